@@ -1,0 +1,38 @@
+#pragma once
+
+#include "api/ClientUpdateRequired.h"
+
+#include <QObject>
+#include <optional>
+
+// Carries the back end's demand for a newer client to the user interface.
+//
+// Lives on the main thread. The first demand of the process stays in force; there
+// is no way back, so later demands (even with another message or link) are ignored.
+class ClientUpdateGate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ClientUpdateGate)
+
+public:
+    explicit ClientUpdateGate(QObject *parent = nullptr);
+
+    // The process's gate, created on first use and moved to the main thread.
+    [[nodiscard]] static ClientUpdateGate &shared();
+
+    // Main thread only.
+    [[nodiscard]] const std::optional<ClientUpdateRequired> &required() const { return m_required; }
+
+    // Any thread; returns at once. Recognises an update demand and queues its
+    // publication on the gate's thread, even when called from that thread.
+    void report(int statusCode, const QByteArray &body);
+
+    // Main thread only.
+    void publish(const ClientUpdateRequired &demand);
+
+Q_SIGNALS:
+    void requiredChanged();
+
+private:
+    std::optional<ClientUpdateRequired> m_required;
+};

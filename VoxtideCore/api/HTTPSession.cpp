@@ -1,0 +1,164 @@
+#include "api/HTTPSession.h"
+
+#include <QNetworkAccessManager>
+#include <QThreadStorage>
+
+#include <QCoroNetworkReply>
+
+#include <memory>
+
+TransportError::TransportError(QNetworkReply::NetworkError code, QString message)
+    : m_code(code)
+    , m_message(std::move(message))
+    , m_what(m_message.toUtf8())
+{
+}
+
+std::optional<QByteArray> HTTPResponse::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Same limit as the browsers and Qt's own redirect handling.
+constexpr int maxRedirects = 20;
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, DeleteLater>;
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPortA = a.scheme() == u"https" ? 443 : 80;
+    const int defaultPortB = b.scheme() == u"https" ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
+        && a.port(defaultPortA) == b.port(defaultPortB);
+}
+
+// Qt reports 4xx and 5xx answers as reply errors too; those are answers, not
+// transport failures, and reach the caller as responses.
+bool isAnswerError(QNetworkReply::NetworkError error)
+{
+    const int code = int(error);
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299)
+        || error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+}
+
+QNetworkReply *send(QNetworkAccessManager &manager, const HTTPRequest &request)
+{
+    const QByteArray &method = request.method;
+    if (!request.body) {
+        if (method == "GET")
+            return manager.get(request.request);
+        if (method == "DELETE")
+            return manager.deleteResource(request.request);
+        if (method == "HEAD")
+            return manager.head(request.request);
+    }
+    return manager.sendCustomRequest(request.request, method, request.body.value_or(QByteArray()));
+}
+
+// Where a redirect may take the request, or nullopt to stop and hand the redirect
+// answer to the caller.
+std::optional<QUrl> redirectTarget(const QNetworkReply &reply)
+{
+    const QByteArray location = reply.rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl current = reply.url();
+    const QUrl target = current.resolved(QUrl::fromEncoded(location, QUrl::StrictMode));
+    const QString scheme = target.scheme();
+    if (!target.isValid() || (scheme != u"https" && scheme != u"http") || target.host().isEmpty())
+        return std::nullopt;
+    // Never from an encrypted connection to a plain one.
+    if (current.scheme() == u"https" && scheme == u"http")
+        return std::nullopt;
+    return target;
+}
+
+void redirect(HTTPRequest &request, int status, const QUrl &target)
+{
+    const QUrl from = request.request.url();
+    request.request.setUrl(target);
+
+    const bool becomesGet = status == 303 ? request.method != "HEAD"
+                                          : (status == 301 || status == 302) && request.method == "POST";
+    if (becomesGet) {
+        request.method = "GET";
+        request.body.reset();
+        request.request.setRawHeader("Content-Type", QByteArray());
+        request.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+    }
+
+    // Credentials are for our back end only. Once dropped they stay dropped, even
+    // if a later hop leads back.
+    if (!sameOrigin(from, target)) {
+        for (const QByteArrayView name : HTTPSession::credentialHeaders)
+            request.request.setRawHeader(name.toByteArray(), QByteArray());
+    }
+}
+
+} // namespace
+
+HTTPSession::HTTPSession(QNetworkAccessManager *manager)
+    : m_manager(manager)
+    , m_shared(false)
+{
+}
+
+QNetworkAccessManager *HTTPSession::manager() const
+{
+    if (!m_shared)
+        return m_manager;
+    // One manager per thread: a QNetworkAccessManager must be used on the thread
+    // that created it, and the storage deletes it when that thread ends.
+    static QThreadStorage<QNetworkAccessManager *> perThread;
+    if (!perThread.hasLocalData())
+        perThread.setLocalData(new QNetworkAccessManager);
+    return perThread.localData();
+}
+
+QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redirects) const
+{
+    const QPointer<QNetworkAccessManager> manager = this->manager();
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.request.transferTimeout() == 0)
+        request.request.setTransferTimeout(defaultTimeoutMs);
+
+    for (int hop = 0;; ++hop) {
+        if (!manager)
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session has ended"));
+
+        ReplyPtr reply(send(*manager, request));
+        co_await qCoro(reply.get()).waitForFinished();
+
+        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const QNetworkReply::NetworkError error = reply->error();
+        if (!statusAttribute.isValid() || !isAnswerError(error)) {
+            if (error != QNetworkReply::NoError)
+                throw TransportError(error, reply->errorString());
+            co_return HTTPResponse{std::nullopt, reply->rawHeaderPairs(), reply->readAll()};
+        }
+
+        const int status = statusAttribute.toInt();
+        if (redirects == Redirects::follow && isRedirect(status) && hop < maxRedirects) {
+            if (const auto target = redirectTarget(*reply)) {
+                redirect(request, status, *target);
+                continue;
+            }
+        }
+        co_return HTTPResponse{status, reply->rawHeaderPairs(), reply->readAll()};
+    }
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include <QCoroTask>
+
+class QNetworkAccessManager;
+
+// One request as the pipeline builds it.
+struct HTTPRequest
+{
+    QNetworkRequest request;
+    QByteArray method;
+    std::optional<QByteArray> body;
+};
+
+// A finished exchange.
+struct HTTPResponse
+{
+    std::optional<int> statusCode; // nullopt when the answer was not an HTTP answer
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // Header lookup by name, ignoring case; nullopt when absent.
+    [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
+};
+
+// A failure of the transport itself (no network, timeout, cancellation, a dropped
+// connection). Passed through to callers unchanged, never wrapped.
+class TransportError final : public std::exception
+{
+public:
+    TransportError(QNetworkReply::NetworkError code, QString message);
+
+    [[nodiscard]] QNetworkReply::NetworkError code() const { return m_code; }
+    [[nodiscard]] const QString &message() const { return m_message; }
+    [[nodiscard]] bool isCancellation() const { return m_code == QNetworkReply::OperationCanceledError; }
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+private:
+    QNetworkReply::NetworkError m_code;
+    QString m_message;
+    QByteArray m_what;
+};
+
+// The HTTP session that carries every back-end request: a handle on a
+// QNetworkAccessManager. A default-constructed session uses the calling thread's
+// shared manager, so the value can be copied to any thread and still work there.
+class HTTPSession
+{
+public:
+    enum class Redirects {
+        follow, // same-origin redirects keep every header; cross-origin ones drop the credentials
+        refuse, // the redirect answer itself is the response
+    };
+
+    HTTPSession() = default;
+    explicit HTTPSession(QNetworkAccessManager *manager);
+
+    // Transfer timeout of every request unless the request sets its own.
+    static constexpr int defaultTimeoutMs = 60'000;
+
+    // Headers that must never reach another origin.
+    static constexpr std::array<QByteArrayView, 2> credentialHeaders{"Authorization", "x-user-id"};
+
+    // Sends the request and waits for the whole answer. Throws TransportError.
+    [[nodiscard]] QCoro::Task<HTTPResponse> data(HTTPRequest request, Redirects redirects = Redirects::follow) const;
+
+    [[nodiscard]] QNetworkAccessManager *manager() const;
+
+private:
+    QPointer<QNetworkAccessManager> m_manager;
+    bool m_shared = true;
+};

@@ -1,0 +1,88 @@
+#include "api/SessionAPIClient.h"
+
+#include "api/ClientIdentity.h"
+#include "api/ClientUpdateGate.h"
+
+#include <QStringDecoder>
+
+void SessionAPIClient::applyCommonHeaders(QNetworkRequest &request) const
+{
+    ClientIdentity::apply(request, Distribution::current());
+    if (accessToken)
+        request.setRawHeader("Authorization", "Bearer " + accessToken->toUtf8());
+    if (userID) {
+        // A null QByteArray would remove the header; an empty id is still sent.
+        QByteArray value = userID->toUtf8();
+        if (value.isNull())
+            value = QByteArray("");
+        request.setRawHeader("x-user-id", value);
+    }
+}
+
+bool SessionAPIClient::hasCredentials() const
+{
+    if (accessToken && !accessToken->isEmpty())
+        return true;
+    return userID && !userID->isEmpty();
+}
+
+QUrl SessionAPIClient::endpointURL(QStringView path, const QStringList &identifiers) const
+{
+    if (!baseURL.isValid() || baseURL.isEmpty())
+        throw APIClientError::invalidBaseURL();
+
+    QString encodedPath = baseURL.path(QUrl::FullyEncoded);
+    const auto appendSegments = [&encodedPath](QStringView segments) {
+        if (!encodedPath.endsWith(u'/'))
+            encodedPath += u'/';
+        encodedPath += segments;
+    };
+    appendSegments(path);
+    for (const QString &identifier : identifiers) {
+        if (identifier.isEmpty() || identifier == u"." || identifier == u"..")
+            throw APIClientError::invalidResponse();
+        appendSegments(QString::fromLatin1(QUrl::toPercentEncoding(identifier)));
+    }
+
+    QUrl url = baseURL;
+    url.setPath(encodedPath, QUrl::StrictMode);
+    if (!url.isValid())
+        throw APIClientError::invalidBaseURL();
+    return url;
+}
+
+HTTPRequest SessionAPIClient::standardRequest(QByteArray method, const QUrl &url,
+                                              std::optional<QByteArray> jsonBody) const
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    request.setTransferTimeout(HTTPSession::defaultTimeoutMs);
+    if (jsonBody)
+        request.setRawHeader("Content-Type", "application/json");
+    applyCommonHeaders(request);
+    return HTTPRequest{request, std::move(method), std::move(jsonBody)};
+}
+
+void SessionAPIClient::validate(const HTTPResponse &response)
+{
+    if (!response.statusCode)
+        throw APIClientError::invalidResponse();
+    const int status = *response.statusCode;
+    if (status >= 200 && status <= 299)
+        return;
+
+    ClientUpdateGate::shared().report(status, response.body);
+
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(response.body);
+    if (decoder.hasError())
+        text = QStringLiteral("Request failed");
+    throw APIClientError::httpStatus(status, std::move(text));
+}
+
+QCoro::Task<HTTPResponse> SessionAPIClient::send(HTTPRequest request) const
+{
+    HTTPResponse response = co_await session.data(std::move(request));
+    validate(response);
+    co_return response;
+}

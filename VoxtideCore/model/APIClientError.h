@@ -1,0 +1,59 @@
+#pragma once
+
+#include "auth/AccountRestriction.h"
+#include "auth/SignInReason.h"
+#include "model/APIErrorBody.h"
+#include "model/LibraryErrorCode.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+#include <optional>
+
+// Every failure of the back-end client that is not a transport error.
+//
+// The error holds only its case, the status and the body text; everything else a
+// caller wants (code, library code, restriction, the user-facing text) is read
+// from those on demand, so nothing can go stale.
+class APIClientError final : public std::exception
+{
+public:
+    enum class Kind {
+        httpStatus,        // the back end answered outside 2xx, or a local refusal (401)
+        invalidBaseURL,    // a request URL could not be formed from the base URL
+        invalidResponse,   // not HTTP, undecodable, repeated cursor, or an argument refused before sending
+        noAcceptedTargets, // the back end accepted none of the requested target languages
+    };
+
+    [[nodiscard]] static APIClientError httpStatus(int statusCode, QString bodyText);
+    [[nodiscard]] static APIClientError invalidBaseURL() { return APIClientError(Kind::invalidBaseURL); }
+    [[nodiscard]] static APIClientError invalidResponse() { return APIClientError(Kind::invalidResponse); }
+    [[nodiscard]] static APIClientError noAcceptedTargets() { return APIClientError(Kind::noAcceptedTargets); }
+
+    [[nodiscard]] Kind kind() const { return m_kind; }
+    [[nodiscard]] std::optional<int> statusCode() const;
+    [[nodiscard]] const QString &bodyText() const { return m_bodyText; } // empty except for httpStatus
+
+    // The text the user sees; never empty.
+    [[nodiscard]] QString errorDescription() const;
+    [[nodiscard]] std::optional<APIErrorBody> errorBody() const;
+    [[nodiscard]] std::optional<QString> errorCode() const;
+    [[nodiscard]] std::optional<LibraryErrorCode> libraryErrorCode() const;
+    [[nodiscard]] std::optional<SignInReason> signInReason() const;
+    [[nodiscard]] std::optional<AccountRestriction> accountRestriction() const;
+
+    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
+
+    friend bool operator==(const APIClientError &a, const APIClientError &b)
+    {
+        return a.m_kind == b.m_kind && a.m_statusCode == b.m_statusCode && a.m_bodyText == b.m_bodyText;
+    }
+
+private:
+    explicit APIClientError(Kind kind, int statusCode = 0, QString bodyText = {});
+
+    Kind m_kind;
+    int m_statusCode;
+    QString m_bodyText;
+    QByteArray m_what;
+};
