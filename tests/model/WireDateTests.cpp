@@ -11,6 +11,11 @@ struct DateCase
     std::optional<qint64> unixSeconds; // nullopt: must be refused
 };
 
+void PrintTo(const DateCase &c, std::ostream *os)
+{
+    *os << '"' << c.text << '"';
+}
+
 class StrictISO8601 : public ::testing::TestWithParam<DateCase>
 {
 };
