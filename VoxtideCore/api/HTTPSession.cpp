@@ -1,5 +1,6 @@
 #include "api/HTTPSession.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QThreadStorage>
 
@@ -59,6 +60,17 @@ bool isAnswerError(QNetworkReply::NetworkError error)
 QNetworkReply *send(QNetworkAccessManager &manager, const HTTPRequest &request)
 {
     const QByteArray &method = request.method;
+    if (request.bodyFilePath) {
+        auto file = std::make_unique<QFile>(*request.bodyFilePath);
+        if (!file->open(QIODevice::ReadOnly))
+            throw TransportError(QNetworkReply::UnknownNetworkError,
+                                 QStringLiteral("The file to upload could not be read: %1").arg(file->errorString()));
+        QNetworkRequest withLength = request.request;
+        withLength.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        QNetworkReply *reply = manager.sendCustomRequest(withLength, method, file.get());
+        file.release()->setParent(reply);
+        return reply;
+    }
     if (!request.body) {
         if (method == "GET")
             return manager.get(request.request);
@@ -98,6 +110,7 @@ void redirect(HTTPRequest &request, int status, const QUrl &target)
     if (becomesGet) {
         request.method = "GET";
         request.body.reset();
+        request.bodyFilePath.reset();
         request.request.setRawHeader("Content-Type", QByteArray());
         request.request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
     }

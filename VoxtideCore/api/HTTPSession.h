@@ -21,6 +21,8 @@ struct HTTPRequest
     QNetworkRequest request;
     QByteArray method;
     std::optional<QByteArray> body;
+    // A body streamed from this file instead of `body`; never read into memory whole.
+    std::optional<QString> bodyFilePath;
 };
 
 // A finished exchange.

@@ -60,7 +60,7 @@ HTTPRequest SessionAPIClient::standardRequest(QByteArray method, const QUrl &url
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json");
     applyCommonHeaders(request);
-    return HTTPRequest{request, std::move(method), std::move(jsonBody)};
+    return HTTPRequest{request, std::move(method), std::move(jsonBody), std::nullopt};
 }
 
 void SessionAPIClient::validate(const HTTPResponse &response)
