@@ -1,0 +1,204 @@
+#include "model/Recording.h"
+
+#include "model/JsonCoding.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+namespace {
+
+enum class SegmentReading {
+    strict,
+    skipUndecodable,
+};
+
+std::vector<TranscriptSegment> readSegments(const QJsonObject &object, SegmentReading reading,
+                                            qsizetype *skipped)
+{
+    const QLatin1StringView key("transcriptSegments");
+    if (Json::isAbsent(object, key))
+        return {};
+    const QJsonArray array = Json::array(object, key);
+    if (reading == SegmentReading::strict)
+        return Json::elements(array, &TranscriptSegment::fromJson);
+
+    std::vector<TranscriptSegment> segments = Json::decodableElements(array, &TranscriptSegment::fromJson);
+    if (skipped)
+        *skipped = array.size() - qsizetype(segments.size());
+    return segments;
+}
+
+std::vector<LanguageCode> readLanguages(const QJsonObject &object, QLatin1StringView key)
+{
+    if (Json::isAbsent(object, key))
+        return {};
+    return Json::elements(Json::array(object, key),
+                          [](const QJsonValue &v) { return Json::toEnum<LanguageCode>(v, "target language"); });
+}
+
+std::optional<LiveOutline> readOutline(const QJsonObject &object, DateCoding coding)
+{
+    const QLatin1StringView key("liveOutline");
+    if (Json::isAbsent(object, key))
+        return std::nullopt;
+    try {
+        return LiveOutline::fromJson(object.value(key), coding);
+    } catch (const DecodingError &) {
+        // A saved outline the reader cannot use is no outline; the recording stays.
+        return std::nullopt;
+    }
+}
+
+// An array of strings, all or nothing.
+QStringList readKeywords(const QJsonObject &object)
+{
+    const QJsonValue value = object.value(QLatin1StringView("keywords"));
+    if (!value.isArray())
+        return {};
+    QStringList keywords;
+    const QJsonArray array = value.toArray();
+    keywords.reserve(array.size());
+    for (const QJsonValue &element : array) {
+        if (!element.isString())
+            return {};
+        keywords.append(element.toString());
+    }
+    return keywords;
+}
+
+Recording decode(const QJsonValue &value, DateCoding coding, SegmentReading reading, qsizetype *skipped)
+{
+    const QJsonObject object = Json::requireObject(value, "recording");
+    Recording r;
+    r.id = Json::string(object, QLatin1StringView("id"));
+    r.ownerId = Json::optionalString(object, QLatin1StringView("ownerId"));
+    r.createdAt = Json::date(object, QLatin1StringView("createdAt"), coding);
+    r.durationMs = Json::optionalInteger(object, QLatin1StringView("durationMs")).value_or(0);
+    r.localFileName = Json::optionalString(object, QLatin1StringView("localFileName"));
+    r.sourceLanguage = Json::optionalEnumeration<LanguageCode>(object, QLatin1StringView("sourceLanguage"))
+                           .value_or(LanguageCode::english);
+    r.targetLanguages = readLanguages(object, QLatin1StringView("targetLanguages"));
+    r.inputKind = Json::optionalEnumeration<AudioInputKind>(object, QLatin1StringView("inputKind"))
+                      .value_or(AudioInputKind::microphone);
+    r.subject = Json::optionalEnumeration<AcademicSubject>(object, QLatin1StringView("subject"))
+                    .value_or(AcademicSubject::general);
+    r.glossarySnapshotVersion = Json::optionalString(object, QLatin1StringView("glossarySnapshotVersion"));
+    r.glossarySelectedTermCount = Json::optionalInteger(object, QLatin1StringView("glossarySelectedTermCount"));
+    r.transcriptSegments = readSegments(object, reading, skipped);
+    r.transcriptSyncedAt = Json::optionalDate(object, QLatin1StringView("transcriptSyncedAt"), coding);
+    r.endedAt = Json::optionalDate(object, QLatin1StringView("endedAt"), coding);
+    r.courseSpaceId = Json::optionalString(object, QLatin1StringView("courseSpaceId"));
+    r.notebookId = Json::optionalString(object, QLatin1StringView("notebookId"));
+    r.trashedAt = Json::optionalDate(object, QLatin1StringView("trashedAt"), coding);
+    r.trashGroupId = Json::optionalString(object, QLatin1StringView("trashGroupId"));
+    r.purgeAfter = Json::optionalDate(object, QLatin1StringView("purgeAfter"), coding);
+    r.trashGroupState = Json::optionalString(object, QLatin1StringView("trashGroupState"));
+    r.purgeInProgress = Json::optionalBoolean(object, QLatin1StringView("purgeInProgress"));
+    r.liveOutline = readOutline(object, coding);
+    r.title = Json::optionalString(object, QLatin1StringView("title"));
+    r.titleSource = Json::lenientEnumeration<RecordingTitleSource>(object, QLatin1StringView("titleSource"));
+    r.category = Json::optionalString(object, QLatin1StringView("category"));
+    r.keywords = readKeywords(object);
+    r.titleStatus = Json::lenientEnumeration<RecordingTitleStatus>(object, QLatin1StringView("titleStatus"));
+    return r;
+}
+
+void insertDate(QJsonObject &object, QLatin1StringView key, const std::optional<QDateTime> &date, DateCoding coding)
+{
+    if (date)
+        object.insert(key, Json::fromDate(*date, coding));
+}
+
+template <typename E>
+void insertEnumeration(QJsonObject &object, QLatin1StringView key, const std::optional<E> &value)
+{
+    if (value)
+        object.insert(key, rawValue(*value));
+}
+
+} // namespace
+
+Recording Recording::fromJson(const QJsonValue &value, DateCoding coding)
+{
+    return decode(value, coding, SegmentReading::strict, nullptr);
+}
+
+Recording Recording::fromMetadataJson(const QJsonValue &value, qsizetype *skippedSegments)
+{
+    if (skippedSegments)
+        *skippedSegments = 0;
+    return decode(value, DateCoding::iso8601, SegmentReading::skipUndecodable, skippedSegments);
+}
+
+Recording Recording::fromMetadata(const QByteArray &bytes, qsizetype *skippedSegments)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        throw DecodingError("recording metadata is not a JSON object");
+    return fromMetadataJson(document.object(), skippedSegments);
+}
+
+QJsonObject Recording::toJson(DateCoding coding) const
+{
+    QJsonArray targets;
+    for (const LanguageCode language : targetLanguages)
+        targets.append(rawValue(language));
+    QJsonArray segments;
+    for (const TranscriptSegment &segment : transcriptSegments)
+        segments.append(segment.toJson());
+
+    QJsonObject object{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("createdAt"), Json::fromDate(createdAt, coding)},
+        {QStringLiteral("durationMs"), durationMs},
+        {QStringLiteral("sourceLanguage"), rawValue(sourceLanguage)},
+        {QStringLiteral("targetLanguages"), targets},
+        {QStringLiteral("inputKind"), rawValue(inputKind)},
+        {QStringLiteral("subject"), rawValue(subject)},
+        {QStringLiteral("transcriptSegments"), segments},
+        {QStringLiteral("keywords"), QJsonArray::fromStringList(keywords)},
+    };
+    Json::insertIfPresent(object, QLatin1StringView("ownerId"), ownerId);
+    Json::insertIfPresent(object, QLatin1StringView("localFileName"), localFileName);
+    insertDate(object, QLatin1StringView("transcriptSyncedAt"), transcriptSyncedAt, coding);
+    insertDate(object, QLatin1StringView("endedAt"), endedAt, coding);
+    Json::insertIfPresent(object, QLatin1StringView("glossarySnapshotVersion"), glossarySnapshotVersion);
+    Json::insertIfPresent(object, QLatin1StringView("glossarySelectedTermCount"), glossarySelectedTermCount);
+    Json::insertIfPresent(object, QLatin1StringView("courseSpaceId"), courseSpaceId);
+    Json::insertIfPresent(object, QLatin1StringView("notebookId"), notebookId);
+    insertDate(object, QLatin1StringView("trashedAt"), trashedAt, coding);
+    Json::insertIfPresent(object, QLatin1StringView("trashGroupId"), trashGroupId);
+    insertDate(object, QLatin1StringView("purgeAfter"), purgeAfter, coding);
+    Json::insertIfPresent(object, QLatin1StringView("trashGroupState"), trashGroupState);
+    Json::insertIfPresent(object, QLatin1StringView("purgeInProgress"), purgeInProgress);
+    if (liveOutline)
+        object.insert(QLatin1StringView("liveOutline"), liveOutline->toJson(coding));
+    Json::insertIfPresent(object, QLatin1StringView("title"), title);
+    insertEnumeration(object, QLatin1StringView("titleSource"), titleSource);
+    Json::insertIfPresent(object, QLatin1StringView("category"), category);
+    insertEnumeration(object, QLatin1StringView("titleStatus"), titleStatus);
+    return object;
+}
+
+QByteArray Recording::toMetadata() const
+{
+    return Json::serialize(toJson(DateCoding::iso8601));
+}
+
+bool Recording::isOwned(const std::optional<QString> &userID, const std::optional<QString> &anonymousOwnerID) const
+{
+    if (userID)
+        return ownerId == userID;
+    if (!ownerId || *ownerId == QLatin1StringView("local-user"))
+        return true;
+    return anonymousOwnerID && *ownerId == *anonymousOwnerID;
+}
+
+bool Recording::isPurging() const
+{
+    if (purgeInProgress == true)
+        return true;
+    return trashGroupState == QStringLiteral("purging");
+}

@@ -1,0 +1,8 @@
+#include "model/TrashGroupState.h"
+
+#include "model/JsonCoding.h"
+
+TrashGroupState trashGroupStateFromJson(const QJsonValue &value)
+{
+    return fromRawValue<TrashGroupState>(Json::toString(value, "trash group state")).value_or(TrashGroupState::unknown);
+}
