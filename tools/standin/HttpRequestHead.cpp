@@ -90,6 +90,32 @@ qsizetype headEnd(QByteArrayView data)
     return -1;
 }
 
+// Whether the start of a request line that has not ended yet could still become a valid
+// one. This turns away a client that speaks something else (a TLS hello, say) at once
+// rather than after it has sent 64 KiB.
+bool couldBeRequestLine(QByteArrayView data)
+{
+    const qsizetype lineEnd = data.indexOf('\n');
+    const QByteArrayView line = lineEnd < 0 ? data : data.first(lineEnd);
+    bool inMethod = true;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        const auto u = static_cast<unsigned char>(c);
+        if (inMethod && c == ' ') {
+            if (i == 0)
+                return false;
+            inMethod = false;
+            continue;
+        }
+        if (inMethod ? !isTokenChar(c) : (u <= 0x1f || u >= 0x7f)) {
+            if (c == '\r' && i == line.size() - 1)
+                continue;
+            return false;
+        }
+    }
+    return true;
+}
+
 HeadParseResult invalid(const char *problem)
 {
     HeadParseResult result;
@@ -121,6 +147,8 @@ HeadParseResult parseRequestHead(QByteArrayView data)
     if (end < 0) {
         if (data.size() >= HttpLimits::maxHeadBytes)
             return invalid("request head too large");
+        if (!couldBeRequestLine(data))
+            return invalid("malformed request line");
         return {};
     }
 

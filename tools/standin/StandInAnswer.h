@@ -17,9 +17,9 @@ struct StandInAnswer
     // Held back this long before it is written; later requests on the same connection
     // wait behind it, as HTTP/1.1 keeps answers in request order.
     std::chrono::milliseconds delay{0};
-    // Close the socket without answering (after the delay, if any). A client may resend an
-    // idempotent request on a fresh connection after this, so tests of dropped connections
-    // either use a non-idempotent method or queue the drop for every attempt.
+    // Close the socket without answering (after the delay, if any). Qt's network access
+    // manager resends a request whose connection closed before the answer, whatever the
+    // method, so a test that wants the client to see the drop queues it several times.
     bool dropConnection = false;
 
     [[nodiscard]] static StandInAnswer json(int status, QByteArray body);

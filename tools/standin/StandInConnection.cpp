@@ -3,6 +3,7 @@
 #include "standin/StandInServer.h"
 #include "standin/StandInLog.h"
 
+#include <QScopedValueRollback>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -69,8 +70,15 @@ QByteArray serialise(const StandInAnswer &answer, bool headRequest, bool keepAli
     QByteArray out;
     out += "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
     for (const auto &[name, value] : answer.headers) {
-        if (!isFramingHeader(name))
-            out += name + ": " + value + "\r\n";
+        if (isFramingHeader(name))
+            continue;
+        // A line break in a header would let a handler that echoes client input split the
+        // answer in two.
+        if (name.contains('\r') || name.contains('\n') || value.contains('\r') || value.contains('\n')) {
+            qCWarning(standInLog).noquote() << "dropped a header with a line break:" << name.left(64);
+            continue;
+        }
+        out += name + ": " + value + "\r\n";
     }
     if (!bodiless)
         out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
@@ -111,6 +119,11 @@ void StandInConnection::detachSocket()
 
 void StandInConnection::processInput()
 {
+    if (!m_socket || m_processing)
+        return; // handed over, or already reading further up the stack
+    // Pipelined requests are answered in this loop, not by recursion, so that a client
+    // sending thousands of them at once cannot exhaust the stack.
+    const QScopedValueRollback processing(m_processing, true);
     bool progressed = true;
     while (progressed) {
         switch (m_stage) {
@@ -137,7 +150,9 @@ bool StandInConnection::readHead()
         return false;
     // The head is only peeked at, so that a websocket request can be handed over with its
     // bytes still in the socket.
-    const QByteArray peeked = m_socket->peek(HttpLimits::maxHeadBytes + 2);
+    // Most heads are small: look at a few kilobytes first, so that a burst of pipelined
+    // requests does not copy the whole allowance for each one.
+    QByteArray peeked = m_socket->peek(4096);
     const qsizetype blank = leadingBlankLineBytes(peeked);
     if (blank > 0) {
         m_socket->skip(blank);
@@ -145,6 +160,10 @@ bool StandInConnection::readHead()
     }
 
     HeadParseResult parsed = parseRequestHead(peeked);
+    if (parsed.status == HeadParseResult::Status::incomplete && m_socket->bytesAvailable() > peeked.size()) {
+        peeked = m_socket->peek(HttpLimits::maxHeadBytes + 2);
+        parsed = parseRequestHead(peeked);
+    }
     if (parsed.status == HeadParseResult::Status::incomplete)
         return false;
     if (parsed.status == HeadParseResult::Status::invalid) {
@@ -169,7 +188,7 @@ bool StandInConnection::readHead()
         attachSocket();
         m_socket->skip(m_head->headLength);
         send(dispatch.answer);
-        return false;
+        return true;
     }
 
     m_socket->skip(m_head->headLength);
@@ -180,7 +199,8 @@ bool StandInConnection::readHead()
         finishRequest();
         break;
     case BodyFraming::contentLength:
-        m_body.reserve(m_head->contentLength);
+        // Only what the client announced, not what it sent: grow past this as bytes arrive.
+        m_body.reserve(std::min<qsizetype>(m_head->contentLength, 1024 * 1024));
         m_stage = Stage::contentBody;
         break;
     case BodyFraming::chunked:

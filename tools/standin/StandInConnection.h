@@ -45,5 +45,6 @@ private:
     std::optional<HttpRequestHead> m_head;
     QByteArray m_body;
     ChunkedBodyDecoder m_chunked;
+    bool m_processing = false;
     bool m_writeShutDown = false;
 };
