@@ -137,7 +137,9 @@ TEST_F(SessionAPIClientIntegration, ADroppedConnectionIsATransportError)
 {
     StandInAnswer drop;
     drop.dropConnection = true;
-    backend.queueAnswer("DELETE", "/api/v1/sessions/s9", drop);
+    // Qt resends a request once when the connection closes before any answer.
+    for (int i = 0; i < 3; ++i)
+        backend.queueAnswer("DELETE", "/api/v1/sessions/s9", drop);
     EXPECT_THROW(runCoro(client().endSession(QStringLiteral("s9"))), TransportError);
 }
 

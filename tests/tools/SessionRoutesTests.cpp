@@ -1,0 +1,71 @@
+#include "tools/HttpExchange.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+
+#include "standin/StandInState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct EndSessionCase
+{
+    const char *name;
+    std::optional<QByteArray> authorization;
+    int status;
+};
+
+void PrintTo(const EndSessionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EndSession : public ::testing::TestWithParam<EndSessionCase>
+{
+protected:
+    StandInBackend backend;
+    std::unique_ptr<QNetworkAccessManager> manager = loopbackManager();
+};
+
+TEST_P(EndSession, NeedsABearerToken)
+{
+    const EndSessionCase &c = GetParam();
+    QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/sessions/s%201")));
+    if (c.authorization)
+        request.setRawHeader("Authorization", *c.authorization);
+    const HttpOutcome outcome = runCoro(exchange(manager.get(), request, "DELETE"));
+
+    EXPECT_EQ(outcome.status, c.status);
+    QSet<QString> ended;
+    backend.onServerThread([&ended](StandInServer &, StandInState &state) { ended = state.endedSessionIds; });
+    if (c.status == 204) {
+        EXPECT_TRUE(outcome.body.isEmpty());
+        EXPECT_EQ(ended, QSet<QString>{QStringLiteral("s 1")});
+    } else {
+        EXPECT_EQ(outcome.body, R"({"error":"unauthorized"})");
+        EXPECT_TRUE(ended.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndSession,
+                         ::testing::Values(EndSessionCase{"bearer", QByteArray("Bearer abc.def"), 204},
+                                           EndSessionCase{"lowerCaseScheme", QByteArray("bearer abc"), 204},
+                                           EndSessionCase{"noHeader", std::nullopt, 401},
+                                           EndSessionCase{"emptyToken", QByteArray("Bearer "), 401},
+                                           EndSessionCase{"blankToken", QByteArray("Bearer    "), 401},
+                                           EndSessionCase{"schemeOnly", QByteArray("Bearer"), 401},
+                                           EndSessionCase{"otherScheme", QByteArray("Basic YTpi"), 401},
+                                           EndSessionCase{"tokenWithoutScheme", QByteArray("abc"), 401}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SessionRoutes, OnlyDeleteEndsASession)
+{
+    StandInBackend backend;
+    const auto manager = loopbackManager();
+    QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/sessions/s1")));
+    request.setRawHeader("Authorization", "Bearer abc");
+    EXPECT_EQ(runCoro(exchange(manager.get(), request, "GET")).status, 404);
+    EXPECT_EQ(runCoro(exchange(manager.get(), request, "PATCH")).status, 404);
+}
+
+} // namespace

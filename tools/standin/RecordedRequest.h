@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+#include <optional>
+#include <utility>
+
+// One request as the stand-in received it, kept verbatim so that tests can check exactly
+// what the client put on the wire.
+struct RecordedRequest
+{
+    QByteArray method;
+    QByteArray target; // path with query, exactly as sent (still percent-encoded)
+    QList<std::pair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
+    QByteArray body; // de-chunked when the client sent it chunked
+
+    // The first header of that name, compared case-insensitively.
+    [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
+    // The target without its query, still percent-encoded.
+    [[nodiscard]] QByteArray path() const;
+    // The query without the '?', still percent-encoded; empty when there is none.
+    [[nodiscard]] QByteArray query() const;
+};

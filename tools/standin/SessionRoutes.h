@@ -1,0 +1,7 @@
+#pragma once
+
+class StandInServer;
+struct StandInState;
+
+// The live-session endpoints under "v1/sessions". `state` must outlive `server`.
+void installSessionRoutes(StandInServer &server, StandInState &state);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QUrl>
+
+#include <chrono>
+#include <utility>
+
+// What the stand-in sends back for one request. The connection adds "Content-Length"
+// (and "Connection" where needed) itself, so handlers never set framing headers.
+struct StandInAnswer
+{
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // Held back this long before it is written; later requests on the same connection
+    // wait behind it, as HTTP/1.1 keeps answers in request order.
+    std::chrono::milliseconds delay{0};
+    // Close the socket without answering (after the delay, if any). Qt's network access
+    // manager resends a request whose connection closed before the answer, whatever the
+    // method, so a test that wants the client to see the drop queues it several times.
+    bool dropConnection = false;
+
+    [[nodiscard]] static StandInAnswer json(int status, QByteArray body);
+    [[nodiscard]] static StandInAnswer empty(int status);
+    [[nodiscard]] static StandInAnswer redirect(int status, QUrl location);
+};

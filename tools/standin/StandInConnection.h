@@ -1,0 +1,50 @@
+#pragma once
+
+#include "standin/ChunkedBodyDecoder.h"
+#include "standin/HttpRequestHead.h"
+#include "standin/StandInAnswer.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <optional>
+
+class QTcpSocket;
+class StandInServer;
+
+// One accepted connection: reads requests off the socket one at a time, asks the server
+// for each answer and writes the answers back in order. Lives on the server's thread and
+// owns its socket until it closes or an upgrade handler takes it.
+class StandInConnection final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(StandInConnection)
+
+public:
+    StandInConnection(QTcpSocket *socket, StandInServer *server);
+
+private:
+    enum class Stage { head, contentBody, chunkedBody, answering, closing };
+
+    void attachSocket();
+    void detachSocket();
+    void processInput();
+    // Each returns true when it made progress and the loop should run again.
+    bool readHead();
+    bool readContentBody();
+    bool readChunkedBody();
+    void finishRequest();
+    void send(const StandInAnswer &answer);
+    void refuse(const char *problem);
+    void closeWhenWritten();
+    void shutDownWhenWritten();
+
+    QTcpSocket *m_socket;
+    StandInServer *m_server;
+    Stage m_stage = Stage::head;
+    std::optional<HttpRequestHead> m_head;
+    QByteArray m_body;
+    ChunkedBodyDecoder m_chunked;
+    bool m_processing = false;
+    bool m_writeShutDown = false;
+};

@@ -1,0 +1,8 @@
+#include "standin/StandInRoutes.h"
+
+#include "standin/SessionRoutes.h"
+
+void installAllRoutes(StandInServer &server, StandInState &state)
+{
+    installSessionRoutes(server, state);
+}
