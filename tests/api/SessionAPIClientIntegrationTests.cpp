@@ -32,7 +32,7 @@ protected:
     }
 
     StandInBackend backend;
-    QNetworkAccessManager manager;
+    mutable QNetworkAccessManager manager;
 };
 
 TEST_F(SessionAPIClientIntegration, EndingASessionSendsTheIdentityAndCredentials)
