@@ -12,6 +12,7 @@ namespace {
 TEST(APIBaseURLEnvironment, TheEnvironmentAddressIsReadOnceAndItsPathKept)
 {
     StandInBackend backend;
+    backend.acceptToken(QStringLiteral("u"), QStringLiteral("t"));
     qputenv("VOXTIDE_API_URL", backend.apiBaseURL().toString().toUtf8());
     const QUrl base = APIBaseURL::apiBaseURL();
     qputenv("VOXTIDE_API_URL", "https://changed.invalid");

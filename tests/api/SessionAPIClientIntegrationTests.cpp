@@ -14,6 +14,8 @@ namespace {
 class SessionAPIClientIntegration : public ::testing::Test
 {
 protected:
+    void SetUp() override { backend.acceptToken(QStringLiteral("user-1"), QStringLiteral("tok-1")); }
+
     SessionAPIClient client(std::optional<QString> token = QStringLiteral("tok-1"),
                             std::optional<QString> user = QStringLiteral("user-1")) const
     {
@@ -103,6 +105,7 @@ TEST_F(SessionAPIClientIntegration, AnUpdateDemandReachesTheGateOnTheMainThread)
 TEST_F(SessionAPIClientIntegration, CredentialsNeverFollowARedirectToAnotherOrigin)
 {
     StandInBackend elsewhere;
+    elsewhere.acceptToken(QStringLiteral("user-1"), QStringLiteral("tok-1"));
     QUrl target = elsewhere.apiBaseURL();
     target.setPath(target.path() + QStringLiteral("/v1/sessions/s7"));
     backend.queueAnswer("DELETE", "/api/v1/sessions/s7", StandInAnswer::redirect(307, target));

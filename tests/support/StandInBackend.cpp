@@ -78,3 +78,14 @@ void StandInBackend::onServerThread(const std::function<void(StandInServer &, St
     QMetaObject::invokeMethod(
         server, [&work, server, state] { work(*server, *state); }, Qt::BlockingQueuedConnection);
 }
+
+QString StandInBackend::acceptToken(const QString &subject, QString token)
+{
+    onServerThread([&](StandInServer &, StandInState &state) {
+        if (token.isEmpty())
+            token = state.issueToken(subject);
+        else
+            state.subjectByToken.insert(token, subject);
+    });
+    return token;
+}

@@ -38,6 +38,10 @@ public:
     [[nodiscard]] QList<RecordedRequest> requests() const;
     void clearRequests();
 
+    // Makes `token` a bearer token of the account `subject`; returns it. Without a token,
+    // one is issued.
+    QString acceptToken(const QString &subject, QString token = {});
+
     // Runs `work` on the server thread, for seeding or inspecting the state, or for adding
     // routes and handlers a single test needs.
     void onServerThread(const std::function<void(StandInServer &, StandInState &)> &work) const;

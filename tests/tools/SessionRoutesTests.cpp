@@ -13,6 +13,7 @@ struct EndSessionCase
     const char *name;
     std::optional<QByteArray> authorization;
     int status;
+    std::optional<QByteArray> userID = std::nullopt;
 };
 
 void PrintTo(const EndSessionCase &c, std::ostream *os)
@@ -23,16 +24,26 @@ void PrintTo(const EndSessionCase &c, std::ostream *os)
 class EndSession : public ::testing::TestWithParam<EndSessionCase>
 {
 protected:
+    void SetUp() override
+    {
+        backend.onServerThread([](StandInServer &, StandInState &state) {
+            state.subjectByToken.insert(QStringLiteral("abc.def"), QStringLiteral("user-1"));
+            state.subjectByToken.insert(QStringLiteral("abc"), QStringLiteral("user-1"));
+        });
+    }
+
     StandInBackend backend;
     std::unique_ptr<QNetworkAccessManager> manager = loopbackManager();
 };
 
-TEST_P(EndSession, NeedsABearerToken)
+TEST_P(EndSession, NeedsABearerTokenTheStandInIssued)
 {
     const EndSessionCase &c = GetParam();
     QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/sessions/s%201")));
     if (c.authorization)
         request.setRawHeader("Authorization", *c.authorization);
+    if (c.userID)
+        request.setRawHeader("x-user-id", *c.userID);
     const HttpOutcome outcome = runCoro(exchange(manager.get(), request, "DELETE"));
 
     EXPECT_EQ(outcome.status, c.status);
@@ -55,12 +66,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, EndSession,
                                            EndSessionCase{"blankToken", QByteArray("Bearer    "), 401},
                                            EndSessionCase{"schemeOnly", QByteArray("Bearer"), 401},
                                            EndSessionCase{"otherScheme", QByteArray("Basic YTpi"), 401},
-                                           EndSessionCase{"tokenWithoutScheme", QByteArray("abc"), 401}),
+                                           EndSessionCase{"tokenWithoutScheme", QByteArray("abc"), 401},
+                                           EndSessionCase{"unknownToken", QByteArray("Bearer forged"), 401},
+                                           EndSessionCase{"unknownTokenWithUser", QByteArray("Bearer forged"), 401, QByteArray("user-1")},
+                                           EndSessionCase{"guestOnly", std::nullopt, 401, QByteArray("guest:0f0e")},
+                                           EndSessionCase{"userOnly", std::nullopt, 401, QByteArray("user-1")}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SessionRoutes, OnlyDeleteEndsASession)
 {
     StandInBackend backend;
+    backend.onServerThread([](StandInServer &, StandInState &state) {
+        state.subjectByToken.insert(QStringLiteral("abc"), QStringLiteral("user-1"));
+    });
     const auto manager = loopbackManager();
     QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/sessions/s1")));
     request.setRawHeader("Authorization", "Bearer abc");

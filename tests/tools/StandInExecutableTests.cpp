@@ -50,7 +50,9 @@ TEST_P(StandInProgram, ServesUntilTerminatedAndExitsCleanly)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
-    const std::optional<QUrl> origin = startStandIn(process, GetParam().arguments);
+    const std::optional<QUrl> origin =
+        startStandIn(process, GetParam().arguments + QStringList{QStringLiteral("--accept-token"),
+                                                                 QStringLiteral("secret-token-value=user-1")});
     ASSERT_TRUE(origin);
 
     const auto manager = loopbackManager();

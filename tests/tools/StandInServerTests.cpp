@@ -4,6 +4,8 @@
 
 #include "standin/StandInServer.h"
 
+#include "standin/StandInState.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -34,6 +36,13 @@ QCoro::Task<QStringList> postBothNotingArrivals(QNetworkAccessManager *manager, 
 class StandInServerTest : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        backend.onServerThread([](StandInServer &, StandInState &state) {
+            state.subjectByToken.insert(QStringLiteral("token"), QStringLiteral("user-1"));
+        });
+    }
+
     [[nodiscard]] QUrl url(const QString &pathAndQuery) const
     {
         return QUrl(backend.origin().toString() + pathAndQuery);

@@ -1,21 +1,46 @@
 #include "standin/RouteHelpers.h"
 
+#include "standin/StandInState.h"
+
 #include <QUrl>
 
 namespace RouteHelpers {
 
-bool hasBearerToken(const RecordedRequest &request)
+std::optional<QString> bearerToken(const RecordedRequest &request)
 {
     const std::optional<QByteArray> authorization = request.header("Authorization");
     if (!authorization)
-        return false;
-    // The scheme name is case-insensitive; the token must hold something besides spaces.
+        return std::nullopt;
     const qsizetype space = authorization->indexOf(' ');
     if (space < 0)
-        return false;
+        return std::nullopt;
     if (QByteArrayView(*authorization).first(space).compare("Bearer", Qt::CaseInsensitive) != 0)
-        return false;
-    return !authorization->mid(space + 1).trimmed().isEmpty();
+        return std::nullopt;
+    const QByteArray token = authorization->mid(space + 1).trimmed();
+    if (token.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(token);
+}
+
+std::optional<Caller> caller(const RecordedRequest &request, const StandInState &state)
+{
+    if (request.header("Authorization"))
+        return signedInCaller(request, state);
+    const std::optional<QByteArray> userID = request.header("x-user-id");
+    if (userID && userID->startsWith("guest:") && userID->size() > 6)
+        return Caller{QString::fromUtf8(*userID), false};
+    return std::nullopt;
+}
+
+std::optional<Caller> signedInCaller(const RecordedRequest &request, const StandInState &state)
+{
+    const std::optional<QString> token = bearerToken(request);
+    if (!token)
+        return std::nullopt;
+    const auto subject = state.subjectByToken.constFind(*token);
+    if (subject == state.subjectByToken.cend())
+        return std::nullopt;
+    return Caller{*subject, true};
 }
 
 StandInAnswer unauthorized()

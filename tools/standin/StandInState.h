@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -7,6 +8,13 @@
 // the members they keep. Lives on the server's thread, like the routes that use it.
 struct StandInState
 {
+    // Accounts. Every bearer token the stand-in accepts names one account subject (the
+    // user id); a token it never issued is refused like an expired one.
+    QHash<QString, QString> subjectByToken;
+
+    // Issues a new opaque token for the account `subject`.
+    QString issueToken(const QString &subject);
+
     // Sessions the client ended, by decoded identifier.
     QSet<QString> endedSessionIds;
 };

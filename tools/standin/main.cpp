@@ -53,8 +53,12 @@ int main(int argc, char **argv)
     const QCommandLineOption prefixOption(QStringLiteral("api-prefix"),
                                           QStringLiteral("Path prefix of the REST API."), QStringLiteral("P"),
                                           QStringLiteral("/api"));
+    const QCommandLineOption tokenOption(QStringLiteral("accept-token"),
+                                         QStringLiteral("Accept TOKEN as a bearer token of account SUBJECT (repeatable)."),
+                                         QStringLiteral("TOKEN=SUBJECT"));
     parser.addOption(portOption);
     parser.addOption(prefixOption);
+    parser.addOption(tokenOption);
     parser.process(app);
 
     bool portIsNumber = false;
@@ -76,6 +80,14 @@ int main(int argc, char **argv)
     });
 
     StandInState state;
+    for (const QString &pair : parser.values(tokenOption)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals <= 0 || equals == pair.size() - 1) {
+            std::fprintf(stderr, "voxtide-standin: --accept-token needs TOKEN=SUBJECT\n");
+            return 2;
+        }
+        state.subjectByToken.insert(pair.left(equals), pair.mid(equals + 1));
+    }
     StandInServer server;
     server.setApiPrefix(parser.value(prefixOption).toUtf8());
     installAllRoutes(server, state);
