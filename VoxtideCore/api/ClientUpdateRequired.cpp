@@ -1,5 +1,6 @@
 #include "api/ClientUpdateRequired.h"
 
+#include "api/URLPolicy.h"
 #include "model/JsonCoding.h"
 
 std::optional<ClientUpdateRequired> ClientUpdateRequired::fromResponse(int statusCode, const QByteArray &body)
@@ -8,8 +9,10 @@ std::optional<ClientUpdateRequired> ClientUpdateRequired::fromResponse(int statu
         return std::nullopt;
     try {
         ClientUpdateRequired demand = fromJson(Json::parse(body));
-        // The message is what the user reads; blanks count as present.
-        if (demand.code != u"client_update_required" || demand.message.isEmpty())
+        // The message is what the user reads; blanks count as present. The update page
+        // is opened for the user, so only a web address will do.
+        if (demand.code != u"client_update_required" || demand.message.isEmpty()
+            || !URLPolicy::isAllowedRemoteURL(demand.updateUrl))
             return std::nullopt;
         return demand;
     } catch (const DecodingError &) {

@@ -1,5 +1,6 @@
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
+#include "api/URLPolicy.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -42,9 +43,33 @@ TEST(ClientUpdateRequired, RecognisesOnlyAWellFormedDemandWith426)
         {426, R"({"code":"client_update_required","message":"m","updateUrl":"http://exa mple"})"},
         {426, R"({"code":"client_update_required","message":7,"updateUrl":"https://example.test"})"},
         {426, "Upgrade Required"},
+        // The update page is opened for the user: web addresses only.
+        {426, R"({"code":"client_update_required","message":"m","updateUrl":"file:///etc/passwd"})"},
+        {426, R"j({"code":"client_update_required","message":"m","updateUrl":"javascript:alert(1)"})j"},
+        {426, R"({"code":"client_update_required","message":"m","updateUrl":"http://updates.example.test/get"})"},
     };
     for (const Case &c : refused)
         EXPECT_EQ(ClientUpdateRequired::fromResponse(c.status, c.body), std::nullopt) << c.status << ' ' << c.body.constData();
+}
+
+TEST(URLPolicy, WebAddressesOnlyAndPlainHttpOnlyOnThisMachine)
+{
+    struct Case
+    {
+        const char *url;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"https://example.test/update", true},  {"HTTPS://example.test", true},
+        {"http://127.0.0.1:8080/u", true},      {"http://localhost/u", true},
+        {"http://[::1]:9/u", true},             {"http://example.test/u", false},
+        {"http://10.0.0.1/u", false},           {"ftp://example.test/u", false},
+        {"file:///tmp/x", false},               {"javascript:alert(1)", false},
+        {"voxtide://recording/x", false},       {"https://user:pw@example.test/", false},
+        {"https:///nohost", false},             {"", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(URLPolicy::isAllowedRemoteURL(QUrl(QString::fromLatin1(c.url))), c.allowed) << c.url;
 }
 
 TEST(ClientUpdateGate, PublishesOnItsThreadAndKeepsTheFirstDemand)
