@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <optional>
 #include <stdexcept>
@@ -102,6 +103,16 @@ template <typename Decode>
     return out;
 }
 
+// The array under `key`, every element read by T::fromJson; one bad element fails it.
+template <typename T>
+[[nodiscard]] QList<T> records(const QJsonObject &object, QLatin1StringView key)
+{
+    QList<T> out;
+    for (T &element : elements(array(object, key), [](const QJsonValue &v) { return T::fromJson(v); }))
+        out.append(std::move(element));
+    return out;
+}
+
 // --- lenient --------------------------------------------------------------
 
 // A present value of the right type, else nullopt (absent, null or mistyped).
@@ -137,6 +148,16 @@ template <typename Decode>
 // --- writing --------------------------------------------------------------
 
 [[nodiscard]] QJsonValue fromDate(const QDateTime &date, DateCoding coding);
+
+// Every record written with its own toJson().
+template <typename T>
+[[nodiscard]] QJsonArray fromRecords(const QList<T> &list)
+{
+    QJsonArray out;
+    for (const T &element : list)
+        out.append(element.toJson());
+    return out;
+}
 
 // Leaves an absent optional out rather than writing null.
 template <typename T>

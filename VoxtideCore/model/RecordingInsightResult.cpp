@@ -6,24 +6,6 @@ namespace {
 
 using L = QLatin1StringView;
 
-template <typename T>
-QList<T> listOf(const QJsonObject &object, QLatin1StringView key)
-{
-    QList<T> out;
-    for (T &element : Json::elements(Json::array(object, key), [](const QJsonValue &v) { return T::fromJson(v); }))
-        out.append(std::move(element));
-    return out;
-}
-
-template <typename T>
-QJsonArray arrayOf(const QList<T> &list)
-{
-    QJsonArray array;
-    for (const T &element : list)
-        array.append(element.toJson());
-    return array;
-}
-
 } // namespace
 
 RecordingInsightReference RecordingInsightReference::fromJson(const QJsonValue &value)
@@ -47,7 +29,7 @@ RecordingInsightSection RecordingInsightSection::fromJson(const QJsonValue &valu
         Json::string(object, L("id")),
         Json::string(object, L("heading")),
         Json::string(object, L("body")),
-        listOf<RecordingInsightReference>(object, L("references")),
+        Json::records<RecordingInsightReference>(object, L("references")),
     };
 }
 
@@ -57,7 +39,7 @@ QJsonObject RecordingInsightSection::toJson() const
         {QStringLiteral("id"), id},
         {QStringLiteral("heading"), heading},
         {QStringLiteral("body"), body},
-        {QStringLiteral("references"), arrayOf(references)},
+        {QStringLiteral("references"), Json::fromRecords(references)},
     };
 }
 
@@ -69,7 +51,7 @@ RecordingMindMapNode RecordingMindMapNode::fromJson(const QJsonValue &value)
         Json::optionalString(object, L("parentId")),
         Json::string(object, L("label")),
         Json::string(object, L("detail")),
-        listOf<RecordingInsightReference>(object, L("references")),
+        Json::records<RecordingInsightReference>(object, L("references")),
     };
 }
 
@@ -79,7 +61,7 @@ QJsonObject RecordingMindMapNode::toJson() const
         {QStringLiteral("id"), id},
         {QStringLiteral("label"), label},
         {QStringLiteral("detail"), detail},
-        {QStringLiteral("references"), arrayOf(references)},
+        {QStringLiteral("references"), Json::fromRecords(references)},
     };
     Json::insertIfPresent(object, L("parentId"), parentId);
     return object;
@@ -88,12 +70,12 @@ QJsonObject RecordingMindMapNode::toJson() const
 RecordingInsightResult::MindMap RecordingInsightResult::MindMap::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = Json::requireObject(value, "mind map");
-    return MindMap{listOf<RecordingMindMapNode>(object, L("nodes"))};
+    return MindMap{Json::records<RecordingMindMapNode>(object, L("nodes"))};
 }
 
 QJsonObject RecordingInsightResult::MindMap::toJson() const
 {
-    return QJsonObject{{QStringLiteral("nodes"), arrayOf(nodes)}};
+    return QJsonObject{{QStringLiteral("nodes"), Json::fromRecords(nodes)}};
 }
 
 RecordingInsightResult RecordingInsightResult::fromJson(const QJsonValue &value)
@@ -107,7 +89,7 @@ RecordingInsightResult RecordingInsightResult::fromJson(const QJsonValue &value)
     result.overview = Json::string(object, L("overview"));
     for (const QJsonValue &topic : Json::array(object, L("topics")))
         result.topics.append(Json::toString(topic, "topic"));
-    result.sections = listOf<RecordingInsightSection>(object, L("sections"));
+    result.sections = Json::records<RecordingInsightSection>(object, L("sections"));
     if (!Json::isAbsent(object, L("mindMap")))
         result.mindMap = MindMap::fromJson(object.value(L("mindMap")));
     return result;
@@ -125,7 +107,7 @@ QJsonObject RecordingInsightResult::toJson() const
         {QStringLiteral("subtitle"), subtitle},
         {QStringLiteral("overview"), overview},
         {QStringLiteral("topics"), topicArray},
-        {QStringLiteral("sections"), arrayOf(sections)},
+        {QStringLiteral("sections"), Json::fromRecords(sections)},
         {QStringLiteral("mindMap"), mindMap.toJson()},
     };
 }

@@ -24,24 +24,6 @@ QJsonValue urlValue(const QUrl &url)
     return url.toString(QUrl::FullyEncoded);
 }
 
-template <typename T>
-QList<T> listOf(const QJsonObject &object, QLatin1StringView key)
-{
-    QList<T> out;
-    for (T &element : Json::elements(Json::array(object, key), [](const QJsonValue &v) { return T::fromJson(v); }))
-        out.append(std::move(element));
-    return out;
-}
-
-template <typename T>
-QJsonArray arrayOf(const QList<T> &list)
-{
-    QJsonArray array;
-    for (const T &element : list)
-        array.append(element.toJson());
-    return array;
-}
-
 } // namespace
 
 RemoteGlossaryCatalogEntry RemoteGlossaryCatalogEntry::fromJson(const QJsonValue &value)
@@ -126,19 +108,19 @@ RemoteGlossaryMetadata RemoteGlossaryMetadata::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = Json::requireObject(value, "glossary metadata");
     return RemoteGlossaryMetadata{
-        listOf<RemoteGlossaryCatalogEntry>(object, L("catalog")),
+        Json::records<RemoteGlossaryCatalogEntry>(object, L("catalog")),
         Json::string(object, L("snapshotVersion")),
         RemoteGlossaryCounts::fromJson(object.value(L("counts"))),
-        listOf<RemoteGlossarySource>(object, L("sources")),
+        Json::records<RemoteGlossarySource>(object, L("sources")),
     };
 }
 
 QJsonObject RemoteGlossaryMetadata::toJson() const
 {
     return QJsonObject{
-        {QStringLiteral("catalog"), arrayOf(catalog)},
+        {QStringLiteral("catalog"), Json::fromRecords(catalog)},
         {QStringLiteral("snapshotVersion"), snapshotVersion},
         {QStringLiteral("counts"), counts.toJson()},
-        {QStringLiteral("sources"), arrayOf(sources)},
+        {QStringLiteral("sources"), Json::fromRecords(sources)},
     };
 }
