@@ -48,7 +48,7 @@ TEST_P(EndSession, NeedsABearerTokenTheStandInIssued)
 
     EXPECT_EQ(outcome.status, c.status);
     QSet<QString> ended;
-    backend.onServerThread([&ended](StandInServer &, StandInState &state) { ended = state.endedSessionIds; });
+    backend.onServerThread([&ended](StandInServer &, StandInState &state) { ended = state.sessions.endedSessionIds; });
     if (c.status == 204) {
         EXPECT_TRUE(outcome.body.isEmpty());
         EXPECT_EQ(ended, QSet<QString>{QStringLiteral("s 1")});
