@@ -245,6 +245,8 @@ TEST_F(InsightEndpoints, LengthsCountUserPerceivedCharacters)
     // 32 flags are 128 UTF-16 units but 32 characters.
     EXPECT_EQ(SessionAPIClient::validatedOutlineLanguage(repeated("🇫🇷", 32, "\n")), repeated("🇫🇷", 32));
     EXPECT_EQ(SessionAPIClient::validatedOutlineLanguage(QStringLiteral(" zh-HK\n")), QStringLiteral("zh-HK"));
+    // Unicode blanks are trimmed too, not only ASCII ones.
+    EXPECT_EQ(SessionAPIClient::validatedOutlineLanguage(QString::fromUtf8("\u3000\u00a0en\u2028")), QStringLiteral("en"));
 
     // 2,000 families of three (8 UTF-16 units each) fit, surrounded by blanks that are trimmed.
     const QString question = repeated("👨‍👩‍👧", 2000);
