@@ -40,6 +40,36 @@ QByteArray liveSessionBody(LanguageCode sourceLanguage, const QList<LanguageCode
     return Json::serialize(body);
 }
 
+// The live-session answer as the back end writes it. Its expiry stays text here: a time
+// stamp that does not parse costs the grant its expiry, not the grant itself.
+struct SessionResponse
+{
+    QString sessionId;
+    QString wsTicket;
+    QString expiresAt;
+    std::vector<QString> acceptedTargetLanguages;
+    std::optional<QString> glossarySnapshotVersion;
+    std::optional<qint64> selectedTermCount;
+    std::optional<QString> courseSpaceId;
+    std::optional<QString> notebookId;
+
+    static SessionResponse fromJson(const QJsonValue &value) // throws DecodingError
+    {
+        const QJsonObject object = Json::requireObject(value, "session");
+        return SessionResponse{
+            Json::string(object, L("sessionId")),
+            Json::string(object, L("wsTicket")),
+            Json::string(object, L("expiresAt")),
+            Json::elements(Json::array(object, L("acceptedTargetLanguages")),
+                           [](const QJsonValue &code) { return Json::toString(code, "accepted language"); }),
+            Json::optionalString(object, L("glossarySnapshotVersion")),
+            Json::optionalInteger(object, L("selectedTermCount")),
+            Json::optionalString(object, L("courseSpaceId")),
+            Json::optionalString(object, L("notebookId")),
+        };
+    }
+};
+
 } // namespace
 
 QCoro::Task<CreatedRealtimeSession>
@@ -79,31 +109,23 @@ CreatedRealtimeSession SessionAPIClient::decodeCreatedSession(const HTTPResponse
 {
     validate(response);
 
-    const QJsonObject object = Json::requireObject(Json::parse(response.body), "session");
-    const QString sessionId = Json::string(object, L("sessionId"));
-    const QString wsTicket = Json::string(object, L("wsTicket"));
-    const QString expiresAt = Json::string(object, L("expiresAt"));
-    const QJsonArray acceptedCodes = Json::array(object, L("acceptedTargetLanguages"));
-    const auto codes = Json::elements(acceptedCodes,
-                                      [](const QJsonValue &code) { return Json::toString(code, "accepted language"); });
+    SessionResponse answer = SessionResponse::fromJson(Json::parse(response.body));
 
     CreatedRealtimeSession created;
-    created.sessionId = sessionId;
-    created.wsTicket = wsTicket;
-    created.glossarySnapshotVersion = Json::optionalString(object, L("glossarySnapshotVersion"));
-    created.selectedTermCount = Json::optionalInteger(object, L("selectedTermCount"));
-    created.courseSpaceId = Json::optionalString(object, L("courseSpaceId"));
-    created.notebookId = Json::optionalString(object, L("notebookId"));
-
+    created.sessionId = std::move(answer.sessionId);
+    created.wsTicket = std::move(answer.wsTicket);
+    created.expiresAt = WireDate::parseISO8601(answer.expiresAt);
     // A language this build does not know cannot be shown or chosen; the server's
     // order is kept for the rest.
-    for (const QString &code : codes) {
+    for (const QString &code : answer.acceptedTargetLanguages) {
         if (const auto language = fromRawValue<LanguageCode>(code))
             created.acceptedTargetLanguages.append(*language);
     }
     if (created.acceptedTargetLanguages.isEmpty())
         throw APIClientError::noAcceptedTargets();
-
-    created.expiresAt = WireDate::parseISO8601(expiresAt);
+    created.glossarySnapshotVersion = std::move(answer.glossarySnapshotVersion);
+    created.selectedTermCount = answer.selectedTermCount;
+    created.courseSpaceId = std::move(answer.courseSpaceId);
+    created.notebookId = std::move(answer.notebookId);
     return created;
 }
