@@ -1,8 +1,20 @@
 #pragma once
 
+#include "account/EmailPreferences.h"
+#include "account/EmailPreferencesUpdate.h"
 #include "api/HTTPSession.h"
+#include "api/RecordingInsightsFetchResult.h"
+#include "app/SupportChatIdentity.h"
+#include "insights/LiveOutline.h"
 #include "model/APIClientError.h"
+#include "model/AcademicSubject.h"
+#include "model/AudioInputKind.h"
+#include "model/CreatedRealtimeSession.h"
 #include "model/JsonCoding.h"
+#include "model/LanguageCode.h"
+#include "model/RemoteAiMessageTurn.h"
+#include "model/RemoteGlossaryMetadata.h"
+#include "model/RemoteRecordingInsightJob.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,6 +80,71 @@ struct SessionAPIClient
 
     // --- live sessions --------------------------------------------------------
 
+    // POST v1/sessions. Biology and chemistry are asked for as the combined subject;
+    // empty course space and notebook identifiers are left out. The answer is read by
+    // decodeCreatedSession.
+    [[nodiscard]] QCoro::Task<CreatedRealtimeSession>
+    createSession(LanguageCode sourceLanguage, QList<LanguageCode> targetLanguages, AudioInputKind inputKind,
+                  AcademicSubject subject, bool recording, std::optional<QString> courseSpaceID,
+                  std::optional<QString> notebookID, bool enhancedTranslation) const;
+
+    // POST v1/sessions/{id}/resume, no body: a new ticket for the same session.
+    [[nodiscard]] QCoro::Task<CreatedRealtimeSession> resumeSession(QString id) const;
+
     // DELETE v1/sessions/{id}.
     [[nodiscard]] QCoro::Task<void> endSession(QString id) const;
+
+    // GET v1/glossaries.
+    [[nodiscard]] QCoro::Task<RemoteGlossaryMetadata> fetchGlossaries() const;
+
+    // Validates, then reads the session grant. Unlike decodeResponse, a body that does
+    // not read lets the DecodingError through. Target languages this client does not
+    // know are dropped; none left is noAcceptedTargets. An expiry that does not parse
+    // is left out rather than failing the grant.
+    [[nodiscard]] static CreatedRealtimeSession decodeCreatedSession(const HTTPResponse &response);
+
+    // --- account --------------------------------------------------------------
+
+    // GET v1/account/email-preferences, never from a cache. A 404 is "no settings"
+    // (nullopt) and is not shown to the update gate. Needs credentials.
+    [[nodiscard]] QCoro::Task<std::optional<EmailPreferences>> fetchEmailPreferences() const;
+
+    // PUT v1/account/email-preferences; here a 404 is an ordinary failure. Needs
+    // credentials.
+    [[nodiscard]] QCoro::Task<EmailPreferences> updateEmailPreferences(EmailPreferencesUpdate update) const;
+
+    // POST v1/support/chat-identity with the body "{}", never from a cache. Never
+    // throws: no credentials, a transport failure, a refusal (still shown to the
+    // update gate) or an unreadable answer all give nullopt.
+    [[nodiscard]] QCoro::Task<std::optional<SupportChatIdentity>> fetchSupportChatIdentity() const;
+
+    // DELETE v1/account with {"confirmation":"DELETE"}; nothing else can be sent.
+    // Needs credentials.
+    [[nodiscard]] QCoro::Task<void> deleteAccount() const;
+
+    // --- insights and assistant -----------------------------------------------
+
+    // GET v1/recordings/{id}/insights. A 404 means no job yet; its body may say why.
+    [[nodiscard]] QCoro::Task<RecordingInsightsFetchResult> fetchRecordingInsights(QString recordingID) const;
+
+    // POST v1/recordings/{id}/insights with the trimmed language and the template as
+    // given. A 404 is an error here.
+    [[nodiscard]] QCoro::Task<RemoteRecordingInsightJob> requestRecordingInsights(QString recordingID, QString language,
+                                                                                  QString templateName) const;
+
+    // GET v1/recordings/{id}/outline[?language=…]; nullopt when the server has none (404).
+    [[nodiscard]] QCoro::Task<std::optional<LiveOutline>> fetchRecordingOutline(QString recordingID,
+                                                                                std::optional<QString> language) const;
+
+    // GET v1/recordings/{id}/ai-messages; a 404 is an empty conversation.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteAiMessageTurn>> listAIMessages(QString recordingID) const;
+
+    // POST v1/recordings/{id}/ai-messages with the trimmed question (1 to 2,000
+    // user-perceived characters) and client request id (1 to 128).
+    [[nodiscard]] QCoro::Task<RemoteAiMessageTurn> askAIQuestion(QString recordingID, QString question,
+                                                                 QString clientRequestID) const;
+
+    // The language trimmed of white space and line breaks, when it then has 2 to 32
+    // user-perceived characters; otherwise throws invalidResponse.
+    [[nodiscard]] static QString validatedOutlineLanguage(const QString &language);
 };

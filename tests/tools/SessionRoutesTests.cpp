@@ -48,7 +48,7 @@ TEST_P(EndSession, NeedsABearerTokenTheStandInIssued)
 
     EXPECT_EQ(outcome.status, c.status);
     QSet<QString> ended;
-    backend.onServerThread([&ended](StandInServer &, StandInState &state) { ended = state.endedSessionIds; });
+    backend.onServerThread([&ended](StandInServer &, StandInState &state) { ended = state.sessions.endedSessionIds; });
     if (c.status == 204) {
         EXPECT_TRUE(outcome.body.isEmpty());
         EXPECT_EQ(ended, QSet<QString>{QStringLiteral("s 1")});
@@ -85,5 +85,65 @@ TEST(SessionRoutes, OnlyDeleteEndsASession)
     EXPECT_EQ(runCoro(exchange(manager.get(), request, "GET")).status, 404);
     EXPECT_EQ(runCoro(exchange(manager.get(), request, "PATCH")).status, 404);
 }
+
+} // namespace
+
+namespace {
+
+struct MalformedCreation
+{
+    const char *name;
+    QByteArray body;
+};
+
+void PrintTo(const MalformedCreation &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SessionCreationBody : public ::testing::TestWithParam<MalformedCreation>
+{
+};
+
+// The client cannot send these; the stand-in still refuses them as the back end would,
+// so that a fault in a future caller shows up instead of opening a session.
+TEST_P(SessionCreationBody, AMalformedBodyOpensNoSession)
+{
+    StandInBackend backend;
+    backend.acceptToken(QStringLiteral("user-1"), QStringLiteral("abc"));
+    const auto manager = loopbackManager();
+    QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/sessions")));
+    request.setRawHeader("Authorization", "Bearer abc");
+    request.setRawHeader("Content-Type", "application/json");
+
+    const HttpOutcome outcome = runCoro(exchange(manager.get(), request, "POST", GetParam().body));
+
+    EXPECT_EQ(outcome.status, 400);
+    EXPECT_TRUE(outcome.body.contains(R"("error":"invalid_request")")) << outcome.body.data();
+    qsizetype sessions = -1;
+    backend.onServerThread([&sessions](StandInServer &, StandInState &state) { sessions = state.sessions.sessions.size(); });
+    EXPECT_EQ(sessions, 0);
+}
+
+QByteArray creationBody(const char *replace, const char *with)
+{
+    QByteArray body = R"({"sourceLanguage":"en","targetLanguages":["fr"],"inputKind":"microphone","recording":true,)"
+                      R"("platform":"macos","subject":"general","enhancedTranslation":false})";
+    return body.replace(replace, with);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SessionCreationBody,
+    ::testing::Values(MalformedCreation{"notJson", "sourceLanguage=en"},
+                      MalformedCreation{"array", R"([{"sourceLanguage":"en"}])"},
+                      MalformedCreation{"unknownSource", creationBody(R"("en")", R"("klingon")")},
+                      MalformedCreation{"noTargets", creationBody(R"(["fr"])", "[]")},
+                      MalformedCreation{"targetNotText", creationBody(R"(["fr"])", R"(["fr",7])")},
+                      MalformedCreation{"unknownInput", creationBody(R"("microphone")", R"("camera")")},
+                      MalformedCreation{"recordingAsText", creationBody(R"("recording":true)", R"("recording":"yes")")},
+                      MalformedCreation{"noPlatform", creationBody(R"("platform":"macos",)", "")},
+                      MalformedCreation{"subjectNotText", creationBody(R"("general")", "5")},
+                      MalformedCreation{"notebookNotText", creationBody(R"("subject")", R"("notebookId":7,"subject")")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "standin/StandInRoutes.h"
 
+#include "standin/AccountRoutes.h"
+#include "standin/InsightRoutes.h"
 #include "standin/SessionRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
 {
     installSessionRoutes(server, state);
+    installAccountRoutes(server, state);
+    installInsightRoutes(server, state);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "standin/AccountState.h"
+#include "standin/InsightState.h"
+#include "standin/SessionState.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -15,6 +19,7 @@ struct StandInState
     // Issues a new opaque token for the account `subject`.
     QString issueToken(const QString &subject);
 
-    // Sessions the client ended, by decoded identifier.
-    QSet<QString> endedSessionIds;
+    SessionState sessions;
+    AccountState account;
+    InsightState insights;
 };
