@@ -77,6 +77,22 @@ template <typename E>
     throw DecodingError(std::string("unknown value for ") + what);
 }
 
+// The same readers for a member read in place while walking an object
+// (QJsonObject::const_iterator::value()), which spares making a QJsonValue of it:
+// records decoded in bulk or many times a second walk their members once instead
+// of looking each key up.
+[[nodiscard]] QString toString(QJsonValueConstRef value, const char *what);
+[[nodiscard]] qint64 toInteger(QJsonValueConstRef value, const char *what);
+[[nodiscard]] bool toBoolean(QJsonValueConstRef value, const char *what);
+
+template <typename E>
+[[nodiscard]] E toEnum(QJsonValueConstRef value, const char *what)
+{
+    if (const auto e = fromRawValue<E>(toString(value, what)))
+        return *e;
+    throw DecodingError(std::string("unknown value for ") + what);
+}
+
 template <typename E>
 [[nodiscard]] E enumeration(const QJsonObject &object, QLatin1StringView key)
 {
@@ -86,9 +102,10 @@ template <typename E>
 template <typename E>
 [[nodiscard]] std::optional<E> optionalEnumeration(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    return enumeration<E>(object, key);
+    return toEnum<E>(value, key.data());
 }
 
 // Decodes every element with `decode`; one bad element fails the whole array.
