@@ -1,77 +1,67 @@
-// Runs the benchmarks, then sets each measured operation against its baseline: the
-// bare Qt JSON work on the same bytes. A benchmark named "<group>/<what>" is
-// compared with "<group>/<baseline>" when the group registers a pair (see
-// BenchBaselines.h).
-#include "BenchBaselines.h"
-
+// Runs the benchmarks, then lists every paired one (see PairedBenchmark.h) with
+// its two figures, their ratio and whether the ratio meets its goal.
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
-#include <optional>
 #include <string>
 
 namespace {
 
-class RecordingReporter final : public benchmark::ConsoleReporter
+struct Figures
+{
+    double ours = 0;
+    double baseline = 0;
+    double ratio = 0;
+    double goal = 0;
+};
+
+class PairedReporter final : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        // With repetitions the fastest run stands for the benchmark (the machine is
-        // shared, and interference only ever adds time); otherwise its one run.
+        // With repetitions the median stands for the benchmark; otherwise its one run.
         for (const Run &run : runs) {
-            if (run.error_occurred)
+            const auto ratio = run.counters.find("ratio");
+            if (run.error_occurred || ratio == run.counters.end())
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration)
                 continue;
             const std::string name = run.run_name.str();
-            const double ns = run.GetAdjustedRealTime() * toNanoseconds(run.time_unit);
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
-                fastestRuns[name] = ns;
-            else if (run.run_type == Run::RT_Iteration)
-                nanosecondsPerIteration[name] = ns;
+            if (!median && medians.count(name))
+                continue;
+            if (median)
+                medians[name] = true;
+            figures[name] = Figures{run.counters.at("ours_ms"), run.counters.at("baseline_ms"), ratio->second,
+                                    run.counters.at("goal")};
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
-    [[nodiscard]] std::optional<double> time(const std::string &name) const
-    {
-        for (const auto *table : {&fastestRuns, &nanosecondsPerIteration}) {
-            if (const auto it = table->find(name); it != table->end())
-                return it->second;
-        }
-        return std::nullopt;
-    }
+    std::map<std::string, Figures> figures;
 
 private:
-    std::map<std::string, double> fastestRuns;
-    std::map<std::string, double> nanosecondsPerIteration;
-
-    static double toNanoseconds(benchmark::TimeUnit unit)
-    {
-        switch (unit) {
-        case benchmark::kNanosecond:
-            return 1.0;
-        case benchmark::kMicrosecond:
-            return 1e3;
-        case benchmark::kMillisecond:
-            return 1e6;
-        case benchmark::kSecond:
-            return 1e9;
-        }
-        return 1.0;
-    }
+    std::map<std::string, bool> medians;
 };
 
-std::string human(double ns)
+std::string duration(double milliseconds)
 {
     char text[32];
-    if (ns >= 1e6)
-        std::snprintf(text, sizeof text, "%.2f ms", ns / 1e6);
-    else if (ns >= 1e3)
-        std::snprintf(text, sizeof text, "%.2f us", ns / 1e3);
+    if (milliseconds >= 1)
+        std::snprintf(text, sizeof text, "%.2f ms", milliseconds);
     else
-        std::snprintf(text, sizeof text, "%.0f ns", ns);
+        std::snprintf(text, sizeof text, "%.0f ns", milliseconds * 1e6);
     return text;
+}
+
+std::string withoutSuffix(std::string name)
+{
+    const std::string suffix = "/manual_time";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        name.resize(name.size() - suffix.size());
+    return name;
 }
 
 } // namespace
@@ -83,19 +73,15 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
 
-    RecordingReporter reporter;
+    PairedReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\n%-44s %12s %12s %7s  %s\n", "operation", "ours", "baseline", "ratio", "goal");
-    for (const BenchComparison &c : benchComparisons()) {
-        const auto ours = reporter.time(c.measured);
-        const auto base = reporter.time(c.baseline);
-        if (!ours || !base)
-            continue;
-        const double ratio = *ours / *base;
-        std::printf("%-32s %12s %12s %6.2fx  %s (within %.0fx of %s)\n", c.measured.c_str(), human(*ours).c_str(),
-                    human(*base).c_str(), ratio, ratio <= c.goal ? "met" : "MISSED", c.goal, c.baseline.c_str());
+    std::printf("\n%-52s %10s %10s %7s\n", "operation vs baseline", "ours", "baseline", "ratio");
+    for (const auto &[name, f] : reporter.figures) {
+        std::printf("%-52s %10s %10s %6.2fx  %s (goal: within %.1fx)\n", withoutSuffix(name).c_str(),
+                    duration(f.ours).c_str(), duration(f.baseline).c_str(), f.ratio,
+                    f.ratio <= f.goal ? "met" : "MISSED", f.goal);
     }
     return 0;
 }

@@ -2,23 +2,16 @@
 // caption event (many per second during a live session) and the metadata of a
 // three-hour lecture with two translation targets (12,000 segments, read whenever
 // the library loads and written on every transcript autosave).
-#include "BenchBaselines.h"
+#include "PairedBenchmark.h"
 
 #include "model/JsonCoding.h"
 #include "model/RealtimeEvent.h"
 #include "model/Recording.h"
 
 #include <QJsonDocument>
-#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-// The machine is shared; the fastest repetition is the one least disturbed.
-double fastest(const std::vector<double> &times)
-{
-    return *std::min_element(times.begin(), times.end());
-}
 
 const QString englishSentences[] = {
     QStringLiteral("So today we are going to look at how cells divide, and why the checkpoints matter so much."),
@@ -98,83 +91,57 @@ const QByteArray &lectureBytes()
     return bytes;
 }
 
-void RealtimeEvent_Decode(benchmark::State &state)
+constexpr double goal = 2.0;
+
+void RealtimeEvent_Decode_vs_BareParse(benchmark::State &state)
 {
     const QByteArray bytes = realtimeTranscriptEvent();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(RealtimeEvent::fromMessage(bytes));
+    runPaired(
+        state, goal, [&] { benchmark::DoNotOptimize(RealtimeEvent::fromMessage(bytes)); },
+        [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); });
 }
-BENCHMARK(RealtimeEvent_Decode)->ComputeStatistics("min", fastest);
+BENCHMARK(RealtimeEvent_Decode_vs_BareParse)->UseManualTime();
 
-void RealtimeEvent_BareParse(benchmark::State &state)
-{
-    const QByteArray bytes = realtimeTranscriptEvent();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
-}
-BENCHMARK(RealtimeEvent_BareParse)->ComputeStatistics("min", fastest);
-
-void Recording_Decode(benchmark::State &state)
+void Recording_Decode_vs_BareParse(benchmark::State &state)
 {
     const QByteArray &bytes = lectureBytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Recording::fromMetadata(bytes));
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    runPaired(
+        state, goal, [&] { benchmark::DoNotOptimize(Recording::fromMetadata(bytes)); },
+        [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); });
 }
-BENCHMARK(Recording_Decode)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(Recording_Decode_vs_BareParse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void Recording_BareParse(benchmark::State &state)
+// Reading the metadata file and writing it back, as a transcript autosave of a
+// recording read from disk does.
+void Recording_DecodeAndEncode_vs_BareParse(benchmark::State &state)
 {
     const QByteArray &bytes = lectureBytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
-    state.SetBytesProcessed(state.iterations() * bytes.size());
+    runPaired(
+        state, goal, [&] { benchmark::DoNotOptimize(Recording::fromMetadata(bytes).toMetadata()); },
+        [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes)); });
 }
-BENCHMARK(Recording_BareParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(Recording_DecodeAndEncode_vs_BareParse)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void Recording_Encode(benchmark::State &state)
+// The same round trip against Qt's own: parsing and writing the document back.
+void Recording_DecodeAndEncode_vs_BareParseAndSerialize(benchmark::State &state)
+{
+    const QByteArray &bytes = lectureBytes();
+    runPaired(
+        state, goal, [&] { benchmark::DoNotOptimize(Recording::fromMetadata(bytes).toMetadata()); },
+        [&] { benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact)); });
+}
+BENCHMARK(Recording_DecodeAndEncode_vs_BareParseAndSerialize)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Writing alone, against writing out an already built document: the floor under
+// any encoder that goes through Qt's JSON values.
+void Recording_Encode_vs_BareSerialize(benchmark::State &state)
 {
     const Recording recording = Recording::fromMetadata(lectureBytes());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(recording.toMetadata());
-}
-BENCHMARK(Recording_Encode)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-// Writing out an already built document: the floor under any encoder that goes
-// through Qt's JSON values.
-void Recording_BareSerialize(benchmark::State &state)
-{
     const QJsonDocument document = QJsonDocument::fromJson(lectureBytes());
-    for (auto _ : state)
-        benchmark::DoNotOptimize(document.toJson(QJsonDocument::Compact));
+    runPaired(
+        state, goal, [&] { benchmark::DoNotOptimize(recording.toMetadata()); },
+        [&] { benchmark::DoNotOptimize(document.toJson(QJsonDocument::Compact)); });
 }
-BENCHMARK(Recording_BareSerialize)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void Recording_DecodeAndEncode(benchmark::State &state)
-{
-    const QByteArray &bytes = lectureBytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Recording::fromMetadata(bytes).toMetadata());
-}
-BENCHMARK(Recording_DecodeAndEncode)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
-
-void Recording_BareParseAndSerialize(benchmark::State &state)
-{
-    const QByteArray &bytes = lectureBytes();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Compact));
-}
-BENCHMARK(Recording_BareParseAndSerialize)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(Recording_Encode_vs_BareSerialize)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-std::vector<BenchComparison> benchComparisons()
-{
-    return {
-        {"RealtimeEvent_Decode", "RealtimeEvent_BareParse", 2.0},
-        {"Recording_Decode", "Recording_BareParse", 2.0},
-        {"Recording_Encode", "Recording_BareSerialize", 2.0},
-        {"Recording_DecodeAndEncode", "Recording_BareParse", 2.0},
-        {"Recording_DecodeAndEncode", "Recording_BareParseAndSerialize", 2.0},
-    };
-}

@@ -142,6 +142,7 @@ template <typename Decode>
 [[nodiscard]] auto decodableElements(const QJsonArray &array, Decode decode)
 {
     std::vector<decltype(decode(QJsonValue()))> out;
+    out.reserve(std::size_t(array.size()));
     for (const QJsonValue &element : array) {
         try {
             out.push_back(decode(element));

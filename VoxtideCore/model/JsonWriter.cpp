@@ -1,11 +1,25 @@
 #include "model/JsonWriter.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstring>
 
 JsonWriter::JsonWriter(qsizetype expectedSize)
 {
-    m_out.reserve(expectedSize);
+    m_out.resize(std::max<qsizetype>(expectedSize, 256));
+}
+
+char *JsonWriter::room(qsizetype n)
+{
+    if (m_used + n > m_out.size())
+        m_out.resize(std::max(2 * m_out.size(), m_used + n));
+    return m_out.data() + m_used;
+}
+
+void JsonWriter::put(const char *bytes, qsizetype n)
+{
+    std::memcpy(room(n), bytes, std::size_t(n));
+    m_used += n;
 }
 
 void JsonWriter::beforeValue()
@@ -16,7 +30,7 @@ void JsonWriter::beforeValue()
     }
     if (!m_hasMembers.empty()) {
         if (m_hasMembers.back())
-            m_out.append(',');
+            put(',');
         m_hasMembers.back() = true;
     }
 }
@@ -24,7 +38,7 @@ void JsonWriter::beforeValue()
 void JsonWriter::open(char bracket)
 {
     beforeValue();
-    m_out.append(bracket);
+    put(bracket);
     m_hasMembers.push_back(false);
 }
 
@@ -32,7 +46,7 @@ void JsonWriter::close(char bracket)
 {
     Q_ASSERT(!m_hasMembers.empty() && !m_afterKey);
     m_hasMembers.pop_back();
-    m_out.append(bracket);
+    put(bracket);
 }
 
 void JsonWriter::beginObject()
@@ -59,7 +73,9 @@ void JsonWriter::key(QLatin1StringView name)
 {
     Q_ASSERT(!m_afterKey);
     beforeValue();
-    m_out.append('"').append(name.data(), name.size()).append("\":", 2);
+    put('"');
+    put(name.data(), name.size());
+    put("\":", 2);
     m_afterKey = true;
 }
 
@@ -68,9 +84,8 @@ void JsonWriter::string(QStringView text)
     beforeValue();
 
     // Worst case: every UTF-16 unit becomes a six-byte \u00XX escape.
-    const qsizetype start = m_out.size();
-    m_out.resize(start + 2 + 6 * text.size());
-    char *out = m_out.data() + start;
+    char *const start = room(2 + 6 * text.size());
+    char *out = start;
     *out++ = '"';
 
     static constexpr char hex[] = "0123456789abcdef";
@@ -131,13 +146,15 @@ void JsonWriter::string(QStringView text)
         }
     }
     *out++ = '"';
-    m_out.truncate(out - m_out.constData());
+    m_used += out - start;
 }
 
 void JsonWriter::asciiString(QLatin1StringView text)
 {
     beforeValue();
-    m_out.append('"').append(text.data(), text.size()).append('"');
+    put('"');
+    put(text.data(), text.size());
+    put('"');
 }
 
 void JsonWriter::integer(qint64 value)
@@ -153,32 +170,34 @@ void JsonWriter::integer(qint64 value)
     } while (magnitude);
     if (value < 0)
         *--p = '-';
-    m_out.append(p, digits + sizeof digits - p);
+    put(p, digits + sizeof digits - p);
 }
 
 void JsonWriter::boolean(bool value)
 {
     beforeValue();
     if (value)
-        m_out.append("true", 4);
+        put("true", 4);
     else
-        m_out.append("false", 5);
+        put("false", 5);
 }
 
 void JsonWriter::null()
 {
     beforeValue();
-    m_out.append("null", 4);
+    put("null", 4);
 }
 
 void JsonWriter::raw(const QByteArray &json)
 {
     beforeValue();
-    m_out.append(json);
+    put(json.constData(), json.size());
 }
 
 QByteArray JsonWriter::take()
 {
     Q_ASSERT(m_hasMembers.empty() && !m_afterKey);
+    m_out.truncate(m_used);
+    m_used = 0;
     return std::move(m_out);
 }

@@ -53,7 +53,19 @@ private:
     void open(char bracket);
     void close(char bracket);
 
-    QByteArray m_out;
+    // Room for n more bytes at the write position. The buffer is written through a
+    // plain pointer: QByteArray's own append goes through insert() and costs more
+    // than the escaping itself.
+    char *room(qsizetype n);
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_used;
+    }
+    void put(const char *bytes, qsizetype n);
+
+    QByteArray m_out; // its size is the capacity; m_used bytes are written
+    qsizetype m_used = 0;
     std::vector<bool> m_hasMembers; // one entry per open object or array
     bool m_afterKey = false;
 };
