@@ -42,10 +42,10 @@ QString LocalRecordingStore::audioFileExtension(const std::optional<QString> &co
 {
     if (!contentType)
         return QStringLiteral("audio");
-    const QStringList pieces = contentType->toLower().split(u';', Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
+    const QStringList fields = contentType->toLower().split(u';', Qt::SkipEmptyParts);
+    if (fields.isEmpty())
         return QStringLiteral("audio");
-    const QString &type = pieces.first(); // deliberately untrimmed
+    const QString &type = fields.first(); // deliberately untrimmed
     if (type == QLatin1StringView("audio/mp4") || type == QLatin1StringView("audio/m4a"))
         return QStringLiteral("m4a");
     if (type == QLatin1StringView("audio/webm"))

@@ -32,7 +32,7 @@ TEST(LocalRecordingStore, ExtensionFollowsTheContentType)
         {QStringLiteral(";;audio/webm"), "webm"},
         {QStringLiteral("audio/x-caf"), "caf"},
         {QStringLiteral("audio/caf;"), "caf"},
-        {QStringLiteral(" audio/mp4"), "audio"}, // the first piece is not trimmed
+        {QStringLiteral(" audio/mp4"), "audio"}, // the type before ";" is not trimmed
         {QStringLiteral("audio/mpeg"), "audio"},
         {QStringLiteral(""), "audio"},
         {QStringLiteral(";"), "audio"},
