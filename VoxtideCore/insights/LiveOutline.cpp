@@ -1,6 +1,7 @@
 #include "insights/LiveOutline.h"
 
 #include "model/JsonCoding.h"
+#include "model/RealtimeEvent.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -136,6 +137,21 @@ LiveOutline LiveOutline::fromJson(const QJsonValue &value, DateCoding coding)
                        decodeEach<LiveOutlineTerm>(object.value(QLatin1StringView("terms"))),
                        Json::lenientDate(object, QLatin1StringView("updatedAt"), coding)
                            .value_or(QDateTime::currentDateTimeUtc()));
+}
+
+std::optional<LiveOutline> LiveOutline::fromRealtimeEvent(const RealtimeEvent &event, const QDateTime &receivedAt)
+{
+    if (event.type != QLatin1StringView("recording.outline.updated"))
+        return std::nullopt;
+    const std::optional<LanguageCode> language = event.targetLanguage ? event.targetLanguage : event.language;
+    if (!language)
+        return std::nullopt;
+    const auto asJson = [](const std::optional<QString> &text) { return text ? QJsonValue(*text) : QJsonValue(); };
+    return LiveOutline(event.recordingId, *language, event.batchSequence,
+                       LiveOutlineDecoding::sessionKind(asJson(event.sessionKind)),
+                       LiveOutlineDecoding::tagMeaning(asJson(event.tagMeaning)),
+                       event.points.value_or(std::vector<LiveOutlinePoint>{}),
+                       event.terms.value_or(std::vector<LiveOutlineTerm>{}), receivedAt);
 }
 
 QJsonObject LiveOutline::toJson(DateCoding coding) const

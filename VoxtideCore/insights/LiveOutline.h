@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+struct RealtimeEvent;
+
 // A run of outline points shown as one numbered paragraph. Derived from an outline
 // whenever a view needs it; never stored.
 struct LiveOutlineParagraph
@@ -55,6 +57,11 @@ public:
     // language is missing or unknown; every other member falls back to its default,
     // and a missing update time becomes the time of decoding.
     [[nodiscard]] static LiveOutline fromJson(const QJsonValue &value, DateCoding coding = DateCoding::iso8601);
+
+    // The outline a "recording.outline.updated" event carries, stamped with the time
+    // it arrived; nothing for any other event or one that names no language.
+    [[nodiscard]] static std::optional<LiveOutline> fromRealtimeEvent(const RealtimeEvent &event,
+                                                                      const QDateTime &receivedAt);
 
     [[nodiscard]] QJsonObject toJson(DateCoding coding = DateCoding::iso8601) const;
 

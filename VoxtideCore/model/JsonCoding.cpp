@@ -13,7 +13,8 @@ namespace {
     throw DecodingError(std::string(problem) + " \"" + std::string(key.data(), std::size_t(key.size())) + '"');
 }
 
-std::optional<qint64> wholeNumber(const QJsonValue &value)
+template <typename Value> // QJsonValue or QJsonValueConstRef
+std::optional<qint64> wholeNumber(const Value &value)
 {
     if (!value.isDouble())
         return std::nullopt;
@@ -22,6 +23,12 @@ std::optional<qint64> wholeNumber(const QJsonValue &value)
     if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
         return std::nullopt;
     return qint64(d);
+}
+
+// Null and a missing key both mean "absent" for an optional member.
+bool absent(const QJsonValue &value)
+{
+    return value.isUndefined() || value.isNull();
 }
 
 std::optional<QDateTime> dateFrom(const QJsonValue &value, DateCoding coding)
@@ -87,8 +94,7 @@ QByteArray serialize(const QJsonArray &array)
 
 bool isAbsent(const QJsonObject &object, QLatin1StringView key)
 {
-    const QJsonValue value = object.value(key);
-    return value.isUndefined() || value.isNull();
+    return absent(object.value(key));
 }
 
 QString toString(const QJsonValue &value, const char *what)
@@ -103,6 +109,27 @@ qint64 toInteger(const QJsonValue &value, const char *what)
     if (const auto n = wholeNumber(value))
         return *n;
     throw DecodingError(std::string(what) + " is not a whole number");
+}
+
+QString toString(QJsonValueConstRef value, const char *what)
+{
+    if (!value.isString())
+        throw DecodingError(std::string(what) + " is not a string");
+    return value.toString();
+}
+
+qint64 toInteger(QJsonValueConstRef value, const char *what)
+{
+    if (const auto n = wholeNumber(value))
+        return *n;
+    throw DecodingError(std::string(what) + " is not a whole number");
+}
+
+bool toBoolean(QJsonValueConstRef value, const char *what)
+{
+    if (!value.isBool())
+        throw DecodingError(std::string(what) + " is not a Boolean");
+    return value.toBool();
 }
 
 QDateTime toDate(const QJsonValue &value, DateCoding coding, const char *what)
@@ -120,11 +147,16 @@ QString string(const QJsonObject &object, QLatin1StringView key)
     return value.toString();
 }
 
+// The optional readers look the key up once: records with many optional members
+// (a realtime event has 23) are decoded many times a second.
 std::optional<QString> optionalString(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (absent(value))
         return std::nullopt;
-    return string(object, key);
+    if (!value.isString())
+        fail("mistyped string", key);
+    return value.toString();
 }
 
 bool boolean(const QJsonObject &object, QLatin1StringView key)
@@ -137,9 +169,12 @@ bool boolean(const QJsonObject &object, QLatin1StringView key)
 
 std::optional<bool> optionalBoolean(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (absent(value))
         return std::nullopt;
-    return boolean(object, key);
+    if (!value.isBool())
+        fail("mistyped Boolean", key);
+    return value.toBool();
 }
 
 qint64 integer(const QJsonObject &object, QLatin1StringView key)
@@ -151,9 +186,12 @@ qint64 integer(const QJsonObject &object, QLatin1StringView key)
 
 std::optional<qint64> optionalInteger(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (absent(value))
         return std::nullopt;
-    return integer(object, key);
+    if (const auto n = wholeNumber(value))
+        return *n;
+    fail("mistyped whole number", key);
 }
 
 double number(const QJsonObject &object, QLatin1StringView key)
@@ -166,9 +204,12 @@ double number(const QJsonObject &object, QLatin1StringView key)
 
 std::optional<double> optionalNumber(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (absent(value))
         return std::nullopt;
-    return number(object, key);
+    if (!value.isDouble())
+        fail("mistyped number", key);
+    return value.toDouble();
 }
 
 QDateTime date(const QJsonObject &object, QLatin1StringView key, DateCoding coding)
@@ -180,9 +221,12 @@ QDateTime date(const QJsonObject &object, QLatin1StringView key, DateCoding codi
 
 std::optional<QDateTime> optionalDate(const QJsonObject &object, QLatin1StringView key, DateCoding coding)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (absent(value))
         return std::nullopt;
-    return date(object, key, coding);
+    if (const auto d = dateFrom(value, coding))
+        return *d;
+    fail("malformed date", key);
 }
 
 QJsonObject object(const QJsonObject &object, QLatin1StringView key)

@@ -78,6 +78,22 @@ template <typename E>
     throw DecodingError(std::string("unknown value for ") + what);
 }
 
+// The same readers for a member read in place while walking an object
+// (QJsonObject::const_iterator::value()), which spares making a QJsonValue of it:
+// records decoded in bulk or many times a second walk their members once instead
+// of looking each key up.
+[[nodiscard]] QString toString(QJsonValueConstRef value, const char *what);
+[[nodiscard]] qint64 toInteger(QJsonValueConstRef value, const char *what);
+[[nodiscard]] bool toBoolean(QJsonValueConstRef value, const char *what);
+
+template <typename E>
+[[nodiscard]] E toEnum(QJsonValueConstRef value, const char *what)
+{
+    if (const auto e = fromRawValue<E>(toString(value, what)))
+        return *e;
+    throw DecodingError(std::string("unknown value for ") + what);
+}
+
 template <typename E>
 [[nodiscard]] E enumeration(const QJsonObject &object, QLatin1StringView key)
 {
@@ -87,9 +103,10 @@ template <typename E>
 template <typename E>
 [[nodiscard]] std::optional<E> optionalEnumeration(const QJsonObject &object, QLatin1StringView key)
 {
-    if (isAbsent(object, key))
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    return enumeration<E>(object, key);
+    return toEnum<E>(value, key.data());
 }
 
 // Decodes every element with `decode`; one bad element fails the whole array.
@@ -136,6 +153,7 @@ template <typename Decode>
 [[nodiscard]] auto decodableElements(const QJsonArray &array, Decode decode)
 {
     std::vector<decltype(decode(QJsonValue()))> out;
+    out.reserve(std::size_t(array.size()));
     for (const QJsonValue &element : array) {
         try {
             out.push_back(decode(element));

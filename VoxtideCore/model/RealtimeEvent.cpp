@@ -5,15 +5,78 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <array>
+#include <string_view>
 
 namespace {
 
-template <typename T>
-std::optional<std::vector<T>> outlineElements(const QJsonObject &object, QLatin1StringView key)
+enum class Member {
+    type,
+    sessionId,
+    language,
+    targetLanguage,
+    segmentId,
+    startMs,
+    endMs,
+    text,
+    summary,
+    message,
+    retryable,
+    recoverable,
+    code,
+    isFinal,
+    acceptedTargetLanguages,
+    glossarySnapshotVersion,
+    selectedTermCount,
+    recordingId,
+    batchSequence,
+    sessionKind,
+    tagMeaning,
+    points,
+    terms,
+};
+
+// The JSON keys, in the order of Member.
+constexpr std::array<std::string_view, 23> memberNames{
+    "type",
+    "sessionId",
+    "language",
+    "targetLanguage",
+    "segmentId",
+    "startMs",
+    "endMs",
+    "text",
+    "summary",
+    "message",
+    "retryable",
+    "recoverable",
+    "code",
+    "isFinal",
+    "acceptedTargetLanguages",
+    "glossarySnapshotVersion",
+    "selectedTermCount",
+    "recordingId",
+    "batchSequence",
+    "sessionKind",
+    "tagMeaning",
+    "points",
+    "terms",
+};
+
+std::optional<Member> memberNamed(QStringView key)
 {
-    if (Json::isAbsent(object, key))
-        return std::nullopt;
-    const QJsonArray array = Json::array(object, key);
+    for (std::size_t i = 0; i < memberNames.size(); ++i) {
+        const std::string_view name = memberNames[i];
+        if (key.size() == qsizetype(name.size()) && key.front() == QLatin1Char(name.front())
+            && key == QLatin1StringView(name.data(), qsizetype(name.size())))
+            return Member(i);
+    }
+    return std::nullopt;
+}
+
+template <typename T>
+std::vector<T> outlineElements(const QJsonArray &array)
+{
     std::vector<T> out;
     out.reserve(std::size_t(array.size()));
     for (const QJsonValue &element : array)
@@ -42,35 +105,102 @@ void insertLanguage(QJsonObject &object, QLatin1StringView key, const std::optio
 
 RealtimeEvent RealtimeEvent::fromJson(const QJsonValue &value)
 {
-    const QJsonObject o = Json::requireObject(value, "realtime event");
+    return fromObject(Json::requireObject(value, "realtime event"));
+}
+
+RealtimeEvent RealtimeEvent::fromObject(const QJsonObject &o)
+{
+    // One walk over the members the message has, instead of a lookup for each of
+    // the 23 it might have: caption events arrive many times a second and carry
+    // about eight.
     RealtimeEvent e;
-    e.type = Json::string(o, QLatin1StringView("type"));
-    e.sessionId = Json::optionalString(o, QLatin1StringView("sessionId"));
-    e.language = Json::optionalEnumeration<LanguageCode>(o, QLatin1StringView("language"));
-    e.targetLanguage = Json::optionalEnumeration<LanguageCode>(o, QLatin1StringView("targetLanguage"));
-    e.segmentId = Json::optionalString(o, QLatin1StringView("segmentId"));
-    e.startMs = Json::optionalInteger(o, QLatin1StringView("startMs"));
-    e.endMs = Json::optionalInteger(o, QLatin1StringView("endMs"));
-    e.text = Json::optionalString(o, QLatin1StringView("text"));
-    e.summary = Json::optionalString(o, QLatin1StringView("summary"));
-    e.message = Json::optionalString(o, QLatin1StringView("message"));
-    e.retryable = Json::optionalBoolean(o, QLatin1StringView("retryable"));
-    e.recoverable = Json::optionalBoolean(o, QLatin1StringView("recoverable"));
-    e.code = Json::optionalString(o, QLatin1StringView("code"));
-    e.isFinal = Json::optionalBoolean(o, QLatin1StringView("isFinal"));
-    if (!Json::isAbsent(o, QLatin1StringView("acceptedTargetLanguages"))) {
-        e.acceptedTargetLanguages =
-            Json::elements(Json::array(o, QLatin1StringView("acceptedTargetLanguages")),
-                           [](const QJsonValue &v) { return Json::toEnum<LanguageCode>(v, "accepted target"); });
+    bool hasType = false;
+    for (auto it = o.constBegin(), end = o.constEnd(); it != end; ++it) {
+        const std::optional<Member> member = memberNamed(it.key());
+        if (!member)
+            continue;
+        const QJsonValueConstRef v = it.value();
+        if (v.isNull())
+            continue;
+        const char *const name = memberNames[std::size_t(*member)].data();
+        switch (*member) {
+        case Member::type:
+            e.type = Json::toString(v, name);
+            hasType = true;
+            break;
+        case Member::sessionId:
+            e.sessionId = Json::toString(v, name);
+            break;
+        case Member::language:
+            e.language = Json::toEnum<LanguageCode>(v, name);
+            break;
+        case Member::targetLanguage:
+            e.targetLanguage = Json::toEnum<LanguageCode>(v, name);
+            break;
+        case Member::segmentId:
+            e.segmentId = Json::toString(v, name);
+            break;
+        case Member::startMs:
+            e.startMs = Json::toInteger(v, name);
+            break;
+        case Member::endMs:
+            e.endMs = Json::toInteger(v, name);
+            break;
+        case Member::text:
+            e.text = Json::toString(v, name);
+            break;
+        case Member::summary:
+            e.summary = Json::toString(v, name);
+            break;
+        case Member::message:
+            e.message = Json::toString(v, name);
+            break;
+        case Member::retryable:
+            e.retryable = Json::toBoolean(v, name);
+            break;
+        case Member::recoverable:
+            e.recoverable = Json::toBoolean(v, name);
+            break;
+        case Member::code:
+            e.code = Json::toString(v, name);
+            break;
+        case Member::isFinal:
+            e.isFinal = Json::toBoolean(v, name);
+            break;
+        case Member::acceptedTargetLanguages:
+            e.acceptedTargetLanguages =
+                Json::elements(Json::requireArray(QJsonValue(v), name), [](const QJsonValue &code) {
+                    return Json::toEnum<LanguageCode>(code, "acceptedTargetLanguages element");
+                });
+            break;
+        case Member::glossarySnapshotVersion:
+            e.glossarySnapshotVersion = Json::toString(v, name);
+            break;
+        case Member::selectedTermCount:
+            e.selectedTermCount = Json::toInteger(v, name);
+            break;
+        case Member::recordingId:
+            e.recordingId = Json::toString(v, name);
+            break;
+        case Member::batchSequence:
+            e.batchSequence = Json::toInteger(v, name);
+            break;
+        case Member::sessionKind:
+            e.sessionKind = Json::toString(v, name);
+            break;
+        case Member::tagMeaning:
+            e.tagMeaning = Json::toString(v, name);
+            break;
+        case Member::points:
+            e.points = outlineElements<LiveOutlinePoint>(Json::requireArray(QJsonValue(v), name));
+            break;
+        case Member::terms:
+            e.terms = outlineElements<LiveOutlineTerm>(Json::requireArray(QJsonValue(v), name));
+            break;
+        }
     }
-    e.glossarySnapshotVersion = Json::optionalString(o, QLatin1StringView("glossarySnapshotVersion"));
-    e.selectedTermCount = Json::optionalInteger(o, QLatin1StringView("selectedTermCount"));
-    e.recordingId = Json::optionalString(o, QLatin1StringView("recordingId"));
-    e.batchSequence = Json::optionalInteger(o, QLatin1StringView("batchSequence"));
-    e.sessionKind = Json::optionalString(o, QLatin1StringView("sessionKind"));
-    e.tagMeaning = Json::optionalString(o, QLatin1StringView("tagMeaning"));
-    e.points = outlineElements<LiveOutlinePoint>(o, QLatin1StringView("points"));
-    e.terms = outlineElements<LiveOutlineTerm>(o, QLatin1StringView("terms"));
+    if (!hasType)
+        throw DecodingError("realtime event without a \"type\" string");
     return e;
 }
 
@@ -80,7 +210,7 @@ RealtimeEvent RealtimeEvent::fromMessage(const QByteArray &utf8)
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw DecodingError("realtime message is not a JSON object");
-    return fromJson(document.object());
+    return fromObject(document.object());
 }
 
 QJsonObject RealtimeEvent::toJson() const

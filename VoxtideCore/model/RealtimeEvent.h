@@ -47,4 +47,7 @@ struct RealtimeEvent
     [[nodiscard]] static RealtimeEvent fromMessage(const QByteArray &utf8);
 
     [[nodiscard]] QJsonObject toJson() const;
+
+private:
+    [[nodiscard]] static RealtimeEvent fromObject(const QJsonObject &object);
 };

@@ -1,6 +1,7 @@
 #include "model/Recording.h"
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -182,9 +183,97 @@ QJsonObject Recording::toJson(DateCoding coding) const
     return object;
 }
 
+namespace {
+
+void writeString(JsonWriter &writer, QLatin1StringView key, const QString &value)
+{
+    writer.key(key);
+    writer.string(value);
+}
+
+void writeString(JsonWriter &writer, QLatin1StringView key, const std::optional<QString> &value)
+{
+    if (value)
+        writeString(writer, key, *value);
+}
+
+void writeDate(JsonWriter &writer, QLatin1StringView key, const std::optional<QDateTime> &value)
+{
+    if (value)
+        writeString(writer, key, WireDate::formatISO8601(*value));
+}
+
+template <typename E>
+void writeEnumeration(JsonWriter &writer, QLatin1StringView key, const std::optional<E> &value)
+{
+    if (value)
+        writeString(writer, key, rawValue(*value));
+}
+
+} // namespace
+
 QByteArray Recording::toMetadata() const
 {
-    return Json::serialize(toJson(DateCoding::iso8601));
+    // Written directly rather than through toJson(): this runs on every transcript
+    // autosave, and a three-hour lecture holds some 12,000 segments. The members
+    // come in the record's documented order; the tests hold both encodings equal.
+    qsizetype expected = 1024;
+    for (const TranscriptSegment &segment : transcriptSegments)
+        expected += 128 + 3 * segment.text.size();
+    JsonWriter writer(expected);
+
+    writer.beginObject();
+    writeString(writer, QLatin1StringView("id"), id);
+    writeString(writer, QLatin1StringView("ownerId"), ownerId);
+    writeString(writer, QLatin1StringView("createdAt"), WireDate::formatISO8601(createdAt));
+    writer.key(QLatin1StringView("durationMs"));
+    writer.integer(durationMs);
+    writeString(writer, QLatin1StringView("localFileName"), localFileName);
+    writeString(writer, QLatin1StringView("sourceLanguage"), rawValue(sourceLanguage));
+    writer.key(QLatin1StringView("targetLanguages"));
+    writer.beginArray();
+    for (const LanguageCode language : targetLanguages)
+        writer.string(rawValue(language));
+    writer.endArray();
+    writeString(writer, QLatin1StringView("inputKind"), rawValue(inputKind));
+    writeString(writer, QLatin1StringView("subject"), rawValue(subject));
+    writer.key(QLatin1StringView("transcriptSegments"));
+    writer.beginArray();
+    for (const TranscriptSegment &segment : transcriptSegments)
+        segment.write(writer);
+    writer.endArray();
+    writeDate(writer, QLatin1StringView("transcriptSyncedAt"), transcriptSyncedAt);
+    writeDate(writer, QLatin1StringView("endedAt"), endedAt);
+    writeString(writer, QLatin1StringView("glossarySnapshotVersion"), glossarySnapshotVersion);
+    if (glossarySelectedTermCount) {
+        writer.key(QLatin1StringView("glossarySelectedTermCount"));
+        writer.integer(*glossarySelectedTermCount);
+    }
+    writeString(writer, QLatin1StringView("courseSpaceId"), courseSpaceId);
+    writeString(writer, QLatin1StringView("notebookId"), notebookId);
+    writeDate(writer, QLatin1StringView("trashedAt"), trashedAt);
+    writeString(writer, QLatin1StringView("trashGroupId"), trashGroupId);
+    writeDate(writer, QLatin1StringView("purgeAfter"), purgeAfter);
+    writeString(writer, QLatin1StringView("trashGroupState"), trashGroupState);
+    if (purgeInProgress) {
+        writer.key(QLatin1StringView("purgeInProgress"));
+        writer.boolean(*purgeInProgress);
+    }
+    if (liveOutline) {
+        writer.key(QLatin1StringView("liveOutline"));
+        writer.raw(Json::serialize(liveOutline->toJson(DateCoding::iso8601)));
+    }
+    writeString(writer, QLatin1StringView("title"), title);
+    writeEnumeration(writer, QLatin1StringView("titleSource"), titleSource);
+    writeString(writer, QLatin1StringView("category"), category);
+    writer.key(QLatin1StringView("keywords"));
+    writer.beginArray();
+    for (const QString &keyword : keywords)
+        writer.string(keyword);
+    writer.endArray();
+    writeEnumeration(writer, QLatin1StringView("titleStatus"), titleStatus);
+    writer.endObject();
+    return writer.take();
 }
 
 bool Recording::isOwned(const std::optional<QString> &userID, const std::optional<QString> &anonymousOwnerID) const

@@ -1,21 +1,65 @@
 #include "model/TranscriptSegment.h"
 
 #include "model/JsonCoding.h"
+#include "model/JsonWriter.h"
 
 #include <algorithm>
 
+namespace {
+
+enum Member : unsigned {
+    idMember = 1u << 0,
+    languageMember = 1u << 1,
+    textMember = 1u << 2,
+    startMsMember = 1u << 3,
+    endMsMember = 1u << 4,
+    isFinalMember = 1u << 5,
+};
+constexpr unsigned requiredMembers =
+    idMember | languageMember | textMember | startMsMember | endMsMember | isFinalMember;
+
+bool is(QStringView key, QLatin1StringView name)
+{
+    return key.size() == name.size() && key == name;
+}
+
+} // namespace
+
 TranscriptSegment TranscriptSegment::fromJson(const QJsonValue &value)
 {
+    // A long lecture holds tens of thousands of segments: walk each object once
+    // rather than looking up each of its seven keys.
     const QJsonObject object = Json::requireObject(value, "transcript segment");
-    return TranscriptSegment{
-        Json::string(object, QLatin1StringView("id")),
-        Json::enumeration<LanguageCode>(object, QLatin1StringView("language")),
-        Json::string(object, QLatin1StringView("text")),
-        Json::integer(object, QLatin1StringView("startMs")),
-        Json::integer(object, QLatin1StringView("endMs")),
-        Json::boolean(object, QLatin1StringView("isFinal")),
-        Json::optionalEnumeration<LanguageCode>(object, QLatin1StringView("targetLanguage")),
-    };
+    TranscriptSegment segment;
+    unsigned seen = 0;
+    for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+        const QString key = it.key();
+        const QJsonValueConstRef v = it.value();
+        if (is(key, QLatin1StringView("id"))) {
+            segment.id = Json::toString(v, "id");
+            seen |= idMember;
+        } else if (is(key, QLatin1StringView("language"))) {
+            segment.language = Json::toEnum<LanguageCode>(v, "language");
+            seen |= languageMember;
+        } else if (is(key, QLatin1StringView("text"))) {
+            segment.text = Json::toString(v, "text");
+            seen |= textMember;
+        } else if (is(key, QLatin1StringView("startMs"))) {
+            segment.startMs = Json::toInteger(v, "startMs");
+            seen |= startMsMember;
+        } else if (is(key, QLatin1StringView("endMs"))) {
+            segment.endMs = Json::toInteger(v, "endMs");
+            seen |= endMsMember;
+        } else if (is(key, QLatin1StringView("isFinal"))) {
+            segment.isFinal = Json::toBoolean(v, "isFinal");
+            seen |= isFinalMember;
+        } else if (is(key, QLatin1StringView("targetLanguage")) && !v.isNull()) {
+            segment.targetLanguage = Json::toEnum<LanguageCode>(v, "targetLanguage");
+        }
+    }
+    if ((seen & requiredMembers) != requiredMembers)
+        throw DecodingError("transcript segment without all of its required members");
+    return segment;
 }
 
 QJsonObject TranscriptSegment::toJson() const
@@ -31,6 +75,28 @@ QJsonObject TranscriptSegment::toJson() const
     if (targetLanguage)
         object.insert(QLatin1StringView("targetLanguage"), rawValue(*targetLanguage));
     return object;
+}
+
+void TranscriptSegment::write(JsonWriter &writer) const
+{
+    writer.beginObject();
+    writer.key(QLatin1StringView("id"));
+    writer.string(id);
+    writer.key(QLatin1StringView("language"));
+    writer.enumeration(language);
+    writer.key(QLatin1StringView("text"));
+    writer.string(text);
+    writer.key(QLatin1StringView("startMs"));
+    writer.integer(startMs);
+    writer.key(QLatin1StringView("endMs"));
+    writer.integer(endMs);
+    writer.key(QLatin1StringView("isFinal"));
+    writer.boolean(isFinal);
+    if (targetLanguage) {
+        writer.key(QLatin1StringView("targetLanguage"));
+        writer.enumeration(*targetLanguage);
+    }
+    writer.endObject();
 }
 
 TranscriptSegment TranscriptSegment::merging(const TranscriptSegment &update) const

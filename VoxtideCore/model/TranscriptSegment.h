@@ -7,6 +7,8 @@
 #include <QString>
 #include <optional>
 
+class JsonWriter;
+
 // One caption segment: a stretch of source transcript, or of its translation into
 // one target language, placed in milliseconds from the start of the recording.
 struct TranscriptSegment
@@ -23,6 +25,8 @@ struct TranscriptSegment
     // fails the segment. Throws DecodingError.
     [[nodiscard]] static TranscriptSegment fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;
+    // The same members, in declaration order, straight to text.
+    void write(JsonWriter &writer) const;
 
     // Folds an update of this segment into it. A final segment never goes back to
     // partial, and an update without text never wipes the text already held.

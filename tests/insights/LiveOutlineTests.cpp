@@ -1,5 +1,7 @@
+#include "insights/LiveInspectorContent.h"
 #include "insights/LiveOutline.h"
 #include "model/JsonCoding.h"
+#include "model/RealtimeEvent.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -302,6 +304,58 @@ TEST(LiveOutlineParagraphs, PointLinksResolveToUnflaggedPoints)
             EXPECT_EQ(resolved, std::nullopt) << link;
         }
     }
+}
+
+// --- from the live session ----------------------------------------------------------
+
+TEST(LiveOutlineFromRealtimeEvent, BuildsANormalisedOutlineStampedWithItsArrival)
+{
+    const QDateTime arrived(QDate(2025, 6, 1), QTime(10, 0), Qt::UTC);
+    const RealtimeEvent event = RealtimeEvent::fromMessage(R"({"type":"recording.outline.updated",
+        "recordingId":"r1","targetLanguage":"es","language":"fr","batchSequence":7,"sessionKind":"meeting",
+        "tagMeaning":"risk","points":[{"id":"b","text":"later","startMs":900},{"id":"a","text":"first"},
+        {"id":"c","text":" "}],"terms":[{"term":""},{"term":"quórum"}]})");
+    const auto o = LiveOutline::fromRealtimeEvent(event, arrived);
+    ASSERT_TRUE(o);
+    EXPECT_EQ(*o, LiveOutline(QStringLiteral("r1"), LanguageCode::spanish, 7, LiveOutlineSessionKind::meeting,
+                              LiveOutlineTagMeaning::risk, {point("a", 0, LiveOutlineLevel::note, {}, "first"),
+                                                            point("b", 900, LiveOutlineLevel::note, {}, "later")},
+                              {LiveOutlineTerm{"quórum", "", "", {}}}, arrived));
+}
+
+TEST(LiveOutlineFromRealtimeEvent, NeedsTheOutlineTypeAndALanguage)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto fromMessage = [&](const char *json) {
+        return LiveOutline::fromRealtimeEvent(RealtimeEvent::fromMessage(QByteArray(json)), now);
+    };
+
+    const auto languageOnly = fromMessage(R"({"type":"recording.outline.updated","language":"ar"})");
+    ASSERT_TRUE(languageOnly);
+    EXPECT_EQ(languageOnly->targetLanguage(), LanguageCode::arabic);
+    EXPECT_EQ(languageOnly->sessionKind(), LiveOutlineSessionKind::other);
+    EXPECT_EQ(languageOnly->tagMeaning(), LiveOutlineTagMeaning::importance);
+    EXPECT_TRUE(languageOnly->points().empty());
+    EXPECT_EQ(languageOnly->updatedAt(), now);
+
+    EXPECT_EQ(fromMessage(R"({"type":"recording.outline.updated","points":[{"id":"a","text":"t"}]})"), std::nullopt);
+    EXPECT_EQ(fromMessage(R"({"type":"recording.summary.updated","targetLanguage":"fr"})"), std::nullopt);
+    EXPECT_EQ(fromMessage(R"({"type":"Recording.outline.updated","targetLanguage":"fr"})"), std::nullopt);
+}
+
+TEST(LiveInspectorContent, EqualWhenSameCaseAndPayload)
+{
+    const LiveOutline o = outline({point("a", 0)});
+    const LiveTranslationSummary s{LanguageCode::french, "Résumé", false, o.updatedAt()};
+    EXPECT_TRUE(LiveInspectorContent().isEmpty());
+    EXPECT_EQ(LiveInspectorContent(), LiveInspectorContent());
+    EXPECT_EQ(LiveInspectorContent::outline(o), LiveInspectorContent::outline(outline({point("a", 0)})));
+    EXPECT_NE(LiveInspectorContent::outline(o), LiveInspectorContent::outline(outline({point("b", 0)})));
+    EXPECT_EQ(LiveInspectorContent::summary(s), LiveInspectorContent::summary(s));
+    EXPECT_NE(LiveInspectorContent::summary(s), LiveInspectorContent());
+    EXPECT_NE(LiveInspectorContent::outline(o), LiveInspectorContent::summary(s));
+    ASSERT_TRUE(LiveInspectorContent::summary(s).summaryIfAny());
+    EXPECT_EQ(LiveInspectorContent::summary(s).outlineIfAny(), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "model/Recording.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 namespace {
@@ -103,6 +104,38 @@ TEST(RecordingCoding, FullRecordRoundTripsInBothDateForms)
     EXPECT_EQ(written.value("titleStatus").toString(), QStringLiteral("done"));
     EXPECT_EQ(written.value("liveOutline").toObject().value("updatedAt").toString(),
               QStringLiteral("2025-03-01T09:31:00Z"));
+}
+
+TEST(RecordingCoding, MetadataFileMatchesTheRecordEncodingInTheDocumentedOrder)
+{
+    Recording awkward = Recording::fromJson(metadata());
+    awkward.title = QStringLiteral("\"Quotes\", back\\slash, tab\t, 中文 and 😀");
+    awkward.transcriptSegments = {TranscriptSegment{"s\n1", LanguageCode::arabic, "مرحبا\u0001", -5, 0, false, {}}};
+    for (const Recording &r : {fullRecording(), Recording::fromJson(metadata()), awkward}) {
+        const QByteArray bytes = r.toMetadata();
+        const QJsonDocument document = QJsonDocument::fromJson(bytes);
+        ASSERT_TRUE(document.isObject()) << bytes.constData();
+        EXPECT_EQ(document.object(), r.toJson());
+        EXPECT_FALSE(bytes.contains('\n')); // compact
+    }
+
+    // The members appear in the record's documented order.
+    const QByteArray bytes = fullRecording().toMetadata();
+    const char *const order[] = {"id", "ownerId", "createdAt", "durationMs", "localFileName", "sourceLanguage",
+                                 "targetLanguages", "inputKind", "subject", "transcriptSegments",
+                                 "transcriptSyncedAt", "endedAt", "glossarySnapshotVersion",
+                                 "glossarySelectedTermCount", "courseSpaceId", "notebookId", "trashedAt",
+                                 "trashGroupId", "purgeAfter", "trashGroupState", "purgeInProgress", "liveOutline",
+                                 "title", "titleSource", "category", "keywords", "titleStatus"};
+    qsizetype previous = -1;
+    for (const char *key : order) {
+        const qsizetype at = bytes.indexOf(QByteArray("\"") + key + "\":");
+        EXPECT_GT(at, previous) << key;
+        previous = at;
+    }
+    EXPECT_TRUE(bytes.startsWith(R"({"id":"rec-1","ownerId":)"));
+    EXPECT_TRUE(bytes.contains(
+        R"({"id":"s1","language":"zh-CN","text":"早上好","startMs":0,"endMs":1800,"isFinal":true,"targetLanguage":"zh-CN"})"));
 }
 
 TEST(RecordingCoding, MetadataBytesMustBeAnObject)
