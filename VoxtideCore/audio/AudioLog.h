@@ -2,5 +2,5 @@
 
 #include <QLoggingCategory>
 
-// The audio log: every capture problem that the user does not see goes here.
-Q_DECLARE_LOGGING_CATEGORY(lcAudio)
+// The log of everything audio: capture, normalisation and the recording file.
+Q_DECLARE_LOGGING_CATEGORY(audioLog)

@@ -35,7 +35,7 @@ PulseContext::PulseContext(QString serverAddress, QObject *parent)
     m_reconnectTimer.setSingleShot(true);
     connect(&m_reconnectTimer, &QTimer::timeout, this, &PulseContext::connectToServer);
     if (pa_threaded_mainloop_start(m_mainloop) < 0)
-        qCCritical(lcAudio, "The sound server's event thread could not start");
+        qCCritical(audioLog, "The sound server's event thread could not start");
     connectToServer();
 }
 
@@ -86,7 +86,7 @@ void PulseContext::connectToServer()
     m_context = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_mainloop), nullptr, properties);
     pa_proplist_free(properties);
     if (!m_context) {
-        qCWarning(lcAudio, "Could not make a sound server context");
+        qCWarning(audioLog, "Could not make a sound server context");
         return;
     }
     m_connection = std::make_unique<Connection>(Connection{this, ++m_generation});
@@ -97,7 +97,7 @@ void PulseContext::connectToServer()
     if (pa_context_connect(m_context, server.isEmpty() ? nullptr : server.constData(), PA_CONTEXT_NOAUTOSPAWN,
                            nullptr)
         < 0) {
-        qCWarning(lcAudio, "Could not connect to the sound server: %s", pa_strerror(pa_context_errno(m_context)));
+        qCWarning(audioLog, "Could not connect to the sound server: %s", pa_strerror(pa_context_errno(m_context)));
         const quint64 generation = m_generation;
         postToMainThread([this, generation] { handleContextState(generation, PA_CONTEXT_FAILED); });
     }
@@ -132,7 +132,7 @@ void PulseContext::handleContextState(quint64 generation, int state)
         dropContext();
     }
     if (wasReady) {
-        qCWarning(lcAudio, "Lost the connection to the sound server; reconnecting");
+        qCWarning(audioLog, "Lost the connection to the sound server; reconnecting");
         Q_EMIT disconnected();
     }
     m_reconnectTimer.start(m_nextDelay);
