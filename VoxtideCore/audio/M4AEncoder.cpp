@@ -1,0 +1,307 @@
+#include "audio/M4AEncoder.h"
+
+#include "audio/AudioError.h"
+#include "audio/AudioLog.h"
+#include "audio/RecordingWriter.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+#include <libavutil/mem.h>
+}
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// FFmpeg's own messages go to the audio log, warnings and worse only: its informational
+// lines (the encoder's statistics at close) are noise in a desktop app's log.
+void logFromFFmpeg(void *context, int level, const char *format, va_list arguments)
+{
+    if (level > AV_LOG_WARNING)
+        return;
+    char line[1024];
+    int printPrefix = 1;
+    av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
+    const QByteArray text = QByteArray(line).trimmed();
+    if (text.isEmpty())
+        return;
+    if (level <= AV_LOG_ERROR)
+        qCCritical(audioLog, "%s", text.constData());
+    else
+        qCWarning(audioLog, "%s", text.constData());
+}
+
+void routeFFmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
+}
+
+constexpr int ioBufferSize = 64 * 1024;
+
+[[noreturn]] void throwFFmpeg(const char *step, int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    throw RecordingWriteError(QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(text)));
+}
+
+[[noreturn]] void throwSystem(const char *step, const QString &path, int error)
+{
+    throw RecordingWriteError(
+        QStringLiteral("%1 %2: %3").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// mkdir -p with private folders. Folders that already exist keep their modes: they
+// are the user's, not ours.
+void makeFolders(const QString &folder)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QString prefix;
+    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
+        prefix += u'/' + part;
+        const QByteArray native = QFile::encodeName(prefix);
+        if (::mkdir(native.constData(), 0700) == 0)
+            continue;
+        const int error = errno;
+        struct stat info {};
+        if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
+            continue;
+        throwSystem("Cannot create the folder", prefix, error == EEXIST ? ENOTDIR : error);
+    }
+}
+
+} // namespace
+
+M4AEncoder::M4AEncoder(const QString &path, Settings settings)
+    : m_path(path)
+    , m_settings(settings)
+{
+    try {
+        setUp();
+    } catch (...) {
+        const bool created = m_fd >= 0;
+        release();
+        if (created)
+            ::unlink(QFile::encodeName(m_path).constData());
+        throw;
+    }
+}
+
+M4AEncoder::~M4AEncoder()
+{
+    release();
+}
+
+void M4AEncoder::setUp()
+{
+    routeFFmpegLog();
+    makeFolders(QFileInfo(m_path).path());
+    const QByteArray nativePath = QFile::encodeName(m_path);
+    if (::unlink(nativePath.constData()) != 0 && errno != ENOENT)
+        throwSystem("Cannot replace", m_path, errno);
+    // Exclusive creation with the final mode: the file is private from its first byte,
+    // and a link planted at the path is not followed.
+    m_fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_fd < 0)
+        throwSystem("Cannot create", m_path, errno);
+
+    const AVCodec *aac = avcodec_find_encoder_by_name("aac");
+    const AVOutputFormat *m4a = av_guess_format("ipod", nullptr, nullptr);
+    if (!aac || !m4a)
+        throw RecordingWriteError(AudioError::converterUnavailable().errorDescription());
+
+    m_codec = avcodec_alloc_context3(aac);
+    if (!m_codec)
+        throw RecordingWriteError(AudioError::converterUnavailable().errorDescription());
+    m_codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    m_codec->sample_rate = m_settings.sampleRate;
+    m_codec->bit_rate = m_settings.bitRate;
+    m_codec->time_base = AVRational{1, m_settings.sampleRate};
+    m_codec->thread_count = 1;
+    av_channel_layout_default(&m_codec->ch_layout, 1);
+    if (m4a->flags & AVFMT_GLOBALHEADER)
+        m_codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (const int result = avcodec_open2(m_codec, aac, nullptr); result < 0)
+        throwFFmpeg("Cannot open the AAC encoder", result);
+
+    if (const int result = avformat_alloc_output_context2(&m_format, m4a, nullptr, nullptr); result < 0)
+        throwFFmpeg("Cannot make the M4A container", result);
+    // The muxer checks the name's extension; the bytes go through our own descriptor.
+    m_format->url = av_strdup(nativePath.constData());
+    m_stream = avformat_new_stream(m_format, nullptr);
+    if (!m_stream)
+        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+    m_stream->time_base = m_codec->time_base;
+    if (const int result = avcodec_parameters_from_context(m_stream->codecpar, m_codec); result < 0)
+        throwFFmpeg("Cannot describe the audio track", result);
+
+    auto *ioBuffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
+    m_io = ioBuffer ? avio_alloc_context(ioBuffer, ioBufferSize, 1, this, nullptr, &M4AEncoder::writeToFile,
+                                         &M4AEncoder::seekInFile)
+                    : nullptr;
+    if (!m_io) {
+        av_free(ioBuffer);
+        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+    }
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+
+    // Empty moov plus fragments of a fixed duration: every complete fragment is playable
+    // on its own, and flushing after each packet puts it on disk as soon as it is cut.
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "movflags", "+empty_moov+delay_moov+default_base_moof", 0);
+    av_dict_set_int(&options, "frag_duration", int64_t(m_settings.fragmentIntervalSeconds) * 1000000, 0);
+    av_dict_set(&options, "flush_packets", "1", 0);
+    const int headerResult = avformat_write_header(m_format, &options);
+    av_dict_free(&options);
+    if (headerResult < 0)
+        throwFFmpeg("Cannot write the M4A header", headerResult);
+    avio_flush(m_io);
+
+    m_frame = av_frame_alloc();
+    m_packet = av_packet_alloc();
+    if (!m_frame || !m_packet)
+        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+    m_frame->format = m_codec->sample_fmt;
+    m_frame->sample_rate = m_codec->sample_rate;
+    m_frame->nb_samples = m_codec->frame_size;
+    if (av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout) < 0 || av_frame_get_buffer(m_frame, 0) < 0)
+        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+    m_pending.reserve(size_t(m_codec->frame_size) * 8);
+}
+
+void M4AEncoder::append(const int16_t *samples, qsizetype count)
+{
+    if (!m_codec)
+        return;
+    const size_t start = m_pending.size();
+    m_pending.resize(start + size_t(count));
+    std::transform(samples, samples + count, m_pending.begin() + qsizetype(start),
+                   [](int16_t sample) { return float(sample) * (1.0f / 32768.0f); });
+    encodePending(false);
+}
+
+void M4AEncoder::finish()
+{
+    if (!m_codec)
+        return;
+    encodePending(true);
+    send(nullptr);
+    if (const int result = av_write_trailer(m_format); result < 0)
+        throwFFmpeg("Cannot finish the M4A file", result);
+    avio_flush(m_io);
+    const int fd = m_fd;
+    m_fd = -1;
+    release();
+    if (::close(fd) != 0)
+        throwSystem("Cannot close", m_path, errno);
+}
+
+void M4AEncoder::encodePending(bool final)
+{
+    const size_t frameSize = size_t(m_codec->frame_size);
+    const bool smallLastFrame = m_codec->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
+    size_t used = 0;
+    while (m_pending.size() - used >= frameSize || (final && used < m_pending.size())) {
+        if (const int result = av_frame_make_writable(m_frame); result < 0)
+            throwFFmpeg("Cannot prepare an audio frame", result);
+        const size_t take = std::min(frameSize, m_pending.size() - used);
+        auto *out = reinterpret_cast<float *>(m_frame->data[0]);
+        std::copy_n(m_pending.begin() + qsizetype(used), take, out);
+        m_frame->nb_samples = int(frameSize);
+        if (take < frameSize) {
+            if (smallLastFrame)
+                m_frame->nb_samples = int(take);
+            else
+                std::fill(out + take, out + frameSize, 0.0f);
+        }
+        m_frame->pts = m_nextPts;
+        m_nextPts += m_frame->nb_samples;
+        used += take;
+        send(m_frame);
+    }
+    m_pending.erase(m_pending.begin(), m_pending.begin() + qsizetype(used));
+}
+
+void M4AEncoder::send(const AVFrame *frame)
+{
+    if (const int result = avcodec_send_frame(m_codec, frame); result < 0)
+        throwFFmpeg("Cannot encode audio", result);
+    while (true) {
+        const int received = avcodec_receive_packet(m_codec, m_packet);
+        if (received == AVERROR(EAGAIN) || received == AVERROR_EOF)
+            return;
+        if (received < 0)
+            throwFFmpeg("Cannot encode audio", received);
+        av_packet_rescale_ts(m_packet, m_codec->time_base, m_stream->time_base);
+        m_packet->stream_index = m_stream->index;
+        const int written = av_write_frame(m_format, m_packet);
+        av_packet_unref(m_packet);
+        if (written < 0)
+            throwFFmpeg("Cannot write audio", written);
+    }
+}
+
+void M4AEncoder::release()
+{
+    av_packet_free(&m_packet);
+    av_frame_free(&m_frame);
+    if (m_format) {
+        m_format->pb = nullptr;
+        avformat_free_context(m_format);
+        m_format = nullptr;
+        m_stream = nullptr;
+    }
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+    avcodec_free_context(&m_codec);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+int M4AEncoder::writeToFile(void *opaque, uint8_t *data, int size)
+{
+    const int fd = static_cast<M4AEncoder *>(opaque)->m_fd;
+    int done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size_t(size - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(written);
+    }
+    return size;
+}
+
+int64_t M4AEncoder::seekInFile(void *opaque, int64_t offset, int whence)
+{
+    const int fd = static_cast<M4AEncoder *>(opaque)->m_fd;
+    if (whence == AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}

@@ -1,0 +1,220 @@
+// Normalising 48 kHz stereo float to 24 kHz mono 16-bit and encoding it in the
+// recording writer, for one hour of audio, against ffmpeg doing the same from a raw
+// file on the same core in the same run.
+//
+// The process pins itself to one core before anything runs, so the writer thread and
+// the capture side share it, and ffmpeg (a child) inherits the same core. Both wall
+// and CPU time are reported; CPU time is the fairer figure on a busy machine.
+#include "audio/PCMNormalizer.h"
+#include "audio/RecordingWriter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <future>
+#include <numbers>
+#include <optional>
+#include <random>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int inputRate = 48000;
+constexpr int inputChannels = 2;
+constexpr qint64 bufferFrames = inputRate / 10; // 100 ms, as a capture stream delivers
+constexpr int patternSeconds = 60;              // the signal repeats after a minute
+constexpr int hourSeconds = 3600;
+const PCMBufferFormat inputFormat{PCMSampleFormat::float32, inputRate, inputChannels};
+
+// A minute of lecture-like sound: a few drifting tones, a beat at syllable rate and
+// some noise, different in the two channels.
+const QByteArray &pattern()
+{
+    static const QByteArray bytes = [] {
+        const qint64 frames = qint64(patternSeconds) * inputRate;
+        QByteArray data(frames * inputChannels * qint64(sizeof(float)), Qt::Uninitialized);
+        auto *out = reinterpret_cast<float *>(data.data());
+        std::mt19937 random(7);
+        std::normal_distribution<float> noise(0.0f, 0.03f);
+        for (qint64 i = 0; i < frames; ++i) {
+            const double t = double(i) / inputRate;
+            const double voice = 0.25 * std::sin(2 * std::numbers::pi * (180 + 40 * std::sin(0.7 * t)) * t)
+                + 0.12 * std::sin(2 * std::numbers::pi * 720 * t) + 0.06 * std::sin(2 * std::numbers::pi * 2400 * t);
+            const double syllables = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * 4 * t);
+            out[2 * i] = float(voice * syllables) + noise(random);
+            out[2 * i + 1] = float(0.8 * voice * syllables) + noise(random);
+        }
+        return data;
+    }();
+    return bytes;
+}
+
+void pinToOneCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        return;
+    int core = sched_getcpu();
+    if (core < 0 || !CPU_ISSET(core, &allowed))
+        for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
+        }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0)
+        std::fprintf(stderr, "pinned to core %d\n", core);
+}
+
+double cpuSeconds(const rusage &usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return cpuSeconds(usage);
+}
+
+struct Timing
+{
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+std::optional<Timing> ours;
+std::optional<Timing> theirs;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// One 100 ms buffer of the pattern, as the capture stream would hand it over.
+QByteArrayView inputBuffer(qint64 index)
+{
+    const qint64 bufferBytes = bufferFrames * inputFormat.bytesPerFrame();
+    const qint64 perPattern = qint64(patternSeconds) * 10;
+    return {pattern().constData() + (index % perPattern) * bufferBytes, bufferBytes};
+}
+
+void BM_NormalizeTenthSecond(benchmark::State &state)
+{
+    PCMNormalizer normalizer;
+    qint64 index = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(normalizer.normalize({inputFormat, inputBuffer(index++)}));
+    state.SetItemsProcessed(state.iterations() * bufferFrames);
+    state.counters["realTimeFactor"] =
+        benchmark::Counter(double(state.iterations()) * 0.1, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NormalizeTenthSecond);
+
+void BM_NormalizeAndRecordOneHour(benchmark::State &state)
+{
+    (void)pattern();
+    for (auto _ : state) {
+        const QString path = workDir().filePath(QStringLiteral("ours.m4a"));
+        const double cpuBefore = processCpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            PCMNormalizer normalizer;
+            RecordingWriter writer(QUrl::fromLocalFile(path));
+            for (qint64 i = 0; i < qint64(hourSeconds) * 10; ++i)
+                writer.write(normalizer.normalize({inputFormat, inputBuffer(i)}));
+            writer.write(normalizer.flush());
+            std::promise<void> finished;
+            writer.finish([&finished] { finished.set_value(); });
+            finished.get_future().wait();
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ours = Timing{wall, processCpuSeconds() - cpuBefore};
+        state.SetIterationTime(wall);
+        state.counters["realTimeFactor"] = hourSeconds / wall;
+        state.counters["cpuSeconds"] = ours->cpuSeconds;
+        state.counters["fileMB"] = double(QFile(path).size()) / 1e6;
+        QFile::remove(path);
+    }
+}
+BENCHMARK(BM_NormalizeAndRecordOneHour)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The same hour, as a raw file, through the ffmpeg command line.
+void BM_FFmpegCommandLineOneHour(benchmark::State &state)
+{
+    const QString raw = workDir().filePath(QStringLiteral("in.raw"));
+    const QString out = workDir().filePath(QStringLiteral("out.m4a"));
+    {
+        QFile file(raw);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write in.raw");
+            return;
+        }
+        for (int minute = 0; minute < hourSeconds / patternSeconds; ++minute)
+            file.write(pattern());
+    }
+    const QByteArray rawPath = QFile::encodeName(raw);
+    const QByteArray outPath = QFile::encodeName(out);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t child = fork();
+        if (child == 0) {
+            execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "f32le", "-ar", "48000", "-ac", "2",
+                   "-i", rawPath.constData(), "-ar", "24000", "-ac", "1", "-c:a", "aac", "-b:a", "32k", "-threads",
+                   "1", "-filter_threads", "1", outPath.constData(), static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ffmpeg failed (is the ffmpeg package installed?)");
+            break;
+        }
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        theirs = Timing{wall, cpuSeconds(usage)};
+        state.SetIterationTime(wall);
+        state.counters["realTimeFactor"] = hourSeconds / wall;
+        state.counters["cpuSeconds"] = theirs->cpuSeconds;
+        state.counters["fileMB"] = double(QFile(out).size()) / 1e6;
+    }
+    QFile::remove(raw);
+    QFile::remove(out);
+}
+BENCHMARK(BM_FFmpegCommandLineOneHour)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    pinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    if (ours && theirs) {
+        std::printf("\none hour of 48 kHz stereo float -> 24 kHz mono AAC 32 kbit/s, one core\n");
+        std::printf("  voxtide normaliser + recording writer: %7.2f s wall (%.0fx real time), %7.2f s CPU\n",
+                    ours->wallSeconds, hourSeconds / ours->wallSeconds, ours->cpuSeconds);
+        std::printf("  ffmpeg command line:                   %7.2f s wall (%.0fx real time), %7.2f s CPU\n",
+                    theirs->wallSeconds, hourSeconds / theirs->wallSeconds, theirs->cpuSeconds);
+        std::printf("  ratio voxtide / ffmpeg:                %7.2f wall, %.2f CPU (goal: at most 1.25)\n",
+                    ours->wallSeconds / theirs->wallSeconds, ours->cpuSeconds / theirs->cpuSeconds);
+    }
+    return 0;
+}
