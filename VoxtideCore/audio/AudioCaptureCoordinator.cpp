@@ -8,10 +8,10 @@
 #include "audio/CaptureErrorText.h"
 #include "audio/CaptureThread.h"
 #include "audio/MicrophoneDevices.h"
+#include "audio/PollUntil.h"
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 
-#include <QCoroSignal>
 #include <QPointer>
 
 using namespace std::chrono_literals;
@@ -37,6 +37,7 @@ AudioCaptureCoordinator::AudioCaptureCoordinator(AudioDeviceDirectory &directory
 
 AudioCaptureCoordinator::~AudioCaptureCoordinator()
 {
+    m_relay->close();
     // No stream may call into a coordinator that is going away.
     m_systemAudioSource->stop();
     m_microphoneStream.reset();
@@ -117,18 +118,12 @@ void AudioCaptureCoordinator::installWriter(std::optional<QUrl> url)
     std::shared_ptr<RecordingWriter> writer;
     if (url) {
         writer = std::make_shared<RecordingWriter>(*url);
-        QPointer self(this);
         // Called on the writer's thread; the owner hears of it on the main thread.
-        writer->setOnFailure([self](const RecordingWriteError &error) {
-            if (!self)
-                return;
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, error] {
-                    if (self && self->m_onRecordingFailure)
-                        self->m_onRecordingFailure(error);
-                },
-                Qt::QueuedConnection);
+        writer->setOnFailure([relay = m_relay, this](const RecordingWriteError &error) {
+            relay->post([this, error] {
+                if (m_onRecordingFailure)
+                    m_onRecordingFailure(error);
+            });
         });
     }
     std::shared_ptr<RecordingWriter> replaced;
@@ -149,28 +144,22 @@ void AudioCaptureCoordinator::finishNextRecording()
     }
     m_finishInProgress = true;
     std::shared_ptr<RecordingWriter> writer = m_finishing.front();
-    QPointer self(this);
-    writer->finish([self] {
+    writer->finish([relay = m_relay, this] {
         // On the writer's thread: the next finish starts on the main thread.
-        QMetaObject::invokeMethod(
-            self.data(),
-            [self] {
-                if (!self)
-                    return;
-                self->m_finishInProgress = false;
-                if (!self->m_finishing.empty())
-                    self->m_finishing.pop_front();
-                self->finishNextRecording();
-            },
-            Qt::QueuedConnection);
+        relay->post([this] {
+            m_finishInProgress = false;
+            if (!m_finishing.empty())
+                m_finishing.pop_front();
+            finishNextRecording();
+        });
     });
 }
 
 QCoro::Task<void> AudioCaptureCoordinator::waitForRecordingFinish()
 {
     QPointer self(this);
-    while (self && (self->m_finishInProgress || !self->m_finishing.empty()))
-        co_await qCoro(this, &AudioCaptureCoordinator::recordingsFinished);
+    std::function<bool()> condition = [self] { return !self || (!self->m_finishInProgress && self->m_finishing.empty()); };
+    co_await pollUntil(std::move(condition), std::chrono::milliseconds(-1), 10ms);
 }
 
 // MARK: - Start, stop, pause, resume

@@ -2,6 +2,7 @@
 
 #include "audio/AudioFrameClock.h"
 #include "audio/CaptureStream.h"
+#include "audio/MainThreadRelay.h"
 #include "audio/MicrophoneDevice.h"
 #include "audio/NormalizedAudioFrame.h"
 #include "audio/PCMNormalizer.h"
@@ -182,6 +183,7 @@ private:
     bool m_finishInProgress = false;
 
     std::unique_ptr<ScreenCaptureSystemAudioSource> m_systemAudioSource;
+    std::shared_ptr<MainThreadRelay> m_relay = MainThreadRelay::create(this);
 
     quint64 m_captureGeneration = 0;
     int m_microphoneStartsInFlight = 0;

@@ -2,7 +2,8 @@
 
 #include "audio/CaptureCancelled.h"
 
-#include <QCoroSignal>
+#include "audio/PollUntil.h"
+
 #include <QPointer>
 
 #include <cstring>
@@ -23,9 +24,10 @@ QCoro::Task<void> FakeCaptureStream::start()
         m_backend.startOutcomes.pop_front();
     }
     QPointer backend(&m_backend);
-    while (!m_stopped && backend && backend->holdStarts)
-        co_await qCoro(backend.data(), &FakeCaptureBackend::startsReleased, std::chrono::seconds(30));
-    if (m_stopped)
+    QPointer self(this);
+    std::function<bool()> condition = [self, backend] { return !self || self->m_stopped || !backend || !backend->holdStarts; };
+    co_await pollUntil(std::move(condition), std::chrono::seconds(30));
+    if (!self || m_stopped)
         throw CaptureCancelled();
     if (outcome)
         std::rethrow_exception(outcome);
@@ -91,8 +93,8 @@ CaptureStreamPtr FakeCaptureBackend::createStream(CaptureStreamSpec spec, Captur
 QCoro::Task<bool> FakeCaptureBackend::requestMicrophonePermission()
 {
     QPointer self(this);
-    while (self && self->holdPermission)
-        co_await qCoro(this, &FakeCaptureBackend::permissionAnswered, std::chrono::seconds(30));
+    std::function<bool()> condition = [self] { return !self || !self->holdPermission; };
+    co_await pollUntil(std::move(condition), std::chrono::seconds(30));
     co_return self && self->permissionGranted;
 }
 

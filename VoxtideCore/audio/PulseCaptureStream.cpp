@@ -7,7 +7,9 @@
 #include "audio/PulseContext.h"
 #include "audio/SystemAudioStreamError.h"
 
-#include <QCoroSignal>
+#include "audio/PollUntil.h"
+
+#include <QPointer>
 
 #include <pulse/context.h>
 #include <pulse/error.h>
@@ -55,18 +57,15 @@ QCoro::Task<void> PulseCaptureStream::start()
     }
     m_state = State::connecting;
 
-    const auto deadline = std::chrono::steady_clock::now() + connectTimeout;
-    while (m_state == State::connecting) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms) {
-            release();
-            m_state = State::ended;
-            m_error = makeError(PA_ERR_TIMEOUT, false);
-            break;
-        }
-        // Never destroyed while awaited: owners release streams with deleteLater().
-        co_await qCoro(static_cast<CaptureStream *>(this), &CaptureStream::stateChanged, left);
+    QPointer self(this);
+    std::function<bool()> condition = [self] { return !self || self->m_state != State::connecting; };
+    const bool settled = co_await pollUntil(std::move(condition), connectTimeout);
+    if (!self)
+        throw CaptureCancelled();
+    if (!settled) {
+        release();
+        m_state = State::ended;
+        m_error = makeError(PA_ERR_TIMEOUT, false);
     }
     if (m_state == State::stopped)
         throw CaptureCancelled();

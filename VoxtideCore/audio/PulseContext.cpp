@@ -2,7 +2,8 @@
 
 #include "audio/AudioLog.h"
 
-#include <QCoroSignal>
+#include "audio/PollUntil.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 
@@ -65,7 +66,8 @@ QCoro::Task<bool> PulseContext::waitUntilReady(std::chrono::milliseconds timeout
     if (m_ready)
         co_return true;
     QPointer self(this);
-    co_await qCoro(this, &PulseContext::ready, timeout);
+    std::function<bool()> condition = [self] { return !self || self->m_ready; };
+    co_await pollUntil(std::move(condition), timeout, 10ms);
     co_return self && self->m_ready;
 }
 

@@ -3,7 +3,8 @@
 #include "audio/PulseContext.h"
 #include "audio/PulseProperties.h"
 
-#include <QCoroSignal>
+#include "audio/PollUntil.h"
+
 #include <QPointer>
 
 #include <pulse/context.h>
@@ -98,13 +99,8 @@ QCoro::Task<void> PulseDeviceDirectory::refresh()
         requestQuery();
     }
     QPointer self(this);
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
-    while (self && self->m_deliveredSerial < wanted && self->m_context.isReady()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms)
-            break;
-        co_await qCoro(this, &PulseDeviceDirectory::snapshotDelivered, left);
-    }
+    std::function<bool()> condition = [self, wanted] { return !self || self->m_deliveredSerial >= wanted || !self->m_context.isReady(); };
+    co_await pollUntil(std::move(condition), 2s);
 }
 
 void PulseDeviceDirectory::subscribe()
@@ -241,14 +237,16 @@ void PulseDeviceDirectory::finishQuery(Query *query)
     if (clientIndex != PA_INVALID_INDEX)
         query->snapshot.ownClientIndex = clientIndex;
     const quint64 serial = query->serial;
-    QPointer self(this);
-    m_context.postToMainThread([self, serial, snapshot = std::move(query->snapshot)]() mutable {
-        if (!self)
-            return;
-        self->m_deliveredSerial = std::max(self->m_deliveredSerial, serial);
-        self->publish(std::move(snapshot));
-        Q_EMIT self->snapshotDelivered();
-    });
+    // The directory can only be destroyed after taking the lock this callback holds, and
+    // its destruction drops the call; a QPointer must not be made on this thread.
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial, snapshot = std::move(query->snapshot)]() mutable {
+            m_deliveredSerial = std::max(m_deliveredSerial, serial);
+            publish(std::move(snapshot));
+            Q_EMIT snapshotDelivered();
+        },
+        Qt::QueuedConnection);
     // The round is over and every operation has made its last call, so it can go even
     // from inside that call: libpulse holds its own reference while calling back.
     query->complete = true;
