@@ -44,7 +44,9 @@ bool PrivatePulseAudio::isAvailable()
 
 std::optional<QString> PrivatePulseAudio::start()
 {
-    m_folder = std::make_unique<QTemporaryDir>();
+    // A restart keeps the folder, so the server comes back at the same address.
+    if (!m_folder)
+        m_folder = std::make_unique<QTemporaryDir>();
     if (!m_folder->isValid())
         return QStringLiteral("no temporary folder");
     QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

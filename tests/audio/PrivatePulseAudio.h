@@ -24,6 +24,7 @@ public:
     [[nodiscard]] static bool isAvailable();
 
     // Starts the server and waits (bounded) until it answers; the reason when it does not.
+    // After stop(), starts it again at the same address.
     [[nodiscard]] std::optional<QString> start();
     void stop();
 

@@ -234,3 +234,40 @@ TEST_F(PulseCaptureTest, UnloadingTheCapturedMicrophoneMovesCapture)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PulseCaptureTest, CaptureEndsWhenTheApplicationsStreamEnds)
+{
+    play(server.makeSpeech(s("Questions at the end, please."), 8), s("lecture"));
+    ASSERT_TRUE(waitForApplications(1));
+    coordinator->setScreenAudioTarget(ScreenAudioCaptureTarget::application(s("lecture")));
+    runCoro(coordinator->start(AudioInputKind::system, std::nullopt), 10s);
+    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 5; }, 10s));
+    EXPECT_TRUE(errors.empty());
+
+    players.back()->kill();
+    ASSERT_TRUE(waitUntil([&] { return !errors.empty(); }, 10s));
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(coordinator->isRunning());
+    EXPECT_FALSE(coordinator->systemAudioSource().hasStream());
+}
+
+TEST_F(PulseCaptureTest, TheConnectionComesBackWhenTheServerDoes)
+{
+    int losses = 0;
+    QObject::connect(context.get(), &PulseContext::disconnected, [&] { ++losses; });
+    server.stop();
+    ASSERT_TRUE(waitUntil([&] { return losses == 1; }, 5s));
+    EXPECT_FALSE(context->isReady());
+    EXPECT_TRUE(directory->snapshot().sources.isEmpty());
+
+    const auto failure = server.start();
+    ASSERT_FALSE(failure) << failure->toStdString();
+    ASSERT_TRUE(runCoro(context->waitUntilReady(10s), 15s));
+    // The directory subscribed again: a device added now is seen.
+    ASSERT_GE(server.loadModule(s("module-null-source"), {s("source_name=podium"), s("description=Podium")}), 0);
+    EXPECT_TRUE(waitUntil([&] { return coordinator->availableMicrophones().size() == 1; }, 5s));
+}
+
+} // namespace
