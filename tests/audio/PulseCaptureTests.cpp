@@ -3,6 +3,7 @@
 
 #include "CaptureTestSupport.h"
 #include "PrivatePulseAudio.h"
+#include "PrivateXServer.h"
 #include "RecordingFileProbe.h"
 #include "support/RunCoro.h"
 
@@ -16,6 +17,8 @@
 #include "audio/X11WindowSystem.h"
 
 #include <QTemporaryDir>
+
+#include <xcb/xcb.h>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,79 @@ TEST_F(PulseCaptureTest, TheConnectionComesBackWhenTheServerDoes)
     // The directory subscribed again: a device added now is seen.
     ASSERT_GE(server.loadModule(s("module-null-source"), {s("source_name=podium"), s("description=Podium")}), 0);
     EXPECT_TRUE(waitUntil([&] { return coordinator->availableMicrophones().size() == 1; }, 5s));
+}
+
+} // namespace
+
+namespace {
+
+// A top-level window that says, as applications do, which process owns it.
+xcb_window_t makeWindow(xcb_connection_t *c, const QByteArray &title, qint64 processID)
+{
+    const auto internAtom = [c](const char *name) {
+        xcb_intern_atom_reply_t *reply =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(qstrlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return atom;
+    };
+    xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 200, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom("_NET_WM_NAME"), internAtom("UTF8_STRING"), 8,
+                        uint32_t(title.size()), title.constData());
+    const auto pid = uint32_t(processID);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, internAtom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_map_window(c, window);
+    return window;
+}
+
+TEST_F(PulseCaptureTest, CapturingAWindowCapturesTheApplicationThatOwnsIt)
+{
+    if (!PrivateXServer::isAvailable())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    PrivateXServer display;
+    ASSERT_TRUE(display.start());
+
+    play(server.makeSpeech(s("Photosynthesis happens in the chloroplast."), 8), s("lecture"));
+    const qint64 lectureProcess = players.back()->processId();
+    play(server.makeSilence(8), s("metronome"));
+    const qint64 metronomeProcess = players.back()->processId();
+    ASSERT_TRUE(waitForApplications(2));
+
+    xcb_connection_t *c = xcb_connect(display.displayName().constData(), nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    const xcb_window_t slides = makeWindow(c, "Cell biology – slides", lectureProcess);
+    const xcb_window_t ticker = makeWindow(c, "Ticker", metronomeProcess);
+    xcb_flush(c);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // a round trip: the server has it all
+
+    X11WindowSystem windowSystem(display.displayName());
+    AudioCaptureCoordinator windowCapture(*directory, *backend, windowSystem);
+    FrameLog windowFrames;
+    windowCapture.setOnFrame(windowFrames.callback());
+
+    const QList<ScreenAudioTargetInfo> targets = runCoro(windowCapture.systemAudioSource().availableTargets());
+    QStringList titles;
+    for (const auto &target : targets)
+        titles << target.title;
+    EXPECT_TRUE(titles.contains(s("lecture: Cell biology – slides"))) << titles.join(u'|').toStdString();
+    EXPECT_TRUE(titles.contains(s("metronome: Ticker"))) << titles.join(u'|').toStdString();
+
+    windowCapture.setScreenAudioTarget(ScreenAudioCaptureTarget::window(ticker));
+    runCoro(windowCapture.start(AudioInputKind::system, std::nullopt), 10s);
+    ASSERT_TRUE(waitUntil([&] { return windowFrames.size() >= 15; }, 10s));
+    windowCapture.stop();
+    EXPECT_LT(loudestFrame(windowFrames.frames()), 50);
+
+    windowFrames.clear();
+    windowCapture.setScreenAudioTarget(ScreenAudioCaptureTarget::window(slides));
+    runCoro(windowCapture.start(AudioInputKind::system, std::nullopt), 10s);
+    ASSERT_TRUE(waitUntil([&] { return windowFrames.size() >= 15 && loudestFrame(windowFrames.frames()) > audible; }, 10s))
+        << "loudest " << loudestFrame(windowFrames.frames());
+    windowCapture.stop();
+    xcb_disconnect(c);
 }
 
 } // namespace
