@@ -158,7 +158,8 @@ void AudioCaptureCoordinator::finishNextRecording()
 QCoro::Task<void> AudioCaptureCoordinator::waitForRecordingFinish()
 {
     QPointer self(this);
-    std::function<bool()> condition = [self] { return !self || (!self->m_finishInProgress && self->m_finishing.empty()); };
+    std::function<bool()> condition
+        = [self] { return !self || (!self->m_finishInProgress && self->m_finishing.empty()); };
     co_await pollUntil(std::move(condition), std::chrono::milliseconds(-1), 10ms);
 }
 
@@ -178,6 +179,7 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
     std::exception_ptr failure;
 
     if (kind == AudioInputKind::system || kind == AudioInputKind::tab) {
+        const quint64 generation = m_captureGeneration;
         resetClock();
         const quint64 token = beginStream();
         m_systemAudioSource->setOnBuffer(bufferHandler(token));
@@ -192,6 +194,12 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
             co_await m_systemAudioSource->start(m_screenAudioTarget);
         } catch (...) {
             failure = std::current_exception();
+        }
+        // A stop that arrived while the stream was connecting found nothing to stop;
+        // the capture it meant to end must not start after it.
+        if (self && !failure && generation != m_captureGeneration) {
+            m_systemAudioSource->stop();
+            failure = std::make_exception_ptr(CaptureCancelled());
         }
     } else {
         const quint64 generation = m_captureGeneration;

@@ -54,7 +54,8 @@ public:
     using FrameCallback = std::function<void(const NormalizedAudioFrame &)>;
     using ErrorCallback = std::function<void(std::exception_ptr)>;
     using SilentInputCallback = std::function<void(const QString &microphoneName)>;
-    using MicrophoneMovedCallback = std::function<void(const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify)>;
+    using MicrophoneMovedCallback
+        = std::function<void(const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify)>;
     using DevicesChangedCallback = std::function<void()>;
     using RecordingFailureCallback = std::function<void(const RecordingWriteError &)>;
 
@@ -95,9 +96,15 @@ public:
     // Any write, also of the same value, moves a running microphone capture.
     void setPreferredMicrophoneID(std::optional<QString> id);
 
-    [[nodiscard]] const std::optional<ScreenAudioCaptureTarget> &screenAudioTarget() const { return m_screenAudioTarget; }
+    [[nodiscard]] const std::optional<ScreenAudioCaptureTarget> &screenAudioTarget() const
+    {
+        return m_screenAudioTarget;
+    }
     // Read by the next system-audio start; a running stream does not move.
-    void setScreenAudioTarget(std::optional<ScreenAudioCaptureTarget> target) { m_screenAudioTarget = std::move(target); }
+    void setScreenAudioTarget(std::optional<ScreenAudioCaptureTarget> target)
+    {
+        m_screenAudioTarget = std::move(target);
+    }
 
     [[nodiscard]] QString currentMicrophoneName() const;
     [[nodiscard]] QList<MicrophoneDevice> availableMicrophones() const;

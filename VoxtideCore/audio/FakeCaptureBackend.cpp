@@ -25,7 +25,8 @@ QCoro::Task<void> FakeCaptureStream::start()
     }
     QPointer backend(&m_backend);
     QPointer self(this);
-    std::function<bool()> condition = [self, backend] { return !self || self->m_stopped || !backend || !backend->holdStarts; };
+    std::function<bool()> condition
+        = [self, backend] { return !self || self->m_stopped || !backend || !backend->holdStarts; };
     co_await pollUntil(std::move(condition), std::chrono::seconds(30));
     if (!self || m_stopped)
         throw CaptureCancelled();

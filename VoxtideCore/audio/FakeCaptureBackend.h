@@ -23,7 +23,10 @@ public:
 
     [[nodiscard]] QCoro::Task<void> start() override;
     void setPaused(bool paused) override { m_paused = paused; }
-    [[nodiscard]] bool isRunning() const override { return m_started && !m_paused && !m_interrupted && !m_ended && !m_stopped; }
+    [[nodiscard]] bool isRunning() const override
+    {
+        return m_started && !m_paused && !m_interrupted && !m_ended && !m_stopped;
+    }
     [[nodiscard]] bool hasEnded() const override { return m_ended; }
     [[nodiscard]] std::exception_ptr endError() const override { return m_error; }
     void stop() override;

@@ -231,7 +231,8 @@ std::exception_ptr PulseCaptureStream::makeError(int code, bool whileOpening) co
         // A source that vanishes while its stream opens is a device switching shape
         // (a Bluetooth headset changing profile), which a retry on a fresh stream rides out.
         if (whileOpening && (code == PA_ERR_NOENTITY || code == PA_ERR_KILLED))
-            return std::make_exception_ptr(MicrophoneEngineError(MicrophoneEngineError::formatChangedWhileOpening, text));
+            return std::make_exception_ptr(
+                MicrophoneEngineError(MicrophoneEngineError::formatChangedWhileOpening, text));
         return std::make_exception_ptr(MicrophoneEngineError(code, text));
     }
     return std::make_exception_ptr(SystemAudioStreamError(code, text));

@@ -99,7 +99,8 @@ QCoro::Task<void> PulseDeviceDirectory::refresh()
         requestQuery();
     }
     QPointer self(this);
-    std::function<bool()> condition = [self, wanted] { return !self || self->m_deliveredSerial >= wanted || !self->m_context.isReady(); };
+    std::function<bool()> condition
+        = [self, wanted] { return !self || self->m_deliveredSerial >= wanted || !self->m_context.isReady(); };
     co_await pollUntil(std::move(condition), 2s);
 }
 

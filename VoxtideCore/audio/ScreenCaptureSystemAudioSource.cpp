@@ -135,8 +135,9 @@ QCoro::Task<QList<ScreenAudioTargetInfo>> ScreenCaptureSystemAudioSource::availa
             if (it != inputs.cend() && !SoundApplications::name(*it).isEmpty())
                 owner = SoundApplications::name(*it);
         }
-        targets.append({QStringLiteral("window:") + QString::number(window.id), owner + QStringLiteral(": ") + window.title,
-                        ScreenAudioTargetInfo::Kind::window, ScreenAudioCaptureTarget::window(window.id)});
+        targets.append({QStringLiteral("window:") + QString::number(window.id),
+                        owner + QStringLiteral(": ") + window.title, ScreenAudioTargetInfo::Kind::window,
+                        ScreenAudioCaptureTarget::window(window.id)});
     }
     co_return targets;
 }

@@ -197,7 +197,8 @@ TEST_F(CoordinatorTest, StartFollowsThePreferredMicrophoneElseTheDefault)
 
 TEST_F(CoordinatorTest, NoMicrophoneAtAllIsNoInput)
 {
-    directory.setSnapshot(AudioSnapshotBuilder().sink(0, s("speakers"), 1).defaults(s("speakers.monitor"), s("speakers")));
+    directory.setSnapshot(
+        AudioSnapshotBuilder().sink(0, s("speakers"), 1).defaults(s("speakers.monitor"), s("speakers")));
     try {
         runCoro(coordinator.start(AudioInputKind::microphone, std::nullopt));
         FAIL() << "start did not fail";
@@ -222,6 +223,18 @@ TEST_F(CoordinatorTest, PermissionRefusedOrStopWhileAsking)
     EXPECT_THROW(runCoro(std::move(start)), CaptureCancelled);
     EXPECT_FALSE(coordinator.isRunning());
     EXPECT_EQ(backend.streams.size(), 0);
+}
+
+TEST_F(CoordinatorTest, AStopWhileSystemAudioConnectsLeavesNothingRunning)
+{
+    backend.holdStarts = true;
+    auto start = coordinator.start(AudioInputKind::system, std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return backend.startCount() == 1; }));
+    coordinator.stop();
+    backend.releaseStarts();
+    EXPECT_THROW(runCoro(std::move(start)), CaptureCancelled);
+    EXPECT_FALSE(coordinator.isRunning());
+    EXPECT_FALSE(coordinator.systemAudioSource().hasStream());
 }
 
 TEST_F(CoordinatorTest, PauseBeforeStartIsClearedAndPauseDuringStartPausesTheStream)
@@ -324,7 +337,8 @@ TEST_F(CoordinatorTest, ADeviceThatKeepsFailingIsAbandoned)
     startMicrophone();
     for (int rebuild = 1; rebuild <= 5; ++rebuild) {
         backend.lastStream()->interrupt();
-        ASSERT_TRUE(waitUntil([&] { return backend.startCount() == rebuild + 1 && backend.lastStream()->isRunning(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return backend.startCount() == rebuild + 1 && backend.lastStream()->isRunning(); }));
         EXPECT_EQ(backend.lastStream()->spec().sourceName, usbMic.id);
     }
     backend.lastStream()->interrupt(); // the sixth within a minute
@@ -344,7 +358,8 @@ TEST_F(CoordinatorTest, WithNowhereLeftToGoCaptureStopsWithNoInput)
     startMicrophone();
     for (int rebuild = 1; rebuild <= 5; ++rebuild) {
         backend.lastStream()->interrupt();
-        ASSERT_TRUE(waitUntil([&] { return backend.startCount() == rebuild + 1 && backend.lastStream()->isRunning(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return backend.startCount() == rebuild + 1 && backend.lastStream()->isRunning(); }));
     }
     backend.lastStream()->interrupt();
     ASSERT_TRUE(waitUntil([&] { return !errors.empty(); }));
@@ -451,7 +466,8 @@ TEST_F(CoordinatorTest, AWriterFailureReachesTheOwner)
     std::vector<QString> failures;
     coordinator.setOnRecordingFailure([&](const RecordingWriteError &e) { failures.push_back(e.errorDescription()); });
 
-    runCoro(coordinator.start(AudioInputKind::system, QUrl::fromLocalFile(folder.filePath(s("not-a-folder/take.m4a")))));
+    runCoro(
+        coordinator.start(AudioInputKind::system, QUrl::fromLocalFile(folder.filePath(s("not-a-folder/take.m4a")))));
     deliver(4800);
     deliver(4800);
     ASSERT_TRUE(waitUntil([&] { return !failures.empty(); }));

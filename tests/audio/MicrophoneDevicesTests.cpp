@@ -87,7 +87,8 @@ TEST(MicrophoneDevices, ListsSourcesThatAreNotMonitorsWithReadableNames)
 TEST(MicrophoneDevices, TheDefaultMicrophoneIsNeverAMonitorOrAnUnnamedSource)
 {
     AudioDeviceSnapshot snapshot = typicalSnapshot();
-    EXPECT_EQ(defaultMicrophone(snapshot), (MicrophoneDevice{s("internal-mic"), s("Internal Microphone"), s("Built-in")}));
+    EXPECT_EQ(defaultMicrophone(snapshot),
+              (MicrophoneDevice {s("internal-mic"), s("Internal Microphone"), s("Built-in")}));
 
     // With no real input the server makes a monitor its default source.
     snapshot.defaultSourceName = s("speakers.monitor");

@@ -142,8 +142,8 @@ QString PrivatePulseAudio::makeSpeech(const QString &text, int seconds) const
     if (!run(QStringLiteral("espeak-ng"), {QStringLiteral("-w"), once, text}, environment()))
         return {};
     // The phrase lasts a few seconds; sox repeats it to the length asked for.
-    if (!run(QStringLiteral("sox"), {once, repeated, QStringLiteral("repeat"), QString::number(std::max(0, seconds / 2))},
-             environment())) {
+    if (!run(QStringLiteral("sox"),
+             {once, repeated, QStringLiteral("repeat"), QString::number(std::max(0, seconds / 2))}, environment())) {
         return {};
     }
     return repeated;
@@ -152,9 +152,10 @@ QString PrivatePulseAudio::makeSpeech(const QString &text, int seconds) const
 QString PrivatePulseAudio::makeSilence(int seconds) const
 {
     const QString path = m_folder->filePath(QStringLiteral("silence.wav"));
-    if (!run(QStringLiteral("sox"), {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"),
-                                     QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"),
-                                     path, QStringLiteral("trim"), QStringLiteral("0"), QString::number(seconds)},
+    if (!run(QStringLiteral("sox"),
+             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("22050"), QStringLiteral("-c"),
+              QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("trim"),
+              QStringLiteral("0"), QString::number(seconds)},
              environment())) {
         return {};
     }

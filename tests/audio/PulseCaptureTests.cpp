@@ -72,9 +72,10 @@ protected:
         coordinator = std::make_unique<AudioCaptureCoordinator>(*directory, *backend, *windows);
         coordinator->setOnFrame(frames.callback());
         coordinator->setOnCaptureError([this](std::exception_ptr e) { errors.push_back(e); });
-        coordinator->setOnMicrophoneMoved([this](const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify) {
-            moves.push_back({from.id, to.id, notify});
-        });
+        coordinator->setOnMicrophoneMoved(
+            [this](const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify) {
+                moves.push_back({from.id, to.id, notify});
+            });
         runCoro(directory->refresh(), 5s);
     }
 
@@ -340,7 +341,8 @@ TEST_F(PulseCaptureTest, CapturingAWindowCapturesTheApplicationThatOwnsIt)
     windowFrames.clear();
     windowCapture.setScreenAudioTarget(ScreenAudioCaptureTarget::window(slides));
     runCoro(windowCapture.start(AudioInputKind::system, std::nullopt), 10s);
-    ASSERT_TRUE(waitUntil([&] { return windowFrames.size() >= 15 && loudestFrame(windowFrames.frames()) > audible; }, 10s))
+    ASSERT_TRUE(
+        waitUntil([&] { return windowFrames.size() >= 15 && loudestFrame(windowFrames.frames()) > audible; }, 10s))
         << "loudest " << loudestFrame(windowFrames.frames());
     windowCapture.stop();
     xcb_disconnect(c);

@@ -112,14 +112,14 @@ TEST_P(SystemAudioStart, RecordsTheRightStream)
 
 INSTANTIATE_TEST_SUITE_P(
     SystemAudio, SystemAudioStart,
-    ::testing::Values(StartCase{"wholeSystem", std::nullopt, s("speakers.monitor"), std::nullopt},
-                      StartCase{"secondDisplay", ScreenAudioCaptureTarget::display(2), s("speakers.monitor"), std::nullopt},
-                      StartCase{"applicationById", ScreenAudioCaptureTarget::application(s("org.example.Alpha")),
-                                s("headphones.monitor"), 11},
-                      StartCase{"applicationByNameFirstStream", ScreenAudioCaptureTarget::application(s("beta")),
-                                s("speakers.monitor"), 10},
-                      StartCase{"windowThroughItsProcess", ScreenAudioCaptureTarget::window(0x300),
-                                s("headphones.monitor"), 11}),
+    ::testing::Values(
+        StartCase {"wholeSystem", std::nullopt, s("speakers.monitor"), std::nullopt},
+        StartCase {"secondDisplay", ScreenAudioCaptureTarget::display(2), s("speakers.monitor"), std::nullopt},
+        StartCase {"applicationById", ScreenAudioCaptureTarget::application(s("org.example.Alpha")),
+                   s("headphones.monitor"), 11},
+        StartCase {"applicationByNameFirstStream", ScreenAudioCaptureTarget::application(s("beta")),
+                   s("speakers.monitor"), 10},
+        StartCase {"windowThroughItsProcess", ScreenAudioCaptureTarget::window(0x300), s("headphones.monitor"), 11}),
     [](const auto &info) { return info.param.name; });
 
 TEST_F(SystemAudioSourceTest, MissingTargetsAreNoInput)
