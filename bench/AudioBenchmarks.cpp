@@ -125,76 +125,88 @@ void BM_NormalizeTenthSecond(benchmark::State &state)
 }
 BENCHMARK(BM_NormalizeTenthSecond);
 
-void BM_NormalizeAndRecordOneHour(benchmark::State &state)
+Timing recordOneHourOurselves()
+{
+    const QString path = workDir().filePath(QStringLiteral("ours.m4a"));
+    const double cpuBefore = processCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        PCMNormalizer normalizer;
+        RecordingWriter writer(QUrl::fromLocalFile(path));
+        for (qint64 i = 0; i < qint64(hourSeconds) * 10; ++i)
+            writer.write(normalizer.normalize({inputFormat, inputBuffer(i)}));
+        writer.write(normalizer.flush());
+        std::promise<void> finished;
+        writer.finish([&finished] { finished.set_value(); });
+        finished.get_future().wait();
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QFile::remove(path);
+    return {wall, processCpuSeconds() - cpuBefore};
+}
+
+// The same hour as a raw file, written once, for the ffmpeg command line.
+const QString &rawHour()
+{
+    static const QString path = [] {
+        const QString raw = workDir().filePath(QStringLiteral("in.raw"));
+        QFile file(raw);
+        if (!file.open(QIODevice::WriteOnly))
+            return QString();
+        for (int minute = 0; minute < hourSeconds / patternSeconds; ++minute)
+            file.write(pattern());
+        return raw;
+    }();
+    return path;
+}
+
+std::optional<Timing> recordOneHourWithFFmpeg()
+{
+    const QByteArray rawPath = QFile::encodeName(rawHour());
+    const QByteArray outPath = QFile::encodeName(workDir().filePath(QStringLiteral("out.m4a")));
+    if (rawPath.isEmpty())
+        return std::nullopt;
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "f32le", "-ar", "48000", "-ac", "2", "-i",
+               rawPath.constData(), "-ar", "24000", "-ac", "1", "-c:a", "aac", "-b:a", "32k", "-threads", "1",
+               "-filter_threads", "1", outPath.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    QFile::remove(QFile::decodeName(outPath));
+    return Timing{wall, cpuSeconds(usage)};
+}
+
+// Ours and ffmpeg's in turn, so that both see the same load on a shared machine; the
+// summary takes the best run of each.
+void BM_OneHourAgainstFFmpeg(benchmark::State &state)
 {
     (void)pattern();
     for (auto _ : state) {
-        const QString path = workDir().filePath(QStringLiteral("ours.m4a"));
-        const double cpuBefore = processCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        {
-            PCMNormalizer normalizer;
-            RecordingWriter writer(QUrl::fromLocalFile(path));
-            for (qint64 i = 0; i < qint64(hourSeconds) * 10; ++i)
-                writer.write(normalizer.normalize({inputFormat, inputBuffer(i)}));
-            writer.write(normalizer.flush());
-            std::promise<void> finished;
-            writer.finish([&finished] { finished.set_value(); });
-            finished.get_future().wait();
-        }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ours = Timing{wall, processCpuSeconds() - cpuBefore};
-        state.SetIterationTime(wall);
-        state.counters["realTimeFactor"] = hourSeconds / wall;
-        state.counters["cpuSeconds"] = ours->cpuSeconds;
-        state.counters["fileMB"] = double(QFile(path).size()) / 1e6;
-        QFile::remove(path);
-    }
-}
-BENCHMARK(BM_NormalizeAndRecordOneHour)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-
-// The same hour, as a raw file, through the ffmpeg command line.
-void BM_FFmpegCommandLineOneHour(benchmark::State &state)
-{
-    const QString raw = workDir().filePath(QStringLiteral("in.raw"));
-    const QString out = workDir().filePath(QStringLiteral("out.m4a"));
-    {
-        QFile file(raw);
-        if (!file.open(QIODevice::WriteOnly)) {
-            state.SkipWithError("cannot write in.raw");
-            return;
-        }
-        for (int minute = 0; minute < hourSeconds / patternSeconds; ++minute)
-            file.write(pattern());
-    }
-    const QByteArray rawPath = QFile::encodeName(raw);
-    const QByteArray outPath = QFile::encodeName(out);
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        const pid_t child = fork();
-        if (child == 0) {
-            execlp("ffmpeg", "ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "f32le", "-ar", "48000", "-ac", "2",
-                   "-i", rawPath.constData(), "-ar", "24000", "-ac", "1", "-c:a", "aac", "-b:a", "32k", "-threads",
-                   "1", "-filter_threads", "1", outPath.constData(), static_cast<char *>(nullptr));
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const Timing mine = recordOneHourOurselves();
+        const std::optional<Timing> reference = recordOneHourWithFFmpeg();
+        if (!reference) {
             state.SkipWithError("ffmpeg failed (is the ffmpeg package installed?)");
             break;
         }
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        theirs = Timing{wall, cpuSeconds(usage)};
-        state.SetIterationTime(wall);
-        state.counters["realTimeFactor"] = hourSeconds / wall;
-        state.counters["cpuSeconds"] = theirs->cpuSeconds;
-        state.counters["fileMB"] = double(QFile(out).size()) / 1e6;
+        state.SetIterationTime(mine.wallSeconds);
+        state.counters["realTimeFactor"] = hourSeconds / mine.wallSeconds;
+        state.counters["ffmpegRealTimeFactor"] = hourSeconds / reference->wallSeconds;
+        state.counters["ratioWall"] = mine.wallSeconds / reference->wallSeconds;
+        state.counters["ratioCPU"] = mine.cpuSeconds / reference->cpuSeconds;
+        if (!ours || mine.cpuSeconds < ours->cpuSeconds)
+            ours = mine;
+        if (!theirs || reference->cpuSeconds < theirs->cpuSeconds)
+            theirs = reference;
     }
-    QFile::remove(raw);
-    QFile::remove(out);
 }
-BENCHMARK(BM_FFmpegCommandLineOneHour)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_OneHourAgainstFFmpeg)->Iterations(1)->Repetitions(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 
@@ -208,7 +220,7 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     if (ours && theirs) {
-        std::printf("\none hour of 48 kHz stereo float -> 24 kHz mono AAC 32 kbit/s, one core\n");
+        std::printf("\none hour of 48 kHz stereo float -> 24 kHz mono AAC 32 kbit/s, one core, best run of each\n");
         std::printf("  voxtide normaliser + recording writer: %7.2f s wall (%.0fx real time), %7.2f s CPU\n",
                     ours->wallSeconds, hourSeconds / ours->wallSeconds, ours->cpuSeconds);
         std::printf("  ffmpeg command line:                   %7.2f s wall (%.0fx real time), %7.2f s CPU\n",
