@@ -1,5 +1,7 @@
 #include "PrivatePulseAudio.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +54,7 @@ std::optional<QString> PrivatePulseAudio::start()
     QFile::setPermissions(m_folder->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     m_server = std::make_unique<QProcess>();
+    endWithParent(*m_server);
     QProcessEnvironment serverEnvironment = environment();
     // The server writes its cookie and state under HOME: keep them in the private folder.
     serverEnvironment.insert(QStringLiteral("HOME"), m_folder->path());
@@ -128,6 +131,7 @@ bool PrivatePulseAudio::unloadModule(int index) const
 std::unique_ptr<QProcess> PrivatePulseAudio::play(const QString &file, const QString &applicationName) const
 {
     auto player = std::make_unique<QProcess>();
+    endWithParent(*player);
     player->setProcessEnvironment(environment());
     player->start(QStringLiteral("paplay"), {QStringLiteral("--device=vsink"),
                                              QStringLiteral("--client-name=") + applicationName,

@@ -1,5 +1,7 @@
 #include "PrivateXServer.h"
 
+#include "ChildProcess.h"
+
 #include <QDeadlineTimer>
 #include <QStandardPaths>
 
@@ -24,6 +26,7 @@ bool PrivateXServer::isAvailable()
 bool PrivateXServer::start()
 {
     m_server = std::make_unique<QProcess>();
+    endWithParent(*m_server);
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     // -displayfd: the server picks a free display and writes its number to our pipe.
     m_server->start(QStringLiteral("Xvfb"),
