@@ -1,0 +1,6 @@
+#include "audio/FakeAudioDeviceDirectory.h"
+
+QCoro::Task<void> FakeAudioDeviceDirectory::refresh()
+{
+    co_return;
+}

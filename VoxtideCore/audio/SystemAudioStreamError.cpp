@@ -1,0 +1,10 @@
+#include "audio/SystemAudioStreamError.h"
+
+#include <utility>
+
+SystemAudioStreamError::SystemAudioStreamError(int code, QString message)
+    : m_code(code)
+    , m_message(std::move(message))
+    , m_what(m_message.toUtf8())
+{
+}
