@@ -1,5 +1,8 @@
 #pragma once
 
+#include "standin/LibraryState.h"
+#include "standin/RecordingState.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -17,4 +20,7 @@ struct StandInState
 
     // Sessions the client ended, by decoded identifier.
     QSet<QString> endedSessionIds;
+
+    RecordingState recordings;
+    LibraryState library;
 };
