@@ -7,16 +7,14 @@ namespace {
 
 constexpr qsizetype maxContainerNameLength = 200; // UTF-16 code units, as the server counts
 
-template <typename T>
-std::vector<T> decodeArray(const HTTPResponse &response)
+template <typename T> std::vector<T> decodeArray(const HTTPResponse &response)
 {
     return SessionAPIClient::decodeResponse(
         [](const QJsonValue &value) { return Json::elements(Json::requireArray(value, "listing"), &T::fromJson); },
         response);
 }
 
-template <typename T>
-T decodeRecord(const HTTPResponse &response)
+template <typename T> T decodeRecord(const HTTPResponse &response)
 {
     return SessionAPIClient::decodeResponse([](const QJsonValue &value) { return T::fromJson(value); }, response);
 }
@@ -63,14 +61,15 @@ QCoro::Task<std::vector<RemoteCourseSpace>> SessionAPIClient::listCourseSpaces()
     co_return decodeArray<RemoteCourseSpace>(response);
 }
 
-QCoro::Task<RemoteCourseSpace> SessionAPIClient::createCourseSpace(QString name, std::optional<QString> description) const
+QCoro::Task<RemoteCourseSpace> SessionAPIClient::createCourseSpace(QString name,
+                                                                   std::optional<QString> description) const
 {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         throw APIClientError::invalidResponse();
     const QByteArray body = namedBody({{"name", trimmed}}, description);
-    const HTTPResponse response =
-        co_await session.data(standardRequest("POST", endpointURL(u"v1/course-spaces"), body));
+    const HTTPResponse response
+        = co_await session.data(standardRequest("POST", endpointURL(u"v1/course-spaces"), body));
     co_return decodeRecord<RemoteCourseSpace>(response);
 }
 

@@ -84,8 +84,8 @@ QCoro::Task<RemoteRecording> SessionAPIClient::moveRecording(QString id, std::op
 
     // Both members always travel; null means "not in one".
     const auto orNull = [](const std::optional<QString> &value) { return value ? QJsonValue(*value) : QJsonValue(); };
-    const QByteArray body = Json::serialize(
-        QJsonObject{{QStringLiteral("courseSpaceId"), orNull(courseSpaceID)}, {QStringLiteral("notebookId"), orNull(notebookID)}});
+    const QByteArray body = Json::serialize(QJsonObject{{QStringLiteral("courseSpaceId"), orNull(courseSpaceID)},
+                                                        {QStringLiteral("notebookId"), orNull(notebookID)}});
     const HTTPResponse response = co_await sendLibraryRequest(QByteArrayLiteral("PATCH"), url, body);
     co_return decodeRecording(response);
 }
@@ -109,8 +109,8 @@ QCoro::Task<RecordingDeleteOutcome> SessionAPIClient::deleteRecording(QString id
     co_return RecordingDeleteOutcome::permanentlyDeleted();
 }
 
-QCoro::Task<std::optional<RemoteRecording>> SessionAPIClient::restoreRecording(
-    QString id, std::optional<LibraryDestination> destination) const
+QCoro::Task<std::optional<RemoteRecording>>
+SessionAPIClient::restoreRecording(QString id, std::optional<LibraryDestination> destination) const
 {
     if (id.isEmpty())
         throw APIClientError::invalidResponse();

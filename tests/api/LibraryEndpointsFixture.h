@@ -50,8 +50,7 @@ protected:
 
     void seed(const QString &owner, const RemoteRecording &record)
     {
-        backend.onServerThread(
-            [&](StandInServer &, StandInState &state) { state.recordings.seed(owner, record); });
+        backend.onServerThread([&](StandInServer &, StandInState &state) { state.recordings.seed(owner, record); });
     }
 
     void onLibrary(const std::function<void(LibraryState &)> &change)
@@ -61,8 +60,7 @@ protected:
 
     // Runs `run` and returns the APIClientError it throws; a run that succeeds fails
     // the test.
-    template <typename Run>
-    APIClientError failure(Run run)
+    template <typename Run> APIClientError failure(Run run)
     {
         try {
             run();

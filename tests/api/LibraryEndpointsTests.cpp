@@ -16,8 +16,7 @@ protected:
         onLibrary([this](LibraryState &library) { library.frozenNow = now; });
     }
 
-    template <typename T>
-    std::optional<LibraryErrorCode> refusalCode(QCoro::Task<T> task)
+    template <typename T> std::optional<LibraryErrorCode> refusalCode(QCoro::Task<T> task)
     {
         return failure([&] { (void)runCoro(std::move(task)); }).libraryErrorCode();
     }
@@ -46,15 +45,17 @@ TEST_F(ContainerEndpoints, CreatingAndListingSendTrimmedNamesAndKeepTheServersOr
 
     // The description travels as given.
     const RemoteCourseSpace art = runCoro(client().createCourseSpace(QStringLiteral("Art"), QStringLiteral(" d ")));
-    EXPECT_EQ(bodyObject(lastRequest()), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Art")},
-                                                      {QStringLiteral("description"), QStringLiteral(" d ")}}));
+    EXPECT_EQ(bodyObject(lastRequest()),
+              (QJsonObject{{QStringLiteral("name"), QStringLiteral("Art")},
+                           {QStringLiteral("description"), QStringLiteral(" d ")}}));
     EXPECT_EQ(art.description, QStringLiteral(" d "));
 
     const RemoteNotebook week1 = runCoro(client().createNotebook(QStringLiteral(" Week 1 "), biology.id));
     request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "POST /api/v1/notebooks");
-    EXPECT_EQ(bodyObject(request), (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id},
-                                                {QStringLiteral("name"), QStringLiteral("Week 1")}}));
+    EXPECT_EQ(bodyObject(request),
+              (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id},
+                           {QStringLiteral("name"), QStringLiteral("Week 1")}}));
     EXPECT_EQ(week1.courseSpaceId, biology.id);
     const RemoteNotebook week2 = runCoro(client().createNotebook(QStringLiteral("Week 2"), biology.id));
 
@@ -156,13 +157,16 @@ TEST_F(ContainerEndpoints, TrashingMovesAContainerWithWhatItHoldsAndRestoringBri
 
     // What is in Recently Deleted cannot be used or trashed again, and a notebook cannot
     // come back before its course space.
-    EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("Bio"))), LibraryErrorCode::containerTrashed);
+    EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("Bio"))),
+              LibraryErrorCode::containerTrashed);
     EXPECT_EQ(refusalCode(client().trashContainer(Kind::courseSpace, biology.id)), LibraryErrorCode::containerTrashed);
-    EXPECT_EQ(refusalCode(client().createNotebook(QStringLiteral("Week 3"), biology.id)), LibraryErrorCode::containerTrashed);
+    EXPECT_EQ(refusalCode(client().createNotebook(QStringLiteral("Week 3"), biology.id)),
+              LibraryErrorCode::containerTrashed);
     const APIClientError early = failure([&] { (void)runCoro(client().restoreContainer(Kind::notebook, week2.id)); });
     EXPECT_EQ(early.libraryErrorCode(), LibraryErrorCode::parentTrashed);
     EXPECT_EQ(early.errorBody()->parentGroupId, group.trashGroupId);
-    EXPECT_EQ(refusalCode(client().restoreRecording(QStringLiteral("r1"), std::nullopt)), LibraryErrorCode::parentTrashed);
+    EXPECT_EQ(refusalCode(client().restoreRecording(QStringLiteral("r1"), std::nullopt)),
+              LibraryErrorCode::parentTrashed);
 
     EXPECT_EQ(runCoro(client().restoreContainer(Kind::courseSpace, biology.id)), RemoteGroupRestoreResult{false});
     request = lastRequest();
@@ -193,12 +197,14 @@ TEST_F(ContainerEndpoints, PurgingEndsAGroupForGood)
     (void)runCoro(client().trashContainer(Kind::courseSpace, biology.id));
     EXPECT_EQ(runCoro(client().purgeContainer(Kind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(false));
     const RecordedRequest request = lastRequest();
-    EXPECT_EQ(request.method + ' ' + request.target, "DELETE /api/v1/course-spaces/" + biology.id.toUtf8() + "/permanent");
+    EXPECT_EQ(request.method + ' ' + request.target,
+              "DELETE /api/v1/course-spaces/" + biology.id.toUtf8() + "/permanent");
     EXPECT_EQ(request.body, QByteArray("{}"));
     EXPECT_EQ(runCoro(client().purgeContainer(Kind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(true));
 
     EXPECT_EQ(refusalCode(client().restoreContainer(Kind::courseSpace, biology.id)), LibraryErrorCode::groupPurged);
-    EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("x"))), LibraryErrorCode::containerTombstoned);
+    EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("x"))),
+              LibraryErrorCode::containerTombstoned);
     EXPECT_EQ(refusalCode(client().fetchRecording(QStringLiteral("r1"))), LibraryErrorCode::recordingPurged);
     EXPECT_TRUE(runCoro(client().listTrashedContainers()).empty());
 
@@ -220,21 +226,26 @@ TEST_F(ContainerEndpoints, EachAnswerShapeIsReadAsItsOperationSays)
 {
     const QByteArray restore = "/api/v1/notebooks/nb/restore";
     backend.queueAnswer("POST", restore, StandInAnswer::empty(200));
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))), RemoteGroupRestoreResult{false});
+    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))),
+              RemoteGroupRestoreResult{false});
     backend.queueAnswer("POST", restore, StandInAnswer::json(200, R"({"alreadyRestored":"yes"})"));
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))), RemoteGroupRestoreResult{false});
+    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))),
+              RemoteGroupRestoreResult{false});
 
     backend.queueAnswer("PATCH", "/api/v1/notebooks/nb", StandInAnswer::empty(200));
-    EXPECT_EQ(failure([&] { (void)runCoro(client().renameNotebook(QStringLiteral("nb"), QStringLiteral("x"))); }).kind(),
-              APIClientError::Kind::invalidResponse);
+    EXPECT_EQ(
+        failure([&] { (void)runCoro(client().renameNotebook(QStringLiteral("nb"), QStringLiteral("x"))); }).kind(),
+        APIClientError::Kind::invalidResponse);
     backend.queueAnswer("DELETE", "/api/v1/notebooks/nb", StandInAnswer::json(200, R"({"trashGroupId":"g"})"));
     EXPECT_EQ(failure([&] { (void)runCoro(client().trashContainer(Kind::notebook, QStringLiteral("nb"))); }).kind(),
               APIClientError::Kind::invalidResponse);
     backend.queueAnswer("GET", "/api/v1/course-spaces", StandInAnswer::json(200, R"({"items":[]})"));
-    EXPECT_EQ(failure([&] { (void)runCoro(client().listCourseSpaces()); }).kind(), APIClientError::Kind::invalidResponse);
+    EXPECT_EQ(failure([&] { (void)runCoro(client().listCourseSpaces()); }).kind(),
+              APIClientError::Kind::invalidResponse);
 
     backend.queueAnswer("DELETE", "/api/v1/notebooks/nb/permanent", StandInAnswer::json(202, "[1,2]"));
-    EXPECT_EQ(runCoro(client().purgeContainer(Kind::notebook, QStringLiteral("nb"))), LibraryPurgeOutcome::inProgress());
+    EXPECT_EQ(runCoro(client().purgeContainer(Kind::notebook, QStringLiteral("nb"))),
+              LibraryPurgeOutcome::inProgress());
 
     StandInAnswer garbled = StandInAnswer::empty(500);
     garbled.body = QByteArray("\xff\xfe", 2);
@@ -257,8 +268,9 @@ TEST_F(ContainerEndpoints, EachAnswerShapeIsReadAsItsOperationSays)
         return object;
     };
     const QJsonArray page{entry("notebook", QStringLiteral("cs")),
-                          entry("notebook", QJsonObject{{QStringLiteral("id"), QStringLiteral("cs")},
-                                                        {QStringLiteral("name"), QStringLiteral("Biology")}})};
+                          entry("notebook",
+                                QJsonObject{{QStringLiteral("id"), QStringLiteral("cs")},
+                                            {QStringLiteral("name"), QStringLiteral("Biology")}})};
     backend.queueAnswer("GET", "/api/v1/course-spaces/trash", StandInAnswer::json(200, QJsonDocument(page).toJson()));
     const std::vector<RemoteTrashedContainer> listed = runCoro(client().listTrashedContainers());
     ASSERT_EQ(listed.size(), 2u);
@@ -296,26 +308,33 @@ TEST_F(ContainerEndpoints, ResolvingFindsByFoldedNamesAndCreatesWhatIsMissing)
     const RemoteNotebook existing = runCoro(client().createNotebook(QStringLiteral("Week One"), cafe.id));
     backend.clearRequests();
 
-    const ResolvedNoteContext found = runCoro(client().resolveNoteContext(QStringLiteral("Café  "), QStringLiteral(" wEEK one")));
+    const ResolvedNoteContext found
+        = runCoro(client().resolveNoteContext(QStringLiteral("Café  "), QStringLiteral(" wEEK one")));
     EXPECT_EQ(found, (ResolvedNoteContext{cafe.id, QStringLiteral("cafe"), existing.id, QStringLiteral("Week One")}));
-    EXPECT_EQ(targets(), (std::vector<QByteArray>{"GET /api/v1/course-spaces",
-                                                  "GET /api/v1/course-spaces/" + cafe.id.toUtf8() + "/notebooks"}));
+    EXPECT_EQ(targets(),
+              (std::vector<QByteArray>{"GET /api/v1/course-spaces",
+                                       "GET /api/v1/course-spaces/" + cafe.id.toUtf8() + "/notebooks"}));
 
     backend.clearRequests();
-    const ResolvedNoteContext created = runCoro(client().resolveNoteContext(QStringLiteral("cafe"), QStringLiteral("Week Two ")));
+    const ResolvedNoteContext created
+        = runCoro(client().resolveNoteContext(QStringLiteral("cafe"), QStringLiteral("Week Two ")));
     EXPECT_EQ(created.courseSpaceID, cafe.id);
     EXPECT_EQ(created.notebookName, QStringLiteral("Week Two"));
     EXPECT_EQ(targets().back(), "POST /api/v1/notebooks");
-    EXPECT_EQ(bodyObject(lastRequest()), (QJsonObject{{QStringLiteral("courseSpaceId"), cafe.id},
-                                                      {QStringLiteral("name"), QStringLiteral("Week Two")}}));
+    EXPECT_EQ(bodyObject(lastRequest()),
+              (QJsonObject{{QStringLiteral("courseSpaceId"), cafe.id},
+                           {QStringLiteral("name"), QStringLiteral("Week Two")}}));
 
     // A failure part way leaves what was created before it.
     backend.clearRequests();
     backend.queueAnswer("POST", "/api/v1/notebooks", StandInAnswer::json(503, R"({"error":"busy"})"));
-    EXPECT_EQ(failure([&] { (void)runCoro(client().resolveNoteContext(QStringLiteral("Physics"), QStringLiteral("Week 1"))); }),
+    EXPECT_EQ(failure([&] {
+                  (void)runCoro(client().resolveNoteContext(QStringLiteral("Physics"), QStringLiteral("Week 1")));
+              }),
               APIClientError::httpStatus(503, QStringLiteral(R"({"error":"busy"})")));
     EXPECT_EQ(targets().size(), 4u); // list, create the course space, list its notebooks, create one
-    const ResolvedNoteContext retried = runCoro(client().resolveNoteContext(QStringLiteral("physics"), QStringLiteral("Week 1")));
+    const ResolvedNoteContext retried
+        = runCoro(client().resolveNoteContext(QStringLiteral("physics"), QStringLiteral("Week 1")));
     EXPECT_EQ(retried.courseSpaceName, QStringLiteral("Physics"));
     EXPECT_EQ(runCoro(client().listCourseSpaces()).size(), 3u);
 }

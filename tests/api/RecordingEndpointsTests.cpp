@@ -51,7 +51,8 @@ TEST_F(RecordingEndpoints, FetchRenameAndMoveSendWhatTheOperationSays)
     EXPECT_FALSE(request.header("Content-Type"));
 
     // The title travels as given, blanks and all.
-    const RemoteRecording renamed = runCoro(client().renameRecording(QStringLiteral("r1"), QStringLiteral("  Week 1 ")));
+    const RemoteRecording renamed
+        = runCoro(client().renameRecording(QStringLiteral("r1"), QStringLiteral("  Week 1 ")));
     request = lastRequest();
     EXPECT_EQ(request.method, "PATCH");
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
@@ -68,26 +69,29 @@ TEST_F(RecordingEndpoints, FetchRenameAndMoveSendWhatTheOperationSays)
         std::optional<QString> notebook;
     };
     for (const Move &move : {Move{biology.id, week1.id}, Move{biology.id, std::nullopt}, Move{}}) {
-        const RemoteRecording moved = runCoro(client().moveRecording(QStringLiteral("r1"), move.courseSpace, move.notebook));
+        const RemoteRecording moved
+            = runCoro(client().moveRecording(QStringLiteral("r1"), move.courseSpace, move.notebook));
         const auto orNull = [](const std::optional<QString> &id) { return id ? QJsonValue(*id) : QJsonValue(); };
-        EXPECT_EQ(bodyObject(lastRequest()), (QJsonObject{{QStringLiteral("courseSpaceId"), orNull(move.courseSpace)},
-                                                          {QStringLiteral("notebookId"), orNull(move.notebook)}}));
+        EXPECT_EQ(bodyObject(lastRequest()),
+                  (QJsonObject{{QStringLiteral("courseSpaceId"), orNull(move.courseSpace)},
+                               {QStringLiteral("notebookId"), orNull(move.notebook)}}));
         EXPECT_EQ(moved.courseSpaceId, move.courseSpace);
         EXPECT_EQ(moved.notebookId, move.notebook);
     }
 
     // Into a notebook of another course space, or one that does not exist.
     const RemoteCourseSpace chemistry = runCoro(client().createCourseSpace(QStringLiteral("Chemistry")));
-    const APIClientError elsewhere =
-        failure([&] { (void)runCoro(client().moveRecording(QStringLiteral("r1"), chemistry.id, week1.id)); });
+    const APIClientError elsewhere
+        = failure([&] { (void)runCoro(client().moveRecording(QStringLiteral("r1"), chemistry.id, week1.id)); });
     EXPECT_EQ(elsewhere.libraryErrorCode(), LibraryErrorCode::containerUnknown);
 
     // An identifier stays one path segment; another account's recording is not there.
     EXPECT_EQ(failure([&] { (void)runCoro(client().fetchRecording(QStringLiteral("a/b"))); }).statusCode(), 404);
     EXPECT_EQ(lastRequest().target, "/api/v1/recordings/a%2Fb");
-    EXPECT_EQ(failure([&] { (void)runCoro(client(QStringLiteral("tok-2"), QStringLiteral("user-2"))
-                                              .fetchRecording(QStringLiteral("r1"))); })
-                  .statusCode(),
+    EXPECT_EQ(failure([&] {
+                  (void)runCoro(
+                      client(QStringLiteral("tok-2"), QStringLiteral("user-2")).fetchRecording(QStringLiteral("r1")));
+              }).statusCode(),
               404);
 }
 
@@ -105,8 +109,10 @@ TEST_F(RecordingEndpoints, ArgumentsRefusedLocallySendNothing)
     const auto signIn = APIClientError::httpStatus(401, QStringLiteral("Sign in to delete a cloud recording"));
     const Case cases[] = {
         {"fetch without id", [](const auto &c) { (void)runCoro(c.fetchRecording({})); }, invalid},
-        {"rename without id", [](const auto &c) { (void)runCoro(c.renameRecording({}, QStringLiteral("t"))); }, invalid},
-        {"move without id", [](const auto &c) { (void)runCoro(c.moveRecording({}, std::nullopt, std::nullopt)); }, invalid},
+        {"rename without id", [](const auto &c) { (void)runCoro(c.renameRecording({}, QStringLiteral("t"))); },
+         invalid},
+        {"move without id", [](const auto &c) { (void)runCoro(c.moveRecording({}, std::nullopt, std::nullopt)); },
+         invalid},
         {"move into an empty course space id",
          [&](const auto &c) { (void)runCoro(c.moveRecording(id, QString(""), std::nullopt)); }, invalid},
         {"move into a notebook without course space",
@@ -115,7 +121,9 @@ TEST_F(RecordingEndpoints, ArgumentsRefusedLocallySendNothing)
          [&](const auto &c) { (void)runCoro(c.moveRecording(id, QStringLiteral("cs"), QString(""))); }, invalid},
         {"restore without id", [](const auto &c) { (void)runCoro(c.restoreRecording({}, std::nullopt)); }, invalid},
         {"restore into an empty course space id",
-         [&](const auto &c) { (void)runCoro(c.restoreRecording(id, LibraryDestination{QString(""), std::nullopt})); },
+         [&](const auto &c) {
+             (void)runCoro(c.restoreRecording(id, LibraryDestination{QString(""), std::nullopt}));
+         },
          invalid},
         {"restore into an empty notebook id",
          [&](const auto &c) {
@@ -141,7 +149,8 @@ TEST_F(RecordingEndpoints, ArgumentsRefusedLocallySendNothing)
 TEST_F(RecordingEndpoints, DeletingMovesToTheTrashAndReadsEveryAnswerShape)
 {
     seed(QStringLiteral("user-1"), recording(QStringLiteral("r1"), at("2025-03-01T09:00:00Z")));
-    seed(QStringLiteral("user-1"), recording(QStringLiteral("live"), at("2025-03-01T10:00:00Z"), QStringLiteral("live")));
+    seed(QStringLiteral("user-1"),
+         recording(QStringLiteral("live"), at("2025-03-01T10:00:00Z"), QStringLiteral("live")));
 
     const RecordingDeleteOutcome outcome = runCoro(client().deleteRecording(QStringLiteral("r1")));
     const RecordedRequest request = lastRequest();
@@ -149,8 +158,9 @@ TEST_F(RecordingEndpoints, DeletingMovesToTheTrashAndReadsEveryAnswerShape)
     EXPECT_EQ(request.target, "/api/v1/recordings/r1");
     EXPECT_TRUE(request.body.isEmpty());
     EXPECT_FALSE(request.header("Content-Type"));
-    EXPECT_EQ(outcome, RecordingDeleteOutcome::trashed(RemoteRecordingDeleteResult{
-                           true, true, QStringLiteral("r1"), now, now.addDays(30), 0}));
+    EXPECT_EQ(outcome,
+              RecordingDeleteOutcome::trashed(
+                  RemoteRecordingDeleteResult{true, true, QStringLiteral("r1"), now, now.addDays(30), 0}));
 
     EXPECT_EQ(ids(runCoro(client().listRecordings())), std::vector<QString>{"live"});
     const std::vector<RemoteRecording> trashed = runCoro(client().listTrashedRecordings());
@@ -192,8 +202,9 @@ TEST_F(RecordingEndpoints, DeletingMovesToTheTrashAndReadsEveryAnswerShape)
 TEST_F(RecordingEndpoints, RestoringSendsTheDestinationBody)
 {
     seed(QStringLiteral("user-1"), recording(QStringLiteral("r1"), at("2025-03-01T09:00:00Z")));
-    EXPECT_EQ(failure([&] { (void)runCoro(client().restoreRecording(QStringLiteral("r1"), std::nullopt)); })
-                  .libraryErrorCode(),
+    EXPECT_EQ(failure([&] {
+                  (void)runCoro(client().restoreRecording(QStringLiteral("r1"), std::nullopt));
+              }).libraryErrorCode(),
               LibraryErrorCode::notTrashed);
 
     (void)runCoro(client().deleteRecording(QStringLiteral("r1")));
@@ -209,8 +220,8 @@ TEST_F(RecordingEndpoints, RestoringSendsTheDestinationBody)
 
     const RemoteCourseSpace biology = runCoro(client().createCourseSpace(QStringLiteral("Biology")));
     (void)runCoro(client().deleteRecording(QStringLiteral("r1")));
-    const std::optional<RemoteRecording> filed =
-        runCoro(client().restoreRecording(QStringLiteral("r1"), LibraryDestination{biology.id, std::nullopt}));
+    const std::optional<RemoteRecording> filed
+        = runCoro(client().restoreRecording(QStringLiteral("r1"), LibraryDestination{biology.id, std::nullopt}));
     EXPECT_EQ(bodyObject(lastRequest()), (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id}}));
     ASSERT_TRUE(filed);
     EXPECT_EQ(filed->courseSpaceId, biology.id);
@@ -279,8 +290,9 @@ TEST_F(RecordingEndpoints, PurgingReadsTheOutcomeAndTheStandInKeepsTheDeadline)
     (void)runCoro(client().deleteRecording(QStringLiteral("r2")));
     EXPECT_EQ(runCoro(client().purgeRecording(QStringLiteral("r2"))), LibraryPurgeOutcome::inProgress());
     EXPECT_TRUE(runCoro(client().fetchRecording(QStringLiteral("r2"))).isPurging());
-    EXPECT_EQ(failure([&] { (void)runCoro(client().restoreRecording(QStringLiteral("r2"), std::nullopt)); })
-                  .libraryErrorCode(),
+    EXPECT_EQ(failure([&] {
+                  (void)runCoro(client().restoreRecording(QStringLiteral("r2"), std::nullopt));
+              }).libraryErrorCode(),
               LibraryErrorCode::purgeInProgress);
     setClock(now.addSecs(5 * 60));
     EXPECT_EQ(failure([&] { (void)runCoro(client().fetchRecording(QStringLiteral("r2"))); }).statusCode(), 410);
@@ -303,7 +315,8 @@ TEST_F(RecordingEndpoints, PurgingReadsTheOutcomeAndTheStandInKeepsTheDeadline)
         {"an empty object", StandInAnswer::json(200, "{}"), LibraryPurgeOutcome::purged(false)},
         {"alreadyPurged that is not a boolean", StandInAnswer::json(200, R"({"alreadyPurged":"yes"})"),
          LibraryPurgeOutcome::purged(false)},
-        {"alreadyPurged null", StandInAnswer::json(200, R"({"alreadyPurged":null})"), LibraryPurgeOutcome::purged(false)},
+        {"alreadyPurged null", StandInAnswer::json(200, R"({"alreadyPurged":null})"),
+         LibraryPurgeOutcome::purged(false)},
         {"no body", StandInAnswer::empty(204), LibraryPurgeOutcome::purged(false)},
     };
     for (const Case &c : cases) {
@@ -334,14 +347,16 @@ TEST_F(RecordingEndpoints, ProbesReadOnlyTheStatus)
     for (int i = 0; i < 3; ++i)
         backend.queueAnswer("GET", "/api/v1/recordings/trash", drop);
     EXPECT_EQ(runCoro(client().probeRecordingTrash()), LibraryCapabilityProbe::failed);
-    EXPECT_EQ(runCoro(client().probeLibraryCapability(QStringLiteral("v1/nowhere"))), LibraryCapabilityProbe::unsupported);
+    EXPECT_EQ(runCoro(client().probeLibraryCapability(QStringLiteral("v1/nowhere"))),
+              LibraryCapabilityProbe::unsupported);
 }
 
 TEST_F(RecordingEndpoints, OnlyTheLibraryExchangeTellsTheUpdateGate)
 {
     if (ClientUpdateGate::shared().required())
         GTEST_SKIP() << "an earlier test in this process already set the gate";
-    const QByteArray demand = R"({"code":"client_update_required","message":"Update now","updateUrl":"https://example.test/u"})";
+    const QByteArray demand
+        = R"({"code":"client_update_required","message":"Update now","updateUrl":"https://example.test/u"})";
 
     backend.queueAnswer("GET", "/api/v1/recordings/trash", StandInAnswer::json(426, demand));
     EXPECT_EQ(runCoro(client().probeRecordingTrash()), LibraryCapabilityProbe::failed);
@@ -379,11 +394,13 @@ TEST_F(RecordingEndpoints, DestructiveRequestsNeedAValidBearerToken)
             EXPECT_EQ(failure([&] { (void)runCoro(c.deleteRecording(id)); }).statusCode(), 401);
             EXPECT_EQ(failure([&] { (void)runCoro(c.purgeRecording(id)); }).statusCode(), 401);
         }
-        EXPECT_EQ(failure([&] { (void)runCoro(c.trashContainer(LibraryContainerKind::courseSpace, biology.id)); })
-                      .statusCode(),
+        EXPECT_EQ(failure([&] {
+                      (void)runCoro(c.trashContainer(LibraryContainerKind::courseSpace, biology.id));
+                  }).statusCode(),
                   401);
-        EXPECT_EQ(failure([&] { (void)runCoro(c.purgeContainer(LibraryContainerKind::courseSpace, biology.id)); })
-                      .statusCode(),
+        EXPECT_EQ(failure([&] {
+                      (void)runCoro(c.purgeContainer(LibraryContainerKind::courseSpace, biology.id));
+                  }).statusCode(),
                   401);
     }
     EXPECT_EQ(ids(runCoro(client().listRecordings())), std::vector<QString>{"r1"});
@@ -393,9 +410,9 @@ TEST_F(RecordingEndpoints, DestructiveRequestsNeedAValidBearerToken)
     // speaks for a signed-in account.
     EXPECT_EQ(ids(runCoro(client(std::nullopt, QStringLiteral("guest:7f1c")).listRecordings())),
               std::vector<QString>{"g1"});
-    EXPECT_EQ(failure([&] { (void)runCoro(client(std::nullopt, QStringLiteral("user-1")).listRecordings()); })
-                  .statusCode(),
-              401);
+    EXPECT_EQ(
+        failure([&] { (void)runCoro(client(std::nullopt, QStringLiteral("user-1")).listRecordings()); }).statusCode(),
+        401);
 }
 
 TEST_F(RecordingEndpoints, AListingOverThreePagesIsWalkedDeduplicatedAndOrdered)
@@ -442,7 +459,8 @@ TEST_F(RecordingEndpoints, AListingOverThreePagesIsWalkedDeduplicatedAndOrdered)
         return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
     });
     EXPECT_EQ(ids(listed), ids(expected));
-    const auto copy = std::find_if(listed.begin(), listed.end(), [&](const RemoteRecording &r) { return r.id == renamed; });
+    const auto copy
+        = std::find_if(listed.begin(), listed.end(), [&](const RemoteRecording &r) { return r.id == renamed; });
     ASSERT_NE(copy, listed.end());
     EXPECT_EQ(copy->title, QStringLiteral("original")); // the first copy received wins
 

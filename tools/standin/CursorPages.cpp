@@ -19,8 +19,8 @@ QString keyFrom(quint64 number, const QString &id)
 
 } // namespace
 
-std::variant<PageRequest, StandInAnswer> read(const RecordedRequest &request, QByteArrayView listing,
-                                              int defaultLimit, int maxLimit)
+std::variant<PageRequest, StandInAnswer> read(const RecordedRequest &request, QByteArrayView listing, int defaultLimit,
+                                              int maxLimit)
 {
     PageRequest page{defaultLimit, std::nullopt};
     for (const QByteArray &item : request.query().split('&')) {
@@ -35,7 +35,8 @@ std::variant<PageRequest, StandInAnswer> read(const RecordedRequest &request, QB
             if (!isNumber || page.limit < 1 || page.limit > maxLimit)
                 return badRequest("invalid_limit");
         } else if (name == "cursor") {
-            const auto decoded = QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded
+                = QByteArray::fromBase64Encoding(value.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             const QByteArray prefix = listing.toByteArray() + '\n';
             if (!decoded || !decoded.decoded.startsWith(prefix))
                 return badRequest("invalid_cursor");

@@ -32,15 +32,13 @@ struct PageRequest
 
 [[nodiscard]] QByteArray cursorAfter(QByteArrayView listing, const QString &key);
 
-template <typename Item>
-struct Keyed
+template <typename Item> struct Keyed
 {
     QString key;
     Item item;
 };
 
-template <typename Item>
-struct Page
+template <typename Item> struct Page
 {
     QList<Item> items;
     std::optional<QByteArray> nextCursor; // nullopt on the last page

@@ -144,8 +144,8 @@ void settle(StandInState &state)
 {
     const QDateTime now = state.library.now();
     for (TrashGroup &group : state.library.groups) {
-        const bool accepted = group.state == TrashGroupState::purging && group.purgeCompletesAt
-                              && *group.purgeCompletesAt <= now;
+        const bool accepted
+            = group.state == TrashGroupState::purging && group.purgeCompletesAt && *group.purgeCompletesAt <= now;
         const bool expired = group.state == TrashGroupState::trashed && group.purgeAfter <= now;
         if (accepted || expired)
             completeGroupPurge(state, group);
@@ -180,7 +180,8 @@ std::optional<StandInAnswer> refuseDestination(StandInState &state, const QStrin
 {
     if (!courseSpaceId) {
         if (notebookId)
-            return refusal(400, LibraryErrorCode::destinationRequired, QStringLiteral("A notebook needs its course space"));
+            return refusal(400, LibraryErrorCode::destinationRequired,
+                           QStringLiteral("A notebook needs its course space"));
         return std::nullopt;
     }
     const auto check = [&](const QString &id, Kind kind) -> std::optional<StandInAnswer> {
@@ -188,9 +189,11 @@ std::optional<StandInAnswer> refuseDestination(StandInState &state, const QStrin
         if (!c || c->kind != kind)
             return unknownContainer(kind);
         if (c->purged)
-            return refusal(410, LibraryErrorCode::containerTombstoned, QStringLiteral("That %1 was deleted").arg(kindName(kind)));
+            return refusal(410, LibraryErrorCode::containerTombstoned,
+                           QStringLiteral("That %1 was deleted").arg(kindName(kind)));
         if (c->trashGroupId)
-            return refusal(409, LibraryErrorCode::containerTrashed, QStringLiteral("That %1 is in Recently Deleted").arg(kindName(kind)));
+            return refusal(409, LibraryErrorCode::containerTrashed,
+                           QStringLiteral("That %1 is in Recently Deleted").arg(kindName(kind)));
         return std::nullopt;
     };
     if (auto refused = check(*courseSpaceId, Kind::courseSpace))
@@ -213,8 +216,15 @@ RemoteTrashGroupResult trash(StandInState &state, Container &root)
 {
     LibraryState &library = state.library;
     const QDateTime now = library.now();
-    TrashGroup group{newId("tg_"), root.ownerId, root.kind, root.id, TrashGroupState::trashed,
-                     now, now.addSecs(library.retention.count()), {}, std::nullopt};
+    TrashGroup group{newId("tg_"),
+                     root.ownerId,
+                     root.kind,
+                     root.id,
+                     TrashGroupState::trashed,
+                     now,
+                     now.addSecs(library.retention.count()),
+                     {},
+                     std::nullopt};
     LibraryCounts::AlreadyTrashed already;
 
     root.trashGroupId = group.id;
@@ -248,7 +258,7 @@ RemoteTrashGroupResult trash(StandInState &state, Container &root)
     }
     group.counts.alreadyTrashed = already;
     library.groups.insert(group.id, group);
-    return RemoteTrashGroupResult{group.id, group.rootKind, group.rootId, group.state,
+    return RemoteTrashGroupResult{group.id,        group.rootKind,   group.rootId, group.state,
                                   group.trashedAt, group.purgeAfter, group.counts};
 }
 
@@ -299,17 +309,17 @@ StandInAnswer trashListing(StandInState &state, const RecordedRequest &request, 
     LibraryState &library = state.library;
     QList<CursorPages::Keyed<const TrashGroup *>> entries;
     for (const TrashGroup &group : std::as_const(library.groups)) {
-        if (group.ownerId == owner && (group.state == TrashGroupState::trashed || group.state == TrashGroupState::purging))
+        if (group.ownerId == owner
+            && (group.state == TrashGroupState::trashed || group.state == TrashGroupState::purging))
             entries.append({CursorPages::descendingKey(group.trashedAt.toMSecsSinceEpoch(), group.rootId), &group});
     }
-    const auto page = CursorPages::take(std::move(entries), std::get<CursorPages::PageRequest>(paging),
-                                        "course-spaces/trash");
+    const auto page
+        = CursorPages::take(std::move(entries), std::get<CursorPages::PageRequest>(paging), "course-spaces/trash");
     QJsonArray elements;
     for (const TrashGroup *group : page.items) {
         const Container root = library.containers.value(group->rootId);
-        RemoteTrashedContainer entry{root.id,       root.kind,          root.name,         std::nullopt,
-                                     std::nullopt,  group->state,       group->trashedAt,  group->purgeAfter,
-                                     group->id,     group->counts};
+        RemoteTrashedContainer entry{root.id,      root.kind,        root.name,         std::nullopt, std::nullopt,
+                                     group->state, group->trashedAt, group->purgeAfter, group->id,    group->counts};
         if (root.kind == Kind::notebook) {
             entry.parentId = root.courseSpaceId;
             entry.parentName = library.containers.value(root.courseSpaceId).name;
@@ -345,7 +355,8 @@ void installLibraryRoutes(StandInServer &server, StandInState &state)
             if (c.kind == Kind::courseSpace && c.ownerId == who->subject && !c.purged && !c.trashGroupId)
                 live.append(&c);
         }
-        std::sort(live.begin(), live.end(), [](const Container *a, const Container *b) { return a->sequence < b->sequence; });
+        std::sort(live.begin(), live.end(),
+                  [](const Container *a, const Container *b) { return a->sequence < b->sequence; });
         QJsonArray listing;
         for (const Container *c : live)
             listing.append(containerJson(*c));
@@ -388,8 +399,17 @@ void installLibraryRoutes(StandInServer &server, StandInState &state)
 
         LibraryState &library = state.library;
         const QDateTime now = library.now();
-        Container c{kind, newId(kind == Kind::courseSpace ? "cs_" : "nb_"), who->subject, *name,
-                    optionalText(*body, "description"), now, now, {}, library.nextSequence++, std::nullopt, std::nullopt,
+        Container c{kind,
+                    newId(kind == Kind::courseSpace ? "cs_" : "nb_"),
+                    who->subject,
+                    *name,
+                    optionalText(*body, "description"),
+                    now,
+                    now,
+                    {},
+                    library.nextSequence++,
+                    std::nullopt,
+                    std::nullopt,
                     false};
         if (kind == Kind::notebook) {
             const std::optional<QString> courseSpaceId = optionalText(*body, "courseSpaceId");
@@ -403,10 +423,12 @@ void installLibraryRoutes(StandInServer &server, StandInState &state)
         library.containers.insert(c.id, c);
         return jsonAnswer(201, containerJson(c));
     };
-    server.addRoute("POST", route("^/v1/course-spaces$"),
-                    [create](const RecordedRequest &request, const Match &) { return create(request, Kind::courseSpace); });
-    server.addRoute("POST", route("^/v1/notebooks$"),
-                    [create](const RecordedRequest &request, const Match &) { return create(request, Kind::notebook); });
+    server.addRoute("POST", route("^/v1/course-spaces$"), [create](const RecordedRequest &request, const Match &) {
+        return create(request, Kind::courseSpace);
+    });
+    server.addRoute("POST", route("^/v1/notebooks$"), [create](const RecordedRequest &request, const Match &) {
+        return create(request, Kind::notebook);
+    });
 
     server.addRoute("PATCH", route("^/v1/(course-spaces|notebooks)/([^/]+)$"),
                     [&state](const RecordedRequest &request, const Match &match) {
@@ -447,48 +469,47 @@ void installLibraryRoutes(StandInServer &server, StandInState &state)
                         return jsonAnswer(200, trash(state, *c).toJson());
                     });
 
-    server.addRoute("POST", route("^/v1/(course-spaces|notebooks)/([^/]+)/restore$"),
-                    [&state](const RecordedRequest &request, const Match &match) {
-                        Library::settle(state);
-                        const auto who = RouteHelpers::caller(request, state);
-                        if (!who)
-                            return RouteHelpers::unauthorized();
-                        const Kind kind = kindOfPath(match.captured(1));
-                        Container *c = state.library.find(who->subject, RouteHelpers::decodedCapture(match, 2));
-                        if (!c || c->kind != kind)
-                            return unknownContainer(kind);
-                        if (c->purged)
-                            return Library::refusal(410, LibraryErrorCode::groupPurged,
-                                                    QStringLiteral("It was deleted for good"));
-                        if (!c->trashGroupId) {
-                            const auto last = c->lastTrashGroupId ? state.library.groups.constFind(*c->lastTrashGroupId)
-                                                                  : state.library.groups.cend();
-                            if (last != state.library.groups.cend() && last->state == TrashGroupState::restored)
-                                return jsonAnswer(200, QJsonObject{{QStringLiteral("alreadyRestored"), true}});
-                            return Library::refusal(409, LibraryErrorCode::notTrashed,
-                                                    QStringLiteral("It is not in Recently Deleted"));
-                        }
-                        TrashGroup &group = state.library.groups[*c->trashGroupId];
-                        if (group.rootId != c->id)
-                            return Library::refusal(409, LibraryErrorCode::parentTrashed,
-                                                    QStringLiteral("Its course space is in Recently Deleted"),
-                                                    {{QStringLiteral("parentGroupId"), group.id}});
-                        if (group.state == TrashGroupState::purging)
-                            return Library::refusal(409, LibraryErrorCode::purgeInProgress,
-                                                    QStringLiteral("It is being deleted"));
-                        if (kind == Kind::notebook) {
-                            if (const auto parent = Library::blockingTrashGroup(state, who->subject, c->courseSpaceId))
-                                return Library::refusal(409, LibraryErrorCode::parentTrashed,
-                                                        QStringLiteral("Its course space is in Recently Deleted"),
-                                                        {{QStringLiteral("parentGroupId"), *parent}});
-                            const Container *courseSpace = state.library.find(who->subject, c->courseSpaceId);
-                            if (!courseSpace || courseSpace->purged)
-                                return Library::refusal(409, LibraryErrorCode::destinationRequired,
-                                                        QStringLiteral("Its course space is gone"));
-                        }
-                        restore(state, group);
-                        return jsonAnswer(200, QJsonObject{{QStringLiteral("alreadyRestored"), false}});
-                    });
+    server.addRoute(
+        "POST", route("^/v1/(course-spaces|notebooks)/([^/]+)/restore$"),
+        [&state](const RecordedRequest &request, const Match &match) {
+            Library::settle(state);
+            const auto who = RouteHelpers::caller(request, state);
+            if (!who)
+                return RouteHelpers::unauthorized();
+            const Kind kind = kindOfPath(match.captured(1));
+            Container *c = state.library.find(who->subject, RouteHelpers::decodedCapture(match, 2));
+            if (!c || c->kind != kind)
+                return unknownContainer(kind);
+            if (c->purged)
+                return Library::refusal(410, LibraryErrorCode::groupPurged, QStringLiteral("It was deleted for good"));
+            if (!c->trashGroupId) {
+                const auto last = c->lastTrashGroupId ? state.library.groups.constFind(*c->lastTrashGroupId)
+                                                      : state.library.groups.cend();
+                if (last != state.library.groups.cend() && last->state == TrashGroupState::restored)
+                    return jsonAnswer(200, QJsonObject{{QStringLiteral("alreadyRestored"), true}});
+                return Library::refusal(409, LibraryErrorCode::notTrashed,
+                                        QStringLiteral("It is not in Recently Deleted"));
+            }
+            TrashGroup &group = state.library.groups[*c->trashGroupId];
+            if (group.rootId != c->id)
+                return Library::refusal(409, LibraryErrorCode::parentTrashed,
+                                        QStringLiteral("Its course space is in Recently Deleted"),
+                                        {{QStringLiteral("parentGroupId"), group.id}});
+            if (group.state == TrashGroupState::purging)
+                return Library::refusal(409, LibraryErrorCode::purgeInProgress, QStringLiteral("It is being deleted"));
+            if (kind == Kind::notebook) {
+                if (const auto parent = Library::blockingTrashGroup(state, who->subject, c->courseSpaceId))
+                    return Library::refusal(409, LibraryErrorCode::parentTrashed,
+                                            QStringLiteral("Its course space is in Recently Deleted"),
+                                            {{QStringLiteral("parentGroupId"), *parent}});
+                const Container *courseSpace = state.library.find(who->subject, c->courseSpaceId);
+                if (!courseSpace || courseSpace->purged)
+                    return Library::refusal(409, LibraryErrorCode::destinationRequired,
+                                            QStringLiteral("Its course space is gone"));
+            }
+            restore(state, group);
+            return jsonAnswer(200, QJsonObject{{QStringLiteral("alreadyRestored"), false}});
+        });
 
     server.addRoute("DELETE", route("^/v1/(course-spaces|notebooks)/([^/]+)/permanent$"),
                     [&state](const RecordedRequest &request, const Match &match) {

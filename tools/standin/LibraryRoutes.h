@@ -20,8 +20,7 @@ void installLibraryRoutes(StandInServer &server, StandInState &state);
 namespace Library {
 
 // A refusal carrying a library error code: {"code", "message"} plus `extra`.
-[[nodiscard]] StandInAnswer refusal(int status, LibraryErrorCode code, const QString &message,
-                                    QJsonObject extra = {});
+[[nodiscard]] StandInAnswer refusal(int status, LibraryErrorCode code, const QString &message, QJsonObject extra = {});
 
 // Finishes the purges that are due: accepted ones whose delay has run out, and trashed
 // groups and recordings whose purge date has passed. Every route calls it first.

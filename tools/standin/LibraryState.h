@@ -33,7 +33,7 @@ struct LibraryState
         QString courseSpaceId; // notebooks only
         qint64 sequence = 0;   // creation order, the order of listings
 
-        std::optional<QString> trashGroupId; // in Recently Deleted with this group
+        std::optional<QString> trashGroupId;     // in Recently Deleted with this group
         std::optional<QString> lastTrashGroupId; // the group it last left, restored or purged
         bool purged = false;
     };

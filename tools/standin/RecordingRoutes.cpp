@@ -37,7 +37,8 @@ StandInAnswer notFound()
 
 StandInAnswer purgedAnswer()
 {
-    return Library::refusal(410, LibraryErrorCode::recordingPurged, QStringLiteral("The recording was deleted for good"));
+    return Library::refusal(410, LibraryErrorCode::recordingPurged,
+                            QStringLiteral("The recording was deleted for good"));
 }
 
 // One page of the caller's recordings that `include` admits, in the order of `keyOf`.
@@ -66,7 +67,8 @@ StandInAnswer listing(StandInState &state, const RecordedRequest &request, const
 std::optional<std::pair<std::optional<QString>, std::optional<QString>>> destinationOf(const QJsonObject &body)
 {
     std::pair<std::optional<QString>, std::optional<QString>> destination;
-    for (auto [key, member] : {std::pair{"courseSpaceId", &destination.first}, std::pair{"notebookId", &destination.second}}) {
+    for (auto [key, member] :
+         {std::pair{"courseSpaceId", &destination.first}, std::pair{"notebookId", &destination.second}}) {
         const QJsonValue value = body.value(QLatin1StringView(key));
         if (value.isString())
             *member = value.toString();
@@ -81,7 +83,8 @@ StandInAnswer rename(StandInState &state, Stored &stored, const QJsonValue &titl
     if (!title.isString())
         return badRequest("invalid_title");
     if (stored.record.trashedAt)
-        return Library::refusal(409, LibraryErrorCode::recordingTrashed, QStringLiteral("The recording is in Recently Deleted"));
+        return Library::refusal(409, LibraryErrorCode::recordingTrashed,
+                                QStringLiteral("The recording is in Recently Deleted"));
     stored.record.title = title.toString();
     stored.record.titleSource = RecordingTitleSource::user;
     stored.record.updatedAt = state.library.now();
@@ -96,7 +99,8 @@ StandInAnswer move(StandInState &state, Stored &stored, const QJsonObject &body)
     if (!destination)
         return badRequest("invalid_body");
     if (stored.record.trashedAt)
-        return Library::refusal(409, LibraryErrorCode::recordingTrashed, QStringLiteral("The recording is in Recently Deleted"));
+        return Library::refusal(409, LibraryErrorCode::recordingTrashed,
+                                QStringLiteral("The recording is in Recently Deleted"));
     if (auto refused = Library::refuseDestination(state, stored.ownerId, destination->first, destination->second))
         return *refused;
     stored.record.courseSpaceId = destination->first;
@@ -109,32 +113,37 @@ StandInAnswer trash(StandInState &state, Stored &stored)
 {
     RemoteRecording &r = stored.record;
     if (r.trashedAt)
-        return Library::refusal(409, LibraryErrorCode::recordingTrashed, QStringLiteral("The recording is in Recently Deleted"));
+        return Library::refusal(409, LibraryErrorCode::recordingTrashed,
+                                QStringLiteral("The recording is in Recently Deleted"));
     if (r.status != u"ended")
-        return Library::refusal(409, LibraryErrorCode::recordingActive, QStringLiteral("The recording is still running"));
+        return Library::refusal(409, LibraryErrorCode::recordingActive,
+                                QStringLiteral("The recording is still running"));
     const QDateTime now = state.library.now();
     r.trashedAt = now;
     r.purgeAfter = now.addSecs(state.library.retention.count());
     r.trashGroupId.reset();
     r.trashGroupState.reset();
     r.updatedAt = now;
-    return jsonAnswer(200, QJsonObject{
-                               {QStringLiteral("deleted"), true},
-                               {QStringLiteral("trashed"), true},
-                               {QStringLiteral("recordingId"), r.id},
-                               {QStringLiteral("trashedAt"), Json::fromDate(*r.trashedAt, DateCoding::iso8601)},
-                               {QStringLiteral("purgeAfter"), Json::fromDate(*r.purgeAfter, DateCoding::iso8601)},
-                               {QStringLiteral("linkedNotesUnlinked"), 0},
-                           });
+    return jsonAnswer(200,
+                      QJsonObject{
+                          {QStringLiteral("deleted"), true},
+                          {QStringLiteral("trashed"), true},
+                          {QStringLiteral("recordingId"), r.id},
+                          {QStringLiteral("trashedAt"), Json::fromDate(*r.trashedAt, DateCoding::iso8601)},
+                          {QStringLiteral("purgeAfter"), Json::fromDate(*r.purgeAfter, DateCoding::iso8601)},
+                          {QStringLiteral("linkedNotesUnlinked"), 0},
+                      });
 }
 
 StandInAnswer restore(StandInState &state, Stored &stored, const QJsonObject &body)
 {
     RemoteRecording &r = stored.record;
     if (!r.trashedAt)
-        return Library::refusal(409, LibraryErrorCode::notTrashed, QStringLiteral("The recording is not in Recently Deleted"));
+        return Library::refusal(409, LibraryErrorCode::notTrashed,
+                                QStringLiteral("The recording is not in Recently Deleted"));
     if (r.isPurging())
-        return Library::refusal(409, LibraryErrorCode::purgeInProgress, QStringLiteral("The recording is being deleted"));
+        return Library::refusal(409, LibraryErrorCode::purgeInProgress,
+                                QStringLiteral("The recording is being deleted"));
     const auto destination = destinationOf(body);
     if (!destination)
         return badRequest("invalid_body");
@@ -180,7 +189,8 @@ StandInAnswer purge(StandInState &state, Stored &stored)
     if (stored.purged)
         return jsonAnswer(200, QJsonObject{{QStringLiteral("alreadyPurged"), true}});
     if (!r.trashedAt)
-        return Library::refusal(409, LibraryErrorCode::notTrashed, QStringLiteral("The recording is not in Recently Deleted"));
+        return Library::refusal(409, LibraryErrorCode::notTrashed,
+                                QStringLiteral("The recording is not in Recently Deleted"));
     if (r.isPurging())
         return jsonAnswer(202, QJsonObject{});
     if (const auto delay = state.library.purgeDelay) {
@@ -210,7 +220,9 @@ void installRecordingRoutes(StandInServer &server, StandInState &state)
         return listing(
             state, request, who->subject, "recordings/trash",
             [](const RemoteRecording &r) { return r.trashedAt.has_value(); },
-            [](const RemoteRecording &r) { return CursorPages::descendingKey(r.trashedAt->toMSecsSinceEpoch(), r.id); });
+            [](const RemoteRecording &r) {
+                return CursorPages::descendingKey(r.trashedAt->toMSecsSinceEpoch(), r.id);
+            });
     });
 
     // The listing runs in the order of last change, oldest first, as a sync would read it;
@@ -232,8 +244,8 @@ void installRecordingRoutes(StandInServer &server, StandInState &state)
     const auto single = [&state](bool destructive, Action action) {
         return [&state, destructive, action](const RecordedRequest &request, const Match &match) {
             Library::settle(state);
-            const auto who = destructive ? RouteHelpers::signedInCaller(request, state)
-                                         : RouteHelpers::caller(request, state);
+            const auto who
+                = destructive ? RouteHelpers::signedInCaller(request, state) : RouteHelpers::caller(request, state);
             if (!who)
                 return RouteHelpers::unauthorized();
             Stored *stored = state.recordings.find(who->subject, RouteHelpers::decodedCapture(match, 1));
@@ -243,7 +255,8 @@ void installRecordingRoutes(StandInServer &server, StandInState &state)
         };
     };
 
-    server.addRoute("GET", route("^/v1/recordings/([^/]+)$"), single(false, [](Stored &stored, const RecordedRequest &) {
+    server.addRoute("GET", route("^/v1/recordings/([^/]+)$"),
+                    single(false, [](Stored &stored, const RecordedRequest &) {
                         return stored.purged ? purgedAnswer() : jsonAnswer(200, stored.record.toJson());
                     }));
 

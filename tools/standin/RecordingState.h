@@ -17,7 +17,7 @@ struct RecordingState
     {
         QString ownerId;
         RemoteRecording record;
-        bool purged = false; // gone for good; kept so that a repeated purge can say so
+        bool purged = false;                       // gone for good; kept so that a repeated purge can say so
         std::optional<QDateTime> purgeCompletesAt; // a purge accepted with 202 ends then
     };
 
