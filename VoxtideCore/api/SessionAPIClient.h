@@ -124,7 +124,8 @@ struct SessionAPIClient
         std::vector<T> collected;
         co_await walkPages(std::move(url), limit, PagingEnd::absentOrEmptyCursor,
                            [&collected, &decode](const QJsonArray &page) {
-                               collected.reserve(collected.size() + std::size_t(page.size()));
+                               // No reserve per page: growing to the exact size each time
+                               // would copy everything collected so far on every page.
                                for (const QJsonValue &element : page)
                                    collected.push_back(decode(element));
                            });

@@ -90,7 +90,6 @@ QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::listRecordings() con
     const QUrl url = endpointURL(u"v1/recordings");
     std::vector<RemoteRecording> collected;
     co_await walkPages(url, 100, PagingEnd::absentCursor, [&collected](const QJsonArray &page) {
-        collected.reserve(collected.size() + std::size_t(page.size()));
         for (const QJsonValue &element : page)
             collected.push_back(RemoteRecording::fromJson(element));
     });
@@ -106,30 +105,47 @@ std::vector<RemoteRecording> SessionAPIClient::newestFirstUnique(std::vector<Rem
         std::size_t index;
     };
 
+    // Keep the first copy of each id, closing the gaps as we go.
     QSet<QString> seen;
     seen.reserve(qsizetype(records.size()));
     std::vector<Key> keys;
     keys.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const RemoteRecording &record = records[i];
         // Identifiers compare as canonically equivalent text, as the server's do.
-        QString id = record.id.normalized(QString::NormalizationForm_C);
+        QString id = records[i].id.normalized(QString::NormalizationForm_C);
         if (seen.contains(id))
             continue;
         seen.insert(id);
-        keys.push_back({record.createdAt.toMSecsSinceEpoch(), std::move(id), i});
+        const std::size_t kept = keys.size();
+        if (kept != i)
+            records[kept] = std::move(records[i]);
+        keys.push_back({records[kept].createdAt.toMSecsSinceEpoch(), std::move(id), kept});
     }
+    records.erase(records.begin() + std::ptrdiff_t(keys.size()), records.end());
 
-    // Sorting small keys and moving each record once beats shuffling 24-field records.
+    // Sort small keys, then move each record once, in place: records are large, and a
+    // second array of them would cost a fresh allocation the size of the whole listing.
     std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.createdAtMs != b.createdAtMs)
             return a.createdAtMs > b.createdAtMs;
         return compareByScalarValues(a.id, b.id) > 0;
     });
-
-    std::vector<RemoteRecording> ordered;
-    ordered.reserve(keys.size());
-    for (const Key &key : keys)
-        ordered.push_back(std::move(records[key.index]));
-    return ordered;
+    std::vector<std::size_t> source(keys.size());
+    for (std::size_t position = 0; position < keys.size(); ++position)
+        source[position] = keys[position].index;
+    for (std::size_t start = 0; start < source.size(); ++start) {
+        if (source[start] == start)
+            continue;
+        RemoteRecording carried = std::move(records[start]);
+        std::size_t position = start;
+        while (source[position] != start) {
+            const std::size_t from = source[position];
+            records[position] = std::move(records[from]);
+            source[position] = position;
+            position = from;
+        }
+        records[position] = std::move(carried);
+        source[position] = position;
+    }
+    return records;
 }
