@@ -2,6 +2,8 @@
 
 #include "standin/AccountRoutes.h"
 #include "standin/InsightRoutes.h"
+#include "standin/LibraryRoutes.h"
+#include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
@@ -9,4 +11,6 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installSessionRoutes(server, state);
     installAccountRoutes(server, state);
     installInsightRoutes(server, state);
+    installRecordingRoutes(server, state);
+    installLibraryRoutes(server, state);
 }

@@ -3,6 +3,8 @@
 #include "standin/AccountState.h"
 #include "standin/InsightState.h"
 #include "standin/SessionState.h"
+#include "standin/LibraryState.h"
+#include "standin/RecordingState.h"
 
 #include <QHash>
 #include <QSet>
@@ -22,4 +24,6 @@ struct StandInState
     SessionState sessions;
     AccountState account;
     InsightState insights;
+    RecordingState recordings;
+    LibraryState library;
 };
