@@ -3,11 +3,16 @@
 #include "api/HTTPSession.h"
 #include "model/APIClientError.h"
 #include "model/JsonCoding.h"
+#include "model/RemoteRecording.h"
 
+#include <QJsonArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <QCoroTask>
 
@@ -70,4 +75,59 @@ struct SessionAPIClient
 
     // DELETE v1/sessions/{id}.
     [[nodiscard]] QCoro::Task<void> endSession(QString id) const;
+
+    // --- paging ---------------------------------------------------------------
+
+    // How a listing says it has no further page. Most listings end on an absent or
+    // empty "X-Next-Cursor"; the recording listing ends only on an absent one and
+    // sends an empty cursor back like any other.
+    enum class PagingEnd {
+        absentOrEmptyCursor,
+        absentCursor,
+    };
+
+    // Walks a cursor-paged listing to its end: GET `url` with "limit" (then "cursor"
+    // once there is one), strictly one page after another, each page a JSON array
+    // handed to `onPage` (which throws DecodingError for a page it cannot read). A
+    // cursor the server repeats within the run, or a page that does not decode, is
+    // invalidResponse; any failure discards the whole run.
+    [[nodiscard]] QCoro::Task<void> walkPages(QUrl url, int limit, PagingEnd end,
+                                              std::function<void(const QJsonArray &)> onPage) const;
+
+    // Reads "X-Next-Cursor" of a page: nullopt when the listing is complete, else the
+    // cursor of the next page, which joins `seenCursors`. A cursor already seen is
+    // invalidResponse. Note that Qt's HTTP stack (6.4) drops a header whose value is
+    // empty, so over the wire an empty cursor arrives as an absent one.
+    [[nodiscard]] static std::optional<QString> advanceCursor(const HTTPResponse &response, PagingEnd end,
+                                                              QSet<QString> &seenCursors);
+
+    // The page request: `url` with its query replaced by "limit" then, when given,
+    // "cursor", both percent-encoded as query values. invalidBaseURL when no URL forms.
+    [[nodiscard]] static QUrl pageURL(const QUrl &url, int limit, const std::optional<QString> &cursor);
+
+    // Every record of every page, in the order received. `decode` reads one element
+    // and throws DecodingError; one element it rejects fails the whole run.
+    template <typename T>
+    [[nodiscard]] QCoro::Task<std::vector<T>> fetchAllPages(QUrl url, int limit,
+                                                            std::function<T(const QJsonValue &)> decode) const
+    {
+        std::vector<T> collected;
+        co_await walkPages(std::move(url), limit, PagingEnd::absentOrEmptyCursor,
+                           [&collected, &decode](const QJsonArray &page) {
+                               collected.reserve(collected.size() + std::size_t(page.size()));
+                               for (const QJsonValue &element : page)
+                                   collected.push_back(decode(element));
+                           });
+        co_return collected;
+    }
+
+    [[nodiscard]] QCoro::Task<std::vector<RemoteRecording>> fetchAllRecordingPages(QUrl url, int limit) const;
+
+    // The signed-in user's cloud recordings ("v1/recordings", pages of 100): each id
+    // once (the first copy received wins) and newest first.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteRecording>> listRecordings() const;
+
+    // Keeps the first record of each id in the given order, then sorts newest
+    // `createdAt` first, the greater id first among equal instants. O(n log n).
+    [[nodiscard]] static std::vector<RemoteRecording> newestFirstUnique(std::vector<RemoteRecording> records);
 };

@@ -1,0 +1,135 @@
+#include "api/SessionAPIClient.h"
+
+#include <algorithm>
+
+namespace {
+
+// Swift-style string order: Unicode scalar values, not UTF-16 units. The two differ
+// only where a surrogate meets a unit from U+E000 up, so only the first differing
+// unit needs the fix-up that moves surrogates above the rest of the BMP.
+int compareByScalarValues(QStringView a, QStringView b)
+{
+    const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+    if (ia == a.end() || ib == b.end())
+        return int(ia != a.end()) - int(ib != b.end());
+    const auto rank = [](char16_t unit) -> char16_t {
+        if (unit >= 0xE000)
+            return char16_t(unit - 0x800);
+        if (unit >= 0xD800)
+            return char16_t(unit + 0x2000);
+        return unit;
+    };
+    return rank(ia->unicode()) < rank(ib->unicode()) ? -1 : 1;
+}
+
+} // namespace
+
+QUrl SessionAPIClient::pageURL(const QUrl &url, int limit, const std::optional<QString> &cursor)
+{
+    if (!url.isValid() || url.isEmpty())
+        throw APIClientError::invalidBaseURL();
+    // Built by hand rather than with QUrlQuery, which leaves "+" alone: an opaque
+    // cursor must come back to the server byte for byte, and a bare "+" in a query is
+    // read as a blank by many servers.
+    QByteArray query = "limit=" + QByteArray::number(limit);
+    if (cursor)
+        query += "&cursor=" + QUrl::toPercentEncoding(*cursor);
+    QUrl page = url;
+    page.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    if (!page.isValid())
+        throw APIClientError::invalidBaseURL();
+    return page;
+}
+
+std::optional<QString> SessionAPIClient::advanceCursor(const HTTPResponse &response, PagingEnd end,
+                                                      QSet<QString> &seenCursors)
+{
+    const std::optional<QByteArray> next = response.header("X-Next-Cursor");
+    if (!next || (end == PagingEnd::absentOrEmptyCursor && next->isEmpty()))
+        return std::nullopt;
+    QString cursor = QString::fromUtf8(*next);
+    // A server that hands out a cursor twice would send us round in circles.
+    if (seenCursors.contains(cursor))
+        throw APIClientError::invalidResponse();
+    seenCursors.insert(cursor);
+    return cursor;
+}
+
+QCoro::Task<void> SessionAPIClient::walkPages(QUrl url, int limit, PagingEnd end,
+                                              std::function<void(const QJsonArray &)> onPage) const
+{
+    // The run outlives the caller's expression; keep our own copy of the client.
+    const SessionAPIClient self = *this;
+    QSet<QString> seenCursors;
+    std::optional<QString> cursor;
+
+    for (;;) {
+        const QUrl page = pageURL(url, limit, cursor);
+        const HTTPResponse response = co_await self.session.data(self.standardRequest("GET", page));
+        validate(response);
+        try {
+            onPage(Json::requireArray(Json::parse(response.body), "page"));
+        } catch (const DecodingError &) {
+            throw APIClientError::invalidResponse();
+        }
+
+        cursor = advanceCursor(response, end, seenCursors);
+        if (!cursor)
+            co_return;
+    }
+}
+
+QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::fetchAllRecordingPages(QUrl url, int limit) const
+{
+    return fetchAllPages<RemoteRecording>(std::move(url), limit,
+                                          [](const QJsonValue &value) { return RemoteRecording::fromJson(value); });
+}
+
+QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::listRecordings() const
+{
+    const QUrl url = endpointURL(u"v1/recordings");
+    std::vector<RemoteRecording> collected;
+    co_await walkPages(url, 100, PagingEnd::absentCursor, [&collected](const QJsonArray &page) {
+        collected.reserve(collected.size() + std::size_t(page.size()));
+        for (const QJsonValue &element : page)
+            collected.push_back(RemoteRecording::fromJson(element));
+    });
+    co_return newestFirstUnique(std::move(collected));
+}
+
+std::vector<RemoteRecording> SessionAPIClient::newestFirstUnique(std::vector<RemoteRecording> records)
+{
+    struct Key
+    {
+        qint64 createdAtMs;
+        QString id; // canonically composed
+        std::size_t index;
+    };
+
+    QSet<QString> seen;
+    seen.reserve(qsizetype(records.size()));
+    std::vector<Key> keys;
+    keys.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const RemoteRecording &record = records[i];
+        // Identifiers compare as canonically equivalent text, as the server's do.
+        QString id = record.id.normalized(QString::NormalizationForm_C);
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        keys.push_back({record.createdAt.toMSecsSinceEpoch(), std::move(id), i});
+    }
+
+    // Sorting small keys and moving each record once beats shuffling 24-field records.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.createdAtMs != b.createdAtMs)
+            return a.createdAtMs > b.createdAtMs;
+        return compareByScalarValues(a.id, b.id) > 0;
+    });
+
+    std::vector<RemoteRecording> ordered;
+    ordered.reserve(keys.size());
+    for (const Key &key : keys)
+        ordered.push_back(std::move(records[key.index]));
+    return ordered;
+}
