@@ -1,0 +1,87 @@
+#include "api/SessionAPIClient.h"
+
+#include <QJsonArray>
+
+namespace {
+
+constexpr int notePageSize = 100;
+
+Note decodeNote(const QJsonValue &value)
+{
+    return Note::fromJson(value, DateCoding::iso8601);
+}
+
+RemoteNoteHistoryEntry decodeHistoryEntry(const QJsonValue &value)
+{
+    return RemoteNoteHistoryEntry::fromJson(value, DateCoding::iso8601);
+}
+
+} // namespace
+
+QCoro::Task<NoteSyncPushResponse> SessionAPIClient::pushNoteMutations(std::vector<NoteMutation> mutations) const
+{
+    QJsonArray encoded;
+    for (const NoteMutation &mutation : mutations)
+        encoded.append(mutation.toJson(DateCoding::iso8601));
+    const QByteArray body = Json::serialize(QJsonObject{{QStringLiteral("mutations"), encoded}});
+
+    const HTTPResponse response =
+        co_await session.data(standardRequest("POST", endpointURL(u"v1/sync/push"), body));
+    co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPushResponse::fromJson(value); },
+                             response);
+}
+
+QCoro::Task<NoteSyncPullResponse> SessionAPIClient::pullNoteChanges(std::optional<QString> cursor, int limit) const
+{
+    if (limit < 1 || limit > 500)
+        throw APIClientError::invalidResponse();
+
+    QUrl url = endpointURL(u"v1/sync/pull");
+    // Written by hand, as the pager's query is: the cursor is opaque and must come back
+    // byte for byte, so a "+" in it is encoded rather than left to mean a blank.
+    QByteArray query;
+    if (cursor)
+        query = "cursor=" + QUrl::toPercentEncoding(*cursor) + '&';
+    query += "limit=" + QByteArray::number(limit);
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    if (!url.isValid())
+        throw APIClientError::invalidBaseURL();
+
+    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPullResponse::fromJson(value); },
+                             response);
+}
+
+QCoro::Task<std::vector<Note>> SessionAPIClient::fetchAllNotePages(QUrl url, int limit) const
+{
+    return fetchAllPages<Note>(std::move(url), limit, decodeNote);
+}
+
+QCoro::Task<std::vector<RemoteNoteHistoryEntry>> SessionAPIClient::fetchAllNoteHistoryPages(QUrl url, int limit) const
+{
+    return fetchAllPages<RemoteNoteHistoryEntry>(std::move(url), limit, decodeHistoryEntry);
+}
+
+QCoro::Task<std::vector<Note>> SessionAPIClient::listRecordingNotes(QString recordingID) const
+{
+    QUrl url = endpointURL(u"v1/recordings", {recordingID, QStringLiteral("notes")});
+    co_return co_await fetchAllNotePages(std::move(url), notePageSize);
+}
+
+QCoro::Task<std::vector<Note>> SessionAPIClient::listTrashedNotes() const
+{
+    QUrl url = endpointURL(u"v1/notes/trash");
+    co_return co_await fetchAllNotePages(std::move(url), notePageSize);
+}
+
+QCoro::Task<std::vector<RemoteNoteHistoryEntry>> SessionAPIClient::listNoteRevisions(QString noteID) const
+{
+    QUrl url = endpointURL(u"v1/notes", {noteID, QStringLiteral("revisions")});
+    co_return co_await fetchAllNoteHistoryPages(std::move(url), notePageSize);
+}
+
+QCoro::Task<void> SessionAPIClient::purgeNote(QString id) const
+{
+    const QUrl url = endpointURL(u"v1/notes", {id, QStringLiteral("permanent")});
+    co_await send(standardRequest("DELETE", url, QByteArrayLiteral("{}")));
+}
