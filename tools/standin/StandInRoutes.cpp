@@ -1,8 +1,14 @@
 #include "standin/StandInRoutes.h"
 
+#include "standin/AudioRoutes.h"
+#include "standin/NoteSyncRoutes.h"
 #include "standin/SessionRoutes.h"
+#include "standin/TranscriptRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
 {
     installSessionRoutes(server, state);
+    installNoteSyncRoutes(server, state);
+    installAudioRoutes(server, state);
+    installTranscriptRoutes(server, state);
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "standin/AudioState.h"
+#include "standin/NoteSyncState.h"
+#include "standin/TranscriptState.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -17,4 +21,8 @@ struct StandInState
 
     // Sessions the client ended, by decoded identifier.
     QSet<QString> endedSessionIds;
+
+    NoteSyncState noteSync;
+    AudioState audio;
+    TranscriptState transcripts;
 };
