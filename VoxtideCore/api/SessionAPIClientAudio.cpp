@@ -123,8 +123,8 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
         {QStringLiteral("contentType"), contentType},
         {QStringLiteral("operationId"), operationID},
     });
-    const HTTPResponse registration =
-        co_await self.session.data(self.standardRequest("POST", registrationURL, registrationBody));
+    HTTPRequest registrationRequest = self.standardRequest("POST", registrationURL, registrationBody);
+    const HTTPResponse registration = co_await self.session.data(std::move(registrationRequest));
     if (!registration.statusCode)
         throw APIClientError::invalidResponse();
     if (*registration.statusCode < 200 || *registration.statusCode > 299) {
@@ -154,15 +154,18 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
     }
     // Storage gets the file and its own headers, never our identity or credentials, and
     // a redirect may not carry the recording to an address nobody checked.
-    const HTTPResponse stored = co_await self.session.data(
-        HTTPRequest{upload, "PUT", std::nullopt, fileURL.toLocalFile()}, HTTPSession::Redirects::refuse);
+    // Built apart from the co_await: g++ 12 destroys temporaries of a braced initialiser
+    // inside a co_await expression twice.
+    HTTPRequest put{upload, "PUT", std::nullopt, fileURL.toLocalFile()};
+    const HTTPResponse stored = co_await self.session.data(std::move(put), HTTPSession::Redirects::refuse);
     if (!stored.statusCode)
         throw APIClientError::httpStatus(0, uploadFailedText);
     if (*stored.statusCode < 200 || *stored.statusCode > 299)
         throw APIClientError::httpStatus(*stored.statusCode, uploadFailedText);
 
     const QUrl finalizeURL = self.endpointURL(u"v1/audio-objects", {object.id, QStringLiteral("finalize")});
-    co_await self.send(self.standardRequest("POST", finalizeURL));
+    HTTPRequest finalize = self.standardRequest("POST", finalizeURL);
+    co_await self.send(std::move(finalize));
 }
 
 namespace {
@@ -180,7 +183,8 @@ QUrl exportURL(const SessionAPIClient &client, const QString &id)
 
 QCoro::Task<RecordingAudioDownload> SessionAPIClient::downloadRecordingAudio(QString id) const
 {
-    const HTTPResponse response = co_await session.data(standardRequest("GET", exportURL(*this, id)));
+    HTTPRequest request = standardRequest("GET", exportURL(*this, id));
+    const HTTPResponse response = co_await session.data(std::move(request));
     validate(response);
     std::optional<QString> contentType;
     if (const auto header = response.header("Content-Type"))
@@ -190,8 +194,8 @@ QCoro::Task<RecordingAudioDownload> SessionAPIClient::downloadRecordingAudio(QSt
 
 QCoro::Task<std::optional<QString>> SessionAPIClient::probeRecordingAudioExtension(QString id) const
 {
-    const HTTPResponse head =
-        co_await session.responseHead(standardRequest("GET", exportURL(*this, id)), HTTPSession::Redirects::refuse);
+    HTTPRequest request = standardRequest("GET", exportURL(*this, id));
+    const HTTPResponse head = co_await session.responseHead(std::move(request), HTTPSession::Redirects::refuse);
     if (!head.statusCode)
         throw APIClientError::invalidResponse();
     if (*head.statusCode < 200 || *head.statusCode > 399)

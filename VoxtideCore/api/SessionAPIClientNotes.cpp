@@ -25,8 +25,8 @@ QCoro::Task<NoteSyncPushResponse> SessionAPIClient::pushNoteMutations(std::vecto
         encoded.append(mutation.toJson(DateCoding::iso8601));
     const QByteArray body = Json::serialize(QJsonObject{{QStringLiteral("mutations"), encoded}});
 
-    const HTTPResponse response =
-        co_await session.data(standardRequest("POST", endpointURL(u"v1/sync/push"), body));
+    HTTPRequest request = standardRequest("POST", endpointURL(u"v1/sync/push"), body);
+    const HTTPResponse response = co_await session.data(std::move(request));
     co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPushResponse::fromJson(value); },
                              response);
 }
@@ -47,7 +47,8 @@ QCoro::Task<NoteSyncPullResponse> SessionAPIClient::pullNoteChanges(std::optiona
     if (!url.isValid())
         throw APIClientError::invalidBaseURL();
 
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    HTTPRequest request = standardRequest("GET", url);
+    const HTTPResponse response = co_await session.data(std::move(request));
     co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPullResponse::fromJson(value); },
                              response);
 }
@@ -83,5 +84,6 @@ QCoro::Task<std::vector<RemoteNoteHistoryEntry>> SessionAPIClient::listNoteRevis
 QCoro::Task<void> SessionAPIClient::purgeNote(QString id) const
 {
     const QUrl url = endpointURL(u"v1/notes", {id, QStringLiteral("permanent")});
-    co_await send(standardRequest("DELETE", url, QByteArrayLiteral("{}")));
+    HTTPRequest request = standardRequest("DELETE", url, QByteArrayLiteral("{}"));
+    co_await send(std::move(request));
 }

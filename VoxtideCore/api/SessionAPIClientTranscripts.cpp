@@ -88,14 +88,16 @@ QCoro::Task<void> SessionAPIClient::reconcileTranscriptSegments(QString sessionI
         for (std::size_t i = start; i < end; ++i)
             batch.append(finals[i]);
         const QByteArray body = Json::serialize(QJsonObject{{QStringLiteral("segments"), batch}});
-        co_await self.send(self.standardRequest("POST", url, body));
+        HTTPRequest request = self.standardRequest("POST", url, body);
+        co_await self.send(std::move(request));
     }
 }
 
 QCoro::Task<std::vector<TranscriptSegment>> SessionAPIClient::fetchTranscriptSegments(QString sessionID) const
 {
     const QUrl url = endpointURL(u"v1/sessions", {sessionID, QStringLiteral("transcript-segments")});
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    HTTPRequest request = standardRequest("GET", url);
+    const HTTPResponse response = co_await session.data(std::move(request));
     const std::vector<RemoteTranscriptSegment> remote = decodeResponse(
         [](const QJsonValue &value) {
             return Json::elements(Json::requireArray(value, "transcript segments"), RemoteTranscriptSegment::fromJson);
