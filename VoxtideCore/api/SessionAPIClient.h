@@ -1,16 +1,26 @@
 #pragma once
 
 #include "api/HTTPSession.h"
-#include "model/APIClientError.h"
+#include "api/LibraryCapabilityProbe.h"
 #include "api/RecordingAudioDownload.h"
+#include "api/ResolvedNoteContext.h"
+#include "model/APIClientError.h"
 #include "model/JsonCoding.h"
+#include "model/LibraryContainerKind.h"
+#include "model/LibraryDestination.h"
+#include "model/LibraryPurgeOutcome.h"
 #include "model/Note.h"
 #include "model/NoteMutation.h"
 #include "model/NoteSyncPullResponse.h"
 #include "model/NoteSyncPushResponse.h"
+#include "model/RemoteCourseSpace.h"
+#include "model/RemoteGroupRestoreResult.h"
 #include "model/RemoteNoteHistoryEntry.h"
-#include "model/TranscriptSegment.h"
 #include "model/RemoteRecording.h"
+#include "model/RemoteRecordingDeleteResult.h"
+#include "model/RemoteTrashedContainer.h"
+#include "model/RemoteTrashGroupResult.h"
+#include "model/TranscriptSegment.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -222,4 +232,94 @@ struct SessionAPIClient
     // Keeps the first record of each id in the given order, then sorts newest
     // `createdAt` first, the greater id first among equal instants. O(n log n).
     [[nodiscard]] static std::vector<RemoteRecording> newestFirstUnique(std::vector<RemoteRecording> records);
+
+    // --- recordings -----------------------------------------------------------
+
+    // The library exchange: the standard request for `method` and `url`, sent without
+    // judging the status, which the library endpoints map themselves. Only an answer
+    // that is not HTTP fails (invalidResponse); transport errors pass through.
+    [[nodiscard]] QCoro::Task<HTTPResponse> sendLibraryRequest(QByteArray method, QUrl url,
+                                                               std::optional<QByteArray> body = std::nullopt) const;
+
+    // The answer to a permanent deletion: a failed status throws as validate() does;
+    // 202 is inProgress; any other 2xx is purged, already purged only when the body
+    // says "alreadyPurged": true.
+    [[nodiscard]] static LibraryPurgeOutcome libraryPurgeOutcome(const HTTPResponse &response);
+
+    // The two bytes "{}", for requests that take a body but have nothing to say.
+    [[nodiscard]] static const QByteArray &emptyJSONObjectBody();
+
+    // The body of a restore: "{}" without a course space (whatever the notebook holds),
+    // else {"courseSpaceId", "notebookId" when given}. A destination that breaks the
+    // destination rule is invalidResponse.
+    [[nodiscard]] static QByteArray libraryRestoreBody(const std::optional<QString> &courseSpaceID,
+                                                       const std::optional<QString> &notebookID);
+
+    // The destination rule alone: without a course space anything passes; with one,
+    // it and a given notebook must not be empty. invalidResponse otherwise.
+    static void validateOptionalDestination(const std::optional<QString> &courseSpaceID,
+                                            const std::optional<QString> &notebookID);
+
+    // GET v1/recordings/{id}.
+    [[nodiscard]] QCoro::Task<RemoteRecording> fetchRecording(QString id) const;
+    // PATCH v1/recordings/{id} with {"title"}, the title sent as given.
+    [[nodiscard]] QCoro::Task<RemoteRecording> renameRecording(QString id, QString title) const;
+    // PATCH v1/recordings/{id} with "courseSpaceId" and "notebookId", either null
+    // when absent. A notebook needs a course space; given ids must not be empty.
+    [[nodiscard]] QCoro::Task<RemoteRecording> moveRecording(QString id, std::optional<QString> courseSpaceID,
+                                                             std::optional<QString> notebookID) const;
+    // DELETE v1/recordings/{id}. Needs credentials: without them, or with an empty
+    // id, it refuses locally with 401 "Sign in to delete a cloud recording".
+    [[nodiscard]] QCoro::Task<RecordingDeleteOutcome> deleteRecording(QString id) const;
+    // POST v1/recordings/{id}/restore; no record when the answer's body does not read.
+    [[nodiscard]] QCoro::Task<std::optional<RemoteRecording>> restoreRecording(
+        QString id, std::optional<LibraryDestination> destination) const;
+    // DELETE v1/recordings/{id}/permanent with "{}".
+    [[nodiscard]] QCoro::Task<LibraryPurgeOutcome> purgeRecording(QString id) const;
+    // Every page of "v1/recordings/trash", in the order received.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteRecording>> listTrashedRecordings() const;
+
+    // GET {path}?limit=1: 200 supported, 404 unsupported, anything else (a transport
+    // failure included) failed. Never throws and never tells the update gate.
+    [[nodiscard]] QCoro::Task<LibraryCapabilityProbe> probeLibraryCapability(QString path) const;
+    [[nodiscard]] QCoro::Task<LibraryCapabilityProbe> probeRecordingTrash() const;
+    [[nodiscard]] QCoro::Task<LibraryCapabilityProbe> probeCourseSpaceTrash() const;
+    [[nodiscard]] QCoro::Task<bool> supportsRecordingTrash() const;
+    [[nodiscard]] QCoro::Task<bool> supportsCourseSpaceTrash() const;
+
+    // --- course spaces and notebooks -----------------------------------------
+
+    // GET v1/course-spaces, in the server's order.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteCourseSpace>> listCourseSpaces() const;
+    // POST v1/course-spaces with the name trimmed (empty: refused locally) and the
+    // description as given.
+    [[nodiscard]] QCoro::Task<RemoteCourseSpace> createCourseSpace(QString name,
+                                                                   std::optional<QString> description = std::nullopt) const;
+    // GET v1/course-spaces/{id}/notebooks, in the server's order.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteNotebook>> listNotebooks(QString courseSpaceID) const;
+    // POST v1/notebooks; the name trimmed, the course space id and description as given.
+    [[nodiscard]] QCoro::Task<RemoteNotebook> createNotebook(QString name, QString courseSpaceID,
+                                                             std::optional<QString> description = std::nullopt) const;
+    // PATCH the container with {"name"}: trimmed, 1 to 200 UTF-16 units.
+    [[nodiscard]] QCoro::Task<RemoteCourseSpace> renameCourseSpace(QString id, QString name) const;
+    [[nodiscard]] QCoro::Task<RemoteNotebook> renameNotebook(QString id, QString name) const;
+    // DELETE the container (no body): it goes to Recently Deleted with what it holds.
+    [[nodiscard]] QCoro::Task<RemoteTrashGroupResult> trashContainer(LibraryContainerKind kind, QString id) const;
+    // POST {container}/restore with "{}"; a 2xx body that does not read is "not already restored".
+    [[nodiscard]] QCoro::Task<RemoteGroupRestoreResult> restoreContainer(LibraryContainerKind kind, QString id) const;
+    // DELETE {container}/permanent with "{}".
+    [[nodiscard]] QCoro::Task<LibraryPurgeOutcome> purgeContainer(LibraryContainerKind kind, QString id) const;
+    // Every page of "v1/course-spaces/trash": trashed course spaces and notebooks alike.
+    [[nodiscard]] QCoro::Task<std::vector<RemoteTrashedContainer>> listTrashedContainers() const;
+    [[nodiscard]] QCoro::Task<std::vector<RemoteTrashedContainer>> fetchAllTrashedContainerPages(QUrl url,
+                                                                                                 int limit) const;
+
+    // Finds the course space and then the notebook whose names match (ignoring case
+    // and diacritics, first match in the server's order), creating what is missing.
+    // Not atomic: a course space created before a later step fails stays.
+    [[nodiscard]] QCoro::Task<ResolvedNoteContext> resolveNoteContext(QString courseName, QString notebookName) const;
+
+    // v1/course-spaces/{id} or v1/notebooks/{id}; an empty id is invalidResponse.
+    [[nodiscard]] QUrl containerURL(LibraryContainerKind kind, const QString &id,
+                                    const QStringList &trailingSegments = {}) const;
 };

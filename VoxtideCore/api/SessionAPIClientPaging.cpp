@@ -42,7 +42,7 @@ QUrl SessionAPIClient::pageURL(const QUrl &url, int limit, const std::optional<Q
 }
 
 std::optional<QString> SessionAPIClient::advanceCursor(const HTTPResponse &response, PagingEnd end,
-                                                      QSet<QString> &seenCursors)
+                                                       QSet<QString> &seenCursors)
 {
     const std::optional<QByteArray> next = response.header("X-Next-Cursor");
     if (!next || (end == PagingEnd::absentOrEmptyCursor && next->isEmpty()))

@@ -56,8 +56,7 @@ protected:
             url, 100, [](const QJsonValue &value) { return Json::toString(value, "thing"); }));
     }
 
-    template <typename Run>
-    APIClientError failure(Run run)
+    template <typename Run> APIClientError failure(Run run)
     {
         try {
             run();
@@ -103,8 +102,9 @@ TEST_F(Paging, PagesAreWalkedInOrderWithTheLimitBeforeTheCursor)
     QUrl url = thingsURL();
     url.setQuery(QStringLiteral("stale=1&limit=5"));
     EXPECT_EQ(fetchThings(url), (std::vector<QString>{"p1-a", "p1-b", "p2-a", "p3-a", "p3-b"}));
-    EXPECT_EQ(targets(), (std::vector<QByteArray>{"/api/v1/things?limit=100", "/api/v1/things?limit=100&cursor=a",
-                                                  "/api/v1/things?limit=100&cursor=b"}));
+    EXPECT_EQ(targets(),
+              (std::vector<QByteArray>{"/api/v1/things?limit=100", "/api/v1/things?limit=100&cursor=a",
+                                       "/api/v1/things?limit=100&cursor=b"}));
 }
 
 TEST_F(Paging, CursorsTravelBackByteForByte)
@@ -179,8 +179,10 @@ TEST_F(Paging, ARunFailsAsAWholeOnAnyBadPage)
     const Case cases[] = {
         {"a repeated cursor", page({"p3"}, "a"), APIClientError::invalidResponse()},
         {"a server error", garbled, APIClientError::httpStatus(500, QStringLiteral("down for maintenance"))},
-        {"an object instead of an array", StandInAnswer::json(200, R"({"items":[]})"), APIClientError::invalidResponse()},
-        {"one element of the wrong type", StandInAnswer::json(200, R"(["fine", 5])"), APIClientError::invalidResponse()},
+        {"an object instead of an array", StandInAnswer::json(200, R"({"items":[]})"),
+         APIClientError::invalidResponse()},
+        {"one element of the wrong type", StandInAnswer::json(200, R"(["fine", 5])"),
+         APIClientError::invalidResponse()},
         {"a body that is not JSON", StandInAnswer::json(200, "[\"a\","), APIClientError::invalidResponse()},
     };
     for (const Case &c : cases) {
@@ -222,8 +224,7 @@ TEST_F(Paging, TheRecordingListingKeepsTheFirstCopyAndPutsTheNewestFirst)
     renamedLater.insert(QStringLiteral("title"), QStringLiteral("second copy"));
     QJsonObject first = recordingJson("dup", "2025-03-01T09:00:00Z");
     first.insert(QStringLiteral("title"), QStringLiteral("first copy"));
-    backend.queueAnswer("GET", "/api/v1/recordings",
-                        page({recordingJson("a1", "2025-03-01T10:00:00Z"), first}, "c1"));
+    backend.queueAnswer("GET", "/api/v1/recordings", page({recordingJson("a1", "2025-03-01T10:00:00Z"), first}, "c1"));
     backend.queueAnswer("GET", "/api/v1/recordings",
                         page({recordingJson("b2", "2025-03-01T10:00:00Z"), renamedLater,
                               recordingJson("late", "2025-03-01T11:00:00+01:00")},

@@ -1,7 +1,9 @@
 #include "standin/StandInRoutes.h"
 
 #include "standin/AudioRoutes.h"
+#include "standin/LibraryRoutes.h"
 #include "standin/NoteSyncRoutes.h"
+#include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
 #include "standin/TranscriptRoutes.h"
 
@@ -11,4 +13,6 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installNoteSyncRoutes(server, state);
     installAudioRoutes(server, state);
     installTranscriptRoutes(server, state);
+    installRecordingRoutes(server, state);
+    installLibraryRoutes(server, state);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "standin/AudioState.h"
+#include "standin/LibraryState.h"
 #include "standin/NoteSyncState.h"
+#include "standin/RecordingState.h"
 #include "standin/TranscriptState.h"
 
 #include <QHash>
@@ -25,4 +27,6 @@ struct StandInState
     NoteSyncState noteSync;
     AudioState audio;
     TranscriptState transcripts;
+    RecordingState recordings;
+    LibraryState library;
 };
