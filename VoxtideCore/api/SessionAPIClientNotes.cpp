@@ -87,3 +87,31 @@ QCoro::Task<void> SessionAPIClient::purgeNote(QString id) const
     HTTPRequest request = standardRequest("DELETE", url, QByteArrayLiteral("{}"));
     co_await send(std::move(request));
 }
+
+QCoro::Task<Note> SessionAPIClient::restoreNote(QString id, std::optional<QString> courseSpaceID,
+                                                std::optional<QString> notebookID) const
+{
+    const QUrl url = endpointURL(u"v1/notes", {id, QStringLiteral("restore")});
+    HTTPRequest request = standardRequest("POST", url, libraryRestoreBody(courseSpaceID, notebookID));
+    const HTTPResponse response = co_await session.data(std::move(request));
+    co_return decodeResponse(decodeNote, response);
+}
+
+QCoro::Task<Note> SessionAPIClient::restoreNoteRevision(QString noteID, qint64 revision,
+                                                        std::optional<QString> courseSpaceID,
+                                                        std::optional<QString> notebookID) const
+{
+    if (revision < 1)
+        throw APIClientError::invalidResponse();
+    validateOptionalDestination(courseSpaceID, notebookID);
+
+    const QUrl url = endpointURL(u"v1/notes", {noteID, QStringLiteral("restore-revision")});
+    QJsonObject payload{{QStringLiteral("revision"), revision}};
+    if (courseSpaceID) {
+        payload.insert(QStringLiteral("courseSpaceId"), *courseSpaceID);
+        Json::insertIfPresent(payload, QLatin1StringView("notebookId"), notebookID);
+    }
+    HTTPRequest request = standardRequest("POST", url, Json::serialize(payload));
+    const HTTPResponse response = co_await session.data(std::move(request));
+    co_return decodeResponse(decodeNote, response);
+}

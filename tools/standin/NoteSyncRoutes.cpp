@@ -2,6 +2,7 @@
 
 #include "model/JsonCoding.h"
 #include "model/NoteMutation.h"
+#include "standin/CursorPages.h"
 #include "standin/RouteHelpers.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -395,6 +396,76 @@ StandInAnswer purge(const RecordedRequest &request, const QRegularExpressionMatc
     return StandInAnswer::empty(204);
 }
 
+// --- listings -------------------------------------------------------------
+
+// One page of `items`, each with its sort key, as the cursor pager reads listings.
+template <typename Item, typename ToJson>
+StandInAnswer listing(const RecordedRequest &request, QByteArrayView listingName,
+                      QList<CursorPages::Keyed<Item>> items, ToJson toJson)
+{
+    const auto paging = CursorPages::read(request, listingName);
+    if (const auto *refused = std::get_if<StandInAnswer>(&paging))
+        return *refused;
+    const auto page = CursorPages::take(std::move(items), std::get<CursorPages::PageRequest>(paging), listingName);
+    QJsonArray elements;
+    for (const Item &item : page.items)
+        elements.append(toJson(*item));
+    return CursorPages::answer(Json::serialize(elements), page.nextCursor);
+}
+
+QJsonObject noteJson(const Note &note)
+{
+    return note.toJson(DateCoding::iso8601);
+}
+
+StandInAnswer recordingNotes(const RecordedRequest &request, const QRegularExpressionMatch &match,
+                             StandInState &state)
+{
+    const auto caller = RouteHelpers::caller(request, state);
+    if (!caller)
+        return RouteHelpers::unauthorized();
+    const QString recordingId = RouteHelpers::decodedCapture(match, 1);
+    QList<CursorPages::Keyed<const Note *>> notes;
+    for (const Note &note : std::as_const(state.noteSync.accounts[caller->subject].notes)) {
+        if (note.recordingId == recordingId && !note.trashedAt && !note.deletedAt)
+            notes.append({CursorPages::ascendingKey(note.createdAt.toMSecsSinceEpoch(), note.id), &note});
+    }
+    return listing(request, "recording-notes:" + recordingId.toUtf8(), std::move(notes), noteJson);
+}
+
+StandInAnswer trashedNotes(const RecordedRequest &request, StandInState &state)
+{
+    const auto caller = RouteHelpers::caller(request, state);
+    if (!caller)
+        return RouteHelpers::unauthorized();
+    QList<CursorPages::Keyed<const Note *>> notes;
+    for (const Note &note : std::as_const(state.noteSync.accounts[caller->subject].notes)) {
+        if (note.trashedAt && !note.deletedAt)
+            notes.append({CursorPages::descendingKey(note.trashedAt->toMSecsSinceEpoch(), note.id), &note});
+    }
+    return listing(request, "note-trash", std::move(notes), noteJson);
+}
+
+StandInAnswer noteRevisions(const RecordedRequest &request, const QRegularExpressionMatch &match,
+                            StandInState &state)
+{
+    const auto caller = RouteHelpers::caller(request, state);
+    if (!caller)
+        return RouteHelpers::unauthorized();
+    const Account &account = state.noteSync.accounts[caller->subject];
+    const QString noteId = RouteHelpers::decodedCapture(match, 1);
+    if (!account.notes.contains(noteId))
+        return refusal(404, "not_found");
+    // Newest revision first.
+    QList<CursorPages::Keyed<const RemoteNoteHistoryEntry *>> entries;
+    if (const auto revisions = account.revisions.constFind(noteId); revisions != account.revisions.cend()) {
+        for (const RemoteNoteHistoryEntry &entry : *revisions)
+            entries.append({CursorPages::descendingKey(entry.revision, QString()), &entry});
+    }
+    return listing(request, "note-revisions:" + noteId.toUtf8(), std::move(entries),
+                   [](const RemoteNoteHistoryEntry &entry) { return entry.toJson(DateCoding::iso8601); });
+}
+
 } // namespace
 
 void installNoteSyncRoutes(StandInServer &server, StandInState &state)
@@ -409,6 +480,10 @@ void installNoteSyncRoutes(StandInServer &server, StandInState &state)
           [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) { return push(r, s); });
     route("GET", "^/v1/sync/pull$",
           [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) { return pull(r, s); });
+    route("GET", "^/v1/recordings/([^/]+)/notes$", recordingNotes);
+    route("GET", "^/v1/notes/trash$",
+          [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) { return trashedNotes(r, s); });
+    route("GET", "^/v1/notes/([^/]+)/revisions$", noteRevisions);
     route("POST", "^/v1/notes/([^/]+)/restore$", restore);
     route("POST", "^/v1/notes/([^/]+)/restore-revision$", restoreRevision);
     route("DELETE", "^/v1/notes/([^/]+)/permanent$", purge);
