@@ -59,7 +59,7 @@ TEST_F(AudioExportEndpoints, CredentialsDoNotFollowARedirectToAnotherOrigin)
 
     EXPECT_EQ(download, (RecordingAudioDownload{"m4a bytes", QStringLiteral("audio/mp4")}));
     ASSERT_EQ(storage.requests().size(), 1);
-    const RecordedRequest &followed = storage.requests().first();
+    const RecordedRequest followed = storage.requests().first();
     EXPECT_FALSE(followed.header("Authorization").has_value());
     EXPECT_FALSE(followed.header("x-user-id").has_value());
 }
