@@ -7,11 +7,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace {
 
 constexpr std::chrono::seconds lingerTime{2};
+constexpr qsizetype streamedPieceBytes = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -184,6 +186,8 @@ bool StandInConnection::readHead()
     if (m_streaming) {
         m_streamHash.reset();
         m_keepStreamed = m_head->framing != BodyFraming::contentLength || m_head->contentLength <= *keepLimit;
+        // The socket stops taking bytes off the wire while a dropped body's piece waits.
+        m_socket->setReadBufferSize(m_keepStreamed ? 0 : streamedPieceBytes);
     }
     if (m_head->asksForWebSocket && m_head->framing == BodyFraming::none && m_server->wantsUpgrades()) {
         RecordedRequest request{m_head->method, m_head->target, m_head->headers, {}};
@@ -227,7 +231,9 @@ bool StandInConnection::readHead()
 bool StandInConnection::readContentBody()
 {
     const qsizetype wanted = m_head->contentLength - m_bodyReceived;
-    const qsizetype available = std::min<qsizetype>(wanted, m_socket->bytesAvailable());
+    // A dropped body is read in modest pieces, so that it never needs much memory at once.
+    const qsizetype piece = m_streaming && !m_keepStreamed ? streamedPieceBytes : wanted;
+    const qsizetype available = std::min({wanted, piece, m_socket->bytesAvailable()});
     if (available <= 0)
         return false;
     const QByteArray chunk = m_socket->read(available);
@@ -266,6 +272,7 @@ void StandInConnection::finishRequest()
     m_stage = Stage::answering;
     RecordedRequest request{m_head->method, m_head->target, m_head->headers, std::exchange(m_body, {})};
     if (m_streaming) {
+        m_socket->setReadBufferSize(0);
         const bool hashedOnArrival = m_head->framing == BodyFraming::contentLength;
         if (!hashedOnArrival)
             m_streamHash.addData(request.body);
