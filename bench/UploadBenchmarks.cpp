@@ -113,7 +113,8 @@ void BM_UploadRecordingFile(benchmark::State &state)
 
     // Warm up: the network stack's threads and buffers exist before "idle" is measured.
     QTemporaryDir warmDirectory;
-    QCoro::waitFor(client.uploadRecordingAudio(QStringLiteral("warm-up"), QUrl::fromLocalFile(makeFile(warmDirectory, 64 * 1024)),
+    QCoro::waitFor(client.uploadRecordingAudio(QStringLiteral("warm-up"),
+                                               QUrl::fromLocalFile(makeFile(warmDirectory, 64 * 1024)),
                                                QStringLiteral("audio/mp4"), QStringLiteral("op-warm")));
 
     qint64 idleKiB = 0;

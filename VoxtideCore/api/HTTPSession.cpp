@@ -185,7 +185,8 @@ QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirec
 
     for (int hop = 0;; ++hop) {
         if (!manager)
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session has ended"));
+            throw TransportError(QNetworkReply::OperationCanceledError,
+                                 QStringLiteral("The network session has ended"));
 
         ReplyPtr reply(send(*manager, request));
         // Keeps Qt from buffering the body while the abort below is on its way.

@@ -80,8 +80,9 @@ TEST_F(AudioExportEndpoints, DownloadRefusalsAndAnswersWithoutContentType)
     QCoreApplication::processEvents();
     EXPECT_TRUE(ClientUpdateGate::shared().required().has_value());
 
-    EXPECT_EQ(failureOf(client(std::nullopt, std::nullopt).downloadRecordingAudio(QStringLiteral("rec-1"))).statusCode(),
-              401);
+    EXPECT_EQ(
+        failureOf(client(std::nullopt, std::nullopt).downloadRecordingAudio(QStringLiteral("rec-1"))).statusCode(),
+        401);
 }
 
 TEST_F(AudioExportEndpoints, TheProbeReadsTheFirstAnswerWithoutFollowingIt)
@@ -132,7 +133,9 @@ const auto none = std::optional<QString>();
 INSTANTIATE_TEST_SUITE_P(
     AudioExport, ProbeHeads,
     ::testing::Values(
-        ProbeCase{"quoted upper-case name", 200, {{"Content-Disposition", R"(attachment; filename="Lecture 3.M4A")"}},
+        ProbeCase{"quoted upper-case name",
+                  200,
+                  {{"Content-Disposition", R"(attachment; filename="Lecture 3.M4A")"}},
                   QStringLiteral("m4a")},
         ProbeCase{"type with codecs", 200, {{"Content-Type", "audio/webm; codecs=opus"}}, QStringLiteral("webm")},
         ProbeCase{"type outside the mapping", 200, {{"Content-Type", "audio/mpeg"}}, none},
@@ -140,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
                   302,
                   {{"Location", "/elsewhere"}, {"Content-Disposition", "attachment; filename=rec.caf"}},
                   QStringLiteral("caf")},
-        ProbeCase{"redirect without a file name", 302, {{"Location", "/elsewhere"}, {"Content-Type", "audio/webm"}}, none},
+        ProbeCase{
+            "redirect without a file name", 302, {{"Location", "/elsewhere"}, {"Content-Type", "audio/webm"}}, none},
         ProbeCase{"only the encoded name",
                   200,
                   {{"Content-Disposition", "attachment; filename*=UTF-8''rec.caf"}, {"Content-Type", "audio/mp4"}},
@@ -149,17 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
                   200,
                   {{"Content-Disposition", "attachment; FILENAME=rec.caf"}, {"Content-Type", "audio/m4a"}},
                   QStringLiteral("m4a")},
-        ProbeCase{"unknown extension still returned", 200, {{"Content-Disposition", "attachment; filename=a.FLAC"}},
+        ProbeCase{"unknown extension still returned",
+                  200,
+                  {{"Content-Disposition", "attachment; filename=a.FLAC"}},
                   QStringLiteral("flac")},
         ProbeCase{"quoted name cut at a semicolon",
                   200,
                   {{"Content-Disposition", R"(attachment; filename="a;b.caf")"}, {"Content-Type", "audio/webm"}},
                   QStringLiteral("webm")},
         ProbeCase{"no dot in the name", 200, {{"Content-Disposition", "attachment; filename=audio"}}, none},
-        ProbeCase{"type with a blank before the parameters",
-                  200,
-                  {{"Content-Type", "audio/webm ; codecs=opus"}},
-                  none},
+        ProbeCase{"type with a blank before the parameters", 200, {{"Content-Type", "audio/webm ; codecs=opus"}}, none},
         ProbeCase{"nothing to go by", 204, {}, none}),
     [](const ::testing::TestParamInfo<ProbeCase> &info) {
         std::string name = info.param.name;

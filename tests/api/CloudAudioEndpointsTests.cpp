@@ -76,7 +76,8 @@ TEST_F(CloudAudioEndpoints, RegistersStreamsTheFileWithTheReturnedHeadersOnlyThe
                                                           {QStringLiteral("operationId"), QStringLiteral("op-1")}}));
 
     QString objectId;
-    backend.onServerThread([&objectId](StandInServer &, StandInState &state) { objectId = state.audio.objects.keys().value(0); });
+    backend.onServerThread(
+        [&objectId](StandInServer &, StandInState &state) { objectId = state.audio.objects.keys().value(0); });
     const RecordedRequest &put = requests[1];
     EXPECT_EQ(put.method, "PUT");
     EXPECT_TRUE(put.path().startsWith("/storage/uploads/"));
@@ -104,7 +105,8 @@ TEST_F(CloudAudioEndpoints, RegistersStreamsTheFileWithTheReturnedHeadersOnlyThe
 TEST_F(CloudAudioEndpoints, NoUploadAddressMeansNotConfiguredAndNothingIsSentToStorage)
 {
     backend.onServerThread([](StandInServer &, StandInState &state) { state.audio.storageConfigured = false; });
-    EXPECT_EQ(failureOf(upload(client())), APIClientError::httpStatus(503, QStringLiteral("Cloud audio upload is not configured")));
+    EXPECT_EQ(failureOf(upload(client())),
+              APIClientError::httpStatus(503, QStringLiteral("Cloud audio upload is not configured")));
 
     queueRegistration(R"({"id":"obj-1","uploadUrl":null,"uploadHeaders":null})");
     EXPECT_EQ(failureOf(upload(client())).statusCode(), 503);
@@ -184,7 +186,8 @@ TEST_F(CloudAudioEndpoints, StorageRefusalsAndRedirectsFailWithTheFixedText)
     for (const auto &[answer, status] : cases) {
         queueRegistration(R"({"id":"obj-1","uploadUrl":")" + url + R"("})");
         backend.queueAnswer("PUT", "/storage/uploads/abc", answer);
-        EXPECT_EQ(failureOf(upload(client())), APIClientError::httpStatus(status, QStringLiteral("Cloud audio upload failed")));
+        EXPECT_EQ(failureOf(upload(client())),
+                  APIClientError::httpStatus(status, QStringLiteral("Cloud audio upload failed")));
     }
     // The redirect was not followed, and nothing was finalised.
     EXPECT_TRUE(requestsTo("PUT", "/storage/uploads/def").isEmpty());
@@ -203,7 +206,8 @@ TEST_F(CloudAudioEndpoints, RegistrationFailures)
     StandInAnswer garbled = StandInAnswer::empty(500);
     garbled.body = QByteArray("\xff\xfe refused", 10);
     backend.queueAnswer("POST", apiPath("v1/recordings/rec%2001/audio-objects"), garbled);
-    EXPECT_EQ(failureOf(upload(client())), APIClientError::httpStatus(500, QStringLiteral("Upload registration failed")));
+    EXPECT_EQ(failureOf(upload(client())),
+              APIClientError::httpStatus(500, QStringLiteral("Upload registration failed")));
 
     // A 2xx answer that is not an audio object fails with the decoder's own error.
     for (const QByteArray &body : {QByteArray("not json"), QByteArray(R"({"uploadUrl":"https://s.example/x"})"),
@@ -247,7 +251,8 @@ TEST_F(CloudAudioEndpoints, ARetryRegistersWithTheSameOperationAndReplacesTheUpl
     ASSERT_EQ(registrations.size(), 2);
     EXPECT_EQ(jsonObject(registrations[0].body), jsonObject(registrations[1].body));
     int objects = 0;
-    backend.onServerThread([&objects](StandInServer &, StandInState &state) { objects = int(state.audio.objects.size()); });
+    backend.onServerThread(
+        [&objects](StandInServer &, StandInState &state) { objects = int(state.audio.objects.size()); });
     EXPECT_EQ(objects, 1);
 
     // Without a token or guest owner the back end refuses the registration.

@@ -61,7 +61,8 @@ TEST_F(NoteSyncEndpoints, APullReturnsChangesMadeThroughAnotherSessionOfTheSameA
     const SessionAPIClient laptop = client(laptopToken);
     const SessionAPIClient phone = client(phoneToken);
 
-    const Note created = pushApplied(laptop, snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Week 1")), 0));
+    const Note created =
+        pushApplied(laptop, snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Week 1")), 0));
     Note edited = created;
     edited.title = QStringLiteral("Week 1, revised");
     pushApplied(laptop, snapshot(QStringLiteral("op-2"), edited, created.revision));
@@ -81,7 +82,8 @@ TEST_F(NoteSyncEndpoints, APullReturnsChangesMadeThroughAnotherSessionOfTheSameA
 
 TEST_F(NoteSyncEndpoints, AStaleBaseRevisionComesBackAsAConflictWithTheServersCopy)
 {
-    const Note created = pushApplied(client(), snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Mine")), 0));
+    const Note created =
+        pushApplied(client(), snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Mine")), 0));
     Note theirs = created;
     theirs.title = QStringLiteral("Theirs");
     const Note server = pushApplied(client(), snapshot(QStringLiteral("op-2"), theirs, created.revision));
@@ -151,7 +153,8 @@ TEST_F(NoteSyncEndpoints, PullQueriesPutTheCursorFirst)
         {QStringLiteral("a+b/c=="), 500, "cursor=a%2Bb%2Fc%3D%3D&limit=500"},
     };
     for (const Case &c : cases) {
-        backend.queueAnswer("GET", apiPath("v1/sync/pull"), StandInAnswer::json(200, R"({"changes":[],"nextCursor":"z"})"));
+        backend.queueAnswer("GET", apiPath("v1/sync/pull"),
+                            StandInAnswer::json(200, R"({"changes":[],"nextCursor":"z"})"));
         EXPECT_EQ(runCoro(client().pullNoteChanges(c.cursor, c.limit)).nextCursor, QStringLiteral("z"));
         const RecordedRequest request = backend.requests().last();
         EXPECT_EQ(request.target, apiPath("v1/sync/pull?") + c.query);
@@ -161,14 +164,16 @@ TEST_F(NoteSyncEndpoints, PullQueriesPutTheCursorFirst)
 
     backend.clearRequests();
     for (const int limit : {0, 501, -1})
-        EXPECT_EQ(failureOf(client().pullNoteChanges(std::nullopt, limit)).kind(), APIClientError::Kind::invalidResponse);
+        EXPECT_EQ(failureOf(client().pullNoteChanges(std::nullopt, limit)).kind(),
+                  APIClientError::Kind::invalidResponse);
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
 TEST_F(NoteSyncEndpoints, PullPagesWalkTheFeedByCursor)
 {
     for (int i = 1; i <= 5; ++i)
-        pushApplied(client(), snapshot(QStringLiteral("op-%1").arg(i), draft(QStringLiteral("n%1").arg(i), QStringLiteral("T")), 0));
+        pushApplied(client(), snapshot(QStringLiteral("op-%1").arg(i),
+                                       draft(QStringLiteral("n%1").arg(i), QStringLiteral("T")), 0));
 
     const NoteSyncPullResponse first = runCoro(client().pullNoteChanges(std::nullopt, 2));
     ASSERT_EQ(first.changes.size(), 2u);
@@ -216,14 +221,17 @@ TEST_F(NoteSyncEndpoints, ListingsWalkEveryPage)
     EXPECT_TRUE(pages[2].target.startsWith(apiPath("v1/recordings/rec-1/notes?limit=100&cursor=")));
 
     // A listing whose second page fails returns nothing.
-    backend.queueAnswer("GET", apiPath("v1/notes/trash"), StandInAnswer{200, {{"X-Next-Cursor", "p2"}}, "[]", {}, false});
+    backend.queueAnswer("GET", apiPath("v1/notes/trash"),
+                        StandInAnswer{200, {{"X-Next-Cursor", "p2"}}, "[]", {}, false});
     backend.queueAnswer("GET", apiPath("v1/notes/trash"), StandInAnswer::json(503, R"({"error":"busy"})"));
-    EXPECT_EQ(failureOf(client().listTrashedNotes()), APIClientError::httpStatus(503, QStringLiteral(R"({"error":"busy"})")));
+    EXPECT_EQ(failureOf(client().listTrashedNotes()),
+              APIClientError::httpStatus(503, QStringLiteral(R"({"error":"busy"})")));
 }
 
 TEST_F(NoteSyncEndpoints, TrashRestoreRevisionsAndPurge)
 {
-    const Note created = pushApplied(client(), snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("First")), 0));
+    const Note created = pushApplied(
+        client(), snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("First")), 0));
     Note renamed = created;
     renamed.title = QStringLiteral("Second");
     const Note second = pushApplied(client(), snapshot(QStringLiteral("op-2"), renamed, created.revision));
@@ -235,7 +243,8 @@ TEST_F(NoteSyncEndpoints, TrashRestoreRevisionsAndPurge)
     ASSERT_EQ(trash.size(), 1u);
     EXPECT_EQ(trash.front().id, QStringLiteral("n1"));
 
-    const Note restored = runCoro(client().restoreNote(QStringLiteral("n1"), std::nullopt, QStringLiteral("nb-ignored")));
+    const Note restored =
+        runCoro(client().restoreNote(QStringLiteral("n1"), std::nullopt, QStringLiteral("nb-ignored")));
     EXPECT_EQ(backend.requests().last().body, QByteArray("{}"));
     EXPECT_EQ(backend.requests().last().header("Content-Type"), QByteArray("application/json"));
     EXPECT_FALSE(restored.trashedAt.has_value());
@@ -248,7 +257,8 @@ TEST_F(NoteSyncEndpoints, TrashRestoreRevisionsAndPurge)
     EXPECT_EQ(revisions.back().note.title, QStringLiteral("First"));
     EXPECT_EQ(revisions.back().operationId, QStringLiteral("op-1"));
 
-    const Note back = runCoro(client().restoreNoteRevision(QStringLiteral("n1"), 1, QStringLiteral("cs-1"), QStringLiteral("nb-2")));
+    const Note back =
+        runCoro(client().restoreNoteRevision(QStringLiteral("n1"), 1, QStringLiteral("cs-1"), QStringLiteral("nb-2")));
     EXPECT_EQ(jsonObject(backend.requests().last().body),
               (QJsonObject{{QStringLiteral("revision"), 1},
                            {QStringLiteral("courseSpaceId"), QStringLiteral("cs-1")},
@@ -268,14 +278,16 @@ TEST_F(NoteSyncEndpoints, TrashRestoreRevisionsAndPurge)
     const std::vector<NoteSyncPullChange> changes = pullAll(client(), 100);
     ASSERT_FALSE(changes.empty());
     EXPECT_TRUE(changes.back().note.deletedAt.has_value());
-    const NoteSyncPushResponse late = runCoro(client().pushNoteMutations({snapshot(QStringLiteral("op-9"), back, back.revision)}));
+    const NoteSyncPushResponse late =
+        runCoro(client().pushNoteMutations({snapshot(QStringLiteral("op-9"), back, back.revision)}));
     ASSERT_EQ(late.conflicts.size(), 1u);
     EXPECT_EQ(late.conflicts.front().localReason(), NoteConflictReason::notFound);
 }
 
 TEST_F(NoteSyncEndpoints, PurgeNeedsASignedInAccount)
 {
-    pushApplied(guestClient(), snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Guest note")), 0));
+    pushApplied(guestClient(),
+                snapshot(QStringLiteral("op-1"), draft(QStringLiteral("n1"), QStringLiteral("Guest note")), 0));
     EXPECT_EQ(failureOf(guestClient().purgeNote(QStringLiteral("n1"))).statusCode(), 401);
     // A signed-in id in "x-user-id" without a token speaks for nobody.
     EXPECT_EQ(failureOf(client(std::nullopt).purgeNote(QStringLiteral("n1"))).statusCode(), 401);
@@ -287,7 +299,8 @@ TEST_F(NoteSyncEndpoints, PurgeNeedsASignedInAccount)
 TEST_F(NoteSyncEndpoints, RestoreArgumentsRefusedBeforeSending)
 {
     const std::optional<QString> none;
-    EXPECT_EQ(failureOf(client().restoreNote(QStringLiteral("n1"), QString(), none)).kind(), APIClientError::Kind::invalidResponse);
+    EXPECT_EQ(failureOf(client().restoreNote(QStringLiteral("n1"), QString(), none)).kind(),
+              APIClientError::Kind::invalidResponse);
     EXPECT_EQ(failureOf(client().restoreNote(QStringLiteral("n1"), QStringLiteral("cs"), QString())).kind(),
               APIClientError::Kind::invalidResponse);
     EXPECT_EQ(failureOf(client().restoreNoteRevision(QStringLiteral("n1"), 0, none, none)).kind(),
@@ -300,13 +313,16 @@ TEST_F(NoteSyncEndpoints, RestoreArgumentsRefusedBeforeSending)
 
     // Revision 1 is sent; a notebook without a course space leaves the body with the revision alone.
     const QByteArray path = apiPath("v1/notes/n1/restore-revision");
-    backend.queueAnswer("POST", path, StandInAnswer::json(200, Json::serialize(draft(QStringLiteral("n1"), QStringLiteral("T")).toJson())));
+    backend.queueAnswer(
+        "POST", path,
+        StandInAnswer::json(200, Json::serialize(draft(QStringLiteral("n1"), QStringLiteral("T")).toJson())));
     runCoro(client().restoreNoteRevision(QStringLiteral("n1"), 1, none, QStringLiteral("nb-1")));
     EXPECT_EQ(jsonObject(backend.requests().last().body), (QJsonObject{{QStringLiteral("revision"), 1}}));
 
     // A restore answer that is not a note is an invalid response.
     backend.queueAnswer("POST", apiPath("v1/notes/n1/restore"), StandInAnswer::json(200, R"({"id":"n1"})"));
-    EXPECT_EQ(failureOf(client().restoreNote(QStringLiteral("n1"), none, none)).kind(), APIClientError::Kind::invalidResponse);
+    EXPECT_EQ(failureOf(client().restoreNote(QStringLiteral("n1"), none, none)).kind(),
+              APIClientError::Kind::invalidResponse);
 }
 
 } // namespace

@@ -125,10 +125,11 @@ QByteArray element(const char *members)
 
 TEST_F(TranscriptEndpoints, FetchedElementsAreConvertedOneByOne)
 {
-    const QByteArray body = '[' + element(R"("language":"ja","kind":"translation","endMs":9,"createdAt":"2025-03-01T09:30:00Z")")
-        + ',' + element(R"("language":"it","kind":"source","endMs":9,"createdAt":"2025-03-01T09:30:00Z")") + ','
-        + element(R"("language":"en","kind":"summary","createdAt":"2025-03-01T09:30:00Z")") + ','
-        + element(R"("language":"de","kind":"source","endMs":null,"createdAt":"2025-03-01T09:30:00+02:00")") + ']';
+    const QByteArray body =
+        '[' + element(R"("language":"ja","kind":"translation","endMs":9,"createdAt":"2025-03-01T09:30:00Z")") + ',' +
+        element(R"("language":"it","kind":"source","endMs":9,"createdAt":"2025-03-01T09:30:00Z")") + ',' +
+        element(R"("language":"en","kind":"summary","createdAt":"2025-03-01T09:30:00Z")") + ',' +
+        element(R"("language":"de","kind":"source","endMs":null,"createdAt":"2025-03-01T09:30:00+02:00")") + ']';
     backend.queueAnswer("GET", apiPath("v1/sessions/s1/transcript-segments"), StandInAnswer::json(200, body));
 
     const std::vector<TranscriptSegment> fetched = runCoro(client().fetchTranscriptSegments(QStringLiteral("s1")));

@@ -52,7 +52,9 @@ protected:
 
     HttpOutcome finalize(const QJsonObject &object)
     {
-        return send("POST", api(QStringLiteral("/v1/audio-objects/%1/finalize").arg(object.value(QStringLiteral("id")).toString())));
+        return send(
+            "POST",
+            api(QStringLiteral("/v1/audio-objects/%1/finalize").arg(object.value(QStringLiteral("id")).toString())));
     }
 
     StandInBackend backend;
@@ -75,8 +77,13 @@ TEST_F(AudioRoutes, StorageTakesOnlyItsSignedAddressAndHeaders)
     const QByteArray id = object.value(QStringLiteral("id")).toString().toUtf8();
     const Case cases[] = {
         {"without the object header", {{"Content-Type", "audio/mp4"}}, 403, "SignatureDoesNotMatch"},
-        {"another content type", {{"Content-Type", "audio/webm"}, {"x-standin-object", id}}, 403, "SignatureDoesNotMatch"},
-        {"a bearer token", {{"Content-Type", "audio/mp4"}, {"x-standin-object", id}, {"Authorization", "Bearer tok-1"}}, 400,
+        {"another content type",
+         {{"Content-Type", "audio/webm"}, {"x-standin-object", id}},
+         403,
+         "SignatureDoesNotMatch"},
+        {"a bearer token",
+         {{"Content-Type", "audio/mp4"}, {"x-standin-object", id}, {"Authorization", "Bearer tok-1"}},
+         400,
          "InvalidArgument"},
     };
     for (const Case &c : cases) {
@@ -103,7 +110,8 @@ TEST_F(AudioRoutes, ObjectsBelongToTheirAccount)
     ASSERT_EQ(upload(object, "bytes").status, 200);
 
     backend.acceptToken(QStringLiteral("user-2"), QStringLiteral("tok-2"));
-    const QString path = QStringLiteral("/v1/audio-objects/%1/finalize").arg(object.value(QStringLiteral("id")).toString());
+    const QString path =
+        QStringLiteral("/v1/audio-objects/%1/finalize").arg(object.value(QStringLiteral("id")).toString());
     EXPECT_EQ(send("POST", api(path), {}, {{"Authorization", "Bearer tok-2"}}).status, 404);
     // "x-user-id" naming the account, without its token, is nobody.
     EXPECT_EQ(send("POST", api(path), {}, {{"x-user-id", "user-1"}}).status, 401);
@@ -134,7 +142,8 @@ TEST_F(AudioRoutes, ExportAsksForAudioAndKeepsOnlySmallUploads)
     const HttpOutcome redirect = send("GET", api(QStringLiteral("/v1/recordings/rec-1/export?format=audio")));
     EXPECT_EQ(redirect.status, 302);
     EXPECT_EQ(redirect.header("Content-Disposition"), QByteArray(R"(attachment; filename="rec-1.m4a")"));
-    const HttpOutcome stored = send("GET", QUrl(backend.origin().toString() + QString::fromUtf8(*redirect.header("Location"))), {}, {});
+    const HttpOutcome stored =
+        send("GET", QUrl(backend.origin().toString() + QString::fromUtf8(*redirect.header("Location"))), {}, {});
     EXPECT_EQ(stored.status, 200);
     EXPECT_EQ(stored.body, "small");
     EXPECT_EQ(stored.header("Content-Type"), QByteArray("audio/mp4"));

@@ -53,7 +53,8 @@ protected:
 
 TEST_F(NoteSyncRoutes, PushChecksWhoAsksAndWhatTheyPush)
 {
-    EXPECT_EQ(send("POST", QStringLiteral("/v1/sync/push"), pushBody(creation(QStringLiteral("n1"), 0)), {}).status, 401);
+    EXPECT_EQ(send("POST", QStringLiteral("/v1/sync/push"), pushBody(creation(QStringLiteral("n1"), 0)), {}).status,
+              401);
     EXPECT_EQ(send("POST", QStringLiteral("/v1/sync/push"), pushBody(creation(QStringLiteral("n1"), 0)),
                    {{"x-user-id", "user-1"}})
                   .status,
@@ -73,7 +74,8 @@ TEST_F(NoteSyncRoutes, PushChecksWhoAsksAndWhatTheyPush)
     for (const Case &c : cases) {
         const HttpOutcome outcome = send("POST", QStringLiteral("/v1/sync/push"), pushBody(c.mutation));
         ASSERT_EQ(outcome.status, 200);
-        const NoteSyncPushResponse answer = NoteSyncPushResponse::fromJson(QJsonDocument::fromJson(outcome.body).object());
+        const NoteSyncPushResponse answer =
+            NoteSyncPushResponse::fromJson(QJsonDocument::fromJson(outcome.body).object());
         ASSERT_EQ(answer.conflicts.size(), 1u) << c.reason;
         EXPECT_EQ(answer.conflicts.front().reason, QString::fromLatin1(c.reason));
         EXPECT_EQ(answer.conflicts.front().operationId, c.mutation.operationId);

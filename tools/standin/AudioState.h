@@ -56,7 +56,8 @@ struct AudioState
         object.objectKey = std::move(objectKey);
         object.contentType = std::move(contentType);
         object.operationId = newToken();
-        object.upload = RecordedRequest::StreamedBody{data.size(), QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
+        object.upload =
+            RecordedRequest::StreamedBody{data.size(), QCryptographicHash::hash(data, QCryptographicHash::Sha256)};
         object.data = std::move(data);
         object.finalized = true;
         object.finalizedOrder = ++finalizations;

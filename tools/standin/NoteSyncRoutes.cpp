@@ -481,8 +481,9 @@ void installNoteSyncRoutes(StandInServer &server, StandInState &state)
     route("GET", "^/v1/sync/pull$",
           [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) { return pull(r, s); });
     route("GET", "^/v1/recordings/([^/]+)/notes$", recordingNotes);
-    route("GET", "^/v1/notes/trash$",
-          [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) { return trashedNotes(r, s); });
+    route("GET", "^/v1/notes/trash$", [](const RecordedRequest &r, const QRegularExpressionMatch &, StandInState &s) {
+        return trashedNotes(r, s);
+    });
     route("GET", "^/v1/notes/([^/]+)/revisions$", noteRevisions);
     route("POST", "^/v1/notes/([^/]+)/restore$", restore);
     route("POST", "^/v1/notes/([^/]+)/restore-revision$", restoreRevision);

@@ -143,7 +143,8 @@ const StandInServer::RouteEntry *StandInServer::matchingRoute(const QByteArray &
             continue;
         if (route.belowApiPrefix && !apiPath)
             continue;
-        QRegularExpressionMatch candidate = route.pattern.match(QString::fromLatin1(route.belowApiPrefix ? *apiPath : path));
+        QRegularExpressionMatch candidate =
+            route.pattern.match(QString::fromLatin1(route.belowApiPrefix ? *apiPath : path));
         if (!candidate.hasMatch())
             continue;
         if (match)

@@ -83,8 +83,9 @@ StandInAnswer reconcile(const RecordedRequest &request, const QRegularExpression
             transcript.push_back(std::move(segment));
         }
     }
-    return StandInAnswer::json(200, Json::serialize(QJsonObject{{QStringLiteral("reconciled"), segments.size()},
-                                                                {QStringLiteral("stored"), qint64(transcript.size())}}));
+    return StandInAnswer::json(200,
+                               Json::serialize(QJsonObject{{QStringLiteral("reconciled"), segments.size()},
+                                                           {QStringLiteral("stored"), qint64(transcript.size())}}));
 }
 
 StandInAnswer fetch(const RecordedRequest &request, const QRegularExpressionMatch &match, StandInState &state)
