@@ -138,9 +138,13 @@ struct SessionAPIClient
     // A registration answer that does not decode throws the DecodingError itself. An
     // answer without an upload address is httpStatus 503 "Cloud audio upload is not
     // configured"; one whose address is neither https nor http on this machine is
-    // httpStatus 503 "Cloud audio upload address is not allowed". In both cases
-    // nothing is sent to storage. A storage refusal is httpStatus with its status and
-    // "Cloud audio upload failed", and the storage's redirects are not followed.
+    // httpStatus 503 "Cloud audio upload address is not allowed", and one whose headers
+    // could not go on the wire as sent (a name that is not a token, a line break in a
+    // value) is httpStatus 503 "Cloud audio upload headers are not allowed". In these
+    // cases nothing is sent to storage. A storage refusal is httpStatus with its status
+    // and "Cloud audio upload failed", and the storage's redirects are not followed.
+    // A `fileURL` that is not a local file is refused before anything is sent
+    // (invalidResponse).
     [[nodiscard]] QCoro::Task<void> uploadRecordingAudio(QString recordingID, QUrl fileURL, QString contentType,
                                                          QString operationID) const;
 
