@@ -83,6 +83,9 @@ struct SessionAPIClient
     // failed status to the update gate first.
     static void validate(const HTTPResponse &response);
 
+    // A refusal body as text: its UTF-8 reading, or `fallback` when it is not UTF-8.
+    [[nodiscard]] static QString refusalText(const QByteArray &body, const QString &fallback);
+
     // Validates, then decodes the body with `decode` (QJsonValue -> T). Any decoding
     // failure is invalidResponse; nothing of a partly decoded body escapes.
     template <typename Decode>

@@ -2,8 +2,7 @@
 
 #include "api/ClientUpdateGate.h"
 #include "api/URLPolicy.h"
-
-#include <QStringDecoder>
+#include "recordings/LocalRecordingStore.h"
 
 namespace {
 
@@ -59,29 +58,14 @@ bool isSafeHeader(const QByteArray &name, const QByteArray &value)
     });
 }
 
-// The body as UTF-8 text, or `fallback` when it is not UTF-8.
-QString bodyText(const QByteArray &body, const QString &fallback)
-{
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(body);
-    return decoder.hasError() ? fallback : text;
-}
-
-// The recordings store names an audio file after its MIME type with this mapping;
-// "audio", its fallback, tells nothing about the format.
+// The recordings store names an audio file after its MIME type; its fallback,
+// "audio", tells nothing about the format.
 std::optional<QString> extensionForContentType(const QString &contentType)
 {
-    const QStringList pieces = contentType.toLower().split(u';', Qt::SkipEmptyParts);
-    if (pieces.isEmpty())
+    QString extension = LocalRecordingStore::audioFileExtension(contentType);
+    if (extension == u"audio")
         return std::nullopt;
-    const QString &type = pieces.first(); // untrimmed, as the store reads it
-    if (type == u"audio/mp4" || type == u"audio/m4a")
-        return QStringLiteral("m4a");
-    if (type == u"audio/webm")
-        return QStringLiteral("webm");
-    if (type == u"audio/x-caf" || type == u"audio/caf")
-        return QStringLiteral("caf");
-    return std::nullopt;
+    return extension;
 }
 
 std::optional<QString> extensionFromDisposition(const QString &disposition)
@@ -130,7 +114,7 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
     if (*registration.statusCode < 200 || *registration.statusCode > 299) {
         ClientUpdateGate::shared().report(*registration.statusCode, registration.body);
         throw APIClientError::httpStatus(*registration.statusCode,
-                                         bodyText(registration.body, QStringLiteral("Upload registration failed")));
+                                         refusalText(registration.body, QStringLiteral("Upload registration failed")));
     }
     const CloudAudioObject object = CloudAudioObject::fromJson(Json::parse(registration.body));
 
