@@ -145,38 +145,15 @@ QNetworkAccessManager *HTTPSession::manager() const
 
 QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redirects) const
 {
-    const QPointer<QNetworkAccessManager> manager = this->manager();
-    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (request.request.transferTimeout() == 0)
-        request.request.setTransferTimeout(defaultTimeoutMs);
-
-    for (int hop = 0;; ++hop) {
-        if (!manager)
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The network session has ended"));
-
-        ReplyPtr reply(send(*manager, request));
-        co_await qCoro(reply.get()).waitForFinished();
-
-        const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        const QNetworkReply::NetworkError error = reply->error();
-        if (!statusAttribute.isValid() || !isAnswerError(error)) {
-            if (error != QNetworkReply::NoError)
-                throw TransportError(error, reply->errorString());
-            co_return HTTPResponse{std::nullopt, reply->rawHeaderPairs(), reply->readAll()};
-        }
-
-        const int status = statusAttribute.toInt();
-        if (redirects == Redirects::follow && isRedirect(status) && hop < maxRedirects) {
-            if (const auto target = redirectTarget(*reply)) {
-                redirect(request, status, *target);
-                continue;
-            }
-        }
-        co_return HTTPResponse{status, reply->rawHeaderPairs(), reply->readAll()};
-    }
+    return exchange(std::move(request), redirects, Body::read);
 }
 
 QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirects redirects) const
+{
+    return exchange(std::move(request), redirects, Body::skip);
+}
+
+QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects redirects, Body body) const
 {
     const QPointer<QNetworkAccessManager> manager = this->manager();
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -189,33 +166,36 @@ QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirec
                                  QStringLiteral("The network session has ended"));
 
         ReplyPtr reply(send(*manager, request));
-        // Keeps Qt from buffering the body while the abort below is on its way.
-        reply->setReadBufferSize(16 * 1024);
-        std::optional<HTTPResponse> head;
         QNetworkReply *const raw = reply.get();
-        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &head] {
-            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (head || !status.isValid())
-                return;
-            head = HTTPResponse{status.toInt(), raw->rawHeaderPairs(), {}};
-            // Queued: Qt goes on with the answer after this signal returns and warns
-            // when the reply was aborted under it.
-            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
+        std::optional<HTTPResponse> head;
+        if (body == Body::skip) {
+            // Keeps Qt from buffering the body while the abort below is on its way.
+            raw->setReadBufferSize(16 * 1024);
+            QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &head] {
+                const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                if (head || !status.isValid())
+                    return;
+                head = HTTPResponse{status.toInt(), raw->rawHeaderPairs(), {}};
+                // Queued: Qt goes on with the answer after this signal returns and warns
+                // when the reply was aborted under it.
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            });
+        }
         if (!raw->isFinished())
             co_await qCoro(raw).waitForFinished();
 
         if (!head) {
-            // Finished without a head of its own: a transport failure, or an answer that
-            // is not HTTP.
+            // Finished without stopping at the head: a whole answer, a transport
+            // failure, or an answer that is not HTTP.
             const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             const QNetworkReply::NetworkError error = raw->error();
+            const QByteArray content = body == Body::read ? raw->readAll() : QByteArray();
             if (!statusAttribute.isValid() || !isAnswerError(error)) {
                 if (error != QNetworkReply::NoError)
                     throw TransportError(error, raw->errorString());
-                co_return HTTPResponse{std::nullopt, raw->rawHeaderPairs(), {}};
+                co_return HTTPResponse{std::nullopt, raw->rawHeaderPairs(), content};
             }
-            head = HTTPResponse{statusAttribute.toInt(), raw->rawHeaderPairs(), {}};
+            head = HTTPResponse{statusAttribute.toInt(), raw->rawHeaderPairs(), content};
         }
 
         if (redirects == Redirects::follow && isRedirect(*head->statusCode) && hop < maxRedirects) {

@@ -87,6 +87,12 @@ public:
     [[nodiscard]] QNetworkAccessManager *manager() const;
 
 private:
+    enum class Body {
+        read,
+        skip, // stop once the response head has arrived
+    };
+    [[nodiscard]] QCoro::Task<HTTPResponse> exchange(HTTPRequest request, Redirects redirects, Body body) const;
+
     QPointer<QNetworkAccessManager> m_manager;
     bool m_shared = true;
 };
