@@ -1,6 +1,7 @@
 // Account endpoints against the stand-in back end.
 #include "api/ClientUpdateGate.h"
 #include "api/SessionAPIClient.h"
+#include "support/APIFailure.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -16,18 +17,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename Task>
-APIClientError apiFailure(Task task)
-{
-    try {
-        runCoro(std::move(task));
-    } catch (const APIClientError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation succeeded";
-    return APIClientError::invalidBaseURL();
-}
 
 class AccountEndpoints : public ::testing::Test
 {

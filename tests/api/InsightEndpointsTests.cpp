@@ -1,5 +1,6 @@
 // Insight, outline and assistant endpoints against the stand-in back end.
 #include "api/SessionAPIClient.h"
+#include "support/APIFailure.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -17,18 +18,6 @@
 namespace {
 
 using Kind = APIClientError::Kind;
-
-template <typename Task>
-APIClientError apiFailure(Task task)
-{
-    try {
-        runCoro(std::move(task));
-    } catch (const APIClientError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation succeeded";
-    return APIClientError::invalidBaseURL();
-}
 
 template <typename T>
 QCoro::Task<void> discard(QCoro::Task<T> task)

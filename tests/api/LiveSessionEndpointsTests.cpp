@@ -1,5 +1,6 @@
 // Live session and glossary endpoints against the stand-in back end.
 #include "api/SessionAPIClient.h"
+#include "support/APIFailure.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -15,18 +16,6 @@ namespace {
 QJsonObject jsonBody(const RecordedRequest &request)
 {
     return QJsonDocument::fromJson(request.body).object();
-}
-
-template <typename Task>
-APIClientError apiFailure(Task task)
-{
-    try {
-        runCoro(std::move(task));
-    } catch (const APIClientError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "the operation succeeded";
-    return APIClientError::invalidBaseURL();
 }
 
 class LiveSessionEndpoints : public ::testing::Test

@@ -3,6 +3,7 @@
 // A client talking to the stand-in over loopback, with one signed-in account ("user-1",
 // token "tok-1") and helpers to catch the failure of an operation.
 #include "api/SessionAPIClient.h"
+#include "support/APIFailure.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -37,16 +38,7 @@ protected:
     template <typename T>
     APIClientError failureOf(QCoro::Task<T> task)
     {
-        try {
-            runCoro(std::move(task));
-        } catch (const APIClientError &error) {
-            return error;
-        } catch (const std::exception &other) {
-            ADD_FAILURE() << "failed with another error: " << other.what();
-            return APIClientError::invalidBaseURL();
-        }
-        ADD_FAILURE() << "the operation succeeded";
-        return APIClientError::invalidBaseURL();
+        return apiFailure(std::move(task));
     }
 
     [[nodiscard]] static QJsonObject jsonObject(const QByteArray &bytes)
