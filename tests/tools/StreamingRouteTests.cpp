@@ -67,10 +67,16 @@ TEST_F(StreamingRoute, BodiesPastTheOrdinaryLimitAreCountedNotKept)
     EXPECT_EQ(seen.streamedBody->length, body.size());
     EXPECT_EQ(seen.streamedBody->sha256, digest);
 
-    // An ordinary route still refuses such a body before reading it.
+    // An ordinary route still refuses such a body before reading it. The client may
+    // still be sending when the answer and the close arrive, so it sees either the 400
+    // or the connection closing under it; either way nothing was taken in.
+    const qsizetype recordedBefore = backend.requests().size();
     const HttpOutcome refused = put(QStringLiteral("/api/v1/anything"), body);
-    EXPECT_EQ(refused.status, 400);
-    EXPECT_EQ(refused.body, R"({"error":"bad_request"})");
+    EXPECT_TRUE(refused.status == 400 || refused.status == 0) << refused.status;
+    if (refused.status == 400) {
+        EXPECT_EQ(refused.body, R"({"error":"bad_request"})");
+    }
+    EXPECT_EQ(backend.requests().size(), recordedBefore);
 }
 
 TEST_F(StreamingRoute, OrdinaryRequestsCarryNoStreamedBody)
