@@ -4,7 +4,8 @@
 
 namespace {
 
-// Swift-style string order: Unicode scalar values, not UTF-16 units. The two differ
+// The order the back end and other clients agree on: Unicode scalar values, not UTF-16
+// units. The two differ
 // only where a surrogate meets a unit from U+E000 up, so only the first differing
 // unit needs the fix-up that moves surrogates above the rest of the BMP.
 int compareByScalarValues(QStringView a, QStringView b)
