@@ -5,9 +5,8 @@
 namespace {
 
 // The order the back end and other clients agree on: Unicode scalar values, not UTF-16
-// units. The two differ
-// only where a surrogate meets a unit from U+E000 up, so only the first differing
-// unit needs the fix-up that moves surrogates above the rest of the BMP.
+// units. The two differ only where a surrogate meets a unit from U+E000 up, so only the
+// first differing unit needs the fix-up that moves surrogates above the rest of the BMP.
 int compareByScalarValues(QStringView a, QStringView b)
 {
     const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
