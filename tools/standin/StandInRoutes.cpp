@@ -3,6 +3,7 @@
 #include "standin/AccountRoutes.h"
 #include "standin/InsightRoutes.h"
 #include "standin/LibraryRoutes.h"
+#include "standin/RealtimeRoutes.h"
 #include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
 
@@ -13,4 +14,5 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installInsightRoutes(server, state);
     installRecordingRoutes(server, state);
     installLibraryRoutes(server, state);
+    installRealtimeRoutes(server, state);
 }

@@ -2,6 +2,7 @@
 
 #include "standin/AccountState.h"
 #include "standin/InsightState.h"
+#include "standin/RealtimeState.h"
 #include "standin/SessionState.h"
 #include "standin/LibraryState.h"
 #include "standin/RecordingState.h"
@@ -26,4 +27,5 @@ struct StandInState
     InsightState insights;
     RecordingState recordings;
     LibraryState library;
+    RealtimeState realtime;
 };
