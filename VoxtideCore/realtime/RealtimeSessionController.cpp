@@ -37,10 +37,13 @@ RealtimeSessionController::RealtimeSessionController(RealtimeSocketFactory socke
     if (!m_socketFactory)
         m_socketFactory = [] { return std::make_unique<RealtimeWebSocket>(); };
 
+    // Coarse timers may fire up to 5% early; these limits are promises to the caller.
     m_readyTimeout.setSingleShot(true);
+    m_readyTimeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_readyTimeout, &QTimer::timeout, this,
                      [this] { finishReadyWait(std::make_exception_ptr(RealtimeSessionError::notReady())); });
     m_closeTimeout.setSingleShot(true);
+    m_closeTimeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_closeTimeout, &QTimer::timeout, this, [this] { finishCloseWait(); });
     QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { sendHeartbeat(); });
     m_replayPause.setSingleShot(true);
