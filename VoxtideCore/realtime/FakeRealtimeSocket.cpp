@@ -95,11 +95,24 @@ void FakeRealtimeSocket::answerPings()
         Q_EMIT pingFinished(id, std::nullopt);
 }
 
+void FakeRealtimeSocket::failLater(const RealtimeSocketFailure &failure)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    QMetaObject::invokeMethod(this, [this, failure] { reportFailure(failure); }, Qt::QueuedConnection);
+}
+
 void FakeRealtimeSocket::fail(const RealtimeSocketFailure &failure)
 {
     if (m_failed)
         return;
     m_failed = true;
+    reportFailure(failure);
+}
+
+void FakeRealtimeSocket::reportFailure(const RealtimeSocketFailure &failure)
+{
     std::vector<std::pair<MessageId, bool>> unfinished;
     for (Sent &sent : m_sent) {
         if (!sent.finished) {

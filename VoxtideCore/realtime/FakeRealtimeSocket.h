@@ -55,8 +55,13 @@ public:
     // Ends the connection: unfinished sends and pings fail with the description, then
     // failed is emitted. Nothing after the first failure.
     void fail(const RealtimeSocketFailure &failure);
+    // The same, the way a real socket does it: the connection is gone at once (later sends
+    // fail), and the reports follow on the next turn of the event loop.
+    void failLater(const RealtimeSocketFailure &failure);
 
 private:
+    void reportFailure(const RealtimeSocketFailure &failure);
+
     std::optional<QNetworkRequest> m_request;
     std::vector<Sent> m_sent;
     std::vector<MessageId> m_pings;

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -360,6 +361,18 @@ void RealtimeSessionController::onSocketFailed(RealtimeSocket *socket, const Rea
         setLastError(failure.description);
     setIsConnected(false);
 
+    // Whatever is still outstanding was sent after the connection had already ended (the
+    // socket finishes every earlier send before it reports its end): it cannot have left.
+    std::vector<std::pair<RealtimeSocket::MessageId, PendingMessage>> unsent;
+    for (auto &[id, send] : m_outstanding) {
+        if (send.kind == OutstandingSend::Kind::catchUpable)
+            unsent.emplace_back(id, std::move(send.message));
+    }
+    std::sort(unsent.begin(), unsent.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[id, message] : unsent)
+        m_failedSends.push_back(std::move(message));
+    m_outstanding.clear();
+
     if (m_intentionallyClosed || m_accountRefusalStatus || m_connectionState.is(RealtimeConnectionState::Case::ended)) {
         m_failedSends.clear();
         setConnectionState(RealtimeConnectionState::ended());
@@ -369,7 +382,6 @@ void RealtimeSessionController::onSocketFailed(RealtimeSocket *socket, const Rea
         m_lostSince = since;
         cancelReplay();
         m_socket = nullptr;
-        m_outstanding.clear();
         socket->disconnect(this);
         socket->deleteLater();
         setConnectionState(RealtimeConnectionState::lost(since));

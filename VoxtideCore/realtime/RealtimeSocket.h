@@ -46,8 +46,9 @@ struct RealtimeSocketFailure
 // - No signal is emitted from inside a call to the socket; results arrive later from the
 //   event loop, so a caller never sees a completion before it has the message's id.
 // - sendFinished and pingFinished come once per id, in the order the messages were sent.
-// - failed comes at most once and nothing follows it. When the connection ends, every send
-//   and ping not yet finished finishes with an error first, in order, then failed follows.
+// - failed comes at most once. When the connection ends, every send and ping not yet
+//   finished finishes with an error first, in order, then failed follows. A send or ping
+//   made after the end still finishes, with an error, and may come after failed.
 // - After cancel(), the socket may still report failed (the controller ignores sockets it
 //   has abandoned); it must not be deleted from inside one of its own signals (use
 //   deleteLater).

@@ -134,6 +134,9 @@ void RealtimeWebSocket::startUpgrade()
 {
     if (m_stage != Stage::connecting || !m_tcp)
         return;
+    // Audio goes out in small messages, one replayed message at a time: Nagle's algorithm
+    // would hold each behind the delayed acknowledgement of the one before.
+    m_tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_stage = Stage::upgrading;
     m_tcp->write(m_upgradeRequest);
     m_bytesQueued += m_upgradeRequest.size();

@@ -133,7 +133,7 @@ TEST(RealtimeCatchUp, ReplayIsPacedAndNewAudioWaitsBehindIt)
     // Captured during the replay: queued behind, not sent directly.
     h.controller.sendAudio(4, 400, chunk(4));
     EXPECT_EQ(wire(socket), items({"start", "audio:1"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.controller.isReplaying(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !h.controller.isReplaying(); }, waitMs));
     EXPECT_TRUE(h.controller.catchUp().empty());
     EXPECT_EQ(h.controller.catchUpAudioMs(), 0);
     EXPECT_EQ(wire(socket), items({"start", "audio:1", "pause", "audio:2", "resume", "audio:3", "audio:4"}));
@@ -171,7 +171,7 @@ TEST(RealtimeCatchUp, AFailureDuringTheReplayKeepsTheHeadForTheNextOne)
     socket->finishNextSend(); // start
     h.ready();
     ASSERT_TRUE(socket->finishNextSend()); // audio:1 went out
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wire(socket).size() == 3; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return wire(socket).size() == 3; }, waitMs));
     // audio:2 is in flight when the connection fails.
     h.lose();
     EXPECT_EQ(socket->cancelCodes(), QList<quint16>{1001});
@@ -183,7 +183,7 @@ TEST(RealtimeCatchUp, AFailureDuringTheReplayKeepsTheHeadForTheNextOne)
     h.sockets.setFinishSendsAutomatically(true);
     FakeRealtimeSocket *next = h.connect(true);
     h.ready();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller.catchUp().empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.catchUp().empty(); }, waitMs));
     EXPECT_EQ(wire(next), items({"start", "audio:2", "audio:3", "audio:4"}));
 }
 
@@ -209,8 +209,34 @@ TEST(RealtimeCatchUp, DirectSendsThatFailAreReplayedFirstInsteadOfLost)
     h.sockets.setFinishSendsAutomatically(true);
     FakeRealtimeSocket *next = h.connect(true);
     h.ready();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller.catchUp().empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.catchUp().empty(); }, waitMs));
     EXPECT_EQ(wire(next), items({"start", "audio:2", "pause", "audio:3", "audio:4"}));
+}
+
+TEST(RealtimeCatchUp, AudioSentWhileTheEndIsNotYetReportedIsNotLost)
+{
+    // The socket knows it is gone before the controller hears of it: a frame captured in
+    // between goes to a dead socket and must come back in line behind the earlier ones.
+    Harness h;
+    h.controller.setCatchUpPaceDivisor(1000);
+    h.sockets.setFinishSendsAutomatically(false);
+    FakeRealtimeSocket *socket = h.connectReady();
+    socket->finishNextSend(); // start
+    h.controller.sendAudio(1, 100, chunk(1));
+    socket->failLater({QStringLiteral("The connection to the translation service was lost."), std::nullopt});
+    h.controller.sendAudio(2, 200, chunk(2));
+    EXPECT_EQ(wire(socket), items({"start", "audio:1", "audio:2"}));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }));
+    h.settle(5);
+    h.controller.sendAudio(3, 300, chunk(3));
+    ASSERT_EQ(h.controller.catchUp().size(), 3u);
+    EXPECT_EQ(h.controller.catchUpAudioMs(), 300);
+
+    h.sockets.setFinishSendsAutomatically(true);
+    FakeRealtimeSocket *next = h.connect(true);
+    h.ready();
+    ASSERT_TRUE(waitUntil([&] { return h.controller.catchUp().empty(); }));
+    EXPECT_EQ(wire(next), items({"start", "audio:1", "audio:2", "audio:3"}));
 }
 
 TEST(RealtimeCatchUp, ADirectAudioFailureCancelsTheSocket)

@@ -243,7 +243,7 @@ TEST(RealtimeConnection, LossTimeIsTheLastGoodMoment)
     h.controller.setHeartbeatInterval(std::chrono::milliseconds(10));
     FakeRealtimeSocket *socket = h.connectReady();
     const QDateTime readyAt = h.now;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !socket->pings().empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !socket->pings().empty(); }, waitMs));
     h.now = h.now.addSecs(5);
     socket->answerPings();
     const QDateTime pongAt = h.now;
@@ -270,7 +270,7 @@ TEST(RealtimeConnection, HeartbeatPingsAndAFailedPingCancelsTheSocket)
     FakeRealtimeSocket *socket = h.connectReady();
     QTest::qWait(5);
     EXPECT_TRUE(socket->pings().empty()); // the first ping comes one interval after the connect
-    ASSERT_TRUE(QTest::qWaitFor([&] { return socket->pings().size() >= 2; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return socket->pings().size() >= 2; }, waitMs));
     socket->fail({QStringLiteral("Socket is not connected"), std::nullopt});
     // The unanswered pings failed first: the error shows, and then the loss.
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("Socket is not connected"));
@@ -360,7 +360,7 @@ TEST(RealtimeConnection, SessionErrorAfterReadinessLeavesAStopAlone)
     EXPECT_TRUE(h.controller.connectionState().is(State::ended));
     // A later socket failure keeps it ended and ends the stop's wait.
     h.lose();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stopped; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return stopped; }, waitMs));
     EXPECT_TRUE(h.controller.connectionState().is(State::ended));
 }
 

@@ -96,7 +96,7 @@ TEST(RealtimeStandIn, ReadyMayBeLateAndSessionErrorsFailTheStart)
                                                           {QStringLiteral("language"), "fr"},
                                                           {QStringLiteral("message"), QStringLiteral("No French today")}});
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller.lastError().has_value(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.lastError().has_value(); }, waitMs));
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("No French today"));
     EXPECT_EQ(h.controller.targetErrors().at(LanguageCode::french), u"No French today");
 
@@ -136,12 +136,12 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
         }
     };
     feed(30);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.record(session.sessionId).frames == 30; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == 30; }, waitMs));
 
     int dropped = 0;
     h.onEndpoint([&](RealtimeEndpoint &endpoint, StandInState &) { dropped = endpoint.dropConnections(session.sessionId); });
     EXPECT_EQ(dropped, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller.hasLostConnection(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }, waitMs));
     EXPECT_TRUE(h.controller.connectionState().is(State::lost));
     feed(12);
     h.controller.pause();
@@ -155,9 +155,9 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
     runCoro(h.controller.waitUntilReady(5'000'000'000));
     // Captured while the replay runs: behind it.
     feed(3);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !h.controller.isReplaying(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !h.controller.isReplaying(); }, waitMs));
     feed(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.record(session.sessionId).frames == sequence; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == sequence; }, waitMs));
 
     const RealtimeSessionRecord record = h.record(session.sessionId);
     std::vector<quint32> expected(static_cast<size_t>(sequence));
@@ -174,7 +174,7 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
     EXPECT_FALSE(record.paused);
 
     // The service's answers reached the session view.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return h.controller.translations().size() == 2; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.translations().size() == 2; }, waitMs));
     EXPECT_TRUE(h.controller.sourceTranscript());
     EXPECT_FALSE(h.controller.transcriptSegments().empty());
     EXPECT_TRUE(std::is_sorted(h.controller.transcriptSegments().begin(), h.controller.transcriptSegments().end(),

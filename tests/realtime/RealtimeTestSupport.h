@@ -6,8 +6,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <ostream>
 
 // Readable QString values in failure messages.
@@ -19,6 +23,31 @@ inline void PrintTo(const QString &text, std::ostream *os)
 namespace RealtimeTest {
 
 inline constexpr int waitMs = 5000;
+
+// Runs a real event loop until `condition` holds (checked every few milliseconds) or the
+// time is up. QTest::qWaitFor sleeps between short bursts of event processing, which
+// slows a socket conversation that needs one turn of the loop per message to a crawl.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = waitMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QElapsedTimer clock;
+    clock.start();
+    bool met = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition()) {
+            met = true;
+            loop.quit();
+        } else if (clock.elapsed() >= timeoutMs) {
+            loop.quit();
+        }
+    });
+    check.start(2);
+    loop.exec();
+    return met;
+}
 
 inline RealtimeEvent event(const QJsonObject &json)
 {

@@ -1,5 +1,7 @@
 // The websocket client against Qt's websocket server and against scripted raw servers, all
 // on loopback in the test's thread.
+#include "RealtimeTestSupport.h"
+
 #include "realtime/RealtimeWebSocket.h"
 
 #include <QNetworkProxy>
@@ -14,7 +16,8 @@
 
 namespace {
 
-constexpr int waitMs = 5000;
+using RealtimeTest::waitMs;
+using RealtimeTest::waitUntil;
 
 struct Finished
 {
@@ -103,11 +106,11 @@ TEST_F(QtServer, ExchangesMessagesAndFinishesEachSendInOrder)
     socket.open(requestFor(url()));
     // Sent before the upgrade: held until it completes.
     const auto first = socket.send(RealtimeSocketMessage::text("{\"type\":\"start\"}"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !peers.empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !peers.empty(); }, waitMs));
     const auto second = socket.send(RealtimeSocketMessage::binary(QByteArray(70000, 'a')));
     const auto third = socket.send(RealtimeSocketMessage::text("{\"type\":\"pause\"}"));
     const auto ping = socket.sendPing();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 3 && recorder.events.size() >= 5; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 3 && recorder.events.size() >= 5; }, waitMs));
 
     EXPECT_EQ(received[0], "text:{\"type\":\"start\"}");
     EXPECT_EQ(received[1], "binary:" + QByteArray(70000, 'a'));
@@ -132,7 +135,7 @@ TEST_F(QtServer, ExchangesMessagesAndFinishesEachSendInOrder)
     // Messages the other way, any size.
     peers[0]->sendBinaryMessage(QByteArray(1 << 20, 'b'));
     peers[0]->sendTextMessage(QStringLiteral("{\"type\":\"later\"}"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.events.back() == "text:{\"type\":\"later\"}"; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return recorder.events.back() == "text:{\"type\":\"later\"}"; }, waitMs));
     EXPECT_EQ(recorder.events[recorder.events.size() - 2], "binary:1048576");
     EXPECT_FALSE(recorder.failure);
 }
@@ -142,20 +145,20 @@ TEST_F(QtServer, CancelClosesWithTheCodeAndReportsNothingInsideTheCall)
     RealtimeWebSocket socket;
     Recorder recorder(socket);
     socket.open(requestFor(url()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !peers.empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !peers.empty(); }, waitMs));
     socket.send(RealtimeSocketMessage::text("{}"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.sends.empty(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return !recorder.sends.empty(); }, waitMs));
     QSignalSpy disconnected(peers[0].data(), &QWebSocket::disconnected);
 
     socket.cancel(1001);
     EXPECT_FALSE(recorder.failure);
     ASSERT_TRUE(disconnected.wait(waitMs));
     EXPECT_EQ(peers[0]->closeCode(), QWebSocketProtocol::CloseCodeGoingAway);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
     // A send after the end fails, later.
     const auto late = socket.send(RealtimeSocketMessage::text("{}"));
     EXPECT_EQ(recorder.sends.size(), 1u);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.sends.size() == 2; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return recorder.sends.size() == 2; }, waitMs));
     EXPECT_EQ(recorder.sends[1].id, late);
     EXPECT_TRUE(recorder.sends[1].error);
 }
@@ -168,14 +171,14 @@ TEST_F(QtServer, ServerCloseAndServerAbortEndTheSocket)
         RealtimeWebSocket socket;
         Recorder recorder(socket);
         socket.open(requestFor(url()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !peers.empty(); }, waitMs));
+        ASSERT_TRUE(waitUntil([&] { return !peers.empty(); }, waitMs));
         socket.send(RealtimeSocketMessage::text("{}"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !recorder.sends.empty(); }, waitMs));
+        ASSERT_TRUE(waitUntil([&] { return !recorder.sends.empty(); }, waitMs));
         if (abort)
             peers[0]->abort();
         else
             peers[0]->close(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+        ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
         EXPECT_FALSE(recorder.failure->refusedUpgradeStatus);
         if (!abort) {
             EXPECT_EQ(recorder.failure->description,
@@ -227,7 +230,7 @@ TEST_F(ScriptedServer, RefusedUpgradeReportsItsStatusAfterFailingQueuedSends)
         socket.open(requestFor(url()));
         const auto start = socket.send(RealtimeSocketMessage::text("{\"type\":\"start\"}"));
         const auto ping = socket.sendPing();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+        ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
         EXPECT_EQ(recorder.failure->refusedUpgradeStatus, status);
         EXPECT_EQ(recorder.failure->description,
                   QStringLiteral("The translation service refused the connection (HTTP %1).").arg(status));
@@ -271,7 +274,7 @@ TEST_F(ScriptedServer, AnswersThatDoNotUpgradeFailWithoutAStatus)
         RealtimeWebSocket socket;
         Recorder recorder(socket);
         socket.open(requestFor(url()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+        ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
         EXPECT_FALSE(recorder.failure->refusedUpgradeStatus);
     }
 }
@@ -282,7 +285,7 @@ TEST_F(ScriptedServer, SilentServerTimesOutAfterTheRequestTimeout)
     RealtimeWebSocket socket;
     Recorder recorder(socket);
     socket.open(requestFor(url(), "voxtide.v1", 200));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
     EXPECT_EQ(recorder.failure->description, u"The connection to the translation service timed out.");
 }
 
@@ -293,13 +296,13 @@ TEST(RealtimeWebSocket, AddressesItCannotUseFailLater)
         Recorder recorder(socket);
         socket.open(requestFor(QUrl(QString::fromUtf8(address))));
         EXPECT_FALSE(recorder.failure) << address;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs)) << address;
+        ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs)) << address;
     }
     // Nothing listens on port 1.
     RealtimeWebSocket socket;
     Recorder recorder(socket);
     socket.open(requestFor(QUrl(QStringLiteral("ws://127.0.0.1:1/x"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return recorder.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
     EXPECT_FALSE(recorder.failure->refusedUpgradeStatus);
 }
 
