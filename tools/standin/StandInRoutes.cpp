@@ -5,6 +5,7 @@
 #include "standin/AudioRoutes.h"
 #include "standin/LibraryRoutes.h"
 #include "standin/NoteSyncRoutes.h"
+#include "standin/RealtimeRoutes.h"
 #include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
 #include "standin/TranscriptRoutes.h"
@@ -19,4 +20,5 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installTranscriptRoutes(server, state);
     installRecordingRoutes(server, state);
     installLibraryRoutes(server, state);
+    installRealtimeRoutes(server, state);
 }

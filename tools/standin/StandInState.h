@@ -2,6 +2,7 @@
 
 #include "standin/AccountState.h"
 #include "standin/InsightState.h"
+#include "standin/RealtimeState.h"
 #include "standin/SessionState.h"
 #include "standin/AudioState.h"
 #include "standin/LibraryState.h"
@@ -32,4 +33,5 @@ struct StandInState
     TranscriptState transcripts;
     RecordingState recordings;
     LibraryState library;
+    RealtimeState realtime;
 };

@@ -1,0 +1,462 @@
+#include "realtime/RealtimeSessionController.h"
+
+#include "realtime/RealtimeSessionError.h"
+#include "realtime/RealtimeWebSocket.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+Q_LOGGING_CATEGORY(realtimeLog, "com.voxtide.apple.realtime")
+
+namespace {
+
+int timerMilliseconds(quint64 nanoseconds)
+{
+    const quint64 ms = (nanoseconds + 999'999) / 1'000'000;
+    return int(std::min<quint64>(ms, quint64(std::numeric_limits<int>::max())));
+}
+
+std::exception_ptr cancellation()
+{
+    return std::make_exception_ptr(RealtimeWaitCancelled());
+}
+
+} // namespace
+
+RealtimeSessionController::RealtimeSessionController(RealtimeSocketFactory socketFactory, Clock clock,
+                                                     QObject *parent)
+    : QObject(parent)
+    , m_socketFactory(std::move(socketFactory))
+    , m_clock(std::move(clock))
+{
+    if (!m_socketFactory)
+        m_socketFactory = [] { return std::make_unique<RealtimeWebSocket>(); };
+
+    // Coarse timers may fire up to 5% early; these limits are promises to the caller.
+    m_readyTimeout.setSingleShot(true);
+    m_readyTimeout.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_readyTimeout, &QTimer::timeout, this,
+                     [this] { finishReadyWait(std::make_exception_ptr(RealtimeSessionError::notReady())); });
+    m_closeTimeout.setSingleShot(true);
+    m_closeTimeout.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_closeTimeout, &QTimer::timeout, this, [this] { finishCloseWait(); });
+    QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { sendHeartbeat(); });
+    m_replayPause.setSingleShot(true);
+    m_replayPause.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_replayPause, &QTimer::timeout, this, [this] { replayNext(); });
+}
+
+RealtimeSessionController::~RealtimeSessionController()
+{
+    // Suspended callers must not wait forever for a controller that is gone.
+    if (m_readyWaiter)
+        std::exchange(m_readyWaiter, std::nullopt)->finish(cancellation());
+    for (const RealtimeWaiter &waiter : std::exchange(m_closeWaiters, {}))
+        waiter.finish(cancellation());
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->cancel(goingAwayCloseCode);
+    }
+}
+
+QDateTime RealtimeSessionController::now() const
+{
+    return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+}
+
+void RealtimeSessionController::setCatchUpPaceDivisor(double divisor)
+{
+    if (divisor > 0)
+        m_catchUpPaceDivisor = divisor;
+}
+
+// --- connecting -----------------------------------------------------------------
+
+void RealtimeSessionController::connect(RealtimeSessionConfiguration configuration, bool resuming)
+{
+    finishReadyWait(cancellation());
+    cancelReplay();
+    if (resuming)
+        requeueFailedSends();
+    abandonSocket(goingAwayCloseCode);
+    m_heartbeat.stop();
+    ++m_connectGeneration;
+
+    m_intentionallyClosed = false;
+    setIsConnected(false);
+    setConnectionState(RealtimeConnectionState::connecting());
+    setLastError(std::nullopt);
+    m_lastErrorCode.reset();
+    setAccountRefusalStatus(std::nullopt);
+    m_targetErrors.clear();
+    m_selectedTargetLanguage = configuration.targetLanguages.isEmpty()
+                                   ? std::nullopt
+                                   : std::optional<LanguageCode>(configuration.targetLanguages.front());
+    m_refusedConfiguration.reset();
+
+    if (!resuming) {
+        m_lostSince.reset();
+        m_lastHeardAt.reset();
+        m_catchUp.clear();
+        m_failedSends.clear();
+        m_catchUpAudioMs = 0;
+        m_droppedCatchUpMs = 0;
+        clearSessionView();
+    }
+
+    if (const std::optional<QString> problem = configuration.connectionProblem()) {
+        qCWarning(realtimeLog) << "refused to open the realtime socket:" << *problem;
+        m_refusedConfiguration = problem;
+        setLastError(problem);
+        setConnectionState(RealtimeConnectionState::ended());
+        return;
+    }
+
+    const QUrl url = configuration.socketURL();
+    const QNetworkRequest request = configuration.makeRequest(url, configuration.subprotocols());
+    std::unique_ptr<RealtimeSocket> socket = m_socketFactory();
+    RealtimeSocket *raw = socket.release();
+    raw->setParent(this);
+    attachSocket(raw);
+    raw->open(request);
+
+    if (m_heartbeatInterval.count() > 0)
+        m_heartbeat.start(m_heartbeatInterval);
+    sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("start")}, {QStringLiteral("resumable"), true}},
+             OutstandingSend::Kind::control);
+}
+
+void RealtimeSessionController::attachSocket(RealtimeSocket *socket)
+{
+    m_socket = socket;
+    m_outstanding.clear();
+    // Every handler names its socket: work for a socket that is no longer the current one
+    // changes nothing.
+    QObject::connect(socket, &RealtimeSocket::textMessageReceived, this,
+                     [this, socket](const QByteArray &utf8) { onTextMessage(socket, utf8); });
+    QObject::connect(socket, &RealtimeSocket::binaryMessageReceived, this, [this, socket](const QByteArray &) {
+        if (socket == m_socket)
+            m_lastHeardAt = now();
+    });
+    QObject::connect(socket, &RealtimeSocket::sendFinished, this,
+                     [this, socket](RealtimeSocket::MessageId id, const std::optional<QString> &error) {
+                         onSendFinished(socket, id, error);
+                     });
+    QObject::connect(socket, &RealtimeSocket::pingFinished, this,
+                     [this, socket](RealtimeSocket::MessageId, const std::optional<QString> &error) {
+                         onPingFinished(socket, error);
+                     });
+    QObject::connect(socket, &RealtimeSocket::failed, this,
+                     [this, socket](const RealtimeSocketFailure &failure) { onSocketFailed(socket, failure); });
+}
+
+void RealtimeSessionController::abandonSocket(quint16 closeCode)
+{
+    if (!m_socket)
+        return;
+    RealtimeSocket *socket = std::exchange(m_socket, nullptr);
+    m_outstanding.clear();
+    socket->disconnect(this);
+    socket->cancel(closeCode);
+    // Possibly inside one of its own signals.
+    socket->deleteLater();
+}
+
+RealtimeSocket::MessageId RealtimeSessionController::sendText(const QJsonObject &message, OutstandingSend::Kind kind)
+{
+    const RealtimeSocketMessage text =
+        RealtimeSocketMessage::text(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    const RealtimeSocket::MessageId id = m_socket->send(text);
+    m_outstanding.emplace(id, OutstandingSend{kind, PendingMessage{0, text, std::nullopt, 0}});
+    return id;
+}
+
+// --- waiting --------------------------------------------------------------------
+
+QCoro::Task<void> RealtimeSessionController::waitUntilReady(quint64 timeoutNanoseconds)
+{
+    if (m_isConnected)
+        co_return;
+    if (m_refusedConfiguration)
+        throw RealtimeSessionError::failed(*m_refusedConfiguration);
+
+    const RealtimeWaiter waiter;
+    if (m_readyWaiter)
+        std::exchange(m_readyWaiter, std::nullopt)->finish(cancellation());
+    m_readyWaiter = waiter;
+    m_readyTimeout.start(timerMilliseconds(timeoutNanoseconds));
+    // Nothing of the controller is touched after this: it may be gone by then.
+    co_await waiter;
+}
+
+void RealtimeSessionController::finishReadyWait(std::exception_ptr error)
+{
+    m_readyTimeout.stop();
+    if (m_readyWaiter)
+        std::exchange(m_readyWaiter, std::nullopt)->finish(std::move(error));
+}
+
+void RealtimeSessionController::finishCloseWait()
+{
+    m_closeTimeout.stop();
+    for (const RealtimeWaiter &waiter : std::exchange(m_closeWaiters, {}))
+        waiter.finish();
+}
+
+// --- target language ------------------------------------------------------------
+
+void RealtimeSessionController::selectTargetLanguage(LanguageCode language)
+{
+    m_selectedTargetLanguage = language;
+    if (m_socket) {
+        sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("select_target")},
+                             {QStringLiteral("language"), rawValue(language)}},
+                 OutstandingSend::Kind::control);
+    }
+}
+
+// --- stopping -------------------------------------------------------------------
+
+QCoro::Task<void> RealtimeSessionController::stop()
+{
+    m_heartbeat.stop();
+    cancelReplay();
+
+    if (m_socket && !m_lostSince) {
+        setIsStopping(true);
+        m_intentionallyClosed = true;
+        const RealtimeWaiter waiter;
+        m_closeWaiters.push_back(waiter);
+        if (m_closeWaiters.size() == 1) {
+            sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("close")}}, OutstandingSend::Kind::close);
+            m_closeTimeout.start(timerMilliseconds(m_closeTimeoutNanoseconds));
+        }
+
+        const QPointer<RealtimeSessionController> self(this);
+        const quint64 generation = m_connectGeneration;
+        try {
+            co_await waiter;
+        } catch (const RealtimeWaitCancelled &) {
+            co_return; // the controller is gone
+        }
+        if (!self)
+            co_return;
+        if (generation != m_connectGeneration) {
+            // A new connection began while this one was closing; it is not this stop's to end.
+            setIsStopping(false);
+            co_return;
+        }
+        m_closeTimeout.stop();
+        abandonSocket(normalCloseCode);
+        setIsConnected(false);
+        finishReadyWait(cancellation());
+        setIsStopping(false);
+        markEnded();
+        co_return;
+    }
+
+    abandonSocket(goingAwayCloseCode);
+    setIsConnected(false);
+    finishReadyWait(cancellation());
+    markEnded();
+}
+
+void RealtimeSessionController::markEnded()
+{
+    setConnectionState(RealtimeConnectionState::ended());
+    m_lostSince.reset();
+    m_catchUp.clear();
+    m_failedSends.clear();
+    m_catchUpAudioMs = 0;
+}
+
+// --- the socket's reports -------------------------------------------------------
+
+void RealtimeSessionController::onTextMessage(RealtimeSocket *socket, const QByteArray &utf8)
+{
+    if (socket != m_socket)
+        return;
+    m_lastHeardAt = now();
+    std::optional<RealtimeEvent> event;
+    try {
+        event = RealtimeEvent::fromMessage(utf8);
+    } catch (const std::exception &) {
+        return; // not an event we can read: dropped without a word
+    }
+    handle(*event);
+}
+
+void RealtimeSessionController::onSendFinished(RealtimeSocket *socket, RealtimeSocket::MessageId id,
+                                               const std::optional<QString> &error)
+{
+    if (socket != m_socket)
+        return;
+    if (m_replay && m_replay->socket == socket && m_replay->inFlight == id) {
+        onReplaySendFinished(error);
+        return;
+    }
+    const auto found = m_outstanding.find(id);
+    if (found == m_outstanding.end())
+        return;
+    const OutstandingSend send = std::move(found->second);
+    m_outstanding.erase(found);
+    if (!error)
+        return;
+
+    setLastError(error);
+    switch (send.kind) {
+    case OutstandingSend::Kind::control:
+        break;
+    case OutstandingSend::Kind::catchUpable:
+        // Kept until the socket's end is reported, then put back in line (see onSocketFailed).
+        m_failedSends.push_back(send.message);
+        if (send.message.message.kind == RealtimeSocketMessage::Kind::binary && !m_intentionallyClosed)
+            socket->cancel(goingAwayCloseCode);
+        break;
+    case OutstandingSend::Kind::close:
+        finishCloseWait();
+        break;
+    }
+}
+
+void RealtimeSessionController::sendHeartbeat()
+{
+    if (!m_socket) {
+        m_heartbeat.stop();
+        return;
+    }
+    m_socket->sendPing();
+}
+
+void RealtimeSessionController::onPingFinished(RealtimeSocket *socket, const std::optional<QString> &error)
+{
+    if (socket != m_socket)
+        return;
+    if (!error) {
+        m_lastHeardAt = now();
+        return;
+    }
+    if (m_intentionallyClosed)
+        return;
+    setLastError(error);
+    socket->cancel(goingAwayCloseCode);
+}
+
+void RealtimeSessionController::onSocketFailed(RealtimeSocket *socket, const RealtimeSocketFailure &failure)
+{
+    if (socket != m_socket)
+        return;
+    m_heartbeat.stop();
+    if (!m_isConnected && failure.refusedUpgradeStatus
+        && (*failure.refusedUpgradeStatus == 401 || *failure.refusedUpgradeStatus == 423)) {
+        setAccountRefusalStatus(failure.refusedUpgradeStatus);
+    }
+    if (!m_intentionallyClosed)
+        setLastError(failure.description);
+    setIsConnected(false);
+
+    // Whatever is still outstanding was sent after the connection had already ended (the
+    // socket finishes every earlier send before it reports its end): it cannot have left.
+    std::vector<std::pair<RealtimeSocket::MessageId, PendingMessage>> unsent;
+    for (auto &[id, send] : m_outstanding) {
+        if (send.kind == OutstandingSend::Kind::catchUpable)
+            unsent.emplace_back(id, std::move(send.message));
+    }
+    std::sort(unsent.begin(), unsent.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (auto &[id, message] : unsent)
+        m_failedSends.push_back(std::move(message));
+    m_outstanding.clear();
+
+    if (m_intentionallyClosed || m_accountRefusalStatus || m_connectionState.is(RealtimeConnectionState::Case::ended)) {
+        m_failedSends.clear();
+        setConnectionState(RealtimeConnectionState::ended());
+    } else {
+        const QDateTime since = m_lostSince ? *m_lostSince : (m_lastHeardAt ? *m_lastHeardAt : now());
+        requeueFailedSends();
+        m_lostSince = since;
+        cancelReplay();
+        m_socket = nullptr;
+        socket->disconnect(this);
+        socket->deleteLater();
+        setConnectionState(RealtimeConnectionState::lost(since));
+    }
+    finishCloseWait();
+    finishReadyWait(std::make_exception_ptr(RealtimeSocketError(failure)));
+}
+
+// --- published values -----------------------------------------------------------
+
+void RealtimeSessionController::setIsConnected(bool connected)
+{
+    if (m_isConnected == connected)
+        return;
+    m_isConnected = connected;
+    Q_EMIT isConnectedChanged(connected);
+}
+
+void RealtimeSessionController::setConnectionState(const RealtimeConnectionState &state)
+{
+    if (m_connectionState == state)
+        return;
+    m_connectionState = state;
+    Q_EMIT connectionStateChanged(state);
+}
+
+void RealtimeSessionController::setIsStopping(bool stopping)
+{
+    if (m_isStopping == stopping)
+        return;
+    m_isStopping = stopping;
+    Q_EMIT isStoppingChanged(stopping);
+}
+
+void RealtimeSessionController::setLastError(const std::optional<QString> &error)
+{
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged(error);
+}
+
+void RealtimeSessionController::setAccountRefusalStatus(std::optional<int> status)
+{
+    if (m_accountRefusalStatus == status)
+        return;
+    m_accountRefusalStatus = status;
+    Q_EMIT accountRefusalStatusChanged(status);
+}
+
+void RealtimeSessionController::clearSessionView()
+{
+    if (!m_translations.empty()) {
+        m_translations.clear();
+        Q_EMIT translationsCleared();
+    }
+    if (m_sourceTranscript) {
+        m_sourceTranscript.reset();
+        Q_EMIT sourceTranscriptChanged();
+    }
+    if (m_segments.size() > 0) {
+        m_segments.clear();
+        Q_EMIT transcriptSegmentsChanged(TranscriptSegmentsChange{});
+    }
+    if (m_liveSummary) {
+        m_liveSummary.reset();
+        Q_EMIT liveSummaryChanged();
+    }
+    if (m_liveOutline) {
+        m_liveOutline.reset();
+        Q_EMIT liveOutlineChanged();
+    }
+    if (m_glossarySnapshotVersion || m_glossarySelectedTermCount) {
+        m_glossarySnapshotVersion.reset();
+        m_glossarySelectedTermCount.reset();
+        Q_EMIT glossaryChanged();
+    }
+}
