@@ -219,6 +219,11 @@ void NoteDatabase::close()
     m_database.reset();
 }
 
+sqlite3 *NoteDatabase::handle() const
+{
+    return m_database ? m_database->getHandle() : nullptr;
+}
+
 QString NoteDatabase::lastErrorMessage() const
 {
     if (!m_database)

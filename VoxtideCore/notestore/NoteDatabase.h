@@ -10,6 +10,8 @@
 #include <type_traits>
 #include <unordered_map>
 
+struct sqlite3;
+
 namespace SQLite {
 class Database;
 class Statement;
@@ -40,6 +42,8 @@ public:
     [[nodiscard]] const QString &path() const { return m_path; }
     [[nodiscard]] QString folderPath() const;
     [[nodiscard]] bool isOpen() const { return m_database != nullptr; }
+    // The raw connection, for diagnostics and tests; null while closed.
+    [[nodiscard]] sqlite3 *handle() const;
 
     // Creates the folder (0700) and the file (0600) when missing, opens the connection,
     // sets the busy timeout and the pragmas and creates the schema. On failure nothing
