@@ -175,3 +175,55 @@ QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redir
         co_return HTTPResponse{status, reply->rawHeaderPairs(), reply->readAll()};
     }
 }
+
+QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirects redirects) const
+{
+    const QPointer<QNetworkAccessManager> manager = this->manager();
+    request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (request.request.transferTimeout() == 0)
+        request.request.setTransferTimeout(defaultTimeoutMs);
+
+    for (int hop = 0;; ++hop) {
+        if (!manager)
+            throw TransportError(QNetworkReply::OperationCanceledError,
+                                 QStringLiteral("The network session has ended"));
+
+        ReplyPtr reply(send(*manager, request));
+        // Keeps Qt from buffering the body while the abort below is on its way.
+        reply->setReadBufferSize(16 * 1024);
+        std::optional<HTTPResponse> head;
+        QNetworkReply *const raw = reply.get();
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, &head] {
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (head || !status.isValid())
+                return;
+            head = HTTPResponse{status.toInt(), raw->rawHeaderPairs(), {}};
+            // Queued: Qt goes on with the answer after this signal returns and warns
+            // when the reply was aborted under it.
+            QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        if (!raw->isFinished())
+            co_await qCoro(raw).waitForFinished();
+
+        if (!head) {
+            // Finished without a head of its own: a transport failure, or an answer that
+            // is not HTTP.
+            const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const QNetworkReply::NetworkError error = raw->error();
+            if (!statusAttribute.isValid() || !isAnswerError(error)) {
+                if (error != QNetworkReply::NoError)
+                    throw TransportError(error, raw->errorString());
+                co_return HTTPResponse{std::nullopt, raw->rawHeaderPairs(), {}};
+            }
+            head = HTTPResponse{statusAttribute.toInt(), raw->rawHeaderPairs(), {}};
+        }
+
+        if (redirects == Redirects::follow && isRedirect(*head->statusCode) && hop < maxRedirects) {
+            if (const auto target = redirectTarget(*raw)) {
+                redirect(request, *head->statusCode, *target);
+                continue;
+            }
+        }
+        co_return std::move(*head);
+    }
+}

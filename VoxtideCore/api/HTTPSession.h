@@ -77,6 +77,13 @@ public:
     // Sends the request and waits for the whole answer. Throws TransportError.
     [[nodiscard]] QCoro::Task<HTTPResponse> data(HTTPRequest request, Redirects redirects = Redirects::follow) const;
 
+    // Sends the request and returns as soon as the status line and headers of the final
+    // answer have arrived. The transfer is then cancelled, so the body is never
+    // downloaded and `body` stays empty; that cancellation is not an error. Throws
+    // TransportError for a failure before the head arrives.
+    [[nodiscard]] QCoro::Task<HTTPResponse> responseHead(HTTPRequest request,
+                                                         Redirects redirects = Redirects::follow) const;
+
     [[nodiscard]] QNetworkAccessManager *manager() const;
 
 private:

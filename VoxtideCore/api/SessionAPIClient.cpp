@@ -73,11 +73,14 @@ void SessionAPIClient::validate(const HTTPResponse &response)
 
     ClientUpdateGate::shared().report(status, response.body);
 
+    throw APIClientError::httpStatus(status, refusalText(response.body, QStringLiteral("Request failed")));
+}
+
+QString SessionAPIClient::refusalText(const QByteArray &body, const QString &fallback)
+{
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(response.body);
-    if (decoder.hasError())
-        text = QStringLiteral("Request failed");
-    throw APIClientError::httpStatus(status, std::move(text));
+    QString text = decoder.decode(body);
+    return decoder.hasError() ? fallback : text;
 }
 
 QCoro::Task<HTTPResponse> SessionAPIClient::send(HTTPRequest request) const

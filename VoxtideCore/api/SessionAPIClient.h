@@ -7,6 +7,7 @@
 #include "app/SupportChatIdentity.h"
 #include "insights/LiveOutline.h"
 #include "api/LibraryCapabilityProbe.h"
+#include "api/RecordingAudioDownload.h"
 #include "api/ResolvedNoteContext.h"
 #include "model/APIClientError.h"
 #include "model/AcademicSubject.h"
@@ -20,12 +21,18 @@
 #include "model/LibraryContainerKind.h"
 #include "model/LibraryDestination.h"
 #include "model/LibraryPurgeOutcome.h"
+#include "model/Note.h"
+#include "model/NoteMutation.h"
+#include "model/NoteSyncPullResponse.h"
+#include "model/NoteSyncPushResponse.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteGroupRestoreResult.h"
+#include "model/RemoteNoteHistoryEntry.h"
 #include "model/RemoteRecording.h"
 #include "model/RemoteRecordingDeleteResult.h"
-#include "model/RemoteTrashGroupResult.h"
 #include "model/RemoteTrashedContainer.h"
+#include "model/RemoteTrashGroupResult.h"
+#include "model/TranscriptSegment.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -76,6 +83,9 @@ struct SessionAPIClient
     // failed status to the update gate first.
     static void validate(const HTTPResponse &response);
 
+    // A refusal body as text: its UTF-8 reading, or `fallback` when it is not UTF-8.
+    [[nodiscard]] static QString refusalText(const QByteArray &body, const QString &fallback);
+
     // Validates, then decodes the body with `decode` (QJsonValue -> T). Any decoding
     // failure is invalidResponse; nothing of a partly decoded body escapes.
     template <typename Decode>
@@ -92,6 +102,95 @@ struct SessionAPIClient
     // Sends a request built by standardRequest and validates the answer; for
     // endpoints that return nothing.
     [[nodiscard]] QCoro::Task<HTTPResponse> send(HTTPRequest request) const;
+
+    // --- note sync and notes --------------------------------------------------
+
+    // POST v1/sync/push with {"mutations":[...]} in the given order, dates as ISO 8601.
+    // The sync coordinator pushes one mutation at a time and reads applied notes and
+    // conflicts from the answer itself.
+    [[nodiscard]] QCoro::Task<NoteSyncPushResponse> pushNoteMutations(std::vector<NoteMutation> mutations) const;
+
+    // GET v1/sync/pull with "cursor" (when given, even empty) then "limit". One page;
+    // the next cursor is the answer's own field. A limit outside 1...500 is refused
+    // without a request (invalidResponse).
+    [[nodiscard]] QCoro::Task<NoteSyncPullResponse> pullNoteChanges(std::optional<QString> cursor, int limit) const;
+
+    // The note instances of the cursor pager.
+    [[nodiscard]] QCoro::Task<std::vector<Note>> fetchAllNotePages(QUrl url, int limit) const;
+    [[nodiscard]] QCoro::Task<std::vector<RemoteNoteHistoryEntry>> fetchAllNoteHistoryPages(QUrl url, int limit) const;
+
+    // Every page (100 a page) of v1/recordings/{id}/notes, v1/notes/trash and
+    // v1/notes/{id}/revisions, in the order received.
+    [[nodiscard]] QCoro::Task<std::vector<Note>> listRecordingNotes(QString recordingID) const;
+    [[nodiscard]] QCoro::Task<std::vector<Note>> listTrashedNotes() const;
+    [[nodiscard]] QCoro::Task<std::vector<RemoteNoteHistoryEntry>> listNoteRevisions(QString noteID) const;
+
+    // POST v1/notes/{id}/restore: "{}" without a course space (a notebook alone is
+    // ignored), else the destination. An empty course space id, or an empty notebook
+    // id beside one, is refused without a request (invalidResponse).
+    [[nodiscard]] QCoro::Task<Note> restoreNote(QString id, std::optional<QString> courseSpaceID,
+                                                std::optional<QString> notebookID) const;
+
+    // POST v1/notes/{id}/restore-revision with {"revision", "courseSpaceId"?,
+    // "notebookId"?}; the notebook is sent only beside a course space. A revision
+    // below 1 or a destination as refused by restoreNote sends nothing.
+    [[nodiscard]] QCoro::Task<Note> restoreNoteRevision(QString noteID, qint64 revision,
+                                                        std::optional<QString> courseSpaceID,
+                                                        std::optional<QString> notebookID) const;
+
+    // DELETE v1/notes/{id}/permanent with the body "{}"; any 2xx is success.
+    [[nodiscard]] QCoro::Task<void> purgeNote(QString id) const;
+
+    // --- cloud audio ----------------------------------------------------------
+
+    // Moves a recording's audio file to cloud storage in three steps, the first failure
+    // ending the operation: register an audio object (POST v1/recordings/{id}/audio-objects),
+    // PUT the file, streamed from disk, to the upload address the registration returned,
+    // with its headers and none of ours, then finalise the object
+    // (POST v1/audio-objects/{id}/finalize). Nothing is retried or undone; the outbox
+    // repeats the whole operation with the same `operationID`.
+    //
+    // A registration answer that does not decode throws the DecodingError itself. An
+    // answer without an upload address is httpStatus 503 "Cloud audio upload is not
+    // configured"; one whose address is neither https nor http on this machine is
+    // httpStatus 503 "Cloud audio upload address is not allowed", and one whose headers
+    // could not go on the wire as sent (a name that is not a token, a line break in a
+    // value) is httpStatus 503 "Cloud audio upload headers are not allowed". In these
+    // cases nothing is sent to storage. A storage refusal is httpStatus with its status
+    // and "Cloud audio upload failed", and the storage's redirects are not followed.
+    // A `fileURL` that is not a local file is refused before anything is sent
+    // (invalidResponse).
+    [[nodiscard]] QCoro::Task<void> uploadRecordingAudio(QString recordingID, QUrl fileURL, QString contentType,
+                                                         QString operationID) const;
+
+    // --- transcript segments --------------------------------------------------
+
+    // Sends the final segments, in the given order, to
+    // POST v1/sessions/{id}/transcript-segments/reconcile in batches of at most 500,
+    // each only after the previous one was accepted; the first refusal ends it. No final
+    // segment, no request.
+    [[nodiscard]] QCoro::Task<void> reconcileTranscriptSegments(QString sessionID,
+                                                                std::vector<TranscriptSegment> segments) const;
+
+    // GET v1/sessions/{id}/transcript-segments, in the server's order. A segment in a
+    // language we do not know is dropped; any other bad element fails the whole answer.
+    [[nodiscard]] QCoro::Task<std::vector<TranscriptSegment>> fetchTranscriptSegments(QString sessionID) const;
+
+    // --- audio export ---------------------------------------------------------
+
+    // GET v1/recordings/{id}/export?format=audio, the whole body in memory, redirects
+    // followed (credentials never to another origin).
+    [[nodiscard]] QCoro::Task<RecordingAudioDownload> downloadRecordingAudio(QString id) const;
+
+    // The lower-case file extension the export would have, read from the response head
+    // alone (the transfer is cancelled there), or nullopt when the head does not tell.
+    // Redirects are not followed: a 3xx head is read as it is. A status outside
+    // 200...399 is httpStatus with "Request failed" and is not shown to the update gate.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> probeRecordingAudioExtension(QString id) const;
+
+    // The extension the probe reads from a response head's "Content-Disposition"
+    // (first) and "Content-Type" (2xx only).
+    [[nodiscard]] static std::optional<QString> exportedAudioExtension(const HTTPResponse &head);
 
     // --- live sessions --------------------------------------------------------
 

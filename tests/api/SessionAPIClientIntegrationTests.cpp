@@ -114,7 +114,7 @@ TEST_F(SessionAPIClientIntegration, CredentialsNeverFollowARedirectToAnotherOrig
     runCoro(client().endSession(QStringLiteral("s7")));
 
     ASSERT_EQ(elsewhere.requests().size(), 1);
-    const RecordedRequest &followed = elsewhere.requests().first();
+    const RecordedRequest followed = elsewhere.requests().first();
     EXPECT_EQ(followed.method, QByteArray("DELETE"));
     EXPECT_FALSE(followed.header("Authorization").has_value());
     EXPECT_FALSE(followed.header("x-user-id").has_value());

@@ -141,7 +141,7 @@ qsizetype leadingBlankLineBytes(QByteArrayView data)
     return skipped;
 }
 
-HeadParseResult parseRequestHead(QByteArrayView data)
+HeadParseResult parseRequestHead(QByteArrayView data, qsizetype maxBodyBytes)
 {
     const qsizetype end = headEnd(data.first(std::min(data.size(), HttpLimits::maxHeadBytes)));
     if (end < 0) {
@@ -243,7 +243,7 @@ HeadParseResult parseRequestHead(QByteArrayView data)
         return invalid("both Content-Length and Transfer-Encoding");
     if (chunked && head.minorVersion == 0)
         return invalid("chunked body in an HTTP/1.0 request");
-    if (contentLength && *contentLength > HttpLimits::maxBodyBytes)
+    if (contentLength && *contentLength > maxBodyBytes)
         return invalid("request body too large");
 
     if (chunked) {

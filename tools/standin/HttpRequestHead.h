@@ -11,6 +11,9 @@ namespace HttpLimits {
 // Request line plus header fields, including the blank line that ends them.
 inline constexpr qsizetype maxHeadBytes = 64 * 1024;
 inline constexpr qsizetype maxBodyBytes = 64 * 1024 * 1024;
+// Bodies of streaming routes are hashed and dropped as they arrive, so only their
+// announced length is bounded.
+inline constexpr qsizetype maxStreamedBodyBytes = qsizetype(64) * 1024 * 1024 * 1024;
 } // namespace HttpLimits
 
 enum class BodyFraming { none, contentLength, chunked };
@@ -42,8 +45,9 @@ struct HeadParseResult
 // Parses the head at the start of `data`, which holds what has arrived so far. A head
 // that has not ended within HttpLimits::maxHeadBytes is invalid, as is anything that is
 // not a well-formed HTTP/1.0 or HTTP/1.1 request in origin form. Bare LF line ends are
-// accepted, as RFC 9112 allows.
-[[nodiscard]] HeadParseResult parseRequestHead(QByteArrayView data);
+// accepted, as RFC 9112 allows. A Content-Length above `maxBodyBytes` is invalid too.
+[[nodiscard]] HeadParseResult parseRequestHead(QByteArrayView data,
+                                               qsizetype maxBodyBytes = HttpLimits::maxBodyBytes);
 
 // How many blank lines (CRLF or LF) start `data`; RFC 9112 asks servers to skip them
 // before a request line, and some clients send one after a body.

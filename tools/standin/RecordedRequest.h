@@ -16,6 +16,15 @@ struct RecordedRequest
     QList<std::pair<QByteArray, QByteArray>> headers; // in arrival order, names as sent
     QByteArray body; // de-chunked when the client sent it chunked
 
+    // What a streaming route received (StandInServer::addStreamingRootRoute): the body's
+    // length and SHA-256, also when the body itself was dropped and `body` is empty.
+    struct StreamedBody
+    {
+        qint64 length = 0;
+        QByteArray sha256;
+    };
+    std::optional<StreamedBody> streamedBody = std::nullopt;
+
     // The first header of that name, compared case-insensitively.
     [[nodiscard]] std::optional<QByteArray> header(QByteArrayView name) const;
     // The target without its query, still percent-encoded.

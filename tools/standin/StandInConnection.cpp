@@ -7,11 +7,13 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <sys/socket.h>
 
 namespace {
 
 constexpr std::chrono::seconds lingerTime{2};
+constexpr qsizetype streamedPieceBytes = 256 * 1024;
 
 QByteArray reasonPhrase(int status)
 {
@@ -159,10 +161,11 @@ bool StandInConnection::readHead()
         return true;
     }
 
-    HeadParseResult parsed = parseRequestHead(peeked);
+    // The body limit depends on the route, which is known only once the head is read.
+    HeadParseResult parsed = parseRequestHead(peeked, HttpLimits::maxStreamedBodyBytes);
     if (parsed.status == HeadParseResult::Status::incomplete && m_socket->bytesAvailable() > peeked.size()) {
         peeked = m_socket->peek(HttpLimits::maxHeadBytes + 2);
-        parsed = parseRequestHead(peeked);
+        parsed = parseRequestHead(peeked, HttpLimits::maxStreamedBodyBytes);
     }
     if (parsed.status == HeadParseResult::Status::incomplete)
         return false;
@@ -173,6 +176,19 @@ bool StandInConnection::readHead()
 
     m_head = std::move(parsed.head);
     m_body.clear();
+    m_bodyReceived = 0;
+    const std::optional<qsizetype> keepLimit = m_server->streamingKeepLimit(m_head->method, m_head->target);
+    m_streaming = keepLimit.has_value();
+    if (!m_streaming && m_head->contentLength > HttpLimits::maxBodyBytes) {
+        refuse("request body too large");
+        return false;
+    }
+    if (m_streaming) {
+        m_streamHash.reset();
+        m_keepStreamed = m_head->framing != BodyFraming::contentLength || m_head->contentLength <= *keepLimit;
+        // The socket stops taking bytes off the wire while a dropped body's piece waits.
+        m_socket->setReadBufferSize(m_keepStreamed ? 0 : streamedPieceBytes);
+    }
     if (m_head->asksForWebSocket && m_head->framing == BodyFraming::none && m_server->wantsUpgrades()) {
         RecordedRequest request{m_head->method, m_head->target, m_head->headers, {}};
         m_stage = Stage::answering;
@@ -200,7 +216,8 @@ bool StandInConnection::readHead()
         break;
     case BodyFraming::contentLength:
         // Only what the client announced, not what it sent: grow past this as bytes arrive.
-        m_body.reserve(std::min<qsizetype>(m_head->contentLength, 1024 * 1024));
+        if (!m_streaming || m_keepStreamed)
+            m_body.reserve(std::min<qsizetype>(m_head->contentLength, 1024 * 1024));
         m_stage = Stage::contentBody;
         break;
     case BodyFraming::chunked:
@@ -213,12 +230,19 @@ bool StandInConnection::readHead()
 
 bool StandInConnection::readContentBody()
 {
-    const qsizetype wanted = m_head->contentLength - m_body.size();
-    const qsizetype available = std::min<qsizetype>(wanted, m_socket->bytesAvailable());
+    const qsizetype wanted = m_head->contentLength - m_bodyReceived;
+    // A dropped body is read in modest pieces, so that it never needs much memory at once.
+    const qsizetype piece = m_streaming && !m_keepStreamed ? streamedPieceBytes : wanted;
+    const qsizetype available = std::min({wanted, piece, m_socket->bytesAvailable()});
     if (available <= 0)
         return false;
-    m_body += m_socket->read(available);
-    if (m_body.size() == m_head->contentLength)
+    const QByteArray chunk = m_socket->read(available);
+    m_bodyReceived += chunk.size();
+    if (m_streaming)
+        m_streamHash.addData(chunk);
+    if (!m_streaming || m_keepStreamed)
+        m_body += chunk;
+    if (m_bodyReceived == m_head->contentLength)
         finishRequest();
     return true;
 }
@@ -247,6 +271,14 @@ void StandInConnection::finishRequest()
 {
     m_stage = Stage::answering;
     RecordedRequest request{m_head->method, m_head->target, m_head->headers, std::exchange(m_body, {})};
+    if (m_streaming) {
+        m_socket->setReadBufferSize(0);
+        const bool hashedOnArrival = m_head->framing == BodyFraming::contentLength;
+        if (!hashedOnArrival)
+            m_streamHash.addData(request.body);
+        request.streamedBody = RecordedRequest::StreamedBody{hashedOnArrival ? m_bodyReceived : request.body.size(),
+                                                             m_streamHash.result()};
+    }
     const StandInServer::Dispatch dispatch = m_server->dispatch(request, nullptr);
     send(dispatch.answer);
 }

@@ -4,6 +4,7 @@
 #include "standin/HttpRequestHead.h"
 #include "standin/StandInAnswer.h"
 
+#include <QCryptographicHash>
 #include <QObject>
 #include <QPointer>
 
@@ -44,6 +45,11 @@ private:
     Stage m_stage = Stage::head;
     std::optional<HttpRequestHead> m_head;
     QByteArray m_body;
+    qsizetype m_bodyReceived = 0; // of a Content-Length body, kept or not
+    // A streaming route's body is hashed as it arrives and kept only when small enough.
+    bool m_streaming = false;
+    bool m_keepStreamed = true;
+    QCryptographicHash m_streamHash{QCryptographicHash::Sha256};
     ChunkedBodyDecoder m_chunked;
     bool m_processing = false;
     bool m_writeShutDown = false;

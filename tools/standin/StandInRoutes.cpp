@@ -2,15 +2,21 @@
 
 #include "standin/AccountRoutes.h"
 #include "standin/InsightRoutes.h"
+#include "standin/AudioRoutes.h"
 #include "standin/LibraryRoutes.h"
+#include "standin/NoteSyncRoutes.h"
 #include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
+#include "standin/TranscriptRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
 {
     installSessionRoutes(server, state);
     installAccountRoutes(server, state);
     installInsightRoutes(server, state);
+    installNoteSyncRoutes(server, state);
+    installAudioRoutes(server, state);
+    installTranscriptRoutes(server, state);
     installRecordingRoutes(server, state);
     installLibraryRoutes(server, state);
 }

@@ -92,6 +92,12 @@ void StandInServer::addRootRoute(QByteArray method, QRegularExpression pathPatte
     addRouteEntry({std::move(method), std::move(pathPattern), std::move(handler), false});
 }
 
+void StandInServer::addStreamingRootRoute(QByteArray method, QRegularExpression pathPattern, Route handler,
+                                          qsizetype keepBodyUpTo)
+{
+    addRouteEntry({std::move(method), std::move(pathPattern), std::move(handler), false, keepBodyUpTo});
+}
+
 void StandInServer::addRouteEntry(RouteEntry entry)
 {
     if (!entry.pattern.isValid()) {
@@ -128,29 +134,47 @@ StandInServer::Dispatch StandInServer::dispatch(const RecordedRequest &request, 
     return {answerFromRoutes(request), false};
 }
 
-StandInAnswer StandInServer::answerFromRoutes(const RecordedRequest &request)
+const StandInServer::RouteEntry *StandInServer::matchingRoute(const QByteArray &method, const QByteArray &path,
+                                                              QRegularExpressionMatch *match) const
 {
-    const QByteArray path = request.path();
     const std::optional<QByteArray> apiPath = pathBelow(path, m_apiPrefix);
     for (const RouteEntry &route : m_routes) {
-        if (route.method != request.method)
+        if (route.method != method)
             continue;
         if (route.belowApiPrefix && !apiPath)
             continue;
-        const QRegularExpressionMatch match =
+        QRegularExpressionMatch candidate =
             route.pattern.match(QString::fromLatin1(route.belowApiPrefix ? *apiPath : path));
-        if (!match.hasMatch())
+        if (!candidate.hasMatch())
             continue;
-        // A handler that throws is a bug in the stand-in, but the client under test should
-        // see a server error rather than the stand-in going away.
-        try {
-            return route.handler(request, match);
-        } catch (const std::exception &error) {
-            qCWarning(standInLog).noquote() << "route handler failed:" << error.what();
-        } catch (...) {
-            qCWarning(standInLog) << "route handler failed";
-        }
-        return StandInAnswer::json(500, QByteArrayLiteral(R"({"error":"internal"})"));
+        if (match)
+            *match = std::move(candidate);
+        return &route;
     }
-    return notFound();
+    return nullptr;
+}
+
+std::optional<qsizetype> StandInServer::streamingKeepLimit(const QByteArray &method, const QByteArray &target) const
+{
+    const qsizetype question = target.indexOf('?');
+    const RouteEntry *route = matchingRoute(method, question < 0 ? target : target.first(question), nullptr);
+    return route ? route->streamingKeepLimit : std::nullopt;
+}
+
+StandInAnswer StandInServer::answerFromRoutes(const RecordedRequest &request)
+{
+    QRegularExpressionMatch match;
+    const RouteEntry *route = matchingRoute(request.method, request.path(), &match);
+    if (!route)
+        return notFound();
+    // A handler that throws is a bug in the stand-in, but the client under test should
+    // see a server error rather than the stand-in going away.
+    try {
+        return route->handler(request, match);
+    } catch (const std::exception &error) {
+        qCWarning(standInLog).noquote() << "route handler failed:" << error.what();
+    } catch (...) {
+        qCWarning(standInLog) << "route handler failed";
+    }
+    return StandInAnswer::json(500, QByteArrayLiteral(R"({"error":"internal"})"));
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 #include <utility>
 
@@ -72,6 +73,13 @@ public:
     // Like addRoute, but matched against the whole path, for endpoints that live outside
     // the API prefix (sign-in pages, storage uploads, feeds).
     void addRootRoute(QByteArray method, QRegularExpression pathPattern, Route handler);
+    // A root route for uploads too large to keep: the body is hashed and counted as it
+    // arrives, and kept only when it announces at most `keepBodyUpTo` bytes. The handler
+    // (and the recorded request) sees RecordedRequest::streamedBody, and `body` only when
+    // it was kept. Such a body may exceed the 64 MiB limit of other routes, but only with
+    // Content-Length framing; a chunked one is read whole within that limit.
+    void addStreamingRootRoute(QByteArray method, QRegularExpression pathPattern, Route handler,
+                               qsizetype keepBodyUpTo);
 
     void setUpgradeHandler(UpgradeHandler handler) { m_upgradeHandler = std::move(handler); }
 
@@ -88,6 +96,7 @@ private:
         QRegularExpression pattern;
         Route handler;
         bool belowApiPrefix = true;
+        std::optional<qsizetype> streamingKeepLimit = std::nullopt; // set for streaming routes
     };
 
     // What a connection does with a complete request.
@@ -103,6 +112,11 @@ private:
     Dispatch dispatch(const RecordedRequest &request, QTcpSocket *upgradableSocket);
     [[nodiscard]] bool wantsUpgrades() const { return static_cast<bool>(m_upgradeHandler); }
     StandInAnswer answerFromRoutes(const RecordedRequest &request);
+    // The keep limit of the streaming route that a request with this method and target
+    // would reach, or nullopt when it reaches an ordinary route.
+    [[nodiscard]] std::optional<qsizetype> streamingKeepLimit(const QByteArray &method, const QByteArray &target) const;
+    [[nodiscard]] const RouteEntry *matchingRoute(const QByteArray &method, const QByteArray &path,
+                                                  QRegularExpressionMatch *match) const;
     void addRouteEntry(RouteEntry entry);
 
     QTcpServer *m_tcpServer;

@@ -3,8 +3,11 @@
 #include "standin/AccountState.h"
 #include "standin/InsightState.h"
 #include "standin/SessionState.h"
+#include "standin/AudioState.h"
 #include "standin/LibraryState.h"
+#include "standin/NoteSyncState.h"
 #include "standin/RecordingState.h"
+#include "standin/TranscriptState.h"
 
 #include <QHash>
 #include <QSet>
@@ -24,6 +27,9 @@ struct StandInState
     SessionState sessions;
     AccountState account;
     InsightState insights;
+    NoteSyncState noteSync;
+    AudioState audio;
+    TranscriptState transcripts;
     RecordingState recordings;
     LibraryState library;
 };

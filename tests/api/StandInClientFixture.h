@@ -1,0 +1,62 @@
+#pragma once
+
+// A client talking to the stand-in over loopback, with one signed-in account ("user-1",
+// token "tok-1") and helpers to catch the failure of an operation.
+#include "api/SessionAPIClient.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+
+#include <gtest/gtest.h>
+
+class StandInClientTest : public ::testing::Test
+{
+protected:
+    StandInClientTest()
+    {
+        manager.setProxy(QNetworkProxy::NoProxy);
+        backend.acceptToken(QStringLiteral("user-1"), QStringLiteral("tok-1"));
+    }
+
+    [[nodiscard]] SessionAPIClient client(std::optional<QString> token = QStringLiteral("tok-1"),
+                                          std::optional<QString> user = QStringLiteral("user-1")) const
+    {
+        return SessionAPIClient{backend.apiBaseURL(), std::move(user), std::move(token), HTTPSession(&manager)};
+    }
+
+    // A guest: no token, the anonymous owner in "x-user-id".
+    [[nodiscard]] SessionAPIClient guestClient() const
+    {
+        return client(std::nullopt, QStringLiteral("guest:0b5e1c1e-7d0a-4a0c-9d53-0f4b8f1d2c3a"));
+    }
+
+    // The error `task` fails with; a test failure when it succeeds or fails otherwise.
+    template <typename T>
+    APIClientError failureOf(QCoro::Task<T> task)
+    {
+        try {
+            runCoro(std::move(task));
+        } catch (const APIClientError &error) {
+            return error;
+        } catch (const std::exception &other) {
+            ADD_FAILURE() << "failed with another error: " << other.what();
+            return APIClientError::invalidBaseURL();
+        }
+        ADD_FAILURE() << "the operation succeeded";
+        return APIClientError::invalidBaseURL();
+    }
+
+    [[nodiscard]] static QJsonObject jsonObject(const QByteArray &bytes)
+    {
+        return QJsonDocument::fromJson(bytes).object();
+    }
+
+    // "/api/" + `path`
+    [[nodiscard]] static QByteArray apiPath(const QByteArray &path) { return "/api/" + path; }
+
+    StandInBackend backend;
+    mutable QNetworkAccessManager manager;
+};
