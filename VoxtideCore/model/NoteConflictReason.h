@@ -2,6 +2,8 @@
 
 #include "model/RawEnum.h"
 
+#include <QHash>
+
 // Why a stored note change was refused; the raw values are the server's conflict codes.
 enum class NoteConflictReason {
     revisionMismatch,
@@ -27,3 +29,16 @@ struct RawValues<NoteConflictReason>
         std::pair{E::noteTrashed, std::string_view{"note_trashed"}},
     };
 };
+
+// The reasons whose remedy is to give the note a new course space and notebook.
+[[nodiscard]] constexpr bool needsDestination(NoteConflictReason reason)
+{
+    return reason == NoteConflictReason::destinationRequired || reason == NoteConflictReason::containerTrashed
+        || reason == NoteConflictReason::containerTombstoned;
+}
+
+// Hashes like its raw text.
+[[nodiscard]] inline size_t qHash(NoteConflictReason reason, size_t seed = 0) noexcept
+{
+    return qHash(rawValue(reason), seed);
+}

@@ -1,0 +1,38 @@
+#include "auth/JWTClaims.h"
+
+#include <QJsonDocument>
+
+std::optional<QJsonObject> jwtClaims(const QString &token)
+{
+    const QStringList parts = token.split(u'.');
+    if (parts.size() != 3)
+        return std::nullopt;
+    QByteArray payload = parts[1].toLatin1();
+    if (payload.isEmpty() || payload.size() % 4 == 1)
+        return std::nullopt;
+    while (payload.size() % 4 != 0)
+        payload.append('=');
+    const auto decoded = QByteArray::fromBase64Encoding(
+        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(decoded.decoded, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    return document.object();
+}
+
+std::optional<QString> jwtSubject(const QString &token)
+{
+    const std::optional<QJsonObject> claims = jwtClaims(token);
+    if (!claims)
+        return std::nullopt;
+    const QJsonValue subject = claims->value(QLatin1StringView("sub"));
+    if (!subject.isString())
+        return std::nullopt;
+    const QString trimmed = subject.toString().trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}

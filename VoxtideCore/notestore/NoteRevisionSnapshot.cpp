@@ -1,0 +1,37 @@
+#include "notestore/NoteRevisionSnapshot.h"
+
+#include "model/JsonCoding.h"
+
+namespace {
+
+constexpr QLatin1StringView kId{"id"};
+constexpr QLatin1StringView kNote{"note"};
+constexpr QLatin1StringView kOrigin{"origin"};
+constexpr QLatin1StringView kOperationId{"operationId"};
+constexpr QLatin1StringView kRecordedAt{"recordedAt"};
+
+} // namespace
+
+NoteRevisionSnapshot NoteRevisionSnapshot::fromJson(const QJsonValue &value, DateCoding coding)
+{
+    const QJsonObject object = Json::requireObject(value, "note revision");
+    return NoteRevisionSnapshot{
+        Json::integer(object, kId),
+        Note::fromJson(object.value(kNote), coding),
+        Json::string(object, kOrigin),
+        Json::optionalString(object, kOperationId),
+        Json::date(object, kRecordedAt, coding),
+    };
+}
+
+QJsonObject NoteRevisionSnapshot::toJson(DateCoding coding) const
+{
+    QJsonObject object{
+        {kId, id},
+        {kNote, note.toJson(coding)},
+        {kOrigin, origin},
+        {kRecordedAt, Json::fromDate(recordedAt, coding)},
+    };
+    Json::insertIfPresent(object, kOperationId, operationId);
+    return object;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "model/Note.h"
+
+// One kept version of a note: a row of the store's revision history, or an entry of
+// the server's history built to look like one.
+struct NoteRevisionSnapshot
+{
+    qint64 id = 0; // the row id; newer rows have larger ids
+    Note note;
+    QString origin; // "local", "remote", "conflict" and the other origin words of the store
+    std::optional<QString> operationId;
+    QDateTime recordedAt;
+
+    [[nodiscard]] static NoteRevisionSnapshot fromJson(const QJsonValue &value,
+                                                       DateCoding coding = DateCoding::iso8601); // throws DecodingError
+    [[nodiscard]] QJsonObject toJson(DateCoding coding = DateCoding::iso8601) const;
+
+    friend bool operator==(const NoteRevisionSnapshot &, const NoteRevisionSnapshot &) = default;
+};

@@ -1,0 +1,3 @@
+#include "notestore/NoteStoreLog.h"
+
+Q_LOGGING_CATEGORY(noteStoreLog, "com.voxtide.apple.notes")

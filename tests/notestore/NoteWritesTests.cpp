@@ -1,0 +1,268 @@
+#include "NoteStoreTestSupport.h"
+
+#include "notestore/NoteStoreError.h"
+
+using namespace NoteStoreTest;
+
+namespace {
+
+using NoteWritesTest = EngineTest;
+
+NoteStoreError storeError(const std::function<void()> &work)
+{
+    try {
+        work();
+    } catch (const NoteStoreError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no NoteStoreError";
+    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
+}
+
+std::vector<qint64> baseRevisions(const std::vector<PendingNoteMutation> &rows)
+{
+    std::vector<qint64> bases;
+    for (const PendingNoteMutation &row : rows)
+        bases.push_back(row.mutation.baseRevision);
+    return bases;
+}
+
+TEST_F(NoteWritesTest, CreatingGivesRevisionOneWithItsRevisionRowAndOutboxRow)
+{
+    const Note note = create();
+    EXPECT_EQ(note.revision, 1);
+    EXPECT_EQ(note.title, QStringLiteral("Untitled note"));
+    EXPECT_EQ(note.document.schema, QStringLiteral("voxtide.note"));
+    EXPECT_EQ(note.document.version, 1);
+    ASSERT_EQ(note.document.blocks.size(), 1u);
+    EXPECT_EQ(note.plainText, QString());
+    EXPECT_EQ(note.id.size(), 36);
+    EXPECT_EQ(note.id, note.id.toUpper());
+    EXPECT_EQ(engine->note(note.id), note);
+
+    const std::vector<NoteRevisionSnapshot> revisions = engine->revisions(note.id, std::nullopt);
+    ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].origin, QStringLiteral("local"));
+    EXPECT_EQ(revisions[0].note, note);
+
+    const std::vector<PendingNoteMutation> rows = engine->pendingMutations(note.id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mutation.baseRevision, 0);
+    EXPECT_TRUE(rows[0].mutation.encodesCompleteSnapshot);
+    EXPECT_EQ(rows[0].mutation.patch, NotePatch::snapshotOf(note));
+    EXPECT_EQ(revisions[0].operationId, rows[0].id());
+}
+
+// Editor saves fold into one queued snapshot that starts from the revision the first
+// edit started from; a claimed row or a conflict stops the folding.
+TEST_F(NoteWritesTest, EditorSavesCoalesceUnlessARowIsInFlight)
+{
+    for (const bool claimFirst : {false, true}) {
+        const Note pushed = stored(serverNote(claimFirst ? QStringLiteral("claimed") : QStringLiteral("free"), 4));
+        for (int save = 0; save < 3; ++save) {
+            engine->save(withText(pushed, QStringLiteral("edit %1").arg(save)), std::nullopt);
+            if (claimFirst && save == 0)
+                engine->claimMutation(engine->pendingMutations(pushed.id).front().id());
+        }
+        EXPECT_EQ(engine->note(pushed.id)->revision, 7);
+        const auto rows = engine->pendingMutations(pushed.id);
+        EXPECT_EQ(baseRevisions(rows), (claimFirst ? std::vector<qint64>{4, 5, 6} : std::vector<qint64>{4}));
+        const auto revisions = engine->revisions(pushed.id, std::nullopt);
+        EXPECT_EQ(std::count_if(revisions.begin(), revisions.end(),
+                                [](const NoteRevisionSnapshot &r) { return r.origin == u"local"; }),
+                  3);
+        EXPECT_EQ(rows.back().mutation.patch.plainText, QStringLiteral("edit 2"));
+    }
+}
+
+TEST_F(NoteWritesTest, ASaveOfAConflictedNoteAppends)
+{
+    const Note note = create();
+    const QString blocked = engine->pendingMutations(note.id).front().id();
+    engine->preserveConflict(blocked, note.id, std::nullopt, NoteConflictReason::validationError);
+    engine->save(withText(note, QStringLiteral("more")), std::nullopt);
+    const auto rows = engine->pendingMutations(note.id);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].id(), blocked);
+    EXPECT_EQ(rows[1].mutation.baseRevision, 1);
+}
+
+TEST_F(NoteWritesTest, ExpectedRevisionIsChecked)
+{
+    const Note five = stored(serverNote(QStringLiteral("n5"), 5));
+    EXPECT_EQ(storeError([&] { engine->save(withText(five, QStringLiteral("x")), 3); }), NoteStoreError::conflict(five));
+    EXPECT_EQ(storeError([&] { engine->save(serverNote(QStringLiteral("new"), 0), 2); }),
+              NoteStoreError::invalidDatabase(QStringLiteral("Cannot create a note from non-zero revision 2")));
+    EXPECT_EQ(engine->note(QStringLiteral("n5")), five);
+    EXPECT_FALSE(engine->note(QStringLiteral("new")));
+    EXPECT_EQ(engine->pendingMutationCount(), 0);
+
+    engine->save(withText(five, QStringLiteral("x")), 5);
+    EXPECT_EQ(engine->note(QStringLiteral("n5"))->revision, 6);
+    // An expected revision never coalesces.
+    engine->save(withText(*engine->note(QStringLiteral("n5")), QStringLiteral("y")), 6);
+    EXPECT_EQ(baseRevisions(engine->pendingMutations(QStringLiteral("n5"))), (std::vector<qint64>{5, 6}));
+}
+
+TEST_F(NoteWritesTest, RevisionRules)
+{
+    const struct
+    {
+        qint64 stored;
+        qint64 given;
+        qint64 saved;
+    } cases[] = {{5, 9, 9}, {5, 3, 6}, {5, 6, 6}};
+    int i = 0;
+    for (const auto &c : cases) {
+        const Note base = stored(serverNote(QStringLiteral("r%1").arg(i++), c.stored));
+        Note edit = base;
+        edit.revision = c.given;
+        engine->save(edit, std::nullopt);
+        EXPECT_EQ(engine->note(base.id)->revision, c.saved);
+    }
+    Note fresh = serverNote(QStringLiteral("fresh"), 0);
+    engine->save(fresh, std::nullopt);
+    EXPECT_EQ(engine->note(QStringLiteral("fresh"))->revision, 1);
+}
+
+TEST_F(NoteWritesTest, SaveDerivesPlainTextAndTime)
+{
+    Note note = create();
+    note.document = documentWithText(QStringLiteral("  hello  "));
+    note.plainText = QStringLiteral("stale");
+    const Note saved = engine->saveInTransaction(note, std::nullopt, false);
+    EXPECT_EQ(saved.plainText, QStringLiteral("hello"));
+    EXPECT_GT(saved.updatedAt, note.updatedAt);
+    EXPECT_EQ(engine->note(note.id), saved);
+}
+
+TEST_F(NoteWritesTest, APlainSaveNeverMovesANote)
+{
+    const Note note = create();
+    Note moved = note;
+    moved.courseSpaceId = QStringLiteral("cs2");
+    moved.notebookId = QStringLiteral("nb2");
+    EXPECT_EQ(engine->saveInTransaction(moved, std::nullopt, false).courseSpaceId, QStringLiteral("cs"));
+    const Note saved = engine->saveInTransaction(moved, std::nullopt, true);
+    EXPECT_EQ(saved.courseSpaceId, QStringLiteral("cs2"));
+    EXPECT_EQ(saved.notebookId, QStringLiteral("nb2"));
+    EXPECT_EQ(engine->pendingMutations(note.id).back().mutation.patch.notebookId, QStringLiteral("nb2"));
+}
+
+TEST_F(NoteWritesTest, TrashingAndRestoring)
+{
+    const Note note = create();
+    engine->trashNote(note.id);
+    const Note trashed = *engine->note(note.id);
+    ASSERT_TRUE(trashed.trashedAt);
+    EXPECT_EQ(trashed.revision, 2);
+    EXPECT_TRUE(engine->notes().empty());
+    EXPECT_EQ(engine->trashedNotes(std::nullopt), std::vector<Note>{trashed});
+    EXPECT_TRUE(engine->trashedNotes(QStringLiteral("other")).empty());
+    // Every trash and restore is its own edit for the server: a row with the stored revision as base.
+    EXPECT_EQ(baseRevisions(engine->pendingMutations(note.id)), (std::vector<qint64>{0, 1}));
+
+    engine->trashNote(note.id); // already trashed: nothing
+    EXPECT_EQ(engine->note(note.id), trashed);
+
+    EXPECT_EQ(storeError([&] { (void)engine->restoreNote(note.id, QStringLiteral("other")); }),
+              NoteStoreError::invalidDatabase(QStringLiteral("The note belongs to another account")));
+    const std::optional<Note> restored = engine->restoreNote(note.id, QStringLiteral("u1"));
+    ASSERT_TRUE(restored);
+    EXPECT_FALSE(restored->trashedAt);
+    EXPECT_EQ(restored->revision, 3);
+    EXPECT_EQ(engine->restoreNote(note.id, std::nullopt), restored); // live: unchanged, nothing written
+    EXPECT_EQ(engine->pendingMutations(note.id).size(), 3u);
+
+    Note deleted = serverNote(QStringLiteral("gone"), 3);
+    deleted.deletedAt = at(10);
+    stored(deleted);
+    engine->trashNote(deleted.id);
+    EXPECT_EQ(engine->note(deleted.id), deleted);
+    EXPECT_FALSE(engine->restoreNote(deleted.id, std::nullopt));
+    EXPECT_FALSE(engine->restoreNote(QStringLiteral("missing"), std::nullopt));
+}
+
+TEST_F(NoteWritesTest, TrashedNotesNewestTrashFirstThenNewestUpdate)
+{
+    const auto trashedAt = [&](const QString &id, const QDateTime &trashed, const QDateTime &updated) {
+        Note note = serverNote(id, 1);
+        note.trashedAt = trashed;
+        note.updatedAt = updated;
+        stored(note);
+    };
+    trashedAt(QStringLiteral("ten"), at(10), at(10));
+    trashedAt(QStringLiteral("eleven-old"), at(11), at(9));
+    trashedAt(QStringLiteral("eleven-new"), at(11), at(12));
+    std::vector<QString> order;
+    for (const Note &note : engine->trashedNotes(std::nullopt))
+        order.push_back(note.id);
+    EXPECT_EQ(order, (std::vector<QString>{"eleven-new", "eleven-old", "ten"}));
+}
+
+TEST_F(NoteWritesTest, PurgingRemovesEveryRowOfTheNote)
+{
+    const Note note = create();
+    const QString operation = engine->pendingMutations(note.id).front().id();
+    engine->claimMutation(operation);
+    engine->preserveConflict(operation, note.id, std::nullopt, NoteConflictReason::notFound);
+    const Note other = create();
+
+    EXPECT_EQ(storeError([&] { (void)engine->purgeNote(note.id, QStringLiteral("other")); }),
+              NoteStoreError::invalidDatabase(QStringLiteral("The note belongs to another account")));
+    EXPECT_TRUE(engine->note(note.id));
+
+    EXPECT_TRUE(engine->purgeNote(note.id, QStringLiteral("u1")));
+    EXPECT_FALSE(engine->note(note.id));
+    EXPECT_TRUE(engine->revisions(note.id, std::nullopt).empty());
+    EXPECT_TRUE(engine->pendingMutations(note.id).empty());
+    EXPECT_TRUE(engine->conflicts(std::nullopt).empty());
+    EXPECT_EQ(engine->pendingMutationCount(), 1);
+    EXPECT_TRUE(engine->note(other.id));
+    EXPECT_FALSE(engine->purgeNote(QStringLiteral("missing"), std::nullopt));
+}
+
+TEST_F(NoteWritesTest, RelocatingMovesAnOwnersNotesAsNewNotes)
+{
+    std::vector<Note> moving;
+    for (int i = 0; i < 3; ++i)
+        moving.push_back(create());
+    engine->save(withText(moving[0], QStringLiteral("edit")), std::nullopt);
+    engine->preserveConflict(engine->pendingMutations(moving[1].id).front().id(), moving[1].id, std::nullopt,
+                             NoteConflictReason::containerTrashed);
+    const Note otherOwner = create(QStringLiteral("u2"));
+    const qint64 revisionRows = count("SELECT COUNT(*) FROM note_revisions");
+
+    // Nothing to do: the same pair, or an empty id.
+    engine->relocateNotes(QStringLiteral("cs"), QStringLiteral("nb"), QStringLiteral("cs"), QStringLiteral("nb"),
+                          QStringLiteral("u1"));
+    engine->relocateNotes(QStringLiteral("cs"), QStringLiteral("nb"), QStringLiteral("cs2"), QString(),
+                          QStringLiteral("u1"));
+    EXPECT_EQ(engine->note(moving[0].id)->courseSpaceId, QStringLiteral("cs"));
+
+    engine->relocateNotes(QStringLiteral("cs"), QStringLiteral("nb"), QStringLiteral("cs2"), QStringLiteral("nb2"),
+                          QStringLiteral("u1"));
+    for (const Note &before : moving) {
+        const Note after = *engine->note(before.id);
+        EXPECT_EQ(after.courseSpaceId, QStringLiteral("cs2"));
+        EXPECT_EQ(after.notebookId, QStringLiteral("nb2"));
+        EXPECT_EQ(after.revision, 1);
+        const auto rows = engine->pendingMutations(before.id);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].mutation.baseRevision, 0);
+        EXPECT_EQ(rows[0].mutation.patch.courseSpaceId, QStringLiteral("cs2"));
+    }
+    EXPECT_TRUE(engine->conflicts(std::nullopt).empty());
+    EXPECT_EQ(engine->note(otherOwner.id)->courseSpaceId, QStringLiteral("cs"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM note_revisions"), revisionRows);
+}
+
+TEST_F(NoteWritesTest, AnUndecodableNoteRowFailsTheListing)
+{
+    (void)create();
+    engine->database().execute("INSERT INTO notes(id, revision, updated_at, payload) VALUES('bad', 1, 0, x'7b7d')");
+    EXPECT_THROW((void)engine->notes(), DecodingError);
+    EXPECT_THROW((void)engine->note(QStringLiteral("bad")), DecodingError);
+}
+
+} // namespace
