@@ -1,5 +1,8 @@
 #include "model/JsonWriter.h"
 
+#include <QLocale>
+#include <cmath>
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cstring>
@@ -155,6 +158,17 @@ void JsonWriter::asciiString(QLatin1StringView text)
     put('"');
     put(text.data(), text.size());
     put('"');
+}
+
+void JsonWriter::number(double value)
+{
+    if (!std::isfinite(value)) {
+        null();
+        return;
+    }
+    beforeValue();
+    const QByteArray text = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+    put(text.constData(), text.size());
 }
 
 void JsonWriter::integer(qint64 value)

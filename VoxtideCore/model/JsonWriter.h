@@ -40,6 +40,9 @@ public:
         }
     }
     void integer(qint64 value);
+    // The shortest text that reads back as the same double; a value JSON cannot hold
+    // (infinite or NaN) is written as null, as QJsonDocument does.
+    void number(double value);
     void boolean(bool value);
     void null();
     // Text that already is one complete JSON value.

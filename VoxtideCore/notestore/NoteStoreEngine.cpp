@@ -1,6 +1,7 @@
 #include "notestore/NoteStoreEngine.h"
 
 #include "model/JsonCoding.h"
+#include "notestore/NotePayload.h"
 #include "notestore/NoteStoreError.h"
 #include "notestore/NoteStoreLog.h"
 
@@ -47,12 +48,12 @@ QString NoteStoreEngine::newIdentifier()
 
 QByteArray NoteStoreEngine::encode(const Note &note)
 {
-    return QJsonDocument(note.toJson(DateCoding::referenceSeconds)).toJson(QJsonDocument::Compact);
+    return NotePayload::encode(note);
 }
 
 QByteArray NoteStoreEngine::encode(const NoteMutation &mutation)
 {
-    return QJsonDocument(mutation.toJson(DateCoding::referenceSeconds)).toJson(QJsonDocument::Compact);
+    return NotePayload::encode(mutation);
 }
 
 Note NoteStoreEngine::decodeNote(const QByteArray &payload)

@@ -109,6 +109,10 @@ public:
     [[nodiscard]] std::optional<PendingNoteMutation> pendingMutation(const QString &operationID);
     void deleteOutboxMutation(const QString &operationID);
     void deleteOutboxMutations(const QString &noteID);
+    // Every queued row of the note replaced by `mutation`, which takes the queue place
+    // of the oldest row. No row of the note may be in flight.
+    void replaceOutboxMutations(const QString &noteID, const QString &oldestOperationID, const NoteMutation &mutation,
+                                const QDateTime &queuedAt);
     // Every queued row of the note but `excluding` gets base revision `onto` and, when
     // given, the relocation and the detached recording applied to its patch.
     void rebasePendingMutations(const QString &noteID, qint64 onto, const QString &excluding,
@@ -202,6 +206,7 @@ private:
     [[nodiscard]] std::vector<PendingNoteMutation> readPendingMutations(NoteDatabase::Query &query);
     [[nodiscard]] std::optional<PendingNoteMutation> firstPendingMutation(NoteDatabase::Query &query);
     [[nodiscard]] bool hasQueuedRow(const QString &noteID);
+    [[nodiscard]] std::optional<qint64> storedRevision(const QString &noteID);
     [[nodiscard]] NoteConflictSnapshot readConflictRow(NoteDatabase::Query &query, int firstColumn,
                                                        std::optional<QString> id);
     [[nodiscard]] std::optional<PendingAudioUpload> readAudioUpload(const QString &recordingID,

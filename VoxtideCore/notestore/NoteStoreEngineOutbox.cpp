@@ -147,6 +147,29 @@ void NoteStoreEngine::deleteOutboxMutations(const QString &noteID)
     m_database.query("DELETE FROM note_outbox WHERE note_id = ?").bind(1, noteID).run();
 }
 
+void NoteStoreEngine::replaceOutboxMutations(const QString &noteID, const QString &oldestOperationID,
+                                             const NoteMutation &mutation, const QDateTime &queuedAt)
+{
+    // The oldest row is rewritten where it stands rather than deleted and queued anew:
+    // an editor save then writes a few pages fewer, and the note keeps its place in the
+    // queue. It gets a new operation identifier all the same, so that a server that saw
+    // an earlier push of the old one cannot mistake the new content for a repeat.
+    m_database.query("DELETE FROM note_outbox WHERE note_id = ? AND operation_id <> ?")
+        .bind(1, noteID)
+        .bind(2, oldestOperationID)
+        .run();
+    m_database
+        .query("UPDATE note_outbox SET operation_id = ?, note_id = ?, base_revision = ?, payload = ?, queued_at = ?\n"
+               "WHERE operation_id = ?")
+        .bind(1, mutation.operationId)
+        .bind(2, mutation.noteId)
+        .bind(3, mutation.baseRevision)
+        .bindBlob(4, encode(mutation))
+        .bindDate(5, queuedAt)
+        .bind(6, oldestOperationID)
+        .run();
+}
+
 bool NoteStoreEngine::hasQueuedRow(const QString &noteID)
 {
     NoteDatabase::Query select = m_database.query("SELECT 1 FROM note_outbox WHERE note_id = ? LIMIT 1");

@@ -45,6 +45,17 @@ bool NoteStoreEngine::pullCursorAdvances(const QString &from, const QString &to)
     return *next >= *stored;
 }
 
+std::optional<qint64> NoteStoreEngine::storedRevision(const QString &noteID)
+{
+    // The column is written with the payload, so the revision needs no decoding; a pull
+    // that brings back this device's own pushes compares thousands of them.
+    NoteDatabase::Query select = m_database.query("SELECT revision FROM notes WHERE id = ?");
+    select.bind(1, noteID);
+    if (!select.step())
+        return std::nullopt;
+    return select.int64(0);
+}
+
 // --- caching a fetched note ----------------------------------------------------------
 
 void NoteStoreEngine::cacheRemoteNoteInTransaction(const Note &note, const std::optional<QString> &ownerID)
@@ -190,8 +201,8 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
             // The server reports this device's own oldest pending change of the note.
             deleteOutboxMutation(change.operationId);
             if (!hasQueuedRow(server.id)) {
-                const std::optional<Note> local = loadNote(server.id);
-                if (!local || server.revision >= local->revision)
+                const std::optional<qint64> local = storedRevision(server.id);
+                if (!local || server.revision >= *local)
                     upsertNote(server);
             }
             insertRevision(server, kOriginRemoteAck, change.operationId);
@@ -212,8 +223,8 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
             continue;
         }
 
-        const std::optional<Note> local = loadNote(server.id);
-        if (!local || server.revision >= local->revision) {
+        const std::optional<qint64> local = storedRevision(server.id);
+        if (!local || server.revision >= *local) {
             const QByteArray payload = encode(server);
             upsertNotePayload(server, payload);
             insertRevisionPayload(server, payload, kOriginRemote, change.operationId);

@@ -9,8 +9,8 @@ const QLatin1StringView kUserScopePrefix{"user:"};
 const QString kGuestScope = QStringLiteral("guest");
 
 // The next queued row this run may push: the first, after `after`, whose note is stored,
-// belongs to the scope's account and is not blocked. Runs on the store's thread as one
-// piece. The caller resumes after the row it got, so a run reads every row of the queue
+// belongs to the scope's account and is not blocked. Runs on the store's thread in one
+// go. The caller resumes after the row it got, so a run reads every row of the queue
 // at most once however many rows it pushes or skips.
 std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine, const QSet<QString> &blocked,
                                                         const QString &scope, std::optional<qint64> after)

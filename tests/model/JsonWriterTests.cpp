@@ -77,3 +77,23 @@ TEST(JsonWriter, WritesNestedValuesInOrder)
 }
 
 } // namespace
+
+namespace {
+
+TEST(JsonWriter, NumbersReadBackExactly)
+{
+    for (const double value : {0.0, 0.1, -2.5, 1e-300, 762512400.123, 9007199254740993.0, -1.7976931348623157e308}) {
+        JsonWriter writer;
+        writer.number(value);
+        const QByteArray json = writer.take();
+        const QJsonDocument document = QJsonDocument::fromJson("[" + json + "]");
+        EXPECT_EQ(document.array().first().toDouble(), value) << json.constData();
+    }
+    for (const double value : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
+        JsonWriter writer;
+        writer.number(value);
+        EXPECT_EQ(writer.take(), QByteArray("null"));
+    }
+}
+
+} // namespace

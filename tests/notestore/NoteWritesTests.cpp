@@ -72,7 +72,28 @@ TEST_F(NoteWritesTest, EditorSavesCoalesceUnlessARowIsInFlight)
                                 [](const NoteRevisionSnapshot &r) { return r.origin == u"local"; }),
                   3);
         EXPECT_EQ(rows.back().mutation.patch.plainText, QStringLiteral("edit 2"));
+        // Each row carries the operation of the save that wrote it last.
+        EXPECT_EQ(rows.back().id(), revisions.front().operationId);
     }
+}
+
+// A coalescing save gives the folded snapshot a new operation (the old one may have
+// reached the server in a push whose answer was lost) and keeps the note's queue place.
+TEST_F(NoteWritesTest, CoalescingKeepsTheQueuePlaceWithANewOperation)
+{
+    const Note first = create();
+    const Note second = create();
+    const PendingNoteMutation before = engine->pendingMutations(first.id).front();
+    engine->save(withText(first, QStringLiteral("again")), std::nullopt);
+    const std::vector<PendingNoteMutation> rows = engine->pendingMutations(10);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].noteId(), first.id);
+    EXPECT_EQ(rows[0].sequence, before.sequence);
+    EXPECT_NE(rows[0].id(), before.id());
+    EXPECT_EQ(rows[0].mutation.baseRevision, 0);
+    EXPECT_EQ(rows[0].mutation.patch.plainText, QStringLiteral("again"));
+    EXPECT_GT(rows[0].queuedAt, before.queuedAt);
+    EXPECT_EQ(rows[1].noteId(), second.id);
 }
 
 TEST_F(NoteWritesTest, ASaveOfAConflictedNoteAppends)

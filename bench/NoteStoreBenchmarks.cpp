@@ -1,0 +1,352 @@
+// The note store and the note sync.
+//
+// NoteSave: one editor save (note row, revision row and outbox row in one transaction)
+//   on a store of 10,000 notes, paired with a bare one-row INSERT transaction on a
+//   connection with the same pragmas; the summary at the end prints both and the ratio.
+//   "Engine" calls the store on the benchmark's thread; "Store" goes through the writer
+//   thread as the application does.
+// PullApply: 10,000 pulled notes applied in 100 pages, one transaction a page, without
+//   the network; notes_per_second is the figure.
+// SyncPassBlocked/N: one sync run against the in-process stand-in over an outbox of N
+//   blocked rows (half of another account's notes, half of one note whose purge is in
+//   progress on the server) and one pushable row. Its time grows with N, not with N^2;
+//   /N/20 has twenty pushable rows behind the blocked ones.
+// PendingCountByOwner/N: the signed-in account's queued changes, one query over N rows.
+#include "PairedBenchmark.h"
+
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kOwner = QStringLiteral("user-1");
+
+// Temporary folders under VOXTIDE_BENCH_DIR when set (to compare disks, or a RAM disk
+// that leaves only the CPU's share), else the system's temporary folder.
+std::unique_ptr<QTemporaryDir> benchFolder()
+{
+    const QString root = qEnvironmentVariable("VOXTIDE_BENCH_DIR");
+    if (root.isEmpty())
+        return std::make_unique<QTemporaryDir>();
+    return std::make_unique<QTemporaryDir>(root + QStringLiteral("/voxtide-bench-XXXXXX"));
+}
+
+RichTextDocument lectureDocument(int seed)
+{
+    std::vector<RichBlock> blocks;
+    for (int i = 0; i < 4; ++i) {
+        RichBlock paragraph;
+        paragraph.id = QStringLiteral("p%1-%2").arg(seed).arg(i);
+        paragraph.children = {RichInline::textRun(
+            QStringLiteral("Paragraph %1 of note %2: the lecture covered eigenvalues, eigenvectors and the spectral theorem.")
+                .arg(i)
+                .arg(seed))};
+        blocks.push_back(std::move(paragraph));
+    }
+    return RichTextDocument::withBlocks(std::move(blocks));
+}
+
+Note makeNote(const QString &id, const QString &owner, qint64 revision, int seed)
+{
+    const QDateTime at = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(seed);
+    return Note::make(id, owner, QStringLiteral("cs"), QStringLiteral("nb"), std::nullopt, std::nullopt,
+                      QStringLiteral("Lecture %1").arg(seed), lectureDocument(seed), revision, at, at);
+}
+
+// `count` notes saved locally in one transaction: a note row, a revision row and an
+// outbox row each.
+std::vector<Note> seed(NoteStoreEngine &engine, int count, const QString &owner, const QString &prefix)
+{
+    std::vector<Note> notes;
+    engine.openIfNeeded();
+    engine.database().transaction([&] {
+        for (int i = 0; i < count; ++i)
+            notes.push_back(engine.saveNoteInTransaction(makeNote(prefix + QString::number(i), owner, 0, i),
+                                                         std::nullopt, false));
+    });
+    return notes;
+}
+
+// A connection with the store's pragmas and one table of the notes table's shape.
+class BareDatabase
+{
+public:
+    explicit BareDatabase(const QString &path)
+        : m_database(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX, 5000)
+    {
+        for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=FULL", "PRAGMA foreign_keys=ON",
+                                   "PRAGMA secure_delete=ON"})
+            m_database.exec(pragma);
+        m_database.exec("CREATE TABLE rows (id INTEGER PRIMARY KEY AUTOINCREMENT, note_id TEXT NOT NULL, "
+                        "revision INTEGER NOT NULL, updated_at REAL NOT NULL, payload BLOB NOT NULL)");
+        m_begin = std::make_unique<SQLite::Statement>(m_database, "BEGIN IMMEDIATE");
+        m_insert = std::make_unique<SQLite::Statement>(
+            m_database, "INSERT INTO rows(note_id, revision, updated_at, payload) VALUES(?, ?, ?, ?)");
+        m_commit = std::make_unique<SQLite::Statement>(m_database, "COMMIT");
+    }
+
+    void insert(const std::string &noteID, const QByteArray &payload)
+    {
+        m_begin->exec();
+        m_begin->reset();
+        m_insert->bind(1, noteID);
+        m_insert->bind(2, int64_t(1));
+        m_insert->bind(3, 1.0);
+        m_insert->bind(4, payload.constData(), int(payload.size()));
+        m_insert->exec();
+        m_insert->reset();
+        m_commit->exec();
+        m_commit->reset();
+    }
+
+private:
+    SQLite::Database m_database;
+    std::unique_ptr<SQLite::Statement> m_begin;
+    std::unique_ptr<SQLite::Statement> m_insert;
+    std::unique_ptr<SQLite::Statement> m_commit;
+};
+
+constexpr int storeSize = 10'000;
+
+void BM_NoteSaveEngine(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
+    std::vector<Note> notes = seed(engine, storeSize, kOwner, QStringLiteral("n"));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
+    for (int i = 0; i < storeSize; ++i)
+        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    std::size_t next = 0;
+    runPaired(
+        state, 2.0,
+        [&] {
+            Note &note = notes[next++ % notes.size()];
+            note.title += u'.';
+            engine.save(note, std::nullopt);
+        },
+        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+}
+BENCHMARK(BM_NoteSaveEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+void BM_NoteSaveStore(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    std::vector<Note> notes;
+    {
+        NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
+        notes = seed(engine, storeSize, kOwner, QStringLiteral("n"));
+    }
+    LocalNoteStore store(folder->filePath(QStringLiteral("store")));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
+    for (int i = 0; i < storeSize; ++i)
+        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    std::size_t next = 0;
+    runPaired(
+        state, 2.0,
+        [&] {
+            Note &note = notes[next++ % notes.size()];
+            note.title += u'.';
+            runCoro(store.save(note, std::nullopt));
+        },
+        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+}
+BENCHMARK(BM_NoteSaveStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// --- applying a pull -------------------------------------------------------------------
+
+constexpr int pullSize = 10'000;
+constexpr int pullPage = 100;
+
+std::vector<std::vector<PulledNoteChange>> pullPages()
+{
+    std::vector<std::vector<PulledNoteChange>> pages(pullSize / pullPage);
+    for (int i = 0; i < pullSize; ++i) {
+        pages[std::size_t(i / pullPage)].push_back(PulledNoteChange{
+            QString::number(i), QStringLiteral("op-%1").arg(i), makeNote(QStringLiteral("remote-%1").arg(i), kOwner, 1, i)});
+    }
+    return pages;
+}
+
+void BM_PullApply(benchmark::State &state)
+{
+    const auto pages = pullPages();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = benchFolder();
+        auto engine = std::make_unique<NoteStoreEngine>(folder->path());
+        engine->openIfNeeded();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            engine->applyPulledChanges(pages[page], QString::number((page + 1) * pullPage), QStringLiteral("user:user-1"));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        engine.reset();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["notes_per_second"] = double(pullSize) * double(state.iterations()) / seconds;
+}
+BENCHMARK(BM_PullApply)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PullApplyThroughStore(benchmark::State &state)
+{
+    const auto pages = pullPages();
+    double seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto folder = benchFolder();
+        auto store = std::make_unique<LocalNoteStore>(folder->path());
+        (void)runCoro(store->pendingMutationCount()); // opened before the clock starts
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t page = 0; page < pages.size(); ++page)
+            runCoro(store->applyPulledChanges(pages[page], QString::number((page + 1) * pullPage),
+                                              QStringLiteral("user:user-1")));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        store.reset();
+        folder.reset();
+        state.ResumeTiming();
+    }
+    state.counters["notes_per_second"] = double(pullSize) * double(state.iterations()) / seconds;
+}
+BENCHMARK(BM_PullApplyThroughStore)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- a sync pass over blocked rows ----------------------------------------------------------
+
+QString accessToken(const QString &subject)
+{
+    const auto encode = [](const QByteArray &bytes) {
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    return encode(R"({"alg":"none"})") + u'.'
+        + encode(QJsonDocument(QJsonObject{{QStringLiteral("sub"), subject}}).toJson(QJsonDocument::Compact))
+        + QStringLiteral(".sig");
+}
+
+void BM_SyncPassBlocked(benchmark::State &state)
+{
+    const int blockedRows = int(state.range(0));
+    const int pushable = int(state.range(1));
+    StandInBackend backend;
+    const QString token = accessToken(kOwner);
+    backend.acceptToken(kOwner, token);
+    const auto folder = benchFolder();
+    QString purgingOperation;
+    QString purgingNote;
+    {
+        NoteStoreEngine engine(folder->path());
+        (void)seed(engine, blockedRows / 2, QStringLiteral("user-2"), QStringLiteral("theirs-"));
+        const Note purging = seed(engine, 1, kOwner, QStringLiteral("purging-")).front();
+        purgingNote = purging.id;
+        purgingOperation = engine.pendingMutations(purging.id).front().id();
+        engine.database().transaction([&] {
+            for (int i = 1; i < blockedRows / 2; ++i)
+                engine.insertOutboxMutation(NoteMutation::snapshot(QStringLiteral("purge-%1").arg(i), purging.id, 1, purging),
+                                            engine.now());
+        });
+    }
+    LocalNoteStore store(folder->path());
+    NoteSyncCoordinator sync(store, SessionAPIClient{backend.apiBaseURL(), kOwner, token, HTTPSession()});
+    const QByteArray purgeAnswer =
+        QJsonDocument(QJsonObject{{QStringLiteral("applied"), QJsonArray{}},
+                                  {QStringLiteral("conflicts"),
+                                   QJsonArray{QJsonObject{{QStringLiteral("operationId"), purgingOperation},
+                                                          {QStringLiteral("noteId"), purgingNote},
+                                                          {QStringLiteral("reason"), QStringLiteral("conflict")},
+                                                          {QStringLiteral("code"), QStringLiteral("purge_in_progress")}}}}})
+            .toJson(QJsonDocument::Compact);
+    backend.queueAnswer("POST", "/api/v1/sync/push", StandInAnswer::json(200, purgeAnswer));
+    (void)runCoro(sync.sync()); // the cursor and connections settle before timing
+
+    int created = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < pushable; ++i)
+            (void)runCoro(store.createNote(kOwner, QStringLiteral("cs"), QStringLiteral("nb"), std::nullopt, std::nullopt));
+        created += pushable;
+        backend.queueAnswer("POST", "/api/v1/sync/push", StandInAnswer::json(200, purgeAnswer));
+        state.ResumeTiming();
+        const NoteSyncResult result = runCoro(sync.sync());
+        if (result.pushed != pushable)
+            state.SkipWithError("the pushable rows were not pushed");
+    }
+    state.counters["blocked_rows"] = blockedRows;
+    state.counters["pushed_per_pass"] = pushable;
+}
+BENCHMARK(BM_SyncPassBlocked)
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Args({100, 20})
+    ->Args({1000, 20})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0);
+
+// --- counting ------------------------------------------------------------------------
+
+void BM_PendingCountByOwner(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    NoteStoreEngine engine(folder->path());
+    const int rows = int(state.range(0));
+    (void)seed(engine, rows / 2, kOwner, QStringLiteral("mine-"));
+    (void)seed(engine, rows / 2, QStringLiteral("user-2"), QStringLiteral("theirs-"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(engine.pendingMutationCount(kOwner));
+    state.counters["rows"] = rows;
+}
+BENCHMARK(BM_PendingCountByOwner)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The payload coding on its own: what every stored note costs before SQLite sees it.
+void BM_NotePayloadEncode(benchmark::State &state)
+{
+    const Note note = makeNote(QStringLiteral("n"), kOwner, 3, 7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NoteStoreEngine::encode(note));
+    state.counters["bytes"] = double(NoteStoreEngine::encode(note).size());
+}
+BENCHMARK(BM_NotePayloadEncode)->Unit(benchmark::kMicrosecond);
+
+void BM_NotePayloadDecode(benchmark::State &state)
+{
+    const QByteArray payload = NoteStoreEngine::encode(makeNote(QStringLiteral("n"), kOwner, 3, 7));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(NoteStoreEngine::decodeNote(payload));
+}
+BENCHMARK(BM_NotePayloadDecode)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+void BM_NotePayloadParseOnly(benchmark::State &state)
+{
+    const QByteArray payload = NoteStoreEngine::encode(makeNote(QStringLiteral("n"), kOwner, 3, 7));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(payload));
+}
+BENCHMARK(BM_NotePayloadParseOnly)->Unit(benchmark::kMicrosecond);
+void BM_NoteToJsonOnly(benchmark::State &state)
+{
+    const Note note = makeNote(QStringLiteral("n"), kOwner, 3, 7);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(note.toJson(DateCoding::referenceSeconds));
+}
+BENCHMARK(BM_NoteToJsonOnly)->Unit(benchmark::kMicrosecond);
+}
