@@ -77,7 +77,8 @@ void DispatchUpdateNewest(benchmark::State &state)
     const QString id = QStringLiteral("seg-%1").arg(session.next);
     const qint64 start = qint64(session.next) * 1000;
     const RealtimeEvent events[2] = {
-        RealtimeEvent::fromJson(delta(QStringLiteral("source.transcript.delta"), id, QStringLiteral("the cell"), start)),
+        RealtimeEvent::fromJson(
+            delta(QStringLiteral("source.transcript.delta"), id, QStringLiteral("the cell"), start)),
         RealtimeEvent::fromJson(
             delta(QStringLiteral("source.transcript.delta"), id, QStringLiteral("the cell divides"), start)),
     };
@@ -91,7 +92,8 @@ void DispatchUpdateNewest(benchmark::State &state)
 void DispatchTextUpdateNewest(benchmark::State &state)
 {
     Session session(int(state.range(0)));
-    session.controller.handle(RealtimeEvent::fromJson(QJsonObject{{QStringLiteral("type"), QStringLiteral("session.ready")}}));
+    session.controller.handle(
+        RealtimeEvent::fromJson(QJsonObject{{QStringLiteral("type"), QStringLiteral("session.ready")}}));
     const QString id = QStringLiteral("seg-%1").arg(session.next);
     const qint64 start = qint64(session.next) * 1000;
     const QByteArray messages[2] = {
