@@ -7,8 +7,7 @@
 
 #include <optional>
 
-// The pieces of the websocket protocol (RFC 6455) that the client side needs, as pure
-// functions: the upgrade request and the check of its answer, and the frames. The socket
+// What the client side needs of the websocket protocol (RFC 6455), as pure functions: the upgrade request and the check of its answer, and the frames. The socket
 // that uses them is RealtimeWebSocket.
 namespace WebSocketProtocol {
 
