@@ -63,8 +63,8 @@ void RealtimeSessionController::enqueueAudio(RealtimeSocketMessage frame, std::o
 
 void RealtimeSessionController::sendControl(const QString &type)
 {
-    const RealtimeSocketMessage message =
-        RealtimeSocketMessage::text(QJsonDocument(QJsonObject{{QStringLiteral("type"), type}}).toJson(QJsonDocument::Compact));
+    const RealtimeSocketMessage message = RealtimeSocketMessage::text(
+        QJsonDocument(QJsonObject{{QStringLiteral("type"), type}}).toJson(QJsonDocument::Compact));
     if (isInQueueMode()) {
         // Never refused by the cap, and no audio to count.
         enqueueCatchUp(message, std::nullopt, 0);

@@ -232,10 +232,10 @@ void RealtimeWebSocket::readFrames(QByteArrayView bytes)
                 finish(m_pendingFailure.value_or(cancelled()));
                 return;
             }
-            m_pendingFailure = failure(
-                incoming.closeCode
-                    ? QStringLiteral("The translation service closed the connection (code %1).").arg(*incoming.closeCode)
-                    : QStringLiteral("The translation service closed the connection."));
+            m_pendingFailure = failure(incoming.closeCode
+                                           ? QStringLiteral("The translation service closed the connection (code %1).")
+                                                 .arg(*incoming.closeCode)
+                                           : QStringLiteral("The translation service closed the connection."));
             startClosing(incoming.closeCode.value_or(normalClosureCode));
             return;
         }

@@ -2,9 +2,9 @@
 
 #include "model/TranscriptSegment.h"
 
-#include <QHash>
 #include <QString>
 
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -59,8 +59,42 @@ public:
 private:
     // Puts the segment at `index` back in order; its new position.
     qsizetype reposition(qsizetype index);
-    void reindex(qsizetype first, qsizetype last);
+
+    // Position by id: open addressing over (hash, position) pairs, so that looking up an id
+    // that is not there (the first delta of every segment) touches one small slot and never
+    // the strings of the segments already held. A slot is found again by its hash and its
+    // current position together, which no two slots share.
+    class IdIndex final
+    {
+    public:
+        [[nodiscard]] std::optional<qsizetype> find(const QString &id,
+                                                    const std::vector<TranscriptSegment> &segments) const;
+        // A new id.
+        void insert(const QString &id, qsizetype position);
+        // An id known to sit at `from`.
+        void move(const QString &id, qsizetype from, qsizetype to);
+        void clear();
+
+    private:
+        // Eight bytes, so that the table of a long lecture stays small in the cache.
+        struct Slot
+        {
+            quint32 hash = 0;
+            quint32 position = empty; // stored position + 1
+        };
+        static constexpr quint32 empty = 0;
+        static constexpr quint32 parked = std::numeric_limits<quint32>::max();
+        [[nodiscard]] static quint32 hashOf(const QString &id);
+        [[nodiscard]] static quint32 stored(qsizetype position)
+        {
+            return position < 0 ? parked : quint32(position + 1);
+        }
+        void place(Slot slot);
+
+        std::vector<Slot> m_slots;
+        qsizetype m_used = 0;
+    };
 
     std::vector<TranscriptSegment> m_segments;
-    QHash<QString, qsizetype> m_indexById;
+    IdIndex m_index;
 };

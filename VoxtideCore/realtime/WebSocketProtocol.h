@@ -7,9 +7,9 @@
 
 #include <optional>
 
-// The pieces of the websocket protocol (RFC 6455) that the client side needs, as pure
-// functions: the upgrade request and the check of its answer, and the frames. The socket
-// that uses them is RealtimeWebSocket.
+// What the client side needs of the websocket protocol (RFC 6455), as pure functions: the
+// upgrade request and the check of its answer, and the frames. The socket that uses them is
+// RealtimeWebSocket.
 namespace WebSocketProtocol {
 
 enum class Opcode : quint8 {

@@ -78,8 +78,9 @@ TEST(RealtimeConnection, ConnectOpensTheRequestAndSendsTheStartMessageFirst)
 
     // Selecting a target goes out at once, ready or not.
     h.controller.selectTargetLanguage(LanguageCode::german);
-    EXPECT_EQ(parsed(socket->sentTexts().back()),
-              (QJsonObject{{QStringLiteral("type"), QStringLiteral("select_target")}, {QStringLiteral("language"), "de"}}));
+    EXPECT_EQ(
+        parsed(socket->sentTexts().back()),
+        (QJsonObject{{QStringLiteral("type"), QStringLiteral("select_target")}, {QStringLiteral("language"), "de"}}));
     EXPECT_EQ(h.controller.selectedTargetLanguage(), LanguageCode::german);
 
     h.receive(QJsonObject{{QStringLiteral("type"), QStringLiteral("session.ready")},
@@ -372,7 +373,8 @@ TEST(RealtimeConnection, PlainWebSocketToARemoteHostIsRefusedWithoutOpeningAnyth
     h.controller.connect(configuration, false);
     EXPECT_TRUE(h.sockets.sockets().isEmpty());
     EXPECT_TRUE(h.controller.connectionState().is(State::ended));
-    const QString text = QStringLiteral("Live translation needs a secure (https) connection to the translation service.");
+    const QString text =
+        QStringLiteral("Live translation needs a secure (https) connection to the translation service.");
     EXPECT_EQ(h.controller.lastError(), text);
     const auto error = outcome(h.controller.waitUntilReady(5'000'000'000), std::chrono::milliseconds(500));
     ASSERT_TRUE(is<RealtimeSessionError>(error));

@@ -170,7 +170,8 @@ TEST_F(EventDispatch, SummaryIsReplacedWholeAndFinalWhenTheTypeSaysSo)
         extra.insert(QStringLiteral("type"), QString::fromUtf8(type));
         handle(extra);
     };
-    summary("assistant.summary.delta", {{QStringLiteral("text"), QStringLiteral("  ")}, {QStringLiteral("language"), "fr"}});
+    summary("assistant.summary.delta",
+            {{QStringLiteral("text"), QStringLiteral("  ")}, {QStringLiteral("language"), "fr"}});
     summary("assistant.summary.delta", {{QStringLiteral("summary"), QStringLiteral("no language")}});
     EXPECT_FALSE(h.controller.liveSummary());
 
@@ -188,7 +189,8 @@ TEST_F(EventDispatch, SummaryIsReplacedWholeAndFinalWhenTheTypeSaysSo)
     summary("recording.summary.updated", {{QStringLiteral("summary"), QStringLiteral("Whole")},
                                           {QStringLiteral("language"), "fr"}, {QStringLiteral("isFinal"), false}});
     EXPECT_TRUE(h.controller.liveSummary()->isFinal);
-    summary("assistant.summary.final", {{QStringLiteral("summary"), QStringLiteral("End")}, {QStringLiteral("language"), "fr"}});
+    summary("assistant.summary.final",
+            {{QStringLiteral("summary"), QStringLiteral("End")}, {QStringLiteral("language"), "fr"}});
     EXPECT_TRUE(h.controller.liveSummary()->isFinal);
 }
 

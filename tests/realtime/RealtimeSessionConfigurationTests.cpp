@@ -47,7 +47,8 @@ TEST(RealtimeSessionConfiguration, SocketURLFollowsTheEndpoint)
     EXPECT_EQ(url.scheme(), u"wss");
     EXPECT_EQ(url.host(), u"api.example.com");
     EXPECT_EQ(url.path(), u"/base/v1/realtime/sessions/s9");
-    EXPECT_EQ(QUrlQuery(url).queryItems(), (QList<QPair<QString, QString>>{{QStringLiteral("ticket"), QStringLiteral("t-1")}}));
+    EXPECT_EQ(QUrlQuery(url).queryItems(),
+              (QList<QPair<QString, QString>>{{QStringLiteral("ticket"), QStringLiteral("t-1")}}));
 }
 
 TEST(RealtimeSessionConfiguration, SubprotocolsCarryTheTokenAsUnpaddedBase64Url)

@@ -64,7 +64,8 @@ TEST(RealtimeSoak, TwentyDropsLoseNoSampleAndRepeatNone)
             return;
         ++scheduledDrops;
         const int after = int(random.bounded(5, 40));
-        h.onEndpoint([&](RealtimeEndpoint &, StandInState &state) { state.realtime.dropAfterFrames.insert(sessionId, after); });
+        h.onEndpoint(
+            [&](RealtimeEndpoint &, StandInState &state) { state.realtime.dropAfterFrames.insert(sessionId, after); });
     };
     // Each new connection gets its drop once it is ready.
     QObject::connect(&h.controller, &RealtimeSessionController::isConnectedChanged, &h.controller,

@@ -53,7 +53,8 @@ public:
 
     void onEndpoint(const std::function<void(RealtimeEndpoint &, StandInState &)> &work) const
     {
-        backend.onServerThread([&](StandInServer &server, StandInState &state) { work(*RealtimeEndpoint::of(server), state); });
+        backend.onServerThread(
+            [&](StandInServer &server, StandInState &state) { work(*RealtimeEndpoint::of(server), state); });
     }
 
     StandInBackend backend;

@@ -57,7 +57,8 @@ TEST(RealtimeStandIn, RefusedUpgradesAreAccountRefusalsOnlyFor401And423)
         SCOPED_TRACE(status);
         StandInHarness h;
         const CreatedRealtimeSession session = h.createSession();
-        h.onEndpoint([status](RealtimeEndpoint &, StandInState &state) { state.realtime.upgradeRefusals.push_back(status); });
+        h.onEndpoint(
+            [status](RealtimeEndpoint &, StandInState &state) { state.realtime.upgradeRefusals.push_back(status); });
         h.controller.connect(h.configuration(session), false);
         try {
             runCoro(h.controller.waitUntilReady(5'000'000'000));
@@ -78,7 +79,8 @@ TEST(RealtimeStandIn, ReadyMayBeLateAndSessionErrorsFailTheStart)
 {
     StandInHarness h;
     const CreatedRealtimeSession session = h.createSession();
-    h.onEndpoint([](RealtimeEndpoint &, StandInState &state) { state.realtime.readyDelay = std::chrono::milliseconds(400); });
+    h.onEndpoint(
+        [](RealtimeEndpoint &, StandInState &state) { state.realtime.readyDelay = std::chrono::milliseconds(400); });
     h.controller.connect(h.configuration(session), false);
     try {
         runCoro(h.controller.waitUntilReady(100'000'000));
@@ -92,9 +94,10 @@ TEST(RealtimeStandIn, ReadyMayBeLateAndSessionErrorsFailTheStart)
 
     // "target.unavailable" shows; "session.error" before readiness fails the wait.
     h.onEndpoint([&](RealtimeEndpoint &endpoint, StandInState &) {
-        endpoint.sendEvent(session.sessionId, QJsonObject{{QStringLiteral("type"), QStringLiteral("target.unavailable")},
-                                                          {QStringLiteral("language"), "fr"},
-                                                          {QStringLiteral("message"), QStringLiteral("No French today")}});
+        endpoint.sendEvent(session.sessionId,
+                           QJsonObject{{QStringLiteral("type"), QStringLiteral("target.unavailable")},
+                                       {QStringLiteral("language"), "fr"},
+                                       {QStringLiteral("message"), QStringLiteral("No French today")}});
     });
     ASSERT_TRUE(waitUntil([&] { return h.controller.lastError().has_value(); }, waitMs));
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("No French today"));
@@ -104,9 +107,10 @@ TEST(RealtimeStandIn, ReadyMayBeLateAndSessionErrorsFailTheStart)
     h.controller.connect(h.configuration(resumed), true);
     QTimer::singleShot(50, [&] {
         h.onEndpoint([&](RealtimeEndpoint &endpoint, StandInState &) {
-            endpoint.sendEvent(session.sessionId, QJsonObject{{QStringLiteral("type"), QStringLiteral("session.error")},
-                                                              {QStringLiteral("code"), QStringLiteral("quota")},
-                                                              {QStringLiteral("message"), QStringLiteral("Out of minutes")}});
+            endpoint.sendEvent(session.sessionId,
+                               QJsonObject{{QStringLiteral("type"), QStringLiteral("session.error")},
+                                           {QStringLiteral("code"), QStringLiteral("quota")},
+                                           {QStringLiteral("message"), QStringLiteral("Out of minutes")}});
         });
     });
     try {
@@ -139,7 +143,8 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
     ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == 30; }, waitMs));
 
     int dropped = 0;
-    h.onEndpoint([&](RealtimeEndpoint &endpoint, StandInState &) { dropped = endpoint.dropConnections(session.sessionId); });
+    h.onEndpoint(
+        [&](RealtimeEndpoint &endpoint, StandInState &) { dropped = endpoint.dropConnections(session.sessionId); });
     EXPECT_EQ(dropped, 1);
     ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }, waitMs));
     EXPECT_TRUE(h.controller.connectionState().is(State::lost));

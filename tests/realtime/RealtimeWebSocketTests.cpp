@@ -32,8 +32,9 @@ struct Recorder
     {
         QObject::connect(&socket, &RealtimeSocket::textMessageReceived, &socket,
                          [this](const QByteArray &text) { events.push_back("text:" + text); });
-        QObject::connect(&socket, &RealtimeSocket::binaryMessageReceived, &socket,
-                         [this](const QByteArray &data) { events.push_back("binary:" + QByteArray::number(data.size())); });
+        QObject::connect(&socket, &RealtimeSocket::binaryMessageReceived, &socket, [this](const QByteArray &data) {
+            events.push_back("binary:" + QByteArray::number(data.size()));
+        });
         QObject::connect(&socket, &RealtimeSocket::sendFinished, &socket,
                          [this](RealtimeSocket::MessageId id, const std::optional<QString> &error) {
                              sends.push_back({id, error});

@@ -209,7 +209,8 @@ TEST_F(RealtimeRoutes, CountsEveryFrameAndRefusesBadOnes)
 
 TEST_F(RealtimeRoutes, AudioBeforeTheStartIsAProtocolError)
 {
-    backend.onServerThread([](StandInServer &, StandInState &state) { state.realtime.readyDelay = std::chrono::milliseconds(300); });
+    backend.onServerThread(
+        [](StandInServer &, StandInState &state) { state.realtime.readyDelay = std::chrono::milliseconds(300); });
     Client client(backend, QStringLiteral("session-1"), ticket);
     client.start();
     client.frame(0, tone(true));
@@ -290,7 +291,8 @@ TEST_F(RealtimeRoutes, TestsCanDropConnectionsAndPushEvents)
     backend.onServerThread([&](StandInServer &server, StandInState &) {
         sent = RealtimeEndpoint::of(server)->sendEvent(
             QStringLiteral("session-1"),
-            QJsonObject{{QStringLiteral("type"), QStringLiteral("target.unavailable")}, {QStringLiteral("language"), "fr"}});
+            QJsonObject{{QStringLiteral("type"), QStringLiteral("target.unavailable")},
+                        {QStringLiteral("language"), "fr"}});
     });
     EXPECT_EQ(sent, 1);
     ASSERT_TRUE(client.waitForEvent(QStringLiteral("target.unavailable")));

@@ -201,10 +201,11 @@ private:
             if (session.acceptedTargetLanguages.contains(language)) {
                 record().selectedTarget = language;
             } else {
+                const QString text =
+                    QStringLiteral("Translation into %1 is not available for this session.").arg(language);
                 send(QJsonObject{{QStringLiteral("type"), QStringLiteral("target.unavailable")},
                                  {QStringLiteral("language"), language},
-                                 {QStringLiteral("message"),
-                                  QStringLiteral("Translation into %1 is not available for this session.").arg(language)}});
+                                 {QStringLiteral("message"), text}});
             }
         } else if (type == u"pause" || type == u"resume") {
             record().paused = type == u"pause";
@@ -227,7 +228,8 @@ private:
             const QString subject = session.request.value(L("subject")).toString();
             const QJsonObject counts = state.sessions.glossaries.value(L("counts")).toObject();
             if (counts.contains(subject)) {
-                event.insert(QStringLiteral("glossarySnapshotVersion"), state.sessions.glossaries.value(L("snapshotVersion")));
+                event.insert(QStringLiteral("glossarySnapshotVersion"),
+                             state.sessions.glossaries.value(L("snapshotVersion")));
                 event.insert(QStringLiteral("selectedTermCount"), counts.value(subject));
             }
             send(event);
@@ -289,9 +291,10 @@ private:
         if (found == m_endpoint.m_speech.end()) {
             const StandInLiveSession session = m_endpoint.m_state.sessions.sessions.value(m_sessionId);
             found = m_endpoint.m_speech.emplace(
-                m_sessionId, std::make_shared<RealtimeSpeech>(m_sessionId, session.request.value(L("sourceLanguage")).toString(),
-                                                             session.acceptedTargetLanguages,
-                                                             m_endpoint.m_state.realtime.speechLevel));
+                m_sessionId,
+                std::make_shared<RealtimeSpeech>(m_sessionId, session.request.value(L("sourceLanguage")).toString(),
+                                                 session.acceptedTargetLanguages,
+                                                 m_endpoint.m_state.realtime.speechLevel));
         }
         return **found;
     }
@@ -420,6 +423,7 @@ void installRealtimeRoutes(StandInServer &server, StandInState &state)
             return RouteJson::refusal(status, QStringLiteral("refused_by_test"));
         }
         const QString sessionId = QUrl::fromPercentEncoding(match.captured(1).toLatin1());
-        return upgradeRefusal(request, sessionId, state).value_or(RouteJson::refusal(426, QStringLiteral("upgrade_required")));
+        return upgradeRefusal(request, sessionId, state)
+            .value_or(RouteJson::refusal(426, QStringLiteral("upgrade_required")));
     });
 }
