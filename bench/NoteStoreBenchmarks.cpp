@@ -12,6 +12,10 @@
 //   progress on the server) and one pushable row. Its time grows with N, not with N^2;
 //   /N/20 has twenty pushable rows behind the blocked ones.
 // PendingCountByOwner/N: the signed-in account's queued changes, one query over N rows.
+// NotePayload*, NoteToJsonOnly: a payload written member by member against Qt's JSON
+//   tree, and the reading of one (parsing alone, and parsing with the record).
+// StoreRoundTrip, StoreRoundTripInLoop: handing an empty operation to the writer thread
+//   and back, the floor under every store operation awaited from another thread.
 #include "PairedBenchmark.h"
 
 #include "notestore/LocalNoteStore.h"
@@ -19,6 +23,7 @@
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -76,6 +81,23 @@ std::vector<Note> seed(NoteStoreEngine &engine, int count, const QString &owner,
                                                          std::nullopt, false));
     });
     return notes;
+}
+
+// Waits for `task` by running this thread's events, as the application's own event loop
+// does while a store operation is on the writer thread; runCoro's per-call event loop
+// and watchdog would add their own cost to every figure.
+QCoro::Task<void> finish(QCoro::Task<void> task, bool *done)
+{
+    co_await task;
+    *done = true;
+}
+
+void waitFor(QCoro::Task<void> task)
+{
+    bool done = false;
+    QCoro::Task<void> waiting = finish(std::move(task), &done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // A connection with the store's pragmas and one table of the notes table's shape.
@@ -157,7 +179,7 @@ void BM_NoteSaveStore(benchmark::State &state)
         [&] {
             Note &note = notes[next++ % notes.size()];
             note.title += u'.';
-            runCoro(store.save(note, std::nullopt));
+            waitFor(store.save(note, std::nullopt));
         },
         [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
 }
@@ -293,7 +315,7 @@ BENCHMARK(BM_SyncPassBlocked)
     ->Args({100, 20})
     ->Args({1000, 20})
     ->Unit(benchmark::kMillisecond)
-    ->MinTime(2.0);
+    ->Iterations(100);
 
 // --- counting ------------------------------------------------------------------------
 
@@ -335,13 +357,13 @@ BENCHMARK(BM_NotePayloadDecode)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 namespace {
-void BM_NotePayloadParseOnly(benchmark::State &state)
+void BM_NotePayloadParse(benchmark::State &state)
 {
     const QByteArray payload = NoteStoreEngine::encode(makeNote(QStringLiteral("n"), kOwner, 3, 7));
     for (auto _ : state)
         benchmark::DoNotOptimize(QJsonDocument::fromJson(payload));
 }
-BENCHMARK(BM_NotePayloadParseOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NotePayloadParse)->Unit(benchmark::kMicrosecond);
 void BM_NoteToJsonOnly(benchmark::State &state)
 {
     const Note note = makeNote(QStringLiteral("n"), kOwner, 3, 7);
@@ -350,3 +372,42 @@ void BM_NoteToJsonOnly(benchmark::State &state)
 }
 BENCHMARK(BM_NoteToJsonOnly)->Unit(benchmark::kMicrosecond);
 }
+
+namespace {
+
+// The hand-over alone: an empty operation on the writer thread, awaited from here.
+void BM_StoreRoundTrip(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    LocalNoteStore store(folder->path());
+    for (auto _ : state)
+        waitFor(store.perform([](NoteStoreEngine &) {}));
+}
+BENCHMARK(BM_StoreRoundTrip)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+QCoro::Task<int> hundredRoundTrips(LocalNoteStore *store)
+{
+    int sum = 0;
+    for (int i = 0; i < 100; ++i) {
+        QCoro::Task<int> task = store->perform([](NoteStoreEngine &) { return 1; });
+        sum += co_await task;
+    }
+    co_return sum;
+}
+
+// The same inside one running event loop, as the application awaits the store.
+void BM_StoreRoundTripInLoop(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    LocalNoteStore store(folder->path());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(runCoro(hundredRoundTrips(&store)));
+    state.SetItemsProcessed(state.iterations() * 100);
+}
+BENCHMARK(BM_StoreRoundTripInLoop)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "notestore/NoteStoreEngine.h"
+#include "notestore/ThreadHop.h"
 
-#include <QFuture>
 #include <QObject>
-#include <QPromise>
 #include <QThread>
 
-#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <memory>
@@ -44,25 +42,11 @@ public:
     [[nodiscard]] QCoro::Task<std::invoke_result_t<Work &, NoteStoreEngine &>> perform(Work work)
     {
         using Result = std::invoke_result_t<Work &, NoteStoreEngine &>;
-        QPromise<Result> promise;
-        QFuture<Result> future = promise.future();
-        promise.start();
         NoteStoreEngine *engine = m_engine.get();
-        QMetaObject::invokeMethod(
-            m_context,
-            [engine, work = std::move(work), promise = std::move(promise)]() mutable {
-                try {
-                    if constexpr (std::is_void_v<Result>)
-                        work(*engine);
-                    else
-                        promise.addResult(work(*engine));
-                } catch (...) {
-                    promise.setException(std::current_exception());
-                }
-                promise.finish();
-            },
-            Qt::QueuedConnection);
-        co_return co_await qCoro(future).waitForFinished();
+        // The awaitable is built apart from the co_await: g++ 12 destroys some
+        // temporaries inside a co_await expression twice.
+        ThreadHop::Call<Result> call(m_context, [engine, work = std::move(work)]() mutable { return work(*engine); });
+        co_return co_await call;
     }
 
     // --- notes ------------------------------------------------------------------

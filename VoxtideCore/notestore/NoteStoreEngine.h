@@ -105,6 +105,18 @@ public:
     [[nodiscard]] qint64 pendingMutationCount();
     [[nodiscard]] qint64 pendingMutationCount(const QString &ownerID);
 
+    // One queued row with the owner of its note as stored (nullopt: no such note).
+    struct QueuedRowOwner
+    {
+        qint64 sequence = 0;
+        QString operationId;
+        QString noteId;
+        std::optional<QString> ownerId;
+    };
+    // Rows after `after` (all when nullopt) in queue order, at most the clamped limit,
+    // without decoding any payload: what a scan for the next row to push needs.
+    [[nodiscard]] std::vector<QueuedRowOwner> queuedRowOwners(std::optional<qint64> after, int limit);
+
     void insertOutboxMutation(const NoteMutation &mutation, const QDateTime &queuedAt);
     [[nodiscard]] std::optional<PendingNoteMutation> pendingMutation(const QString &operationID);
     void deleteOutboxMutation(const QString &operationID);

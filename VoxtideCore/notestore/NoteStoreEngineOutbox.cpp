@@ -4,6 +4,7 @@
 #include "notestore/NoteStoreError.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -91,6 +92,23 @@ std::optional<PendingNoteMutation> NoteStoreEngine::pendingMutation(const QStrin
     NoteDatabase::Query select = m_database.query(kSelectRowOfOperation);
     select.bind(1, operationID);
     return firstPendingMutation(select);
+}
+
+std::vector<NoteStoreEngine::QueuedRowOwner> NoteStoreEngine::queuedRowOwners(std::optional<qint64> after, int limit)
+{
+    // The owner is read by SQLite from the note's JSON, which costs a fraction of
+    // decoding the note and its mutation; a payload that is not JSON still fails.
+    NoteDatabase::Query select = m_database.query(
+        "SELECT o.sequence, o.operation_id, o.note_id, json_extract(CAST(n.payload AS TEXT), '$.ownerId')\n"
+        "FROM note_outbox AS o LEFT JOIN notes AS n ON n.id = o.note_id\n"
+        "WHERE o.sequence > ? ORDER BY o.sequence ASC LIMIT ?");
+    select.bind(1, after.value_or(std::numeric_limits<qint64>::min())).bind(2, clampedLimit(limit));
+    std::vector<QueuedRowOwner> rows;
+    while (select.step()) {
+        rows.push_back(QueuedRowOwner{select.int64(0), select.text(1).value_or(QString()),
+                                      select.text(2).value_or(QString()), select.text(3)});
+    }
+    return rows;
 }
 
 void NoteStoreEngine::claimMutation(const QString &operationID)

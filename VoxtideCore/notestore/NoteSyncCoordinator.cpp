@@ -20,21 +20,16 @@ std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine,
     if (!scope.startsWith(kUserScopePrefix))
         return std::nullopt;
     const QString owner = scope.mid(kUserScopePrefix.size());
-    QHash<QString, bool> ownNote; // note id -> stored and the account's
     for (;;) {
-        const std::vector<PendingNoteMutation> rows =
-            engine.loadPendingMutations(after, NoteStoreEngine::maximumOutboxPage);
-        for (const PendingNoteMutation &row : rows) {
+        const std::vector<NoteStoreEngine::QueuedRowOwner> rows =
+            engine.queuedRowOwners(after, NoteStoreEngine::maximumOutboxPage);
+        for (const NoteStoreEngine::QueuedRowOwner &row : rows) {
             after = row.sequence;
-            if (blocked.contains(row.noteId()))
+            // Rows of blocked notes, of notes not stored here and of other accounts stay.
+            if (blocked.contains(row.noteId) || row.ownerId != owner)
                 continue;
-            auto known = ownNote.find(row.noteId());
-            if (known == ownNote.end()) {
-                const std::optional<Note> note = engine.loadNote(row.noteId());
-                known = ownNote.insert(row.noteId(), note && note->ownerId == owner);
-            }
-            if (*known)
-                return row;
+            if (std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId))
+                return pending;
         }
         if (rows.size() < std::size_t(NoteStoreEngine::maximumOutboxPage))
             return std::nullopt;

@@ -5,13 +5,12 @@
 #include "notestore/NoteSyncResult.h"
 #include "notestore/SyncError.h"
 
-#include <QFuture>
+#include "notestore/ThreadHop.h"
+
 #include <QObject>
-#include <QPromise>
 #include <QSet>
 #include <QThread>
 
-#include <QCoroFuture>
 #include <QCoroTask>
 
 #include <type_traits>
@@ -58,38 +57,12 @@ public:
     static constexpr int pullPageSize = 100;
 
 private:
-    template <typename Result>
-    static QCoro::Task<void> deliver(std::function<QCoro::Task<Result>()> work, QPromise<Result> promise)
-    {
-        try {
-            if constexpr (std::is_void_v<Result>) {
-                co_await work();
-            } else {
-                Result result = co_await work();
-                promise.addResult(std::move(result));
-            }
-        } catch (...) {
-            promise.setException(std::current_exception());
-        }
-        promise.finish();
-    }
-
     // Starts `work` (a coroutine) on the coordinator's thread and waits for its end.
     template <typename Result>
     QCoro::Task<Result> onOwnThread(std::function<QCoro::Task<Result>()> work)
     {
-        QPromise<Result> promise;
-        QFuture<Result> future = promise.future();
-        promise.start();
-        QMetaObject::invokeMethod(
-            m_context,
-            [work = std::move(work), promise = std::move(promise)]() mutable {
-                // Runs to its end on its own; the promise carries the outcome back.
-                QCoro::Task<void> started = deliver<Result>(std::move(work), std::move(promise));
-                Q_UNUSED(started);
-            },
-            Qt::QueuedConnection);
-        co_return co_await qCoro(future).waitForFinished();
+        ThreadHop::CoroutineCall<Result> call(m_context, std::move(work));
+        co_return co_await call;
     }
 
     // --- on the coordinator's thread -----------------------------------------------

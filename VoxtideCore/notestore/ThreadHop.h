@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+// Awaiting work that runs on another object's thread.
+//
+// `co_await ThreadHop::Call<R>(target, work)` hands `work` to the thread of `target`
+// (which must run an event loop), and resumes the awaiting coroutine on its own thread
+// with the result, or rethrows there what `work` threw. Two queued calls and nothing
+// else: no future, no watcher, and the result is moved, not copied.
+namespace ThreadHop {
+
+// The object through which the current thread's coroutines are resumed; one per
+// thread, made on first use and deleted when the thread ends.
+[[nodiscard]] QObject *resumerForCurrentThread();
+
+template <typename R>
+struct Outcome
+{
+    std::optional<std::conditional_t<std::is_void_v<R>, bool, R>> value;
+    std::exception_ptr error;
+};
+
+// Resumes `awaiting` on the thread of `resumer`.
+inline void resumeOn(QObject *resumer, std::coroutine_handle<> awaiting)
+{
+    QMetaObject::invokeMethod(resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+}
+
+template <typename R>
+R take(Outcome<R> &outcome)
+{
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    if constexpr (!std::is_void_v<R>)
+        return std::move(*outcome.value);
+}
+
+// Plain work: a callable returning R, run to its end on the target's thread.
+template <typename R>
+class Call final
+{
+public:
+    Call(QObject *target, std::function<R()> work)
+        : m_target(target)
+        , m_work(std::move(work))
+        , m_outcome(std::make_shared<Outcome<R>>())
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        QObject *resumer = resumerForCurrentThread();
+        QMetaObject::invokeMethod(
+            m_target,
+            [work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
+                try {
+                    if constexpr (std::is_void_v<R>) {
+                        work();
+                        outcome->value = true;
+                    } else {
+                        outcome->value.emplace(work());
+                    }
+                } catch (...) {
+                    outcome->error = std::current_exception();
+                }
+                resumeOn(resumer, awaiting);
+            },
+            Qt::QueuedConnection);
+    }
+
+    R await_resume() { return take(*m_outcome); }
+
+private:
+    QObject *m_target;
+    std::function<R()> m_work;
+    std::shared_ptr<Outcome<R>> m_outcome;
+};
+
+// Coroutine work: a callable returning QCoro::Task<R>, started on the target's thread
+// and awaited there to its end, however often it suspends in between.
+template <typename R>
+class CoroutineCall final
+{
+public:
+    CoroutineCall(QObject *target, std::function<QCoro::Task<R>()> work)
+        : m_target(target)
+        , m_work(std::move(work))
+        , m_outcome(std::make_shared<Outcome<R>>())
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        QObject *resumer = resumerForCurrentThread();
+        QMetaObject::invokeMethod(
+            m_target,
+            [work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
+                // Runs on by itself; the outcome and the resumption carry its end back.
+                QCoro::Task<void> started = runThenResume(std::move(work), outcome, resumer, awaiting);
+                Q_UNUSED(started);
+            },
+            Qt::QueuedConnection);
+    }
+
+    R await_resume() { return take(*m_outcome); }
+
+private:
+    static QCoro::Task<void> runThenResume(std::function<QCoro::Task<R>()> work, std::shared_ptr<Outcome<R>> outcome,
+                                           QObject *resumer, std::coroutine_handle<> awaiting)
+    {
+        try {
+            QCoro::Task<R> task = work();
+            if constexpr (std::is_void_v<R>) {
+                co_await task;
+                outcome->value = true;
+            } else {
+                outcome->value.emplace(co_await task);
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        resumeOn(resumer, awaiting);
+    }
+
+    QObject *m_target;
+    std::function<QCoro::Task<R>()> m_work;
+    std::shared_ptr<Outcome<R>> m_outcome;
+};
+
+} // namespace ThreadHop
