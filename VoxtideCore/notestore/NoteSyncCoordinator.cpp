@@ -9,9 +9,11 @@ const QLatin1StringView kUserScopePrefix{"user:"};
 const QString kGuestScope = QStringLiteral("guest");
 
 // The next queued row this run may push: the first, after `after`, whose note is stored,
-// belongs to the scope's account and is not blocked. Runs on the store's thread in one
-// go. The caller resumes after the row it got, so a run reads every row of the queue
-// at most once however many rows it pushes or skips.
+// belongs to the scope's account and is not blocked; claimed as in flight before the
+// store does anything else, so that no local save can replace the row between the
+// choice and the push. Runs on the store's thread in one go. The caller resumes after
+// the row it got, so a run reads every row of the queue at most once however many rows
+// it pushes or skips.
 std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine, const QSet<QString> &blocked,
                                                         const QString &scope, std::optional<qint64> after)
 {
@@ -28,8 +30,10 @@ std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine,
             // Rows of blocked notes, of notes not stored here and of other accounts stay.
             if (blocked.contains(row.noteId) || row.ownerId != owner)
                 continue;
-            if (std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId))
+            if (std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId)) {
+                engine.claimMutation(pending->id());
                 return pending;
+            }
         }
         if (rows.size() < std::size_t(NoteStoreEngine::maximumOutboxPage))
             return std::nullopt;
@@ -227,10 +231,12 @@ QCoro::Task<NoteSyncCoordinator::PushCounts> NoteSyncCoordinator::push(int gener
             co_return counts;
         const PendingNoteMutation &row = *candidate;
         after = row.sequence;
-        checkGeneration(generation);
+        // The row is in flight: a local save of the note now appends instead of replacing it.
+        if (m_authGeneration != generation) {
+            co_await m_store.releaseMutation(row.id());
+            throw SyncError::accountChanged();
+        }
 
-        // In flight: a local save of the note now appends instead of replacing the row.
-        co_await m_store.claimMutation(row.id());
         std::optional<NoteSyncPushResponse> answer;
         std::exception_ptr failure;
         try {
@@ -251,18 +257,29 @@ QCoro::Task<NoteSyncCoordinator::PushCounts> NoteSyncCoordinator::push(int gener
             const RemoteNoteSyncConflict &conflict = response.conflicts.front();
             const QString noteID = conflict.noteId.value_or(row.noteId());
             const QString operationID = conflict.operationId.value_or(row.id());
-            co_await m_store.releaseMutation(row.id());
-            if (noteID != row.noteId() || operationID != row.id())
-                throw SyncError::invalidResponse();
             const std::optional<NoteConflictReason> reason = conflict.localReason();
+            if (noteID != row.noteId() || operationID != row.id()) {
+                co_await m_store.releaseMutation(row.id());
+                throw SyncError::invalidResponse();
+            }
             if (!reason) {
                 // A purge is under way on the server: the row stays queued and the note
                 // waits for a later run.
+                co_await m_store.releaseMutation(row.id());
                 blocked.insert(noteID);
                 checkGeneration(generation);
                 continue;
             }
-            co_await m_store.preserveConflict(operationID, noteID, conflict.current, *reason);
+            // Released and recorded in one store step: between the two, a local save could
+            // fold the refused row into a new one, and the conflict would name an
+            // operation that is no longer queued.
+            const std::optional<Note> current = conflict.current;
+            const NoteConflictReason refusal = *reason;
+            QCoro::Task<void> record = m_store.perform([operationID, noteID, current, refusal](NoteStoreEngine &engine) {
+                engine.releaseMutation(operationID);
+                engine.preserveConflict(operationID, noteID, current, refusal);
+            });
+            co_await record;
             blocked.insert(noteID);
             ++counts.conflicts;
             checkGeneration(generation);

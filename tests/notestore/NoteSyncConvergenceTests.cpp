@@ -62,9 +62,8 @@ void settle(Device &a, Device &b)
 // of its own to its note, so a later version of a note carries the earlier ones. Every
 // word must end up on the other device or in a recorded conflict; once the conflicts are
 // resolved by keeping both versions, both devices hold the same notes and every word.
-TEST(NoteSyncConvergence, TwoDevicesConvergeAndNoEditDisappears)
+void convergeOnce(quint32 seed)
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     QRandomGenerator random(seed);
 
@@ -127,8 +126,11 @@ TEST(NoteSyncConvergence, TwoDevicesConvergeAndNoEditDisappears)
                 try {
                     (void)runCoro(device->store->resolveConflict(conflict.id, NoteConflictResolution::saveCopy));
                 } catch (const NoteStoreError &error) {
+                    // Resolving a note's conflict clears every conflict of that note.
+                    if (error.kind() == NoteStoreError::Kind::conflictNotFound)
+                        continue;
                     // Edited after the conflict was recorded: review the latest draft.
-                    ASSERT_EQ(error.kind(), NoteStoreError::Kind::conflictChanged);
+                    ASSERT_EQ(error.kind(), NoteStoreError::Kind::conflictChanged) << error.what();
                     runCoro(device->store->preserveConflict(conflict.operationId, conflict.noteId, conflict.remote,
                                                             conflict.reason));
                     (void)runCoro(device->store->resolveConflict(conflict.id, NoteConflictResolution::saveCopy));
@@ -149,6 +151,14 @@ TEST(NoteSyncConvergence, TwoDevicesConvergeAndNoEditDisappears)
         EXPECT_TRUE(a.noteWords.count(word)) << word.toStdString();
         EXPECT_TRUE(b.noteWords.count(word)) << word.toStdString();
     }
+}
+
+TEST(NoteSyncConvergence, TwoDevicesConvergeAndNoEditDisappears)
+{
+    // A few short rounds rather than one long one: each starts from empty stores, and
+    // the interleavings differ from round to round.
+    for (int round = 0; round < 3; ++round)
+        convergeOnce(QRandomGenerator::global()->generate());
 }
 
 } // namespace

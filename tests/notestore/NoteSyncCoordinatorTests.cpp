@@ -309,6 +309,8 @@ TEST_F(NoteSync, PushAnswersAboutAnotherNoteAreInvalid)
         pushAnswer({}, {}),
         pushAnswer({}, {conflictJson(operation, QStringLiteral("other"), QStringLiteral("not_found"))}),
         pushAnswer({}, {conflictJson(QStringLiteral("other-op"), note.id, QStringLiteral("not_found"))}),
+        pushAnswer({}, {conflictJson(operation, QStringLiteral("other"), QStringLiteral("conflict"),
+                                     QStringLiteral("purge_in_progress"))}),
     };
     for (const QByteArray &answer : answers) {
         backend.queueAnswer("POST", kPush, StandInAnswer::json(200, answer));
