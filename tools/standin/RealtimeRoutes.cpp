@@ -160,13 +160,32 @@ public:
         m_readyTimer.reset();
         record().connections[m_connectionIndex].droppedByTest = true;
         // Our side ends without a close frame; what the client already sent is still read.
-        if (m_tcp && m_tcp->socketDescriptor() != -1)
-            ::shutdown(int(m_tcp->socketDescriptor()), SHUT_WR);
-        else
+        if (!m_tcp || m_tcp->socketDescriptor() == -1) {
             m_socket->abort();
+            return;
+        }
+        // Events still in the socket's buffer go out first: shutting the write side under
+        // them makes their flush fail, and the socket then aborts and throws away audio the
+        // client has already handed to the network.
+        if (m_tcp->bytesToWrite() == 0) {
+            shutDownWriting();
+            return;
+        }
+        QObject::connect(m_tcp, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_tcp && m_tcp->bytesToWrite() == 0)
+                shutDownWriting();
+        });
     }
 
 private:
+    void shutDownWriting()
+    {
+        if (m_writingShutDown || !m_tcp || m_tcp->socketDescriptor() == -1)
+            return;
+        m_writingShutDown = true;
+        ::shutdown(int(m_tcp->socketDescriptor()), SHUT_WR);
+    }
+
     RealtimeSessionRecord &record() { return m_endpoint.m_state.realtime.sessions[m_sessionId]; }
 
     void refuse(const QString &code, const QString &problem)
@@ -319,6 +338,7 @@ private:
     bool m_started = false;
     bool m_ready = false;
     bool m_dropped = false;
+    bool m_writingShutDown = false;
     std::unique_ptr<QTimer> m_readyTimer;
 };
 
