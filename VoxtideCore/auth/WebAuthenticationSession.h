@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The browser round trip of the hosted sign-in: shows the sign-in page at a URL in a
+// browser that shares the user's cookies, waits for the redirect to the callback scheme and
+// reports either that redirect's URL or an error. A user who gives up is reported as
+// SignInError::webSessionCancelled().
+//
+// Main thread only. The completion runs at most once, on the main thread, and never after
+// cancel() or after the session was destroyed.
+class WebAuthenticationSession
+{
+public:
+    using Completion = std::function<void(std::optional<QUrl> callbackURL, std::exception_ptr error)>;
+
+    virtual ~WebAuthenticationSession() = default;
+
+    // Shows the page. False when it could not be shown; the completion is then never called.
+    [[nodiscard]] virtual bool start() = 0;
+    // Abandons the round trip without calling the completion.
+    virtual void cancel() = 0;
+};
+
+// Makes a session for the sign-in page `url` that waits for a redirect to `callbackScheme`.
+using WebAuthenticationSessionFactory = std::function<std::unique_ptr<WebAuthenticationSession>(
+    QUrl url, QString callbackScheme, WebAuthenticationSession::Completion completion)>;
