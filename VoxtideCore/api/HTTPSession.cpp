@@ -1,5 +1,6 @@
 #include "api/HTTPSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QThreadStorage>
@@ -165,6 +166,8 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
             throw TransportError(QNetworkReply::OperationCanceledError,
                                  QStringLiteral("The network session has ended"));
 
+        QElapsedTimer sent;
+        sent.start();
         ReplyPtr reply(send(*manager, request));
         QNetworkReply *const raw = reply.get();
         std::optional<HTTPResponse> head;
@@ -188,9 +191,17 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
             // Finished without stopping at the head: a whole answer, a transport
             // failure, or an answer that is not HTTP.
             const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            const QNetworkReply::NetworkError error = raw->error();
+            QNetworkReply::NetworkError error = raw->error();
+            // Qt reports its own transfer timeout as a cancellation; callers must be able to
+            // tell a server that never answered from a request that was called off. Qt's
+            // timer is a coarse one and may fire up to 5% early.
+            if (error == QNetworkReply::OperationCanceledError && manager
+                && sent.elapsed() >= request.request.transferTimeout() * 9 / 10)
+                error = QNetworkReply::TimeoutError;
             const QByteArray content = body == Body::read ? raw->readAll() : QByteArray();
             if (!statusAttribute.isValid() || !isAnswerError(error)) {
+                if (error == QNetworkReply::TimeoutError)
+                    throw TransportError(error, QStringLiteral("The request timed out."));
                 if (error != QNetworkReply::NoError)
                     throw TransportError(error, raw->errorString());
                 co_return HTTPResponse{std::nullopt, raw->rawHeaderPairs(), content};

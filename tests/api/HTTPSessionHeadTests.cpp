@@ -151,3 +151,22 @@ TEST_F(HTTPSessionHead, RefusalsAreHeadsTooAndTransportFailuresThrow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(HTTPSessionTimeout, ASilentServerIsATimeoutNotACancellation)
+{
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(silent.serverPort())));
+    request.setTransferTimeout(200);
+    try {
+        runCoro(HTTPSession().data(HTTPRequest{request, "GET", std::nullopt, std::nullopt}));
+        FAIL() << "a silent server gave an answer";
+    } catch (const TransportError &error) {
+        EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
+        EXPECT_FALSE(error.isCancellation());
+    }
+}
+
+} // namespace
