@@ -2,12 +2,14 @@
 
 #include "model/RawEnum.h"
 
+#include <QVariant>
 #include <optional>
 
-// The channel this build was distributed through.
+// The edition of the running application. Every behaviour that differs between the
+// store edition and the directly distributed one is decided from Distribution::current().
 enum class AppDistribution {
     appStore,
-    direct,
+    direct, // updates itself
 };
 
 template <>
@@ -19,13 +21,25 @@ struct RawValues<AppDistribution>
     };
 };
 
+// How Sign in with Apple is carried out.
+enum class AppleSignInRoute {
+    native, // the platform's own sign-in, exchanged with the back end
+    hosted, // Apple as one provider of the hosted sign-in in the browser
+};
+
 namespace Distribution {
 
-// `direct` exactly when the build's distribution setting is the text "direct";
-// anything else, or no setting at all, is the store edition.
-[[nodiscard]] AppDistribution fromSetting(const std::optional<QString> &setting);
+// The name of the setting that carries the edition.
+[[nodiscard]] QString infoKey();
 
-// The process-wide channel, from the build configuration, read once.
+// `direct` exactly when the value is the text "direct" (case-sensitive, untrimmed);
+// no value, a value of another type or any other text is the store edition. Never fails.
+[[nodiscard]] AppDistribution from(const std::optional<QVariant> &infoValue);
+
+// The channel of this process: the build's setting, resolved once on first use
+// (thread-safe) and never re-read.
 [[nodiscard]] AppDistribution current();
+
+[[nodiscard]] AppleSignInRoute appleSignInRoute(AppDistribution distribution);
 
 } // namespace Distribution

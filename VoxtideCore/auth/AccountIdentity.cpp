@@ -2,6 +2,52 @@
 
 #include "model/JsonCoding.h"
 
+namespace {
+
+std::optional<QString> nonBlank(const std::optional<QString> &text)
+{
+    if (!text)
+        return std::nullopt;
+    QString trimmed = text->trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> claimText(const QJsonObject &claims, QLatin1StringView key)
+{
+    return nonBlank(Json::lenientString(claims, key));
+}
+
+} // namespace
+
+AccountIdentity AccountIdentity::make(std::optional<QString> name, std::optional<QString> email)
+{
+    return AccountIdentity{nonBlank(name), nonBlank(email)};
+}
+
+std::optional<AccountIdentity> AccountIdentity::fromClaims(const QJsonObject &claims)
+{
+    std::optional<QString> name = claimText(claims, QLatin1StringView("name"));
+    if (!name) {
+        QStringList parts;
+        for (const QLatin1StringView key : {QLatin1StringView("given_name"), QLatin1StringView("family_name")}) {
+            if (const auto part = claimText(claims, key))
+                parts.append(*part);
+        }
+        if (!parts.isEmpty())
+            name = parts.join(u' ');
+    }
+
+    std::optional<QString> email = claimText(claims, QLatin1StringView("email"));
+    if (email && email->toLower().endsWith(QLatin1StringView(".invalid")))
+        email.reset();
+
+    if (!name && !email)
+        return std::nullopt;
+    return make(std::move(name), std::move(email));
+}
+
 AccountIdentity AccountIdentity::fromJson(const QJsonValue &value)
 {
     const QJsonObject object = Json::requireObject(value, "account identity");

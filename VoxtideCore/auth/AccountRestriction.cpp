@@ -2,16 +2,26 @@
 
 #include "model/JsonCoding.h"
 
+// The recogniser has to know the errors that carry a refusal, so this source file
+// reaches into model/ and notestore/. Only the source does: the header stays free of
+// them, which is what lets APIClientError and SyncError hold a restriction in theirs.
+// Recognition lives here rather than beside either carrier so that there is one
+// place that decides what counts as a restriction.
+#include "model/APIClientError.h"
+#include "notestore/SyncError.h"
+
 namespace {
 
-QString standardSentence(AccountRestriction::Kind kind)
+// The server's own wording; the suspended one is longer than the reason the card
+// shows, because the card's explanation already says the rest.
+QString serverStandardText(AccountRestriction::Kind kind)
 {
     if (kind == AccountRestriction::Kind::suspended)
         return QStringLiteral("This account is suspended. You can still view, export and delete your data.");
-    return AccountRestriction::shortSentence(kind);
+    return AccountRestriction::standardReason(kind);
 }
 
-std::optional<AccountRestriction::Kind> kindFor(int httpStatus, const QString &error)
+std::optional<AccountRestriction::Kind> kindForRefusal(int httpStatus, const QString &error)
 {
     using Kind = AccountRestriction::Kind;
     if (httpStatus == 401 && error == u"session_revoked")
@@ -23,9 +33,118 @@ std::optional<AccountRestriction::Kind> kindFor(int httpStatus, const QString &e
     return std::nullopt;
 }
 
+QString normalisedReason(AccountRestriction::Kind kind, const std::optional<QString> &reason)
+{
+    const QString trimmed = reason.value_or(QString()).trimmed();
+    if (trimmed.isEmpty() || trimmed == serverStandardText(kind))
+        return AccountRestriction::standardReason(kind);
+    return trimmed;
+}
+
 } // namespace
 
-QString AccountRestriction::shortSentence(Kind kind)
+AccountRestriction::AccountRestriction(Kind kind, std::optional<QString> reason)
+    : m_kind(kind)
+    , m_reason(normalisedReason(kind, reason))
+    , m_what(m_reason.toUtf8())
+{
+}
+
+AccountRestriction AccountRestriction::make(Kind kind, std::optional<QString> reason)
+{
+    return AccountRestriction(kind, std::move(reason));
+}
+
+std::optional<AccountRestriction::RefusalBody> AccountRestriction::RefusalBody::fromBytes(const QByteArray &bytes)
+{
+    const auto object = Json::parseObject(bytes);
+    if (!object)
+        return std::nullopt;
+    try {
+        return RefusalBody{Json::optionalString(*object, QLatin1StringView("error")),
+                           Json::optionalString(*object, QLatin1StringView("message"))};
+    } catch (const DecodingError &) {
+        return std::nullopt;
+    }
+}
+
+std::optional<AccountRestriction> AccountRestriction::fromResponse(int httpStatus, const QByteArray &body)
+{
+    const auto refusal = RefusalBody::fromBytes(body);
+    if (!refusal || !refusal->error)
+        return std::nullopt;
+    const auto kind = kindForRefusal(httpStatus, *refusal->error);
+    if (!kind)
+        return std::nullopt;
+    return AccountRestriction(*kind, refusal->message);
+}
+
+std::optional<AccountRestriction> AccountRestriction::fromResponse(int httpStatus, const QString &bodyText)
+{
+    return fromResponse(httpStatus, bodyText.toUtf8());
+}
+
+std::optional<AccountRestriction> AccountRestriction::fromCode(const std::optional<QString> &code,
+                                                               const std::optional<QString> &message)
+{
+    // The standing reports no revocation: a revoked session is only ever met as a 401.
+    if (code == u"account_suspended")
+        return AccountRestriction(Kind::suspended, message);
+    if (code == u"account_banned")
+        return AccountRestriction(Kind::banned, message);
+    return std::nullopt;
+}
+
+std::optional<AccountRestriction> AccountRestriction::fromError(const std::exception_ptr &error)
+{
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AccountRestriction &restriction) {
+        return restriction;
+    } catch (const APIClientError &apiError) {
+        return apiError.accountRestriction();
+    } catch (const SyncError &syncError) {
+        return syncError.restriction();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+QString AccountRestriction::title(Kind kind)
+{
+    switch (kind) {
+    case Kind::suspended:
+        return QStringLiteral("Account suspended");
+    case Kind::banned:
+        return QStringLiteral("Account banned");
+    case Kind::signedOut:
+        return QStringLiteral("Signed out on all devices");
+    }
+    return {};
+}
+
+bool AccountRestriction::signsOut(Kind kind)
+{
+    return kind != Kind::suspended;
+}
+
+QString AccountRestriction::explanation(Kind kind)
+{
+    switch (kind) {
+    case Kind::suspended:
+        return QStringLiteral("You can still view, export and delete your recordings and notes. Recording, live "
+                              "translation and new notes are unavailable until the account is restored.");
+    case Kind::banned:
+        return QStringLiteral("This account can no longer be used. Contact support if you think this is a mistake.");
+    case Kind::signedOut:
+        return QStringLiteral("This account was signed out by an administrator. Sign in again to continue.");
+    }
+    return {};
+}
+
+QString AccountRestriction::standardReason(Kind kind)
 {
     switch (kind) {
     case Kind::suspended:
@@ -38,31 +157,12 @@ QString AccountRestriction::shortSentence(Kind kind)
     return {};
 }
 
-std::optional<AccountRestriction> AccountRestriction::fromResponse(int httpStatus, const QString &bodyText)
+QString AccountRestriction::id() const
 {
-    const auto body = Json::parseObject(bodyText.toUtf8());
-    if (!body)
-        return std::nullopt;
+    return rawValue(m_kind) + u'\n' + m_reason;
+}
 
-    // Both members are optional strings: a member of another type makes the body
-    // unreadable as a whole, like any strict decoding.
-    std::optional<QString> error;
-    std::optional<QString> message;
-    try {
-        error = Json::optionalString(*body, QLatin1StringView("error"));
-        message = Json::optionalString(*body, QLatin1StringView("message"));
-    } catch (const DecodingError &) {
-        return std::nullopt;
-    }
-    if (!error)
-        return std::nullopt;
-
-    const auto kind = kindFor(httpStatus, *error);
-    if (!kind)
-        return std::nullopt;
-
-    QString reason = message.value_or(QString()).trimmed();
-    if (reason.isEmpty() || reason == standardSentence(*kind))
-        reason = shortSentence(*kind);
-    return AccountRestriction{*kind, reason};
+QString AccountRestriction::titleAndReason() const
+{
+    return title(m_kind) + QStringLiteral(": ") + m_reason;
 }

@@ -12,7 +12,9 @@ public:
         m_timer.setSingleShot(true);
         // A refresh may wait a week; a coarse timer would drift by minutes over that.
         m_timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(fire));
+        // Queued, so that `fire` may destroy this timer: the call then no longer runs
+        // inside the timer's own signal.
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(fire), Qt::QueuedConnection);
         // QTimer takes an int of milliseconds; longer waits than about 24 days never occur.
         m_timer.start(std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)));
     }

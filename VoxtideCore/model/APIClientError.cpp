@@ -40,7 +40,7 @@ QString APIClientError::errorDescription() const
     if (const auto demand = ClientUpdateRequired::fromResponse(status, m_bodyText.toUtf8()))
         return demand->message;
     if (const auto restriction = AccountRestriction::fromResponse(status, m_bodyText))
-        return restriction->reason;
+        return restriction->reason();
     if (const auto conflict = SessionConflict::fromResponse(status, m_bodyText))
         return conflict->errorDescription();
 

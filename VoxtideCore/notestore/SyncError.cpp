@@ -1,7 +1,5 @@
 #include "notestore/SyncError.h"
 
-#include "model/APIClientError.h"
-
 SyncError::SyncError(Kind kind, int status, std::optional<AccountRestriction> restriction)
     : m_kind(kind)
     , m_status(status)
@@ -33,7 +31,7 @@ QString SyncError::errorDescription() const
     case Kind::serverRejected:
         return QStringLiteral("Sync server rejected the request (HTTP %1).").arg(m_status);
     case Kind::accountRestricted:
-        return m_restriction ? m_restriction->reason : QString();
+        return m_restriction ? m_restriction->reason() : QString();
     case Kind::invalidResponse:
         return QStringLiteral("Sync server returned an invalid response.");
     case Kind::alreadyRunning:
@@ -48,17 +46,5 @@ QString SyncError::errorDescription() const
 
 std::optional<AccountRestriction> accountRestriction(const std::exception_ptr &error)
 {
-    if (!error)
-        return std::nullopt;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AccountRestriction &restriction) {
-        return restriction;
-    } catch (const APIClientError &apiError) {
-        return apiError.accountRestriction();
-    } catch (const SyncError &syncError) {
-        return syncError.restriction();
-    } catch (...) {
-    }
-    return std::nullopt;
+    return AccountRestriction::fromError(error);
 }

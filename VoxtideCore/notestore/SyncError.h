@@ -49,6 +49,6 @@ private:
     QByteArray m_what;
 };
 
-// The account restriction a failure carries: a refusal of the back end
-// (APIClientError), a sync run stopped by one (SyncError), or the restriction itself.
+// The account restriction a failure carries; the same recognition as
+// AccountRestriction::fromError, kept under this name for the sync callers.
 [[nodiscard]] std::optional<AccountRestriction> accountRestriction(const std::exception_ptr &error);

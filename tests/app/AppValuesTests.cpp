@@ -8,11 +8,35 @@ namespace {
 
 TEST(AppDistribution, OnlyTheExactTextDirectMeansDirect)
 {
-    EXPECT_EQ(Distribution::fromSetting(QStringLiteral("direct")), AppDistribution::direct);
-    for (const auto &setting : {std::optional<QString>(), std::optional<QString>(QStringLiteral("Direct")),
-                                std::optional<QString>(QStringLiteral("appstore")), std::optional<QString>(QString())})
-        EXPECT_EQ(Distribution::fromSetting(setting), AppDistribution::appStore);
+    struct Case
+    {
+        const char *name;
+        std::optional<QVariant> value;
+        AppDistribution expected;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, AppDistribution::appStore},
+        {"direct", QVariant(QStringLiteral("direct")), AppDistribution::direct},
+        {"Direct", QVariant(QStringLiteral("Direct")), AppDistribution::appStore},
+        {"leading space", QVariant(QStringLiteral(" direct")), AppDistribution::appStore},
+        {"trailing space", QVariant(QStringLiteral("direct ")), AppDistribution::appStore},
+        {"appstore", QVariant(QStringLiteral("appstore")), AppDistribution::appStore},
+        {"empty text", QVariant(QString()), AppDistribution::appStore},
+        {"number", QVariant(1), AppDistribution::appStore},
+        {"bool", QVariant(true), AppDistribution::appStore},
+        {"bytes", QVariant(QByteArray("direct")), AppDistribution::appStore},
+        {"invalid variant", QVariant(), AppDistribution::appStore},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Distribution::from(c.value), c.expected) << c.name;
+
+    EXPECT_EQ(Distribution::infoKey(), QStringLiteral("VoxtideDistribution"));
     EXPECT_EQ(rawValue(AppDistribution::appStore), QStringLiteral("appstore"));
+    EXPECT_EQ(fromRawValue<AppDistribution>(u"appstore"), AppDistribution::appStore);
+    EXPECT_EQ(fromRawValue<AppDistribution>(u"appStore"), std::nullopt);
+
+    EXPECT_EQ(Distribution::appleSignInRoute(AppDistribution::direct), AppleSignInRoute::hosted);
+    EXPECT_EQ(Distribution::appleSignInRoute(AppDistribution::appStore), AppleSignInRoute::native);
     // The Linux build is the directly distributed edition unless configured otherwise.
     EXPECT_EQ(Distribution::current(), AppDistribution::direct);
 }

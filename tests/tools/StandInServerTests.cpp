@@ -186,7 +186,7 @@ TEST_F(StandInServerTest, RoutesMatchBelowThePrefixAndRootRoutesOnTheWholePath)
                         [](const RecordedRequest &request, const QRegularExpressionMatch &match) {
                             return StandInAnswer::json(200, match.captured(1).toUtf8() + '|' + request.query());
                         });
-        server.addRootRoute("POST", QRegularExpression(QStringLiteral("^/oauth2/token$")),
+        server.addRootRoute("POST", QRegularExpression(QStringLiteral("^/feeds/latest$")),
                             [](const RecordedRequest &, const QRegularExpressionMatch &) {
                                 return StandInAnswer::json(200, "token");
                             });
@@ -200,8 +200,8 @@ TEST_F(StandInServerTest, RoutesMatchBelowThePrefixAndRootRoutesOnTheWholePath)
     EXPECT_EQ(echo.status, 200);
     EXPECT_EQ(echo.body, "a%2Fb|x=1"); // captures stay percent-encoded
     EXPECT_EQ(send(QStringLiteral("/v1/echo/a"), "GET").status, 404);
-    EXPECT_EQ(send(QStringLiteral("/oauth2/token"), "POST", "{}").body, "token");
-    EXPECT_EQ(send(QStringLiteral("/api/oauth2/token"), "POST", "{}").status, 404);
+    EXPECT_EQ(send(QStringLiteral("/feeds/latest"), "POST", "{}").body, "token");
+    EXPECT_EQ(send(QStringLiteral("/api/feeds/latest"), "POST", "{}").status, 404);
 
     const HttpOutcome broken = send(QStringLiteral("/api/v1/broken"), "GET");
     EXPECT_EQ(broken.status, 500);

@@ -40,6 +40,9 @@ std::optional<Caller> signedInCaller(const RecordedRequest &request, const Stand
     const auto subject = state.subjectByToken.constFind(*token);
     if (subject == state.subjectByToken.cend())
         return std::nullopt;
+    // A token from a sign-in route stops counting once it expires or its session ends.
+    if (!state.signIn.acceptsAccessToken(*token))
+        return std::nullopt;
     return Caller{*subject, true};
 }
 

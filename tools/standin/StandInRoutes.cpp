@@ -8,6 +8,7 @@
 #include "standin/RealtimeRoutes.h"
 #include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
+#include "standin/SignInRoutes.h"
 #include "standin/TranscriptRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
@@ -21,4 +22,5 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installRecordingRoutes(server, state);
     installLibraryRoutes(server, state);
     installRealtimeRoutes(server, state);
+    installSignInRoutes(server, state);
 }

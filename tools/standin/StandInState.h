@@ -4,6 +4,7 @@
 #include "standin/InsightState.h"
 #include "standin/RealtimeState.h"
 #include "standin/SessionState.h"
+#include "standin/SignInState.h"
 #include "standin/AudioState.h"
 #include "standin/LibraryState.h"
 #include "standin/NoteSyncState.h"
@@ -34,4 +35,5 @@ struct StandInState
     RecordingState recordings;
     LibraryState library;
     RealtimeState realtime;
+    SignInState signIn;
 };

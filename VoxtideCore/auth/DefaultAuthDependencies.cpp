@@ -1,0 +1,49 @@
+#include "auth/DefaultAuthDependencies.h"
+
+#include "auth/AuthLog.h"
+
+namespace {
+
+// Fire and forget: the store runs its operations in call order, so a save followed by a
+// sign-out's removal can never end with the saved session still there.
+QCoro::Task<void> saveInOrder(KeychainTokenStore store, StoredAuthSession session)
+{
+    if (!co_await store.save(std::move(session)))
+        qCWarning(authLog) << "the session could not be saved to the secret store";
+}
+
+QCoro::Task<void> removeInOrder(KeychainTokenStore store)
+{
+    if (!co_await store.remove())
+        qCWarning(authLog) << "the stored session could not be removed from the secret store";
+}
+
+} // namespace
+
+NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
+                                                        WebAuthenticationSessionFactory browser)
+{
+    NativeAppleAuthDependencies dependencies;
+    dependencies.dataForRequest = defaultAuthTransport();
+    dependencies.loadSession = [store] { return store.load(); };
+    dependencies.saveSession = [store](StoredAuthSession session) { saveInOrder(store, std::move(session)); };
+    dependencies.deleteSession = [store] { removeInOrder(store); };
+    dependencies.deleteSessionOffMain = [store]() { return removeInOrder(store); };
+    dependencies.makeAuthorization = unavailableNativeAppleAuthorization();
+    dependencies.makeWebAuthenticationSession = std::move(browser);
+    return dependencies;
+}
+
+CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL)
+{
+    using P = CognitoAuthProvider;
+    const QUrl nativeBase(QStringLiteral(VOXTIDE_NATIVE_AUTH_BASE_URL));
+    return CognitoAuthManager::Configuration{
+        QUrl(QStringLiteral(VOXTIDE_HOSTED_DOMAIN)),
+        QStringLiteral(VOXTIDE_CLIENT_ID),
+        QUrl(QStringLiteral("voxtide://oauth/callback")),
+        QStringLiteral("voxtide"),
+        nativeBase.isEmpty() ? apiBaseURL : nativeBase,
+        {P::email, P::apple, P::microsoft, P::google},
+    };
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "auth/CognitoAuthManager.h"
+#include "auth/KeychainTokenStore.h"
+
+#include <QUrl>
+
+// The sign-in manager's services in the running app: the shared HTTP session, the session
+// kept in the desktop's secret store, the given browser round trip, and no Apple account
+// sheet (it does not exist on Linux).
+[[nodiscard]] NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
+                                                                      WebAuthenticationSessionFactory browser);
+
+// The configuration this build signs in with: the hosted domain and client identifier are
+// settings of the build (VOXTIDE_HOSTED_DOMAIN, VOXTIDE_CLIENT_ID); the back end's own
+// sign-in endpoints live below the API base URL unless the build names another base
+// (VOXTIDE_NATIVE_AUTH_BASE_URL). Tests build their own configuration instead.
+[[nodiscard]] CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL);

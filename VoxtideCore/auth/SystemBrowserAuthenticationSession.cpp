@@ -1,0 +1,68 @@
+#include "auth/SystemBrowserAuthenticationSession.h"
+
+SystemBrowserAuthenticationSession::SystemBrowserAuthenticationSession(QUrl url, QString callbackScheme,
+                                                                       Completion completion, URLOpener opener,
+                                                                       CallbackURLInbox &inbox)
+    : m_url(std::move(url))
+    , m_callbackScheme(std::move(callbackScheme))
+    , m_completion(std::move(completion))
+    , m_opener(std::move(opener))
+    , m_inbox(&inbox)
+{
+}
+
+SystemBrowserAuthenticationSession::~SystemBrowserAuthenticationSession()
+{
+    stopWaiting();
+}
+
+bool SystemBrowserAuthenticationSession::start()
+{
+    if (m_phase != Phase::idle || !m_url.isValid() || m_callbackScheme.isEmpty() || !m_opener || !m_inbox)
+        return false;
+    if (!m_opener(m_url))
+        return false;
+    // Registered only once the page is open, so that a session that reports false can never
+    // complete.
+    m_phase = Phase::waiting;
+    m_waiter = m_inbox->addWaiter(m_callbackScheme, [this](QUrl callbackURL) { receive(std::move(callbackURL)); });
+    return true;
+}
+
+void SystemBrowserAuthenticationSession::cancel()
+{
+    stopWaiting();
+    m_phase = Phase::finished;
+    m_completion = nullptr;
+}
+
+void SystemBrowserAuthenticationSession::stopWaiting()
+{
+    if (m_phase == Phase::waiting && m_inbox)
+        m_inbox->removeWaiter(m_waiter);
+}
+
+void SystemBrowserAuthenticationSession::receive(QUrl callbackURL)
+{
+    // The inbox has already forgotten this waiter, and matches schemes without regard to case.
+    if (m_phase != Phase::waiting)
+        return;
+    m_phase = Phase::finished;
+    // The completion may destroy this session (the manager drops it once it has its answer),
+    // so nothing of `this` is touched after the call.
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    if (completion)
+        completion(std::move(callbackURL), nullptr);
+}
+
+WebAuthenticationSessionFactory makeSystemBrowserSessionFactory(SystemBrowserAuthenticationSession::URLOpener opener,
+                                                                CallbackURLInbox &inbox)
+{
+    return [opener = std::move(opener), &inbox](QUrl url, QString callbackScheme,
+                                                 WebAuthenticationSession::Completion completion)
+               -> std::unique_ptr<WebAuthenticationSession> {
+        return std::make_unique<SystemBrowserAuthenticationSession>(std::move(url), std::move(callbackScheme),
+                                                                    std::move(completion), opener, inbox);
+    };
+}

@@ -1,0 +1,167 @@
+#include "auth/CallbackURLInbox.h"
+#include "auth/SystemBrowserAuthenticationSession.h"
+
+#include <QLoggingCategory>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QUrl authorizeURL(QStringLiteral("https://login.example.test/oauth2/authorize?response_type=code&client_id=c1"
+                                       "&redirect_uri=voxtide%3A%2F%2Foauth%2Fcallback&scope=openid%20email%20profile"
+                                       "&state=s1&identity_provider=Google"),
+                        QUrl::StrictMode);
+const QUrl callbackURL(QStringLiteral("voxtide://oauth/callback?code=abc&state=s1"));
+
+class BrowserSessionTest : public ::testing::Test
+{
+protected:
+    struct Outcome
+    {
+        int session = 0;
+        std::optional<QUrl> url;
+        bool hadError = false;
+    };
+
+    std::unique_ptr<SystemBrowserAuthenticationSession> makeSession(QString scheme = QStringLiteral("voxtide"),
+                                                                    QUrl url = authorizeURL, int tag = 0)
+    {
+        return std::make_unique<SystemBrowserAuthenticationSession>(
+            std::move(url), std::move(scheme),
+            [this, tag](std::optional<QUrl> callback, std::exception_ptr error) {
+                outcomes.push_back({tag, std::move(callback), error != nullptr});
+            },
+            [this](QUrl url) {
+                opened.push_back(url);
+                return openerSucceeds;
+            },
+            inbox);
+    }
+
+    CallbackURLInbox inbox;
+    std::vector<QUrl> opened;
+    bool openerSucceeds = true;
+    std::vector<Outcome> outcomes;
+};
+
+TEST_F(BrowserSessionTest, OpensTheExactURLAndCompletesOnceWithTheCallback)
+{
+    auto session = makeSession(QStringLiteral("VoxTide"));
+    ASSERT_TRUE(session->start());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toEncoded(), authorizeURL.toEncoded());
+    EXPECT_TRUE(outcomes.empty()) << "nothing completes before the browser comes back";
+
+    EXPECT_FALSE(inbox.deliver(QUrl(QStringLiteral("https://elsewhere.test/?code=zzz"))));
+    EXPECT_TRUE(outcomes.empty());
+
+    EXPECT_TRUE(inbox.deliver(callbackURL));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].url, callbackURL);
+    EXPECT_FALSE(outcomes[0].hadError);
+
+    // A finished session no longer waits: a second redirect finds nobody.
+    EXPECT_FALSE(inbox.deliver(QUrl(QStringLiteral("voxtide://oauth/callback?code=again&state=s1"))));
+    EXPECT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(session->start()) << "a session runs once";
+}
+
+TEST_F(BrowserSessionTest, CancelledOrDestroyedSessionsNeverComplete)
+{
+    auto cancelled = makeSession();
+    ASSERT_TRUE(cancelled->start());
+    cancelled->cancel();
+    EXPECT_FALSE(inbox.hasWaiter(QStringLiteral("voxtide")));
+    EXPECT_FALSE(inbox.deliver(callbackURL)) << "the URL is dropped";
+
+    auto destroyed = makeSession();
+    ASSERT_TRUE(destroyed->start());
+    destroyed.reset();
+    EXPECT_FALSE(inbox.deliver(callbackURL));
+    EXPECT_TRUE(outcomes.empty());
+
+    auto neverStarted = makeSession();
+    neverStarted->cancel();
+    EXPECT_FALSE(neverStarted->start());
+    EXPECT_EQ(opened.size(), 2u);
+}
+
+TEST_F(BrowserSessionTest, DoesNotStartWhenTheBrowserCannotBeOpened)
+{
+    openerSucceeds = false;
+    auto failing = makeSession();
+    EXPECT_FALSE(failing->start());
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_FALSE(inbox.deliver(callbackURL)) << "a session that did not start does not wait";
+
+    openerSucceeds = true;
+    for (auto &unusable : {makeSession(QStringLiteral("voxtide"), QUrl()), makeSession(QString())})
+        EXPECT_FALSE(unusable->start());
+    EXPECT_EQ(opened.size(), 1u) << "nothing unusable reaches the browser";
+    EXPECT_TRUE(outcomes.empty());
+}
+
+TEST_F(BrowserSessionTest, TheNewestSessionTakesTheCallback)
+{
+    auto older = makeSession(QStringLiteral("voxtide"), authorizeURL, 1);
+    auto newer = makeSession(QStringLiteral("voxtide"), authorizeURL, 2);
+    ASSERT_TRUE(older->start());
+    ASSERT_TRUE(newer->start());
+
+    EXPECT_TRUE(inbox.deliver(callbackURL));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].session, 2);
+    // The older one is still registered until its owner cancels it.
+    EXPECT_TRUE(inbox.hasWaiter(QStringLiteral("voxtide")));
+    older->cancel();
+    EXPECT_FALSE(inbox.deliver(callbackURL));
+    EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(BrowserSessionTest, TheCompletionMayDestroyTheSession)
+{
+    std::unique_ptr<WebAuthenticationSession> session;
+    int completions = 0;
+    const WebAuthenticationSessionFactory factory = makeSystemBrowserSessionFactory(
+        [this](QUrl url) {
+            opened.push_back(url);
+            return true;
+        },
+        inbox);
+    session = factory(authorizeURL, QStringLiteral("voxtide"), [&](std::optional<QUrl> url, std::exception_ptr) {
+        ++completions;
+        EXPECT_EQ(url, callbackURL);
+        session.reset(); // what a sign-in manager does once it has its answer
+    });
+    ASSERT_TRUE(session->start());
+    EXPECT_TRUE(inbox.deliver(callbackURL));
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(session, nullptr);
+    ASSERT_EQ(opened.size(), 1u);
+}
+
+TEST(CallbackURLInbox, ADroppedURLIsLoggedWithoutItsQuery)
+{
+    static QStringList messages;
+    messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("com.voxtide.apple.auth.info=true"));
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
+
+    CallbackURLInbox inbox;
+    const bool taken =
+        inbox.deliver(QUrl(QStringLiteral("voxtide://user:pw@oauth:99/callback?code=secret-code&state=s9#frag")));
+
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_FALSE(taken);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("voxtide://oauth/callback"))) << messages[0].toStdString();
+    for (const char *secret : {"secret-code", "s9", "code=", "pw", "frag"})
+        EXPECT_FALSE(messages[0].contains(QLatin1String(secret))) << messages[0].toStdString();
+}
+
+} // namespace
