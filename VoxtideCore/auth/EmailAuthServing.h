@@ -22,7 +22,10 @@ struct EmailStartOutcome
 
     [[nodiscard]] static EmailStartOutcome password() { return {Kind::password, std::nullopt}; }
     [[nodiscard]] static EmailStartOutcome create() { return {Kind::create, std::nullopt}; }
-    [[nodiscard]] static EmailStartOutcome withProvider(CognitoAuthProvider provider) { return {Kind::provider, provider}; }
+    [[nodiscard]] static EmailStartOutcome withProvider(CognitoAuthProvider provider)
+    {
+        return {Kind::provider, provider};
+    }
 
     friend bool operator==(const EmailStartOutcome &, const EmailStartOutcome &) = default;
 };

@@ -6,13 +6,18 @@
 // keyring), reached by asynchronous D-Bus calls on the calling thread, so nothing here
 // blocks the main thread and no worker thread is needed.
 //
-// Items are written into the user's default collection, which the Secret Service keeps
-// encrypted at rest and does not copy to other machines. QtKeychain's plain-text fallback
-// stays off: where there is no secret store, operations fail instead.
+// The macOS keychain attributes have no counterpart on the Secret Service; it gives
+// instead: for the data-protection keychain, the user's default collection, encrypted at
+// rest under the login password; for "accessible after first unlock, this device only",
+// a collection that the desktop unlocks at login and that is never copied to another
+// machine; for skipping authentication UI on reads, the lock check below. QtKeychain's
+// plain-text fallback stays off: where there is no secret store, operations fail.
 //
 // A read never asks the user anything: while the default collection is locked, every
 // item reads as absent. Writes and removals follow the user's own sign-in or sign-out,
-// and may let the desktop ask to unlock the keyring.
+// and may let the desktop ask to unlock the keyring. (Where QtKeychain picks KWallet on a
+// Plasma desktop, the lock check only applies if the wallet also serves the Secret
+// Service.)
 //
 // Main thread only; an operation may outlive the store.
 class QtKeychainSecretStore final : public SecretStore

@@ -12,7 +12,7 @@ if [ "$#" -eq 0 ]; then
     echo "usage: $0 <command> [arguments...]" >&2
     exit 2
 fi
-for tool in dbus-run-session dbus-send gdbus gnome-keyring-daemon; do
+for tool in dbus-run-session gdbus gnome-keyring-daemon; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$0: $tool is missing; scripts/setup installs it" >&2
         exit 1
@@ -37,15 +37,15 @@ env -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u GNOME_DESKTOP_SESSION_ID \
     VOXTIDE_PRIVATE_SECRET_SERVICE=1 \
     dbus-run-session -- sh -c '
         set -eu
-        printf "\n" | gnome-keyring-daemon --unlock --components=secrets --daemonize >/dev/null
-        # The daemon takes its bus name only after --daemonize has returned. Until it has,
-        # a call to the name would make the bus start a second, locked keyring of its own.
-        gdbus wait --session --timeout 60 org.freedesktop.secrets
-        pid=$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-                org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets \
-              | sed -n "s/^ *uint32 //p")
-        trap "kill \"$pid\" 2>/dev/null || true" EXIT
+        # A child of this shell rather than a daemon of its own, so that it is stopped
+        # and reaped here.
+        printf "\n" | gnome-keyring-daemon --foreground --unlock --components=secrets >/dev/null &
+        pid=$!
+        trap "kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true" EXIT
         trap "exit 143" INT TERM
+        # Until the daemon holds its bus name, a call to the name would make the bus
+        # start a second, locked keyring of its own.
+        gdbus wait --session --timeout 60 org.freedesktop.secrets
         "$@"
     ' sh "$@" || status=$?
 exit "$status"
