@@ -1,29 +1,20 @@
 #include "auth/AccountIdentity.h"
 
 #include "model/JsonCoding.h"
+#include "model/TrimmedText.h"
 
 namespace {
 
-std::optional<QString> nonBlank(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 std::optional<QString> claimText(const QJsonObject &claims, QLatin1StringView key)
 {
-    return nonBlank(Json::lenientString(claims, key));
+    return nonBlankTrimmed(Json::lenientString(claims, key));
 }
 
 } // namespace
 
 AccountIdentity AccountIdentity::make(std::optional<QString> name, std::optional<QString> email)
 {
-    return AccountIdentity{nonBlank(name), nonBlank(email)};
+    return AccountIdentity{nonBlankTrimmed(name), nonBlankTrimmed(email)};
 }
 
 std::optional<AccountIdentity> AccountIdentity::fromClaims(const QJsonObject &claims)

@@ -217,25 +217,7 @@ QCoro::Task<void> EmailSignInFlow::signIn()
     }
     setWorking(true);
 
-    const QPointer self(this);
-    const auto service = m_service;
-    const Completion complete = m_complete;
-    std::exception_ptr failure;
-    try {
-        const QByteArray answer = co_await service->signIn(m_email, m_password);
-        if (!self)
-            co_return;
-        co_await complete(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        present(failure);
-    else if (!finishSignIn())
-        co_return;
-    setWorking(false);
+    co_await completeWithSession(m_service, m_service->signIn(m_email, m_password));
 }
 
 QCoro::Task<void> EmailSignInFlow::createAccount()
@@ -393,26 +375,8 @@ QCoro::Task<void> EmailSignInFlow::saveName()
     }
     setWorking(true);
 
-    const QPointer self(this);
-    const auto service = m_service;
-    const Completion complete = m_complete;
     const SessionTokens tokens = *m_nameTokens;
-    std::exception_ptr failure;
-    try {
-        const QByteArray answer = co_await service->setName(*name, tokens.refreshToken, tokens.accessToken);
-        if (!self)
-            co_return;
-        co_await complete(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        present(failure);
-    else if (!finishSignIn())
-        co_return;
-    setWorking(false);
+    co_await completeWithSession(m_service, m_service->setName(*name, tokens.refreshToken, tokens.accessToken));
 }
 
 QCoro::Task<void> EmailSignInFlow::sendResetCode()
@@ -468,25 +432,7 @@ QCoro::Task<void> EmailSignInFlow::resetPassword()
     }
     setWorking(true);
 
-    const QPointer self(this);
-    const auto service = m_service;
-    const Completion complete = m_complete;
-    std::exception_ptr failure;
-    try {
-        const QByteArray answer = co_await service->reset(*m_resetEmail, *cleanCode, m_password);
-        if (!self)
-            co_return;
-        co_await complete(answer);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure)
-        present(failure);
-    else if (!finishSignIn())
-        co_return;
-    setWorking(false);
+    co_await completeWithSession(m_service, m_service->reset(*m_resetEmail, *cleanCode, m_password));
 }
 
 // --- immediate operations ---------------------------------------------------
@@ -539,6 +485,31 @@ void EmailSignInFlow::goBack()
 }
 
 // --- endings ----------------------------------------------------------------
+
+QCoro::Task<void> EmailSignInFlow::completeWithSession(std::shared_ptr<const EmailAuthServing> service,
+                                                      QCoro::Task<QByteArray> step)
+{
+    // `service` stays alive with the step it runs, even if this flow goes meanwhile.
+    const QPointer self(this);
+    const Completion complete = m_complete;
+    std::exception_ptr failure;
+    try {
+        const QByteArray answer = co_await std::move(step);
+        if (!self)
+            co_return;
+        co_await complete(answer);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    Q_UNUSED(service);
+    if (!self)
+        co_return;
+    if (failure)
+        present(failure);
+    else if (!finishSignIn())
+        co_return;
+    setWorking(false);
+}
 
 bool EmailSignInFlow::finishSignIn()
 {

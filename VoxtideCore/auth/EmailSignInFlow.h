@@ -162,6 +162,10 @@ private:
     void present(const std::exception_ptr &failure);
     // Runs the user's hand-over and clears everything; false when the flow went away.
     [[nodiscard]] bool finishSignIn();
+    // Awaits a step whose answer is a session, hands it to `complete` and finishes the
+    // sign-in, or presents the failure; then the step is over.
+    [[nodiscard]] QCoro::Task<void> completeWithSession(std::shared_ptr<const EmailAuthServing> service,
+                                                        QCoro::Task<QByteArray> step);
 
     void startCountdown();
     void updateCountdown();

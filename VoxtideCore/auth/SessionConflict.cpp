@@ -2,6 +2,7 @@
 
 #include "model/APIClientError.h"
 #include "model/JsonCoding.h"
+#include "model/TrimmedText.h"
 
 namespace {
 
@@ -12,20 +13,10 @@ QString suggestionFor(bool canStopHere)
     return QStringLiteral("Stop it on that device, or wait a few minutes for it to end on its own, then try again.");
 }
 
-std::optional<QString> nonBlank(const std::optional<QString> &text)
-{
-    if (!text)
-        return std::nullopt;
-    QString trimmed = text->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
-}
-
 } // namespace
 
 SessionConflict::SessionConflict(std::optional<QString> activeSessionID)
-    : m_activeSessionID(nonBlank(activeSessionID))
+    : m_activeSessionID(nonBlankTrimmed(activeSessionID))
     , m_what(message(m_activeSessionID.has_value()).toUtf8())
 {
 }

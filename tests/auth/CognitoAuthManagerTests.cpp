@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -680,6 +681,28 @@ TEST(TransientFailureCodes, AsTheRefreshSeesThem)
     };
     for (const auto &[error, code] : rows)
         EXPECT_EQ(CognitoAuthManager::transientFailureCode(error), code);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemAuthClock, FiresOnceMayBeDestroyedByItsCallAndNeverFiresOnceCancelled)
+{
+    SystemAuthClock clock;
+    int fired = 0;
+    std::unique_ptr<AuthClock::Timer> timer;
+    timer = clock.schedule(5ms, [&] {
+        ++fired;
+        timer.reset(); // as the sign-in manager does when a refresh falls due
+    });
+    bool cancelledFired = false;
+    std::unique_ptr<AuthClock::Timer> cancelled = clock.schedule(0ms, [&] { cancelledFired = true; });
+    cancelled.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5'000));
+    QTest::qWait(20);
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(cancelledFired);
 }
 
 } // namespace
