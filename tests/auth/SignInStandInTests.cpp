@@ -281,6 +281,7 @@ TEST(SignInAgainstTheStandIn, NativeAppleExchangeRefreshAndSignOutNotice)
 
 TEST(SignInAgainstTheStandIn, AnEmailSessionIsAdoptedRefreshedAndEndedByTheBackEnd)
 {
+    LogCapture logs;
     StandInSignIn h;
     h.backend.onServerThread([](StandInServer &, StandInState &state) {
         state.signIn.seedEmailAccount(QStringLiteral("ada@example.test"), QStringLiteral("Correct-horse-9"));
@@ -291,8 +292,10 @@ TEST(SignInAgainstTheStandIn, AnEmailSessionIsAdoptedRefreshedAndEndedByTheBackE
     h.manager->adoptEmailSession(answer);
     EXPECT_EQ(h.manager->state(), CognitoAuthManager::State::signedIn());
     EXPECT_TRUE(h.backEndAccepts());
+    QStringList secrets{QStringLiteral("Correct-horse-9"), *h.manager->accessToken(), *h.stored()->refreshToken};
     ASSERT_TRUE(h.refresh());
     EXPECT_TRUE(h.backEndAccepts());
+    secrets << *h.manager->accessToken();
 
     // The back end ends the session: the next refresh ends it here too, with its message.
     const QString refreshToken = *h.stored()->refreshToken;
@@ -304,6 +307,11 @@ TEST(SignInAgainstTheStandIn, AnEmailSessionIsAdoptedRefreshedAndEndedByTheBackE
     EXPECT_FALSE(h.manager->state().message.isEmpty());
     EXPECT_EQ(h.manager->accessToken(), std::nullopt);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !h.stored(); }, 10'000));
+
+    for (const QString &line : logs.lines()) {
+        for (const QString &secret : secrets)
+            EXPECT_FALSE(line.contains(secret)) << "a secret in the log: " << line.toStdString();
+    }
 }
 
 } // namespace
