@@ -35,6 +35,19 @@ bool isCancellation(std::exception_ptr error)
     }
 }
 
+// Fire and forget: the recovery steps report through the callbacks, never by throwing;
+// whatever escapes one all the same is logged.
+QCoro::Task<void> runDetached(QPointer<AudioCaptureCoordinator> self,
+                              QCoro::Task<void> (AudioCaptureCoordinator::*step)(), const char *failure)
+{
+    try {
+        if (self)
+            co_await (self.data()->*step)();
+    } catch (...) {
+        qCWarning(audioLog, "%s: %s", failure, qUtf8Printable(captureErrorDescription(std::current_exception())));
+    }
+}
+
 } // namespace
 
 void AudioCaptureCoordinator::notifyMoved(const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify)
@@ -77,16 +90,7 @@ void AudioCaptureCoordinator::handleConfigurationChange()
 
 void AudioCaptureCoordinator::launchRebuild()
 {
-    // Fire and forget: the rebuild reports through the callbacks, never by throwing.
-    [](QPointer<AudioCaptureCoordinator> self) -> QCoro::Task<void> {
-        try {
-            if (self)
-                co_await self->rebuildCapture();
-        } catch (...) {
-            qCWarning(audioLog, "Rebuilding capture failed: %s",
-                      qUtf8Printable(captureErrorDescription(std::current_exception())));
-        }
-    }(QPointer(this));
+    runDetached(QPointer(this), &AudioCaptureCoordinator::rebuildCapture, "Rebuilding capture failed");
 }
 
 QCoro::Task<void> AudioCaptureCoordinator::rebuildCapture()
@@ -160,15 +164,8 @@ QCoro::Task<void> AudioCaptureCoordinator::restartMicrophone(bool allowDeviceFal
 void AudioCaptureCoordinator::setPreferredMicrophoneID(std::optional<QString> id)
 {
     m_preferredMicrophoneID = std::move(id);
-    [](QPointer<AudioCaptureCoordinator> self) -> QCoro::Task<void> {
-        try {
-            if (self)
-                co_await self->moveToPreferredMicrophone();
-        } catch (...) {
-            qCWarning(audioLog, "Moving to the chosen microphone failed: %s",
-                      qUtf8Printable(captureErrorDescription(std::current_exception())));
-        }
-    }(QPointer(this));
+    runDetached(QPointer(this), &AudioCaptureCoordinator::moveToPreferredMicrophone,
+                "Moving to the chosen microphone failed");
 }
 
 QCoro::Task<void> AudioCaptureCoordinator::moveToPreferredMicrophone()
