@@ -9,18 +9,15 @@
 //   wire_us_per_page: from request to complete answer (the stand-in and loopback).
 #include "api/SessionAPIClient.h"
 #include "support/RunCoro.h"
+#include "support/StandInBackend.h"
 
-#include "standin/StandInRoutes.h"
-#include "standin/StandInServer.h"
 #include "standin/StandInState.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QRandomGenerator>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -35,48 +32,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int listingSize = 10'000;
 constexpr int pageSize = 100;
-
-// The stand-in with every route, serving from its own thread, as the test fixture does.
-class ServerThread
-{
-public:
-    ServerThread()
-    {
-        m_thread.start();
-        m_server = new StandInServer;
-        m_server->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
-        run([this](StandInServer &server, StandInState &state) {
-            installAllRoutes(server, state);
-            server.listen();
-            m_origin = server.origin();
-        });
-    }
-
-    ~ServerThread()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    ServerThread(const ServerThread &) = delete;
-    ServerThread &operator=(const ServerThread &) = delete;
-
-    void run(const std::function<void(StandInServer &, StandInState &)> &work)
-    {
-        StandInServer *server = m_server;
-        StandInState *state = &m_state;
-        QMetaObject::invokeMethod(server, [&work, server, state] { work(*server, *state); }, Qt::BlockingQueuedConnection);
-    }
-
-    [[nodiscard]] QUrl apiBaseURL() const { return QUrl(m_origin.toString() + QStringLiteral("/api")); }
-
-private:
-    QThread m_thread;
-    StandInState m_state;
-    StandInServer *m_server = nullptr;
-    QUrl m_origin;
-};
 
 // Notes when each request leaves and when its answer is complete. The finished handler
 // is connected before the client's own, so it runs before the client touches the page.
@@ -128,7 +83,7 @@ double averageMicros(const std::vector<double> &values, std::size_t from, std::s
 // Seeds the stand-in with the listing once per benchmark.
 struct Listing
 {
-    ServerThread server;
+    StandInBackend server;
     TimingManager manager;
     SessionAPIClient client;
 
@@ -136,7 +91,7 @@ struct Listing
         : client{server.apiBaseURL(), QStringLiteral("user-1"), QStringLiteral("tok-1"), HTTPSession(&manager)}
     {
         manager.setProxy(QNetworkProxy::NoProxy);
-        server.run([](StandInServer &, StandInState &s) {
+        server.onServerThread([](StandInServer &, StandInState &s) {
             s.subjectByToken.insert(QStringLiteral("tok-1"), QStringLiteral("user-1"));
             const QDateTime base = QDateTime::fromSecsSinceEpoch(1'735'689'600, Qt::UTC);
             for (int i = 0; i < listingSize; ++i)

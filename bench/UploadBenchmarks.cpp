@@ -7,16 +7,13 @@
 // VmHWM of /proc/self/status, reset before each upload by writing "5" to
 // /proc/self/clear_refs.
 #include "api/SessionAPIClient.h"
-#include "standin/StandInRoutes.h"
-#include "standin/StandInServer.h"
-#include "standin/StandInState.h"
+#include "support/StandInBackend.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <QCoroTask>
 
@@ -49,43 +46,6 @@ bool resetPeak()
     return clearRefs.good();
 }
 
-// The stand-in with every route, serving from its own thread.
-class InProcessBackend
-{
-public:
-    InProcessBackend()
-    {
-        m_thread.start();
-        m_server = new StandInServer;
-        m_server->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_server, &QObject::deleteLater);
-        QMetaObject::invokeMethod(
-            m_server,
-            [this] {
-                installAllRoutes(*m_server, m_state);
-                m_state.subjectByToken.insert(QStringLiteral("bench-token"), QStringLiteral("bench-user"));
-                if (m_server->listen())
-                    m_origin = m_server->origin();
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~InProcessBackend()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-    InProcessBackend(const InProcessBackend &) = delete;
-    InProcessBackend &operator=(const InProcessBackend &) = delete;
-
-    [[nodiscard]] QUrl apiBaseURL() const { return QUrl(m_origin.toString() + QStringLiteral("/api")); }
-
-private:
-    QThread m_thread;
-    StandInState m_state;
-    StandInServer *m_server = nullptr;
-    QUrl m_origin;
-};
-
 // Writes `size` bytes in 1 MiB pieces, so that making the file does not raise the peak.
 QString makeFile(const QTemporaryDir &directory, qint64 size)
 {
@@ -105,7 +65,8 @@ void BM_UploadRecordingFile(benchmark::State &state)
     const qint64 size = state.range(0) * mebibyte;
     QTemporaryDir directory;
     const QString path = makeFile(directory, size);
-    InProcessBackend backend;
+    StandInBackend backend;
+    backend.acceptToken(QStringLiteral("bench-user"), QStringLiteral("bench-token"));
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
     const SessionAPIClient client{backend.apiBaseURL(), QStringLiteral("bench-user"), QStringLiteral("bench-token"),
