@@ -4,7 +4,10 @@
 //   on a store of 10,000 notes, paired with a bare one-row INSERT transaction on a
 //   connection with the same pragmas; the summary at the end prints both and the ratio.
 //   "Engine" calls the store on the benchmark's thread; "Store" goes through the writer
-//   thread as the application does.
+//   thread as the application does. Every note has a queued row here, so every save
+//   folds its note's row: the row is removed from the front of the queue and the new
+//   one appended, the outbox's heaviest pattern. FirstSinceSync and Typing: the same
+//   save on a store whose notes are in sync.
 // PullApply: 10,000 pulled notes applied in 100 pages, one transaction a page, without
 //   the network; notes_per_second is the figure.
 // SyncPassBlocked/N: one sync run against the in-process stand-in over an outbox of N
@@ -184,6 +187,66 @@ void BM_NoteSaveStore(benchmark::State &state)
         [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
 }
 BENCHMARK(BM_NoteSaveStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The same save on a store whose 10,000 notes are in sync (note and revision rows as a
+// pull leaves them, nothing queued): "FirstSinceSync" saves each note once, so every
+// save adds its note's only outbox row; "Typing" saves one note again and again, so
+// every save folds into the row the previous one queued. Same baseline as above.
+std::vector<Note> seedSynced(NoteStoreEngine &engine, int count)
+{
+    std::vector<Note> notes;
+    engine.openIfNeeded();
+    engine.database().transaction([&] {
+        for (int i = 0; i < count; ++i) {
+            notes.push_back(makeNote(QStringLiteral("s") + QString::number(i), kOwner, 1, i));
+            engine.upsertNote(notes.back());
+            engine.insertRevision(notes.back(), QStringLiteral("remote"), QStringLiteral("pulled-%1").arg(i));
+        }
+    });
+    return notes;
+}
+
+void BM_NoteSaveFirstSinceSync(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
+    std::vector<Note> notes = seedSynced(engine, storeSize);
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
+    for (int i = 0; i < storeSize; ++i)
+        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    std::size_t next = 0;
+    runPaired(
+        state, 2.0,
+        [&] {
+            Note &note = notes[next++]; // fewer iterations than notes: each is saved once
+            note.title += u'.';
+            engine.save(note, std::nullopt);
+        },
+        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+}
+BENCHMARK(BM_NoteSaveFirstSinceSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(storeSize / 2);
+
+void BM_NoteSaveTyping(benchmark::State &state)
+{
+    const auto folder = benchFolder();
+    NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
+    std::vector<Note> notes = seedSynced(engine, storeSize);
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
+    for (int i = 0; i < storeSize; ++i)
+        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    Note &note = notes[storeSize / 2];
+    const QString title = note.title;
+    int keystroke = 0;
+    runPaired(
+        state, 2.0,
+        [&] {
+            // A changing title of a steady length, so the payloads do not grow run by run.
+            note.title = title + QString::number(++keystroke % 10);
+            engine.save(note, std::nullopt);
+        },
+        [&] { bare.insert("n", NoteStoreEngine::encode(note)); });
+}
+BENCHMARK(BM_NoteSaveTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // --- applying a pull -------------------------------------------------------------------
 

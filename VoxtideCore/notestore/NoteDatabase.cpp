@@ -151,6 +151,8 @@ QDateTime fromUnixSeconds(double seconds)
 
 NoteDatabase::NoteDatabase(QString databasePath)
     : m_path(std::move(databasePath))
+    , m_encodedFiles{QFile::encodeName(m_path), QFile::encodeName(m_path + QStringLiteral("-wal")),
+                     QFile::encodeName(m_path + QStringLiteral("-shm"))}
 {
 }
 
@@ -289,18 +291,20 @@ std::optional<QString> NoteDatabase::meta(const QString &key)
 
 void NoteDatabase::applyFilePermissions()
 {
-    for (const QString &path : {m_path, m_path + QStringLiteral("-wal"), m_path + QStringLiteral("-shm")}) {
-        const QByteArray encoded = QFile::encodeName(path);
+    for (const QByteArray &encoded : m_encodedFiles) {
         struct stat status{};
         if (::lstat(encoded.constData(), &status) != 0) {
-            if (errno == ENOENT)
+            const int error = errno;
+            if (error == ENOENT)
                 continue;
-            failFileSystem("Cannot read the permissions of", path, errno);
+            failFileSystem("Cannot read the permissions of", QFile::decodeName(encoded), error);
         }
         if ((status.st_mode & 07777) == kFileMode)
             continue;
-        if (::chmod(encoded.constData(), kFileMode) != 0)
-            failFileSystem("Cannot set the permissions of", path, errno);
+        if (::chmod(encoded.constData(), kFileMode) != 0) {
+            const int error = errno;
+            failFileSystem("Cannot set the permissions of", QFile::decodeName(encoded), error);
+        }
     }
 }
 

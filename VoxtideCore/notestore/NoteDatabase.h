@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -134,6 +135,9 @@ private:
     void openConnection();
 
     QString m_path;
+    // The database file and its "-wal" and "-shm" companions, encoded for the file
+    // system once: every write checks their permissions.
+    std::array<QByteArray, 3> m_encodedFiles;
     std::unique_ptr<SQLite::Database> m_database;
     // Declared after the connection so that they are finalised before it closes.
     std::unordered_map<std::string_view, std::unique_ptr<SQLite::Statement>> m_statements;

@@ -126,7 +126,57 @@ void writeAnchor(JsonWriter &out, const NoteAnchor &anchor)
     out.endObject();
 }
 
-void writeNote(JsonWriter &out, const Note &note)
+// How the members that a note shares with its snapshot reach the output: written in
+// place, or copied from one rendering made for both payloads of a save.
+struct WrittenInPlace
+{
+    const Note &note;
+
+    void title(JsonWriter &out) const { out.string(note.title); }
+    void document(JsonWriter &out) const { writeDocument(out, note.document); }
+    void plainText(JsonWriter &out) const { out.string(note.plainText); }
+    void anchor(JsonWriter &out) const { writeAnchor(out, *note.anchor); }
+};
+
+struct RenderedOnce
+{
+    QByteArray titleJson;
+    QByteArray documentJson;
+    QByteArray plainTextJson;
+    QByteArray anchorJson; // empty without an anchor
+
+    explicit RenderedOnce(const Note &note)
+        : titleJson(rendered([&](JsonWriter &out) { out.string(note.title); }, 2 + 6 * note.title.size()))
+        , documentJson(rendered([&](JsonWriter &out) { writeDocument(out, note.document); },
+                                256 + 2 * note.plainText.size()))
+        , plainTextJson(rendered([&](JsonWriter &out) { out.string(note.plainText); }, 2 + 6 * note.plainText.size()))
+    {
+        if (note.anchor)
+            anchorJson = rendered([&](JsonWriter &out) { writeAnchor(out, *note.anchor); }, 256);
+    }
+
+    [[nodiscard]] qsizetype size() const
+    {
+        return titleJson.size() + documentJson.size() + plainTextJson.size() + anchorJson.size();
+    }
+
+    void title(JsonWriter &out) const { out.raw(titleJson); }
+    void document(JsonWriter &out) const { out.raw(documentJson); }
+    void plainText(JsonWriter &out) const { out.raw(plainTextJson); }
+    void anchor(JsonWriter &out) const { out.raw(anchorJson); }
+
+private:
+    template <typename Write>
+    static QByteArray rendered(Write write, qsizetype expectedSize)
+    {
+        JsonWriter out(expectedSize);
+        write(out);
+        return out.take();
+    }
+};
+
+template <typename Shared>
+void writeNote(JsonWriter &out, const Note &note, const Shared &shared)
 {
     out.beginObject();
     out.key(QLatin1StringView("id"));
@@ -140,14 +190,14 @@ void writeNote(JsonWriter &out, const Note &note)
     optionalString(out, QLatin1StringView("recordingId"), note.recordingId);
     if (note.anchor) {
         out.key(QLatin1StringView("anchor"));
-        writeAnchor(out, *note.anchor);
+        shared.anchor(out);
     }
     out.key(QLatin1StringView("title"));
-    out.string(note.title);
+    shared.title(out);
     out.key(QLatin1StringView("document"));
-    writeDocument(out, note.document);
+    shared.document(out);
     out.key(QLatin1StringView("plainText"));
-    out.string(note.plainText);
+    shared.plainText(out);
     out.key(QLatin1StringView("revision"));
     out.integer(note.revision);
     date(out, QLatin1StringView("createdAt"), note.createdAt);
@@ -196,6 +246,56 @@ void writePatch(JsonWriter &out, const NotePatch &patch, bool snapshot)
     out.endObject();
 }
 
+// What writePatch writes for NotePatch::snapshotOf(note), kept to the same bytes by the
+// test of encodeWithSnapshot.
+void writeSnapshotPatch(JsonWriter &out, const Note &note, const RenderedOnce &shared)
+{
+    out.beginObject();
+    out.key(QLatin1StringView("courseSpaceId"));
+    out.string(note.courseSpaceId);
+    out.key(QLatin1StringView("notebookId"));
+    out.string(note.notebookId);
+    out.key(QLatin1StringView("recordingId"));
+    if (note.recordingId)
+        out.string(*note.recordingId);
+    else
+        out.null();
+    out.key(QLatin1StringView("anchor"));
+    if (note.anchor)
+        shared.anchor(out);
+    else
+        out.null();
+    out.key(QLatin1StringView("title"));
+    shared.title(out);
+    out.key(QLatin1StringView("document"));
+    shared.document(out);
+    out.key(QLatin1StringView("plainText"));
+    shared.plainText(out);
+    out.key(QLatin1StringView("trashedAt"));
+    if (note.trashedAt)
+        out.number(WireDate::toReferenceSeconds(*note.trashedAt));
+    else
+        out.null();
+    out.key(QLatin1StringView("deletedAt"));
+    if (note.deletedAt)
+        out.number(WireDate::toReferenceSeconds(*note.deletedAt));
+    else
+        out.null();
+    out.endObject();
+}
+
+void beginMutation(JsonWriter &out, const QString &operationId, const QString &noteId, qint64 baseRevision)
+{
+    out.beginObject();
+    out.key(QLatin1StringView("operationId"));
+    out.string(operationId);
+    out.key(QLatin1StringView("noteId"));
+    out.string(noteId);
+    out.key(QLatin1StringView("baseRevision"));
+    out.integer(baseRevision);
+    out.key(QLatin1StringView("patch"));
+}
+
 qsizetype expectedSize(const Note &note)
 {
     return 512 + note.plainText.size() * 2;
@@ -208,24 +308,46 @@ namespace NotePayload {
 QByteArray encode(const Note &note)
 {
     JsonWriter out(expectedSize(note));
-    writeNote(out, note);
+    writeNote(out, note, WrittenInPlace{note});
     return out.take();
 }
 
 QByteArray encode(const NoteMutation &mutation)
 {
     JsonWriter out(512 + (mutation.patch.plainText ? mutation.patch.plainText->size() * 2 : 0));
-    out.beginObject();
-    out.key(QLatin1StringView("operationId"));
-    out.string(mutation.operationId);
-    out.key(QLatin1StringView("noteId"));
-    out.string(mutation.noteId);
-    out.key(QLatin1StringView("baseRevision"));
-    out.integer(mutation.baseRevision);
-    out.key(QLatin1StringView("patch"));
+    beginMutation(out, mutation.operationId, mutation.noteId, mutation.baseRevision);
     writePatch(out, mutation.patch, mutation.encodesCompleteSnapshot);
     out.endObject();
     return out.take();
+}
+
+NoteAndSnapshot encodeWithSnapshot(const Note &note, const QString &operationId, qint64 baseRevision)
+{
+    const RenderedOnce shared(note);
+    NoteAndSnapshot payloads;
+    {
+        JsonWriter out(shared.size() + 512);
+        writeNote(out, note, shared);
+        payloads.note = out.take();
+    }
+    {
+        JsonWriter out(shared.size() + 512);
+        beginMutation(out, operationId, note.id, baseRevision);
+        writeSnapshotPatch(out, note, shared);
+        out.endObject();
+        payloads.mutation = out.take();
+    }
+    return payloads;
+}
+
+NoteHead NoteHead::of(const Note &note)
+{
+    return NoteHead{note.revision, note.ownerId, note.courseSpaceId, note.notebookId};
+}
+
+MutationHead MutationHead::of(const NoteMutation &mutation)
+{
+    return MutationHead{mutation.operationId, mutation.noteId, mutation.baseRevision};
 }
 
 } // namespace NotePayload

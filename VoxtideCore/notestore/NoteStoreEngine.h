@@ -6,6 +6,7 @@
 #include "notestore/NoteConflictResolution.h"
 #include "notestore/NoteConflictSnapshot.h"
 #include "notestore/NoteDatabase.h"
+#include "notestore/NotePayload.h"
 #include "notestore/NoteRevisionSnapshot.h"
 #include "notestore/PendingAudioUpload.h"
 #include "notestore/PendingNoteMutation.h"
@@ -121,10 +122,6 @@ public:
     [[nodiscard]] std::optional<PendingNoteMutation> pendingMutation(const QString &operationID);
     void deleteOutboxMutation(const QString &operationID);
     void deleteOutboxMutations(const QString &noteID);
-    // Every queued row of the note replaced by `mutation`, which takes the queue place
-    // of the oldest row. No row of the note may be in flight.
-    void replaceOutboxMutations(const QString &noteID, const QString &oldestOperationID, const NoteMutation &mutation,
-                                const QDateTime &queuedAt);
     // Every queued row of the note but `excluding` gets base revision `onto` and, when
     // given, the relocation and the detached recording applied to its patch.
     void rebasePendingMutations(const QString &noteID, qint64 onto, const QString &excluding,
@@ -212,13 +209,27 @@ private:
         return m_database.transaction(std::forward<Body>(body));
     }
 
+    // What the core save and the pull need of a stored note, read without building the
+    // note when its payload is in the form this store writes; any other payload is
+    // decoded in full, so one that does not decode fails as loadNote fails.
+    [[nodiscard]] std::optional<NotePayload::NoteHead> loadNoteHead(const QString &id);
+    // A note's queued rows in queue order, each with the operation and base revision that
+    // readPendingMutations would give it, and failing where that read fails.
+    struct QueuedRow
+    {
+        QString operationId;
+        qint64 baseRevision = 0;
+    };
+    [[nodiscard]] std::vector<QueuedRow> queuedRows(const QString &noteID);
+
     void upsertNotePayload(const Note &note, const QByteArray &payload);
+    void insertOutboxPayload(const QString &operationID, const QString &noteID, qint64 baseRevision,
+                             const QByteArray &payload, const QDateTime &queuedAt);
     void insertRevisionPayload(const Note &note, const QByteArray &payload, const QString &origin,
                                const std::optional<QString> &operationID);
     [[nodiscard]] std::vector<PendingNoteMutation> readPendingMutations(NoteDatabase::Query &query);
     [[nodiscard]] std::optional<PendingNoteMutation> firstPendingMutation(NoteDatabase::Query &query);
     [[nodiscard]] bool hasQueuedRow(const QString &noteID);
-    [[nodiscard]] std::optional<qint64> storedRevision(const QString &noteID);
     [[nodiscard]] NoteConflictSnapshot readConflictRow(NoteDatabase::Query &query, int firstColumn,
                                                        std::optional<QString> id);
     [[nodiscard]] std::optional<PendingAudioUpload> readAudioUpload(const QString &recordingID,

@@ -2,6 +2,7 @@
 #include "notestore/NoteStoreEngine.h"
 
 #include "model/JsonCoding.h"
+#include "notestore/NotePayload.h"
 #include "notestore/NoteStoreError.h"
 
 #include <algorithm>
@@ -103,52 +104,26 @@ std::optional<Note> NoteStoreEngine::note(const QString &id)
 
 // --- the core save ------------------------------------------------------------------
 
-namespace {
-
-// What the core save needs of the stored note, read without decoding the whole payload:
-// the editor saves often, and a full decode costs more than the rest of the save.
-struct StoredHead
+std::optional<NotePayload::NoteHead> NoteStoreEngine::loadNoteHead(const QString &id)
 {
-    qint64 revision = 0;
-    QString ownerId;
-    QString courseSpaceId;
-    QString notebookId;
-};
-
-// What the core save needs of the note's queued rows: their operations in queue order
-// and the oldest one's base revision.
-struct QueuedRows
-{
-    std::vector<QString> operationIDs;
-    qint64 oldestBaseRevision = 0;
-};
-
-} // namespace
+    NoteDatabase::Query select = m_database.query("SELECT payload FROM notes WHERE id = ?");
+    select.bind(1, id);
+    if (!select.step())
+        return std::nullopt;
+    const std::optional<QByteArray> payload = select.blob(0);
+    if (!payload)
+        throw NoteStoreError::invalidDatabase(QStringLiteral("A note payload is missing"));
+    if (std::optional<NotePayload::NoteHead> head = NotePayload::noteHead(*payload))
+        return head;
+    return NotePayload::NoteHead::of(decodeNote(*payload));
+}
 
 Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint64> expectedRevision,
                                             bool allowingContainerChange)
 {
-    std::optional<StoredHead> stored;
-    {
-        NoteDatabase::Query select =
-            m_database.query("SELECT revision, payload IS NULL, json_valid(CAST(payload AS TEXT)),\n"
-                             "       json_extract(CAST(payload AS TEXT), '$.ownerId'),\n"
-                             "       json_extract(CAST(payload AS TEXT), '$.courseSpaceId'),\n"
-                             "       json_extract(CAST(payload AS TEXT), '$.notebookId')\n"
-                             "FROM notes WHERE id = ?");
-        select.bind(1, note.id);
-        if (select.step()) {
-            const std::optional<QString> owner = select.text(3);
-            const std::optional<QString> course = select.text(4);
-            const std::optional<QString> notebook = select.text(5);
-            if (select.int64(1) != 0 || select.int64(2) == 0 || !owner || !course || !notebook) {
-                // Not what this store writes: the full decoding names the fault.
-                (void)loadNote(note.id);
-                throw DecodingError("a stored note lacks its owner or container");
-            }
-            stored = StoredHead{select.int64(0), *owner, *course, *notebook};
-        }
-    }
+    // The editor saves often: the stored note and the queued rows are read only as far
+    // as the save needs them, yet every one that does not decode still fails the save.
+    const std::optional<NotePayload::NoteHead> stored = loadNoteHead(note.id);
     if (expectedRevision) {
         if (stored && stored->revision != *expectedRevision)
             throw NoteStoreError::conflict(*loadNote(note.id));
@@ -156,33 +131,15 @@ Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint
             throw NoteStoreError::invalidDatabase(QStringLiteral("Cannot create a note from non-zero revision ")
                                                   + QString::number(*expectedRevision));
     }
-
-    QueuedRows queued;
-    {
-        NoteDatabase::Query select =
-            m_database.query("SELECT operation_id, base_revision, payload IS NULL, json_valid(CAST(payload AS TEXT))\n"
-                             "FROM note_outbox\n"
-                             "WHERE note_id = ?\n"
-                             "ORDER BY sequence ASC");
-        select.bind(1, note.id);
-        while (select.step()) {
-            if (select.int64(2) != 0)
-                throw NoteStoreError::invalidDatabase(QStringLiteral("An outbox payload is missing"));
-            if (select.int64(3) == 0)
-                throw DecodingError("a stored note mutation is not JSON");
-            if (queued.operationIDs.empty())
-                queued.oldestBaseRevision = select.int64(1);
-            queued.operationIDs.push_back(select.text(0).value_or(QString()));
-        }
-    }
+    const std::vector<QueuedRow> queued = queuedRows(note.id);
     const bool conflicted = hasConflict(note.id);
 
     // An editor save folds the note's queued snapshots into one, so a stretch of typing
     // is pushed once; never while one of them is on the wire or waits in a conflict.
-    const bool coalesce = !expectedRevision && !queued.operationIDs.empty() && !conflicted
-        && std::none_of(queued.operationIDs.begin(), queued.operationIDs.end(),
-                        [this](const QString &operationID) { return m_inFlight.contains(operationID); });
-    const qint64 baseRevision = coalesce ? queued.oldestBaseRevision : (stored ? stored->revision : 0);
+    const bool coalesce = !expectedRevision && !queued.empty() && !conflicted
+        && std::none_of(queued.begin(), queued.end(),
+                        [this](const QueuedRow &row) { return m_inFlight.contains(row.operationId); });
+    const qint64 baseRevision = coalesce ? queued.front().baseRevision : (stored ? stored->revision : 0);
 
     const QDateTime at = now();
     Note written = note;
@@ -196,15 +153,16 @@ Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint
     written.updatedAt = at;
     written.revision = stored ? std::max(stored->revision + 1, note.revision) : std::max<qint64>(note.revision, 1);
 
-    const NoteMutation mutation = NoteMutation::snapshot(newIdentifier(), written.id, baseRevision, written);
-
-    const QByteArray payload = encode(written);
-    upsertNotePayload(written, payload);
-    insertRevisionPayload(written, payload, kOriginLocal, mutation.operationId);
+    const QString operationID = newIdentifier();
+    const NotePayload::NoteAndSnapshot payloads = NotePayload::encodeWithSnapshot(written, operationID, baseRevision);
+    // The folded snapshot is queued anew, behind every other note's changes. The old rows
+    // go first: a page their removal frees is then filled again within this commit
+    // instead of being written once empty and once more in use.
     if (coalesce)
-        replaceOutboxMutations(note.id, queued.operationIDs.front(), mutation, at);
-    else
-        insertOutboxMutation(mutation, at);
+        deleteOutboxMutations(note.id);
+    upsertNotePayload(written, payloads.note);
+    insertRevisionPayload(written, payloads.note, kOriginLocal, operationID);
+    insertOutboxPayload(operationID, written.id, baseRevision, payloads.mutation, at);
     m_database.applyFilePermissions();
     return written;
 }

@@ -24,6 +24,14 @@ int clampedLimit(int limit)
     return std::clamp(limit, 1, NoteStoreEngine::maximumOutboxPage);
 }
 
+// Whether a row's operation_id and note_id columns were changed behind its payload's
+// back; they then decide, with the base_revision column.
+bool columnsOverride(const std::optional<QString> &operationID, const std::optional<QString> &noteID,
+                     const QString &payloadOperationID, const QString &payloadNoteID)
+{
+    return operationID && noteID && (*operationID != payloadOperationID || *noteID != payloadNoteID);
+}
+
 } // namespace
 
 std::vector<PendingNoteMutation> NoteStoreEngine::readPendingMutations(NoteDatabase::Query &query)
@@ -37,9 +45,8 @@ std::vector<PendingNoteMutation> NoteStoreEngine::readPendingMutations(NoteDatab
         NoteMutation mutation = decodeMutation(*payload);
         const std::optional<QString> operationID = query.text(1);
         const std::optional<QString> noteID = query.text(2);
-        if (operationID && noteID && (*operationID != mutation.operationId || *noteID != mutation.noteId)) {
-            // The columns were changed behind the payload's back; they decide, and the
-            // patch can no longer count as the whole note.
+        if (columnsOverride(operationID, noteID, mutation.operationId, mutation.noteId)) {
+            // The patch can no longer count as the whole note.
             mutation = NoteMutation::partial(*operationID, *noteID, query.int64(3), std::move(mutation.patch));
         }
         rows.push_back(PendingNoteMutation{query.int64(0), std::move(mutation), query.date(5)});
@@ -146,13 +153,40 @@ qint64 NoteStoreEngine::pendingMutationCount(const QString &ownerID)
     return count.int64(0);
 }
 
+std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRows(const QString &noteID)
+{
+    NoteDatabase::Query select = m_database.query(kSelectRowsOfNote);
+    select.bind(1, noteID);
+    std::vector<QueuedRow> rows;
+    while (select.step()) {
+        const std::optional<QByteArray> payload = select.blob(4);
+        if (!payload)
+            throw NoteStoreError::invalidDatabase(QStringLiteral("An outbox payload is missing"));
+        std::optional<NotePayload::MutationHead> head = NotePayload::mutationHead(*payload);
+        if (!head)
+            head = NotePayload::MutationHead::of(decodeMutation(*payload));
+        const std::optional<QString> operationID = select.text(1);
+        if (columnsOverride(operationID, select.text(2), head->operationId, head->noteId))
+            rows.push_back(QueuedRow{*operationID, select.int64(3)});
+        else
+            rows.push_back(QueuedRow{std::move(head->operationId), head->baseRevision});
+    }
+    return rows;
+}
+
 void NoteStoreEngine::insertOutboxMutation(const NoteMutation &mutation, const QDateTime &queuedAt)
+{
+    insertOutboxPayload(mutation.operationId, mutation.noteId, mutation.baseRevision, encode(mutation), queuedAt);
+}
+
+void NoteStoreEngine::insertOutboxPayload(const QString &operationID, const QString &noteID, qint64 baseRevision,
+                                          const QByteArray &payload, const QDateTime &queuedAt)
 {
     NoteDatabase::Query insert =
         m_database.query("INSERT OR IGNORE INTO note_outbox(operation_id, note_id, base_revision, payload, queued_at)\n"
                          "VALUES(?, ?, ?, ?, ?)");
-    insert.bind(1, mutation.operationId).bind(2, mutation.noteId).bind(3, mutation.baseRevision);
-    insert.bindBlob(4, encode(mutation)).bindDate(5, queuedAt).run();
+    insert.bind(1, operationID).bind(2, noteID).bind(3, baseRevision);
+    insert.bindBlob(4, payload).bindDate(5, queuedAt).run();
 }
 
 void NoteStoreEngine::deleteOutboxMutation(const QString &operationID)
@@ -163,29 +197,6 @@ void NoteStoreEngine::deleteOutboxMutation(const QString &operationID)
 void NoteStoreEngine::deleteOutboxMutations(const QString &noteID)
 {
     m_database.query("DELETE FROM note_outbox WHERE note_id = ?").bind(1, noteID).run();
-}
-
-void NoteStoreEngine::replaceOutboxMutations(const QString &noteID, const QString &oldestOperationID,
-                                             const NoteMutation &mutation, const QDateTime &queuedAt)
-{
-    // The oldest row is rewritten where it stands rather than deleted and queued anew:
-    // an editor save then writes a few pages fewer, and the note keeps its place in the
-    // queue. It gets a new operation identifier all the same, so that a server that saw
-    // an earlier push of the old one cannot mistake the new content for a repeat.
-    m_database.query("DELETE FROM note_outbox WHERE note_id = ? AND operation_id <> ?")
-        .bind(1, noteID)
-        .bind(2, oldestOperationID)
-        .run();
-    m_database
-        .query("UPDATE note_outbox SET operation_id = ?, note_id = ?, base_revision = ?, payload = ?, queued_at = ?\n"
-               "WHERE operation_id = ?")
-        .bind(1, mutation.operationId)
-        .bind(2, mutation.noteId)
-        .bind(3, mutation.baseRevision)
-        .bindBlob(4, encode(mutation))
-        .bindDate(5, queuedAt)
-        .bind(6, oldestOperationID)
-        .run();
 }
 
 bool NoteStoreEngine::hasQueuedRow(const QString &noteID)

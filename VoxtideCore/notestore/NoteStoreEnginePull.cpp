@@ -45,17 +45,6 @@ bool NoteStoreEngine::pullCursorAdvances(const QString &from, const QString &to)
     return *next >= *stored;
 }
 
-std::optional<qint64> NoteStoreEngine::storedRevision(const QString &noteID)
-{
-    // The column is written with the payload, so the revision needs no decoding; a pull
-    // that brings back this device's own pushes compares thousands of them.
-    NoteDatabase::Query select = m_database.query("SELECT revision FROM notes WHERE id = ?");
-    select.bind(1, noteID);
-    if (!select.step())
-        return std::nullopt;
-    return select.int64(0);
-}
-
 // --- caching a fetched note ----------------------------------------------------------
 
 void NoteStoreEngine::cacheRemoteNoteInTransaction(const Note &note, const std::optional<QString> &ownerID)
@@ -201,30 +190,31 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
             // The server reports this device's own oldest pending change of the note.
             deleteOutboxMutation(change.operationId);
             if (!hasQueuedRow(server.id)) {
-                const std::optional<qint64> local = storedRevision(server.id);
-                if (!local || server.revision >= *local)
+                const std::optional<NotePayload::NoteHead> local = loadNoteHead(server.id);
+                if (!local || server.revision >= local->revision)
                     upsertNote(server);
             }
             insertRevision(server, kOriginRemoteAck, change.operationId);
             continue;
         }
 
+        // The stored note is read on every path, so one that no longer decodes fails the
+        // page instead of being overwritten unseen.
+        const std::optional<NotePayload::NoteHead> local = loadNoteHead(server.id);
         if (oldest) {
             if (oldest->mutation.baseRevision < server.revision) {
                 // The queued edit started from an older revision than the server has now.
-                const std::optional<Note> local = loadNote(server.id);
                 if (!local)
                     throw NoteStoreError::invalidDatabase(QStringLiteral("Pending mutation has no local note ")
                                                           + server.id);
-                upsertConflict(NoteConflictSnapshot{newIdentifier(), oldest->id(), server.id, *local, server,
-                                                    NoteConflictReason::revisionMismatch, now()});
+                upsertConflict(NoteConflictSnapshot{newIdentifier(), oldest->id(), server.id, *loadNote(server.id),
+                                                    server, NoteConflictReason::revisionMismatch, now()});
                 insertRevision(server, kOriginPullConflict, change.operationId);
             }
             continue;
         }
 
-        const std::optional<qint64> local = storedRevision(server.id);
-        if (!local || server.revision >= *local) {
+        if (!local || server.revision >= local->revision) {
             const QByteArray payload = encode(server);
             upsertNotePayload(server, payload);
             insertRevisionPayload(server, payload, kOriginRemote, change.operationId);

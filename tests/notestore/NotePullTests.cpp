@@ -127,6 +127,38 @@ TEST_F(NotePullTest, EchoOfTheOldestQueuedRow)
     EXPECT_EQ(engine->note(base.id)->revision, 6);
 }
 
+// Wherever the pull compares a server version with the stored note, it reads that note:
+// one that no longer decodes fails the page, cursor included, instead of being replaced
+// unseen.
+TEST_F(NotePullTest, AStoredNoteThatDoesNotDecodeFailsThePage)
+{
+    enum class Queue { nothing, anEditTheServerSaw, onlyTheEchoedRow };
+    for (const Queue queue : {Queue::nothing, Queue::anEditTheServerSaw, Queue::onlyTheEchoedRow}) {
+        const Note base = stored(serverNote(QStringLiteral("n%1").arg(int(queue)), 4));
+        QString operation = QStringLiteral("server-op");
+        qint64 serverRevision = 5;
+        if (queue != Queue::nothing) {
+            engine->save(withText(base, QStringLiteral("mine")), std::nullopt);
+            if (queue == Queue::onlyTheEchoedRow)
+                operation = engine->pendingMutations(base.id).front().id();
+            else
+                serverRevision = 4; // the queued edit started from it: nothing to do
+        }
+        db().query("UPDATE notes SET payload = ? WHERE id = ?").bindBlob(1, QByteArray("{}")).bind(2, base.id).run();
+        const qint64 queued = count("SELECT COUNT(*) FROM note_outbox");
+        const qint64 revisionRows = count("SELECT COUNT(*) FROM note_revisions");
+
+        EXPECT_THROW(engine->applyPulledChanges({change(serverNote(base.id, serverRevision), operation)},
+                                                QStringLiteral("7"), std::nullopt),
+                     DecodingError)
+            << int(queue);
+        EXPECT_FALSE(engine->pullCursor(std::nullopt));
+        EXPECT_EQ(count("SELECT COUNT(*) FROM note_outbox"), queued);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM note_revisions"), revisionRows);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM notes WHERE payload = x'7b7d'"), int(queue) + 1);
+    }
+}
+
 TEST_F(NotePullTest, ACollisionWithAQueuedEditIsAConflict)
 {
     const Note base = stored(serverNote(QStringLiteral("n"), 3));

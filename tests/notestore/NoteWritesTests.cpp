@@ -1,6 +1,9 @@
 #include "NoteStoreTestSupport.h"
 
+#include "notestore/NotePayload.h"
 #include "notestore/NoteStoreError.h"
+
+#include <QJsonDocument>
 
 using namespace NoteStoreTest;
 
@@ -77,9 +80,10 @@ TEST_F(NoteWritesTest, EditorSavesCoalesceUnlessARowIsInFlight)
     }
 }
 
-// A coalescing save gives the folded snapshot a new operation (the old one may have
-// reached the server in a push whose answer was lost) and keeps the note's queue place.
-TEST_F(NoteWritesTest, CoalescingKeepsTheQueuePlaceWithANewOperation)
+// A coalescing save removes the note's queued rows and queues the folded snapshot anew,
+// with a new operation (the old one may have reached the server in a push whose answer
+// was lost) and the next sequence number, behind the rows of other notes.
+TEST_F(NoteWritesTest, CoalescingQueuesTheFoldedSnapshotBehindOtherNotes)
 {
     const Note first = create();
     const Note second = create();
@@ -87,13 +91,13 @@ TEST_F(NoteWritesTest, CoalescingKeepsTheQueuePlaceWithANewOperation)
     engine->save(withText(first, QStringLiteral("again")), std::nullopt);
     const std::vector<PendingNoteMutation> rows = engine->pendingMutations(10);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0].noteId(), first.id);
-    EXPECT_EQ(rows[0].sequence, before.sequence);
-    EXPECT_NE(rows[0].id(), before.id());
-    EXPECT_EQ(rows[0].mutation.baseRevision, 0);
-    EXPECT_EQ(rows[0].mutation.patch.plainText, QStringLiteral("again"));
-    EXPECT_GT(rows[0].queuedAt, before.queuedAt);
-    EXPECT_EQ(rows[1].noteId(), second.id);
+    EXPECT_EQ(rows[0].noteId(), second.id);
+    EXPECT_EQ(rows[1].noteId(), first.id);
+    EXPECT_EQ(rows[1].sequence, 3);
+    EXPECT_NE(rows[1].id(), before.id());
+    EXPECT_EQ(rows[1].mutation.baseRevision, 0);
+    EXPECT_EQ(rows[1].mutation.patch.plainText, QStringLiteral("again"));
+    EXPECT_GT(rows[1].queuedAt, before.queuedAt);
 }
 
 TEST_F(NoteWritesTest, ASaveOfAConflictedNoteAppends)
@@ -106,6 +110,73 @@ TEST_F(NoteWritesTest, ASaveOfAConflictedNoteAppends)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].id(), blocked);
     EXPECT_EQ(rows[1].mutation.baseRevision, 1);
+}
+
+// Every save reads the stored note and the note's queued rows; one that does not decode,
+// even when it is valid JSON, fails the save and nothing is written.
+TEST_F(NoteWritesTest, ARowOfTheNoteThatDoesNotDecodeFailsTheSave)
+{
+    const auto unknownBlockType = [](QByteArray payload) {
+        EXPECT_TRUE(payload.contains(R"("type":"paragraph")"));
+        return payload.replace(R"("type":"paragraph")", R"("type":"poem")");
+    };
+    const auto validButEmpty = [](const QByteArray &) { return QByteArray("{}"); };
+    const struct
+    {
+        bool noteRow; // else the queued row
+        std::function<QByteArray(QByteArray)> corrupt;
+    } cases[] = {{true, validButEmpty}, {true, unknownBlockType}, {false, validButEmpty}, {false, unknownBlockType}};
+    for (const auto &c : cases) {
+        const Note note = create();
+        engine->save(withText(note, QStringLiteral("typed")), std::nullopt);
+        QByteArray corrupt;
+        {
+            NoteDatabase::Query read = db().query(c.noteRow ? "SELECT payload FROM notes WHERE id = ?"
+                                                            : "SELECT payload FROM note_outbox WHERE note_id = ?");
+            ASSERT_TRUE(read.bind(1, note.id).step());
+            corrupt = c.corrupt(*read.blob(0));
+        }
+        db().query(c.noteRow ? "UPDATE notes SET payload = ? WHERE id = ?"
+                             : "UPDATE note_outbox SET payload = ? WHERE note_id = ?")
+            .bindBlob(1, corrupt)
+            .bind(2, note.id)
+            .run();
+        const qint64 revisionRows = count("SELECT COUNT(*) FROM note_revisions");
+        const qint64 queuedRows = count("SELECT COUNT(*) FROM note_outbox");
+
+        EXPECT_THROW(engine->save(withText(note, QStringLiteral("more")), std::nullopt), DecodingError) << c.noteRow;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM note_revisions"), revisionRows);
+        EXPECT_EQ(count("SELECT COUNT(*) FROM note_outbox"), queuedRows);
+    }
+}
+
+// Rows written in another valid form (by an earlier version, or by hand) are read in
+// full: what they hold decides, as for rows the store wrote itself.
+TEST_F(NoteWritesTest, RowsInAnotherValidFormAreReadInFull)
+{
+    Note elsewhere = serverNote(QStringLiteral("n"), 4);
+    elsewhere.courseSpaceId = QStringLiteral("cs9");
+    stored(serverNote(elsewhere.id, 4));
+    db().query("UPDATE notes SET payload = ? WHERE id = ?")
+        .bindBlob(1, QJsonDocument(elsewhere.toJson(DateCoding::referenceSeconds)).toJson())
+        .bind(2, elsewhere.id)
+        .run();
+    // A plain save keeps the stored container, read from that payload.
+    const Note saved =
+        engine->saveInTransaction(withText(serverNote(elsewhere.id, 0), QStringLiteral("a")), std::nullopt, false);
+    EXPECT_EQ(saved.courseSpaceId, QStringLiteral("cs9"));
+    EXPECT_EQ(saved.revision, 5);
+
+    // The queued row's own base revision decides while its columns agree with it.
+    const PendingNoteMutation row = engine->pendingMutations(elsewhere.id).front();
+    db().query("UPDATE note_outbox SET payload = ? WHERE operation_id = ?")
+        .bindBlob(1, QJsonDocument(row.mutation.withBaseRevision(2).toJson(DateCoding::referenceSeconds)).toJson())
+        .bind(2, row.id())
+        .run();
+    engine->save(withText(saved, QStringLiteral("b")), std::nullopt);
+    const std::vector<PendingNoteMutation> rows = engine->pendingMutations(elsewhere.id);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].mutation.baseRevision, 2);
 }
 
 TEST_F(NoteWritesTest, ExpectedRevisionIsChecked)
