@@ -213,6 +213,8 @@ private:
     // note when its payload is in the form this store writes; any other payload is
     // decoded in full, so one that does not decode fails as loadNote fails.
     [[nodiscard]] std::optional<NotePayload::NoteHead> loadNoteHead(const QString &id);
+    // The stored payload of a note; nullopt when there is no such note.
+    [[nodiscard]] std::optional<QByteArray> storedNotePayload(const QString &id);
     // A note's queued rows in queue order, each with the operation and base revision that
     // readPendingMutations would give it, and failing where that read fails.
     struct QueuedRow

@@ -41,15 +41,23 @@ std::vector<Note> NoteStoreEngine::loadNotes(bool includingDeleted)
     return notes;
 }
 
-std::optional<Note> NoteStoreEngine::loadNote(const QString &id)
+std::optional<QByteArray> NoteStoreEngine::storedNotePayload(const QString &id)
 {
     NoteDatabase::Query select = m_database.query("SELECT payload FROM notes WHERE id = ?");
     select.bind(1, id);
     if (!select.step())
         return std::nullopt;
-    const std::optional<QByteArray> payload = select.blob(0);
+    std::optional<QByteArray> payload = select.blob(0);
     if (!payload)
         throw NoteStoreError::invalidDatabase(QStringLiteral("A note payload is missing"));
+    return payload;
+}
+
+std::optional<Note> NoteStoreEngine::loadNote(const QString &id)
+{
+    const std::optional<QByteArray> payload = storedNotePayload(id);
+    if (!payload)
+        return std::nullopt;
     return decodeNote(*payload);
 }
 
@@ -106,13 +114,9 @@ std::optional<Note> NoteStoreEngine::note(const QString &id)
 
 std::optional<NotePayload::NoteHead> NoteStoreEngine::loadNoteHead(const QString &id)
 {
-    NoteDatabase::Query select = m_database.query("SELECT payload FROM notes WHERE id = ?");
-    select.bind(1, id);
-    if (!select.step())
-        return std::nullopt;
-    const std::optional<QByteArray> payload = select.blob(0);
+    const std::optional<QByteArray> payload = storedNotePayload(id);
     if (!payload)
-        throw NoteStoreError::invalidDatabase(QStringLiteral("A note payload is missing"));
+        return std::nullopt;
     if (std::optional<NotePayload::NoteHead> head = NotePayload::noteHead(*payload))
         return head;
     return NotePayload::NoteHead::of(decodeNote(*payload));
