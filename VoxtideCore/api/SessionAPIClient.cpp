@@ -2,6 +2,7 @@
 
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
+#include "api/URLPaths.h"
 
 #include <QStringDecoder>
 
@@ -31,21 +32,16 @@ QUrl SessionAPIClient::endpointURL(QStringView path, const QStringList &identifi
     if (!baseURL.isValid() || baseURL.isEmpty())
         throw APIClientError::invalidBaseURL();
 
-    QString encodedPath = baseURL.path(QUrl::FullyEncoded);
-    const auto appendSegments = [&encodedPath](QStringView segments) {
-        if (!encodedPath.endsWith(u'/'))
-            encodedPath += u'/';
-        encodedPath += segments;
-    };
-    appendSegments(path);
+    QString relative = path.toString();
     for (const QString &identifier : identifiers) {
         if (identifier.isEmpty() || identifier == u"." || identifier == u"..")
             throw APIClientError::invalidResponse();
-        appendSegments(QString::fromLatin1(QUrl::toPercentEncoding(identifier)));
+        if (!relative.endsWith(u'/'))
+            relative += u'/';
+        relative += QString::fromLatin1(QUrl::toPercentEncoding(identifier));
     }
 
-    QUrl url = baseURL;
-    url.setPath(encodedPath, QUrl::StrictMode);
+    const QUrl url = appendingPath(baseURL, relative);
     if (!url.isValid())
         throw APIClientError::invalidBaseURL();
     return url;

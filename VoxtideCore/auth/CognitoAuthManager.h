@@ -224,7 +224,6 @@ private:
     void endSessionQuietly(State state);
 
     [[nodiscard]] QDateTime now() const { return m_clock.now(); }
-    [[nodiscard]] QUrl nativeAuthURL(const QString &path) const;
 
     State m_state = State::signedOut();
     std::optional<QString> m_accessToken;

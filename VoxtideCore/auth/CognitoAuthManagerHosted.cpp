@@ -2,6 +2,7 @@
 // and the failure handling that every interactive sign-in shares.
 #include "auth/CognitoAuthManager.h"
 
+#include "api/URLPaths.h"
 #include "auth/AuthLog.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/SignInError.h"
@@ -17,15 +18,6 @@ namespace {
 constexpr int verifierBytes = 64;
 constexpr int stateBytes = 32;
 constexpr int tokenEndpointTimeoutMs = 60'000;
-
-QUrl withPath(QUrl base, const QString &path)
-{
-    QString joined = base.path();
-    while (joined.endsWith(u'/'))
-        joined.chop(1);
-    base.setPath(joined + path);
-    return base;
-}
 
 } // namespace
 
@@ -112,7 +104,7 @@ std::optional<QUrl> CognitoAuthManager::authorizeURL(const Configuration &config
 {
     if (!configuration.hostedDomain.isValid() || configuration.hostedDomain.isRelative())
         return std::nullopt;
-    QUrl url = withPath(configuration.hostedDomain, QStringLiteral("/oauth2/authorize"));
+    QUrl url = appendingPath(configuration.hostedDomain, u"oauth2/authorize");
     // Written item by item with every reserved character escaped, so that no value can end
     // its item early or add one ("+" in particular stays "+" in QUrlQuery).
     const std::pair<QString, QString> items[] = {
@@ -219,7 +211,7 @@ QCoro::Task<void> CognitoAuthManager::exchangeAuthorizationCode(QString code, QS
 
 QCoro::Task<TokenResponse> CognitoAuthManager::requestTokens(std::vector<std::pair<QString, QString>> formItems)
 {
-    QNetworkRequest request(withPath(m_configuration.hostedDomain, QStringLiteral("/oauth2/token")));
+    QNetworkRequest request(appendingPath(m_configuration.hostedDomain, u"oauth2/token"));
     request.setTransferTimeout(tokenEndpointTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     const HTTPRequest post{request, QByteArrayLiteral("POST"), formBody(formItems), std::nullopt};

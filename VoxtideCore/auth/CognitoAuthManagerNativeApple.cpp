@@ -5,6 +5,7 @@
 
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
+#include "api/URLPaths.h"
 #include "auth/AuthLog.h"
 #include "auth/JWTClaims.h"
 #include "auth/SignInError.h"
@@ -38,19 +39,9 @@ QString refusalText(int status, const QByteArray &body)
 
 } // namespace
 
-QUrl CognitoAuthManager::nativeAuthURL(const QString &path) const
-{
-    QUrl url = m_configuration.nativeAuthBaseURL;
-    QString joined = url.path();
-    if (!joined.endsWith(u'/'))
-        joined += u'/';
-    url.setPath(joined + path);
-    return url;
-}
-
 QCoro::Task<QByteArray> CognitoAuthManager::postNativeAuth(QString step, QJsonObject body)
 {
-    QNetworkRequest request(nativeAuthURL(QStringLiteral("v1/auth/apple/") + step));
+    QNetworkRequest request(appendingPath(m_configuration.nativeAuthBaseURL, QStringLiteral("v1/auth/apple/") + step));
     request.setTransferTimeout(step == u"challenge"  ? challengeTimeoutMs
                                : step == u"exchange" ? exchangeTimeoutMs
                                                      : otherStepTimeoutMs);
@@ -153,7 +144,7 @@ QCoro::Task<void> CognitoAuthManager::sendSignOutNotice(QString refreshToken)
     // The dependencies as they are now: the notice goes even if the manager is gone by the
     // time it is sent, and its answer, whatever it is, changes nothing.
     const AuthTransport transport = m_dependencies.dataForRequest;
-    QNetworkRequest request(nativeAuthURL(QStringLiteral("v1/auth/apple/sign-out")));
+    QNetworkRequest request(appendingPath(m_configuration.nativeAuthBaseURL, u"v1/auth/apple/sign-out"));
     request.setTransferTimeout(otherStepTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     ClientIdentity::apply(request, m_dependencies.distribution);

@@ -2,6 +2,7 @@
 
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
+#include "api/URLPaths.h"
 #include "auth/AccountRestriction.h"
 #include "auth/EmailSignInFieldRules.h"
 #include "model/JsonCoding.h"
@@ -89,15 +90,8 @@ EmailAuthClient::EmailAuthClient(QUrl baseURL, AuthTransport dataForRequest)
 HTTPRequest EmailAuthClient::request(const QString &step, const Members &members,
                                      const std::optional<QString> &bearerToken) const
 {
-    // The step goes below the base URL's own path, which an API behind a path prefix needs.
-    QString path = baseURL.path(QUrl::FullyEncoded);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    path += QStringLiteral("v1/auth/email/") + QString::fromLatin1(QUrl::toPercentEncoding(step));
-    QUrl url = baseURL;
-    url.setPath(path, QUrl::StrictMode);
-
-    QNetworkRequest request(url);
+    QNetworkRequest request(appendingPath(
+        baseURL, QStringLiteral("v1/auth/email/") + QString::fromLatin1(QUrl::toPercentEncoding(step))));
     request.setTransferTimeout(int(timeout.count()));
     // A sign-in answer is never fit to be served again.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);

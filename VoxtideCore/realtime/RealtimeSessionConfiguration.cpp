@@ -2,6 +2,7 @@
 
 #include "api/ClientIdentity.h"
 #include "api/HTTPSession.h"
+#include "api/URLPaths.h"
 #include "api/URLPolicy.h"
 
 namespace {
@@ -15,12 +16,8 @@ bool hasText(const std::optional<QString> &value)
 
 QUrl RealtimeSessionConfiguration::socketURL() const
 {
-    QUrl url = endpoint;
-    QString path = endpoint.path(QUrl::FullyEncoded);
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    path += QStringLiteral("v1/realtime/sessions/") + QString::fromLatin1(QUrl::toPercentEncoding(sessionId));
-    url.setPath(path, QUrl::StrictMode);
+    QUrl url = appendingPath(
+        endpoint, QStringLiteral("v1/realtime/sessions/") + QString::fromLatin1(QUrl::toPercentEncoding(sessionId)));
     if (!url.isValid())
         url = endpoint;
 
