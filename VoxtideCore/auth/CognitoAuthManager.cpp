@@ -15,8 +15,6 @@ namespace {
 
 constexpr double defaultLifetimeSeconds = 3600;
 constexpr double minimumLifetimeSeconds = 60;
-constexpr double maximumLifetimeSeconds = 604'800; // seven days
-constexpr double refreshLeadSeconds = 60;
 constexpr double takeoverMarginSeconds = 30;
 
 bool hasPrefix(const std::optional<QString> &token, QLatin1StringView prefix)
@@ -168,7 +166,7 @@ void CognitoAuthManager::adoptTokenResponse(const TokenResponse &response,
     double lifetime = defaultLifetimeSeconds;
     if (response.expiresIn && std::isfinite(*response.expiresIn))
         lifetime = *response.expiresIn;
-    lifetime = std::clamp(lifetime, minimumLifetimeSeconds, maximumLifetimeSeconds);
+    lifetime = std::clamp(lifetime, minimumLifetimeSeconds, longestWaitSeconds);
     const QDateTime expiry = now().addMSecs(qint64(std::llround(lifetime * 1000)));
 
     const std::optional<QString> refreshToken = response.refreshToken ? response.refreshToken : fallbackRefreshToken;
@@ -250,12 +248,17 @@ void CognitoAuthManager::signOut()
         sendSignOutNotice(*refreshToken);
 }
 
-void CognitoAuthManager::endSessionQuietly(State state)
+void CognitoAuthManager::clearSession()
 {
     setAccessToken(std::nullopt);
     setAccountIdentity(std::nullopt);
     m_currentRefreshToken.reset();
     m_currentSessionExpiresAt.reset();
     m_dependencies.deleteSession();
+}
+
+void CognitoAuthManager::endSessionQuietly(State state)
+{
+    clearSession();
     setState(std::move(state));
 }

@@ -210,6 +210,8 @@ private:
                                     QDateTime expiresAt, QUuid generation);
     QCoro::Task<void> exchangeAppleCredential(NativeAppleCredential credential,
                                                             NativeAppleChallenge challenge, QUuid generation);
+    // A POST of `body` to the back end's Apple sign-in `step`, with the step's time-out.
+    [[nodiscard]] HTTPRequest nativeAuthRequest(const QString &step, const QJsonObject &body) const;
     [[nodiscard]] QCoro::Task<QByteArray> postNativeAuth(QString step, QJsonObject body);
     QCoro::Task<void> sendSignOutNotice(QString refreshToken);
 
@@ -224,6 +226,14 @@ private:
     void endSessionQuietly(State state);
 
     [[nodiscard]] QDateTime now() const { return m_clock.now(); }
+    // Ends the held session here: token, identity, refresh token and expiry gone, the
+    // stored session deleted. The caller publishes the state.
+    void clearSession();
+
+    // A refresh is due this long before the access token expires.
+    static constexpr double refreshLeadSeconds = 60;
+    // Nothing waits longer than seven days, and no token is taken to live longer.
+    static constexpr double longestWaitSeconds = 604'800;
 
     State m_state = State::signedOut();
     std::optional<QString> m_accessToken;

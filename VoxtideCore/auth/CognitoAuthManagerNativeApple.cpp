@@ -8,6 +8,7 @@
 #include "api/URLPaths.h"
 #include "auth/AuthLog.h"
 #include "auth/JWTClaims.h"
+#include "auth/ServerMessage.h"
 #include "auth/SignInError.h"
 #include "model/JsonCoding.h"
 
@@ -19,18 +20,13 @@ namespace {
 constexpr int challengeTimeoutMs = 8'000;
 constexpr int exchangeTimeoutMs = 20'000;
 constexpr int otherStepTimeoutMs = 60'000;
-constexpr qsizetype longestShownMessage = 300;
 
 // The refusal text: the server's own message when it is usable, else a fixed one.
 QString refusalText(int status, const QByteArray &body)
 {
     if (const std::optional<QJsonObject> object = Json::parseObject(body)) {
-        const QJsonValue message = object->value(QLatin1StringView("message"));
-        if (message.isString()) {
-            const QString trimmed = message.toString().trimmed();
-            if (!trimmed.isEmpty() && trimmed.size() <= longestShownMessage)
-                return trimmed;
-        }
+        if (const auto shown = shownServerMessage(Json::lenientString(*object, QLatin1StringView("message"))))
+            return *shown;
     }
     if (status == 503)
         return QStringLiteral("Apple sign-in is temporarily unavailable. Please try again later.");
@@ -39,7 +35,7 @@ QString refusalText(int status, const QByteArray &body)
 
 } // namespace
 
-QCoro::Task<QByteArray> CognitoAuthManager::postNativeAuth(QString step, QJsonObject body)
+HTTPRequest CognitoAuthManager::nativeAuthRequest(const QString &step, const QJsonObject &body) const
 {
     QNetworkRequest request(appendingPath(m_configuration.nativeAuthBaseURL, QStringLiteral("v1/auth/apple/") + step));
     request.setTransferTimeout(step == u"challenge"  ? challengeTimeoutMs
@@ -47,10 +43,13 @@ QCoro::Task<QByteArray> CognitoAuthManager::postNativeAuth(QString step, QJsonOb
                                                      : otherStepTimeoutMs);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     ClientIdentity::apply(request, m_dependencies.distribution);
-    const HTTPRequest post{request, QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
-                           std::nullopt};
+    return HTTPRequest{request, QByteArrayLiteral("POST"), QJsonDocument(body).toJson(QJsonDocument::Compact),
+                       std::nullopt};
+}
 
-    const HTTPResponse response = co_await m_dependencies.dataForRequest(post);
+QCoro::Task<QByteArray> CognitoAuthManager::postNativeAuth(QString step, QJsonObject body)
+{
+    const HTTPResponse response = co_await m_dependencies.dataForRequest(nativeAuthRequest(step, body));
     const int status = response.statusCode.value_or(0);
     if (status >= 200 && status <= 299)
         co_return response.body;
@@ -144,14 +143,8 @@ QCoro::Task<void> CognitoAuthManager::sendSignOutNotice(QString refreshToken)
     // The dependencies as they are now: the notice goes even if the manager is gone by the
     // time it is sent, and its answer, whatever it is, changes nothing.
     const AuthTransport transport = m_dependencies.dataForRequest;
-    QNetworkRequest request(appendingPath(m_configuration.nativeAuthBaseURL, u"v1/auth/apple/sign-out"));
-    request.setTransferTimeout(otherStepTimeoutMs);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    ClientIdentity::apply(request, m_dependencies.distribution);
-    const HTTPRequest post{
-        request, QByteArrayLiteral("POST"),
-        QJsonDocument(QJsonObject{{QStringLiteral("refreshToken"), refreshToken}}).toJson(QJsonDocument::Compact),
-        std::nullopt};
+    const HTTPRequest post = nativeAuthRequest(QStringLiteral("sign-out"),
+                                               QJsonObject{{QStringLiteral("refreshToken"), refreshToken}});
     try {
         co_await transport(post);
     } catch (...) {

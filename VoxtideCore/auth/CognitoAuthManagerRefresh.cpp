@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double refreshLeadSeconds = 60;
-constexpr double longestDelaySeconds = 604'800;
 constexpr double rejectedTokenSpacingSeconds = 60;
 
 std::chrono::milliseconds milliseconds(double seconds)
@@ -79,7 +77,7 @@ void CognitoAuthManager::startScheduledRefresh(ScheduledRefresh refresh)
     m_refreshTimer.reset();
     if (!std::isfinite(refresh.delaySeconds) || refresh.delaySeconds < 0)
         refresh.delaySeconds = 0;
-    refresh.delaySeconds = std::min(refresh.delaySeconds, longestDelaySeconds);
+    refresh.delaySeconds = std::min(refresh.delaySeconds, longestWaitSeconds);
     m_scheduledRefresh = refresh;
 
     const QPointer<CognitoAuthManager> self(this);
@@ -240,11 +238,7 @@ void CognitoAuthManager::applyRefreshFailure(const std::exception_ptr &error, co
 void CognitoAuthManager::endSessionAfterRefreshFailure(State state, std::optional<AccountRestriction> restriction)
 {
     cancelInFlightAuthentication();
-    setAccessToken(std::nullopt);
-    setAccountIdentity(std::nullopt);
-    m_currentRefreshToken.reset();
-    m_currentSessionExpiresAt.reset();
-    m_dependencies.deleteSession();
+    clearSession();
     if (restriction)
         setAccountRestriction(std::move(restriction));
     setState(std::move(state));

@@ -4,7 +4,7 @@
 #include "api/ClientUpdateGate.h"
 #include "api/URLPaths.h"
 #include "auth/AccountRestriction.h"
-#include "auth/EmailSignInFieldRules.h"
+#include "auth/ServerMessage.h"
 #include "model/JsonCoding.h"
 
 #include <QJsonObject>
@@ -132,12 +132,7 @@ EmailAuthFailure EmailAuthClient::failure(const QByteArray &body)
     if (code.isEmpty())
         code = QStringLiteral("unknown");
 
-    QString message = refusal->message.value_or(QString()).trimmed();
-    // A length in code units is never below the length in characters, so only a long text
-    // needs counting.
-    if (message.isEmpty()
-        || (message.size() > longestMessage && EmailSignInFieldRules::characterCount(message) > longestMessage))
-        message = EmailAuthFailure::unknown().message();
+    const QString message = shownServerMessage(refusal->message).value_or(EmailAuthFailure::unknown().message());
 
     const auto provider = refusal->provider ? providerNamed(*refusal->provider) : std::nullopt;
     return EmailAuthFailure(code, message, provider);

@@ -46,8 +46,6 @@ struct EmailAuthClient final : EmailAuthServing
     AuthTransport dataForRequest;
 
     static constexpr std::chrono::milliseconds timeout{20'000};
-    // The longest refusal message shown as the server wrote it, in characters.
-    static constexpr qsizetype longestMessage = 300;
 
     // Sends `members` to `step` and returns the body of a successful answer, undecoded.
     // Nothing is retried.
