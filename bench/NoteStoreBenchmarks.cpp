@@ -121,6 +121,14 @@ public:
         m_commit = std::make_unique<SQLite::Statement>(m_database, "COMMIT");
     }
 
+    // The baseline's table holds as many rows as the store holds notes.
+    BareDatabase(const QString &path, const std::vector<Note> &seedNotes)
+        : BareDatabase(path)
+    {
+        for (const Note &note : seedNotes)
+            insert("seed", NoteStoreEngine::encode(note));
+    }
+
     void insert(const std::string &noteID, const QByteArray &payload)
     {
         m_begin->exec();
@@ -149,9 +157,7 @@ void BM_NoteSaveEngine(benchmark::State &state)
     const auto folder = benchFolder();
     NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
     std::vector<Note> notes = seed(engine, storeSize, kOwner, QStringLiteral("n"));
-    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
-    for (int i = 0; i < storeSize; ++i)
-        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
     runPaired(
         state, 2.0,
@@ -173,9 +179,7 @@ void BM_NoteSaveStore(benchmark::State &state)
         notes = seed(engine, storeSize, kOwner, QStringLiteral("n"));
     }
     LocalNoteStore store(folder->filePath(QStringLiteral("store")));
-    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
-    for (int i = 0; i < storeSize; ++i)
-        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
     runPaired(
         state, 2.0,
@@ -211,9 +215,7 @@ void BM_NoteSaveFirstSinceSync(benchmark::State &state)
     const auto folder = benchFolder();
     NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
     std::vector<Note> notes = seedSynced(engine, storeSize);
-    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
-    for (int i = 0; i < storeSize; ++i)
-        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
     runPaired(
         state, 2.0,
@@ -231,9 +233,7 @@ void BM_NoteSaveTyping(benchmark::State &state)
     const auto folder = benchFolder();
     NoteStoreEngine engine(folder->filePath(QStringLiteral("store")));
     std::vector<Note> notes = seedSynced(engine, storeSize);
-    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")));
-    for (int i = 0; i < storeSize; ++i)
-        bare.insert("seed", NoteStoreEngine::encode(notes[std::size_t(i)]));
+    BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     Note &note = notes[storeSize / 2];
     const QString title = note.title;
     int keystroke = 0;
