@@ -4,6 +4,7 @@
 // can: the nonce bound to the challenge, the subject, and the expiry when one is given.
 #include "standin/SignInRoutes.h"
 
+#include "auth/JWTClaims.h"
 #include "standin/RouteJson.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -56,7 +57,7 @@ StandInAnswer exchange(const RecordedRequest &request, StandInState &state)
         return refusal(QStringLiteral("invalid_challenge"),
                        QStringLiteral("Apple sign-in timed out. Please try again."));
 
-    const std::optional<QJsonObject> claims = SignInState::tokenPayload(body->value(L("identityToken")).toString());
+    const std::optional<QJsonObject> claims = jwtClaims(body->value(L("identityToken")).toString());
     if (!claims)
         return refusal(QStringLiteral("invalid_token"), notVerified);
     // Apple puts the SHA-256 of the request's nonce, in hexadecimal, into the token.

@@ -125,22 +125,6 @@ QString SignInState::signedToken(const QJsonObject &payload) const
     return QString::fromLatin1(signingInput + '.' + base64url(signature));
 }
 
-std::optional<QJsonObject> SignInState::tokenPayload(const QString &token)
-{
-    const QStringList parts = token.split(u'.');
-    if (parts.size() != 3 || parts.at(1).isEmpty())
-        return std::nullopt;
-    const QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
-        parts.at(1).toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return std::nullopt;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*decoded, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return std::nullopt;
-    return document.object();
-}
-
 QString SignInState::randomToken(int byteCount)
 {
     QList<quint32> words((byteCount + 3) / 4);

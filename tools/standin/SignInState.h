@@ -172,9 +172,6 @@ struct SignInState
 
     // "<header>.<payload>.<signature>" with HS256 over `signingKey`.
     [[nodiscard]] QString signedToken(const QJsonObject &payload) const;
-    // The payload of any JWT-shaped token, its signature unchecked; nullopt when the token
-    // is not three dot-separated base64url parts with a JSON object in the middle.
-    [[nodiscard]] static std::optional<QJsonObject> tokenPayload(const QString &token);
 
     [[nodiscard]] static QString emailKey(const QString &email) { return email.trimmed().toLower(); }
     // `byteCount` random bytes from the system's secure source, base64url without padding.
