@@ -5,6 +5,7 @@
 #include "standin/SignInRoutes.h"
 
 #include "auth/JWTClaims.h"
+#include "auth/NativeAppleAuthorizing.h"
 #include "standin/RouteJson.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -61,7 +62,7 @@ StandInAnswer exchange(const RecordedRequest &request, StandInState &state)
     if (!claims)
         return refusal(QStringLiteral("invalid_token"), notVerified);
     // Apple puts the SHA-256 of the request's nonce, in hexadecimal, into the token.
-    if (claims->value(L("nonce")).toString() != SignInRoutes::sha256Hex(found->nonce))
+    if (claims->value(L("nonce")).toString() != sha256Hex(found->nonce))
         return refusal(QStringLiteral("invalid_token"), notVerified);
     const QString appleUser = claims->value(L("sub")).toString();
     if (appleUser.trimmed().isEmpty())

@@ -3,7 +3,6 @@
 #include "standin/RouteJson.h"
 #include "standin/StandInState.h"
 
-#include <QCryptographicHash>
 
 namespace SignInRoutes {
 
@@ -132,11 +131,6 @@ std::optional<StandInAnswer> missingMember(const QJsonObject &body, const std::v
             return invalidRequest(QStringLiteral("%1 is required.").arg(member));
     }
     return std::nullopt;
-}
-
-QString sha256Hex(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace SignInRoutes

@@ -49,7 +49,4 @@ namespace SignInRoutes {
 [[nodiscard]] std::optional<StandInAnswer> missingMember(const QJsonObject &body,
                                                          const std::vector<QLatin1StringView> &members);
 
-// Lower-case hexadecimal SHA-256 of the text's UTF-8 bytes.
-[[nodiscard]] QString sha256Hex(const QString &text);
-
 } // namespace SignInRoutes
