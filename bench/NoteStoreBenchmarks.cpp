@@ -3,8 +3,8 @@
 // NoteSave: one editor save (note row, revision row and outbox row in one transaction)
 //   on a store of 10,000 notes, paired with a bare one-row INSERT transaction on a
 //   connection with the same pragmas; the summary at the end prints both and the ratio.
-//   "Engine" calls the store on the benchmark's thread; "Store" goes through the writer
-//   thread as the application does. Every note has a queued row here, so every save
+//   "Engine" runs both on the benchmark's thread; "Store" awaits both through the
+//   writer thread, as the application does (BM_StoreRoundTrip is that round trip alone). Every note has a queued row here, so every save
 //   folds its note's row: the row is removed from the front of the queue and the new
 //   one appended, the outbox's heaviest pattern. FirstSinceSync and Typing: the same
 //   save on a store whose notes are in sync.
@@ -188,7 +188,12 @@ void BM_NoteSaveStore(benchmark::State &state)
             note.title += u'.';
             waitFor(store.save(note, std::nullopt));
         },
-        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+        [&] {
+            // The bare INSERT is awaited through the same writer thread, as the
+            // application would await it: both sides pay the one round trip.
+            const QByteArray payload = NoteStoreEngine::encode(notes[next % notes.size()]);
+            waitFor(store.perform([&bare, &payload](NoteStoreEngine &) { bare.insert("n", payload); }));
+        });
 }
 BENCHMARK(BM_NoteSaveStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "notestore/NoteRepository.h"
 #include "notestore/NoteStoreEngine.h"
 #include "notestore/ThreadHop.h"
 
@@ -20,7 +21,7 @@
 // operations run one at a time, in the order they were called, each to its end without
 // interleaving. Create and destroy the store on one thread, and keep it alive until every
 // operation started on it has finished.
-class LocalNoteStore final : public QObject
+class LocalNoteStore final : public QObject, public NoteRepository
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LocalNoteStore)
@@ -50,17 +51,17 @@ public:
     }
 
     // --- notes ------------------------------------------------------------------
-    [[nodiscard]] QCoro::Task<std::vector<Note>> notes();
+    [[nodiscard]] QCoro::Task<std::vector<Note>> notes() override;
     [[nodiscard]] QCoro::Task<std::vector<Note>> trashedNotes(std::optional<QString> ownerID);
     [[nodiscard]] QCoro::Task<std::optional<Note>> note(QString id);
     [[nodiscard]] QCoro::Task<Note> createNote(QString ownerID, QString courseSpaceID, QString notebookID,
                                                std::optional<QString> recordingID, std::optional<NoteAnchor> anchor);
     [[nodiscard]] QCoro::Task<void> relocateNotes(QString fromCourseSpaceID, QString fromNotebookID,
                                                   QString toCourseSpaceID, QString toNotebookID, QString ownerID);
-    [[nodiscard]] QCoro::Task<void> save(Note note, std::optional<qint64> expectedRevision);
+    [[nodiscard]] QCoro::Task<void> save(Note note, std::optional<qint64> expectedRevision) override;
     [[nodiscard]] QCoro::Task<Note> saveInTransaction(Note note, std::optional<qint64> expectedRevision,
                                                       bool allowingContainerChange);
-    [[nodiscard]] QCoro::Task<void> trashNote(QString id);
+    [[nodiscard]] QCoro::Task<void> trashNote(QString id) override;
     [[nodiscard]] QCoro::Task<std::optional<Note>> restoreNote(QString id, std::optional<QString> ownerID);
     [[nodiscard]] QCoro::Task<bool> purgeNote(QString id, std::optional<QString> ownerID);
 

@@ -68,6 +68,26 @@ TEST(LocalNoteStore, OperationsRunInCallOrder)
     EXPECT_EQ(runCoro(store.revisions(note.id, std::nullopt)).size(), 52u);
 }
 
+// The note views' narrow view of the store: listing, saving and trashing reach the
+// database through it.
+TEST(LocalNoteStore, ServesTheNoteViewsAsARepository)
+{
+    QTemporaryDir folder;
+    LocalNoteStore store(folder.path());
+    NoteRepository &repository = store;
+    const Note note = runCoro(createAndEdit(&store, QStringLiteral("draft")));
+
+    runCoro(repository.save(withText(note, QStringLiteral("final")), note.revision));
+    const std::vector<Note> live = runCoro(repository.notes());
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live.front().plainText, QStringLiteral("final"));
+    EXPECT_EQ(live.front().revision, note.revision + 1);
+
+    runCoro(repository.trashNote(note.id));
+    EXPECT_TRUE(runCoro(repository.notes()).empty());
+    EXPECT_EQ(runCoro(store.trashedNotes(std::nullopt)).size(), 1u);
+}
+
 // Destroying the store lets work already handed over finish: nothing is lost and no
 // caller waits forever.
 TEST(LocalNoteStore, DestroyingTheStoreFinishesQueuedWork)
