@@ -26,7 +26,7 @@
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
-#include <QCoreApplication>
+#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -86,21 +86,21 @@ std::vector<Note> seed(NoteStoreEngine &engine, int count, const QString &owner,
     return notes;
 }
 
-// Waits for `task` by running this thread's events, as the application's own event loop
-// does while a store operation is on the writer thread; runCoro's per-call event loop
-// and watchdog would add their own cost to every figure.
-QCoro::Task<void> finish(QCoro::Task<void> task, bool *done)
+// Waits for `task` in a bare event loop on this thread, as the application's own loop
+// runs while a store operation is on the writer thread; runCoro's watchdog would add
+// its own cost to every figure.
+QCoro::Task<void> finish(QCoro::Task<void> task, QEventLoop *loop)
 {
     co_await task;
-    *done = true;
+    loop->quit();
 }
 
 void waitFor(QCoro::Task<void> task)
 {
-    bool done = false;
-    QCoro::Task<void> waiting = finish(std::move(task), &done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QEventLoop loop;
+    QCoro::Task<void> waiting = finish(std::move(task), &loop);
+    if (!waiting.isReady())
+        loop.exec();
 }
 
 // A connection with the store's pragmas and one table of the notes table's shape.
