@@ -90,6 +90,9 @@ public:
 
     [[nodiscard]] std::vector<Note> loadNotes(bool includingDeleted);
     [[nodiscard]] std::optional<Note> loadNote(const QString &id);
+    // The owner of the stored note, read as loadNote reads the note and failing where it
+    // fails; nullopt when there is no such note.
+    [[nodiscard]] std::optional<QString> storedNoteOwner(const QString &id);
     void upsertNote(const Note &note);
 
     // --- outbox ----------------------------------------------------------------
@@ -100,23 +103,23 @@ public:
     [[nodiscard]] std::vector<PendingNoteMutation> pendingMutations(std::optional<qint64> after, int limit);
     [[nodiscard]] std::vector<PendingNoteMutation> loadPendingMutations(std::optional<qint64> after, int limit);
     [[nodiscard]] std::vector<PendingNoteMutation> pendingMutations(const QString &noteID);
+    // A queued row as far as the queue's order and the save's folding need it: what
+    // readPendingMutations would give for it, and failing where that read fails.
+    struct QueuedRow
+    {
+        qint64 sequence = 0;
+        QString operationId;
+        QString noteId;
+        qint64 baseRevision = 0;
+    };
+    // The rows loadPendingMutations(after, limit) reads, and a note's rows in queue order.
+    [[nodiscard]] std::vector<QueuedRow> queuedRowPage(std::optional<qint64> after, int limit);
+    [[nodiscard]] std::vector<QueuedRow> queuedRows(const QString &noteID);
     void claimMutation(const QString &operationID);
     void releaseMutation(const QString &operationID);
     [[nodiscard]] bool isInFlight(const QString &operationID) const { return m_inFlight.contains(operationID); }
     [[nodiscard]] qint64 pendingMutationCount();
     [[nodiscard]] qint64 pendingMutationCount(const QString &ownerID);
-
-    // One queued row with the owner of its note as stored (nullopt: no such note).
-    struct QueuedRowOwner
-    {
-        qint64 sequence = 0;
-        QString operationId;
-        QString noteId;
-        std::optional<QString> ownerId;
-    };
-    // Rows after `after` (all when nullopt) in queue order, at most the clamped limit,
-    // without decoding any payload: what a scan for the next row to push needs.
-    [[nodiscard]] std::vector<QueuedRowOwner> queuedRowOwners(std::optional<qint64> after, int limit);
 
     void insertOutboxMutation(const NoteMutation &mutation, const QDateTime &queuedAt);
     [[nodiscard]] std::optional<PendingNoteMutation> pendingMutation(const QString &operationID);
@@ -215,14 +218,7 @@ private:
     [[nodiscard]] std::optional<NotePayload::NoteHead> loadNoteHead(const QString &id);
     // The stored payload of a note; nullopt when there is no such note.
     [[nodiscard]] std::optional<QByteArray> storedNotePayload(const QString &id);
-    // A note's queued rows in queue order, each with the operation and base revision that
-    // readPendingMutations would give it, and failing where that read fails.
-    struct QueuedRow
-    {
-        QString operationId;
-        qint64 baseRevision = 0;
-    };
-    [[nodiscard]] std::vector<QueuedRow> queuedRows(const QString &noteID);
+    [[nodiscard]] std::vector<QueuedRow> readQueuedRows(NoteDatabase::Query &query);
 
     void upsertNotePayload(const Note &note, const QByteArray &payload);
     void insertOutboxPayload(const QString &operationID, const QString &noteID, qint64 baseRevision,

@@ -122,6 +122,14 @@ std::optional<NotePayload::NoteHead> NoteStoreEngine::loadNoteHead(const QString
     return NotePayload::NoteHead::of(decodeNote(*payload));
 }
 
+std::optional<QString> NoteStoreEngine::storedNoteOwner(const QString &id)
+{
+    std::optional<NotePayload::NoteHead> head = loadNoteHead(id);
+    if (!head)
+        return std::nullopt;
+    return std::move(head->ownerId);
+}
+
 Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint64> expectedRevision,
                                             bool allowingContainerChange)
 {

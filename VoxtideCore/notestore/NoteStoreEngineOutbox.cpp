@@ -4,7 +4,6 @@
 #include "notestore/NoteStoreError.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -101,23 +100,6 @@ std::optional<PendingNoteMutation> NoteStoreEngine::pendingMutation(const QStrin
     return firstPendingMutation(select);
 }
 
-std::vector<NoteStoreEngine::QueuedRowOwner> NoteStoreEngine::queuedRowOwners(std::optional<qint64> after, int limit)
-{
-    // The owner is read by SQLite from the note's JSON, which costs a fraction of
-    // decoding the note and its mutation; a payload that is not JSON still fails.
-    NoteDatabase::Query select = m_database.query(
-        "SELECT o.sequence, o.operation_id, o.note_id, json_extract(CAST(n.payload AS TEXT), '$.ownerId')\n"
-        "FROM note_outbox AS o LEFT JOIN notes AS n ON n.id = o.note_id\n"
-        "WHERE o.sequence > ? ORDER BY o.sequence ASC LIMIT ?");
-    select.bind(1, after.value_or(std::numeric_limits<qint64>::min())).bind(2, clampedLimit(limit));
-    std::vector<QueuedRowOwner> rows;
-    while (select.step()) {
-        rows.push_back(QueuedRowOwner{select.int64(0), select.text(1).value_or(QString()),
-                                      select.text(2).value_or(QString()), select.text(3)});
-    }
-    return rows;
-}
-
 void NoteStoreEngine::claimMutation(const QString &operationID)
 {
     openIfNeeded();
@@ -153,25 +135,45 @@ qint64 NoteStoreEngine::pendingMutationCount(const QString &ownerID)
     return count.int64(0);
 }
 
-std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRows(const QString &noteID)
+std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::readQueuedRows(NoteDatabase::Query &query)
 {
-    NoteDatabase::Query select = m_database.query(kSelectRowsOfNote);
-    select.bind(1, noteID);
     std::vector<QueuedRow> rows;
-    while (select.step()) {
-        const std::optional<QByteArray> payload = select.blob(4);
+    // A failing step throws; only the end of the rows ends the loop.
+    while (query.step()) {
+        const std::optional<QByteArray> payload = query.blob(4);
         if (!payload)
             throw NoteStoreError::invalidDatabase(QStringLiteral("An outbox payload is missing"));
         std::optional<NotePayload::MutationHead> head = NotePayload::mutationHead(*payload);
         if (!head)
             head = NotePayload::MutationHead::of(decodeMutation(*payload));
-        const std::optional<QString> operationID = select.text(1);
-        if (columnsOverride(operationID, select.text(2), head->operationId, head->noteId))
-            rows.push_back(QueuedRow{*operationID, select.int64(3)});
+        const std::optional<QString> operationID = query.text(1);
+        const std::optional<QString> noteID = query.text(2);
+        if (columnsOverride(operationID, noteID, head->operationId, head->noteId))
+            rows.push_back(QueuedRow{query.int64(0), *operationID, *noteID, query.int64(3)});
         else
-            rows.push_back(QueuedRow{std::move(head->operationId), head->baseRevision});
+            rows.push_back(QueuedRow{query.int64(0), std::move(head->operationId), std::move(head->noteId),
+                                     head->baseRevision});
     }
     return rows;
+}
+
+std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRows(const QString &noteID)
+{
+    NoteDatabase::Query select = m_database.query(kSelectRowsOfNote);
+    select.bind(1, noteID);
+    return readQueuedRows(select);
+}
+
+std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRowPage(std::optional<qint64> after, int limit)
+{
+    if (!after) {
+        NoteDatabase::Query select = m_database.query(kSelectRows);
+        select.bind(1, clampedLimit(limit));
+        return readQueuedRows(select);
+    }
+    NoteDatabase::Query select = m_database.query(kSelectRowsAfter);
+    select.bind(1, *after).bind(2, clampedLimit(limit));
+    return readQueuedRows(select);
 }
 
 void NoteStoreEngine::insertOutboxMutation(const NoteMutation &mutation, const QDateTime &queuedAt)

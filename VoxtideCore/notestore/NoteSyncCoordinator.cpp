@@ -11,9 +11,11 @@ const QString kGuestScope = QStringLiteral("guest");
 // The next queued row this run may push: the first, after `after`, whose note is stored,
 // belongs to the scope's account and is not blocked; claimed as in flight before the
 // store does anything else, so that no local save can replace the row between the
-// choice and the push. Runs on the store's thread in one go. The caller resumes after
-// the row it got, so a run reads every row of the queue at most once however many rows
-// it pushes or skips.
+// choice and the push. Runs on the store's thread in one go. The queue is read page by
+// page as loadPendingMutations reads it, and every unblocked row's note as loadNote
+// reads it: a row or a note that does not decode fails the run. The caller resumes
+// after the row it got, so a run reads every row of the queue at most once however many
+// rows it pushes or skips.
 std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine, const QSet<QString> &blocked,
                                                         const QString &scope, std::optional<qint64> after)
 {
@@ -23,17 +25,16 @@ std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine,
         return std::nullopt;
     const QString owner = scope.mid(kUserScopePrefix.size());
     for (;;) {
-        const std::vector<NoteStoreEngine::QueuedRowOwner> rows =
-            engine.queuedRowOwners(after, NoteStoreEngine::maximumOutboxPage);
-        for (const NoteStoreEngine::QueuedRowOwner &row : rows) {
+        const std::vector<NoteStoreEngine::QueuedRow> rows =
+            engine.queuedRowPage(after, NoteStoreEngine::maximumOutboxPage);
+        for (const NoteStoreEngine::QueuedRow &row : rows) {
             after = row.sequence;
             // Rows of blocked notes, of notes not stored here and of other accounts stay.
-            if (blocked.contains(row.noteId) || row.ownerId != owner)
+            if (blocked.contains(row.noteId) || engine.storedNoteOwner(row.noteId) != owner)
                 continue;
-            if (std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId)) {
-                engine.claimMutation(pending->id());
-                return pending;
-            }
+            std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId);
+            engine.claimMutation(row.operationId);
+            return pending;
         }
         if (rows.size() < std::size_t(NoteStoreEngine::maximumOutboxPage))
             return std::nullopt;

@@ -221,6 +221,52 @@ TEST_F(NoteSync, RowsOfOtherOwnersOrWithoutANoteStayQueued)
     EXPECT_EQ(runCoro(device.store->pendingMutationCount()), 501);
 }
 
+// The search for the next row reads the queue as the store reads it and every note it
+// looks at as a stored note is read: a row or note that does not decode stops the run
+// with its row kept, while a blocked note is never read at all.
+TEST_F(NoteSync, TheSearchForAPushableRowReadsRowsAndNotesInFull)
+{
+    const auto corrupt = [this](const char *sql, const QString &id, const QByteArray &bytes) {
+        runCoro(device.store->perform([sql, id, bytes](NoteStoreEngine &engine) {
+            engine.openIfNeeded();
+            engine.database().query(sql).bindBlob(1, bytes).bind(2, id).run();
+        }));
+    };
+    const char *notePayload = "UPDATE notes SET payload = ? WHERE id = ?";
+    const char *rowPayload = "UPDATE note_outbox SET payload = ? WHERE note_id = ?";
+
+    // A note waiting in a conflict is skipped before it is read.
+    const Note conflicted = device.create(QStringLiteral("conflicted"));
+    runCoro(device.store->preserveConflict(device.queued(conflicted.id).front().id(), conflicted.id, std::nullopt,
+                                           NoteConflictReason::validationError));
+    corrupt(notePayload, conflicted.id, "not json");
+    const Note first = device.create(QStringLiteral("first"));
+    EXPECT_EQ(runCoro(device.sync->sync()).pushed, 1);
+    EXPECT_TRUE(device.queued(first.id).empty());
+
+    // Another account's note that is JSON but no note, and a row that is no mutation,
+    // each stop the run before anything is pushed; the rows behind them stay.
+    const struct
+    {
+        const char *sql;
+        QByteArray bytes;
+    } cases[] = {{notePayload, R"({"ownerId":"user-2"})"}, {rowPayload, "{}"}};
+    for (const auto &c : cases) {
+        const Note blocking = device.create(QStringLiteral("blocking"), QStringLiteral("user-2"));
+        corrupt(c.sql, blocking.id, c.bytes);
+        const Note waiting = device.create(QStringLiteral("waiting"));
+        backend.clearRequests();
+        EXPECT_THROW(runCoro(device.sync->sync()), DecodingError) << c.bytes.constData();
+        EXPECT_TRUE(requestsTo(backend, kPush).isEmpty());
+        EXPECT_EQ(device.queued(waiting.id).size(), 1u);
+        runCoro(device.store->perform([id = blocking.id](NoteStoreEngine &engine) {
+            for (const char *sql : {"DELETE FROM notes WHERE id = ?", "DELETE FROM note_outbox WHERE note_id = ?"})
+                engine.database().query(sql).bind(1, id).run();
+        }));
+    }
+    EXPECT_EQ(runCoro(device.sync->sync()).pushed, 2);
+}
+
 TEST_F(NoteSync, ConflictsAreStoredAndBlockOnlyTheirNote)
 {
     Device laptop(backend, token, QStringLiteral("user-1"));
