@@ -23,6 +23,21 @@ int clampedLimit(int limit)
     return std::clamp(limit, 1, NoteStoreEngine::maximumOutboxPage);
 }
 
+// Reads, with `read`, up to `limit` rows (clamped) in queue order after the sequence
+// `after`, or from the start of the queue without one.
+template <typename Read>
+auto readPage(NoteDatabase &database, std::optional<qint64> after, int limit, Read read)
+{
+    if (!after) {
+        NoteDatabase::Query select = database.query(kSelectRows);
+        select.bind(1, clampedLimit(limit));
+        return read(select);
+    }
+    NoteDatabase::Query select = database.query(kSelectRowsAfter);
+    select.bind(1, *after).bind(2, clampedLimit(limit));
+    return read(select);
+}
+
 // Whether a row's operation_id and note_id columns were changed behind its payload's
 // back; they then decide, with the base_revision column.
 bool columnsOverride(const std::optional<QString> &operationID, const std::optional<QString> &noteID,
@@ -75,14 +90,7 @@ std::vector<PendingNoteMutation> NoteStoreEngine::pendingMutations(std::optional
 
 std::vector<PendingNoteMutation> NoteStoreEngine::loadPendingMutations(std::optional<qint64> after, int limit)
 {
-    if (!after) {
-        NoteDatabase::Query select = m_database.query(kSelectRows);
-        select.bind(1, clampedLimit(limit));
-        return readPendingMutations(select);
-    }
-    NoteDatabase::Query select = m_database.query(kSelectRowsAfter);
-    select.bind(1, *after).bind(2, clampedLimit(limit));
-    return readPendingMutations(select);
+    return readPage(m_database, after, limit, [this](NoteDatabase::Query &select) { return readPendingMutations(select); });
 }
 
 std::vector<PendingNoteMutation> NoteStoreEngine::pendingMutations(const QString &noteID)
@@ -166,14 +174,7 @@ std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRows(const QStrin
 
 std::vector<NoteStoreEngine::QueuedRow> NoteStoreEngine::queuedRowPage(std::optional<qint64> after, int limit)
 {
-    if (!after) {
-        NoteDatabase::Query select = m_database.query(kSelectRows);
-        select.bind(1, clampedLimit(limit));
-        return readQueuedRows(select);
-    }
-    NoteDatabase::Query select = m_database.query(kSelectRowsAfter);
-    select.bind(1, *after).bind(2, clampedLimit(limit));
-    return readQueuedRows(select);
+    return readPage(m_database, after, limit, [this](NoteDatabase::Query &select) { return readQueuedRows(select); });
 }
 
 void NoteStoreEngine::insertOutboxMutation(const NoteMutation &mutation, const QDateTime &queuedAt)
