@@ -6,17 +6,6 @@ using namespace NoteStoreTest;
 
 namespace {
 
-NoteStoreError storeError(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const NoteStoreError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NoteStoreError";
-    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
-}
-
 class NoteConflictTest : public EngineTest
 {
 protected:

@@ -35,18 +35,6 @@ private:
     mode_t m_previous;
 };
 
-template <typename Work>
-NoteStoreError storeError(Work work)
-{
-    try {
-        work();
-    } catch (const NoteStoreError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NoteStoreError";
-    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
-}
-
 void writeFile(const QString &path, const QByteArray &contents)
 {
     QFile file(path);

@@ -8,17 +8,6 @@ namespace {
 
 using NotePullTest = EngineTest;
 
-NoteStoreError storeError(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const NoteStoreError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NoteStoreError";
-    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
-}
-
 PulledNoteChange change(const Note &note, const QString &operationID = QStringLiteral("server-op"))
 {
     return PulledNoteChange{QStringLiteral("c"), operationID, note};

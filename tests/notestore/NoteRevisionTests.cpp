@@ -8,17 +8,6 @@ namespace {
 
 using NoteRevisionTest = EngineTest;
 
-NoteStoreError storeError(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const NoteStoreError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NoteStoreError";
-    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
-}
-
 NoteRevisionSnapshot historyEntry(const Note &note, std::optional<QString> operationID = std::nullopt)
 {
     return NoteRevisionSnapshot{-1, note, QStringLiteral("sync"), std::move(operationID), at(7)};

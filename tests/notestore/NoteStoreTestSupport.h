@@ -3,6 +3,7 @@
 #include "model/JsonCoding.h"
 #include "model/Note.h"
 #include "notestore/NoteStoreEngine.h"
+#include "notestore/NoteStoreError.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +12,19 @@
 #include <memory>
 
 namespace NoteStoreTest {
+
+// The store error that `work` throws; a test failure when it throws none.
+template <typename Work>
+NoteStoreError storeError(Work work)
+{
+    try {
+        work();
+    } catch (const NoteStoreError &error) {
+        return error;
+    }
+    ADD_FAILURE() << "no NoteStoreError";
+    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
+}
 
 // A clock that moves one second further at every reading, so that each write of a
 // test has its own, ordered time.

@@ -11,17 +11,6 @@ namespace {
 
 using NoteWritesTest = EngineTest;
 
-NoteStoreError storeError(const std::function<void()> &work)
-{
-    try {
-        work();
-    } catch (const NoteStoreError &error) {
-        return error;
-    }
-    ADD_FAILURE() << "no NoteStoreError";
-    return NoteStoreError::invalidDatabase(QStringLiteral("<none>"));
-}
-
 std::vector<qint64> baseRevisions(const std::vector<PendingNoteMutation> &rows)
 {
     std::vector<qint64> bases;
