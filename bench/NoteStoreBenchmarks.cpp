@@ -268,43 +268,21 @@ std::vector<std::vector<PulledNoteChange>> pullPages()
     return pages;
 }
 
-void BM_PullApply(benchmark::State &state)
+// Applies every pulled page to a fresh store that `open` makes (before the clock runs)
+// with `apply(store, page, cursor)`, and reports the notes applied per second.
+template <typename Open, typename Apply>
+void measurePull(benchmark::State &state, Open open, Apply apply)
 {
     const auto pages = pullPages();
     double seconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto folder = benchFolder();
-        auto engine = std::make_unique<NoteStoreEngine>(folder->path());
-        engine->openIfNeeded();
+        auto store = open(folder->path());
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t page = 0; page < pages.size(); ++page)
-            engine->applyPulledChanges(pages[page], QString::number((page + 1) * pullPage), QStringLiteral("user:user-1"));
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        state.PauseTiming();
-        engine.reset();
-        folder.reset();
-        state.ResumeTiming();
-    }
-    state.counters["notes_per_second"] = double(pullSize) * double(state.iterations()) / seconds;
-}
-BENCHMARK(BM_PullApply)->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_PullApplyThroughStore(benchmark::State &state)
-{
-    const auto pages = pullPages();
-    double seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto folder = benchFolder();
-        auto store = std::make_unique<LocalNoteStore>(folder->path());
-        (void)runCoro(store->pendingMutationCount()); // opened before the clock starts
-        state.ResumeTiming();
-        const auto start = std::chrono::steady_clock::now();
-        for (std::size_t page = 0; page < pages.size(); ++page)
-            runCoro(store->applyPulledChanges(pages[page], QString::number((page + 1) * pullPage),
-                                              QStringLiteral("user:user-1")));
+            apply(*store, pages[page], QString::number((page + 1) * pullPage));
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         state.PauseTiming();
         store.reset();
@@ -312,6 +290,35 @@ void BM_PullApplyThroughStore(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["notes_per_second"] = double(pullSize) * double(state.iterations()) / seconds;
+}
+
+void BM_PullApply(benchmark::State &state)
+{
+    measurePull(
+        state,
+        [](const QString &path) {
+            auto engine = std::make_unique<NoteStoreEngine>(path);
+            engine->openIfNeeded();
+            return engine;
+        },
+        [](NoteStoreEngine &engine, const std::vector<PulledNoteChange> &page, const QString &cursor) {
+            engine.applyPulledChanges(page, cursor, QStringLiteral("user:user-1"));
+        });
+}
+BENCHMARK(BM_PullApply)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PullApplyThroughStore(benchmark::State &state)
+{
+    measurePull(
+        state,
+        [](const QString &path) {
+            auto store = std::make_unique<LocalNoteStore>(path);
+            (void)runCoro(store->pendingMutationCount()); // opened before the clock starts
+            return store;
+        },
+        [](LocalNoteStore &store, const std::vector<PulledNoteChange> &page, const QString &cursor) {
+            runCoro(store.applyPulledChanges(page, cursor, QStringLiteral("user:user-1")));
+        });
 }
 BENCHMARK(BM_PullApplyThroughStore)->Unit(benchmark::kMillisecond)->Iterations(5);
 
