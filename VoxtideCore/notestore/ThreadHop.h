@@ -46,12 +46,12 @@ R take(Outcome<R> &outcome)
         return std::move(*outcome.value);
 }
 
-// Plain work: a callable returning R, run to its end on the target's thread.
-template <typename R>
-class Call final
+// What both kinds of hand-over hold: the target, the work and the shared outcome.
+template <typename R, typename Work>
+class Hop
 {
 public:
-    Call(QObject *target, std::function<R()> work)
+    Hop(QObject *target, Work work)
         : m_target(target)
         , m_work(std::move(work))
         , m_outcome(std::make_shared<Outcome<R>>())
@@ -59,13 +59,27 @@ public:
     }
 
     bool await_ready() const noexcept { return false; }
+    R await_resume() { return take(*m_outcome); }
+
+protected:
+    QObject *m_target;
+    Work m_work;
+    std::shared_ptr<Outcome<R>> m_outcome;
+};
+
+// Plain work: a callable returning R, run to its end on the target's thread.
+template <typename R>
+class Call final : public Hop<R, std::function<R()>>
+{
+public:
+    using Hop<R, std::function<R()>>::Hop;
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         QObject *resumer = resumerForCurrentThread();
         QMetaObject::invokeMethod(
-            m_target,
-            [work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
+            this->m_target,
+            [work = std::move(this->m_work), outcome = this->m_outcome, resumer, awaiting]() mutable {
                 try {
                     if constexpr (std::is_void_v<R>) {
                         work();
@@ -80,44 +94,28 @@ public:
             },
             Qt::QueuedConnection);
     }
-
-    R await_resume() { return take(*m_outcome); }
-
-private:
-    QObject *m_target;
-    std::function<R()> m_work;
-    std::shared_ptr<Outcome<R>> m_outcome;
 };
 
 // Coroutine work: a callable returning QCoro::Task<R>, started on the target's thread
 // and awaited there to its end, however often it suspends in between.
 template <typename R>
-class CoroutineCall final
+class CoroutineCall final : public Hop<R, std::function<QCoro::Task<R>()>>
 {
 public:
-    CoroutineCall(QObject *target, std::function<QCoro::Task<R>()> work)
-        : m_target(target)
-        , m_work(std::move(work))
-        , m_outcome(std::make_shared<Outcome<R>>())
-    {
-    }
-
-    bool await_ready() const noexcept { return false; }
+    using Hop<R, std::function<QCoro::Task<R>()>>::Hop;
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
         QObject *resumer = resumerForCurrentThread();
         QMetaObject::invokeMethod(
-            m_target,
-            [work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
+            this->m_target,
+            [work = std::move(this->m_work), outcome = this->m_outcome, resumer, awaiting]() mutable {
                 // Runs on by itself; the outcome and the resumption carry its end back.
                 QCoro::Task<void> started = runThenResume(std::move(work), outcome, resumer, awaiting);
                 Q_UNUSED(started);
             },
             Qt::QueuedConnection);
     }
-
-    R await_resume() { return take(*m_outcome); }
 
 private:
     static QCoro::Task<void> runThenResume(std::function<QCoro::Task<R>()> work, std::shared_ptr<Outcome<R>> outcome,
@@ -136,10 +134,6 @@ private:
         }
         resumeOn(resumer, awaiting);
     }
-
-    QObject *m_target;
-    std::function<QCoro::Task<R>()> m_work;
-    std::shared_ptr<Outcome<R>> m_outcome;
 };
 
 } // namespace ThreadHop
