@@ -79,20 +79,32 @@ void convergeOnce(quint32 seed)
     const auto edit = [&](int index) {
         Device &device = *devices[index];
         const QString word = QStringLiteral("w%1").arg(++counter);
-        std::set<QString> conflicted;
-        for (const NoteConflictSnapshot &conflict : runCoro(device.store->conflicts(std::nullopt)))
-            conflicted.insert(conflict.noteId);
-        std::vector<Note> editable;
-        for (const Note &note : runCoro(device.store->notes())) {
-            if (!conflicted.count(note.id))
-                editable.push_back(note);
-        }
-        if (editable.empty() || random.bounded(5) == 0) {
+        const bool create = random.bounded(5) == 0;
+        const quint32 pick = random.generate();
+        // The note is chosen and extended in one store step, as it is stored at that
+        // moment, the way an editor showing the latest text saves: a sync step landing
+        // between a read and the save could otherwise hand the edit an older text (and
+        // the edit would then drop words it never saw) or put the note into a conflict
+        // the edit does not know of.
+        const bool edited = runCoro(device.store->perform([&](NoteStoreEngine &engine) {
+            if (create)
+                return false;
+            std::set<QString> conflicted;
+            for (const NoteConflictSnapshot &conflict : engine.conflicts(std::nullopt))
+                conflicted.insert(conflict.noteId);
+            std::vector<Note> editable;
+            for (const Note &note : engine.notes()) {
+                if (!conflicted.count(note.id))
+                    editable.push_back(note);
+            }
+            if (editable.empty())
+                return false;
+            const Note &note = editable[pick % editable.size()];
+            (void)engine.saveInTransaction(withText(note, note.plainText + u' ' + word), std::nullopt, false);
+            return true;
+        }));
+        if (!edited)
             (void)device.create(word);
-        } else {
-            const Note &note = editable[random.bounded(int(editable.size()))];
-            (void)device.edit(note.id, note.plainText + u' ' + word);
-        }
         written.emplace_back(index, word);
     };
 
