@@ -13,7 +13,6 @@
 
 #include "standin/StandInState.h"
 
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkReply>
@@ -22,7 +21,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <malloc.h>
 #include <memory>
 #include <numeric>
 
@@ -208,18 +206,3 @@ BENCHMARK(BM_NewestFirstUnique)
     ->Complexity();
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Keep freed memory in the heap: otherwise every iteration maps the large arrays
-    // afresh, and on a virtual machine the page faults of that swamp the work measured.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

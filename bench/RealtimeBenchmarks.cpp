@@ -18,13 +18,11 @@
 #include "realtime/RealtimeSessionController.h"
 #include "realtime/WebSocketProtocol.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -188,19 +186,3 @@ BENCHMARK(DispatchUpdateOlder)->Arg(1000)->Arg(12000);
 BENCHMARK(DispatchNewSegment)->Arg(1000)->Arg(12000)->Iterations(20000);
 BENCHMARK(FrameEncodeDecode);
 BENCHMARK(FrameEncodeAndMask);
-
-int main(int argc, char **argv)
-{
-    // Keep freed memory in the heap: otherwise each rebuilt session maps its arrays afresh,
-    // and on a virtual machine the first-touch page faults of the list's tail swamp the
-    // work measured.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
