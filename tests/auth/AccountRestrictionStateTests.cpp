@@ -17,6 +17,15 @@ const AccountRestriction suspended = AccountRestriction::make(Kind::suspended);
 const AccountRestriction banned = AccountRestriction::make(Kind::banned);
 const AccountRestriction revoked = AccountRestriction::make(Kind::signedOut);
 
+// An alert waiting to be shown, and whether it outlives a clear or an account change:
+// only those that sign the user out do.
+struct PendingAlert
+{
+    AccountRestriction pending;
+    bool kept;
+};
+const PendingAlert pendingAlerts[] = {{suspended, false}, {banned, true}, {revoked, true}};
+
 TEST(AccountRestrictionState, AnnouncesARestrictionOnceUntilTheStandingClears)
 {
     AccountRestrictionState state;
@@ -62,12 +71,7 @@ TEST(AccountRestrictionState, ANewRestrictionReplacesThePendingAlert)
 
 TEST(AccountRestrictionState, ClearKeepsOnlyAPendingSignOut)
 {
-    struct Case
-    {
-        AccountRestriction pending;
-        bool kept;
-    };
-    for (const Case &c : {Case{suspended, false}, Case{banned, true}, Case{revoked, true}}) {
+    for (const PendingAlert &c : pendingAlerts) {
         SCOPED_TRACE(qPrintable(c.pending.id()));
         AccountRestrictionState state;
         state.record(c.pending);
@@ -83,12 +87,7 @@ TEST(AccountRestrictionState, ClearKeepsOnlyAPendingSignOut)
 
 TEST(AccountRestrictionState, AccountChangeKeepsAPendingSignOutCardWithoutItsSignOut)
 {
-    struct Case
-    {
-        AccountRestriction pending;
-        bool kept;
-    };
-    for (const Case &c : {Case{suspended, false}, Case{banned, true}, Case{revoked, true}}) {
+    for (const PendingAlert &c : pendingAlerts) {
         SCOPED_TRACE(qPrintable(c.pending.id()));
         AccountRestrictionState state;
         state.record(c.pending);
