@@ -116,6 +116,8 @@ public:
     [[nodiscard]] std::vector<QueuedRow> queuedRowPage(std::optional<qint64> after, int limit);
     [[nodiscard]] std::vector<QueuedRow> queuedRows(const QString &noteID);
     void claimMutation(const QString &operationID);
+    // Claims the row as claimMutation does and hands it back; nullopt when it is gone.
+    [[nodiscard]] std::optional<PendingNoteMutation> claimPendingMutation(const QString &operationID);
     void releaseMutation(const QString &operationID);
     [[nodiscard]] bool isInFlight(const QString &operationID) const { return m_inFlight.contains(operationID); }
     [[nodiscard]] qint64 pendingMutationCount();

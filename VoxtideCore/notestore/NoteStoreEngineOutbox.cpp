@@ -111,8 +111,15 @@ std::optional<PendingNoteMutation> NoteStoreEngine::pendingMutation(const QStrin
 void NoteStoreEngine::claimMutation(const QString &operationID)
 {
     openIfNeeded();
-    if (pendingMutation(operationID))
+    (void)claimPendingMutation(operationID);
+}
+
+std::optional<PendingNoteMutation> NoteStoreEngine::claimPendingMutation(const QString &operationID)
+{
+    std::optional<PendingNoteMutation> pending = pendingMutation(operationID);
+    if (pending)
         m_inFlight.insert(operationID);
+    return pending;
 }
 
 void NoteStoreEngine::releaseMutation(const QString &operationID)

@@ -32,9 +32,8 @@ std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine,
             // Rows of blocked notes, of notes not stored here and of other accounts stay.
             if (blocked.contains(row.noteId) || engine.storedNoteOwner(row.noteId) != owner)
                 continue;
-            std::optional<PendingNoteMutation> pending = engine.pendingMutation(row.operationId);
-            engine.claimMutation(row.operationId);
-            return pending;
+            if (std::optional<PendingNoteMutation> pending = engine.claimPendingMutation(row.operationId))
+                return pending;
         }
         if (rows.size() < std::size_t(NoteStoreEngine::maximumOutboxPage))
             return std::nullopt;
