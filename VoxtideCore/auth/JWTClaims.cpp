@@ -7,13 +7,15 @@ std::optional<QJsonObject> jwtClaims(const QString &token)
     const QStringList parts = token.split(u'.');
     if (parts.size() != 3)
         return std::nullopt;
+    // Issuers differ in which alphabet and padding they use, so both alphabets are taken: the
+    // base64url characters are mapped onto standard Base64, which already holds "+" and "/",
+    // and the padding is restored. Any other character, or padding in the wrong place, fails.
     QByteArray payload = parts[1].toLatin1();
-    if (payload.isEmpty() || payload.size() % 4 == 1)
-        return std::nullopt;
+    payload.replace('-', '+').replace('_', '/');
     while (payload.size() % 4 != 0)
         payload.append('=');
-    const auto decoded = QByteArray::fromBase64Encoding(
-        payload, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(payload, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QJsonParseError error{};

@@ -8,8 +8,9 @@
 // only tell the client whose token it holds, and the back end decides what it accepts.
 // Never log a token or its claims.
 
-// The claims of a JWT: the middle of exactly three dot-separated parts, base64url
-// (padding restored) holding a JSON object. nullopt when the token is malformed.
+// The claims of a JWT: the middle of exactly three dot-separated parts, Base64 in either the
+// URL-safe or the standard alphabet (missing padding restored) holding a JSON object.
+// nullopt when the token is malformed.
 [[nodiscard]] std::optional<QJsonObject> jwtClaims(const QString &token);
 
 // The "sub" claim trimmed of white space and line breaks; nullopt when the token is

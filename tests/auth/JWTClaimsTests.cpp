@@ -17,7 +17,7 @@ TEST(JWTClaims, SubjectIsTheTrimmedSubClaim)
     const std::pair<QString, std::optional<QString>> cases[] = {
         {token(R"({"sub":"user-1"})"), QStringLiteral("user-1")},
         {token(R"({"sub":"  user-2\n"})"), QStringLiteral("user-2")},
-        {token(R"({"sub":"\u00e9l\u00e8ve?>"})"), QStringLiteral("\u00e9l\u00e8ve?>")}, // base64url "-" and "_" appear
+        {token(R"({"sub":"\u00e9l\u00e8ve?>"})"), QStringLiteral("\u00e9l\u00e8ve?>")}, // two "=" restored
         {token(R"({"sub":"   "})"), std::nullopt},
         {token(R"({"sub":""})"), std::nullopt},
         {token(R"({"sub":42})"), std::nullopt},
@@ -30,6 +30,14 @@ TEST(JWTClaims, SubjectIsTheTrimmedSubClaim)
         {QStringLiteral("x.e30*.y"), std::nullopt}, // not base64url
         {QStringLiteral("x.eyJzdWIiOiJ1In0.y"), QStringLiteral("u")}, // unpadded
         {QStringLiteral("x.eyJzdWIiOiJ1In0=.y"), QStringLiteral("u")}, // padded
+        // {"sub":">>>?"} in both alphabets and a mix of them; issuers differ in which they use.
+        {QStringLiteral("x.eyJzdWIiOiI-Pj4_In0.y"), QStringLiteral(">>>?")},
+        {QStringLiteral("x.eyJzdWIiOiI+Pj4/In0.y"), QStringLiteral(">>>?")},
+        {QStringLiteral("x.eyJzdWIiOiI+Pj4/In0=.y"), QStringLiteral(">>>?")},
+        {QStringLiteral("x.eyJzdWIiOiI-Pj4/In0.y"), QStringLiteral(">>>?")},
+        {QStringLiteral("x.eyJzdWIiOiI+Pj4/In0==.y"), std::nullopt}, // one "=" too many
+        {QStringLiteral("x.eyJzdWIiOiI+P=j4/In0.y"), std::nullopt},  // "=" inside
+        {QStringLiteral("x.eyJzdWIiOiI+Pj4/In0 .y"), std::nullopt},
         {QString(), std::nullopt},
     };
     for (const auto &[jwt, subject] : cases)
