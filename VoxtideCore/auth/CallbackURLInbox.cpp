@@ -1,6 +1,9 @@
 #include "auth/CallbackURLInbox.h"
 
 #include "auth/AuthLog.h"
+#include "auth/CallbackAddress.h"
+
+#include <QMetaMethod>
 
 #include <algorithm>
 
@@ -11,10 +14,10 @@ CallbackURLInbox::CallbackURLInbox(QObject *parent)
 
 CallbackURLInbox::~CallbackURLInbox() = default;
 
-CallbackURLInbox::WaiterID CallbackURLInbox::addWaiter(const QString &scheme, Receiver receiver)
+CallbackURLInbox::WaiterID CallbackURLInbox::addWaiter(QUrl address, Receiver receiver)
 {
     const WaiterID id = m_nextID++;
-    m_waiters.push_back(Waiter{id, scheme.toLower(), std::move(receiver)});
+    m_waiters.push_back(Waiter{id, std::move(address), std::move(receiver)});
     return id;
 }
 
@@ -23,23 +26,26 @@ void CallbackURLInbox::removeWaiter(WaiterID id)
     std::erase_if(m_waiters, [id](const Waiter &waiter) { return waiter.id == id; });
 }
 
-bool CallbackURLInbox::hasWaiter(const QString &scheme) const
+bool CallbackURLInbox::hasWaiter(const QUrl &url) const
 {
-    const QString wanted = scheme.toLower();
     return std::any_of(m_waiters.begin(), m_waiters.end(),
-                       [&wanted](const Waiter &waiter) { return waiter.scheme == wanted; });
+                       [&url](const Waiter &waiter) { return isCallbackTo(url, waiter.address); });
 }
 
 bool CallbackURLInbox::deliver(const QUrl &url)
 {
-    const QString scheme = url.scheme().toLower();
     const auto newest = std::find_if(m_waiters.rbegin(), m_waiters.rend(),
-                                     [&scheme](const Waiter &waiter) { return waiter.scheme == scheme; });
-    if (scheme.isEmpty() || newest == m_waiters.rend()) {
-        // The query holds the authorization code and the state; they must not reach a log.
-        qCInfo(authLog).noquote()
-            << "Dropped a callback URL nobody waits for:"
-            << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery | QUrl::RemoveFragment);
+                                     [&url](const Waiter &waiter) { return isCallbackTo(url, waiter.address); });
+    if (newest == m_waiters.rend()) {
+        if (isSignalConnected(QMetaMethod::fromSignal(&CallbackURLInbox::unclaimedLink))) {
+            Q_EMIT unclaimedLink(url);
+        } else {
+            // The query may hold an authorization code and a state; they must not reach a log.
+            qCInfo(authLog).noquote()
+                << "Dropped a link nobody handles:"
+                << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery
+                                       | QUrl::RemoveFragment);
+        }
         return false;
     }
     // Taken out first: the receiver may touch the inbox or destroy whoever registered it.

@@ -7,17 +7,21 @@
 #include <functional>
 #include <vector>
 
-// Where "voxtide:" URLs arrive while the app runs: the browser's redirect at the end of a
-// hosted sign-in reaches us as the argument of a second launch, which hands it to the
-// running instance, which delivers it here. A browser sign-in registers itself as the waiter
-// for its callback scheme for as long as it waits.
+// Where "voxtide:" links arrive while the app runs: the desktop hands every link the user
+// or the browser opens to a second launch, which passes it to the running instance, which
+// delivers it here. The browser's redirect at the end of a hosted sign-in is one of them; a
+// link to a recording is another, and may arrive while a sign-in waits.
 //
-// One waiter takes one URL: delivery removes the waiter before calling it. When several
-// wait for the same scheme, the most recently added one is served, because an older waiter
-// belongs to a sign-in the user has already moved on from. A URL nobody waits for is dropped.
+// A browser sign-in registers itself as the waiter for its redirect address for as long as it
+// waits, and takes only a link that comes back to that address (isCallbackTo). One waiter
+// takes one link: delivery removes the waiter before calling it. When several wait for the
+// same address, the most recently added one is served, because an older waiter belongs to a
+// sign-in the user has already moved on from. Every link no waiter takes goes on through
+// unclaimedLink(), so that a link opened during a sign-in neither ends the sign-in nor is lost;
+// when nothing listens there, it is dropped.
 //
-// Main thread only. The URLs carry one-time authorization codes: nothing here logs more of
-// a URL than its scheme, host and path.
+// Main thread only. A sign-in redirect carries a one-time authorization code: nothing here
+// logs more of a link than its scheme, host and path.
 class CallbackURLInbox final : public QObject
 {
     Q_OBJECT
@@ -30,21 +34,27 @@ public:
     explicit CallbackURLInbox(QObject *parent = nullptr);
     ~CallbackURLInbox() override;
 
-    // Registers `receiver` for URLs whose scheme equals `scheme` without regard to case.
-    [[nodiscard]] WaiterID addWaiter(const QString &scheme, Receiver receiver);
+    // Registers `receiver` for links that come back to `address`; its query does not matter.
+    [[nodiscard]] WaiterID addWaiter(QUrl address, Receiver receiver);
     // Forgets a waiter; unknown or already served identifiers are ignored.
     void removeWaiter(WaiterID id);
-    [[nodiscard]] bool hasWaiter(const QString &scheme) const;
+    // Whether a waiter would take `url`.
+    [[nodiscard]] bool hasWaiter(const QUrl &url) const;
 
-    // Hands `url` to the newest waiter for its scheme. True when one took it. The receiver
-    // runs before this returns and may add or remove waiters, or destroy its owner.
+    // Hands `url` to the newest waiter for its address, and returns true, or else passes it
+    // on through unclaimedLink() and returns false. The receiver runs before this returns and
+    // may add or remove waiters, or destroy its owner.
     bool deliver(const QUrl &url);
+
+Q_SIGNALS:
+    // A link no sign-in waits for, to be handled as a link of its own kind.
+    void unclaimedLink(QUrl url);
 
 private:
     struct Waiter
     {
         WaiterID id;
-        QString scheme; // lower case
+        QUrl address;
         Receiver receiver;
     };
 

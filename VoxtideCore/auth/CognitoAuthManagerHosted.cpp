@@ -4,6 +4,7 @@
 
 #include "api/URLPaths.h"
 #include "auth/AuthLog.h"
+#include "auth/CallbackAddress.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/SignInError.h"
 #include "model/JsonCoding.h"
@@ -68,7 +69,7 @@ void CognitoAuthManager::signIn(const std::optional<QString> &identityProvider)
 
     const QPointer<CognitoAuthManager> self(this);
     m_session = m_dependencies.makeWebAuthenticationSession(
-        *url, m_configuration.callbackScheme,
+        *url, m_configuration.callbackScheme, m_configuration.redirectURI,
         [self, generation, state, verifier](std::optional<QUrl> callbackURL, std::exception_ptr error) {
             if (self)
                 self->completeWebAuthentication(std::move(callbackURL), std::move(error), generation, state, verifier);
@@ -144,8 +145,7 @@ QString CognitoAuthManager::authorizationCode(const std::optional<QUrl> &callbac
     if (!callbackURL)
         throw SignInError::stateMismatch();
     const QUrl &url = *callbackURL;
-    if (url.scheme().compare(redirectURI.scheme(), Qt::CaseInsensitive) != 0
-        || url.host().compare(redirectURI.host(), Qt::CaseInsensitive) != 0 || url.path() != redirectURI.path())
+    if (!isCallbackTo(url, redirectURI))
         throw SignInError::stateMismatch();
 
     const QUrlQuery query(url);

@@ -1,10 +1,11 @@
 #include "auth/SystemBrowserAuthenticationSession.h"
 
 SystemBrowserAuthenticationSession::SystemBrowserAuthenticationSession(QUrl url, QString callbackScheme,
-                                                                       Completion completion, URLOpener opener,
-                                                                       CallbackURLInbox &inbox)
+                                                                       QUrl redirectURI, Completion completion,
+                                                                       URLOpener opener, CallbackURLInbox &inbox)
     : m_url(std::move(url))
     , m_callbackScheme(std::move(callbackScheme))
+    , m_redirectURI(std::move(redirectURI))
     , m_completion(std::move(completion))
     , m_opener(std::move(opener))
     , m_inbox(&inbox)
@@ -20,12 +21,16 @@ bool SystemBrowserAuthenticationSession::start()
 {
     if (m_phase != Phase::idle || !m_url.isValid() || m_callbackScheme.isEmpty() || !m_opener || !m_inbox)
         return false;
+    // A redirect outside the callback scheme would never reach the app: the sign-in could
+    // only hang.
+    if (!m_redirectURI.isValid() || m_redirectURI.scheme().compare(m_callbackScheme, Qt::CaseInsensitive) != 0)
+        return false;
     if (!m_opener(m_url))
         return false;
     // Registered only once the page is open, so that a session that reports false can never
     // complete.
     m_phase = Phase::waiting;
-    m_waiter = m_inbox->addWaiter(m_callbackScheme, [this](QUrl callbackURL) { receive(std::move(callbackURL)); });
+    m_waiter = m_inbox->addWaiter(m_redirectURI, [this](QUrl callbackURL) { receive(std::move(callbackURL)); });
     return true;
 }
 
@@ -44,7 +49,7 @@ void SystemBrowserAuthenticationSession::stopWaiting()
 
 void SystemBrowserAuthenticationSession::receive(QUrl callbackURL)
 {
-    // The inbox has already forgotten this waiter, and matches schemes without regard to case.
+    // The inbox has already forgotten this waiter.
     if (m_phase != Phase::waiting)
         return;
     m_phase = Phase::finished;
@@ -59,10 +64,11 @@ void SystemBrowserAuthenticationSession::receive(QUrl callbackURL)
 WebAuthenticationSessionFactory makeSystemBrowserSessionFactory(SystemBrowserAuthenticationSession::URLOpener opener,
                                                                 CallbackURLInbox &inbox)
 {
-    return [opener = std::move(opener), &inbox](QUrl url, QString callbackScheme,
+    return [opener = std::move(opener), &inbox](QUrl url, QString callbackScheme, QUrl redirectURI,
                                                  WebAuthenticationSession::Completion completion)
                -> std::unique_ptr<WebAuthenticationSession> {
         return std::make_unique<SystemBrowserAuthenticationSession>(std::move(url), std::move(callbackScheme),
-                                                                    std::move(completion), opener, inbox);
+                                                                    std::move(redirectURI), std::move(completion),
+                                                                    opener, inbox);
     };
 }

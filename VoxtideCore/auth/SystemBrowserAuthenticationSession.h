@@ -15,8 +15,11 @@
 // scheme comes back through the desktop's scheme handler, a second launch of the app and the
 // single-instance handover into the CallbackURLInbox, where this session waits for it.
 //
-// The first URL of the callback scheme completes the session with that URL; the session then
-// stops waiting. The completion is never called with an error: a browser gives no word when
+// Every "voxtide:" link the app is handed reaches the inbox, the browser's redirect and a
+// link to a recording alike, so the session waits for the redirect address itself (scheme and
+// host without regard to case, the exact path) rather than for the whole scheme. The first
+// such URL completes the session with that URL; the session then stops waiting. Other links
+// pass it by. The completion is never called with an error: a browser gives no word when
 // its tab is closed, so the session cannot notice that the user gave up. The user abandons
 // the sign-in through the sign-in manager's cancelSignIn(), which calls cancel() here.
 //
@@ -30,15 +33,16 @@ public:
     // QDesktopServices::openUrl.
     using URLOpener = std::function<bool(QUrl url)>;
 
-    SystemBrowserAuthenticationSession(QUrl url, QString callbackScheme, Completion completion, URLOpener opener,
-                                       CallbackURLInbox &inbox);
+    SystemBrowserAuthenticationSession(QUrl url, QString callbackScheme, QUrl redirectURI, Completion completion,
+                                       URLOpener opener, CallbackURLInbox &inbox);
     ~SystemBrowserAuthenticationSession() override;
 
     SystemBrowserAuthenticationSession(const SystemBrowserAuthenticationSession &) = delete;
     SystemBrowserAuthenticationSession &operator=(const SystemBrowserAuthenticationSession &) = delete;
 
     // Opens the page and starts waiting. False, without waiting, when the URL or the scheme is
-    // unusable, the opener fails, the inbox is gone, or the session was started before.
+    // unusable, the redirect address is not of the callback scheme, the opener fails, the
+    // inbox is gone, or the session was started before.
     [[nodiscard]] bool start() override;
     void cancel() override;
 
@@ -50,6 +54,7 @@ private:
 
     QUrl m_url;
     QString m_callbackScheme;
+    QUrl m_redirectURI;
     Completion m_completion;
     URLOpener m_opener;
     QPointer<CallbackURLInbox> m_inbox;

@@ -29,5 +29,7 @@ public:
 };
 
 // Makes a session for the sign-in page `url` that waits for a redirect to `callbackScheme`.
+// `redirectURI` is the address the page sends the browser back to; a session that cannot
+// tell the redirect from other links of the scheme by itself waits for that address only.
 using WebAuthenticationSessionFactory = std::function<std::unique_ptr<WebAuthenticationSession>(
-    QUrl url, QString callbackScheme, WebAuthenticationSession::Completion completion)>;
+    QUrl url, QString callbackScheme, QUrl redirectURI, WebAuthenticationSession::Completion completion)>;

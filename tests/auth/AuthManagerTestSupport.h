@@ -141,6 +141,7 @@ public:
     {
         QUrl url;
         QString scheme;
+        QUrl redirectURI;
         Completion completion;
         bool started = false;
         bool cancelled = false;
@@ -218,8 +219,10 @@ struct Harness
         };
     }
 
+    // `browser` replaces the scripted browser round trip when given.
     explicit Harness(AppDistribution distribution = AppDistribution::direct,
-                     CognitoAuthManager::Configuration config = configuration())
+                     CognitoAuthManager::Configuration config = configuration(),
+                     WebAuthenticationSessionFactory browser = {})
     {
         NativeAppleAuthDependencies dependencies;
         dependencies.dataForRequest = transport.transport();
@@ -245,13 +248,15 @@ struct Harness
             appleAuthorizations.push_back(record);
             return std::unique_ptr<NativeAppleAuthorizing>(std::make_unique<FakeAppleAuthorization>(record));
         };
-        dependencies.makeWebAuthenticationSession = [this](QUrl url, QString scheme,
+        dependencies.makeWebAuthenticationSession = [this](QUrl url, QString scheme, QUrl redirectURI,
                                                            WebAuthenticationSession::Completion completion) {
-            auto record = std::make_shared<FakeWebSession::Record>(
-                FakeWebSession::Record{std::move(url), std::move(scheme), std::move(completion)});
+            auto record = std::make_shared<FakeWebSession::Record>(FakeWebSession::Record{
+                std::move(url), std::move(scheme), std::move(redirectURI), std::move(completion)});
             webSessions.push_back(record);
             return std::unique_ptr<WebAuthenticationSession>(std::make_unique<FakeWebSession>(record, webSessionsStart));
         };
+        if (browser)
+            dependencies.makeWebAuthenticationSession = std::move(browser);
         dependencies.distribution = distribution;
         manager = std::make_unique<CognitoAuthManager>(std::move(config), std::move(dependencies), clock);
     }

@@ -1,7 +1,9 @@
 #include "AuthManagerTestSupport.h"
 
+#include "auth/CallbackURLInbox.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/SignInError.h"
+#include "auth/SystemBrowserAuthenticationSession.h"
 #include "support/RunCoro.h"
 
 #include <QCryptographicHash>
@@ -44,6 +46,7 @@ TEST(HostedSignIn, AuthorizeURLCarriesThePKCEItemsInOrderAndTheExchangeSendsTheV
     const QUrl url = h.webSessions[0]->url;
     EXPECT_EQ(url.toString(QUrl::RemoveQuery), QStringLiteral("https://login.example.test/oauth2/authorize"));
     EXPECT_EQ(h.webSessions[0]->scheme, QStringLiteral("voxtide"));
+    EXPECT_EQ(h.webSessions[0]->redirectURI, QUrl(QStringLiteral("voxtide://oauth/callback")));
     EXPECT_TRUE(url.query(QUrl::FullyEncoded).contains(QStringLiteral("scope=openid%20email%20profile")));
 
     const QList<std::pair<QString, QString>> items = QUrlQuery(url).queryItems(QUrl::FullyDecoded);
@@ -159,6 +162,49 @@ TEST(HostedSignIn, CallbackChecks)
         }
     }
     EXPECT_THROW((void)CognitoAuthManager::authorizationCode(std::nullopt, state, redirect), SignInError);
+}
+
+TEST(HostedSignIn, OnlyTheRedirectAnswersTheBrowserSignInAndOtherLinksGoOn)
+{
+    // Every "voxtide:" link the app is handed lands in the one inbox, so a link opened while the
+    // browser sign-in waits must neither end the sign-in nor be swallowed by it.
+    CallbackURLInbox inbox;
+    QList<QUrl> passedOn;
+    QObject::connect(&inbox, &CallbackURLInbox::unclaimedLink, [&passedOn](QUrl url) { passedOn.append(url); });
+    std::vector<QUrl> opened;
+    const auto browser = [&opened](QUrl url) {
+        opened.push_back(url);
+        return true;
+    };
+    Harness h(AppDistribution::direct, Harness::configuration(), makeSystemBrowserSessionFactory(browser, inbox));
+    h.manager->signIn(CognitoAuthProvider::google);
+    ASSERT_EQ(opened.size(), 1u);
+    const QString state = QUrlQuery(opened[0]).queryItemValue("state");
+
+    const QList<QUrl> others = {
+        QUrl("voxtide://recording/r1?t=12"),
+        QUrl("voxtide://oauth/other?code=abc&state=" + state),
+        QUrl("voxtide://oauth/Callback?code=abc&state=" + state),
+        QUrl("voxtide://elsewhere/callback?code=abc&state=" + state),
+        QUrl("voxtide:oauth/callback?code=abc&state=" + state),
+    };
+    for (const QUrl &link : others)
+        EXPECT_FALSE(inbox.deliver(link)) << link.toString().toStdString();
+    EXPECT_EQ(passedOn, others);
+    EXPECT_EQ(h.manager->state(), CognitoAuthManager::State::signingIn());
+    EXPECT_EQ(h.manager->signInProgress(), QStringLiteral("Connecting to sign-in…"));
+
+    h.transport.answer("/oauth2/token", tokens("access-1"));
+    EXPECT_TRUE(inbox.deliver(QUrl("VOXTIDE://OAuth/callback?code=abc&state=" + state)));
+    EXPECT_EQ(h.manager->state(), CognitoAuthManager::State::signedIn());
+    EXPECT_EQ(h.manager->accessToken(), QStringLiteral("access-1"));
+    const auto sent = h.transport.requestsTo("/oauth2/token");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(formValue(sent[0], "code"), "abc");
+
+    // Nothing waits any more: a second redirect goes on like any other link.
+    EXPECT_FALSE(inbox.deliver(QUrl("voxtide://oauth/callback?code=again&state=" + state)));
+    EXPECT_EQ(passedOn.size(), others.size() + 1);
 }
 
 TEST(HostedSignIn, FailuresCancellationAndStaleResults)

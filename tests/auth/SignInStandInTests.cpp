@@ -157,7 +157,7 @@ struct StandInSignIn
             challenge.validate();
             return std::unique_ptr<NativeAppleAuthorizing>(std::make_unique<SigningAppleSheet>(challenge, std::move(done)));
         };
-        dependencies.makeWebAuthenticationSession = [](QUrl url, QString, WebAuthenticationSession::Completion done) {
+        dependencies.makeWebAuthenticationSession = [](QUrl url, QString, QUrl, WebAuthenticationSession::Completion done) {
             return std::unique_ptr<WebAuthenticationSession>(std::make_unique<FollowingWebSession>(url, std::move(done)));
         };
         dependencies.distribution = distribution;

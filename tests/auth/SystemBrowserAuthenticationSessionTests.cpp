@@ -14,6 +14,7 @@ const QUrl authorizeURL(QStringLiteral("https://login.example.test/oauth2/author
                                        "&redirect_uri=voxtide%3A%2F%2Foauth%2Fcallback&scope=openid%20email%20profile"
                                        "&state=s1&identity_provider=Google"),
                         QUrl::StrictMode);
+const QUrl redirectURI(QStringLiteral("voxtide://oauth/callback"));
 const QUrl callbackURL(QStringLiteral("voxtide://oauth/callback?code=abc&state=s1"));
 
 class BrowserSessionTest : public ::testing::Test
@@ -27,10 +28,11 @@ protected:
     };
 
     std::unique_ptr<SystemBrowserAuthenticationSession> makeSession(QString scheme = QStringLiteral("voxtide"),
-                                                                    QUrl url = authorizeURL, int tag = 0)
+                                                                    QUrl url = authorizeURL, int tag = 0,
+                                                                    QUrl redirect = redirectURI)
     {
         return std::make_unique<SystemBrowserAuthenticationSession>(
-            std::move(url), std::move(scheme),
+            std::move(url), std::move(scheme), std::move(redirect),
             [this, tag](std::optional<QUrl> callback, std::exception_ptr error) {
                 outcomes.push_back({tag, std::move(callback), error != nullptr});
             },
@@ -74,7 +76,7 @@ TEST_F(BrowserSessionTest, CancelledOrDestroyedSessionsNeverComplete)
     auto cancelled = makeSession();
     ASSERT_TRUE(cancelled->start());
     cancelled->cancel();
-    EXPECT_FALSE(inbox.hasWaiter(QStringLiteral("voxtide")));
+    EXPECT_FALSE(inbox.hasWaiter(callbackURL));
     EXPECT_FALSE(inbox.deliver(callbackURL)) << "the URL is dropped";
 
     auto destroyed = makeSession();
@@ -98,7 +100,10 @@ TEST_F(BrowserSessionTest, DoesNotStartWhenTheBrowserCannotBeOpened)
     EXPECT_FALSE(inbox.deliver(callbackURL)) << "a session that did not start does not wait";
 
     openerSucceeds = true;
-    for (auto &unusable : {makeSession(QStringLiteral("voxtide"), QUrl()), makeSession(QString())})
+    for (auto &unusable : {makeSession(QStringLiteral("voxtide"), QUrl()), makeSession(QString()),
+                           makeSession(QStringLiteral("voxtide"), authorizeURL, 0, QUrl()),
+                           makeSession(QStringLiteral("voxtide"), authorizeURL, 0,
+                                       QUrl(QStringLiteral("https://app.example.test/oauth/callback")))})
         EXPECT_FALSE(unusable->start());
     EXPECT_EQ(opened.size(), 1u) << "nothing unusable reaches the browser";
     EXPECT_TRUE(outcomes.empty());
@@ -115,7 +120,7 @@ TEST_F(BrowserSessionTest, TheNewestSessionTakesTheCallback)
     ASSERT_EQ(outcomes.size(), 1u);
     EXPECT_EQ(outcomes[0].session, 2);
     // The older one is still registered until its owner cancels it.
-    EXPECT_TRUE(inbox.hasWaiter(QStringLiteral("voxtide")));
+    EXPECT_TRUE(inbox.hasWaiter(callbackURL));
     older->cancel();
     EXPECT_FALSE(inbox.deliver(callbackURL));
     EXPECT_EQ(outcomes.size(), 1u);
@@ -131,11 +136,12 @@ TEST_F(BrowserSessionTest, TheCompletionMayDestroyTheSession)
             return true;
         },
         inbox);
-    session = factory(authorizeURL, QStringLiteral("voxtide"), [&](std::optional<QUrl> url, std::exception_ptr) {
-        ++completions;
-        EXPECT_EQ(url, callbackURL);
-        session.reset(); // what a sign-in manager does once it has its answer
-    });
+    session = factory(authorizeURL, QStringLiteral("voxtide"), redirectURI,
+                      [&](std::optional<QUrl> url, std::exception_ptr) {
+                          ++completions;
+                          EXPECT_EQ(url, callbackURL);
+                          session.reset(); // what a sign-in manager does once it has its answer
+                      });
     ASSERT_TRUE(session->start());
     EXPECT_TRUE(inbox.deliver(callbackURL));
     EXPECT_EQ(completions, 1);
