@@ -171,13 +171,27 @@ QJsonObject LiveOutline::toJson(DateCoding coding) const
 
 bool LiveOutline::isFlagged(const LiveOutlinePoint &point) const
 {
-    switch (m_tagMeaning) {
-    case LiveOutlineTagMeaning::importance:
-        return point.level == LiveOutlineLevel::high;
-    case LiveOutlineTagMeaning::risk:
-        return point.level != LiveOutlineLevel::note;
+    return carriesTag(point.level, m_tagMeaning);
+}
+
+QString LiveOutline::captionSegmentKey(const QString &segmentId)
+{
+    return segmentId.normalized(QString::NormalizationForm_C);
+}
+
+QHash<QString, LiveOutlineLevel> LiveOutline::highlightedSegmentLevels() const
+{
+    QHash<QString, LiveOutlineLevel> levels;
+    for (const LiveOutlinePoint &point : m_points) {
+        if (!marksCaptions(point.level, m_tagMeaning))
+            continue;
+        for (const QString &segmentId : point.segmentIds) {
+            const QString key = captionSegmentKey(segmentId);
+            const auto found = levels.constFind(key);
+            levels.insert(key, found == levels.cend() ? point.level : moreSevere(*found, point.level));
+        }
     }
-    return false;
+    return levels;
 }
 
 std::vector<LiveOutlineParagraph> LiveOutline::paragraphs() const

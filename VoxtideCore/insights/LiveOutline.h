@@ -5,13 +5,28 @@
 #include "model/WireDate.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QUrl>
+#include <concepts>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 struct RealtimeEvent;
+
+// A caption row as the highlight map reads it: the pair's id (its source segment's id)
+// and, when it has one, its translation segment with that segment's id.
+template <typename Pair>
+concept CaptionHighlightPair = requires(const Pair &pair) {
+    { pair.id } -> std::convertible_to<QString>;
+    { pair.translation.has_value() } -> std::convertible_to<bool>;
+    { pair.translation->id } -> std::convertible_to<QString>;
+};
+
+// Caption pair id to the outline level its row is marked with.
+using CaptionHighlights = QHash<QString, LiveOutlineLevel>;
 
 // A run of outline points shown as one numbered paragraph. Derived from an outline
 // whenever a view needs it; never stored.
@@ -80,6 +95,43 @@ public:
 
     // Whether this outline's tag meaning flags the point.
     [[nodiscard]] bool isFlagged(const LiveOutlinePoint &point) const;
+
+    // Transcript segment id to the most severe level of the points that mark the
+    // captions they summarise. Keyed by captionSegmentKey.
+    [[nodiscard]] QHash<QString, LiveOutlineLevel> highlightedSegmentLevels() const;
+
+    // Segment ids match as canonically equivalent text: two spellings of one accented
+    // id name the same segment.
+    [[nodiscard]] static QString captionSegmentKey(const QString &segmentId);
+
+    // The caption rows the outline marks: each pair whose own segment or translation
+    // segment a marking point names, with the more severe of the two levels. Pairs
+    // sharing an id end up with the later one's level, when it has one.
+    template <std::ranges::input_range Pairs>
+        requires CaptionHighlightPair<std::ranges::range_value_t<Pairs>>
+    [[nodiscard]] static CaptionHighlights captionHighlights(const std::optional<LiveOutline> &outline,
+                                                             const Pairs &pairs)
+    {
+        if (!outline)
+            return {};
+        const QHash<QString, LiveOutlineLevel> segmentLevels = outline->highlightedSegmentLevels();
+        CaptionHighlights highlights;
+        if (segmentLevels.isEmpty())
+            return highlights;
+        for (const auto &pair : pairs) {
+            std::optional<LiveOutlineLevel> level;
+            if (const auto own = segmentLevels.constFind(captionSegmentKey(pair.id)); own != segmentLevels.cend())
+                level = *own;
+            if (pair.translation) {
+                if (const auto translated = segmentLevels.constFind(captionSegmentKey(pair.translation->id));
+                    translated != segmentLevels.cend())
+                    level = level ? moreSevere(*level, *translated) : *translated;
+            }
+            if (level)
+                highlights.insert(pair.id, *level);
+        }
+        return highlights;
+    }
 
     friend bool operator==(const LiveOutline &, const LiveOutline &) = default;
 

@@ -4,6 +4,28 @@
 
 #include <QJsonArray>
 
+bool carriesTag(LiveOutlineLevel level, LiveOutlineTagMeaning meaning)
+{
+    switch (meaning) {
+    case LiveOutlineTagMeaning::importance:
+        return level == LiveOutlineLevel::high;
+    case LiveOutlineTagMeaning::risk:
+        return level != LiveOutlineLevel::note;
+    }
+    return false;
+}
+
+bool marksCaptions(LiveOutlineLevel level, LiveOutlineTagMeaning meaning)
+{
+    return carriesTag(level, meaning) && level != LiveOutlineLevel::low;
+}
+
+LiveOutlineLevel moreSevere(LiveOutlineLevel kept, LiveOutlineLevel other)
+{
+    // The cases are declared most severe first.
+    return other < kept ? other : kept;
+}
+
 namespace LiveOutlineDecoding {
 
 LiveOutlineLevel level(const QJsonValue &value)

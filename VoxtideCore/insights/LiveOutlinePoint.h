@@ -63,6 +63,18 @@ struct RawValues<LiveOutlineTagMeaning>
     };
 };
 
+// Whether a point of `level` wears a tag in an outline of `meaning`: the high points of
+// an importance outline, every point but a plain note of a risk outline.
+[[nodiscard]] bool carriesTag(LiveOutlineLevel level, LiveOutlineTagMeaning meaning);
+
+// Whether such a point also marks the captions it summarises. Narrower than the tag:
+// a low risk earns a chip, but a coloured caption row for it would drown the ones
+// that matter.
+[[nodiscard]] bool marksCaptions(LiveOutlineLevel level, LiveOutlineTagMeaning meaning);
+
+// The more severe of two levels; `kept` on a tie.
+[[nodiscard]] LiveOutlineLevel moreSevere(LiveOutlineLevel kept, LiveOutlineLevel other);
+
 // The outline service is allowed to grow new words; whatever we do not know falls
 // back to the plainest case instead of losing the outline.
 namespace LiveOutlineDecoding {
