@@ -35,7 +35,10 @@ RealtimeSocket::MessageId FakeRealtimeSocket::sendPing()
             Qt::QueuedConnection);
     } else {
         m_unansweredPings.push_back(id);
+        if (m_answerPings)
+            QMetaObject::invokeMethod(this, [this] { answerPings(); }, Qt::QueuedConnection);
     }
+    Q_EMIT pinged(id);
     return id;
 }
 

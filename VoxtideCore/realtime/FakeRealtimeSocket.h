@@ -52,12 +52,20 @@ public:
     void receiveText(const QByteArray &utf8);
     void receiveBinary(const QByteArray &data);
     void answerPings();
+    // When set, every ping is answered on the next turn of the event loop, as a live peer
+    // does. Off by default: pings wait for answerPings().
+    void setAnswerPingsAutomatically(bool automatic) { m_answerPings = automatic; }
     // Ends the connection: unfinished sends and pings fail with the description, then
     // failed is emitted. Nothing after the first failure.
     void fail(const RealtimeSocketFailure &failure);
     // The same, the way a real socket does it: the connection is gone at once (later sends
     // fail), and the reports follow on the next turn of the event loop.
     void failLater(const RealtimeSocketFailure &failure);
+
+Q_SIGNALS:
+    // For a test that acts the moment a ping leaves. Emitted from inside sendPing(), so the
+    // controller is still in its call: only queued work (failLater, a queued answer) is safe.
+    void pinged(RealtimeSocket::MessageId id);
 
 private:
     void reportFailure(const RealtimeSocketFailure &failure);
@@ -69,6 +77,7 @@ private:
     QList<quint16> m_cancelCodes;
     MessageId m_lastId = 0;
     bool m_automatic = true;
+    bool m_answerPings = false;
     bool m_failed = false;
 };
 

@@ -82,10 +82,13 @@ void RealtimeSessionController::connect(RealtimeSessionConfiguration configurati
 {
     finishReadyWait(cancellation());
     cancelReplay();
-    if (resuming)
+    if (resuming) {
+        takeBackUnconfirmed();
         requeueFailedSends();
+    }
     abandonSocket(goingAwayCloseCode);
     m_heartbeat.stop();
+    forgetUnconfirmed();
     ++m_connectGeneration;
 
     m_intentionallyClosed = false;
@@ -126,8 +129,10 @@ void RealtimeSessionController::connect(RealtimeSessionConfiguration configurati
     attachSocket(raw);
     raw->open(request);
 
-    if (m_heartbeatInterval.count() > 0)
+    if (m_heartbeatInterval.count() > 0) {
         m_heartbeat.start(m_heartbeatInterval);
+        m_keepsUnconfirmed = true;
+    }
     sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("start")}, {QStringLiteral("resumable"), true}},
              OutstandingSend::Kind::control);
 }
@@ -149,8 +154,8 @@ void RealtimeSessionController::attachSocket(RealtimeSocket *socket)
                          onSendFinished(socket, id, error);
                      });
     QObject::connect(socket, &RealtimeSocket::pingFinished, this,
-                     [this, socket](RealtimeSocket::MessageId, const std::optional<QString> &error) {
-                         onPingFinished(socket, error);
+                     [this, socket](RealtimeSocket::MessageId id, const std::optional<QString> &error) {
+                         onPingFinished(socket, id, error);
                      });
     QObject::connect(socket, &RealtimeSocket::failed, this,
                      [this, socket](const RealtimeSocketFailure &failure) { onSocketFailed(socket, failure); });
@@ -273,6 +278,7 @@ void RealtimeSessionController::markEnded()
     m_lostSince.reset();
     m_catchUp.clear();
     m_failedSends.clear();
+    forgetUnconfirmed();
     m_catchUpAudioMs = 0;
 }
 
@@ -304,18 +310,24 @@ void RealtimeSessionController::onSendFinished(RealtimeSocket *socket, RealtimeS
     const auto found = m_outstanding.find(id);
     if (found == m_outstanding.end())
         return;
-    const OutstandingSend send = std::move(found->second);
+    OutstandingSend send = std::move(found->second);
     m_outstanding.erase(found);
-    if (!error)
+    if (!error) {
+        if (send.kind == OutstandingSend::Kind::catchUpable)
+            keepUnconfirmed(SentMessage{send.ordinal, std::move(send.message)});
         return;
+    }
 
-    setLastError(error);
+    // After a missed pong the sends fail because the socket is being given up; the missed
+    // pong is what the user needs to read.
+    if (!m_pongMissed)
+        setLastError(error);
     switch (send.kind) {
     case OutstandingSend::Kind::control:
         break;
     case OutstandingSend::Kind::catchUpable:
         // Kept until the socket's end is reported, then put back in line (see onSocketFailed).
-        m_failedSends.push_back(send.message);
+        m_failedSends.push_back(SentMessage{send.ordinal, send.message});
         if (send.message.message.kind == RealtimeSocketMessage::Kind::binary && !m_intentionallyClosed)
             socket->cancel(goingAwayCloseCode);
         break;
@@ -331,18 +343,40 @@ void RealtimeSessionController::sendHeartbeat()
         m_heartbeat.stop();
         return;
     }
-    m_socket->sendPing();
+    // Each ping has until the next one is due.
+    if (!m_pendingPings.empty()) {
+        onPongMissed();
+        return;
+    }
+    m_pendingPings.push_back(PendingPing{m_socket->sendPing(), m_sendOrdinal});
 }
 
-void RealtimeSessionController::onPingFinished(RealtimeSocket *socket, const std::optional<QString> &error)
+void RealtimeSessionController::onPongMissed()
+{
+    m_heartbeat.stop();
+    if (m_intentionallyClosed)
+        return;
+    // TCP may take many minutes to give up on a half-open connection; meanwhile audio would
+    // count as sent and captions would stop without a word.
+    qCInfo(realtimeLog) << "no pong within the heartbeat interval; giving the connection up";
+    m_pongMissed = true;
+    setLastError(QStringLiteral("The translation service stopped answering."));
+    m_socket->cancel(goingAwayCloseCode);
+}
+
+void RealtimeSessionController::onPingFinished(RealtimeSocket *socket, RealtimeSocket::MessageId id,
+                                               const std::optional<QString> &error)
 {
     if (socket != m_socket)
         return;
     if (!error) {
         m_lastHeardAt = now();
+        confirmSends(id);
         return;
     }
-    if (m_intentionallyClosed)
+    // Failed with the connection: not a pong for the next tick to find missing.
+    std::erase_if(m_pendingPings, [id](const PendingPing &ping) { return ping.id == id; });
+    if (m_intentionallyClosed || m_pongMissed)
         return;
     setLastError(error);
     socket->cancel(goingAwayCloseCode);
@@ -357,27 +391,30 @@ void RealtimeSessionController::onSocketFailed(RealtimeSocket *socket, const Rea
         && (*failure.refusedUpgradeStatus == 401 || *failure.refusedUpgradeStatus == 423)) {
         setAccountRefusalStatus(failure.refusedUpgradeStatus);
     }
-    if (!m_intentionallyClosed)
+    if (!m_intentionallyClosed && !m_pongMissed)
         setLastError(failure.description);
     setIsConnected(false);
 
     // Whatever is still outstanding was sent after the connection had already ended (the
     // socket finishes every earlier send before it reports its end): it cannot have left.
-    std::vector<std::pair<RealtimeSocket::MessageId, PendingMessage>> unsent;
+    std::vector<SentMessage> unsent;
     for (auto &[id, send] : m_outstanding) {
         if (send.kind == OutstandingSend::Kind::catchUpable)
-            unsent.emplace_back(id, std::move(send.message));
+            unsent.push_back(SentMessage{send.ordinal, std::move(send.message)});
     }
-    std::sort(unsent.begin(), unsent.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (auto &[id, message] : unsent)
-        m_failedSends.push_back(std::move(message));
+    std::sort(unsent.begin(), unsent.end(), [](const auto &a, const auto &b) { return a.ordinal < b.ordinal; });
+    for (SentMessage &sent : unsent)
+        m_failedSends.push_back(std::move(sent));
     m_outstanding.clear();
 
     if (m_intentionallyClosed || m_accountRefusalStatus || m_connectionState.is(RealtimeConnectionState::Case::ended)) {
         m_failedSends.clear();
+        forgetUnconfirmed();
         setConnectionState(RealtimeConnectionState::ended());
     } else {
         const QDateTime since = m_lostSince ? *m_lostSince : (m_lastHeardAt ? *m_lastHeardAt : now());
+        takeBackUnconfirmed();
+        forgetUnconfirmed();
         requeueFailedSends();
         m_lostSince = since;
         cancelReplay();

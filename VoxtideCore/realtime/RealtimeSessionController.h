@@ -37,6 +37,11 @@
 // and timers drive a small state machine; only waitUntilReady() and stop() suspend a caller.
 // Destroying the controller resumes those callers with RealtimeWaitCancelled.
 //
+// Heartbeat: a ping goes out every heartbeatInterval and must be answered before the next
+// one is due. A peer behind a half-open connection takes audio without a word, so a missed
+// pong is a lost connection, and whatever left since the last answered ping goes back into
+// the catch-up queue: only a pong proves that the service has read it.
+//
 // Time: every wait is configurable so that tests run fast. The defaults are the service's:
 // a ping every 20 s (heartbeatInterval), 45 s for the close handshake
 // (closeTimeoutNanoseconds), replay at four times real time (catchUpPaceDivisor); the ready
@@ -98,6 +103,8 @@ public:
     [[nodiscard]] qint64 nextPendingID() const { return m_nextPendingID; }
     [[nodiscard]] double droppedCatchUpMs() const { return m_droppedCatchUpMs; }
     [[nodiscard]] bool isReplaying() const { return m_replay.has_value(); }
+    // Audio that left on the current socket and that no answered ping has confirmed yet.
+    [[nodiscard]] double unconfirmedAudioMs() const { return m_unconfirmedAudioMs; }
 
     // --- connection -----------------------------------------------------------
     [[nodiscard]] const std::optional<QDateTime> &lostSince() const { return m_lostSince; }
@@ -111,7 +118,7 @@ public:
     // Values at or below 0 are ignored.
     void setCatchUpPaceDivisor(double divisor);
     [[nodiscard]] std::chrono::milliseconds heartbeatInterval() const { return m_heartbeatInterval; }
-    // Applies from the next connect.
+    // Also each ping's time for its pong; 0 sends no pings. Applies from the next connect.
     void setHeartbeatInterval(std::chrono::milliseconds interval) { m_heartbeatInterval = interval; }
 
     // --- operations -----------------------------------------------------------
@@ -183,6 +190,24 @@ private:
         };
         Kind kind = Kind::control;
         PendingMessage message; // for catchUpable; id unused
+        quint64 ordinal = 0;    // for catchUpable: its place among everything sent
+    };
+
+    // A catch-up-able message that was handed to a socket, with its place among everything
+    // the controller sent (ordinals only grow), so that the sends of one socket that come
+    // back in line can be put in their order.
+    struct SentMessage
+    {
+        quint64 ordinal = 0;
+        PendingMessage message; // id unused until it is queued again
+    };
+
+    // A ping waiting for its pong, and the last ordinal sent before it: its pong confirms
+    // everything up to there.
+    struct PendingPing
+    {
+        RealtimeSocket::MessageId id = 0;
+        quint64 confirmsUpTo = 0;
     };
 
     // The replay in progress: the socket it serves and the message in flight or the pause
@@ -193,6 +218,7 @@ private:
         std::optional<RealtimeSocket::MessageId> inFlight;
         qint64 headId = 0;
         double headDurationMs = 0;
+        quint64 headOrdinal = 0;
     };
 
     [[nodiscard]] QDateTime now() const;
@@ -202,9 +228,10 @@ private:
     void abandonSocket(quint16 closeCode);
     void onTextMessage(RealtimeSocket *socket, const QByteArray &utf8);
     void onSendFinished(RealtimeSocket *socket, RealtimeSocket::MessageId id, const std::optional<QString> &error);
-    void onPingFinished(RealtimeSocket *socket, const std::optional<QString> &error);
+    void onPingFinished(RealtimeSocket *socket, RealtimeSocket::MessageId id, const std::optional<QString> &error);
     void onSocketFailed(RealtimeSocket *socket, const RealtimeSocketFailure &failure);
     void sendHeartbeat();
+    void onPongMissed();
     RealtimeSocket::MessageId sendText(const QJsonObject &message, OutstandingSend::Kind kind);
     void finishReadyWait(std::exception_ptr error);
     void finishCloseWait();
@@ -234,6 +261,15 @@ private:
     // Audio and the catch-up queue (RealtimeSessionControllerAudio.cpp).
     [[nodiscard]] bool isInQueueMode() const;
     void enqueueAudio(RealtimeSocketMessage frame, std::optional<qint64> sequence, double durationMs);
+    // Sends an audio, pause or resume message on the current socket now.
+    void sendCatchUpable(RealtimeSocketMessage message, std::optional<qint64> sequence, double durationMs);
+    // A catch-up-able message left: kept until a pong confirms it.
+    void keepUnconfirmed(SentMessage sent);
+    // Everything up to the ping's mark has been read by the service.
+    void confirmSends(RealtimeSocket::MessageId pingId);
+    // After a missed pong, what left unconfirmed joins the failed sends, in send order.
+    void takeBackUnconfirmed();
+    void forgetUnconfirmed();
     // Puts sends that failed on a socket back at the head of the queue, in their order.
     void requeueFailedSends();
     void startReplay();
@@ -273,7 +309,14 @@ private:
     std::optional<ReplayRun> m_replay;
     QTimer m_replayPause;
     // Sends of the current socket that failed, oldest first, waiting for the socket's end.
-    std::deque<PendingMessage> m_failedSends;
+    std::deque<SentMessage> m_failedSends;
+    // Sends of the current socket that went out since the last answered ping, oldest first,
+    // at most catchUpCapMs of audio; kept only while pings can confirm them.
+    std::deque<SentMessage> m_unconfirmed;
+    double m_unconfirmedAudioMs = 0;
+    bool m_keepsUnconfirmed = false;
+    quint64 m_sendOrdinal = 0;      // of the last catch-up-able message handed to a socket
+    quint64 m_confirmedOrdinal = 0; // everything up to here was confirmed by a pong
 
     // Connection.
     std::optional<QDateTime> m_lostSince;
@@ -287,6 +330,8 @@ private:
     std::optional<RealtimeWaiter> m_readyWaiter;
     QTimer m_readyTimeout;
     QTimer m_heartbeat;
+    std::deque<PendingPing> m_pendingPings; // of the current socket, oldest first
+    bool m_pongMissed = false;              // the current socket is being given up for it
     std::map<LanguageCode, QString> m_targetErrors;
     std::optional<QString> m_refusedConfiguration; // why the last connect opened nothing
     quint64 m_connectGeneration = 0;

@@ -6,7 +6,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 void RealtimeSessionController::pause()
 {
@@ -42,12 +44,19 @@ void RealtimeSessionController::sendAudio(qint64 sequence, qint64 presentationTi
     RealtimeSocketMessage message = RealtimeSocketMessage::binary(std::move(frame));
 
     if (!queueMode && m_socket) {
-        const RealtimeSocket::MessageId id = m_socket->send(message);
-        m_outstanding.emplace(id, OutstandingSend{OutstandingSend::Kind::catchUpable,
-                                                  PendingMessage{0, std::move(message), sequence, durationMs}});
+        sendCatchUpable(std::move(message), sequence, durationMs);
         return;
     }
     enqueueAudio(std::move(message), sequence, durationMs);
+}
+
+void RealtimeSessionController::sendCatchUpable(RealtimeSocketMessage message, std::optional<qint64> sequence,
+                                                double durationMs)
+{
+    const RealtimeSocket::MessageId id = m_socket->send(message);
+    m_outstanding.emplace(id, OutstandingSend{OutstandingSend::Kind::catchUpable,
+                                              PendingMessage{0, std::move(message), sequence, durationMs},
+                                              ++m_sendOrdinal});
 }
 
 void RealtimeSessionController::enqueueAudio(RealtimeSocketMessage frame, std::optional<qint64> sequence,
@@ -70,11 +79,8 @@ void RealtimeSessionController::sendControl(const QString &type)
         enqueueCatchUp(message, std::nullopt, 0);
         return;
     }
-    if (!m_socket)
-        return;
-    const RealtimeSocket::MessageId id = m_socket->send(message);
-    m_outstanding.emplace(id, OutstandingSend{OutstandingSend::Kind::catchUpable,
-                                              PendingMessage{0, message, std::nullopt, 0}});
+    if (m_socket)
+        sendCatchUpable(message, std::nullopt, 0);
 }
 
 void RealtimeSessionController::enqueueCatchUp(RealtimeSocketMessage message, std::optional<qint64> sequence,
@@ -88,9 +94,10 @@ void RealtimeSessionController::requeueFailedSends()
 {
     // Sent directly and failed before leaving, these were produced before anything in the
     // queue: they go to its head, oldest first, under the same cap as any queued audio.
-    std::deque<PendingMessage> failed = std::exchange(m_failedSends, {});
+    std::deque<SentMessage> failed = std::exchange(m_failedSends, {});
     std::deque<PendingMessage> head;
-    for (PendingMessage &message : failed) {
+    for (SentMessage &sent : failed) {
+        PendingMessage &message = sent.message;
         if (message.durationMs > 0) {
             if (m_catchUpAudioMs + message.durationMs > catchUpCapMs) {
                 m_droppedCatchUpMs += message.durationMs;
@@ -102,6 +109,64 @@ void RealtimeSessionController::requeueFailedSends()
         head.push_back(std::move(message));
     }
     m_catchUp.insert(m_catchUp.begin(), std::make_move_iterator(head.begin()), std::make_move_iterator(head.end()));
+}
+
+// --- confirmation by the heartbeat ----------------------------------------------
+
+void RealtimeSessionController::keepUnconfirmed(SentMessage sent)
+{
+    if (!m_keepsUnconfirmed || sent.ordinal <= m_confirmedOrdinal)
+        return;
+    m_unconfirmedAudioMs += sent.message.durationMs;
+    m_unconfirmed.push_back(std::move(sent));
+    // The catch-up queue could not take more back; pongs come long before this.
+    while (m_unconfirmedAudioMs > catchUpCapMs) {
+        m_unconfirmedAudioMs -= m_unconfirmed.front().message.durationMs;
+        m_unconfirmed.pop_front();
+    }
+}
+
+void RealtimeSessionController::confirmSends(RealtimeSocket::MessageId pingId)
+{
+    const auto answered = std::find_if(m_pendingPings.begin(), m_pendingPings.end(),
+                                       [pingId](const PendingPing &ping) { return ping.id == pingId; });
+    if (answered == m_pendingPings.end())
+        return;
+    // Pongs come in the order of their pings: earlier ones are answered too.
+    m_confirmedOrdinal = std::max(m_confirmedOrdinal, answered->confirmsUpTo);
+    m_pendingPings.erase(m_pendingPings.begin(), std::next(answered));
+    while (!m_unconfirmed.empty() && m_unconfirmed.front().ordinal <= m_confirmedOrdinal) {
+        m_unconfirmedAudioMs -= m_unconfirmed.front().message.durationMs;
+        m_unconfirmed.pop_front();
+    }
+    if (m_unconfirmed.empty())
+        m_unconfirmedAudioMs = 0;
+}
+
+void RealtimeSessionController::takeBackUnconfirmed()
+{
+    // The peer stopped reading at some point after the last answered ping: what left since
+    // may never have arrived. Its sends that failed are part of the same stretch.
+    if (!m_pongMissed || m_unconfirmed.empty())
+        return;
+    std::deque<SentMessage> stretch;
+    std::merge(std::make_move_iterator(m_unconfirmed.begin()), std::make_move_iterator(m_unconfirmed.end()),
+               std::make_move_iterator(m_failedSends.begin()), std::make_move_iterator(m_failedSends.end()),
+               std::back_inserter(stretch),
+               [](const SentMessage &a, const SentMessage &b) { return a.ordinal < b.ordinal; });
+    m_failedSends = std::move(stretch);
+    m_unconfirmed.clear();
+    m_unconfirmedAudioMs = 0;
+}
+
+void RealtimeSessionController::forgetUnconfirmed()
+{
+    m_unconfirmed.clear();
+    m_unconfirmedAudioMs = 0;
+    m_keepsUnconfirmed = false;
+    m_confirmedOrdinal = m_sendOrdinal;
+    m_pendingPings.clear();
+    m_pongMissed = false;
 }
 
 // --- replay ---------------------------------------------------------------------
@@ -131,6 +196,7 @@ void RealtimeSessionController::replayNext()
     const PendingMessage &head = m_catchUp.front();
     m_replay->headId = head.id;
     m_replay->headDurationMs = head.durationMs;
+    m_replay->headOrdinal = ++m_sendOrdinal;
     m_replay->inFlight = m_socket->send(head.message);
 }
 
@@ -148,6 +214,7 @@ void RealtimeSessionController::onReplaySendFinished(const std::optional<QString
     // A queue emptied meanwhile (by a stop) is left as it is.
     if (!m_catchUp.empty() && m_catchUp.front().id == run.headId) {
         m_catchUpAudioMs -= m_catchUp.front().durationMs;
+        keepUnconfirmed(SentMessage{run.headOrdinal, std::move(m_catchUp.front())});
         m_catchUp.pop_front();
     }
     if (run.headDurationMs > 0) {

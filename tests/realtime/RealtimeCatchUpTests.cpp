@@ -239,6 +239,48 @@ TEST(RealtimeCatchUp, AudioSentWhileTheEndIsNotYetReportedIsNotLost)
     EXPECT_EQ(wire(next), items({"start", "audio:1", "audio:2", "audio:3"}));
 }
 
+TEST(RealtimeCatchUp, AMissedPongIsALossAndWhatNoPongConfirmedIsReplayed)
+{
+    // Behind a half-open connection every send "succeeds": only the heartbeat notices, and
+    // nothing a pong has not confirmed may count as delivered.
+    Harness h;
+    h.controller.setCatchUpPaceDivisor(1000);
+    h.controller.setHeartbeatInterval(std::chrono::milliseconds(30));
+    FakeRealtimeSocket *socket = h.connectReady();
+    socket->setAnswerPingsAutomatically(true);
+    int pongs = 0;
+    QObject::connect(socket, &RealtimeSocket::pingFinished, socket,
+                     [&pongs](RealtimeSocket::MessageId, const std::optional<QString> &error) { pongs += !error; });
+    h.controller.sendAudio(1, 100, chunk(1));
+    h.controller.pause();
+    h.controller.sendAudio(2, 200, chunk(2));
+    // A ping sent after them was answered: they arrived.
+    ASSERT_TRUE(waitUntil([&] { return pongs > 0; }));
+
+    // The peer goes quiet.
+    socket->setAnswerPingsAutomatically(false);
+    h.controller.sendAudio(3, 300, chunk(3));
+    h.controller.resume();
+    h.controller.sendAudio(4, 400, chunk(4));
+    ASSERT_TRUE(waitUntil([&] { return !socket->cancelCodes().isEmpty(); }))
+        << "a ping without a pong within the heartbeat interval must give the socket up";
+    EXPECT_EQ(socket->cancelCodes(), QList<quint16>{1001});
+    EXPECT_EQ(h.controller.lastError(), QStringLiteral("The translation service stopped answering."));
+    // Captured before the socket reports its end: still sent there, and it fails with it.
+    h.controller.sendAudio(5, 500, chunk(5));
+    h.lose(QStringLiteral("The connection to the translation service was closed."));
+    EXPECT_TRUE(h.controller.connectionState().is(RealtimeConnectionState::Case::lost));
+    EXPECT_EQ(h.controller.lastError(), QStringLiteral("The translation service stopped answering."));
+    h.controller.sendAudio(6, 600, chunk(6));
+    EXPECT_EQ(h.controller.catchUpAudioMs(), 400);
+
+    // Replayed in the order produced, the confirmed audio not again and nothing twice.
+    FakeRealtimeSocket *next = h.connect(true);
+    h.ready();
+    ASSERT_TRUE(waitUntil([&] { return h.controller.catchUp().empty(); }));
+    EXPECT_EQ(wire(next), items({"start", "audio:3", "resume", "audio:4", "audio:5", "audio:6"}));
+}
+
 TEST(RealtimeCatchUp, ADirectAudioFailureCancelsTheSocket)
 {
     Harness h;

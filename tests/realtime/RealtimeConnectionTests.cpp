@@ -269,14 +269,21 @@ TEST(RealtimeConnection, HeartbeatPingsAndAFailedPingCancelsTheSocket)
     Harness h;
     h.controller.setHeartbeatInterval(std::chrono::milliseconds(20));
     FakeRealtimeSocket *socket = h.connectReady();
+    socket->setAnswerPingsAutomatically(true);
     QTest::qWait(5);
     EXPECT_TRUE(socket->pings().empty()); // the first ping comes one interval after the connect
-    ASSERT_TRUE(waitUntil([&] { return socket->pings().size() >= 2; }, waitMs));
-    socket->fail({QStringLiteral("Socket is not connected"), std::nullopt});
-    // The unanswered pings failed first: the error shows, and then the loss.
+    // A peer that answers keeps its socket, ping after ping.
+    ASSERT_TRUE(waitUntil([&] { return socket->pings().size() >= 3; }, waitMs));
+    EXPECT_TRUE(socket->cancelCodes().isEmpty());
+    EXPECT_FALSE(h.controller.lastError());
+
+    // The connection ends with the next ping unanswered: its error shows, and then the loss.
+    socket->setAnswerPingsAutomatically(false);
+    QObject::connect(socket, &FakeRealtimeSocket::pinged, socket,
+                     [socket] { socket->failLater({QStringLiteral("Socket is not connected"), std::nullopt}); });
+    ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }, waitMs));
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("Socket is not connected"));
-    EXPECT_EQ(socket->cancelCodes().value(0), 1001);
-    EXPECT_TRUE(h.controller.connectionState().is(State::lost));
+    EXPECT_EQ(socket->cancelCodes(), QList<quint16>{1001});
     const auto pings = socket->pings().size();
     QTest::qWait(60);
     EXPECT_EQ(socket->pings().size(), pings); // the heartbeat ended with the socket

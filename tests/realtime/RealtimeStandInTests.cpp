@@ -186,6 +186,54 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
                                TranscriptSegmentList::ordersBefore));
 }
 
+TEST(RealtimeStandIn, APeerThatStopsReadingIsALossAndItsUnreadAudioIsReplayed)
+{
+    StandInHarness h;
+    h.controller.setHeartbeatInterval(std::chrono::milliseconds(200));
+    const CreatedRealtimeSession session = h.createSession();
+    h.controller.connect(h.configuration(session), false);
+    runCoro(h.controller.waitUntilReady(5'000'000'000));
+
+    std::vector<QByteArray> sent;
+    qint64 sequence = 0;
+    const auto feed = [&](int frames) {
+        for (int i = 0; i < frames; ++i, ++sequence) {
+            sent.push_back(speechFrame(sequence));
+            h.controller.sendAudio(sequence, sequence * 100, sent.back());
+        }
+    };
+    feed(10);
+    // Read by the service and confirmed by a pong: these must not come again.
+    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == 10; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.controller.unconfirmedAudioMs() == 0; }, waitMs));
+
+    // The service stops reading; the connection stays up and takes the audio all the same.
+    int stalled = 0;
+    h.onEndpoint(
+        [&](RealtimeEndpoint &endpoint, StandInState &) { stalled = endpoint.stallConnections(session.sessionId); });
+    ASSERT_EQ(stalled, 1);
+    feed(10);
+    ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }, 10'000))
+        << "an unanswered ping must end a half-open connection";
+    EXPECT_EQ(h.controller.lastError(), QStringLiteral("The translation service stopped answering."));
+    EXPECT_EQ(h.controller.catchUpAudioMs(), 1000);
+
+    const CreatedRealtimeSession resumed = runCoro(h.client().resumeSession(session.sessionId));
+    h.controller.connect(h.configuration(resumed), true);
+    runCoro(h.controller.waitUntilReady(5'000'000'000));
+    feed(5);
+    ASSERT_TRUE(waitUntil([&] { return !h.controller.isReplaying(); }, waitMs));
+    // The service reads the close after everything sent before it.
+    runCoro(h.controller.stop());
+
+    const RealtimeSessionRecord record = h.record(session.sessionId);
+    std::vector<quint32> expected(static_cast<size_t>(sequence));
+    std::iota(expected.begin(), expected.end(), 0u);
+    EXPECT_EQ(record.sequences, expected);
+    EXPECT_EQ(record.pcmDigest, digestOf(sent));
+    EXPECT_EQ(h.controller.droppedCatchUpMs(), 0);
+}
+
 TEST(RealtimeStandIn, StopClosesWithTheHandshakeOrAfterTheTimeout)
 {
     for (const bool answered : {true, false}) {

@@ -142,7 +142,10 @@ public:
     }
 
     [[nodiscard]] const QString &sessionId() const { return m_sessionId; }
-    [[nodiscard]] bool isOpen() const { return !m_dropped && m_socket->state() == QAbstractSocket::ConnectedState; }
+    [[nodiscard]] bool isOpen() const
+    {
+        return !m_dropped && !m_stalled && m_socket->state() == QAbstractSocket::ConnectedState;
+    }
 
     void send(const QJsonObject &event)
     {
@@ -175,6 +178,18 @@ public:
             if (m_tcp && m_tcp->bytesToWrite() == 0)
                 shutDownWriting();
         });
+    }
+
+    bool stall()
+    {
+        if (!isOpen() || !m_tcp)
+            return false;
+        m_stalled = true;
+        m_readyTimer.reset();
+        // The websocket reads only when its socket says data arrived; the socket itself keeps
+        // taking the client's bytes into its unbounded buffer.
+        m_tcp->blockSignals(true);
+        return true;
     }
 
 private:
@@ -338,6 +353,7 @@ private:
     bool m_started = false;
     bool m_ready = false;
     bool m_dropped = false;
+    bool m_stalled = false;
     bool m_writingShutDown = false;
     std::unique_ptr<QTimer> m_readyTimer;
 };
@@ -410,6 +426,16 @@ int RealtimeEndpoint::dropConnections(const QString &sessionId)
         }
     }
     return dropped;
+}
+
+int RealtimeEndpoint::stallConnections(const QString &sessionId)
+{
+    int stalled = 0;
+    for (RealtimeConnection *connection : std::as_const(m_connections)) {
+        if (connection->sessionId() == sessionId && connection->stall())
+            ++stalled;
+    }
+    return stalled;
 }
 
 int RealtimeEndpoint::sendEvent(const QString &sessionId, const QJsonObject &event)

@@ -41,6 +41,11 @@ public:
     // frame: the server stops sending, shuts its side, and still counts what the client had
     // already sent until the client closes. The number of connections dropped.
     int dropConnections(const QString &sessionId);
+    // Makes the session's open connections go quiet as a peer behind a half-open connection
+    // does: the client's bytes are still taken in but never read, so no frame is counted, no
+    // ping is answered and no event goes out, and the connection never ends by itself. The
+    // number of connections stalled.
+    int stallConnections(const QString &sessionId);
     // Sends one event to the session's open connections; how many got it.
     int sendEvent(const QString &sessionId, const QJsonObject &event);
     [[nodiscard]] int openConnections(const QString &sessionId) const;
