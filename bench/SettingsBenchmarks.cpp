@@ -2,12 +2,12 @@
 // read goes to the shared in-memory copy of the user defaults (there is no cache in
 // the store). Goal: at most 1 µs per read.
 //
-//   ReadBoolean: a stored Boolean (showsTimestamps);
-//   ReadAbsentBoolean: a key that is not stored, read as its default;
-//   ReadOpacity: a stored real number, clamped;
-//   ReadEnumeration: a stored enumeration text (textSize);
-//   ReadShowsMenuBarIcon: the menu-bar icon, which consults three settings;
-//   ReadShortcuts: the shortcut table with all three actions bound, decoded from JSON.
+//   Read/Boolean: a stored Boolean (showsTimestamps);
+//   Read/AbsentBoolean: a key that is not stored, read as its default;
+//   Read/Opacity: a stored real number, clamped;
+//   Read/Enumeration: a stored enumeration text (textSize);
+//   Read/ShowsMenuBarIcon: the menu-bar icon, which consults three settings;
+//   Read/Shortcuts: the shortcut table with all three actions bound (stored as JSON).
 // The defaults hold every setting plus 200 other keys, as a long-used installation does.
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
@@ -43,52 +43,19 @@ struct Store
     AppPreferences preferences;
 };
 
-void ReadBoolean(benchmark::State &state)
+template <typename Value>
+void Read(benchmark::State &state, Value (AppPreferences::*read)() const)
 {
     Store store;
     for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.showsTimestamps());
+        benchmark::DoNotOptimize((store.preferences.*read)());
 }
-BENCHMARK(ReadBoolean);
 
-void ReadAbsentBoolean(benchmark::State &state)
-{
-    Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.captionsPanelOnAllSpaces());
-}
-BENCHMARK(ReadAbsentBoolean);
-
-void ReadOpacity(benchmark::State &state)
-{
-    Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.captionsPanelOpacity());
-}
-BENCHMARK(ReadOpacity);
-
-void ReadEnumeration(benchmark::State &state)
-{
-    Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.textSize());
-}
-BENCHMARK(ReadEnumeration);
-
-void ReadShowsMenuBarIcon(benchmark::State &state)
-{
-    Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.showsMenuBarIcon());
-}
-BENCHMARK(ReadShowsMenuBarIcon);
-
-void ReadShortcuts(benchmark::State &state)
-{
-    Store store;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(store.preferences.shortcuts());
-}
-BENCHMARK(ReadShortcuts);
+BENCHMARK_CAPTURE(Read, Boolean, &AppPreferences::showsTimestamps);
+BENCHMARK_CAPTURE(Read, AbsentBoolean, &AppPreferences::captionsPanelOnAllSpaces);
+BENCHMARK_CAPTURE(Read, Opacity, &AppPreferences::captionsPanelOpacity);
+BENCHMARK_CAPTURE(Read, Enumeration, &AppPreferences::textSize);
+BENCHMARK_CAPTURE(Read, ShowsMenuBarIcon, &AppPreferences::showsMenuBarIcon);
+BENCHMARK_CAPTURE(Read, Shortcuts, &AppPreferences::shortcuts);
 
 } // namespace

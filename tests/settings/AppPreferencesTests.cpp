@@ -159,44 +159,26 @@ TEST_F(AppPreferencesTest, OpacityIsClampedOnReadAndOnWrite)
 
 TEST_F(AppPreferencesTest, WritesStoreEachSettingInItsStoredForm)
 {
-    preferences.setLaunchAtLogin(true);
-    preferences.setAppearance(AppearanceChoice::dark);
-    preferences.setConfirmsBeforeStopping(true);
-    preferences.setSelectedMicrophoneID(QStringLiteral("mic-2"));
-    preferences.setDefaultInputKind(AudioInputKind::system);
-    preferences.setTextSize(CaptionTextSize::l);
-    preferences.setDisplayMode(CaptionDisplayMode::translationOnly);
-    preferences.setShowsTimestamps(false);
-    preferences.setEnhancedTranslation(false);
-    preferences.setCaptionsPanelOpacity(0.6);
-    preferences.setCaptionsPanelOnAllSpaces(false);
-    preferences.setCaptionsPanelRemembersPosition(false);
-    preferences.setCaptionsPanelFrames({{QStringLiteral("screen"), QRectF(1, 2, 520, 180)}});
-    preferences.setShortcuts({{ShortcutAction::togglePause, KeyCombination{96, Flags::command}}});
-    preferences.setSidebarCollapsed(true);
-    preferences.setSidebarWidth(300);
-    preferences.setAllRecordingsExpanded(false);
-    preferences.setAllNotesExpanded(false);
-    preferences.setQuickNoteCollapsed(true);
-    preferences.setQuickNoteHeight(140);
+    setEverySetting(preferences);
 
     const std::pair<QLatin1StringView, QVariant> expected[] = {
         {PreferenceKey::launchAtLogin, true},
         {PreferenceKey::appearance, QStringLiteral("dark")},
         {PreferenceKey::confirmsBeforeStopping, true},
-        {PreferenceKey::selectedMicrophoneID, QStringLiteral("mic-2")},
-        {PreferenceKey::defaultInputKind, QStringLiteral("system")},
-        {PreferenceKey::textSize, QStringLiteral("l")},
+        {PreferenceKey::selectedMicrophoneID, QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo")},
+        {PreferenceKey::defaultInputKind, QStringLiteral("tab")},
+        {PreferenceKey::textSize, QStringLiteral("xl")},
         {PreferenceKey::displayMode, QStringLiteral("translationOnly")},
         {PreferenceKey::showsTimestamps, false},
         {PreferenceKey::enhancedTranslation, false},
-        {PreferenceKey::captionsPanelOpacity, 0.6},
+        {PreferenceKey::captionsPanelOpacity, 0.5},
         {PreferenceKey::captionsPanelOnAllSpaces, false},
         {PreferenceKey::captionsPanelRemembersPosition, false},
-        {PreferenceKey::captionsPanelFrames, QByteArray(R"({"screen":[[1,2],[520,180]]})")},
-        {PreferenceKey::shortcuts, QByteArray(R"({"togglePause":{"keyCode":96,"modifiers":1048576}})")},
+        {PreferenceKey::captionsPanelFrames, QByteArray(R"({"1920x1080@0,0 \"Built-in\"":[[12.5,-40],[520,180]]})")},
+        {PreferenceKey::shortcuts, QByteArray(R"({"toggleRecording":{"keyCode":15,"modifiers":1179648},)"
+                                              R"("togglePause":{"keyCode":96,"modifiers":1048576}})")},
         {PreferenceKey::sidebarCollapsed, true},
-        {PreferenceKey::sidebarWidth, 300.0},
+        {PreferenceKey::sidebarWidth, 301.25},
         {PreferenceKey::allRecordingsExpanded, false},
         {PreferenceKey::allNotesExpanded, false},
         {PreferenceKey::quickNoteCollapsed, true},

@@ -9,8 +9,6 @@
 
 namespace {
 
-using Flags = KeyCombination::ModifierFlags;
-
 class PreferencesRestartTest : public SettingsTest
 {
 protected:
@@ -42,30 +40,8 @@ TEST_F(PreferencesRestartTest, EverySettingSurvivesARestart)
     {
         const auto defaults = openDefaults();
         AppPreferences preferences(*defaults);
-        preferences.setLaunchAtLogin(true);
+        setEverySetting(preferences);
         preferences.setShowsMenuBarIcon(false); // required by launchAtLogin: stays unstored
-        preferences.setAppearance(AppearanceChoice::dark);
-        preferences.setConfirmsBeforeStopping(true);
-        preferences.setSelectedMicrophoneID(QStringLiteral("alsa_input.pci-0000_00_1f.3.analog-stereo"));
-        preferences.setDefaultInputKind(AudioInputKind::tab);
-        preferences.setTextSize(CaptionTextSize::xl);
-        preferences.setDisplayMode(CaptionDisplayMode::translationOnly);
-        preferences.setShowsTimestamps(false);
-        preferences.setEnhancedTranslation(false);
-        preferences.setCaptionsPanelOpacity(0.3);
-        preferences.setCaptionsPanelOnAllSpaces(false);
-        preferences.setCaptionsPanelRemembersPosition(false);
-        preferences.setCaptionsPanelFrames({{QStringLiteral("1920x1080@0,0 \"Built-in\""), QRectF(12.5, -40, 520, 180)}});
-        preferences.setShortcuts({
-            {ShortcutAction::toggleRecording, KeyCombination{15, Flags::command | Flags::shift}},
-            {ShortcutAction::togglePause, KeyCombination{96, Flags::command}},
-        });
-        preferences.setSidebarCollapsed(true);
-        preferences.setSidebarWidth(301.25);
-        preferences.setAllRecordingsExpanded(false);
-        preferences.setAllNotesExpanded(false);
-        preferences.setQuickNoteCollapsed(true);
-        preferences.setQuickNoteHeight(-0.0);
         written = preferencesDump(preferences);
         defaults->sync();
     }
