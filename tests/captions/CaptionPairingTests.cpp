@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <random>
 
@@ -114,6 +115,14 @@ TEST(CaptionPairing, PairsEachCaseAsTheRulesSay)
          {source("a", 0), translation("y", 0), translation("x", 0)},
          es,
          {{"a", 0, "a", "x"}, {"y", 0, "", "y"}}},
+        {"no timing, one id twice: shown once, the next translation goes on",
+         {source("a", 0), source("b", 0), translation("x", 0), translation("x", 0), translation("y", 0)},
+         es,
+         {{"a", 0, "a", "x"}, {"b", 0, "b", "y"}}},
+        {"start times at the ends of the range are far apart",
+         {source("a", std::numeric_limits<qint64>::max()), translation("x", std::numeric_limits<qint64>::min())},
+         es,
+         {{"x", std::numeric_limits<qint64>::min(), "", "x"}, {"a", std::numeric_limits<qint64>::max(), "a", ""}}},
         {"sources all at one time pair the leftovers by position",
          {source("a", 3000), source("b", 3000), translation("y", 9000), translation("x", 8000)},
          es,

@@ -93,7 +93,7 @@ TEST(CaptionTranscript, RevisionsBelongToOneHistory)
     const quint64 moving = original.revision();
     CaptionTranscript moved = std::move(original);
     EXPECT_EQ(moved.revision(), moving);
-    EXPECT_EQ(original.size(), 0); // NOLINT(bugprone-use-after-move): the state is specified
+    EXPECT_EQ(original.size(), 0); // NOLINT(bugprone-use-after-move): promised by the type
     EXPECT_EQ(original.revision(), 0u);
 }
 
