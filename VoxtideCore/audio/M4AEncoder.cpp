@@ -20,11 +20,13 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -84,6 +86,56 @@ void makeFolders(const QString &folder)
             continue;
         throwSystem("Cannot create the folder", prefix, error == EEXIST ? ENOTDIR : error);
     }
+}
+
+// Our own descriptor behind the muxer's I/O, so the file is created with its final mode
+// and never reopened by name. `opaque` points at the descriptor.
+int writeToFile(void *opaque, uint8_t *data, int size)
+{
+    const int fd = *static_cast<const int *>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t written = ::write(fd, data + done, size_t(size - done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return AVERROR(errno);
+        }
+        done += int(written);
+    }
+    return size;
+}
+
+int64_t seekInFile(void *opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<const int *>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat info {};
+        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : int64_t(position);
+}
+
+// An output context writing through `*fd`; the caller frees it and its buffer.
+AVIOContext *fileOutput(int *fd)
+{
+    auto *buffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
+    AVIOContext *io = buffer ? avio_alloc_context(buffer, ioBufferSize, 1, fd, nullptr, &writeToFile, &seekInFile)
+                             : nullptr;
+    if (!io) {
+        av_free(buffer);
+        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+    }
+    return io;
+}
+
+void freeFileOutput(AVIOContext *&io)
+{
+    if (!io)
+        return;
+    av_freep(&io->buffer);
+    avio_context_free(&io);
 }
 
 } // namespace
@@ -151,14 +203,7 @@ void M4AEncoder::setUp()
     if (const int result = avcodec_parameters_from_context(m_stream->codecpar, m_codec); result < 0)
         throwFFmpeg("Cannot describe the audio track", result);
 
-    auto *ioBuffer = static_cast<unsigned char *>(av_malloc(ioBufferSize));
-    m_io = ioBuffer ? avio_alloc_context(ioBuffer, ioBufferSize, 1, this, nullptr, &M4AEncoder::writeToFile,
-                                         &M4AEncoder::seekInFile)
-                    : nullptr;
-    if (!m_io) {
-        av_free(ioBuffer);
-        throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
-    }
+    m_io = fileOutput(&m_fd);
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
 
@@ -181,6 +226,8 @@ void M4AEncoder::setUp()
     m_frame->format = m_codec->sample_fmt;
     m_frame->sample_rate = m_codec->sample_rate;
     m_frame->nb_samples = m_codec->frame_size;
+    m_frameSize = m_codec->frame_size;
+    m_priming = m_codec->initial_padding;
     if (av_channel_layout_copy(&m_frame->ch_layout, &m_codec->ch_layout) < 0 || av_frame_get_buffer(m_frame, 0) < 0)
         throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
     m_pending.reserve(size_t(m_codec->frame_size) * 8);
@@ -194,6 +241,7 @@ void M4AEncoder::append(const int16_t *samples, qsizetype count)
     m_pending.resize(start + size_t(count));
     std::transform(samples, samples + count, m_pending.begin() + qsizetype(start),
                    [](int16_t sample) { return float(sample) * (1.0f / 32768.0f); });
+    m_capturedSamples += count;
     encodePending(false);
 }
 
@@ -211,6 +259,7 @@ void M4AEncoder::finish()
     release();
     if (::close(fd) != 0)
         throwSystem("Cannot close", m_path, errno);
+    rewriteAsPlainMovie();
 }
 
 void M4AEncoder::encodePending(bool final)
@@ -268,10 +317,7 @@ void M4AEncoder::release()
         m_format = nullptr;
         m_stream = nullptr;
     }
-    if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
-    }
+    freeFileOutput(m_io);
     avcodec_free_context(&m_codec);
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -279,29 +325,121 @@ void M4AEncoder::release()
     }
 }
 
-int M4AEncoder::writeToFile(void *opaque, uint8_t *data, int size)
-{
-    const int fd = static_cast<M4AEncoder *>(opaque)->m_fd;
-    int done = 0;
-    while (done < size) {
-        const ssize_t written = ::write(fd, data + done, size_t(size - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return AVERROR(errno);
-        }
-        done += int(written);
-    }
-    return size;
-}
+namespace {
 
-int64_t M4AEncoder::seekInFile(void *opaque, int64_t offset, int whence)
+// What one rewrite holds; released on every way out.
+struct PlainMovieRewrite
 {
-    const int fd = static_cast<M4AEncoder *>(opaque)->m_fd;
-    if (whence == AVSEEK_SIZE) {
-        struct stat info {};
-        return ::fstat(fd, &info) == 0 ? int64_t(info.st_size) : AVERROR(errno);
+    AVFormatContext *input = nullptr;
+    AVFormatContext *output = nullptr;
+    AVIOContext *io = nullptr;
+    AVPacket *packet = nullptr;
+    int fd = -1;
+
+    PlainMovieRewrite() = default;
+    Q_DISABLE_COPY_MOVE(PlainMovieRewrite)
+    ~PlainMovieRewrite()
+    {
+        av_packet_free(&packet);
+        avformat_close_input(&input);
+        if (output) {
+            output->pb = nullptr;
+            avformat_free_context(output);
+        }
+        freeFileOutput(io);
+        if (fd >= 0)
+            ::close(fd);
     }
-    const off_t position = ::lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
-    return position < 0 ? AVERROR(errno) : int64_t(position);
+};
+
+} // namespace
+
+// While it is written the recording is fragmented, so that a crash loses no more than
+// the fragment under way. FFmpeg's demuxer does not apply a fragmented file's edit list,
+// though: players built on it would present the encoder's priming as the first 43 ms
+// and every moment after it that much late. So the finished file is rewritten as one
+// plain movie of the same packets, timed from our own count, whose edit list starts at
+// the first captured sample and ends at the last. Should that fail, the fragmented file
+// stays: it holds the whole recording.
+void M4AEncoder::rewriteAsPlainMovie() const
+{
+    const QByteArray nativePath = QFile::encodeName(m_path);
+    const QByteArray partialPath = nativePath + ".part";
+    const QString partial = QFile::decodeName(partialPath);
+    PlainMovieRewrite rewrite;
+    try {
+        if (::unlink(partialPath.constData()) != 0 && errno != ENOENT)
+            throwSystem("Cannot replace", partial, errno);
+        // "file:" keeps a colon in a folder's name from being taken for a protocol.
+        if (const int result = avformat_open_input(&rewrite.input, ("file:" + nativePath).constData(), nullptr, nullptr);
+            result < 0)
+            throwFFmpeg("Cannot read the recording back", result);
+        if (rewrite.input->nb_streams != 1 || rewrite.input->streams[0]->codecpar->codec_id != AV_CODEC_ID_AAC)
+            throw RecordingWriteError(QStringLiteral("The recording read back is not one AAC track"));
+
+        rewrite.fd = ::open(partialPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (rewrite.fd < 0)
+            throwSystem("Cannot create", partial, errno);
+        if (const int result = avformat_alloc_output_context2(&rewrite.output, av_guess_format("ipod", nullptr, nullptr),
+                                                              nullptr, nullptr);
+            result < 0)
+            throwFFmpeg("Cannot make the M4A container", result);
+        rewrite.output->url = av_strdup(nativePath.constData());
+        AVStream *stream = avformat_new_stream(rewrite.output, nullptr);
+        if (!stream)
+            throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+        if (const int result = avcodec_parameters_copy(stream->codecpar, rewrite.input->streams[0]->codecpar); result < 0)
+            throwFFmpeg("Cannot describe the audio track", result);
+        stream->codecpar->codec_tag = 0;
+        stream->codecpar->frame_size = m_frameSize;
+        stream->codecpar->initial_padding = m_priming;
+        stream->time_base = AVRational{1, m_settings.sampleRate};
+        rewrite.io = fileOutput(&rewrite.fd);
+        rewrite.output->pb = rewrite.io;
+        rewrite.output->flags |= AVFMT_FLAG_CUSTOM_IO;
+        if (const int result = avformat_write_header(rewrite.output, nullptr); result < 0)
+            throwFFmpeg("Cannot write the M4A header", result);
+
+        rewrite.packet = av_packet_alloc();
+        if (!rewrite.packet)
+            throw RecordingWriteError(AudioError::bufferUnavailable().errorDescription());
+        // One packet per encoder frame, the first decoding to the priming alone: timed from
+        // minus the priming, they make the muxer's edit list skip it.
+        int64_t pts = -m_priming;
+        while (pts < m_capturedSamples) {
+            const int read = av_read_frame(rewrite.input, rewrite.packet);
+            if (read == AVERROR_EOF)
+                break;
+            if (read < 0)
+                throwFFmpeg("Cannot read the recording back", read);
+            rewrite.packet->stream_index = stream->index;
+            rewrite.packet->pts = pts;
+            rewrite.packet->dts = pts;
+            // The last frame's fill after the final captured sample is not presented.
+            rewrite.packet->duration = std::min<int64_t>(m_frameSize, m_capturedSamples - pts);
+            rewrite.packet->pos = -1;
+            pts += m_frameSize;
+            const int written = av_write_frame(rewrite.output, rewrite.packet);
+            av_packet_unref(rewrite.packet);
+            if (written < 0)
+                throwFFmpeg("Cannot write audio", written);
+        }
+        if (pts < m_capturedSamples)
+            throw RecordingWriteError(QStringLiteral("The recording read back ends early"));
+        if (const int result = av_write_trailer(rewrite.output); result < 0)
+            throwFFmpeg("Cannot finish the M4A file", result);
+        avio_flush(rewrite.io);
+        if (rewrite.io->error < 0)
+            throwFFmpeg("Cannot finish the M4A file", rewrite.io->error);
+        // On disk before it takes the place of a file that is complete as it is.
+        if (::fdatasync(rewrite.fd) != 0)
+            throwSystem("Cannot write", partial, errno);
+        if (::close(std::exchange(rewrite.fd, -1)) != 0)
+            throwSystem("Cannot close", partial, errno);
+        if (::rename(partialPath.constData(), nativePath.constData()) != 0)
+            throwSystem("Cannot replace", m_path, errno);
+    } catch (const RecordingWriteError &error) {
+        ::unlink(partialPath.constData());
+        qCWarning(audioLog, "Recording kept in fragments: %s", qUtf8Printable(error.reason()));
+    }
 }

@@ -13,8 +13,9 @@ struct AVIOContext;
 struct AVPacket;
 struct AVStream;
 
-// The FFmpeg side of the recording writer: AAC in a fragmented M4A file. Used from one
-// thread at a time. Every failure throws RecordingWriteError.
+// The FFmpeg side of the recording writer: AAC in an M4A file, fragmented while it is
+// written and one plain movie once finished. Used from one thread at a time. Every
+// failure throws RecordingWriteError.
 class M4AEncoder final
 {
 public:
@@ -33,7 +34,8 @@ public:
 
     void append(const int16_t *samples, qsizetype count);
 
-    // Encodes what is left, writes the trailer and closes the file.
+    // Encodes what is left, writes the trailer and closes the file, then rewrites it as
+    // one plain movie whose edit list presents exactly the captured samples.
     void finish();
 
 private:
@@ -41,8 +43,7 @@ private:
     void encodePending(bool final);
     void send(const AVFrame *frame);
     void release();
-    static int writeToFile(void *opaque, uint8_t *data, int size);
-    static int64_t seekInFile(void *opaque, int64_t offset, int whence);
+    void rewriteAsPlainMovie() const;
 
     QString m_path;
     Settings m_settings;
@@ -55,4 +56,7 @@ private:
     AVPacket *m_packet = nullptr;
     std::vector<float> m_pending; // samples waiting for a whole encoder frame
     int64_t m_nextPts = 0;
+    int64_t m_capturedSamples = 0; // appended so far, without the encoder's fill
+    int m_frameSize = 0;           // samples per AAC packet
+    int m_priming = 0;             // the encoder's delay: decoded samples before the first captured one
 };

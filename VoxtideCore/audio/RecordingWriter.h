@@ -30,6 +30,8 @@ private:
 // queue work for the writer's own thread, which sets the file up at the first bytes,
 // encodes and writes in order. The file is fragmented every few seconds, so a process
 // that dies mid-recording leaves a file that plays up to its last complete fragment.
+// Finishing turns the fragments into one plain movie whose time 0 is the first sample
+// written: the encoder's priming is cut by the file's edit list.
 // The folder is created 0700 and the file 0600 before their first byte. A capture
 // that never delivered audio leaves no file.
 //

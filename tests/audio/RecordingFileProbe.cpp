@@ -30,7 +30,7 @@ std::optional<RecordingFileProbe> RecordingFileProbe::probe(const QString &path,
 {
     const QByteArray output = run(QStringLiteral("ffprobe"),
                                   {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
-                                   QStringLiteral("stream=codec_name,sample_rate,channels,bit_rate:format=duration"),
+                                   QStringLiteral("stream=codec_name,sample_rate,channels,bit_rate,start_time:format=duration"),
                                    QStringLiteral("-of"), QStringLiteral("json"), path},
                                   diagnostics);
     const QJsonObject root = QJsonDocument::fromJson(output).object();
@@ -46,6 +46,7 @@ std::optional<RecordingFileProbe> RecordingFileProbe::probe(const QString &path,
     probe.sampleRate = stream.value(u"sample_rate").toString().toInt();
     probe.channels = stream.value(u"channels").toInt();
     probe.bitRate = stream.value(u"bit_rate").toString().toLongLong();
+    probe.startTimeSeconds = stream.value(u"start_time").toString().toDouble();
     probe.durationSeconds = root.value(u"format").toObject().value(u"duration").toString().toDouble();
     return probe;
 }

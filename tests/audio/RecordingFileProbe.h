@@ -13,6 +13,7 @@ struct RecordingFileProbe
     int sampleRate = 0;
     int channels = 0;
     qint64 bitRate = 0; // the track's declared bit rate, 0 when none
+    double startTimeSeconds = 0; // where the track's first sample is presented
     double durationSeconds = 0;
 
     // nullopt when ffprobe cannot read the file; `diagnostics` then says why.

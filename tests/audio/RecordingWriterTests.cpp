@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -75,7 +76,7 @@ protected:
     static QUrl urlOf(const QString &path) { return QUrl::fromLocalFile(path); }
 };
 
-TEST_F(RecordingWriterTest, WritesAFragmentedAACFileOfTheSameSound)
+TEST_F(RecordingWriterTest, WritesAnAACFileOfTheSameSound)
 {
     const QString path = pathIn(QStringLiteral("recordings/lecture.m4a"));
     RecordingWriter writer(urlOf(path));
@@ -92,12 +93,13 @@ TEST_F(RecordingWriterTest, WritesAFragmentedAACFileOfTheSameSound)
     EXPECT_NEAR(double(probe->bitRate), 32000.0, 6000.0);
     EXPECT_NEAR(probe->durationSeconds, 12.0, 0.1);
 
-    // A fragment every five seconds: 0-5, 5-10 and the last two seconds.
-    std::vector<QByteArray> boxes = topLevelBoxes(path);
-    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), QByteArray("moof")), 3);
-    ASSERT_GE(boxes.size(), 2U);
+    // Finished, the fragments became one plain movie, whose edit list every player honours.
+    const std::vector<QByteArray> boxes = topLevelBoxes(path);
+    ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0], QByteArray("ftyp"));
-    EXPECT_EQ(boxes[1], QByteArray("moov"));
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), QByteArray("moov")), 1);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), QByteArray("moof")), 0);
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 
     // Everything written comes back, give or take the encoder's priming and last frame.
     const std::vector<int16_t> decoded = decodeRecording(path);
@@ -105,6 +107,62 @@ TEST_F(RecordingWriterTest, WritesAFragmentedAACFileOfTheSameSound)
     ASSERT_LE(decoded.size(), size_t(12 * rate + 2 * 1024));
     const size_t from = rate, to = decoded.size() - rate; // away from the encoder's edges
     EXPECT_NEAR(risingZeroCrossings(decoded, from, to) / (double(to - from) / rate), 440.0, 2.0);
+}
+
+// Sample N of the capture is heard at N / 24000 s in the file, as the transcript's times
+// say: the encoder's priming is not part of the recording, nor is its last frame's fill.
+TEST_F(RecordingWriterTest, CapturedSampleNIsAtTimeNInTheFile)
+{
+    const QString path = pathIn(QStringLiteral("lecture.m4a"));
+    const qint64 total = 5 * rate + 700; // not a whole number of encoder frames
+    const std::vector<qint64> clicks = {3000, 2 * rate + 517, 4 * rate + 1023};
+    QByteArray pcm(total * 2, '\0');
+    auto *samples = reinterpret_cast<int16_t *>(pcm.data());
+    for (const qint64 click : clicks)
+        for (qint64 i = 0; i < 48; ++i)
+            samples[click + i] = int16_t(i % 2 == 0 ? 20000 : -20000);
+
+    RecordingWriter writer(urlOf(path));
+    for (qint64 at = 0; at < total; at += 2400)
+        writer.write(pcm.mid(at * 2, std::min<qint64>(2400, total - at) * 2));
+    ASSERT_TRUE(finishAndWait(writer));
+
+    QString diagnostics;
+    const auto probe = RecordingFileProbe::probe(path, &diagnostics);
+    ASSERT_TRUE(probe.has_value()) << qPrintable(diagnostics);
+    EXPECT_DOUBLE_EQ(probe->startTimeSeconds, 0.0);
+    EXPECT_NEAR(probe->durationSeconds, double(total) / rate, 1024.0 / rate);
+
+    const std::vector<int16_t> decoded = decodeRecording(path);
+    ASSERT_GE(decoded.size(), size_t(total));
+    EXPECT_LE(decoded.size(), size_t(total + 1024));
+    for (const qint64 click : clicks) {
+        const auto from = decoded.begin() + (click - 2000);
+        const auto onset = std::find_if(from, from + 4000, [](int16_t s) { return std::abs(s) > 10000; });
+        EXPECT_NEAR(double(onset - decoded.begin()), double(click), 8.0) << "click at " << click;
+    }
+}
+
+// The fragments hold the whole recording: when they cannot become one plain movie,
+// they stay as they are, and that is no failure of the recording.
+TEST_F(RecordingWriterTest, ARecordingThatCannotBeRewrittenKeepsItsFragments)
+{
+    const QString path = pathIn(QStringLiteral("lecture.m4a"));
+    ASSERT_TRUE(QDir().mkpath(path + QStringLiteral(".part/taken")));
+    RecordingWriter writer(urlOf(path));
+    std::atomic<int> failures{0};
+    writer.setOnFailure([&](const RecordingWriteError &) { ++failures; });
+    writeTone(writer, 6.0);
+    ASSERT_TRUE(finishAndWait(writer));
+
+    EXPECT_EQ(failures.load(), 0);
+    const auto probe = RecordingFileProbe::probe(path);
+    ASSERT_TRUE(probe.has_value());
+    EXPECT_NEAR(probe->durationSeconds, 6.0, 0.1);
+    const std::vector<QByteArray> boxes = topLevelBoxes(path);
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), QByteArray("moof")), 2);
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral(".part/taken")));
+    EXPECT_EQ(modeOf(path), mode_t(0600));
 }
 
 // The umask cannot loosen what the writer creates: modes are given at creation, not
@@ -321,6 +379,11 @@ TEST_F(RecordingWriterChild, AProcessKilledMidRecordingLeavesAPlayableFile)
     EXPECT_EQ(probe->sampleRate, 24000);
     EXPECT_EQ(probe->channels, 1);
     // At least the two fragments completed before "ready"; the one under way is lost.
+    const std::vector<QByteArray> boxes = topLevelBoxes(path);
+    ASSERT_GE(boxes.size(), 2U);
+    EXPECT_EQ(boxes[0], QByteArray("ftyp"));
+    EXPECT_EQ(boxes[1], QByteArray("moov"));
+    EXPECT_GE(std::count(boxes.begin(), boxes.end(), QByteArray("moof")), 2);
     EXPECT_GE(probe->durationSeconds, 9.9);
     const std::vector<int16_t> decoded = decodeRecording(path);
     EXPECT_GE(decoded.size(), size_t(9.9 * rate));
