@@ -38,14 +38,12 @@ RealtimeSessionController::RealtimeSessionController(RealtimeSocketFactory socke
     if (!m_socketFactory)
         m_socketFactory = [] { return std::make_unique<RealtimeWebSocket>(); };
 
-    // Coarse timers may fire up to 5% early; these limits are promises to the caller.
+    // Coarse timers may fire up to 5% early; the ready and close limits (startCloseWait) are
+    // promises to the caller.
     m_readyTimeout.setSingleShot(true);
     m_readyTimeout.setTimerType(Qt::PreciseTimer);
     QObject::connect(&m_readyTimeout, &QTimer::timeout, this,
                      [this] { finishReadyWait(std::make_exception_ptr(RealtimeSessionError::notReady())); });
-    m_closeTimeout.setSingleShot(true);
-    m_closeTimeout.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&m_closeTimeout, &QTimer::timeout, this, [this] { finishCloseWait(); });
     QObject::connect(&m_heartbeat, &QTimer::timeout, this, [this] { sendHeartbeat(); });
     m_replayPause.setSingleShot(true);
     m_replayPause.setTimerType(Qt::PreciseTimer);
@@ -57,8 +55,8 @@ RealtimeSessionController::~RealtimeSessionController()
     // Suspended callers must not wait forever for a controller that is gone.
     if (m_readyWaiter)
         std::exchange(m_readyWaiter, std::nullopt)->finish(cancellation());
-    for (const RealtimeWaiter &waiter : std::exchange(m_closeWaiters, {}))
-        waiter.finish(cancellation());
+    for (const CloseWait &wait : std::exchange(m_closeWaits, {}))
+        wait.waiter.finish(cancellation());
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->cancel(goingAwayCloseCode);
@@ -207,11 +205,46 @@ void RealtimeSessionController::finishReadyWait(std::exception_ptr error)
         std::exchange(m_readyWaiter, std::nullopt)->finish(std::move(error));
 }
 
-void RealtimeSessionController::finishCloseWait()
+void RealtimeSessionController::startCloseWait(const RealtimeWaiter &waiter)
 {
-    m_closeTimeout.stop();
-    for (const RealtimeWaiter &waiter : std::exchange(m_closeWaiters, {}))
-        waiter.finish();
+    auto *timeout = new QTimer(this);
+    timeout->setSingleShot(true);
+    timeout->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timeout, &QTimer::timeout, this, [this, waiter] { finishCloseWait(waiter); });
+    m_closeWaits.push_back(CloseWait{waiter, m_connectGeneration, timeout});
+    sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("close")}}, OutstandingSend::Kind::close);
+    timeout->start(timerMilliseconds(m_closeTimeoutNanoseconds));
+}
+
+void RealtimeSessionController::finishCloseWaits(quint64 connection)
+{
+    const auto finished = std::stable_partition(m_closeWaits.begin(), m_closeWaits.end(),
+                                                [connection](const CloseWait &wait) {
+                                                    return wait.connection != connection;
+                                                });
+    std::vector<CloseWait> done(std::make_move_iterator(finished), std::make_move_iterator(m_closeWaits.end()));
+    m_closeWaits.erase(finished, m_closeWaits.end());
+    for (const CloseWait &wait : done)
+        releaseCloseWait(wait);
+}
+
+void RealtimeSessionController::finishCloseWait(const RealtimeWaiter &waiter)
+{
+    const auto found = std::find_if(m_closeWaits.begin(), m_closeWaits.end(),
+                                    [&waiter](const CloseWait &wait) { return wait.waiter == waiter; });
+    if (found == m_closeWaits.end())
+        return;
+    const CloseWait wait = *found;
+    m_closeWaits.erase(found);
+    releaseCloseWait(wait);
+}
+
+void RealtimeSessionController::releaseCloseWait(const CloseWait &wait)
+{
+    wait.timeout->stop();
+    // Possibly inside its own timeout.
+    wait.timeout->deleteLater();
+    wait.waiter.finish();
 }
 
 // --- target language ------------------------------------------------------------
@@ -236,15 +269,13 @@ QCoro::Task<void> RealtimeSessionController::stop()
     if (m_socket && !m_lostSince) {
         setIsStopping(true);
         m_intentionallyClosed = true;
+        // Every stop closes the connection it finds: an earlier stop may still be waiting
+        // for a socket that a connect has replaced since.
         const RealtimeWaiter waiter;
-        m_closeWaiters.push_back(waiter);
-        if (m_closeWaiters.size() == 1) {
-            sendText(QJsonObject{{QStringLiteral("type"), QStringLiteral("close")}}, OutstandingSend::Kind::close);
-            m_closeTimeout.start(timerMilliseconds(m_closeTimeoutNanoseconds));
-        }
+        const quint64 connection = m_connectGeneration;
+        startCloseWait(waiter);
 
         const QPointer<RealtimeSessionController> self(this);
-        const quint64 generation = m_connectGeneration;
         try {
             co_await waiter;
         } catch (const RealtimeWaitCancelled &) {
@@ -252,16 +283,18 @@ QCoro::Task<void> RealtimeSessionController::stop()
         }
         if (!self)
             co_return;
-        if (generation != m_connectGeneration) {
+        if (connection != m_connectGeneration) {
             // A new connection began while this one was closing; it is not this stop's to end.
-            setIsStopping(false);
+            if (m_closeWaits.empty())
+                setIsStopping(false);
             co_return;
         }
-        m_closeTimeout.stop();
         abandonSocket(normalCloseCode);
+        finishCloseWaits(connection); // the socket is closed now, for every stop of it
         setIsConnected(false);
         finishReadyWait(cancellation());
-        setIsStopping(false);
+        if (m_closeWaits.empty())
+            setIsStopping(false);
         markEnded();
         co_return;
     }
@@ -332,7 +365,7 @@ void RealtimeSessionController::onSendFinished(RealtimeSocket *socket, RealtimeS
             socket->cancel(goingAwayCloseCode);
         break;
     case OutstandingSend::Kind::close:
-        finishCloseWait();
+        finishCloseWaits(m_connectGeneration);
         break;
     }
 }
@@ -423,7 +456,7 @@ void RealtimeSessionController::onSocketFailed(RealtimeSocket *socket, const Rea
         socket->deleteLater();
         setConnectionState(RealtimeConnectionState::lost(since));
     }
-    finishCloseWait();
+    finishCloseWaits(m_connectGeneration);
     finishReadyWait(std::make_exception_ptr(RealtimeSocketError(failure)));
 }
 

@@ -143,8 +143,10 @@ public:
 
     // Ends the session and returns when the socket is closed: on a healthy socket after the
     // close handshake ("session.ended", the socket failing, or closeTimeoutNanoseconds);
-    // while the connection is lost, at once. Queued audio is then not sent. A stop issued
-    // while another waits joins that close handshake and returns with it.
+    // while the connection is lost, at once. Queued audio is then not sent. Every stop on a
+    // healthy socket sends its own close message and waits on its own timer; one whose
+    // connection a connect replaced meanwhile returns without touching the new one.
+    // isStopping stays set while any stop waits.
     [[nodiscard]] QCoro::Task<void> stop();
 
     // Outgoing audio and control messages: sent directly while the session is ready and
@@ -221,6 +223,14 @@ private:
         quint64 headOrdinal = 0;
     };
 
+    // A caller of stop() waiting for the close handshake of the socket it closed.
+    struct CloseWait
+    {
+        RealtimeWaiter waiter;
+        quint64 connection = 0;    // the connect generation of that socket
+        QTimer *timeout = nullptr; // its own limit; a child of the controller
+    };
+
     [[nodiscard]] QDateTime now() const;
 
     // Connection (RealtimeSessionController.cpp).
@@ -234,7 +244,12 @@ private:
     void onPongMissed();
     RealtimeSocket::MessageId sendText(const QJsonObject &message, OutstandingSend::Kind kind);
     void finishReadyWait(std::exception_ptr error);
-    void finishCloseWait();
+    // One stop's close handshake: the close message on the current socket, and its timer.
+    void startCloseWait(const RealtimeWaiter &waiter);
+    // Every stop waiting on the socket of that connect generation.
+    void finishCloseWaits(quint64 connection);
+    void finishCloseWait(const RealtimeWaiter &waiter);
+    void releaseCloseWait(const CloseWait &wait);
     void markEnded();
 
     // Published setters: each announces a change.
@@ -324,9 +339,7 @@ private:
     RealtimeSocket *m_socket = nullptr; // a child of the controller
     std::unordered_map<RealtimeSocket::MessageId, OutstandingSend> m_outstanding;
     bool m_intentionallyClosed = false;
-    // Callers of stop() waiting for the close handshake; all return together.
-    std::vector<RealtimeWaiter> m_closeWaiters;
-    QTimer m_closeTimeout;
+    std::vector<CloseWait> m_closeWaits; // oldest first
     std::optional<RealtimeWaiter> m_readyWaiter;
     QTimer m_readyTimeout;
     QTimer m_heartbeat;

@@ -236,7 +236,7 @@ void RealtimeSessionController::handleSessionEnded()
     m_heartbeat.stop();
     setIsConnected(false);
     setConnectionState(RealtimeConnectionState::ended());
-    finishCloseWait();
+    finishCloseWaits(m_connectGeneration);
 }
 
 std::optional<TranscriptSegment> RealtimeSessionController::upsertTranscriptSegment(const TranscriptSegment &segment)

@@ -52,13 +52,6 @@ bool is(const std::exception_ptr &error)
     return false;
 }
 
-// A stop started without waiting for it; `done` must outlive it.
-QCoro::Task<void> stopAndMark(RealtimeSessionController *controller, bool *done)
-{
-    co_await controller->stop();
-    *done = true;
-}
-
 TEST(RealtimeConnection, ConnectOpensTheRequestAndSendsTheStartMessageFirst)
 {
     Harness h;
@@ -330,6 +323,39 @@ TEST(RealtimeConnection, StopOnAHealthySocketWaitsForTheCloseHandshake)
         // Socket errors after stop began are not the user's problem.
         EXPECT_FALSE(h.controller.lastError());
     }
+}
+
+TEST(RealtimeConnection, AStopAfterAReconnectClosesTheNewSocketOnItsOwnTimer)
+{
+    bool firstStopped = false;
+    bool secondStopped = false;
+    Harness h;
+    h.controller.setCloseTimeoutNanoseconds(200'000'000);
+    FakeRealtimeSocket *first = h.connectReady();
+    auto firstStop = stopAndMark(&h.controller, &firstStopped);
+    EXPECT_EQ(parsed(first->sentTexts().back()), typed("close"));
+
+    // No answer to that close; a new connection begins and is stopped in turn.
+    h.controller.setCloseTimeoutNanoseconds(30'000'000'000);
+    FakeRealtimeSocket *second = h.connect(true);
+    h.ready();
+    auto secondStop = stopAndMark(&h.controller, &secondStopped);
+    EXPECT_EQ(second->sentTexts().size(), 2);
+    EXPECT_EQ(parsed(second->sentTexts().back()), typed("close")) << "the new session must be told to close";
+
+    // The first stop's time runs out; the second waits on for its own answer.
+    ASSERT_TRUE(waitUntil([&] { return firstStopped; }));
+    h.settle();
+    EXPECT_FALSE(secondStopped);
+    EXPECT_TRUE(h.controller.isStopping());
+    EXPECT_TRUE(second->cancelCodes().isEmpty());
+    EXPECT_EQ(first->cancelCodes(), QList<quint16>{1001});
+
+    h.receive(typed("session.ended"));
+    ASSERT_TRUE(waitUntil([&] { return secondStopped; }));
+    EXPECT_EQ(second->cancelCodes(), QList<quint16>{1000});
+    EXPECT_FALSE(h.controller.isStopping());
+    EXPECT_TRUE(h.controller.connectionState().is(State::ended));
 }
 
 TEST(RealtimeConnection, StopWhileLostReturnsAtOnceAndSendsNothing)

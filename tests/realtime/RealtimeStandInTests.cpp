@@ -234,6 +234,35 @@ TEST(RealtimeStandIn, APeerThatStopsReadingIsALossAndItsUnreadAudioIsReplayed)
     EXPECT_EQ(h.controller.droppedCatchUpMs(), 0);
 }
 
+TEST(RealtimeStandIn, AStopAfterAReconnectEndsTheResumedSessionWithItsOwnClose)
+{
+    bool firstStopped = false;
+    StandInHarness h;
+    const CreatedRealtimeSession session = h.createSession();
+    h.onEndpoint([](RealtimeEndpoint &, StandInState &state) { state.realtime.answerClose = false; });
+    h.controller.connect(h.configuration(session), false);
+    runCoro(h.controller.waitUntilReady(5'000'000'000));
+    h.controller.setCloseTimeoutNanoseconds(1'000'000'000);
+    auto firstStop = stopAndMark(&h.controller, &firstStopped);
+    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).controlMessages.size() == 1; }, waitMs));
+
+    // While that close goes unanswered, the session is resumed on a new socket and stopped.
+    h.onEndpoint([](RealtimeEndpoint &, StandInState &state) { state.realtime.answerClose = true; });
+    const CreatedRealtimeSession resumed = runCoro(h.client().resumeSession(session.sessionId));
+    h.controller.setCloseTimeoutNanoseconds(30'000'000'000);
+    h.controller.connect(h.configuration(resumed), true);
+    runCoro(h.controller.waitUntilReady(5'000'000'000));
+    runCoro(h.controller.stop());
+    bool ended = false;
+    h.onEndpoint([&](RealtimeEndpoint &, StandInState &state) {
+        ended = state.sessions.sessions.value(session.sessionId).ended;
+    });
+    EXPECT_TRUE(ended) << "the resumed session must have been closed by its own stop";
+    EXPECT_EQ(h.record(session.sessionId).controlMessages.size(), 2);
+    EXPECT_TRUE(h.controller.connectionState().is(State::ended));
+    ASSERT_TRUE(waitUntil([&] { return firstStopped; }, waitMs));
+}
+
 TEST(RealtimeStandIn, StopClosesWithTheHandshakeOrAfterTheTimeout)
 {
     for (const bool answered : {true, false}) {

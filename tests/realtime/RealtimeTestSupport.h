@@ -113,6 +113,13 @@ public:
     RealtimeSessionController controller;
 };
 
+// A stop started without waiting for it; `done` must outlive it.
+inline QCoro::Task<void> stopAndMark(RealtimeSessionController *controller, bool *done)
+{
+    co_await controller->stop();
+    *done = true;
+}
+
 // A 100 ms chunk of audio whose bytes name its sequence.
 inline QByteArray chunk(qint64 sequence, qsizetype bytes = 4800)
 {
