@@ -266,7 +266,9 @@ void AudioCaptureCoordinator::stop()
     m_isRunning = false;
     m_isPaused.store(false);
     m_normalizer.reset();
-    m_clock.resetClock();
+    // The numbering is left for the next start to reset: a stop ends the capture's
+    // timeline, not the count of frames it sent.
+    m_clock.stopClock();
 }
 
 void AudioCaptureCoordinator::pause()

@@ -90,6 +90,8 @@ public:
     [[nodiscard]] bool isPaused() const { return m_isPaused.load(); }
     [[nodiscard]] bool isStarting() const { return m_isStarting; }
     [[nodiscard]] qint64 mediaClockMs() const { return m_clock.mediaClockMs(); }
+    // The number the next frame will carry; a stop keeps it, the next start begins at 0.
+    [[nodiscard]] qint64 sequence() const { return m_clock.sequence(); }
     [[nodiscard]] const std::optional<MicrophoneDevice> &capturingMicrophone() const { return m_capturingMicrophone; }
 
     [[nodiscard]] const std::optional<QString> &preferredMicrophoneID() const { return m_preferredMicrophoneID; }

@@ -51,6 +51,14 @@ void AudioFrameClock::resetClock()
     m_startedAt = QDateTime::currentDateTimeUtc();
 }
 
+void AudioFrameClock::stopClock()
+{
+    const std::lock_guard lock(m_mutex);
+    m_mediaClockMs = 0;
+    m_sampleClockOrigin.reset();
+    m_normalizedSampleCount = 0;
+}
+
 void AudioFrameClock::clearSampleClockOrigin()
 {
     const std::lock_guard lock(m_mutex);

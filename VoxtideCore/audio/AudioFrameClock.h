@@ -32,6 +32,11 @@ public:
     // A new capture: numbering and the media clock start again from 0.
     void resetClock();
 
+    // A stopped capture: the media clock and the sample count go back to 0 and the host
+    // clock's origin is dropped, but the sequence keeps the next number until the next
+    // start resets it.
+    void stopClock();
+
     // A restarted microphone: its host sample clock starts over, so the next stamped
     // buffer is anchored at the current media clock; numbering and the media clock go on.
     void clearSampleClockOrigin();

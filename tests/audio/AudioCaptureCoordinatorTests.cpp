@@ -139,6 +139,7 @@ TEST_F(CoordinatorTest, SystemAudioFramesFollowTheClockAcrossPauseResumeAndResta
     coordinator.stop();
     EXPECT_FALSE(coordinator.isRunning());
     EXPECT_EQ(coordinator.mediaClockMs(), 0);
+    EXPECT_EQ(coordinator.sequence(), 3); // numbering starts again at the next start, not at the stop
     frames.clear();
     runCoro(coordinator.start(AudioInputKind::tab, std::nullopt));
     deliver(4800);

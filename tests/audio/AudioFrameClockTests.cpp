@@ -10,7 +10,7 @@ namespace {
 
 struct Step
 {
-    enum class Action { buffer, resetClock, clearSampleClockOrigin };
+    enum class Action { buffer, resetClock, stopClock, clearSampleClockOrigin };
     Action action = Action::buffer;
     qint64 samples = 0;                   // 24 kHz samples the buffer normalised to
     std::optional<qint64> hostSampleTime; // absent for screen audio
@@ -31,6 +31,12 @@ Step reset()
 {
     Step step;
     step.action = Step::Action::resetClock;
+    return step;
+}
+Step stop()
+{
+    Step step;
+    step.action = Step::Action::stopClock;
     return step;
 }
 Step reanchor()
@@ -72,6 +78,15 @@ TEST_P(FrameClockScenario, NumbersAndTimesFrames)
             EXPECT_EQ(clock.normalizedSampleCount(), 0);
             EXPECT_FALSE(clock.sampleClockOrigin().has_value());
             continue;
+        case Step::Action::stopClock: {
+            const qint64 sequenceBefore = clock.sequence();
+            clock.stopClock();
+            EXPECT_EQ(clock.sequence(), sequenceBefore);
+            EXPECT_EQ(clock.mediaClockMs(), 0);
+            EXPECT_EQ(clock.normalizedSampleCount(), 0);
+            EXPECT_FALSE(clock.sampleClockOrigin().has_value());
+            continue;
+        }
         case Step::Action::clearSampleClockOrigin:
             clock.clearSampleClockOrigin();
             continue;
@@ -122,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"samplesNeverOutrunAHostClockAhead",
                  {buffer(2400, hostStart, 0, 0, 100), buffer(2400, hostStart + 96000, 1, 2000, 2100),
                   buffer(2400, {}, 2, 2100, 2200)}},
+        Scenario{"stopKeepsTheNumberingUntilTheNextReset",
+                 {buffer(2400, hostStart, 0, 0, 100), buffer(2400, hostStart + 4800, 1, 100, 200), stop(), reset(),
+                  buffer(2400, 777, 0, 0, 100)}},
         Scenario{"resetStartsAgainFromZero",
                  {buffer(2400, hostStart, 0, 0, 100), buffer(2400, hostStart + 4800, 1, 100, 200), reset(),
                   buffer(2400, 777, 0, 0, 100), buffer(2400, 777 + 4800, 1, 100, 200)}}),
