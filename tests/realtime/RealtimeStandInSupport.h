@@ -75,6 +75,28 @@ inline QByteArray speechFrame(qint64 sequence)
     return pcm;
 }
 
+// Hands speech frames to the controller in capture order and keeps what it handed over,
+// for comparing with what the stand-in received.
+struct SpeechFeed
+{
+    explicit SpeechFeed(RealtimeSessionController &c)
+        : controller(c)
+    {
+    }
+
+    RealtimeSessionController &controller;
+    std::vector<QByteArray> sent;
+    qint64 sequence = 0; // of the next frame
+
+    void operator()(int frames)
+    {
+        for (int i = 0; i < frames; ++i, ++sequence) {
+            sent.push_back(speechFrame(sequence));
+            controller.sendAudio(sequence, sequence * 100, sent.back());
+        }
+    }
+};
+
 // The stand-in's digest of PCM bytes, for comparing the audio itself.
 inline quint64 digestOf(const std::vector<QByteArray> &frames)
 {

@@ -131,14 +131,7 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
     h.controller.connect(h.configuration(session), false);
     runCoro(h.controller.waitUntilReady(5'000'000'000));
 
-    std::vector<QByteArray> sent;
-    qint64 sequence = 0;
-    const auto feed = [&](int frames) {
-        for (int i = 0; i < frames; ++i, ++sequence) {
-            sent.push_back(speechFrame(sequence));
-            h.controller.sendAudio(sequence, sequence * 100, sent.back());
-        }
-    };
+    SpeechFeed feed{h.controller};
     feed(30);
     ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == 30; }, waitMs));
 
@@ -162,14 +155,14 @@ TEST(RealtimeStandIn, AudioAfterADropIsQueuedAndReplayedInOrderAheadOfNewAudio)
     feed(3);
     ASSERT_TRUE(waitUntil([&] { return !h.controller.isReplaying(); }, waitMs));
     feed(5);
-    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == sequence; }, waitMs));
+    ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == feed.sequence; }, waitMs));
 
     const RealtimeSessionRecord record = h.record(session.sessionId);
-    std::vector<quint32> expected(static_cast<size_t>(sequence));
+    std::vector<quint32> expected(static_cast<size_t>(feed.sequence));
     std::iota(expected.begin(), expected.end(), 0u);
     EXPECT_EQ(record.sequences, expected);
-    EXPECT_EQ(record.samples, sequence * 2400);
-    EXPECT_EQ(record.pcmDigest, digestOf(sent));
+    EXPECT_EQ(record.samples, feed.sequence * 2400);
+    EXPECT_EQ(record.pcmDigest, digestOf(feed.sent));
     ASSERT_EQ(record.connections.size(), 2u);
     EXPECT_EQ(record.connections[1].firstSequence, 30u);
     EXPECT_EQ(record.connections[1].sequenceBreaks, 0);
@@ -194,14 +187,7 @@ TEST(RealtimeStandIn, APeerThatStopsReadingIsALossAndItsUnreadAudioIsReplayed)
     h.controller.connect(h.configuration(session), false);
     runCoro(h.controller.waitUntilReady(5'000'000'000));
 
-    std::vector<QByteArray> sent;
-    qint64 sequence = 0;
-    const auto feed = [&](int frames) {
-        for (int i = 0; i < frames; ++i, ++sequence) {
-            sent.push_back(speechFrame(sequence));
-            h.controller.sendAudio(sequence, sequence * 100, sent.back());
-        }
-    };
+    SpeechFeed feed{h.controller};
     feed(10);
     // Read by the service and confirmed by a pong: these must not come again.
     ASSERT_TRUE(waitUntil([&] { return h.record(session.sessionId).frames == 10; }, waitMs));
@@ -227,10 +213,10 @@ TEST(RealtimeStandIn, APeerThatStopsReadingIsALossAndItsUnreadAudioIsReplayed)
     runCoro(h.controller.stop());
 
     const RealtimeSessionRecord record = h.record(session.sessionId);
-    std::vector<quint32> expected(static_cast<size_t>(sequence));
+    std::vector<quint32> expected(static_cast<size_t>(feed.sequence));
     std::iota(expected.begin(), expected.end(), 0u);
     EXPECT_EQ(record.sequences, expected);
-    EXPECT_EQ(record.pcmDigest, digestOf(sent));
+    EXPECT_EQ(record.pcmDigest, digestOf(feed.sent));
     EXPECT_EQ(h.controller.droppedCatchUpMs(), 0);
 }
 
