@@ -245,7 +245,7 @@ TEST_F(RealtimeRoutes, SpeechBecomesTranscriptsTranslationsSummaryAndOutline)
     EXPECT_EQ(final.value(QStringLiteral("startMs")).toInteger(), 4 * 31 * 100 + 2000);
     EXPECT_EQ(final.value(QStringLiteral("endMs")).toInteger(), 4 * 31 * 100 + 3000);
     const QJsonObject translation = *client.lastOf(QStringLiteral("translation.transcript.final"));
-    EXPECT_EQ(translation.value(QStringLiteral("segmentId")).toString(), u"seg-15-de");
+    EXPECT_EQ(translation.value(QStringLiteral("segmentId")).toString(), u"seg-15:translation:de");
     EXPECT_TRUE(translation.value(QStringLiteral("text")).toString().startsWith(u"[de] "));
     // Every event the client can read.
     for (const QJsonObject &event : client.events)

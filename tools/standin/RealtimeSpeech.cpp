@@ -77,10 +77,11 @@ void RealtimeSpeech::transcript(QList<QJsonObject> &events, bool final) const
                               {QStringLiteral("startMs"), m_segment->startMs},
                               {QStringLiteral("endMs"), m_segment->endMs},
                               {QStringLiteral("isFinal"), final}});
-    // Each translation is a segment of its own, with an id of its own.
+    // Each translation is a segment of its own whose id names its source segment, the way the
+    // service links a translation to the line it translates.
     for (const QString &target : m_targetLanguages) {
         events.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("translation.transcript.") + kind},
-                                  {QStringLiteral("segmentId"), id + u'-' + target},
+                                  {QStringLiteral("segmentId"), id + QStringLiteral(":translation:") + target},
                                   {QStringLiteral("language"), target},
                                   {QStringLiteral("text"), QStringLiteral("[%1] %2").arg(target, text)},
                                   {QStringLiteral("startMs"), m_segment->startMs},
