@@ -1,40 +1,256 @@
 #include "recordings/LocalRecordingStore.h"
 
+#include "model/JsonCoding.h"
+#include "notestore/ThreadHop.h"
+#include "recordings/PrivateFiles.h"
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-bool isSafeFileNameCharacter(QChar c)
+Q_LOGGING_CATEGORY(recordingStoreLog, "com.voxtide.apple.recordings")
+
+const QLatin1StringView kMetadataFolderName("metadata");
+const QLatin1StringView kOriginalSuffix(".original");
+
+bool isStemCharacter(QChar c)
 {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
         || c == u'-';
 }
 
+bool isFileNameCharacter(QChar c)
+{
+    return isStemCharacter(c) || c == u'.';
+}
+
+// Every user-perceived character outside the allowed set becomes a single "_", also
+// one made of several code units (an accented letter written as two, an emoji).
+QString replaceDisallowed(const QString &text, bool (*allowed)(QChar), bool *replacedAny)
+{
+    QString out;
+    out.reserve(text.size());
+    bool replaced = false;
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
+        if (end - start == 1 && allowed(text[start])) {
+            out.append(text[start]);
+        } else {
+            out.append(u'_');
+            replaced = true;
+        }
+        start = end;
+    }
+    if (replacedAny)
+        *replacedAny = replaced;
+    return out;
+}
+
+// The stem without the fallback for the empty id: the deletion matches files by it, and
+// no file of the empty id has the stem "" anyway.
+QString stemOrEmpty(const QString &recordingID)
+{
+    bool replaced = false;
+    const QString safe = replaceDisallowed(recordingID, isStemCharacter, &replaced);
+    if (!replaced)
+        return safe;
+    return safe + u'.' + QString::fromLatin1(recordingID.toUtf8().toHex());
+}
+
+QString metadataPath(const QString &recordingID)
+{
+    return QDir(LocalRecordingStore::metadataDirectory())
+        .filePath(LocalRecordingStore::fileStem(recordingID) + QStringLiteral(".json"));
+}
+
+[[noreturn]] void fail(int error, const char *action, const QString &path)
+{
+    throw std::system_error(error, std::generic_category(),
+                            QStringLiteral("%1 %2").arg(QLatin1StringView(action), path).toStdString());
+}
+
+// The whole file; nullopt when there is none. Only a regular file is read: a pipe
+// named like a metadata file would hold the listing forever.
+std::optional<QByteArray> readFileIfPresent(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(errno, "Cannot open", path);
+    }
+    const struct Closer
+    {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail(errno, "Cannot read", path);
+    if (!S_ISREG(info.st_mode))
+        fail(EINVAL, "Not a file:", path);
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            fail(errno, "Cannot read", path);
+        if (count == 0)
+            return bytes;
+        bytes.append(buffer, count);
+    }
+}
+
+// A file's name and whether it is a folder, as the folder listing gives them.
+struct FolderEntry
+{
+    QString name;
+    bool isFolder = false;
+};
+
+// The entries of a folder in the file system's order, hidden ones included; nullopt
+// when the folder does not exist. Other failures throw.
+std::optional<std::vector<FolderEntry>> listFolder(const QString &folder)
+{
+    const QByteArray encoded = QFile::encodeName(folder);
+    DIR *dir = ::opendir(encoded.constData());
+    if (!dir) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        fail(errno, "Cannot list", folder);
+    }
+    const std::unique_ptr<DIR, int (*)(DIR *)> closer(dir, ::closedir);
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                fail(errno, "Cannot list", folder);
+            return entries;
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode);
+        }
+        entries.push_back({QFile::decodeName(name), isFolder});
+    }
+}
+
+// The extension as the listing judges it: after the last ".", which must not be the
+// name's first character (".json" alone is a hidden file without an extension).
+QString extensionOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.sliced(dot + 1) : QString();
+}
+
+void keepOriginal(const QString &path, const QByteArray &bytes)
+{
+    const QString originalPath = path + kOriginalSuffix;
+    if (QFileInfo::exists(originalPath))
+        return; // a copy made earlier is never replaced: it may hold more
+    try {
+        PrivateFiles::writeAtomically(originalPath, bytes);
+    } catch (const std::system_error &error) {
+        qCWarning(recordingStoreLog) << "Could not keep the original of a metadata file with unreadable segments:"
+                                     << error.what();
+    }
+}
+
+Recording decode(const QString &path, const QByteArray &bytes)
+{
+    qsizetype skipped = 0;
+    Recording recording = Recording::fromMetadata(bytes, &skipped);
+    if (skipped > 0)
+        keepOriginal(path, bytes);
+    return recording;
+}
+
+void removeIfPresent(const QString &path)
+{
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+        fail(errno, "Cannot remove", path);
+}
+
+// Runs work on a thread of its own and resumes the awaiting coroutine on the thread it
+// awaited on, with the result or the exception the work threw.
+template <typename R>
+class OnOwnThread final
+{
+public:
+    explicit OnOwnThread(std::function<R()> work)
+        : m_work(std::move(work))
+        , m_outcome(std::make_shared<ThreadHop::Outcome<R>>())
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> awaiting)
+    {
+        QObject *resumer = ThreadHop::resumerForCurrentThread();
+        QThread *thread = QThread::create([work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
+            try {
+                outcome->value.emplace(work());
+            } catch (...) {
+                outcome->error = std::current_exception();
+            }
+            ThreadHop::resumeOn(resumer, awaiting);
+        });
+        thread->setObjectName(QStringLiteral("recordings"));
+        // Waiting here for the thread's own end could hold the awaiting thread until the
+        // scheduler next runs the worker; it goes away by itself instead.
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        thread->start();
+    }
+
+    R await_resume() { return ThreadHop::take(*m_outcome); }
+
+private:
+    std::function<R()> m_work;
+    std::shared_ptr<ThreadHop::Outcome<R>> m_outcome;
+};
+
 } // namespace
 
-QString LocalRecordingStore::recordingsFolder()
+QString LocalRecordingStore::recordingsDirectory()
 {
     const QString applicationData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(applicationData).filePath(QStringLiteral("Voxtide/recordings"));
 }
 
+QString LocalRecordingStore::metadataDirectory()
+{
+    return QDir(recordingsDirectory()).filePath(kMetadataFolderName);
+}
+
 QString LocalRecordingStore::fileStem(const QString &recordingID)
 {
-    // A character made of several code units (an accented letter written as two,
-    // an emoji) still becomes a single "_".
-    QString stem;
-    stem.reserve(recordingID.size());
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, recordingID);
-    qsizetype start = 0;
-    for (qsizetype end = graphemes.toNextBoundary(); end != -1; end = graphemes.toNextBoundary()) {
-        if (end - start == 1 && isSafeFileNameCharacter(recordingID[start]))
-            stem.append(recordingID[start]);
-        else
-            stem.append(u'_');
-        start = end;
-    }
+    const QString stem = stemOrEmpty(recordingID);
     return stem.isEmpty() ? QStringLiteral("recording") : stem;
 }
 
@@ -46,7 +262,8 @@ QString LocalRecordingStore::audioFileExtension(const std::optional<QString> &co
     if (fields.isEmpty())
         return QStringLiteral("audio");
     const QString &type = fields.first(); // deliberately untrimmed
-    if (type == QLatin1StringView("audio/mp4") || type == QLatin1StringView("audio/m4a"))
+    if (type == QLatin1StringView("audio/mp4") || type == QLatin1StringView("audio/m4a")
+        || type == QLatin1StringView("audio/aac"))
         return QStringLiteral("m4a");
     if (type == QLatin1StringView("audio/webm"))
         return QStringLiteral("webm");
@@ -55,8 +272,161 @@ QString LocalRecordingStore::audioFileExtension(const std::optional<QString> &co
     return QStringLiteral("audio");
 }
 
+QUrl LocalRecordingStore::audioFileURLWithExtension(const QString &recordingID, const QString &fileExtension)
+{
+    const QString name = fileStem(recordingID) + u'.' + fileExtension;
+    return QUrl::fromLocalFile(QDir(recordingsDirectory()).filePath(name));
+}
+
+QUrl LocalRecordingStore::audioFileURL(const QString &recordingID)
+{
+    return audioFileURLWithExtension(recordingID, QStringLiteral("m4a"));
+}
+
 QUrl LocalRecordingStore::audioFileURL(const QString &recordingID, const std::optional<QString> &contentType)
 {
-    const QString name = fileStem(recordingID) + u'.' + audioFileExtension(contentType);
-    return QUrl::fromLocalFile(QDir(recordingsFolder()).filePath(name));
+    return audioFileURLWithExtension(recordingID, audioFileExtension(contentType));
+}
+
+QUrl LocalRecordingStore::audioFileURL(const Recording &recording)
+{
+    if (recording.localFileName) {
+        if (const std::optional<QString> name = sanitisedFileName(*recording.localFileName))
+            return QUrl::fromLocalFile(QDir(recordingsDirectory()).filePath(*name));
+        return audioFileURL(recording.id);
+    }
+    const QUrl caf = audioFileURLWithExtension(recording.id, QStringLiteral("caf"));
+    if (QFileInfo::exists(caf.toLocalFile()))
+        return caf;
+    return audioFileURL(recording.id);
+}
+
+std::optional<QString> LocalRecordingStore::sanitisedFileName(const QString &localFileName)
+{
+    const QStringList components = localFileName.split(u'/', Qt::SkipEmptyParts);
+    if (components.isEmpty())
+        return std::nullopt;
+    const QString name = replaceDisallowed(components.last(), isFileNameCharacter, nullptr);
+    // "." and ".." would name the recordings folder or its parent, and "metadata" the
+    // folder of the metadata files: never an audio file to play, upload or overwrite.
+    if (name == u"." || name == u".." || name == kMetadataFolderName)
+        return std::nullopt;
+    return name;
+}
+
+QString LocalRecordingStore::contentType(const QUrl &audioFile)
+{
+    if (extensionOf(audioFile.fileName()).toLower() == u"caf")
+        return QStringLiteral("audio/x-caf");
+    return QStringLiteral("audio/mp4");
+}
+
+QUrl LocalRecordingStore::metadataURL(const QString &recordingID)
+{
+    return QUrl::fromLocalFile(metadataPath(recordingID));
+}
+
+QUrl LocalRecordingStore::originalMetadataURL(const QString &recordingID)
+{
+    return QUrl::fromLocalFile(metadataPath(recordingID) + kOriginalSuffix);
+}
+
+void LocalRecordingStore::save(const Recording &recording)
+{
+    const QString recordings = recordingsDirectory();
+    if (QDir::isRelativePath(recordings))
+        fail(ENOENT, "There is no application data folder for", recordings);
+    PrivateFiles::makeFolders(recordings);
+    PrivateFiles::makeFolders(metadataDirectory());
+    PrivateFiles::writeAtomically(metadataPath(recording.id), recording.toMetadata());
+}
+
+std::optional<Recording> LocalRecordingStore::load(const QString &recordingID)
+{
+    const QString path = metadataPath(recordingID);
+    const std::optional<QByteArray> bytes = readFileIfPresent(path);
+    if (!bytes)
+        return std::nullopt;
+    return decode(path, *bytes);
+}
+
+std::vector<Recording> LocalRecordingStore::loadAll()
+{
+    const QString folder = metadataDirectory();
+    const std::optional<std::vector<FolderEntry>> entries = listFolder(folder);
+    if (!entries)
+        return {};
+
+    std::vector<Recording> recordings;
+    recordings.reserve(entries->size());
+    for (const FolderEntry &entry : *entries) {
+        if (extensionOf(entry.name).toLower() != u"json")
+            continue;
+        const QString path = QDir(folder).filePath(entry.name);
+        try {
+            if (const std::optional<QByteArray> bytes = readFileIfPresent(path))
+                recordings.push_back(decode(path, *bytes));
+        } catch (const std::system_error &) {
+        } catch (const DecodingError &) {
+        }
+    }
+    std::stable_sort(recordings.begin(), recordings.end(),
+                     [](const Recording &a, const Recording &b) { return a.createdAt > b.createdAt; });
+    return recordings;
+}
+
+QCoro::Task<std::vector<Recording>> LocalRecordingStore::loadAllInBackground()
+{
+    co_return co_await OnOwnThread<std::vector<Recording>>(&LocalRecordingStore::loadAll);
+}
+
+void LocalRecordingStore::deleteRecording(const QString &recordingID)
+{
+    const QString metadata = metadataPath(recordingID);
+    QStringList removals{metadata, metadata + kOriginalSuffix};
+
+    const QString stem = stemOrEmpty(recordingID);
+    const QString folder = recordingsDirectory();
+    std::optional<std::vector<FolderEntry>> entries;
+    try {
+        entries = listFolder(folder);
+    } catch (const std::system_error &) {
+        // Then only the metadata files go.
+    }
+    if (entries && !stem.isEmpty()) {
+        const QString stemDot = stem + u'.';
+        for (const FolderEntry &entry : *entries) {
+            // Only the stem and one extension: "<stem>.m4a.part" belongs to someone else.
+            const bool named = entry.name == stem
+                || (entry.name.startsWith(stemDot) && !entry.name.sliced(stemDot.size()).contains(u'.'));
+            if (named && !entry.isFolder)
+                removals.append(QDir(folder).filePath(entry.name));
+        }
+    }
+    for (const QString &path : std::as_const(removals))
+        removeIfPresent(path);
+}
+
+void LocalRecordingStore::protectFile(const QUrl &file)
+{
+    const QString path = file.toLocalFile();
+    if (::chmod(QFile::encodeName(path).constData(), 0600) != 0 && errno != ENOENT)
+        fail(errno, "Cannot set the permissions of", path);
+}
+
+void LocalRecordingStore::clearTrashState(const QString &recordingID)
+{
+    try {
+        std::optional<Recording> recording = load(recordingID);
+        if (!recording)
+            return;
+        recording->trashedAt.reset();
+        recording->trashGroupId.reset();
+        recording->purgeAfter.reset();
+        recording->trashGroupState.reset();
+        recording->purgeInProgress.reset();
+        save(*recording);
+    } catch (const std::exception &error) {
+        qCDebug(recordingStoreLog) << "A recording's local trash state was not cleared:" << error.what();
+    }
 }

@@ -1,27 +1,105 @@
 #pragma once
 
+#include "model/Recording.h"
+
 #include <QString>
 #include <QUrl>
-#include <optional>
 
-// Where recordings live on this computer: the audio files and their metadata.
-// Stateless; every call goes to the file system (or, for the locations, not at all).
+#include <QCoroTask>
+
+#include <optional>
+#include <vector>
+
+// Where recordings live on this computer, and how they are written, read, listed and
+// deleted: the audio files in "Voxtide/recordings" of the application data folder, and
+// one JSON metadata file per recording in its "metadata" folder. Stateless; every call
+// goes to the file system (or, for the locations, not at all).
+//
+// The synchronous operations run on the caller's thread and block it for their file
+// work; they may be called from any thread. File system failures throw
+// std::system_error, metadata that does not decode throws DecodingError. Folders are
+// created 0700 and files written 0600, and a metadata file is replaced in one step.
 class LocalRecordingStore final
 {
 public:
     LocalRecordingStore() = delete;
 
-    // "Voxtide/recordings" in the application data folder. Not created here.
-    [[nodiscard]] static QString recordingsFolder();
+    // "Voxtide/recordings" in the application data folder, and its "metadata" folder.
+    // Not created here.
+    [[nodiscard]] static QString recordingsDirectory();
+    [[nodiscard]] static QString metadataDirectory();
 
-    // The file a recording's audio goes to when it arrives with the given MIME type:
-    // the recording id made safe for a file name, and an extension that the type
-    // decides ("m4a", "webm", "caf", else "audio"). Creates and touches nothing.
-    [[nodiscard]] static QUrl audioFileURL(const QString &recordingID, const std::optional<QString> &contentType);
-
-    // The id with everything outside A-Z, a-z, 0-9, "_" and "-" replaced by "_",
-    // one "_" per user-perceived character; "recording" when that leaves nothing.
+    // The name both files of a recording start with. An id made only of A-Z, a-z, 0-9,
+    // "_" and "-" is its own stem ("recording" for the empty id). Any other id gets one
+    // "_" per user-perceived character outside that set, then "." and the id's UTF-8
+    // bytes in hex: the dot tells such a stem from every plain id, and the hex keeps
+    // "a/b" and "a.b" (both "a_b" before it) apart.
     [[nodiscard]] static QString fileStem(const QString &recordingID);
 
+    // "m4a", "webm", "caf", else "audio", by the MIME type's lower-cased part before
+    // its first ";".
     [[nodiscard]] static QString audioFileExtension(const std::optional<QString> &contentType);
+
+    // The recordings folder plus the stem, "." and the extension (unchanged).
+    [[nodiscard]] static QUrl audioFileURLWithExtension(const QString &recordingID, const QString &fileExtension);
+    // The same with "m4a", the format of live recordings.
+    [[nodiscard]] static QUrl audioFileURL(const QString &recordingID);
+    // The file a recording's audio goes to when it arrives with the given MIME type.
+    // Creates and touches nothing.
+    [[nodiscard]] static QUrl audioFileURL(const QString &recordingID, const std::optional<QString> &contentType);
+    // Where a recording's audio is: its sanitised `localFileName` in the recordings
+    // folder, whether that exists or not; without one, the id's ".caf" file when it
+    // exists, else its ".m4a" file.
+    [[nodiscard]] static QUrl audioFileURL(const Recording &recording);
+
+    // The last path component of `localFileName` with everything outside A-Z, a-z,
+    // 0-9, ".", "_" and "-" replaced by "_"; nullopt when that leaves nothing or names a
+    // folder (".", "..", the metadata folder), so that the id-based name is used instead.
+    [[nodiscard]] static std::optional<QString> sanitisedFileName(const QString &localFileName);
+
+    // "audio/x-caf" for a ".caf" file (any case), else "audio/mp4".
+    [[nodiscard]] static QString contentType(const QUrl &audioFile);
+
+    // The metadata folder plus the stem and ".json".
+    [[nodiscard]] static QUrl metadataURL(const QString &recordingID);
+
+    // Creates the folders when missing and replaces the recording's metadata file; on
+    // failure the previous file stays as it was.
+    static void save(const Recording &recording);
+
+    // The recording of the id; nullopt when it has no metadata file. A transcript
+    // segment that does not decode is left out (see originalMetadataURL below).
+    [[nodiscard]] static std::optional<Recording> load(const QString &recordingID);
+
+    // Every recording whose metadata file reads and decodes, newest `createdAt` first;
+    // equal dates keep the folder's listing order. A file that does not is left out
+    // without a word, so one damaged file never hides the others. No metadata folder:
+    // an empty list. Throws only when the folder cannot be listed.
+    [[nodiscard]] static std::vector<Recording> loadAll();
+
+    // loadAll() on a thread of its own; the awaiting coroutine resumes on its own
+    // thread (which must run an event loop) with the result or loadAll()'s error. The
+    // listing of a large library takes a good part of a second and must not stall the
+    // main thread.
+    [[nodiscard]] static QCoro::Task<std::vector<Recording>> loadAllInBackground();
+
+    // Removes the metadata file, then every file in the recordings folder named by the
+    // id's stem alone or the stem and one extension. A folder that cannot be listed
+    // counts as empty; the first removal that fails throws, leaving the later files.
+    static void deleteRecording(const QString &recordingID);
+
+    // Makes an existing file 0600; a missing file is no error.
+    static void protectFile(const QUrl &file);
+
+    // Takes the local copy of a recording out of the trash (clears its trash time,
+    // group, purge date, group state and purge flag). Reports nothing: a missing or
+    // unreadable file, or a failed save, leaves the file as it was.
+    static void clearTrashState(const QString &recordingID);
+
+    // When a metadata file holds transcript segments this version cannot read, reading
+    // it leaves them out, and the next save would write the recording back without
+    // them. So a read that leaves segments out first keeps the file's bytes as they were
+    // in this file beside it (the metadata file's name plus ".original"), which no
+    // listing reads and deleteRecording removes.
+    [[nodiscard]] static QUrl originalMetadataURL(const QString &recordingID);
 };

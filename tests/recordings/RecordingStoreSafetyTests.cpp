@@ -1,0 +1,217 @@
+// What the store promises beyond the content: private modes from the first byte,
+// replacement in one step even when the writer is killed, and a listing that runs off
+// the caller's thread.
+#include "RecordingStoreTestSupport.h"
+
+#include "support/RunCoro.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+using namespace RecordingStoreTest;
+
+namespace {
+
+// Sets the umask for one test and puts the old one back.
+class ScopedUmask final
+{
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+using RecordingStorePrivacy = StoreTest;
+
+// With no umask to narrow them, the folders and the file once came out 0777 and 0666.
+TEST_F(RecordingStorePrivacy, FoldersAre0700AndFiles0600WhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(0277)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        ScopedUmask umask(mask);
+        const Recording r = recording(QStringLiteral("rec-%1").arg(mask));
+        LocalRecordingStore::save(r);
+
+        // Every folder the save created, from the first one missing in the home.
+        for (QString folder = metadataPath(); folder != home(); folder = QFileInfo(folder).path())
+            EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
+        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600);
+
+        // A file written with wider modes before becomes private when it is replaced.
+        ASSERT_EQ(::chmod(QFile::encodeName(metadataFile(r.id)).constData(), 0644), 0);
+        LocalRecordingStore::save(r);
+        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600);
+        EXPECT_EQ(LocalRecordingStore::load(r.id), r);
+
+        QDir(home()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home()));
+    }
+}
+
+// Whatever a save puts into the folder, at any moment, is private: a watcher on another
+// thread looks at every entry, temporary files included, again and again while saves run.
+TEST_F(RecordingStorePrivacy, NoEntryIsEverVisibleWithWiderModes)
+{
+    ScopedUmask umask(0);
+    Recording r = recording(QStringLiteral("rec-1"), at(9), 2000);
+    LocalRecordingStore::save(r);
+    const QByteArray folder = QFile::encodeName(metadataPath());
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> looks{0};
+    std::atomic<int> widened{-1};
+    std::thread watcher([&] {
+        while (saving.load()) {
+            DIR *dir = ::opendir(folder.constData());
+            if (!dir)
+                continue;
+            while (const dirent *entry = ::readdir(dir)) {
+                struct stat info {};
+                if (entry->d_name[0] == '.' && (entry->d_name[1] == 0 || entry->d_name[1] == '.'))
+                    continue;
+                if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+                    looks.fetch_add(1);
+                    if ((info.st_mode & 077) != 0)
+                        widened.store(int(info.st_mode & 07777));
+                }
+            }
+            ::closedir(dir);
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        r.durationMs = i;
+        LocalRecordingStore::save(r);
+    }
+    saving.store(false);
+    watcher.join();
+    EXPECT_EQ(widened.load(), -1) << "an entry was seen with mode " << std::oct << widened.load();
+    EXPECT_GT(looks.load(), 0);
+    EXPECT_EQ(QDir(metadataPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("rec-1.json")})
+        << "a temporary file was left behind";
+}
+
+using RecordingStoreAtomicity = StoreTest;
+
+// A process saving one recording over and over is killed at random moments. After each
+// kill the file holds one whole version, at least the last one reported as saved.
+TEST_F(RecordingStoreAtomicity, AKilledSaveLeavesTheOldFileWhole)
+{
+    const quint32 seed = QRandomGenerator::global()->generate();
+    QRandomGenerator random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+
+    qint64 lastReported = -1;
+    constexpr int rounds = 8;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess child;
+        child.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VOXTIDE_RECORDINGS_CRASH_CHILD), {home(), QString::number(round * 1'000'000), QCoreApplication::applicationName()});
+        ASSERT_TRUE(child.waitForStarted(5000));
+
+        // The child names its file first, then reports each version it saved.
+        const int killAfterLines = 2 + int(random.bounded(20));
+        QByteArray buffer;
+        QString path;
+        int lines = 0;
+        QElapsedTimer clock;
+        clock.start();
+        while (lines < killAfterLines && clock.elapsed() < 20'000 && child.state() == QProcess::Running) {
+            child.waitForReadyRead(100);
+            buffer += child.readAllStandardOutput();
+            for (qsizetype end; (end = buffer.indexOf('\n')) >= 0; buffer.remove(0, end + 1), ++lines) {
+                const QByteArray line = buffer.left(end);
+                if (path.isEmpty())
+                    path = QString::fromUtf8(line);
+                else
+                    lastReported = line.toLongLong();
+            }
+        }
+        ASSERT_EQ(child.state(), QProcess::Running) << "the saving process ended on its own";
+        // Kill somewhere inside one of the next saves.
+        QThread::usleep(random.bounded(20'000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(5000));
+        ASSERT_FALSE(path.isEmpty());
+
+        const QByteArray bytes = readFile(path);
+        Recording saved;
+        ASSERT_NO_THROW(saved = Recording::fromMetadata(bytes)) << "round " << round << ": a partial file";
+        EXPECT_GE(saved.durationMs, lastReported) << "round " << round << ": a reported save is lost";
+        const QString mark = QStringLiteral("version %1").arg(saved.durationMs);
+        ASSERT_EQ(saved.transcriptSegments.size(), 3000u) << "round " << round;
+        EXPECT_TRUE(std::all_of(saved.transcriptSegments.begin(), saved.transcriptSegments.end(),
+                                [&](const TranscriptSegment &s) { return s.text.endsWith(mark); }))
+            << "round " << round << ": two versions mixed";
+        EXPECT_EQ(modeOf(path), 0600);
+    }
+    // Whatever temporary files the kills left are no recordings.
+    EXPECT_EQ(LocalRecordingStore::loadAll().size(), 1u);
+}
+
+using RecordingStoreBackground = StoreTest;
+
+QCoro::Task<std::vector<Recording>> loadAndNoteThread(QThread **resumedOn)
+{
+    std::vector<Recording> recordings = co_await LocalRecordingStore::loadAllInBackground();
+    *resumedOn = QThread::currentThread();
+    co_return recordings;
+}
+
+// The listing reads the files on another thread: the main thread, blocked here on
+// purpose, sees them being opened, and the caller resumes on its own thread.
+TEST_F(RecordingStoreBackground, ReadsOnAnotherThreadAndResumesOnTheCallers)
+{
+    for (int i = 0; i < 5; ++i)
+        LocalRecordingStore::save(recording(QStringLiteral("rec-%1").arg(i), at(9 + i)));
+    const std::vector<Recording> expected = LocalRecordingStore::loadAll();
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(metadataPath()).constData(), IN_OPEN), 0);
+
+    QThread *resumedOn = nullptr;
+    QCoro::Task<std::vector<Recording>> task = loadAndNoteThread(&resumedOn);
+    EXPECT_FALSE(task.isReady()) << "the listing ran on the calling thread";
+
+    // No event loop runs on this thread until the folder is opened elsewhere.
+    pollfd events{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&events, 1, 60'000), 1) << "nothing opened the folder while this thread waited";
+    ::close(watch);
+
+    EXPECT_EQ(runCoro(std::move(task)), expected);
+    EXPECT_EQ(resumedOn, QThread::currentThread());
+}
+
+TEST_F(RecordingStoreBackground, DeliversAnEmptyListingOrTheListingsError)
+{
+    EXPECT_TRUE(runCoro(LocalRecordingStore::loadAllInBackground()).empty());
+    writeFile(QDir(recordingsPath()).filePath(QStringLiteral("metadata")), "not a folder");
+    EXPECT_THROW(runCoro(LocalRecordingStore::loadAllInBackground()), std::system_error);
+}
+
+} // namespace
