@@ -1,0 +1,190 @@
+// Listing the local recordings of a large library: 200 recordings of 5,000 transcript
+// segments each, read from a warm disk. The workbench lists them every ten seconds on
+// a timer, so the listing runs off the main thread; the second benchmark reports how
+// long the main thread's event loop went without a turn meanwhile (goal: never more
+// than one frame, 16 ms), beside what the shared machine alone costs it.
+#include "model/Recording.h"
+#include "recordings/LocalRecordingStore.h"
+
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+constexpr int recordingCount = 200;
+constexpr int segmentsPerRecording = 5000;
+constexpr double stallGoalMs = 16;
+
+const QString sentences[] = {
+    QStringLiteral("So today we are going to look at how cells divide, and why the checkpoints matter so much."),
+    QStringLiteral("所以今天我们要看看细胞是如何分裂的，以及检查点为什么如此重要。"),
+    QStringLiteral("If you remember from last week, the spindle fibres attach to the kinetochores."),
+    QStringLiteral("如果你还记得上周的内容，纺锤丝会附着在着丝粒上。"),
+};
+
+Recording lecture(int index)
+{
+    Recording r;
+    r.id = QStringLiteral("6F1C2A9E-0B4D-4E55-9C3A-%1").arg(index, 12, 10, QLatin1Char('0'));
+    r.ownerId = QStringLiteral("local-user");
+    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(3600LL * index);
+    r.durationMs = 5'400'000;
+    r.localFileName = r.id + QStringLiteral(".m4a");
+    r.targetLanguages = {LanguageCode::mandarin};
+    r.endedAt = r.createdAt.addMSecs(r.durationMs);
+    r.title = QStringLiteral("Lecture %1").arg(index);
+    r.transcriptSegments.reserve(segmentsPerRecording);
+    for (int i = 0; i < segmentsPerRecording; ++i) {
+        // Source lines and their translations, alternating, as a live session stores them.
+        const bool translation = i % 2 == 1;
+        const qint64 start = qint64(i / 2) * 2000;
+        r.transcriptSegments.push_back({QStringLiteral("seg-%1").arg(i / 2, 6, 10, QLatin1Char('0')),
+                                        translation ? LanguageCode::mandarin : LanguageCode::english,
+                                        sentences[i % 4], start, start + 1900, true,
+                                        translation ? std::optional(LanguageCode::mandarin) : std::nullopt});
+    }
+    return r;
+}
+
+// A home of its own holding the library, written once for all benchmarks.
+class Library final
+{
+public:
+    Library()
+    {
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        for (int i = 0; i < recordingCount; ++i)
+            LocalRecordingStore::save(lecture(i));
+        // Warm: every file has been read once before any timing.
+        (void)LocalRecordingStore::loadAll();
+    }
+
+private:
+    QTemporaryDir m_home;
+};
+
+void ensureLibrary()
+{
+    static const Library library;
+}
+
+void checkListing(benchmark::State &state, const std::vector<Recording> &recordings)
+{
+    if (recordings.size() != std::size_t(recordingCount)
+        || recordings.front().transcriptSegments.size() != std::size_t(segmentsPerRecording))
+        state.SkipWithError("the listing is incomplete");
+}
+
+void RecordingStore_LoadAll(benchmark::State &state)
+{
+    ensureLibrary();
+    for (auto _ : state) {
+        std::vector<Recording> recordings = LocalRecordingStore::loadAll();
+        state.PauseTiming();
+        checkListing(state, recordings);
+        recordings = {};
+        state.ResumeTiming();
+    }
+    state.counters["recordings"] = recordingCount;
+    state.counters["segments"] = double(recordingCount) * segmentsPerRecording;
+}
+BENCHMARK(RecordingStore_LoadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+QCoro::Task<void> loadInto(std::vector<Recording> *out, QEventLoop *loop)
+{
+    *out = co_await LocalRecordingStore::loadAllInBackground();
+    loop->quit();
+}
+
+// Watches the main thread's event loop: a 1 ms timer notes the longest wait between
+// two of its turns.
+class StallWatch final
+{
+public:
+    StallWatch()
+    {
+        m_ticker.setTimerType(Qt::PreciseTimer);
+        m_ticker.setInterval(1);
+        QObject::connect(&m_ticker, &QTimer::timeout, [this] { turn(); });
+        m_clock.start();
+        m_ticker.start();
+    }
+
+    // The longest wait so far, the one still running included, in milliseconds.
+    [[nodiscard]] double longestMs()
+    {
+        turn();
+        return double(m_longestNs) / 1e6;
+    }
+    [[nodiscard]] qint64 elapsedMs() const { return m_clock.elapsed(); }
+
+private:
+    void turn()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longestNs = std::max(m_longestNs, now - m_lastTurnNs);
+        m_lastTurnNs = now;
+    }
+
+    QElapsedTimer m_clock;
+    QTimer m_ticker;
+    qint64 m_lastTurnNs = 0;
+    qint64 m_longestNs = 0;
+};
+
+// The longest wait between two turns of the main thread's event loop while the listing
+// runs, up to and including the hand-over of its result. The machine is shared, so
+// after each listing the same watch runs as long again with nothing else going on:
+// "baseline_stall_ms" is what the machine alone costs the main thread.
+void RecordingStore_LoadAllInBackground_MainThreadStall(benchmark::State &state)
+{
+    ensureLibrary();
+    double longestStallMs = 0;
+    double longestBaselineMs = 0;
+    double longestFreeMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        std::vector<Recording> recordings;
+        qint64 listingMs = 0;
+        {
+            StallWatch watch;
+            QCoro::Task<void> listing = loadInto(&recordings, &loop);
+            if (!listing.isReady())
+                loop.exec();
+            longestStallMs = std::max(longestStallMs, watch.longestMs());
+            listingMs = watch.elapsedMs();
+        }
+
+        state.PauseTiming();
+        checkListing(state, recordings);
+        // What the caller pays on its own thread when it drops a listing this size.
+        QElapsedTimer freeing;
+        freeing.start();
+        recordings = {};
+        longestFreeMs = std::max(longestFreeMs, double(freeing.nsecsElapsed()) / 1e6);
+
+        StallWatch idle;
+        QTimer::singleShot(std::chrono::milliseconds(listingMs), &loop, &QEventLoop::quit);
+        loop.exec();
+        longestBaselineMs = std::max(longestBaselineMs, idle.longestMs());
+        state.ResumeTiming();
+    }
+    state.counters["max_stall_ms"] = longestStallMs;
+    state.counters["baseline_stall_ms"] = longestBaselineMs;
+    state.counters["stall_goal_ms"] = stallGoalMs;
+    state.counters["free_result_ms"] = longestFreeMs;
+}
+BENCHMARK(RecordingStore_LoadAllInBackground_MainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
