@@ -50,12 +50,14 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
 }
 
 // Qt reports 4xx and 5xx answers as reply errors too; those are answers, not
-// transport failures, and reach the caller as responses.
+// transport failures, and reach the caller as responses. Qt files a 407 among the
+// proxy errors, but with a status on the reply it is an answer like any other.
 bool isAnswerError(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
     return error == QNetworkReply::NoError || (code >= 201 && code <= 299)
-        || error == QNetworkReply::ProtocolInvalidOperationError || (code >= 401 && code <= 499);
+        || error == QNetworkReply::ProtocolInvalidOperationError
+        || error == QNetworkReply::ProxyAuthenticationRequiredError || (code >= 401 && code <= 499);
 }
 
 QNetworkReply *send(QNetworkAccessManager &manager, const HTTPRequest &request)

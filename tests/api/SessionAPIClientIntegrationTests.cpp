@@ -80,6 +80,16 @@ TEST_F(SessionAPIClientIntegration, RefusalsCarryStatusAndBody)
 
     // Without a token the stand-in refuses like the back end.
     EXPECT_EQ(endSessionFailure(client(std::nullopt), QStringLiteral("s4")).statusCode(), 401);
+
+    // Qt files some statuses under errors of its own (407 under the proxy errors); each is
+    // still the back end's answer.
+    const QByteArray refusal = R"({"error":"refused","message":"Not now."})";
+    for (const int status : {405, 407, 410, 418, 501, 503, 599}) {
+        SCOPED_TRACE(status);
+        backend.queueAnswer("DELETE", "/api/v1/sessions/s8", StandInAnswer::json(status, refusal));
+        EXPECT_EQ(endSessionFailure(client(), QStringLiteral("s8")),
+                  APIClientError::httpStatus(status, QString::fromUtf8(refusal)));
+    }
 }
 
 TEST_F(SessionAPIClientIntegration, AnUpdateDemandReachesTheGateOnTheMainThread)
