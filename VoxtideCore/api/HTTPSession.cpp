@@ -1,9 +1,9 @@
 #include "api/HTTPSession.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QThreadStorage>
+#include <QTimer>
 
 #include <QCoroNetworkReply>
 
@@ -160,18 +160,31 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
 {
     const QPointer<QNetworkAccessManager> manager = this->manager();
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (request.request.transferTimeout() == 0)
-        request.request.setTransferTimeout(defaultTimeoutMs);
+    // The time-out is ours to keep, not Qt's: Qt ends a transfer that times out with the
+    // same abort as a cancellation, and callers must tell a server that never answered
+    // from a request that was called off. Only our own timer marks a time-out.
+    const int timeoutMs = request.request.transferTimeout() > 0 ? request.request.transferTimeout() : defaultTimeoutMs;
+    request.request.setTransferTimeout(0);
 
     for (int hop = 0;; ++hop) {
         if (!manager)
             throw TransportError(QNetworkReply::OperationCanceledError,
                                  QStringLiteral("The network session has ended"));
 
-        QElapsedTimer sent;
-        sent.start();
         ReplyPtr reply(send(*manager, request));
         QNetworkReply *const raw = reply.get();
+        // As with Qt's own transfer time-out, the time runs afresh whenever bytes move.
+        bool timedOut = false;
+        QTimer idle;
+        idle.setSingleShot(true);
+        idle.setInterval(timeoutMs);
+        QObject::connect(&idle, &QTimer::timeout, raw, [raw, &timedOut] {
+            timedOut = true;
+            raw->abort();
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
+        QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
         std::optional<HTTPResponse> head;
         if (body == Body::skip) {
             // Keeps Qt from buffering the body while the abort below is on its way.
@@ -186,19 +199,18 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
                 QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
             });
         }
-        if (!raw->isFinished())
+        if (!raw->isFinished()) {
+            idle.start();
             co_await qCoro(raw).waitForFinished();
+            idle.stop();
+        }
 
         if (!head) {
             // Finished without stopping at the head: a whole answer, a transport
             // failure, or an answer that is not HTTP.
             const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             QNetworkReply::NetworkError error = raw->error();
-            // Qt reports its own transfer timeout as a cancellation; callers must be able to
-            // tell a server that never answered from a request that was called off. Qt's
-            // timer is a coarse one and may fire up to 5% early.
-            if (error == QNetworkReply::OperationCanceledError && manager
-                && sent.elapsed() >= request.request.transferTimeout() * 9 / 10)
+            if (error == QNetworkReply::OperationCanceledError && timedOut)
                 error = QNetworkReply::TimeoutError;
             const QByteArray content = body == Body::read ? raw->readAll() : QByteArray();
             if (!statusAttribute.isValid() || !isAnswerError(error)) {

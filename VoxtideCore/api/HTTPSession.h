@@ -66,9 +66,12 @@ public:
     };
 
     HTTPSession() = default;
+    // The manager's own transfer time-out must stay off: the session keeps the time-out.
     explicit HTTPSession(QNetworkAccessManager *manager);
 
-    // Transfer timeout of every request unless the request sets its own.
+    // Transfer timeout of every request unless the request sets its own. The session
+    // keeps it with a timer of its own, so a request that times out throws TimeoutError
+    // and only one that was called off is a cancellation, however late that came.
     static constexpr int defaultTimeoutMs = 60'000;
 
     // Headers that must never reach another origin.

@@ -10,7 +10,8 @@
 //
 // It hands back every answer whatever its status (`statusCode` nullopt when the answer was
 // not HTTP) and throws TransportError when no answer was obtained; a cancelled request is a
-// TransportError whose isCancellation() is true. Never log a request body or an answer body
+// TransportError whose isCancellation() is true, one that timed out a TimeoutError, whenever
+// within the time-out either came. Never log a request body or an answer body
 // of these requests: they carry passwords, codes and tokens.
 using AuthTransport = std::function<QCoro::Task<HTTPResponse>(HTTPRequest)>;
 

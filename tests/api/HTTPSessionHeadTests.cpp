@@ -3,11 +3,13 @@
 #include "api/HTTPSession.h"
 #include "support/RunCoro.h"
 
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,44 @@ TEST(HTTPSessionTimeout, ASilentServerIsATimeoutNotACancellation)
     } catch (const TransportError &error) {
         EXPECT_EQ(error.code(), QNetworkReply::TimeoutError);
         EXPECT_FALSE(error.isCancellation());
+    }
+}
+
+TEST(HTTPSessionTimeout, ACancellationIsOneHoweverLateItComes)
+{
+    // A body that keeps trickling in, so the transfer never times out however long it
+    // runs; the request is called off only once a whole time-out has gone by since it
+    // was sent.
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QPointer<QTcpSocket> socket;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&server, &socket] {
+        socket = server.nextPendingConnection();
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n");
+    });
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+    constexpr int timeoutMs = 1500;
+    QElapsedTimer running;
+    running.start();
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, &manager, [&socket, &running, &manager] {
+        if (socket)
+            socket->write("x");
+        if (running.elapsed() > timeoutMs + 200) {
+            for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>())
+                reply->abort();
+        }
+    });
+    trickle.start(20);
+
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/slow").arg(server.serverPort())));
+    request.setTransferTimeout(timeoutMs);
+    try {
+        runCoro(HTTPSession(&manager).data(HTTPRequest{request, "GET", std::nullopt, std::nullopt}));
+        FAIL() << "a transfer that never ends gave an answer";
+    } catch (const TransportError &error) {
+        EXPECT_TRUE(error.isCancellation()) << error.what();
     }
 }
 
