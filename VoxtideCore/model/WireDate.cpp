@@ -1,6 +1,5 @@
 #include "model/WireDate.h"
 
-#include <QTimeZone>
 #include <cmath>
 
 namespace WireDate {
@@ -63,7 +62,9 @@ std::optional<QDateTime> parseISO8601(QStringView text)
             return std::nullopt;
         offsetSeconds = (*offsetHours * 3600 + *offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
     }
-    return QDateTime(date, time, QTimeZone(offsetSeconds)).toUTC();
+    // Applied by hand: QTimeZone only takes offsets up to ±14:00 and reads anything
+    // beyond as no offset at all, while the form allows up to ±23:59.
+    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSeconds);
 }
 
 QString formatISO8601(const QDateTime &date)

@@ -34,6 +34,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StrictISO8601,
     ::testing::Values(DateCase{"2025-03-01T09:30:00Z", 1740821400}, DateCase{"2025-03-01T10:30:00+01:00", 1740821400},
                       DateCase{"2025-03-01T04:00:00-05:30", 1740821400}, DateCase{"2024-02-29T00:00:00Z", 1709164800},
+                      // Offsets past the ±14:00 of real zones are still exact offsets.
+                      DateCase{"2025-03-01T23:30:00+14:00", 1740821400}, DateCase{"2025-03-02T00:30:00+15:00", 1740821400},
+                      DateCase{"2025-02-28T09:31:00-23:59", 1740821400}, DateCase{"2025-03-02T09:29:00+23:59", 1740821400},
+                      DateCase{"2025-03-01T09:30:00+24:00", std::nullopt}, DateCase{"2025-03-01T09:30:00-00:60", std::nullopt},
                       DateCase{"2025-03-01T09:30:00.123Z", std::nullopt}, DateCase{"2025-03-01T09:30:00.5+01:00", std::nullopt},
                       DateCase{"2025-03-01 09:30:00Z", std::nullopt}, DateCase{"2025-03-01T09:30:00", std::nullopt},
                       DateCase{"2025-03-01T09:30Z", std::nullopt}, DateCase{"2025-03-01", std::nullopt},
