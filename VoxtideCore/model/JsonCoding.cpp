@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <cmath>
+#include <limits>
 
 namespace Json {
 
@@ -18,11 +19,15 @@ std::optional<qint64> wholeNumber(const Value &value)
 {
     if (!value.isDouble())
         return std::nullopt;
-    const double d = value.toDouble();
-    // 2^63 is exactly representable; anything at or beyond it does not fit.
-    if (!std::isfinite(d) || std::trunc(d) != d || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+    // Read as an integer, never through toDouble(): the parser keeps a whole number that
+    // fits 64 bits as an integer, and a double would change times and revisions past 2^53.
+    // toInteger() hands back the default for a fraction, a non-finite number and anything
+    // beyond 64 bits, so the default itself counts only where the number is exactly it.
+    constexpr qint64 notWhole = std::numeric_limits<qint64>::min();
+    const qint64 n = value.toInteger(notWhole);
+    if (n == notWhole && value.toDouble() != -9223372036854775808.0)
         return std::nullopt;
-    return qint64(d);
+    return n;
 }
 
 // Null and a missing key both mean "absent" for an optional member.

@@ -25,8 +25,8 @@ namespace {
 // Objects and arrays open at once. QJsonDocument refuses far deeper documents, so
 // nothing accepted here can fail there for its depth.
 constexpr int kMaximumDepth = 200;
-// Integers of up to 18 digits fit 64 bits with room to spare, so going through a double
-// (as the full decoding reads every number) can never push them out of range.
+// Integers of up to 18 digits fit 64 bits with room to spare; longer ones are left to
+// the full decoding.
 constexpr int kMaximumIntegerDigits = 18;
 
 // Bytes that stand for themselves inside a JSON string: printable ASCII but the quote
@@ -142,7 +142,8 @@ public:
         return false;
     }
 
-    // A whole number in plain digits, with the value the full decoding reads from it.
+    // A whole number in plain digits, with the value the full decoding reads from it:
+    // exactly, as it reads every whole number.
     bool integer(qint64 *out = nullptr)
     {
         const bool negative = literal("-");
@@ -156,7 +157,7 @@ public:
         if (peek('.') || peek('e') || peek('E'))
             return false;
         if (out)
-            *out = qint64(double(negative ? -value : value)); // rounded as the full decoding rounds it
+            *out = negative ? -value : value;
         return true;
     }
 

@@ -68,6 +68,13 @@ TEST(TranscriptSegmentCoding, RoundTripsAndLeavesOutAnAbsentTarget)
     EXPECT_EQ(TranscriptSegment::fromJson(Json::parse(R"({"id":"s","language":"en","text":"","startMs":0,"endMs":0,
         "isFinal":false,"targetLanguage":null,"extra":1})")),
               segment("", 0, 0, false, LanguageCode::english, std::nullopt, "s"));
+
+    // Times past 2^53 come back as they went out, not rounded to a double's neighbour.
+    const QByteArray late = R"({"endMs":9007199254740995,"id":"s","isFinal":true,"language":"en",)"
+                            R"("startMs":9007199254740993,"text":""})";
+    const TranscriptSegment read = TranscriptSegment::fromJson(Json::parse(late));
+    EXPECT_EQ(read.startMs, 9007199254740993);
+    EXPECT_EQ(Json::serialize(read.toJson()), late);
 }
 
 TEST(TranscriptSegmentCoding, IsStrict)

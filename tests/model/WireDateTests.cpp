@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct DateCase
@@ -75,6 +77,43 @@ TEST(JsonCoding, OptionalKeysAcceptNullButNotAWrongType)
     EXPECT_THROW((void)Json::integer(object, QLatin1StringView("c")), DecodingError);
     EXPECT_EQ(Json::lenientString(object, QLatin1StringView("b")), std::nullopt);
     EXPECT_EQ(Json::lenientString(object, QLatin1StringView("d")), QStringLiteral("x"));
+}
+
+TEST(JsonCoding, WholeNumbersReadExactlyAcrossSixtyFourBits)
+{
+    struct Case
+    {
+        const char *json;
+        std::optional<qint64> expected; // nullopt: not a whole number that fits
+    };
+    const Case cases[] = {
+        {"9007199254740993", 9007199254740993},
+        {"-9007199254740993", -9007199254740993},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"9223372036854775808", std::nullopt},
+        {"1e19", std::nullopt},
+        {"5.0", 5},
+        {"1e3", 1000},
+        {"-0", 0},
+        {"5.5", std::nullopt},
+        {"\"5\"", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        const QJsonObject object = Json::parse(QByteArray(R"({"n":)") + c.json + "}").toObject();
+        const QLatin1StringView key("n");
+        EXPECT_EQ(Json::lenientInteger(object, key), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(Json::integer(object, key), *c.expected);
+            EXPECT_EQ(Json::optionalInteger(object, key), c.expected);
+            EXPECT_EQ(Json::toInteger(object.value(key), "n"), *c.expected);
+            EXPECT_EQ(Json::toInteger(object.constBegin().value(), "n"), *c.expected);
+        } else {
+            EXPECT_THROW((void)Json::integer(object, key), DecodingError);
+            EXPECT_THROW((void)Json::toInteger(object.constBegin().value(), "n"), DecodingError);
+        }
+    }
 }
 
 TEST(JsonCoding, ParsesScalarsButNotTrailingGarbage)

@@ -149,8 +149,8 @@ TEST(NotePayload, HeadsOfWrittenPayloadsAgreeWithTheFullDecoding)
     rawTab.replace(R"(break\ttab)", "break\ttab");
     EXPECT_FALSE(NotePayload::noteHead(rawTab));
     EXPECT_EQ(NoteStoreEngine::decodeNote(rawTab).ownerId, QStringLiteral("guest:abc"));
-    // The full decoding reads every number through a double, and so does the head.
-    EXPECT_EQ(NotePayload::noteHead(NotePayload::encode(everything()))->revision, 9'007'199'254'740'992);
+    // Whole numbers past 2^53 are read exactly by both.
+    EXPECT_EQ(NotePayload::noteHead(NotePayload::encode(everything()))->revision, 9'007'199'254'740'993);
 
     NotePatch partial;
     partial.title = QStringLiteral("only the title");
