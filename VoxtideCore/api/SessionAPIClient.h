@@ -281,14 +281,16 @@ struct SessionAPIClient
 
     // Reads "X-Next-Cursor" of a page: nullopt when the listing is complete, else the
     // cursor of the next page, which joins `seenCursors`. A cursor already seen is
-    // invalidResponse. Note that Qt's HTTP stack (6.4) drops a header whose value is
-    // empty, so over the wire an empty cursor arrives as an absent one.
-    [[nodiscard]] static std::optional<QString> advanceCursor(const HTTPResponse &response, PagingEnd end,
-                                                              QSet<QString> &seenCursors);
+    // invalidResponse. Cursors are opaque bytes, kept and compared as received. Note
+    // that Qt's HTTP stack (6.4) drops a header whose value is empty, so over the wire
+    // an empty cursor arrives as an absent one.
+    [[nodiscard]] static std::optional<QByteArray> advanceCursor(const HTTPResponse &response, PagingEnd end,
+                                                                 QSet<QByteArray> &seenCursors);
 
     // The page request: `url` with its query replaced by "limit" then, when given,
-    // "cursor", both percent-encoded as query values. invalidBaseURL when no URL forms.
-    [[nodiscard]] static QUrl pageURL(const QUrl &url, int limit, const std::optional<QString> &cursor);
+    // "cursor", both percent-encoded as query values, the cursor byte for byte.
+    // invalidBaseURL when no URL forms.
+    [[nodiscard]] static QUrl pageURL(const QUrl &url, int limit, const std::optional<QByteArray> &cursor);
 
     // Every record of every page, in the order received. `decode` reads one element
     // and throws DecodingError; one element it rejects fails the whole run.

@@ -24,16 +24,17 @@ int compareByScalarValues(QStringView a, QStringView b)
 
 } // namespace
 
-QUrl SessionAPIClient::pageURL(const QUrl &url, int limit, const std::optional<QString> &cursor)
+QUrl SessionAPIClient::pageURL(const QUrl &url, int limit, const std::optional<QByteArray> &cursor)
 {
     if (!url.isValid() || url.isEmpty())
         throw APIClientError::invalidBaseURL();
     // Built by hand rather than with QUrlQuery, which leaves "+" alone: an opaque
     // cursor must come back to the server byte for byte, and a bare "+" in a query is
-    // read as a blank by many servers.
+    // read as a blank by many servers. Its bytes are escaped as they are, never read as
+    // text first, so a cursor that is not UTF-8 survives too.
     QByteArray query = "limit=" + QByteArray::number(limit);
     if (cursor)
-        query += "&cursor=" + QUrl::toPercentEncoding(*cursor);
+        query += "&cursor=" + cursor->toPercentEncoding();
     QUrl page = url;
     page.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     if (!page.isValid())
@@ -41,18 +42,19 @@ QUrl SessionAPIClient::pageURL(const QUrl &url, int limit, const std::optional<Q
     return page;
 }
 
-std::optional<QString> SessionAPIClient::advanceCursor(const HTTPResponse &response, PagingEnd end,
-                                                       QSet<QString> &seenCursors)
+std::optional<QByteArray> SessionAPIClient::advanceCursor(const HTTPResponse &response, PagingEnd end,
+                                                          QSet<QByteArray> &seenCursors)
 {
-    const std::optional<QByteArray> next = response.header("X-Next-Cursor");
+    std::optional<QByteArray> next = response.header("X-Next-Cursor");
     if (!next || (end == PagingEnd::absentOrEmptyCursor && next->isEmpty()))
         return std::nullopt;
-    QString cursor = QString::fromUtf8(*next);
-    // A server that hands out a cursor twice would send us round in circles.
-    if (seenCursors.contains(cursor))
+    // A server that hands out a cursor twice would send us round in circles. Compared
+    // as bytes: a reading as text would make cursors that differ in bytes that are not
+    // UTF-8 the same.
+    if (seenCursors.contains(*next))
         throw APIClientError::invalidResponse();
-    seenCursors.insert(cursor);
-    return cursor;
+    seenCursors.insert(*next);
+    return next;
 }
 
 QCoro::Task<void> SessionAPIClient::walkPages(QUrl url, int limit, PagingEnd end,
@@ -60,8 +62,8 @@ QCoro::Task<void> SessionAPIClient::walkPages(QUrl url, int limit, PagingEnd end
 {
     // The run outlives the caller's expression; keep our own copy of the client.
     const SessionAPIClient self = *this;
-    QSet<QString> seenCursors;
-    std::optional<QString> cursor;
+    QSet<QByteArray> seenCursors;
+    std::optional<QByteArray> cursor;
 
     for (;;) {
         const QUrl page = pageURL(url, limit, cursor);

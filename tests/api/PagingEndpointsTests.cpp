@@ -118,6 +118,18 @@ TEST_F(Paging, CursorsTravelBackByteForByte)
 
     EXPECT_EQ(fetchThings(thingsURL()), (std::vector<QString>{"x", "y"}));
     EXPECT_EQ(targets().back(), QByteArray("/api/v1/things?limit=100&cursor=ab%2B%2Fc%3D%26d%25e%20f"));
+
+    // Bytes that are not UTF-8 are neither replaced on the way back nor taken for each
+    // other, which would end the listing as a repeated cursor.
+    backend.clearRequests();
+    backend.queueAnswer("GET", "/api/v1/things", page({"p1"}, QByteArray("k\xff")));
+    backend.queueAnswer("GET", "/api/v1/things", page({"p2"}, QByteArray("k\xfe")));
+    backend.queueAnswer("GET", "/api/v1/things", page({"p3"}, QByteArray("k\xef\xbf\xbd")));
+    backend.queueAnswer("GET", "/api/v1/things", page({"p4"}));
+    EXPECT_EQ(fetchThings(thingsURL()), (std::vector<QString>{"p1", "p2", "p3", "p4"}));
+    EXPECT_EQ(targets(), (std::vector<QByteArray>{"/api/v1/things?limit=100", "/api/v1/things?limit=100&cursor=k%FF",
+                                                  "/api/v1/things?limit=100&cursor=k%FE",
+                                                  "/api/v1/things?limit=100&cursor=k%EF%BF%BD"}));
 }
 
 TEST_F(Paging, AnEmptyCursorHeaderOnTheWireEndsTheListing)
@@ -145,19 +157,19 @@ TEST(PagingCursor, AbsentEmptyAndRepeatedCursors)
     };
 
     for (const End end : {End::absentOrEmptyCursor, End::absentCursor}) {
-        QSet<QString> seen;
+        QSet<QByteArray> seen;
         EXPECT_EQ(SessionAPIClient::advanceCursor(answer(std::nullopt), end, seen), std::nullopt);
-        EXPECT_EQ(SessionAPIClient::advanceCursor(answer("a"), end, seen), QStringLiteral("a"));
-        EXPECT_EQ(SessionAPIClient::advanceCursor(answer("b"), end, seen), QStringLiteral("b"));
+        EXPECT_EQ(SessionAPIClient::advanceCursor(answer("a"), end, seen), QByteArray("a"));
+        EXPECT_EQ(SessionAPIClient::advanceCursor(answer("b"), end, seen), QByteArray("b"));
         EXPECT_THROW((void)SessionAPIClient::advanceCursor(answer("a"), end, seen), APIClientError);
     }
 
     // An empty cursor ends a generic listing; the recording listing sends it back once
     // and takes a second one as a repeat.
-    QSet<QString> generic;
+    QSet<QByteArray> generic;
     EXPECT_EQ(SessionAPIClient::advanceCursor(answer(""), End::absentOrEmptyCursor, generic), std::nullopt);
-    QSet<QString> recordings;
-    EXPECT_EQ(SessionAPIClient::advanceCursor(answer(""), End::absentCursor, recordings), QString());
+    QSet<QByteArray> recordings;
+    EXPECT_EQ(SessionAPIClient::advanceCursor(answer(""), End::absentCursor, recordings), QByteArray());
     try {
         (void)SessionAPIClient::advanceCursor(answer(""), End::absentCursor, recordings);
         ADD_FAILURE() << "a repeated empty cursor was taken";
