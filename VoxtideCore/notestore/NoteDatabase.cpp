@@ -25,6 +25,10 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
+// The schema version this build writes and reads. A database marked with a newer one
+// belongs to a newer build and is never opened for writing.
+constexpr qint64 kSchemaVersion = 3;
+
 // The schema, statement by statement, in the order it is created. Every statement is
 // IF NOT EXISTS: an existing database keeps what it has, and nothing migrates.
 constexpr const char *kSchema[] = {
@@ -79,7 +83,6 @@ constexpr const char *kSchema[] = {
     "    last_error TEXT\n"
     ")",
     "CREATE UNIQUE INDEX IF NOT EXISTS audio_upload_recording_owner ON audio_upload_outbox(recording_id, owner_id)",
-    "PRAGMA user_version=3",
 };
 
 constexpr const char *kPragmas[] = {
@@ -191,16 +194,43 @@ void NoteDatabase::open()
         throw NoteStoreError::invalidDatabase(QStringLiteral("No folder for the note database"));
     makeFolders(folderPath());
     makePrivateFile(m_path);
+    const bool hadWriteAheadLog = ::access(m_encodedFiles[1].constData(), F_OK) == 0;
     openConnection();
     try {
+        refuseNewerSchema(hadWriteAheadLog);
         for (const char *pragma : kPragmas)
             execute(pragma);
         for (const char *statement : kSchema)
             execute(statement);
+        execute(QByteArray("PRAGMA user_version=" + QByteArray::number(kSchemaVersion)).constData());
     } catch (...) {
         close();
         throw;
     }
+}
+
+// Nothing is written before this check: an older build that took over a newer build's
+// database would lose what the newer one keeps there. Reading writes nothing, but closing
+// would checkpoint a write-ahead log into the database file and remove it, so a log that
+// was there before is left as it is; one that SQLite made for this read is empty and goes
+// with the connection.
+void NoteDatabase::refuseNewerSchema(bool hadWriteAheadLog)
+{
+    qint64 version = 0;
+    {
+        Query read = query("PRAGMA user_version");
+        if (read.step())
+            version = read.int64(0);
+    }
+    if (version <= kSchemaVersion)
+        return;
+    if (hadWriteAheadLog)
+        sqlite3_db_config(m_database->getHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    throw NoteStoreError::invalidDatabase(
+        QStringLiteral("It was written by a newer version of Voxtide (schema %1; this version reads up to %2); "
+                       "update Voxtide to open it")
+            .arg(version)
+            .arg(kSchemaVersion));
 }
 
 void NoteDatabase::openConnection()

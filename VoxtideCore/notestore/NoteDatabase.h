@@ -47,8 +47,9 @@ public:
     [[nodiscard]] sqlite3 *handle() const;
 
     // Creates the folder (0700) and the file (0600) when missing, opens the connection,
-    // sets the busy timeout and the pragmas and creates the schema. On failure nothing
-    // stays open. A no-op when already open.
+    // sets the busy timeout and the pragmas and creates the schema. A database of a newer
+    // schema than this build's is refused, its files left as they were. On failure
+    // nothing stays open. A no-op when already open.
     void open();
     // Finalises every statement and closes the connection.
     void close();
@@ -133,6 +134,7 @@ public:
 private:
     void rollbackQuietly() noexcept;
     void openConnection();
+    void refuseNewerSchema(bool hadWriteAheadLog);
 
     QString m_path;
     // The database file and its "-wal" and "-shm" companions, encoded for the file

@@ -191,6 +191,87 @@ TEST(NoteDatabaseOpening, NoDataFolderIsAClearError)
     EXPECT_EQ(storeError([&] { (void)engine.notes(); }).text(), QStringLiteral("No folder for the note database"));
 }
 
+// --- the schema version --------------------------------------------------------------
+
+// A database at `path` as another build leaves it: schema `version`, a table of its
+// own, and (when asked) changes still in the write-ahead log, as after that build crashed.
+void writeDatabase(const QString &path, int version, bool writeAheadLog, bool keepLog)
+{
+    sqlite3 *handle = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &handle), SQLITE_OK);
+    if (writeAheadLog) {
+        ASSERT_EQ(sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const QByteArray sql = "CREATE TABLE future_notes(id TEXT); INSERT INTO future_notes VALUES('n1');"
+                           "PRAGMA user_version="
+        + QByteArray::number(version);
+    ASSERT_EQ(sqlite3_exec(handle, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    if (keepLog) {
+        ASSERT_EQ(sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr), SQLITE_OK);
+    }
+    ASSERT_EQ(sqlite3_close(handle), SQLITE_OK);
+}
+
+// The bytes of the database file and of its log, absent for a missing file.
+std::vector<std::optional<QByteArray>> databaseFiles(const QString &path)
+{
+    std::vector<std::optional<QByteArray>> contents;
+    for (const QString &file : {path, path + QStringLiteral("-wal")}) {
+        QFile reader(file);
+        contents.push_back(reader.open(QIODevice::ReadOnly) ? std::optional(reader.readAll()) : std::nullopt);
+    }
+    return contents;
+}
+
+// An older build must not take over what a newer one wrote: the newer database is
+// refused with a clear error, at every attempt, and not a byte of it or its log changes.
+TEST(NoteDatabaseOpening, ANewerDatabaseIsRefusedAndLeftAsItIs)
+{
+    struct Case
+    {
+        const char *name;
+        bool writeAheadLog;
+        bool keepLog;
+    };
+    const Case cases[] = {
+        {"changes still in the log", true, true},
+        {"log checkpointed", true, false},
+        {"rollback journal", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        const QString database = root.filePath(QStringLiteral("notes.sqlite"));
+        writeDatabase(database, 4, c.writeAheadLog, c.keepLog);
+        const std::vector<std::optional<QByteArray>> before = databaseFiles(database);
+        ASSERT_EQ(before[1].has_value() && !before[1]->isEmpty(), c.keepLog);
+
+        {
+            NoteStoreEngine engine(root.path());
+            for (int attempt = 0; attempt < 2; ++attempt) {
+                const NoteStoreError error = storeError([&] { (void)engine.notes(); });
+                EXPECT_EQ(error.kind(), NoteStoreError::Kind::invalidDatabase);
+                EXPECT_EQ(error.errorDescription().toStdString(),
+                          "The local note database failed: It was written by a newer version of Voxtide "
+                          "(schema 4; this version reads up to 3); update Voxtide to open it");
+                EXPECT_FALSE(engine.database().isOpen());
+            }
+        }
+        EXPECT_TRUE(databaseFiles(database) == before);
+    }
+}
+
+TEST(NoteDatabaseOpening, AnOlderDatabaseIsOpenedAndMarkedCurrent)
+{
+    QTemporaryDir root;
+    writeDatabase(root.filePath(QStringLiteral("notes.sqlite")), 2, true, false);
+    NoteStoreEngine engine(root.path());
+    EXPECT_TRUE(engine.notes().empty());
+    NoteDatabase::Query version = engine.database().query("PRAGMA user_version");
+    ASSERT_TRUE(version.step());
+    EXPECT_EQ(version.int64(0), 3);
+}
+
 // --- the legacy outbox file --------------------------------------------------------
 
 TEST_F(NoteDatabaseTest, LegacyOutboxIsImportedOnceAndKept)
