@@ -1,5 +1,7 @@
 #include "workbench/ListOrderings.h"
 
+#include "model/ScalarValueOrder.h"
+
 #include <QCollator>
 #include <algorithm>
 
@@ -27,10 +29,8 @@ void sortRecordingsNewestFirst(std::vector<Recording> &recordings)
     struct Key
     {
         QDateTime createdAt;
-        // Code points rather than UTF-16 units, which order characters beyond the
-        // Basic Multilingual Plane before some inside it; composed first, so that two
-        // spellings of the same id compare equal.
-        QList<uint> id;
+        // Composed, so that two spellings of the same id compare equal.
+        QString id;
         std::size_t index;
     };
     // Each id is normalised once here rather than on every comparison.
@@ -38,12 +38,12 @@ void sortRecordingsNewestFirst(std::vector<Recording> &recordings)
     keys.reserve(recordings.size());
     for (std::size_t i = 0; i < recordings.size(); ++i) {
         const Recording &recording = recordings[i];
-        keys.push_back({recording.createdAt, recording.id.normalized(QString::NormalizationForm_C).toUcs4(), i});
+        keys.push_back({recording.createdAt, recording.id.normalized(QString::NormalizationForm_C), i});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
         if (a.createdAt != b.createdAt)
             return a.createdAt > b.createdAt;
-        return a.id < b.id;
+        return compareByScalarValues(a.id, b.id) < 0;
     });
 
     std::vector<Recording> sorted;
