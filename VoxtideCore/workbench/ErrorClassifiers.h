@@ -1,0 +1,14 @@
+#pragma once
+
+#include <exception>
+
+// Small tests of a failure that the workbench operations share. Never throw.
+
+// The service says the recording was deleted for good: an HTTP 403 or 410 whose JSON
+// body's "code" (or, without one, "error") is "recording_purged".
+[[nodiscard]] bool isRecordingPurgedError(const std::exception_ptr &error);
+
+// The work was called off rather than failing, so nothing is shown: a cancelled task
+// (TaskCancelled, and the capture and realtime waits' own cancellations) or a request
+// that was cancelled (not one that timed out or failed otherwise).
+[[nodiscard]] bool isCancellationError(const std::exception_ptr &error);

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "audio/FakeAudioDeviceDirectory.h"
+#include "audio/FakeCaptureBackend.h"
+#include "audio/FakeWindowSystem.h"
+#include "realtime/FakeRealtimeSocket.h"
+#include "workbench/FakeNetworkReachability.h"
+#include "workbench/FakeSleepWakeMonitor.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QList>
+#include <QPointer>
+
+// The platform of tests: devices, streams, windows, sockets, the network path and wakes
+// are all driven by the test through the fakes it hands out.
+class FakeWorkbenchPlatform final : public WorkbenchPlatform
+{
+public:
+    FakeWorkbenchPlatform() = default;
+    FakeWorkbenchPlatform(const FakeWorkbenchPlatform &) = delete;
+    FakeWorkbenchPlatform &operator=(const FakeWorkbenchPlatform &) = delete;
+
+    [[nodiscard]] AudioDeviceDirectory &deviceDirectory() override { return directory; }
+    [[nodiscard]] AudioCaptureBackend &captureBackend() override { return backend; }
+    [[nodiscard]] WindowSystem &windowSystem() override { return windows; }
+    [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return sockets.factory(); }
+    [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override;
+    [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override;
+
+    FakeAudioDeviceDirectory directory;
+    FakeCaptureBackend backend;
+    FakeWindowSystem windows;
+    FakeRealtimeSocketFactory sockets;
+    QPointer<FakeNetworkReachability> network;
+    QPointer<FakeSleepWakeMonitor> sleepWake;
+};

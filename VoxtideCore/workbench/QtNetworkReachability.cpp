@@ -1,0 +1,38 @@
+#include "workbench/QtNetworkReachability.h"
+
+#include "workbench/WorkbenchLog.h"
+
+void QtNetworkReachability::start()
+{
+    // One instance serves the whole process; the first start loads it.
+    if (!QNetworkInformation::instance()
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        qCInfo(workbenchLog, "network: no reachability backend; the network state stays unknown");
+        return;
+    }
+    QNetworkInformation *information = QNetworkInformation::instance();
+    connect(information, &QNetworkInformation::reachabilityChanged, this, &QtNetworkReachability::report);
+    QMetaObject::invokeMethod(
+        this, [this, information] { report(information->reachability()); }, Qt::QueuedConnection);
+}
+
+std::optional<bool> QtNetworkReachability::isSatisfied(QNetworkInformation::Reachability reachability)
+{
+    switch (reachability) {
+    case QNetworkInformation::Reachability::Unknown:
+        return std::nullopt;
+    case QNetworkInformation::Reachability::Disconnected:
+        return false;
+    case QNetworkInformation::Reachability::Local:
+    case QNetworkInformation::Reachability::Site:
+    case QNetworkInformation::Reachability::Online:
+        return true;
+    }
+    return std::nullopt;
+}
+
+void QtNetworkReachability::report(QNetworkInformation::Reachability reachability)
+{
+    if (const auto satisfied = isSatisfied(reachability))
+        Q_EMIT pathUpdated(*satisfied);
+}

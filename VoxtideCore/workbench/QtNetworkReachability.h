@@ -1,0 +1,27 @@
+#pragma once
+
+#include "workbench/NetworkReachability.h"
+
+#include <QNetworkInformation>
+
+#include <optional>
+
+// The network path as Qt's network information sees it (NetworkManager on the desktop).
+// Without a usable backend it never reports, so the model's network state stays unknown.
+class QtNetworkReachability final : public NetworkReachability
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(QtNetworkReachability)
+
+public:
+    using NetworkReachability::NetworkReachability;
+
+    void start() override;
+
+    // Whether a reachability counts as a usable path: any network at all, even one
+    // without the internet, is; none when the system does not know.
+    [[nodiscard]] static std::optional<bool> isSatisfied(QNetworkInformation::Reachability reachability);
+
+private:
+    void report(QNetworkInformation::Reachability reachability);
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "model/RawEnum.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+
+// Why a recording left the library, kept per recording so that playback, downloads and
+// the loaders skip it. The library stores these as JSON in the user defaults, per owner.
+struct RecordingDismissal
+{
+    enum class Reason {
+        cloudTrashed, // moved to the service's trash
+        cloudDeleted, // deleted on the service
+        deviceOnly,   // kept only on this computer
+        legacy,       // dismissed by the earlier list format
+    };
+
+    Reason reason = Reason::legacy;
+    bool seenInTrash = false;
+
+    // {"reason": "<case name>", "seenInTrash": true|false}; both members are required and
+    // the reason must be one of the four. Throws DecodingError.
+    [[nodiscard]] static RecordingDismissal fromJson(const QJsonValue &value);
+    [[nodiscard]] QJsonObject toJson() const;
+
+    friend bool operator==(const RecordingDismissal &, const RecordingDismissal &) = default;
+};
+
+template <>
+struct RawValues<RecordingDismissal::Reason>
+{
+    using E = RecordingDismissal::Reason;
+    static constexpr std::array values{
+        std::pair{E::cloudTrashed, std::string_view{"cloudTrashed"}},
+        std::pair{E::cloudDeleted, std::string_view{"cloudDeleted"}},
+        std::pair{E::deviceOnly, std::string_view{"deviceOnly"}},
+        std::pair{E::legacy, std::string_view{"legacy"}},
+    };
+};

@@ -1,0 +1,60 @@
+#include "workbench/TaskHandle.h"
+
+#include "realtime/RealtimeWaiter.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+struct TaskHandle::State
+{
+    bool cancelled = false;
+    std::vector<RealtimeWaiter> sleepers;
+};
+
+TaskHandle TaskHandle::make()
+{
+    TaskHandle handle;
+    handle.m_state = std::make_shared<State>();
+    return handle;
+}
+
+void TaskHandle::cancel() const
+{
+    if (!m_state || m_state->cancelled)
+        return;
+    m_state->cancelled = true;
+    for (const RealtimeWaiter &sleeper : std::exchange(m_state->sleepers, {}))
+        sleeper.finish();
+}
+
+bool TaskHandle::isCancelled() const
+{
+    return m_state && m_state->cancelled;
+}
+
+void TaskHandle::checkCancelled() const
+{
+    if (isCancelled())
+        throw TaskCancelled();
+}
+
+QCoro::Task<bool> TaskHandle::sleep(std::chrono::milliseconds duration) const
+{
+    // The state, not `this`: the handle the call was made on may be gone when the sleep ends.
+    const std::shared_ptr<State> state = m_state ? m_state : std::make_shared<State>();
+    if (state->cancelled)
+        co_return false;
+
+    const RealtimeWaiter waiter;
+    state->sleepers.push_back(waiter);
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [waiter] { waiter.finish(); });
+    timer.start(std::max(duration, std::chrono::milliseconds(0)));
+    co_await waiter;
+
+    std::erase(state->sleepers, waiter);
+    co_return !state->cancelled;
+}

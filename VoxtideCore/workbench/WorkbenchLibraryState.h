@@ -1,0 +1,74 @@
+#pragma once
+
+#include "api/LibraryCapabilityProbe.h"
+#include "model/Defaults.h"
+#include "model/Recording.h"
+#include "model/RemoteCourseSpace.h"
+#include "model/RemoteTrashGroupResult.h"
+#include "model/RemoteTrashedContainer.h"
+#include "workbench/RecordingDismissal.h"
+#include "workbench/WorkbenchStateArea.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// The library of the current owner: course spaces and notebooks, "Recently Deleted", the
+// library notice, the recordings that left the library, and the bookkeeping that keeps
+// an older listing from undoing a newer local change. The library operations change it.
+// One rule of its own: every posted notice (not its removal) increments
+// libraryNoticeSerial, so that the same text posted twice is two changes.
+//
+// Main thread only; owned by the WorkbenchModel.
+class WorkbenchLibraryState final : public WorkbenchStateArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchLibraryState)
+
+public:
+    explicit WorkbenchLibraryState(QObject *parent = nullptr);
+
+    // --- published ------------------------------------------------------------
+    Published<std::vector<RemoteCourseSpace>> courseSpaces{*this};
+    // As listed, for the course of the note context.
+    Published<std::vector<RemoteNotebook>> notebooks{*this};
+    // Course space id to its notebooks.
+    Published<QHash<QString, std::vector<RemoteNotebook>>> notebooksByCourse{*this};
+    Published<bool> supportsRecordingTrash{*this, false};
+    Published<bool> supportsContainerTrash{*this, false};
+    Published<std::vector<Recording>> trashedRecordings{*this};
+    Published<std::vector<RemoteTrashedContainer>> trashedContainers{*this};
+    Published<std::optional<RemoteTrashGroupResult>> lastTrashedGroup{*this};
+    Published<std::optional<QString>> libraryNotice{*this};
+    Published<qint64> libraryNoticeSerial{*this, 0};
+    // Recording id to why it left the library.
+    Published<QHash<QString, RecordingDismissal>> recordingDismissals{*this};
+
+    // --- plain ----------------------------------------------------------------
+    // Guard of the full recordings and library reload, set and read by that reload only.
+    bool isRefreshingWorkspace = false;
+    bool activeLibraryListsLoaded = false;
+    QSet<QString> knownServerContainerIDs;
+    QSet<QString> purgedRecordingCandidates;
+    // Stamped on every listing and every local library change.
+    qint64 listingSequence = 0;
+    qint64 appliedActiveRecordingListing = 0;
+    qint64 appliedRecordingTrashListing = 0;
+    qint64 appliedContainerListing = 0;
+    qint64 appliedContainerTrashListing = 0;
+    qint64 lastRecordingMutation = 0;
+    QHash<QString, qint64> recordingMutationByID;
+    qint64 lastContainerMutation = 0;
+    QHash<QString, qint64> recordingTrashListingByRecording;
+    // Per course space or notebook being deleted for good, its members.
+    QHash<QString, QSet<QString>> purgingContainerMembers;
+    std::optional<LibraryCapabilityProbe> recordingTrashProbe;
+    std::optional<LibraryCapabilityProbe> containerTrashProbe;
+    std::optional<QDateTime> lastLibraryReloadAt;
+    std::chrono::seconds periodicLibraryReloadInterval = Defaults::WorkbenchModel::periodicLibraryReloadInterval;
+};

@@ -1,0 +1,3 @@
+#include "workbench/WorkbenchLog.h"
+
+Q_LOGGING_CATEGORY(workbenchLog, "com.voxtide.apple.workbench")

@@ -1,0 +1,123 @@
+#include "workbench/WorkbenchModel.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "audio/MainThreadRelay.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/PlaybackController.h"
+#include "settings/AppPreferences.h"
+#include "workbench/NetworkReachability.h"
+#include "workbench/SleepWakeMonitor.h"
+#include "workbench/WorkbenchPlatform.h"
+
+WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
+                               HTTPSession urlSession, LocalNoteStore &noteStore, QString anonymousOwnerId,
+                               PlaybackController *playback, UserDefaults &defaults, WorkbenchPlatform &platform,
+                               QObject *parent)
+    : QObject(parent)
+    , m_captureSettingsDefaults(defaults)
+    , m_platform(platform)
+    , m_noteStore(noteStore)
+    , m_anonymousOwnerId(std::move(anonymousOwnerId))
+    , m_relay(MainThreadRelay::create(this))
+    , m_audio(std::make_unique<AudioCaptureCoordinator>(platform.deviceDirectory(), platform.captureBackend(),
+                                                        platform.windowSystem()))
+    , m_realtime(std::make_unique<RealtimeSessionController>(platform.realtimeSocketFactory()))
+    , m_ownPlayback(playback ? nullptr : std::make_unique<PlaybackController>())
+    , m_playback(playback ? playback : m_ownPlayback.get())
+    , m_apiClient{std::move(baseURL), std::move(userID), std::move(accessToken), std::move(urlSession)}
+    , m_noteSync(std::make_unique<NoteSyncCoordinator>(noteStore, m_apiClient))
+    , m_ownPreferences(std::make_unique<AppPreferences>(defaults))
+    , m_preferences(m_ownPreferences.get())
+{
+    installObservers();
+
+    // The stored microphone choice, as it is: copying it in is not the user's pick.
+    m_capture.selectedMicrophoneID.store(m_preferences->selectedMicrophoneID());
+    applySelectedMicrophone();
+    m_capture.m_hasMicrophoneOverride = false;
+    m_audio->setPreferredMicrophoneID(m_capture.selectedMicrophoneID.get());
+
+    installCaptureCallbacks();
+    subscribeToRealtime();
+    subscribeToPlayback();
+    startNetworkMonitor();
+    startWakeObserver();
+
+    // Last: the owner's saved languages and subject replace the defaults.
+    restoreCaptureSettings();
+}
+
+WorkbenchModel::~WorkbenchModel()
+{
+    // Nothing queued for the model may run from here on, and no service may call back
+    // into it while the members go.
+    m_relay->close();
+    m_audio->setOnFrame({});
+    m_audio->setOnCaptureError({});
+    m_audio->setOnSilentInput({});
+    m_audio->setOnMicrophoneMoved({});
+    m_audio->setOnInputDevicesChanged({});
+    m_audio->stop();
+    disconnect(m_realtime.get(), nullptr, this, nullptr);
+    disconnect(m_playback, nullptr, this, nullptr);
+    if (m_networkMonitor)
+        disconnect(m_networkMonitor.get(), nullptr, this, nullptr);
+    if (m_sleepWake)
+        disconnect(m_sleepWake.get(), nullptr, this, nullptr);
+    m_session.microphoneNoticeClear.cancel();
+    m_session.liveTranscriptSaveTask.cancel();
+}
+
+void WorkbenchModel::setPreferences(AppPreferences &preferences)
+{
+    if (&preferences == m_preferences)
+        return;
+    m_preferences = &preferences;
+    applyDefaultMicrophoneIfNotOverridden();
+    applyDefaultInputKindIfNotOverridden();
+}
+
+std::optional<QString> WorkbenchModel::defaultMicrophoneID() const
+{
+    return m_preferences->selectedMicrophoneID();
+}
+
+void WorkbenchModel::setDefaultMicrophoneID(std::optional<QString> id)
+{
+    m_preferences->setSelectedMicrophoneID(id);
+    applyDefaultMicrophoneIfNotOverridden();
+}
+
+AudioInputKind WorkbenchModel::defaultInputKind() const
+{
+    return m_preferences->defaultInputKind();
+}
+
+void WorkbenchModel::setDefaultInputKind(AudioInputKind kind)
+{
+    m_preferences->setDefaultInputKind(kind);
+    applyDefaultInputKindIfNotOverridden();
+}
+
+std::optional<AccountRestriction> WorkbenchModel::currentAccountRestriction() const
+{
+    return m_account.accountRestrictions.get().current();
+}
+
+const std::vector<CaptionTimelinePair> &WorkbenchModel::captionPairs()
+{
+    return m_captions.captionPairsCache.pairs(m_captions.transcriptSegments.get(), m_capture.selectedOutput.get());
+}
+
+void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDefault)
+{
+    if (asDefault) {
+        m_preferences->setSelectedMicrophoneID(deviceID);
+        applyDefaultMicrophoneIfNotOverridden();
+        return;
+    }
+    // The observer applies the pick.
+    m_capture.selectedMicrophoneID.set(std::move(deviceID));
+}

@@ -1,0 +1,249 @@
+#pragma once
+
+#include "api/SessionAPIClient.h"
+#include "auth/AccountRestriction.h"
+#include "captions/CaptionTimelinePair.h"
+#include "model/Recording.h"
+#include "model/RemoteCourseSpace.h"
+#include "model/TranscriptSegment.h"
+#include "workbench/WorkbenchAccountState.h"
+#include "workbench/WorkbenchBannerState.h"
+#include "workbench/WorkbenchCaptionsState.h"
+#include "workbench/WorkbenchCaptureState.h"
+#include "workbench/WorkbenchErrorSink.h"
+#include "workbench/WorkbenchInsightsState.h"
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchNotesState.h"
+#include "workbench/WorkbenchRecordingsState.h"
+#include "workbench/WorkbenchSessionState.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppPreferences;
+class AudioCaptureCoordinator;
+class LocalNoteStore;
+class MainThreadRelay;
+class NetworkReachability;
+class NoteSyncCoordinator;
+class PlaybackController;
+class RealtimeSessionController;
+class SleepWakeMonitor;
+class UserDefaults;
+class WorkbenchPlatform;
+
+// The main window's model: every page, window and menu reads it and calls it. It owns
+// the long-lived services of the window (audio capture, the realtime session, playback,
+// the API client, note sync, the preferences, the network and wake observers) and holds
+// the window's whole state, split by area (capture, live session, captions, notes,
+// library, recordings, insights, account, banner), each area with its own change signal.
+//
+// The process has one, built at start-up and kept until the end; building it never
+// suspends, never fails and loads nothing (the workspace is loaded afterwards, off the
+// main thread). Failures reach the banner, or the sheet that started the operation,
+// through a WorkbenchErrorSink; cancellations are never shown.
+//
+// Main thread only, like every area and service it owns. Callbacks that arrive on other
+// threads (audio frames) reach it through a queued call that is dropped once the model is
+// gone.
+class WorkbenchModel final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchModel)
+
+public:
+    // `noteStore`, `playback` (when given), `defaults` and `platform` outlive the model.
+    // Without `playback` the model makes its own controller with the system's player.
+    WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
+                   HTTPSession urlSession, LocalNoteStore &noteStore, QString anonymousOwnerId,
+                   PlaybackController *playback, UserDefaults &defaults, WorkbenchPlatform &platform,
+                   QObject *parent = nullptr);
+    ~WorkbenchModel() override;
+
+    // --- state ----------------------------------------------------------------------
+    [[nodiscard]] WorkbenchCaptureState &capture() { return m_capture; }
+    [[nodiscard]] const WorkbenchCaptureState &capture() const { return m_capture; }
+    [[nodiscard]] WorkbenchSessionState &session() { return m_session; }
+    [[nodiscard]] const WorkbenchSessionState &session() const { return m_session; }
+    [[nodiscard]] WorkbenchCaptionsState &captions() { return m_captions; }
+    [[nodiscard]] const WorkbenchCaptionsState &captions() const { return m_captions; }
+    [[nodiscard]] WorkbenchNotesState &notes() { return m_notes; }
+    [[nodiscard]] const WorkbenchNotesState &notes() const { return m_notes; }
+    [[nodiscard]] WorkbenchLibraryState &library() { return m_library; }
+    [[nodiscard]] const WorkbenchLibraryState &library() const { return m_library; }
+    [[nodiscard]] WorkbenchRecordingsState &recordings() { return m_recordings; }
+    [[nodiscard]] const WorkbenchRecordingsState &recordings() const { return m_recordings; }
+    [[nodiscard]] WorkbenchInsightsState &insights() { return m_insights; }
+    [[nodiscard]] const WorkbenchInsightsState &insights() const { return m_insights; }
+    [[nodiscard]] WorkbenchAccountState &account() { return m_account; }
+    [[nodiscard]] const WorkbenchAccountState &account() const { return m_account; }
+    [[nodiscard]] WorkbenchBannerState &banner() { return m_banner; }
+    [[nodiscard]] const WorkbenchBannerState &banner() const { return m_banner; }
+
+    // --- owned services -------------------------------------------------------------
+    [[nodiscard]] AudioCaptureCoordinator &audio() { return *m_audio; }
+    [[nodiscard]] RealtimeSessionController &realtime() { return *m_realtime; }
+    [[nodiscard]] PlaybackController &playback() { return *m_playback; }
+    [[nodiscard]] LocalNoteStore &noteStore() { return m_noteStore; }
+    [[nodiscard]] NoteSyncCoordinator &noteSync() { return *m_noteSync; }
+    // A value: copy it for a request. Its token follows the sign-in.
+    [[nodiscard]] const SessionAPIClient &apiClient() const { return m_apiClient; }
+    void setAPIClient(SessionAPIClient client) { m_apiClient = std::move(client); }
+    [[nodiscard]] UserDefaults &captureSettingsDefaults() { return m_captureSettingsDefaults; }
+    [[nodiscard]] const QString &anonymousOwnerId() const { return m_anonymousOwnerId; }
+
+    // The settings store; the application session puts its own in place (it must outlive
+    // the model). A different object re-applies its default microphone and input kind
+    // unless the user overrode them; the same object again changes nothing.
+    [[nodiscard]] AppPreferences &preferences() { return *m_preferences; }
+    void setPreferences(AppPreferences &preferences);
+
+    // Created by startNetworkMonitor() near the end of construction.
+    [[nodiscard]] NetworkReachability *networkMonitor() const { return m_networkMonitor.get(); }
+    // As last reported: none until the first report.
+    [[nodiscard]] std::optional<bool> lastNetworkAvailable() const { return m_lastNetworkAvailable; }
+
+    // --- derived --------------------------------------------------------------------
+    // The preference's microphone; a write stores it there and follows it unless
+    // overridden.
+    [[nodiscard]] std::optional<QString> defaultMicrophoneID() const;
+    void setDefaultMicrophoneID(std::optional<QString> id);
+    // The preference's default input kind; a write stores it there and applies it unless
+    // overridden.
+    [[nodiscard]] AudioInputKind defaultInputKind() const;
+    void setDefaultInputKind(AudioInputKind kind);
+    // Owner of per-account data: none in the signed-out workspace; else the access
+    // token's subject; else the client's user id, trimmed; none when blank.
+    [[nodiscard]] std::optional<QString> currentUserID() const;
+    // False in the signed-out workspace; else whether the client holds a non-empty token
+    // or user id.
+    [[nodiscard]] bool hasAPICredentials() const;
+    [[nodiscard]] std::optional<AccountRestriction> currentAccountRestriction() const;
+
+    // The live page's caption rows: the transcript paired for the selected output. Reading
+    // an unchanged transcript costs a revision comparison; valid until the next call.
+    [[nodiscard]] const std::vector<CaptionTimelinePair> &captionPairs();
+
+    // --- capture settings and audio sources --------------------------------------------
+    void saveCaptureSettings();
+    void restoreCaptureSettings();
+    void applyDefaultInputKindIfNotOverridden();
+    void resetInputKindToDefault();
+    void applySelectedMicrophone();
+    void applyDefaultMicrophoneIfNotOverridden();
+    void resetMicrophoneToDefault();
+    void resetAudioSourcesToDefaults();
+    void refreshMicrophones();
+    // With `asDefault`, stores the choice as the preference (none removes it) and follows
+    // it unless overridden; otherwise picks it for this window.
+    void selectMicrophone(std::optional<QString> deviceID, bool asDefault);
+
+    // --- error routing and notices ---------------------------------------------------
+    // Reports into the banner.
+    [[nodiscard]] WorkbenchErrorSink bannerSink() { return WorkbenchErrorSink(m_banner); }
+    // Reports into `capture` while it is open, else into the banner.
+    [[nodiscard]] WorkbenchErrorSink errorSink(std::shared_ptr<SheetErrorCapture> capture)
+    {
+        return WorkbenchErrorSink(m_banner, std::move(capture));
+    }
+    // Capture moved to another microphone while recording: names the new one and, with
+    // `notify`, says so in the banner for microphoneNoticeDuration.
+    void announceMicrophoneFallback(const QString &from, const QString &to, bool notify);
+
+    // --- reactions to capture, session and system events ----------------------------------
+    void clearSilentInputWarning();
+    void showSilentInputWarning(const QString &deviceName);
+    void updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments);
+    // Called once by construction.
+    void startNetworkMonitor();
+    void handleNetworkPathUpdate(bool satisfied);
+    void handleWake();
+    // The library's listing cycle; the network's return starts a non-periodic one.
+    [[nodiscard]] QCoro::Task<void> reloadRecordings(bool periodic);
+
+    // --- recording lookups ----------------------------------------------------------------
+    // The listing's copy, else the detail page's; null when neither has the id. Valid
+    // until the next change of the recordings area.
+    [[nodiscard]] const Recording *recording(const QString &id) const;
+    // recording(id), else the live session's recording when it has the id.
+    [[nodiscard]] const Recording *knownRecording(const QString &id) const;
+    [[nodiscard]] bool isLiveRecordingBusy() const;
+    [[nodiscard]] bool canUseRecordingAI(const Recording &recording) const;
+    [[nodiscard]] bool canUseRecordingAI(const QString &recordingID) const;
+    // Only recordings the cloud listing reported have cloud data.
+    [[nodiscard]] bool isCloudRecording(const QString &id) const;
+    // None without a token; else its subject; else the client's user id, trimmed; none
+    // when blank.
+    [[nodiscard]] std::optional<QString> accountUserID(const std::optional<QString> &token) const;
+    // `recording` with the outline the model's copy has, when it has none of its own.
+    [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
+
+    // --- note context ---------------------------------------------------------------------
+    // The id a course or notebook name stands for while the server does not know it.
+    [[nodiscard]] static QString localContainerID(const QString &name);
+    // The notebooks known for a course; none when the course is unknown.
+    [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &courseID) const;
+    // Some note, live or trashed, still sits in the device-only containers of the note
+    // context's names.
+    [[nodiscard]] bool hasNotesInLocalNoteContext() const;
+
+Q_SIGNALS:
+    // Bring the main window to the front.
+    void mainWindowPopupRequested();
+    // The signed-in account changed.
+    void accountChanged();
+
+private:
+    void installObservers();
+    void installCaptureCallbacks();
+    void subscribeToRealtime();
+    void subscribeToPlayback();
+    void startWakeObserver();
+
+    void mirrorTranslations();
+    void mirrorPlayback();
+    void followPreferredMicrophone();
+    void writeInputKindFromPreference();
+    void handleCaptureError(const std::exception_ptr &error);
+    QCoro::Task<void> clearMicrophoneNoticeLater(TaskHandle handle, QString text);
+    QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);
+    // The key of the current owner's capture settings.
+    [[nodiscard]] QString captureSettingsKey() const;
+
+    UserDefaults &m_captureSettingsDefaults;
+    WorkbenchPlatform &m_platform;
+    LocalNoteStore &m_noteStore;
+    const QString m_anonymousOwnerId;
+
+    // The areas come first: the services below are wired to them and go before them.
+    WorkbenchCaptureState m_capture;
+    WorkbenchSessionState m_session;
+    WorkbenchCaptionsState m_captions;
+    WorkbenchNotesState m_notes;
+    WorkbenchLibraryState m_library;
+    WorkbenchRecordingsState m_recordings;
+    WorkbenchInsightsState m_insights;
+    WorkbenchAccountState m_account;
+    WorkbenchBannerState m_banner;
+
+    std::shared_ptr<MainThreadRelay> m_relay;
+    std::unique_ptr<AudioCaptureCoordinator> m_audio;
+    std::unique_ptr<RealtimeSessionController> m_realtime;
+    std::unique_ptr<PlaybackController> m_ownPlayback;
+    PlaybackController *m_playback;
+    SessionAPIClient m_apiClient;
+    std::unique_ptr<NoteSyncCoordinator> m_noteSync;
+    std::unique_ptr<AppPreferences> m_ownPreferences;
+    AppPreferences *m_preferences;
+    std::unique_ptr<NetworkReachability> m_networkMonitor;
+    std::optional<bool> m_lastNetworkAvailable;
+    std::unique_ptr<SleepWakeMonitor> m_sleepWake;
+};

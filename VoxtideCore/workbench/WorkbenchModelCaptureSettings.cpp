@@ -1,0 +1,190 @@
+// The capture configuration: its observers, the settings saved per owner, and the rules
+// that let the preferences choose the audio source until the user picks one here.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "realtime/RealtimeSessionController.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
+#include "workbench/CaptureSettings.h"
+
+#include <QScopeGuard>
+
+#include <algorithm>
+
+void WorkbenchModel::installObservers()
+{
+    m_capture.sourceLanguage.observe([this](LanguageCode old) {
+        const LanguageCode source = m_capture.sourceLanguage.get();
+        if (source == old)
+            return;
+        // The targets shrink to one language that is not the new source.
+        const QList<LanguageCode> &targets = m_capture.targetLanguages.get();
+        LanguageCode target = source;
+        if (const auto other = std::find_if(targets.begin(), targets.end(),
+                                            [source](LanguageCode language) { return language != source; });
+            other != targets.end()) {
+            target = *other;
+        } else {
+            for (LanguageCode language : allCases<LanguageCode>()) {
+                if (language != source) {
+                    target = language;
+                    break;
+                }
+            }
+        }
+        m_capture.targetLanguages.set({target});
+        m_capture.selectedOutput.set(target);
+        saveCaptureSettings();
+    });
+    m_capture.targetLanguages.observe([this](const QList<LanguageCode> &old) {
+        if (m_capture.targetLanguages.get() != old)
+            saveCaptureSettings();
+    });
+    m_capture.selectedOutput.observe([this](LanguageCode old) {
+        const LanguageCode output = m_capture.selectedOutput.get();
+        if (output == old)
+            return;
+        m_realtime->selectTargetLanguage(output);
+        saveCaptureSettings();
+    });
+    m_capture.subject.observe([this](AcademicSubject old) {
+        if (m_capture.subject.get() != old)
+            saveCaptureSettings();
+    });
+    m_capture.inputKind.observe([this](AudioInputKind old) {
+        if (m_capture.inputKind.get() != old && !m_capture.isSettingInputKind)
+            m_capture.m_hasInputKindOverride = true;
+    });
+    // Every write, also of the same device: the pick is applied again.
+    m_capture.selectedMicrophoneID.observe([this](const std::optional<QString> &) { applySelectedMicrophone(); });
+}
+
+QString WorkbenchModel::captureSettingsKey() const
+{
+    return CaptureSettings::key(currentUserID().value_or(m_anonymousOwnerId));
+}
+
+void WorkbenchModel::saveCaptureSettings()
+{
+    if (m_capture.isRestoringCaptureSettings)
+        return;
+    CaptureSettings settings;
+    settings.sourceLanguage = m_capture.sourceLanguage.get();
+    settings.targetLanguages = m_capture.targetLanguages.get();
+    settings.selectedOutput = m_capture.selectedOutput.get();
+    settings.subject = m_capture.subject.get();
+    settings.inputKind = m_preferences->defaultInputKind();
+    settings.version = CaptureSettings::currentVersion;
+    m_captureSettingsDefaults.set(captureSettingsKey(), settings.encode());
+}
+
+void WorkbenchModel::restoreCaptureSettings()
+{
+    if (m_session.isRecording.get() || m_session.activeRecordingID || m_session.isStopping
+        || m_session.stopsWrappingUp >= 1)
+        return;
+
+    // Only data count; a record that does not decode stays stored until the next save.
+    const QVariant stored = m_captureSettingsDefaults.object(captureSettingsKey());
+    const std::optional<CaptureSettings> settings = stored.typeId() == QMetaType::QByteArray
+                                                        ? CaptureSettings::decode(stored.toByteArray())
+                                                        : std::nullopt;
+    if (!settings) {
+        applyDefaultInputKindIfNotOverridden();
+        return;
+    }
+
+    m_capture.isRestoringCaptureSettings = true;
+    const auto restored = qScopeGuard([this] { m_capture.isRestoringCaptureSettings = false; });
+
+    m_capture.sourceLanguage.set(settings->sourceLanguage);
+    QList<LanguageCode> targets = settings->targetLanguages;
+    targets.removeAll(settings->sourceLanguage);
+    if (!targets.isEmpty()) {
+        m_capture.targetLanguages.set(targets);
+        m_capture.selectedOutput.set(targets.contains(settings->selectedOutput) ? settings->selectedOutput
+                                                                                : targets.first());
+    }
+    m_capture.subject.set(settings->subject);
+    // Records of the first format kept the window's own input kind; a screen source
+    // chosen then becomes the preference, unless one was set since.
+    if (!settings->version && settings->inputKind != AudioInputKind::microphone)
+        m_preferences->seedDefaultInputKindIfUnset(settings->inputKind);
+    applyDefaultInputKindIfNotOverridden();
+}
+
+void WorkbenchModel::writeInputKindFromPreference()
+{
+    m_capture.isSettingInputKind = true;
+    m_capture.inputKind.set(m_preferences->defaultInputKind());
+    m_capture.isSettingInputKind = false;
+}
+
+void WorkbenchModel::applyDefaultInputKindIfNotOverridden()
+{
+    if (m_capture.m_hasInputKindOverride || m_session.isRecording.get() || m_session.activeRecordingID)
+        return;
+    writeInputKindFromPreference();
+}
+
+void WorkbenchModel::resetInputKindToDefault()
+{
+    m_capture.m_hasInputKindOverride = false;
+    if (m_session.isRecording.get() || m_session.activeRecordingID)
+        return;
+    writeInputKindFromPreference();
+}
+
+void WorkbenchModel::applySelectedMicrophone()
+{
+    if (!m_capture.isFollowingDefaultMicrophone)
+        m_capture.m_hasMicrophoneOverride = true;
+    m_audio->setPreferredMicrophoneID(m_capture.selectedMicrophoneID.get());
+    m_capture.microphoneName.set(m_audio->currentMicrophoneName());
+}
+
+void WorkbenchModel::followPreferredMicrophone()
+{
+    m_capture.isFollowingDefaultMicrophone = true;
+    m_capture.selectedMicrophoneID.set(m_preferences->selectedMicrophoneID());
+    m_capture.isFollowingDefaultMicrophone = false;
+}
+
+void WorkbenchModel::applyDefaultMicrophoneIfNotOverridden()
+{
+    // Unlike the input kind, a recording that is only being finished does not hold this.
+    if (m_capture.m_hasMicrophoneOverride || m_session.isRecording.get())
+        return;
+    followPreferredMicrophone();
+}
+
+void WorkbenchModel::resetMicrophoneToDefault()
+{
+    m_capture.m_hasMicrophoneOverride = false;
+    if (!m_session.isRecording.get())
+        followPreferredMicrophone();
+}
+
+void WorkbenchModel::resetAudioSourcesToDefaults()
+{
+    m_capture.m_hasMicrophoneOverride = false;
+    m_capture.m_hasInputKindOverride = false;
+    if (m_session.isRecording.get())
+        return;
+    followPreferredMicrophone();
+    if (!m_session.activeRecordingID)
+        writeInputKindFromPreference();
+}
+
+void WorkbenchModel::refreshMicrophones()
+{
+    m_capture.microphones.set(m_audio->availableMicrophones());
+    const std::optional<MicrophoneDevice> defaultDevice = m_audio->defaultMicrophone();
+    m_capture.defaultMicrophoneName.set(defaultDevice ? std::optional(microphoneLabel(*defaultDevice))
+                                                      : std::nullopt);
+    // While recording the name is the device in use; the fallback notice moves it.
+    if (!m_session.isRecording.get())
+        m_capture.microphoneName.set(m_audio->currentMicrophoneName());
+}

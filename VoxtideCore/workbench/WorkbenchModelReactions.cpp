@@ -1,0 +1,219 @@
+// How the model follows what it does not cause itself: the capture coordinator's
+// callbacks, the realtime session's and the player's published values, the network path
+// and the wake from sleep.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "audio/CaptureErrorText.h"
+#include "audio/MainThreadRelay.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "workbench/NetworkReachability.h"
+#include "workbench/SleepWakeMonitor.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QPointer>
+
+void WorkbenchModel::installCaptureCallbacks()
+{
+    // Each callback reaches the model in a call of its own from the event loop, dropped
+    // once the model is gone; onFrame comes from the capture thread.
+    const std::shared_ptr<MainThreadRelay> relay = m_relay;
+    m_audio->setOnInputDevicesChanged([this, relay] { relay->post([this] { refreshMicrophones(); }); });
+    refreshMicrophones();
+
+    m_audio->setOnFrame([this, relay](const NormalizedAudioFrame &frame) {
+        relay->post([this, frame] {
+            clearSilentInputWarning();
+            // Otherwise the frame goes nowhere: it is already in the recording file.
+            if (m_session.isRecording.get() && !m_session.isTranslationPaused.get() && !m_session.isStopping)
+                m_realtime->sendAudio(frame.sequence, frame.presentationTimeMs, frame.pcm16le24KhzMono);
+        });
+    });
+    m_audio->setOnCaptureError([this, relay](std::exception_ptr error) {
+        relay->post([this, error] { handleCaptureError(error); });
+    });
+    m_audio->setOnSilentInput([this, relay](const QString &name) {
+        relay->post([this, name] { showSilentInputWarning(name); });
+    });
+    m_audio->setOnMicrophoneMoved([this, relay](const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify) {
+        relay->post([this, from = from.name, to = to.name, notify] { announceMicrophoneFallback(from, to, notify); });
+    });
+}
+
+void WorkbenchModel::handleCaptureError(const std::exception_ptr &error)
+{
+    // Outside a session, or while one stops, a capture error changes nothing.
+    if (!m_session.isRecording.get() || m_session.isStopping)
+        return;
+    // Ending the session on it, with "Translation stopped: …" in the banner, belongs to
+    // the live session's operations.
+    qCWarning(workbenchLog, "capture failed during a session: %s", qUtf8Printable(captureErrorDescription(error)));
+}
+
+void WorkbenchModel::subscribeToRealtime()
+{
+    RealtimeSessionController *realtime = m_realtime.get();
+    const auto mirrorSource = [this, realtime] {
+        const std::optional<TranscriptSegment> &segment = realtime->sourceTranscript();
+        m_captions.sourceText.set(segment ? segment->text : QString());
+    };
+    connect(realtime, &RealtimeSessionController::sourceTranscriptChanged, this, mirrorSource);
+    mirrorSource();
+
+    connect(realtime, &RealtimeSessionController::translationsChanged, this, &WorkbenchModel::mirrorTranslations);
+    connect(realtime, &RealtimeSessionController::translationsCleared, this, &WorkbenchModel::mirrorTranslations);
+    mirrorTranslations();
+
+    connect(realtime, &RealtimeSessionController::transcriptSegmentsChanged, this,
+            [this, realtime](const TranscriptSegmentsChange &change) {
+                const std::vector<TranscriptSegment> &segments = realtime->transcriptSegments();
+                m_captions.transcriptSegments.modify(
+                    [&](CaptionTranscript &transcript) { transcript.apply(change, segments); });
+                updateActiveRecordingTranscript(segments);
+            });
+    m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
+    updateActiveRecordingTranscript(realtime->transcriptSegments());
+
+    const auto mirrorSummary = [this, realtime] { m_insights.liveSummary.set(realtime->liveSummary()); };
+    connect(realtime, &RealtimeSessionController::liveSummaryChanged, this, mirrorSummary);
+    mirrorSummary();
+
+    const auto mirrorOutline = [this, realtime] { m_insights.liveOutline.set(realtime->liveOutline()); };
+    connect(realtime, &RealtimeSessionController::liveOutlineChanged, this, mirrorOutline);
+    mirrorOutline();
+
+    const auto mirrorGlossary = [this, realtime] {
+        m_session.glossarySnapshotVersion.set(realtime->glossarySnapshotVersion());
+        m_session.glossarySelectedTermCount.set(realtime->glossarySelectedTermCount());
+    };
+    connect(realtime, &RealtimeSessionController::glossaryChanged, this, mirrorGlossary);
+    mirrorGlossary();
+}
+
+void WorkbenchModel::mirrorTranslations()
+{
+    std::map<LanguageCode, QString> texts;
+    for (const auto &[language, segment] : m_realtime->translations())
+        texts.emplace(language, segment.text);
+    m_captions.translations.set(std::move(texts));
+}
+
+void WorkbenchModel::subscribeToPlayback()
+{
+    connect(m_playback, &PlaybackController::changed, this, &WorkbenchModel::mirrorPlayback);
+    mirrorPlayback();
+}
+
+void WorkbenchModel::mirrorPlayback()
+{
+    // The player announces every position step while it plays; only a change of the
+    // playing flag or the recording is one here.
+    const bool isPlaying = m_playback->isPlaying();
+    const std::optional<QString> playingID = isPlaying ? m_playback->recordingID() : std::nullopt;
+    if (m_recordings.isPlayingRecording.get() != isPlaying)
+        m_recordings.isPlayingRecording.set(isPlaying);
+    if (m_recordings.playingRecordingID.get() != playingID)
+        m_recordings.playingRecordingID.set(playingID);
+}
+
+void WorkbenchModel::clearSilentInputWarning()
+{
+    const std::optional<QString> warning = std::exchange(m_session.silentInputWarning, std::nullopt);
+    // A banner that shows another text meanwhile stays.
+    if (warning && m_banner.bannerError.get() == warning)
+        bannerSink().report(std::nullopt);
+}
+
+void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
+{
+    if (!m_session.isRecording.get() || m_session.isStopping || m_session.isTranslationPaused.get())
+        return;
+    const QString text = QStringLiteral("No audio is coming from ") + deviceName
+                         + QStringLiteral(". Another app may be using it. Choose another microphone in the audio "
+                                          "source menu.");
+    m_session.silentInputWarning = text;
+    bannerSink().report(text);
+}
+
+void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments)
+{
+    if (!m_session.activeRecording)
+        return;
+    Recording &recording = *m_session.activeRecording;
+    recording.transcriptSegments = segments;
+    recording.transcriptSyncedAt = std::nullopt;
+    recording.durationMs
+        = std::max(recording.durationMs, m_session.finishingDurationMs.value_or(m_audio->mediaClockMs()));
+
+    // Changes in between are coalesced into the one save that follows the first.
+    if (m_session.liveTranscriptSaveTask)
+        return;
+    m_session.liveTranscriptSaveTask = TaskHandle::make();
+    saveLiveTranscriptLater(m_session.liveTranscriptSaveTask);
+}
+
+QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
+{
+    QPointer self(this);
+    // Also a cancelled wait saves: what changed must reach the disk.
+    (void)co_await handle.sleep(m_session.liveTranscriptSaveInterval);
+    if (!self)
+        co_return;
+    if (m_session.liveTranscriptSaveTask == handle)
+        m_session.liveTranscriptSaveTask = {};
+    const std::optional<Recording> &recording = m_session.activeRecording;
+    if (!recording || recording->id != m_session.activeRecordingID)
+        co_return;
+    try {
+        LocalRecordingStore::save(*recording);
+    } catch (const std::exception &error) {
+        // The stop saves the recording again.
+        qCWarning(workbenchLog, "live transcript not saved: %s", error.what());
+    }
+}
+
+void WorkbenchModel::startNetworkMonitor()
+{
+    m_networkMonitor = m_platform.makeNetworkReachability();
+    // Queued: each report is handled in an event-loop turn of its own.
+    connect(m_networkMonitor.get(), &NetworkReachability::pathUpdated, this, &WorkbenchModel::handleNetworkPathUpdate,
+            Qt::QueuedConnection);
+    m_networkMonitor->start();
+}
+
+void WorkbenchModel::handleNetworkPathUpdate(bool satisfied)
+{
+    if (!satisfied) {
+        m_lastNetworkAvailable = false;
+        return;
+    }
+    const std::optional<bool> previous = std::exchange(m_lastNetworkAvailable, true);
+    m_session.reconnectWait.cancel();
+    // Only a return after a loss reloads; the first report after launch never does.
+    if (previous == false)
+        (void)reloadRecordings(false);
+}
+
+void WorkbenchModel::startWakeObserver()
+{
+    m_sleepWake = m_platform.makeSleepWakeMonitor();
+    connect(m_sleepWake.get(), &SleepWakeMonitor::didWake, this, &WorkbenchModel::handleWake, Qt::QueuedConnection);
+    m_sleepWake->start();
+}
+
+void WorkbenchModel::handleWake()
+{
+    // A wake only cuts a reconnect's back-off short; it reloads nothing.
+    m_session.reconnectWait.cancel();
+}
+
+QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
+{
+    // The listing cycle arrives with the library operations.
+    Q_UNUSED(periodic);
+    co_return;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/Defaults.h"
+#include "model/Note.h"
+#include "model/NoteListOptions.h"
+#include "model/RichTextDocument.h"
+#include "notestore/NoteConflictSnapshot.h"
+#include "notestore/NoteRevisionSnapshot.h"
+#include "notestore/NoteSyncResult.h"
+#include "workbench/TaskHandle.h"
+#include "workbench/WorkbenchStateArea.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The course space and notebook names last resolved for new notes.
+struct NoteContextNames
+{
+    QString courseSpace;
+    QString notebook;
+
+    friend bool operator==(const NoteContextNames &, const NoteContextNames &) = default;
+};
+
+// The notes of the current owner, the note editor's draft, where new notes go, and the
+// state of note sync. The note operations change it. One rule of its own: when the
+// course choice stops being needed, the sync text that asked for it goes away.
+//
+// Main thread only; owned by the WorkbenchModel.
+class WorkbenchNotesState final : public WorkbenchStateArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchNotesState)
+
+public:
+    explicit WorkbenchNotesState(QObject *parent = nullptr);
+
+    // What note sync shows while it can only pull because no course is chosen.
+    [[nodiscard]] static QString chooseCourseToSyncText();
+
+    // --- published ------------------------------------------------------------
+    Published<std::vector<Note>> notes{*this};
+    Published<std::vector<Note>> trashedNotes{*this};
+    // Of the note being inspected, newest first.
+    Published<std::vector<NoteRevisionSnapshot>> noteHistory{*this};
+    Published<bool> isLoadingNoteHistory{*this, false};
+    Published<std::optional<QString>> selectedNoteID{*this};
+    // Where new notes go: names, and server ids once known.
+    Published<QString> courseSpaceName{*this, Defaults::WorkbenchModel::courseSpaceName()};
+    Published<QString> notebookName{*this, Defaults::WorkbenchModel::notebookName()};
+    Published<std::optional<QString>> courseSpaceID{*this};
+    Published<std::optional<QString>> notebookID{*this};
+    // A note created while a recording is active is linked to it.
+    Published<bool> linkNewNotesToRecording{*this, Defaults::WorkbenchModel::linkNewNotesToRecording};
+    Published<QString> noteSearchText{*this};
+    Published<NoteListFilter> noteListFilter{*this, Defaults::WorkbenchModel::noteListFilter};
+    Published<NoteListSort> noteListSort{*this, Defaults::WorkbenchModel::noteListSort};
+    Published<NoteListScope> noteListScope{*this, Defaults::WorkbenchModel::noteListScope};
+    Published<std::optional<QString>> noteRecordingFilterID{*this};
+    // The body being edited for the selected note.
+    Published<RichTextDocument> noteDraft{*this, Defaults::WorkbenchModel::noteDraft()};
+    Published<bool> isSyncingNotes{*this, false};
+    Published<qint64> pendingNoteMutationCount{*this, 0};
+    Published<std::optional<NoteSyncResult>> lastNoteSyncResult{*this};
+    Published<std::optional<QString>> noteSyncError{*this};
+    // The owner's unresolved sync conflicts, oldest first.
+    Published<std::vector<NoteConflictSnapshot>> noteConflicts{*this};
+    // Notes cannot be synced until a course is chosen or created.
+    Published<bool> needsCourseChoice{*this, false};
+
+    // --- plain ----------------------------------------------------------------
+    std::optional<NoteContextNames> resolvedNoteContextNames;
+    bool isNotebookCreationDeferred = false;
+    // Notes with edits not yet saved.
+    QSet<QString> noteDraftDirtyIDs;
+    // Incremented on every editor change of the selected note.
+    qint64 noteDraftGeneration = 0;
+    // The pending debounced save of each note, and the generation of its saves.
+    QHash<QString, TaskHandle> noteSaveTasks;
+    QHash<QString, qint64> noteSaveGenerations;
+    // The scheduled sync; a new schedule cancels the old one.
+    TaskHandle noteSyncTask;
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "captions/CaptionPairsCache.h"
+#include "model/Defaults.h"
+#include "model/Recording.h"
+#include "workbench/TaskHandle.h"
+#include "workbench/WorkbenchStateArea.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+// The recordings of the library and of the detail page, what is known of their cloud
+// copies, and playback as the main window shows it (mirrored from the playback
+// controller). The recording operations change it.
+//
+// Main thread only; owned by the WorkbenchModel.
+class WorkbenchRecordingsState final : public WorkbenchStateArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchRecordingsState)
+
+public:
+    explicit WorkbenchRecordingsState(QObject *parent = nullptr)
+        : WorkbenchStateArea(parent)
+    {
+    }
+
+    // --- published ------------------------------------------------------------
+    Published<std::vector<Recording>> recordings{*this};
+    // Recordings opened in the detail page that are not in `recordings`.
+    Published<QHash<QString, Recording>> detailRecordings{*this};
+    // Recording id to the file extension of its audio on the service.
+    Published<QHash<QString, QString>> remoteAudioFileExtensions{*this};
+    Published<std::optional<QString>> selectedRecordingID{*this};
+    Published<bool> hasListedCloudRecordings{*this, false};
+    Published<bool> isPlayingRecording{*this, false};
+    // The recording loaded in the player while it plays; none otherwise.
+    Published<std::optional<QString>> playingRecordingID{*this};
+    // Waits for its audio to be downloaded before it plays.
+    Published<std::optional<QString>> pendingPlaybackRecordingID{*this};
+
+    // --- plain ----------------------------------------------------------------
+    std::optional<QString> lastOpenedDetailRecordingID;
+    // Recordings the last cloud listing reported.
+    QSet<QString> remoteRecordingIDs;
+    QHash<QString, bool> remoteRecordingHasAudio;
+    QSet<QString> hydratedRecordingIDs;
+    // Per recording, the sequence number of its last local rename.
+    QHash<QString, qint64> recordingTitleChangeByID;
+    std::chrono::nanoseconds recordingTitlePollNanoseconds = Defaults::WorkbenchModel::recordingTitlePollNanoseconds;
+    // The running title poll of each recording; a new poll cancels the old one.
+    QHash<QString, TaskHandle> recordingTitlePollTasks;
+    qint64 playbackRequestGeneration = 0;
+    // A copied recording is kept only while this serial and the account epoch are unchanged.
+    qint64 recordingCopySerial = 0;
+    bool isUploadingAudio = false;
+    // The recording detail page's rows; never shared with the live page's cache.
+    CaptionPairsCache detailCaptionPairsCache;
+};

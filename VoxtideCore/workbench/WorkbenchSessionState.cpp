@@ -1,0 +1,24 @@
+#include "workbench/WorkbenchSessionState.h"
+
+WorkbenchSessionState::WorkbenchSessionState(QObject *parent)
+    : WorkbenchStateArea(parent)
+{
+    isRecording.observe([this](bool) {
+        if (!isRecording.get())
+            resumeStopSettlementWaiters();
+    });
+}
+
+RealtimeWaiter WorkbenchSessionState::addStopSettlementWaiter()
+{
+    RealtimeWaiter waiter;
+    stopSettlementWaiters.push_back(waiter);
+    return waiter;
+}
+
+void WorkbenchSessionState::resumeStopSettlementWaiters()
+{
+    // Emptied first: a waiter resumed here that waits again joins the next round.
+    for (const RealtimeWaiter &waiter : std::exchange(stopSettlementWaiters, {}))
+        waiter.finish();
+}

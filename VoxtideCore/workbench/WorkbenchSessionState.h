@@ -1,0 +1,99 @@
+#pragma once
+
+#include "audio/MicrophoneStartFailure.h"
+#include "auth/SessionConflict.h"
+#include "model/Defaults.h"
+#include "model/Recording.h"
+#include "realtime/RealtimeWaiter.h"
+#include "workbench/TaskHandle.h"
+#include "workbench/WorkbenchStateArea.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// The live session as the main window sees it: whether a session records, pauses,
+// reconnects or is being finished, its clock, and the bookkeeping that keeps overlapping
+// starts and stops apart. The live-session operations change it; this area only holds it
+// and keeps one rule of its own: every write of isRecording as false resumes the callers
+// waiting for the stops to settle.
+//
+// Main thread only; owned by the WorkbenchModel.
+class WorkbenchSessionState final : public WorkbenchStateArea
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchSessionState)
+
+public:
+    explicit WorkbenchSessionState(QObject *parent = nullptr);
+
+    // --- published ------------------------------------------------------------
+    // Also while paused, reconnecting or finishing.
+    Published<bool> isRecording{*this, false};
+    Published<bool> isFinishingRecording{*this, false};
+    Published<bool> isTranslationPaused{*this, false};
+    Published<bool> isReconnecting{*this, false};
+    Published<qint64> elapsedMs{*this, 0};
+    // Another live session of the account is active.
+    Published<std::optional<SessionConflict>> sessionConflict{*this};
+    Published<bool> isResolvingSessionConflict{*this, false};
+    Published<std::optional<MicrophoneStartFailure>> microphoneFailure{*this};
+    // Mirrored from the realtime session.
+    Published<std::optional<QString>> glossarySnapshotVersion{*this};
+    Published<std::optional<qint64>> glossarySelectedTermCount{*this};
+
+    // --- plain ----------------------------------------------------------------
+    // Present from a successful start until the stop has stored the recording.
+    std::optional<QString> activeRecordingID;
+    std::optional<Recording> activeRecording;
+    bool isStartingLiveSession = false;
+    // Incremented at every start; late steps compare it so that an older session's
+    // result never reaches a newer one.
+    int liveSessionStarts = 0;
+    bool isStopping = false;
+    int stopsWrappingUp = 0;
+    int stopsSettling = 0;
+    // Callers suspended until the stops have settled; see resumeStopSettlementWaiters().
+    std::vector<RealtimeWaiter> stopSettlementWaiters;
+    // Awaited by the stop, when set, after the stopped recording's file exists and before
+    // its upload is queued.
+    std::function<QCoro::Task<void>()> beforeQueueingStoppedUpload;
+    std::optional<qint64> finishingDurationMs;
+    TaskHandle sessionConflictResolution;
+    bool lastStartRefusedForConflict = false;
+    std::chrono::seconds sessionConflictRetryWindow = Defaults::WorkbenchModel::sessionConflictRetryWindow;
+    std::chrono::seconds sessionConflictRetryInterval = Defaults::WorkbenchModel::sessionConflictRetryInterval;
+    std::chrono::seconds reconnectGiveUpInterval = Defaults::WorkbenchModel::reconnectGiveUpInterval;
+    // Attempt n waits element min(n - 1, 5).
+    std::array<std::chrono::seconds, 6> reconnectBackoff = Defaults::WorkbenchModel::reconnectBackoff;
+    std::optional<QDateTime> reconnectingSince;
+    TaskHandle reconnectTask;
+    // The back-off wait of the reconnect loop; cancelling it makes the loop try at once.
+    TaskHandle reconnectWait;
+    TaskHandle clockTask;
+    // Removes the microphone-fallback notice after microphoneNoticeDuration.
+    TaskHandle microphoneNoticeClear;
+    std::chrono::milliseconds microphoneNoticeDuration{8000};
+    // The silent-input text shown in the banner, so that it can be taken back.
+    std::optional<QString> silentInputWarning;
+    // Delay of the live transcript save; a negative one counts as none.
+    std::chrono::milliseconds liveTranscriptSaveInterval = Defaults::WorkbenchModel::liveTranscriptSaveInterval;
+    TaskHandle liveTranscriptSaveTask;
+
+    // --- derived --------------------------------------------------------------
+    [[nodiscard]] bool isSettlingStop() const { return stopsSettling > 0; }
+
+    // Waits until the next write of isRecording as false (or the next direct call of
+    // resumeStopSettlementWaiters()).
+    [[nodiscard]] RealtimeWaiter addStopSettlementWaiter();
+    // Takes every waiter out of the list, then resumes them in the order they were added,
+    // each once.
+    void resumeStopSettlementWaiters();
+};

@@ -1,0 +1,164 @@
+// Failures reach the banner, or the sheet that started the operation while its capture
+// is open; cancellations are never shown; the model's own microphone notice.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "api/HTTPSession.h"
+#include "model/APIClientError.h"
+#include "support/RunCoro.h"
+#include "workbench/TaskHandle.h"
+
+#include <QSignalSpy>
+
+using namespace WorkbenchTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ErrorRoutingTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        makeModel();
+    }
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+};
+
+TEST_F(ErrorRoutingTest, AnOpenCaptureTakesTheFailureAndTheBannerStaysUntouched)
+{
+    model->bannerSink().report(s("Unable to rename"));
+    EXPECT_EQ(banner(), s("Unable to rename")) << "no capture: the banner";
+
+    const auto capture = std::make_shared<SheetErrorCapture>();
+    const WorkbenchErrorSink sheet = model->errorSink(capture);
+    QSignalSpy bannerChanges(&model->banner(), &WorkbenchStateArea::changed);
+    sheet.report(s("A course with this name exists"));
+    EXPECT_EQ(capture->error(), s("A course with this name exists"));
+    EXPECT_EQ(banner(), s("Unable to rename"));
+    EXPECT_EQ(bannerChanges.count(), 0) << "nothing is published";
+    sheet.report(std::nullopt);
+    EXPECT_EQ(capture->error(), std::nullopt) << "a later write of none replaces the text";
+
+    // Work started elsewhere meanwhile still reaches the banner.
+    model->bannerSink().report(s("Network lost"));
+    EXPECT_EQ(banner(), s("Network lost"));
+
+    capture->close();
+    sheet.report(s("Too late for the sheet"));
+    EXPECT_EQ(banner(), s("Too late for the sheet")) << "a closed capture is no capture";
+    EXPECT_EQ(capture->error(), std::nullopt);
+}
+
+QCoro::Task<bool> failAfterAWait(WorkbenchErrorSink sink, QString text, std::chrono::milliseconds delay)
+{
+    co_await TaskHandle::make().sleep(delay);
+    sink.report(text);
+    co_return false;
+}
+
+TEST_F(ErrorRoutingTest, TwoSheetActionsAtOnceEachKeepTheirOwnFailure)
+{
+    const auto first = std::make_shared<SheetErrorCapture>();
+    const auto second = std::make_shared<SheetErrorCapture>();
+    auto a = failAfterAWait(model->errorSink(first), s("first"), 30ms);
+    auto b = failAfterAWait(model->errorSink(second), s("second"), 5ms);
+    EXPECT_FALSE(runCoro(std::move(a)));
+    EXPECT_FALSE(runCoro(std::move(b)));
+    EXPECT_EQ(first->error(), s("first"));
+    EXPECT_EQ(second->error(), s("second"));
+    EXPECT_EQ(banner(), std::nullopt);
+}
+
+TEST_F(ErrorRoutingTest, ASheetActionAnswersItsTextAndTellsTheBannerWhenTheSheetIsGone)
+{
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> reported;
+        bool succeeds;
+        bool sheetGone;
+        std::optional<QString> answer;
+        std::optional<QString> banner;
+    };
+    const std::vector<Case> cases{
+        {"success", std::nullopt, true, false, std::nullopt, std::nullopt},
+        {"a reported failure", s("Name taken"), false, false, s("Name taken"), std::nullopt},
+        {"a failure without text", std::nullopt, false, false, s("Could not create the course."), std::nullopt},
+        {"the sheet closed meanwhile", s("Name taken"), false, true, s("Name taken"), s("Name taken")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model->banner().bannerError.set(std::nullopt);
+        std::function<QCoro::Task<bool>(WorkbenchErrorSink)> operation
+            = [c](WorkbenchErrorSink sink) -> QCoro::Task<bool> {
+            if (c.reported)
+                sink.report(c.reported);
+            return [](bool ok) -> QCoro::Task<bool> { co_return ok; }(c.succeeds);
+        };
+        std::function<bool()> gone = [c] { return c.sheetGone; };
+        const std::optional<QString> answer
+            = runCoro(runSheetAction(model->bannerSink(), operation, s("Could not create the course."), gone));
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(banner(), c.banner);
+    }
+}
+
+TEST_F(ErrorRoutingTest, CancellationsAreNeverShownOtherFailuresCarryTheirPrefix)
+{
+    const WorkbenchErrorSink sink = model->bannerSink();
+    sink.reportFailure(std::make_exception_ptr(TaskCancelled()), s("Unable to create note: "));
+    sink.reportFailure(std::make_exception_ptr(TransportError(QNetworkReply::OperationCanceledError, s("canceled"))));
+    EXPECT_EQ(banner(), std::nullopt);
+
+    sink.reportFailure(std::make_exception_ptr(APIClientError::invalidResponse()), s("Unable to create note: "));
+    ASSERT_TRUE(banner());
+    EXPECT_TRUE(banner()->startsWith(s("Unable to create note: "))) << banner()->toStdString();
+    EXPECT_GT(banner()->size(), QStringLiteral("Unable to create note: ").size());
+}
+
+TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNotice)
+{
+    model->session().microphoneNoticeDuration = 40ms;
+    const QString notice = s("Desk is no longer available. Recording continues on Lapel.");
+
+    // Not recording, or stopping: nothing at all.
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    model->session().isRecording.set(true);
+    model->session().isStopping = true;
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    EXPECT_EQ(model->capture().microphoneName.get(), s("Default microphone"));
+    EXPECT_EQ(banner(), std::nullopt);
+    model->session().isStopping = false;
+
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), false);
+    EXPECT_EQ(model->capture().microphoneName.get(), s("Lapel"));
+    EXPECT_EQ(banner(), std::nullopt) << "without notify only the name changes";
+
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    EXPECT_EQ(banner(), notice);
+    EXPECT_TRUE(waitUntil([&] { return !banner(); }));
+
+    // Another text shown meanwhile stays.
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    model->bannerSink().report(s("Upload failed"));
+    spinFor(200ms);
+    EXPECT_EQ(banner(), s("Upload failed"));
+}
+
+TEST_F(ErrorRoutingTest, ANewerFallbackCancelsTheOlderClearing)
+{
+    model->session().isRecording.set(true);
+    model->session().microphoneNoticeDuration = 1h;
+    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    const TaskHandle first = model->session().microphoneNoticeClear;
+
+    model->announceMicrophoneFallback(s("Lapel"), s("Desk"), true);
+    EXPECT_TRUE(first.isCancelled());
+    EXPECT_FALSE(model->session().microphoneNoticeClear.isCancelled());
+    EXPECT_NE(model->session().microphoneNoticeClear, first);
+    EXPECT_EQ(banner(), s("Lapel is no longer available. Recording continues on Desk."));
+}
+
+} // namespace

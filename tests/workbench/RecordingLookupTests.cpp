@@ -1,0 +1,120 @@
+// Finding a recording by id, the live session's busy state, and whether a recording's
+// cloud data may be asked for.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "auth/AuthManagerTestSupport.h"
+
+#include <QJsonObject>
+
+using namespace WorkbenchTest;
+
+namespace {
+
+Recording recordingWith(const QString &id, const QString &title)
+{
+    Recording r;
+    r.id = id;
+    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    r.title = title;
+    return r;
+}
+
+LiveOutline outline(const QString &recordingID)
+{
+    return LiveOutline(recordingID, LanguageCode::mandarin, 1, LiveOutlineSessionKind::lecture,
+                       LiveOutlineTagMeaning::importance, {}, {}, QDateTime(QDate(2025, 3, 1), QTime(10, 0), Qt::UTC));
+}
+
+class RecordingLookupTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        makeModel();
+    }
+    void signIn() const
+    {
+        model->setAPIClient(SessionAPIClient{model->apiClient().baseURL, std::nullopt,
+                                             AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}), HTTPSession()});
+    }
+};
+
+TEST_F(RecordingLookupTest, TheListingWinsOverTheDetailCopyAndTheLiveRecordingIsKnown)
+{
+    model->recordings().recordings.set({recordingWith(s("a"), s("listed"))});
+    model->recordings().detailRecordings.set(
+        {{s("a"), recordingWith(s("a"), s("detail"))}, {s("b"), recordingWith(s("b"), s("detail only"))}});
+    model->session().activeRecording = recordingWith(s("live"), s("running"));
+
+    ASSERT_TRUE(model->recording(s("a")));
+    EXPECT_EQ(model->recording(s("a"))->title, s("listed"));
+    ASSERT_TRUE(model->recording(s("b")));
+    EXPECT_EQ(model->recording(s("b"))->title, s("detail only"));
+    EXPECT_FALSE(model->recording(s("live"))) << "the plain lookup does not know the live recording";
+    ASSERT_TRUE(model->knownRecording(s("live")));
+    EXPECT_EQ(model->knownRecording(s("live"))->title, s("running"));
+    EXPECT_EQ(model->knownRecording(s("a"))->title, s("listed"));
+    EXPECT_FALSE(model->knownRecording(s("nowhere")));
+}
+
+TEST_F(RecordingLookupTest, TheLiveSessionIsBusyUntilItsStopsHaveWrappedUp)
+{
+    WorkbenchSessionState &session = model->session();
+    EXPECT_FALSE(model->isLiveRecordingBusy());
+    session.isRecording.set(true);
+    EXPECT_TRUE(model->isLiveRecordingBusy());
+    session.isRecording.set(false);
+    session.activeRecordingID = s("r1");
+    EXPECT_TRUE(model->isLiveRecordingBusy());
+    session.activeRecordingID.reset();
+    session.isStopping = true;
+    EXPECT_TRUE(model->isLiveRecordingBusy());
+    session.isStopping = false;
+    session.stopsWrappingUp = 1;
+    EXPECT_TRUE(model->isLiveRecordingBusy()) << "after the session stopped, while a stop wraps up";
+    session.stopsWrappingUp = 0;
+    EXPECT_FALSE(model->isLiveRecordingBusy());
+}
+
+TEST_F(RecordingLookupTest, CloudDataNeedsAnAccountAndTheListingsWord)
+{
+    const Recording unknown = recordingWith(s("x"), s("unknown"));
+    model->recordings().remoteRecordingIDs = {s("a")};
+
+    EXPECT_FALSE(model->canUseRecordingAI(unknown)) << "no credentials";
+    EXPECT_FALSE(model->isCloudRecording(s("a")));
+
+    signIn();
+    EXPECT_TRUE(model->canUseRecordingAI(unknown));
+    EXPECT_TRUE(model->canUseRecordingAI(s("not-known-at-all")));
+    EXPECT_TRUE(model->isCloudRecording(s("a")));
+    EXPECT_FALSE(model->isCloudRecording(s("x")));
+
+    model->account().isAnonymousWorkspace = true;
+    EXPECT_FALSE(model->canUseRecordingAI(s("a")));
+    EXPECT_FALSE(model->isCloudRecording(s("a"))) << "even one the last listing reported";
+}
+
+TEST_F(RecordingLookupTest, AReplacementKeepsTheOutlineOnlyTheModelHad)
+{
+    Recording known = recordingWith(s("a"), s("listed"));
+    known.liveOutline = outline(s("a"));
+    model->recordings().recordings.set({known});
+
+    const Recording withoutOutline = recordingWith(s("a"), s("downloaded"));
+    const Recording kept = model->recordingKeepingKnownOutline(withoutOutline);
+    EXPECT_EQ(kept.title, s("downloaded"));
+    EXPECT_EQ(kept.liveOutline, known.liveOutline);
+
+    Recording withOwn = withoutOutline;
+    withOwn.liveOutline = outline(s("other"));
+    EXPECT_EQ(model->recordingKeepingKnownOutline(withOwn).liveOutline, withOwn.liveOutline)
+        << "an outline of its own is never replaced";
+
+    const Recording stranger = recordingWith(s("z"), s("unknown"));
+    EXPECT_EQ(model->recordingKeepingKnownOutline(stranger), stranger);
+}
+
+} // namespace

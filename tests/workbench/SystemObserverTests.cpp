@@ -1,0 +1,114 @@
+// The system observers behind the model's network and wake reactions: Qt's network
+// information, and logind's sleep signal on a private message bus of the test's own.
+
+#include "audio/CaptureTestSupport.h"
+#include "workbench/LogindSleepWakeMonitor.h"
+#include "workbench/QtNetworkReachability.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+TEST(NetworkReachabilityTest, AnyNetworkIsAUsablePathAndAnUnknownOneIsNoReport)
+{
+    using R = QNetworkInformation::Reachability;
+    EXPECT_EQ(QtNetworkReachability::isSatisfied(R::Unknown), std::nullopt);
+    EXPECT_EQ(QtNetworkReachability::isSatisfied(R::Disconnected), false);
+    EXPECT_EQ(QtNetworkReachability::isSatisfied(R::Local), true);
+    EXPECT_EQ(QtNetworkReachability::isSatisfied(R::Site), true);
+    EXPECT_EQ(QtNetworkReachability::isSatisfied(R::Online), true);
+}
+
+TEST(NetworkReachabilityTest, StartingNeverReportsFromInsideTheCall)
+{
+    QtNetworkReachability reachability;
+    QSignalSpy reports(&reachability, &NetworkReachability::pathUpdated);
+    reachability.start();
+    EXPECT_EQ(reports.count(), 0);
+    spinFor(50ms); // whatever the system knows arrives from the event loop, if anything
+}
+
+// A message bus of the test's own, with logind's name taken by the test.
+class PrivateBus
+{
+public:
+    PrivateBus()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+            return;
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
+            return;
+        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("logind-stand-in"));
+        m_daemon.kill();
+        m_daemon.waitForFinished(5000);
+    }
+    PrivateBus(const PrivateBus &) = delete;
+    PrivateBus &operator=(const PrivateBus &) = delete;
+
+    [[nodiscard]] const QString &address() const { return m_address; }
+
+    // The connection that plays logind.
+    [[nodiscard]] QDBusConnection logind() const
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("logind-stand-in"));
+        bus.registerService(QString::fromLatin1(LogindSleepWakeMonitor::service));
+        return bus;
+    }
+
+    void prepareForSleep(bool start) const
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(LogindSleepWakeMonitor::path),
+                                                         QString::fromLatin1(LogindSleepWakeMonitor::interface),
+                                                         QStringLiteral("PrepareForSleep"));
+        signal << start;
+        logind().send(signal);
+    }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+TEST(LogindSleepWakeMonitorTest, OnlyTheReturnFromSleepIsAWake)
+{
+    PrivateBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    (void)bus.logind(); // takes logind's name before the monitor listens
+
+    LogindSleepWakeMonitor monitor(bus.address());
+    QSignalSpy wakes(&monitor, &SleepWakeMonitor::didWake);
+    monitor.start();
+
+    bus.prepareForSleep(true);
+    bus.prepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return wakes.count() >= 1; }));
+    spinFor(50ms);
+    EXPECT_EQ(wakes.count(), 1) << "going to sleep is not a wake";
+}
+
+TEST(LogindSleepWakeMonitorTest, WithoutABusNothingHappens)
+{
+    LogindSleepWakeMonitor monitor(QStringLiteral("unix:path=/nonexistent/bus"));
+    QSignalSpy wakes(&monitor, &SleepWakeMonitor::didWake);
+    monitor.start();
+    spinFor(20ms);
+    EXPECT_EQ(wakes.count(), 0);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "audio/CaptureTestSupport.h"
+#include "audio/AudioSnapshotBuilder.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/FakeAudioPlayer.h"
+#include "recordings/PlaybackController.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
+#include "workbench/FakeWorkbenchPlatform.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+// Failures show text as text rather than as UTF-16 code units.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace WorkbenchTest {
+
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Two microphones: "desk" ("Desk", the default) and "lapel" ("Lapel").
+inline AudioDeviceSnapshot deskAndLapel()
+{
+    return AudioSnapshotBuilder()
+        .microphone(1, s("desk"), s("Desk"))
+        .microphone(2, s("lapel"), s("Lapel"))
+        .defaults(s("desk"));
+}
+
+// The model on fakes, in a home of its own: the user defaults, the note database and the
+// recordings folder all live in a temporary folder.
+class ModelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        QStandardPaths::setTestModeEnabled(true);
+        defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("Voxtide/Voxtide.json")));
+        noteStore = std::make_unique<LocalNoteStore>(m_home.filePath(QStringLiteral("notes")));
+        playback = std::make_unique<PlaybackController>([this](const QUrl &) {
+            player = std::make_shared<FakeAudioPlayer>(60);
+            return player;
+        });
+    }
+
+    void TearDown() override
+    {
+        model.reset();
+        // Lets work the model queued or left sleeping run out before the stores go.
+        spinFor(std::chrono::milliseconds(20));
+        playback.reset();
+        noteStore.reset();
+        defaults.reset();
+        qputenv("HOME", m_oldHome);
+    }
+
+    WorkbenchModel &makeModel(std::optional<QString> userID = std::nullopt,
+                              std::optional<QString> accessToken = std::nullopt)
+    {
+        model = std::make_unique<WorkbenchModel>(QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::move(userID),
+                                                 std::move(accessToken), HTTPSession(), *noteStore, anonymousOwnerID,
+                                                 playback.get(), *defaults, platform);
+        return *model;
+    }
+
+    // Lets the queued reactions of the model run.
+    static void settle() { spinFor(std::chrono::milliseconds(10)); }
+
+    [[nodiscard]] QString home() const { return m_home.path(); }
+
+    const QString anonymousOwnerID = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
+    FakeWorkbenchPlatform platform;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<LocalNoteStore> noteStore;
+    std::unique_ptr<PlaybackController> playback;
+    std::shared_ptr<FakeAudioPlayer> player;
+    std::unique_ptr<WorkbenchModel> model;
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_oldHome;
+};
+
+} // namespace WorkbenchTest

@@ -1,0 +1,277 @@
+// How the model follows the capture coordinator, the realtime session, the player, the
+// network path and the wake from sleep.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "audio/SystemAudioStreamError.h"
+#include "model/JsonCoding.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/LocalRecordingStore.h"
+#include "support/RunCoro.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace WorkbenchTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+RealtimeEvent event(const char *json)
+{
+    return RealtimeEvent::fromJson(Json::parse(json));
+}
+
+class ReactionTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        platform.directory.setSnapshot(AudioSnapshotBuilder()
+                                           .sink(10, s("speakers"), 11)
+                                           .microphone(1, s("desk"), s("Desk"))
+                                           .microphone(2, s("lapel"), s("Lapel"))
+                                           .defaults(s("desk"), s("speakers")));
+        makeModel();
+    }
+    void TearDown() override
+    {
+        if (model)
+            model->audio().stop();
+        ModelTest::TearDown();
+    }
+
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+
+    // The realtime session on a fake socket, ready for audio.
+    FakeRealtimeSocket *connectReady()
+    {
+        model->realtime().connect(RealtimeSessionConfiguration{s("session-1"), s("ticket-1"),
+                                                               QUrl(s("https://api.example.com/base")),
+                                                               {LanguageCode::mandarin}, s("token"), std::nullopt},
+                                  false);
+        FakeRealtimeSocket *socket = platform.sockets.last();
+        socket->receiveText(R"({"type":"session.ready"})");
+        return socket;
+    }
+
+    // Delivers one buffer of the running microphone and waits until the model handled it.
+    void deliverFrame()
+    {
+        FakeCaptureStream *stream = platform.backend.lastStream();
+        ASSERT_NE(stream, nullptr);
+        stream->deliver(4800);
+        model->audio().waitForCapturedBuffers();
+        settle();
+    }
+};
+
+TEST_F(ReactionTest, FramesGoToTheSessionOnlyWhileItRecordsUnpausedAndNotStopping)
+{
+    FakeRealtimeSocket *socket = connectReady();
+    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    ASSERT_TRUE(model->audio().isRunning());
+
+    deliverFrame();
+    EXPECT_EQ(socket->sentBinaries().size(), 0) << "not recording";
+
+    model->session().isRecording.set(true);
+    deliverFrame();
+    EXPECT_EQ(socket->sentBinaries().size(), 1);
+
+    model->session().isTranslationPaused.set(true);
+    deliverFrame();
+    model->session().isTranslationPaused.set(false);
+    model->session().isStopping = true;
+    deliverFrame();
+    model->session().isStopping = false;
+    EXPECT_EQ(socket->sentBinaries().size(), 1) << "paused, then stopping";
+
+    deliverFrame();
+    EXPECT_EQ(socket->sentBinaries().size(), 2);
+}
+
+TEST_F(ReactionTest, AFrameTakesBackTheSilentInputWarningButNotAnotherBanner)
+{
+    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    const QString warning = s("No audio is coming from Desk. Another app may be using it. Choose another microphone "
+                              "in the audio source menu.");
+
+    model->showSilentInputWarning(s("Desk"));
+    EXPECT_EQ(banner(), std::nullopt) << "only while recording";
+
+    model->session().isRecording.set(true);
+    model->session().isTranslationPaused.set(true);
+    model->showSilentInputWarning(s("Desk"));
+    EXPECT_EQ(banner(), std::nullopt) << "not while paused";
+    model->session().isTranslationPaused.set(false);
+
+    model->showSilentInputWarning(s("Desk"));
+    EXPECT_EQ(banner(), warning);
+    model->session().isRecording.set(false);
+    deliverFrame(); // a frame clears it whatever the recording state
+    EXPECT_EQ(banner(), std::nullopt);
+    EXPECT_FALSE(model->session().silentInputWarning);
+
+    model->session().isRecording.set(true);
+    model->showSilentInputWarning(s("Desk"));
+    model->bannerSink().report(s("Upload failed"));
+    deliverFrame();
+    EXPECT_EQ(banner(), s("Upload failed"));
+    EXPECT_FALSE(model->session().silentInputWarning);
+}
+
+TEST_F(ReactionTest, AMicrophoneThatVanishesWhileRecordingIsAnnouncedThroughTheCoordinator)
+{
+    model->session().isRecording.set(true);
+    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    deliverFrame();
+
+    platform.directory.setSnapshot(AudioSnapshotBuilder().microphone(2, s("lapel"), s("Lapel")).defaults(s("lapel")));
+    ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
+    EXPECT_EQ(banner(), s("Desk is no longer available. Recording continues on Lapel."));
+    EXPECT_EQ(model->capture().microphoneName.get(), s("Lapel"));
+    EXPECT_EQ(model->capture().microphones.get().size(), 1) << "the list follows as well";
+}
+
+TEST_F(ReactionTest, ACaptureErrorOutsideASessionChangesNothing)
+{
+    runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
+    platform.backend.lastStream()->end(std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed"))));
+    settle();
+    EXPECT_EQ(banner(), std::nullopt);
+    EXPECT_FALSE(model->session().isRecording.get());
+}
+
+TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
+{
+    RealtimeSessionController &realtime = model->realtime();
+    connectReady();
+    realtime.handle(event(R"({"type":"session.ready","glossarySnapshotVersion":"g7","selectedTermCount":12})"));
+    realtime.handle(event(
+        R"({"type":"source.transcript.delta","language":"en","segmentId":"s1","text":"Cells divide","startMs":0,"endMs":800})"));
+    realtime.handle(event(
+        R"({"type":"translation.transcript.delta","language":"zh-CN","segmentId":"s1:translation:zh-CN","text":"细胞分裂","startMs":0,"endMs":800})"));
+    realtime.handle(event(R"({"type":"recording.summary.updated","targetLanguage":"zh-CN","summary":"About cells"})"));
+
+    EXPECT_EQ(model->captions().sourceText.get(), s("Cells divide"));
+    EXPECT_EQ(model->captions().translations.get(),
+              (std::map<LanguageCode, QString>{{LanguageCode::mandarin, s("细胞分裂")}}));
+    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 2);
+    ASSERT_EQ(model->captionPairs().size(), 1u);
+    ASSERT_TRUE(model->captionPairs().front().translation);
+    EXPECT_EQ(model->captionPairs().front().translation->text, s("细胞分裂"));
+    ASSERT_TRUE(model->insights().liveSummary.get());
+    EXPECT_EQ(model->insights().liveSummary.get()->text, s("About cells"));
+    EXPECT_EQ(model->session().glossarySnapshotVersion.get(), s("g7"));
+    EXPECT_EQ(model->session().glossarySelectedTermCount.get(), 12);
+
+    // A new session starts empty, and so do the mirrors.
+    realtime.connect(RealtimeSessionConfiguration{s("session-2"), s("ticket-2"),
+                                                  QUrl(s("https://api.example.com/base")), {LanguageCode::mandarin},
+                                                  s("token"), std::nullopt},
+                     false);
+    EXPECT_EQ(model->captions().sourceText.get(), QString());
+    EXPECT_TRUE(model->captions().translations.get().empty());
+    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
+    EXPECT_TRUE(model->captionPairs().empty());
+}
+
+TEST_F(ReactionTest, PlaybackIsMirroredAndAPausedRecordingIsNotPlaying)
+{
+    playback->load(s("rec-1"), QUrl::fromLocalFile(home() + s("/rec-1.m4a")));
+    ASSERT_TRUE(playback->play());
+    EXPECT_TRUE(model->recordings().isPlayingRecording.get());
+    EXPECT_EQ(model->recordings().playingRecordingID.get(), s("rec-1"));
+
+    playback->pause();
+    EXPECT_FALSE(model->recordings().isPlayingRecording.get());
+    EXPECT_EQ(model->recordings().playingRecordingID.get(), std::nullopt) << "loaded, but not playing";
+    EXPECT_EQ(playback->recordingID(), s("rec-1"));
+}
+
+TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
+{
+    RealtimeSessionController &realtime = model->realtime();
+    connectReady();
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"a","text":"No recording yet"})"));
+    EXPECT_FALSE(model->session().liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
+
+    Recording recording;
+    recording.id = s("live-1");
+    recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    model->session().activeRecordingID = recording.id;
+    model->session().activeRecording = recording;
+    model->session().liveTranscriptSaveInterval = 150ms;
+    const QString file = LocalRecordingStore::metadataURL(recording.id).toLocalFile();
+
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"b","text":"One","startMs":1000})"));
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"c","text":"Two","startMs":2000})"));
+    realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"c","text":"Two.","startMs":2000,"endMs":2600})"));
+    EXPECT_FALSE(QFile::exists(file)) << "coalesced into one save after the delay";
+    EXPECT_EQ(model->session().activeRecording->transcriptSegments.size(), 3u);
+    EXPECT_EQ(model->session().activeRecording->durationMs, 0) << "the capture clock has not moved";
+
+    ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }));
+    const std::optional<Recording> saved = LocalRecordingStore::load(recording.id);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->transcriptSegments.size(), 3u);
+    EXPECT_EQ(saved->transcriptSegments.back().text, s("Two."));
+    EXPECT_FALSE(model->session().liveTranscriptSaveTask.isValid());
+
+    // One save only: the file is not written again without a change.
+    ASSERT_TRUE(QFile::remove(file));
+    spinFor(300ms);
+    EXPECT_FALSE(QFile::exists(file));
+
+    // A recording that is no longer the active one is not written.
+    model->session().activeRecordingID = s("another");
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Three","startMs":3000})"));
+    spinFor(300ms);
+    EXPECT_FALSE(QFile::exists(file));
+}
+
+TEST_F(ReactionTest, OnlyTheNetworksReturnAfterALossCountsAndEveryGoodPathEndsAReconnectWait)
+{
+    FakeNetworkReachability &network = *platform.network;
+    ASSERT_FALSE(model->lastNetworkAvailable());
+
+    model->session().reconnectWait = TaskHandle::make();
+    network.report(true);
+    settle();
+    EXPECT_EQ(model->lastNetworkAvailable(), true);
+    EXPECT_TRUE(model->session().reconnectWait.isCancelled());
+
+    network.report(false);
+    settle();
+    EXPECT_EQ(model->lastNetworkAvailable(), false);
+
+    model->session().reconnectWait = TaskHandle::make();
+    network.report(false);
+    settle();
+    EXPECT_FALSE(model->session().reconnectWait.isCancelled()) << "a bad path leaves the wait alone";
+
+    network.report(true);
+    settle();
+    EXPECT_EQ(model->lastNetworkAvailable(), true);
+    EXPECT_TRUE(model->session().reconnectWait.isCancelled());
+}
+
+TEST_F(ReactionTest, AWakeEndsAReconnectWaitAndNothingElse)
+{
+    platform.sleepWake->wake();
+    settle();
+    EXPECT_FALSE(model->session().reconnectWait.isValid());
+    EXPECT_FALSE(model->lastNetworkAvailable());
+
+    const TaskHandle wait = TaskHandle::make();
+    model->session().reconnectWait = wait;
+    platform.sleepWake->wake();
+    settle();
+    EXPECT_TRUE(wait.isCancelled());
+    EXPECT_EQ(banner(), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,328 @@
+// The model's state areas: their defaults, the observers of the capture configuration,
+// the recording flag's waiters, the notes and library rules, and the dismissal record.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "support/RunCoro.h"
+#include "audio/AudioCaptureCoordinator.h"
+#include "model/JsonCoding.h"
+#include "realtime/RealtimeSessionController.h"
+#include "workbench/CaptureSettings.h"
+
+#include <QSignalSpy>
+
+#include <vector>
+
+using namespace WorkbenchTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+using L = LanguageCode;
+
+class WorkbenchStateTest : public ModelTest
+{
+protected:
+    // The capture settings stored for the signed-out workspace, if any.
+    std::optional<CaptureSettings> stored() const
+    {
+        const QVariant value = defaults->object(CaptureSettings::key(anonymousOwnerID));
+        if (!value.isValid())
+            return std::nullopt;
+        return CaptureSettings::decode(value.toByteArray());
+    }
+    void forgetStored() { defaults->remove(CaptureSettings::key(anonymousOwnerID)); }
+};
+
+QCoro::Task<void> waitForSettlement(WorkbenchSessionState *session, std::vector<int> *resumed, int id)
+{
+    co_await session->addStopSettlementWaiter();
+    resumed->push_back(id);
+}
+
+TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
+{
+    WorkbenchModel &m = makeModel();
+
+    EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
+    EXPECT_EQ(m.capture().targetLanguages.get(), QList<L>{L::mandarin});
+    EXPECT_EQ(m.capture().selectedOutput.get(), L::mandarin);
+    EXPECT_EQ(m.capture().subject.get(), AcademicSubject::general);
+    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::microphone);
+    EXPECT_EQ(m.capture().microphoneName.get(), s("Default microphone"));
+    EXPECT_FALSE(m.capture().hasInputKindOverride());
+    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
+
+    EXPECT_FALSE(m.session().isRecording.get());
+    EXPECT_FALSE(m.session().isSettlingStop());
+    EXPECT_EQ(m.session().reconnectBackoff.back(), 30s);
+    EXPECT_EQ(m.session().reconnectGiveUpInterval, 7200s);
+    EXPECT_EQ(m.session().sessionConflictRetryWindow, 75s);
+    EXPECT_EQ(m.session().liveTranscriptSaveInterval, 5s);
+    EXPECT_FALSE(m.session().reconnectWait.isValid());
+
+    EXPECT_TRUE(m.notes().linkNewNotesToRecording.get());
+    EXPECT_EQ(m.notes().courseSpaceName.get(), s("My courses"));
+    EXPECT_EQ(m.notes().notebookName.get(), s("Lecture notes"));
+    const RichTextDocument &draft = m.notes().noteDraft.get();
+    EXPECT_EQ(draft.schema, s("voxtide.note"));
+    EXPECT_EQ(draft.version, 1);
+    ASSERT_EQ(draft.blocks.size(), 1u);
+    EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
+    EXPECT_EQ(m.notes().noteListSort.get(), NoteListSort::updated);
+
+    EXPECT_EQ(m.library().periodicLibraryReloadInterval, 60s);
+    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 0);
+    EXPECT_EQ(m.recordings().recordingTitlePollNanoseconds, 10s);
+    EXPECT_EQ(m.insights().recordingInsightPollNanoseconds, 2s);
+    EXPECT_FALSE(m.account().isAnonymousWorkspace);
+    EXPECT_FALSE(m.account().accountRestrictions.get().current());
+    EXPECT_FALSE(m.banner().bannerError.get());
+    EXPECT_FALSE(m.lastNetworkAvailable());
+    EXPECT_TRUE(m.captionPairs().empty());
+}
+
+TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows)
+{
+    struct Case
+    {
+        const char *name;
+        QList<L> targets;
+        L output;
+        L newSource;
+        QList<L> expectedTargets;
+    };
+    const std::vector<Case> cases{
+        {"the only target becomes the source", {L::mandarin}, L::mandarin, L::mandarin, {L::english}},
+        {"several targets shrink to the first", {L::spanish, L::french}, L::french, L::german, {L::spanish}},
+        {"the first target clashes", {L::german, L::french}, L::german, L::german, {L::french}},
+        {"no targets at all", {}, L::mandarin, L::japanese, {L::english}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        forgetStored();
+        WorkbenchModel &m = makeModel();
+        m.capture().targetLanguages.set(c.targets);
+        m.capture().selectedOutput.set(c.output);
+        forgetStored();
+
+        m.capture().sourceLanguage.set(c.newSource);
+
+        EXPECT_EQ(m.capture().targetLanguages.get(), c.expectedTargets);
+        EXPECT_EQ(m.capture().selectedOutput.get(), c.expectedTargets.first());
+        EXPECT_EQ(m.realtime().selectedTargetLanguage(), c.expectedTargets.first());
+        const std::optional<CaptureSettings> saved = stored();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->sourceLanguage, c.newSource);
+        EXPECT_EQ(saved->targetLanguages, c.expectedTargets);
+    }
+}
+
+TEST_F(WorkbenchStateTest, WritesThatChangeNothingSaveNothing)
+{
+    WorkbenchModel &m = makeModel();
+    m.capture().targetLanguages.set({L::spanish, L::french});
+    forgetStored();
+
+    m.capture().sourceLanguage.set(L::english);
+    m.capture().targetLanguages.set({L::spanish, L::french});
+    m.capture().subject.set(AcademicSubject::general);
+    m.capture().selectedOutput.set(m.capture().selectedOutput.get());
+    EXPECT_FALSE(stored());
+    EXPECT_FALSE(m.realtime().selectedTargetLanguage()) << "an unchanged output is not sent";
+
+    m.capture().targetLanguages.set({L::french, L::spanish});
+    ASSERT_TRUE(stored()) << "the same languages in another order are a change";
+    EXPECT_EQ(stored()->targetLanguages, (QList<L>{L::french, L::spanish}));
+
+    forgetStored();
+    m.capture().subject.set(AcademicSubject::history);
+    ASSERT_TRUE(stored());
+    EXPECT_EQ(stored()->subject, AcademicSubject::history);
+}
+
+TEST_F(WorkbenchStateTest, OnlyTheUsersOwnChangeOfInputKindIsAnOverride)
+{
+    WorkbenchModel &m = makeModel();
+    m.capture().inputKind.set(AudioInputKind::microphone);
+    EXPECT_FALSE(m.capture().hasInputKindOverride()) << "the same kind again";
+
+    m.capture().isSettingInputKind = true;
+    m.capture().inputKind.set(AudioInputKind::tab);
+    m.capture().isSettingInputKind = false;
+    EXPECT_FALSE(m.capture().hasInputKindOverride()) << "the model's own write";
+
+    m.capture().inputKind.set(AudioInputKind::system);
+    EXPECT_TRUE(m.capture().hasInputKindOverride());
+    EXPECT_FALSE(stored()) << "the input kind itself is not saved";
+}
+
+TEST_F(WorkbenchStateTest, EveryMicrophoneWriteIsAppliedAgainAndCountsAsAPick)
+{
+    platform.directory.setSnapshot(deskAndLapel());
+    WorkbenchModel &m = makeModel();
+    ASSERT_FALSE(m.capture().hasMicrophoneOverride());
+    EXPECT_EQ(m.capture().microphoneName.get(), s("Desk"));
+
+    m.capture().selectedMicrophoneID.set(std::nullopt); // the value it already had
+    EXPECT_TRUE(m.capture().hasMicrophoneOverride());
+
+    m.capture().selectedMicrophoneID.set(s("lapel"));
+    EXPECT_EQ(m.audio().preferredMicrophoneID(), s("lapel"));
+    EXPECT_EQ(m.capture().microphoneName.get(), s("Lapel"));
+}
+
+TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
+{
+    WorkbenchModel &m = makeModel();
+    std::vector<int> resumed;
+    auto first = waitForSettlement(&m.session(), &resumed, 1);
+    auto second = waitForSettlement(&m.session(), &resumed, 2);
+    auto third = waitForSettlement(&m.session(), &resumed, 3);
+
+    m.session().isRecording.set(true);
+    settle();
+    EXPECT_TRUE(resumed.empty()) << "a write of true resumes nobody";
+
+    m.session().isRecording.set(false);
+    EXPECT_TRUE(waitUntil([&] { return resumed.size() == 3; }));
+    EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(m.session().stopSettlementWaiters.empty());
+
+    auto late = waitForSettlement(&m.session(), &resumed, 4);
+    settle();
+    EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next write of false";
+    m.session().isRecording.set(false);
+    EXPECT_TRUE(waitUntil([&] { return resumed.size() == 4; }));
+    settle();
+    EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST_F(WorkbenchStateTest, AnotherPreferencesObjectIsFollowedUnlessOverridden)
+{
+    platform.directory.setSnapshot(deskAndLapel());
+    WorkbenchModel &m = makeModel();
+    UserDefaults otherDefaults(home() + QStringLiteral("/other/Voxtide.json"));
+    AppPreferences other(otherDefaults);
+    other.setSelectedMicrophoneID(s("lapel"));
+    other.setDefaultInputKind(AudioInputKind::tab);
+
+    m.setPreferences(m.preferences());
+    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), std::nullopt) << "the same object changes nothing";
+
+    m.setPreferences(other);
+    EXPECT_EQ(&m.preferences(), &other);
+    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel"));
+    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::tab);
+    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
+    EXPECT_FALSE(m.capture().hasInputKindOverride());
+
+    // Picks made in the window survive a further replacement.
+    m.capture().selectedMicrophoneID.set(s("desk"));
+    m.capture().inputKind.set(AudioInputKind::system);
+    AppPreferences third(otherDefaults);
+    m.setPreferences(third);
+    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("desk"));
+    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
+    model.reset(); // before the preferences it holds
+}
+
+TEST_F(WorkbenchStateTest, EndingTheCourseChoiceTakesBackOnlyItsOwnSyncText)
+{
+    const QString choose = WorkbenchNotesState::chooseCourseToSyncText();
+    struct Case
+    {
+        const char *name;
+        bool before;
+        bool after;
+        std::optional<QString> syncError;
+        std::optional<QString> expected;
+    };
+    const std::vector<Case> cases{
+        {"true to false clears the course text", true, false, choose, std::nullopt},
+        {"true to false keeps another text", true, false, s("Sync failed"), s("Sync failed")},
+        {"true again changes nothing", true, true, choose, choose},
+        {"false to false changes nothing", false, false, choose, choose},
+    };
+    WorkbenchModel &m = makeModel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m.notes().needsCourseChoice.set(c.before);
+        m.notes().noteSyncError.set(c.syncError);
+        m.notes().needsCourseChoice.set(c.after);
+        EXPECT_EQ(m.notes().noteSyncError.get(), c.expected);
+    }
+}
+
+TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
+{
+    WorkbenchModel &m = makeModel();
+    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
+    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
+    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
+    m.library().libraryNotice.set(std::nullopt);
+    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
+}
+
+TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
+{
+    WorkbenchModel &m = makeModel();
+    std::vector<std::unique_ptr<QSignalSpy>> others;
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &m.capture(), &m.session(), &m.notes(), &m.library(), &m.recordings(), &m.insights(), &m.account(),
+             &m.banner()})
+        others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
+    QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);
+
+    RealtimeEvent event;
+    event.type = s("source.transcript.delta");
+    event.language = L::english;
+    event.segmentId = s("seg-1");
+    event.text = s("Good morning");
+    event.startMs = 0;
+    event.endMs = 900;
+    m.realtime().handle(event);
+
+    EXPECT_GE(captions.count(), 1);
+    for (const auto &spy : others)
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(m.captions().sourceText.get(), s("Good morning"));
+    ASSERT_EQ(m.captionPairs().size(), 1u);
+    EXPECT_EQ(m.captionPairs().front().source->text, s("Good morning"));
+}
+
+TEST(RecordingDismissalTest, BothMembersAreRequiredAndTheReasonIsOneOfFour)
+{
+    struct Case
+    {
+        const char *json;
+        std::optional<RecordingDismissal> expected;
+    };
+    using R = RecordingDismissal::Reason;
+    const std::vector<Case> cases{
+        {R"({"reason":"cloudDeleted","seenInTrash":false})", RecordingDismissal{R::cloudDeleted, false}},
+        {R"({"reason":"cloudTrashed","seenInTrash":true})", RecordingDismissal{R::cloudTrashed, true}},
+        {R"({"reason":"deviceOnly","seenInTrash":false,"extra":1})", RecordingDismissal{R::deviceOnly, false}},
+        {R"({"reason":"legacy","seenInTrash":true})", RecordingDismissal{R::legacy, true}},
+        {R"({"reason":"cloudDeleted"})", std::nullopt},
+        {R"({"reason":"archived","seenInTrash":false})", std::nullopt},
+        {R"({"reason":"CloudDeleted","seenInTrash":false})", std::nullopt},
+        {R"({"reason":"cloudDeleted","seenInTrash":"false"})", std::nullopt},
+        {R"({"seenInTrash":false})", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.json);
+        std::optional<RecordingDismissal> decoded;
+        try {
+            decoded = RecordingDismissal::fromJson(Json::parse(c.json));
+        } catch (const DecodingError &) {
+        }
+        EXPECT_EQ(decoded, c.expected);
+        if (decoded) {
+            EXPECT_EQ(RecordingDismissal::fromJson(decoded->toJson()), *decoded);
+        }
+    }
+}
+
+} // namespace
