@@ -29,25 +29,23 @@
 namespace {
 
 constexpr int recordingCount = 200;
-constexpr int segmentsPerRecording = 400;
+constexpr int segmentsPerRecording = 50;
 constexpr int noteCount = 2000;
 constexpr double goalMs = 50;
 
+// Construction reads no recording, so what they hold does not matter; each carries a
+// short transcript all the same.
 Recording lecture(int index)
 {
     Recording r;
-    r.id = QStringLiteral("6F1C2A9E-0B4D-4E55-9C3A-%1").arg(index, 12, 10, QLatin1Char('0'));
+    r.id = QStringLiteral("lecture-%1").arg(index);
     r.ownerId = QStringLiteral("local-user");
-    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addSecs(3600LL * index);
-    r.durationMs = 5'400'000;
-    r.localFileName = r.id + QStringLiteral(".m4a");
+    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addDays(index);
     r.targetLanguages = {LanguageCode::mandarin};
-    r.title = QStringLiteral("Lecture %1").arg(index);
     for (int i = 0; i < segmentsPerRecording; ++i) {
-        const qint64 start = qint64(i) * 2000;
-        r.transcriptSegments.push_back({QStringLiteral("seg-%1").arg(i), LanguageCode::english,
-                                        QStringLiteral("So today we look at how cells divide, sentence %1.").arg(i),
-                                        start, start + 1900, true, std::nullopt});
+        r.transcriptSegments.push_back({QString::number(i), LanguageCode::english,
+                                        QStringLiteral("Cells divide, sentence %1.").arg(i), i * 2000LL,
+                                        i * 2000LL + 1900, true, std::nullopt});
     }
     return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "audio/CaptureTestSupport.h"
 #include "audio/AudioSnapshotBuilder.h"
+#include "audio/CaptureTestSupport.h"
+#include "recordings/RecordingStoreTestSupport.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
@@ -10,21 +11,9 @@
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <ostream>
-
-// Failures show text as text rather than as UTF-16 code units.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace WorkbenchTest {
 
@@ -44,17 +33,16 @@ inline AudioDeviceSnapshot deskAndLapel()
 
 // The model on fakes, in a home of its own: the user defaults, the note database and the
 // recordings folder all live in a temporary folder.
-class ModelTest : public ::testing::Test
+class ModelTest : public RecordingStoreTest::StoreTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_oldHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-        defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("Voxtide/Voxtide.json")));
-        noteStore = std::make_unique<LocalNoteStore>(m_home.filePath(QStringLiteral("notes")));
+        StoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        defaults = std::make_unique<UserDefaults>(home() + QStringLiteral("/Voxtide/Voxtide.json"));
+        noteStore = std::make_unique<LocalNoteStore>(home() + QStringLiteral("/notes"));
         playback = std::make_unique<PlaybackController>([this](const QUrl &) {
             player = std::make_shared<FakeAudioPlayer>(60);
             return player;
@@ -69,7 +57,7 @@ protected:
         playback.reset();
         noteStore.reset();
         defaults.reset();
-        qputenv("HOME", m_oldHome);
+        StoreTest::TearDown();
     }
 
     WorkbenchModel &makeModel(std::optional<QString> userID = std::nullopt,
@@ -84,8 +72,6 @@ protected:
     // Lets the queued reactions of the model run.
     static void settle() { spinFor(std::chrono::milliseconds(10)); }
 
-    [[nodiscard]] QString home() const { return m_home.path(); }
-
     const QString anonymousOwnerID = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
     FakeWorkbenchPlatform platform;
     std::unique_ptr<UserDefaults> defaults;
@@ -93,10 +79,6 @@ protected:
     std::unique_ptr<PlaybackController> playback;
     std::shared_ptr<FakeAudioPlayer> player;
     std::unique_ptr<WorkbenchModel> model;
-
-private:
-    QTemporaryDir m_home;
-    QByteArray m_oldHome;
 };
 
 } // namespace WorkbenchTest
