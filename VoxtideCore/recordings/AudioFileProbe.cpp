@@ -1,15 +1,12 @@
 #include "recordings/AudioFileProbe.h"
 
+#include "recordings/AudioFileDecoder.h"
 #include "recordings/AudioPlayerError.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
 }
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <optional>
@@ -18,31 +15,6 @@ namespace {
 
 // A file whose first packets all fail to decode is damaged beyond what a player skips.
 constexpr int maximumPacketsBeforeAudio = 64;
-
-QString ffmpegText(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-struct Demuxer
-{
-    AVFormatContext *format = nullptr;
-    AVCodecContext *codec = nullptr;
-    AVPacket *packet = nullptr;
-    AVFrame *frame = nullptr;
-
-    Demuxer() = default;
-    Q_DISABLE_COPY_MOVE(Demuxer)
-    ~Demuxer()
-    {
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
-    }
-};
 
 // Where the packets of one track end, for files that do not say how long they are.
 class PacketSpan
@@ -82,43 +54,16 @@ private:
 
 } // namespace
 
-double AudioFileProbe::playableDuration(const QString &path)
+double AudioFileProbe::playableDuration(AudioFileDecoder &decoder)
 {
-    // Anything but a plain file (a folder, a FIFO that would block the open) is refused
-    // before FFmpeg sees it.
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotOpen, QStringLiteral("No such file"));
-    if (!info.isFile())
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotOpen, QStringLiteral("Not a file"));
+    const AVStream &stream = decoder.stream();
+    AVCodecContext &codec = decoder.codec();
+    const FFmpegPointer<AVPacket> packet(av_packet_alloc());
+    const FFmpegPointer<AVFrame> frame(av_frame_alloc());
+    if (!packet || !frame)
+        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, ffmpegErrorText(AVERROR(ENOMEM)));
 
-    Demuxer demuxer;
-    // "file:" keeps a colon in a folder's name from being taken for a protocol.
-    const QByteArray url = "file:" + QFile::encodeName(path);
-    if (const int result = avformat_open_input(&demuxer.format, url.constData(), nullptr, nullptr); result < 0)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotOpen, ffmpegText(result));
-    if (const int result = avformat_find_stream_info(demuxer.format, nullptr); result < 0)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, ffmpegText(result));
-
-    const AVCodec *decoder = nullptr;
-    const int index = av_find_best_stream(demuxer.format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
-    if (index == AVERROR_DECODER_NOT_FOUND)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, QStringLiteral("No decoder for its audio format"));
-    if (index < 0)
-        throw AudioPlayerError(AudioPlayerError::Kind::noAudio, QString());
-    const AVStream &stream = *demuxer.format->streams[index];
-
-    demuxer.codec = avcodec_alloc_context3(decoder);
-    demuxer.packet = av_packet_alloc();
-    demuxer.frame = av_frame_alloc();
-    if (!demuxer.codec || !demuxer.packet || !demuxer.frame)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, ffmpegText(AVERROR(ENOMEM)));
-    if (const int result = avcodec_parameters_to_context(demuxer.codec, stream.codecpar); result < 0)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, ffmpegText(result));
-    if (const int result = avcodec_open2(demuxer.codec, decoder, nullptr); result < 0)
-        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, ffmpegText(result));
-
-    const std::optional<double> declared = declaredDuration(*demuxer.format, stream);
+    const std::optional<double> declared = declaredDuration(decoder.format(), stream);
     PacketSpan span;
     bool decoded = false;
     int lastError = AVERROR_EOF;
@@ -128,36 +73,33 @@ double AudioFileProbe::playableDuration(const QString &path)
     while (!decoded || !declared) {
         if (!decoded && packets >= maximumPacketsBeforeAudio)
             break;
-        const int read = av_read_frame(demuxer.format, demuxer.packet);
-        if (read < 0) {
-            if (read != AVERROR_EOF)
-                lastError = read;
+        if (!decoder.readPacket(*packet)) {
+            if (decoder.lastReadError() != 0)
+                lastError = decoder.lastReadError();
             break;
         }
-        if (demuxer.packet->stream_index == index) {
-            span.add(*demuxer.packet);
-            if (!decoded) {
-                ++packets;
-                if (const int sent = avcodec_send_packet(demuxer.codec, demuxer.packet); sent < 0)
-                    lastError = sent;
-                else if (const int received = avcodec_receive_frame(demuxer.codec, demuxer.frame); received >= 0)
-                    decoded = true;
-                else if (received != AVERROR(EAGAIN))
-                    lastError = received;
-            }
+        span.add(*packet);
+        if (!decoded) {
+            ++packets;
+            if (const int sent = avcodec_send_packet(&codec, packet.get()); sent < 0)
+                lastError = sent;
+            else if (const int received = avcodec_receive_frame(&codec, frame.get()); received >= 0)
+                decoded = true;
+            else if (received != AVERROR(EAGAIN))
+                lastError = received;
         }
-        av_packet_unref(demuxer.packet);
+        av_packet_unref(packet.get());
     }
     if (!decoded) {
         // A decoder that holds audio back gives it up at the end of the data.
-        avcodec_send_packet(demuxer.codec, nullptr);
-        decoded = avcodec_receive_frame(demuxer.codec, demuxer.frame) >= 0;
+        avcodec_send_packet(&codec, nullptr);
+        decoded = avcodec_receive_frame(&codec, frame.get()) >= 0;
     }
     if (!decoded) {
         if (packets == 0)
             throw AudioPlayerError(AudioPlayerError::Kind::noAudio, QString());
         throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode,
-                               lastError == AVERROR_EOF ? QString() : ffmpegText(lastError));
+                               lastError == AVERROR_EOF ? QString() : ffmpegErrorText(lastError));
     }
     return declared.value_or(span.seconds(stream));
 }

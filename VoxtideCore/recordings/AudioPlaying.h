@@ -17,7 +17,7 @@ public:
     virtual void setCurrentTime(double seconds) = 0;
     // The length of the loaded audio.
     [[nodiscard]] virtual double duration() const = 0;
-    // Whether the player is producing sound (or about to, once it has opened the file).
+    // Whether the player is producing sound; false again once the audio ran out.
     [[nodiscard]] virtual bool isPlaying() const = 0;
     // The speed factor; it has an effect only while enableRate is on.
     [[nodiscard]] virtual float rate() const = 0;

@@ -1,6 +1,6 @@
 #include "recordings/PlaybackController.h"
 
-#include "recordings/MediaAudioPlayer.h"
+#include "recordings/FFmpegAudioPlayer.h"
 #include "recordings/PlaybackTime.h"
 
 #include <QThread>
@@ -26,7 +26,7 @@ PlaybackController::~PlaybackController() = default;
 
 std::shared_ptr<AudioPlaying> PlaybackController::defaultMakePlayer(const QUrl &file)
 {
-    return std::make_shared<MediaAudioPlayer>(file);
+    return std::make_shared<FFmpegAudioPlayer>(file);
 }
 
 void PlaybackController::setRate(float rate)
