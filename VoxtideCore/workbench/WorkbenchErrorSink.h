@@ -51,6 +51,9 @@ private:
 // false), the result is the captured text or else `fixedMessage`; and when the sheet that
 // asked is gone by then (`sheetIsGone` answers true), the text also goes to the banner.
 // None when the operation succeeded.
+//
+// Pass the two functions as named std::function values: g++ 12 destroys a lambda that is
+// converted to a coroutine's parameter inside a co_await expression twice.
 [[nodiscard]] QCoro::Task<std::optional<QString>>
 runSheetAction(WorkbenchErrorSink banner, std::function<QCoro::Task<bool>(WorkbenchErrorSink)> operation,
                QString fixedMessage, std::function<bool()> sheetIsGone);
