@@ -1,8 +1,12 @@
 // Listing the local recordings of a large library: 200 recordings of 5,000 transcript
 // segments each, read from a warm disk. The workbench lists them every ten seconds on
-// a timer, so the listing runs off the main thread; the second benchmark reports how
-// long the main thread's event loop went without a turn meanwhile (goal: never more
-// than one frame, 16 ms), beside what the shared machine alone costs it.
+// a timer, so the listing runs off the main thread and remembers what it decoded.
+// Each benchmark runs three ways: "cold" (nothing remembered, the first listing after
+// start), "unchanged" (a reload with nothing changed) and "one_changed" (a reload after
+// one recording was saved again, as a live session does). The background benchmark
+// reports how long the main thread's event loop went without a turn while the listing
+// ran (goal: never more than one frame, 16 ms), beside what the shared machine alone
+// costs it, and how long the main thread then takes to drop the listing it replaces.
 #include "model/Recording.h"
 #include "recordings/LocalRecordingStore.h"
 
@@ -18,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -56,6 +61,26 @@ Recording lecture(int index)
     return r;
 }
 
+enum class Reload
+{
+    cold,
+    unchanged,
+    oneChanged,
+};
+
+const char *nameOf(Reload reload)
+{
+    switch (reload) {
+    case Reload::cold:
+        return "cold";
+    case Reload::unchanged:
+        return "unchanged";
+    case Reload::oneChanged:
+        return "one_changed";
+    }
+    return "";
+}
+
 // A home of its own holding the library, written once for all benchmarks.
 class Library final
 {
@@ -67,7 +92,10 @@ public:
         for (int i = 0; i < recordingCount; ++i)
             LocalRecordingStore::save(lecture(i));
         // Warm: every file has been read once before any timing.
-        (void)LocalRecordingStore::loadAll();
+        (void)LocalRecordingStore::ListingCache().loadAll(LocalRecordingStore::metadataDirectory());
+        // A listing remembers only files last changed two seconds before it; the
+        // library of earlier sessions is older than that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     }
 
 private:
@@ -79,6 +107,25 @@ void ensureLibrary()
     static const Library library;
 }
 
+// Saves one recording again, as a live session does with its recording; always the
+// same one, so that each reload has exactly one changed file.
+void changeOneRecording()
+{
+    static int version = 0;
+    Recording r = lecture(recordingCount - 1);
+    r.durationMs += ++version;
+    LocalRecordingStore::save(r);
+}
+
+// The cache a run lists through, made ready for one more listing of its kind.
+void prepare(Reload reload, std::unique_ptr<LocalRecordingStore::ListingCache> &cache)
+{
+    if (reload == Reload::cold || !cache)
+        cache = std::make_unique<LocalRecordingStore::ListingCache>();
+    if (reload == Reload::oneChanged)
+        changeOneRecording();
+}
+
 void checkListing(benchmark::State &state, const std::vector<Recording> &recordings)
 {
     if (recordings.size() != std::size_t(recordingCount)
@@ -86,24 +133,43 @@ void checkListing(benchmark::State &state, const std::vector<Recording> &recordi
         state.SkipWithError("the listing is incomplete");
 }
 
+// The processor time of one listing on the calling thread.
 void RecordingStore_LoadAll(benchmark::State &state)
 {
+    const auto reload = Reload(state.range(0));
+    state.SetLabel(nameOf(reload));
     ensureLibrary();
+    const QString folder = LocalRecordingStore::metadataDirectory();
+    std::unique_ptr<LocalRecordingStore::ListingCache> cache;
+    if (reload != Reload::cold) {
+        prepare(Reload::cold, cache);
+        (void)cache->loadAll(folder);
+    }
+    LocalRecordingStore::ListingCache::Counts counts;
     for (auto _ : state) {
-        std::vector<Recording> recordings = LocalRecordingStore::loadAll();
+        state.PauseTiming();
+        prepare(reload, cache);
+        state.ResumeTiming();
+        std::vector<Recording> recordings = cache->loadAll(folder, &counts);
         state.PauseTiming();
         checkListing(state, recordings);
         recordings = {};
         state.ResumeTiming();
     }
-    state.counters["recordings"] = recordingCount;
+    state.counters["files_read"] = double(counts.read);
+    state.counters["files_reused"] = double(counts.reused);
     state.counters["segments"] = double(recordingCount) * segmentsPerRecording;
 }
-BENCHMARK(RecordingStore_LoadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecordingStore_LoadAll)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Arg(int(Reload::cold))
+    ->Arg(int(Reload::unchanged))
+    ->Arg(int(Reload::oneChanged));
 
-QCoro::Task<void> loadInto(std::vector<Recording> *out, QEventLoop *loop)
+QCoro::Task<void> loadInto(LocalRecordingStore::ListingCache *cache, std::vector<Recording> *out, QEventLoop *loop)
 {
-    *out = co_await LocalRecordingStore::loadAllInBackground();
+    *out = co_await cache->loadAllInBackground(LocalRecordingStore::metadataDirectory());
     loop->quit();
 }
 
@@ -144,22 +210,34 @@ private:
 };
 
 // The longest wait between two turns of the main thread's event loop while the listing
-// runs, up to and including the hand-over of its result. The machine is shared, so
-// after each listing the same watch runs as long again with nothing else going on:
-// "baseline_stall_ms" is what the machine alone costs the main thread.
+// runs, up to and including the hand-over of its result, and the main thread's time to
+// drop the listing the new one replaces. The machine is shared, so after each listing
+// the same watch runs as long again with nothing else going on: "baseline_stall_ms" is
+// what the machine alone costs the main thread. A cold listing's predecessor came from
+// a cache that is gone, so dropping it frees every text: the cost every reload had
+// before listings remembered their recordings.
 void RecordingStore_LoadAllInBackground_MainThreadStall(benchmark::State &state)
 {
+    const auto reload = Reload(state.range(0));
+    state.SetLabel(nameOf(reload));
     ensureLibrary();
+    std::unique_ptr<LocalRecordingStore::ListingCache> cache;
+    prepare(Reload::cold, cache);
+    std::vector<Recording> previous = cache->loadAll(LocalRecordingStore::metadataDirectory());
     double longestStallMs = 0;
     double longestBaselineMs = 0;
-    double longestFreeMs = 0;
+    double longestDropMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        prepare(reload, cache);
+        state.ResumeTiming();
+
         QEventLoop loop;
         std::vector<Recording> recordings;
         qint64 listingMs = 0;
         {
             StallWatch watch;
-            QCoro::Task<void> listing = loadInto(&recordings, &loop);
+            QCoro::Task<void> listing = loadInto(cache.get(), &recordings, &loop);
             if (!listing.isReady())
                 loop.exec();
             longestStallMs = std::max(longestStallMs, watch.longestMs());
@@ -168,14 +246,15 @@ void RecordingStore_LoadAllInBackground_MainThreadStall(benchmark::State &state)
 
         state.PauseTiming();
         checkListing(state, recordings);
-        // What the caller pays on its own thread when it drops a listing this size.
-        QElapsedTimer freeing;
-        freeing.start();
-        recordings = {};
-        longestFreeMs = std::max(longestFreeMs, double(freeing.nsecsElapsed()) / 1e6);
+        // What the caller pays on its own thread when the new listing takes the old
+        // one's place.
+        QElapsedTimer dropping;
+        dropping.start();
+        previous = std::move(recordings);
+        longestDropMs = std::max(longestDropMs, double(dropping.nsecsElapsed()) / 1e6);
 
         StallWatch idle;
-        QTimer::singleShot(std::chrono::milliseconds(listingMs), &loop, &QEventLoop::quit);
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(listingMs, 50)), &loop, &QEventLoop::quit);
         loop.exec();
         longestBaselineMs = std::max(longestBaselineMs, idle.longestMs());
         state.ResumeTiming();
@@ -183,8 +262,14 @@ void RecordingStore_LoadAllInBackground_MainThreadStall(benchmark::State &state)
     state.counters["max_stall_ms"] = longestStallMs;
     state.counters["baseline_stall_ms"] = longestBaselineMs;
     state.counters["stall_goal_ms"] = stallGoalMs;
-    state.counters["free_result_ms"] = longestFreeMs;
+    state.counters["drop_previous_ms"] = longestDropMs;
 }
-BENCHMARK(RecordingStore_LoadAllInBackground_MainThreadStall)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RecordingStore_LoadAllInBackground_MainThreadStall)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Arg(int(Reload::cold))
+    ->Arg(int(Reload::unchanged))
+    ->Arg(int(Reload::oneChanged));
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <memory>
 #include <system_error>
+#include <utility>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,9 +86,16 @@ QString metadataPath(const QString &recordingID)
                             QStringLiteral("%1 %2").arg(QLatin1StringView(action), path).toStdString());
 }
 
+// The status of a file when it was opened and after it was read to its end.
+struct ReadStatus
+{
+    struct stat opened {};
+    struct stat read {};
+};
+
 // The whole file; nullopt when there is none. Only a regular file is read: a pipe
 // named like a metadata file would hold the listing forever.
-std::optional<QByteArray> readFileIfPresent(const QString &path)
+std::optional<QByteArray> readFileIfPresent(const QString &path, ReadStatus *status = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -114,8 +122,14 @@ std::optional<QByteArray> readFileIfPresent(const QString &path)
             continue;
         if (count < 0)
             fail(errno, "Cannot read", path);
-        if (count == 0)
+        if (count == 0) {
+            if (status) {
+                status->opened = info;
+                if (::fstat(fd, &status->read) != 0)
+                    fail(errno, "Cannot read", path);
+            }
             return bytes;
+        }
         bytes.append(buffer, count);
     }
 }
@@ -181,13 +195,40 @@ void keepOriginal(const QString &path, const QByteArray &bytes)
     }
 }
 
-Recording decode(const QString &path, const QByteArray &bytes)
+Recording decode(const QString &path, const QByteArray &bytes, qsizetype *skippedSegments = nullptr)
 {
     qsizetype skipped = 0;
     Recording recording = Recording::fromMetadata(bytes, &skipped);
     if (skipped > 0)
         keepOriginal(path, bytes);
+    if (skippedSegments)
+        *skippedSegments = skipped;
     return recording;
+}
+
+qint64 nanosecondsOf(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+LocalRecordingStore::ListingCache::FileStamp stampOf(const struct stat &info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanosecondsOf(info.st_mtim),
+            nanosecondsOf(info.st_ctim)};
+}
+
+// How much older than the read a file's times must be before the read is remembered.
+// File times come from the kernel's coarse clock, and some file systems keep whole or
+// even two seconds only: two versions written within that span may share every time.
+constexpr qint64 kSettledNs = 2'000'000'000;
+
+// The one listing cache of the process. Never destroyed: a listing may still run on
+// its own thread when the process exits, and freeing a large library at exit is time
+// lost.
+LocalRecordingStore::ListingCache &processListingCache()
+{
+    static auto *cache = new LocalRecordingStore::ListingCache;
+    return *cache;
 }
 
 void removeIfPresent(const QString &path)
@@ -352,32 +393,121 @@ std::optional<Recording> LocalRecordingStore::load(const QString &recordingID)
 
 std::vector<Recording> LocalRecordingStore::loadAll()
 {
-    const QString folder = metadataDirectory();
-    const std::optional<std::vector<FolderEntry>> entries = listFolder(folder);
-    if (!entries)
-        return {};
-
-    std::vector<Recording> recordings;
-    recordings.reserve(entries->size());
-    for (const FolderEntry &entry : *entries) {
-        if (extensionOf(entry.name).toLower() != u"json")
-            continue;
-        const QString path = QDir(folder).filePath(entry.name);
-        try {
-            if (const std::optional<QByteArray> bytes = readFileIfPresent(path))
-                recordings.push_back(decode(path, *bytes));
-        } catch (const std::system_error &) {
-        } catch (const DecodingError &) {
-        }
-    }
-    std::stable_sort(recordings.begin(), recordings.end(),
-                     [](const Recording &a, const Recording &b) { return a.createdAt > b.createdAt; });
-    return recordings;
+    return processListingCache().loadAll(metadataDirectory());
 }
 
 QCoro::Task<std::vector<Recording>> LocalRecordingStore::loadAllInBackground()
 {
     co_return co_await OnOwnThread<std::vector<Recording>>(&LocalRecordingStore::loadAll);
+}
+
+LocalRecordingStore::ListingCache::ListingCache(Clock now)
+    : m_now(std::move(now))
+{
+}
+
+std::vector<Recording> LocalRecordingStore::ListingCache::loadAll(const QString &metadataFolder, Counts *counts)
+{
+    if (counts)
+        *counts = {};
+    const std::optional<std::vector<FolderEntry>> entries = listFolder(metadataFolder);
+    if (!entries) {
+        forgetAllBut({});
+        return {};
+    }
+
+    Counts tally;
+    QSet<QString> listed;
+    listed.reserve(qsizetype(entries->size()));
+    std::vector<std::shared_ptr<const Recording>> found;
+    found.reserve(entries->size());
+    const QDir folder(metadataFolder);
+    for (const FolderEntry &entry : *entries) {
+        if (extensionOf(entry.name).toLower() != u"json")
+            continue;
+        const QString path = folder.filePath(entry.name);
+        listed.insert(path);
+        if (std::optional<std::shared_ptr<const Recording>> recording = recordingOf(path, tally); recording && *recording)
+            found.push_back(std::move(*recording));
+    }
+    forgetAllBut(listed);
+
+    std::stable_sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return a->createdAt > b->createdAt; });
+    // The copies share every text with the kept recordings; only the lists are new.
+    std::vector<Recording> recordings;
+    recordings.reserve(found.size());
+    for (const std::shared_ptr<const Recording> &recording : found)
+        recordings.push_back(*recording);
+    if (counts)
+        *counts = tally;
+    return recordings;
+}
+
+QCoro::Task<std::vector<Recording>> LocalRecordingStore::ListingCache::loadAllInBackground(QString metadataFolder)
+{
+    // A named awaiter: g++ 12 destroyed a capturing lambda made inside the co_await
+    // expression twice, and the folder's text it held was freed while still in use.
+    OnOwnThread<std::vector<Recording>> listing([this, metadataFolder] { return loadAll(metadataFolder); });
+    co_return co_await listing;
+}
+
+std::optional<std::shared_ptr<const Recording>> LocalRecordingStore::ListingCache::recordingOf(const QString &path,
+                                                                                                Counts &counts)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat info {};
+    if (::stat(encoded.constData(), &info) == 0) {
+        const std::lock_guard lock(m_mutex);
+        const auto known = m_entries.constFind(path);
+        if (known != m_entries.cend() && known->stamp == stampOf(info)) {
+            ++counts.reused;
+            return known->recording;
+        }
+    }
+
+    ++counts.read;
+    ReadStatus status;
+    std::optional<std::shared_ptr<const Recording>> recording;
+    qsizetype skipped = 0;
+    try {
+        if (const std::optional<QByteArray> bytes = readFileIfPresent(path, &status))
+            recording = std::make_shared<const Recording>(decode(path, *bytes, &skipped));
+    } catch (const std::system_error &) {
+    } catch (const DecodingError &) {
+        recording = std::shared_ptr<const Recording>();
+    }
+
+    const FileStamp stamp = stampOf(status.read);
+    const qint64 now = std::chrono::duration_cast<std::chrono::nanoseconds>(m_now().time_since_epoch()).count();
+    const bool remembered = recording && skipped == 0 && stampOf(status.opened) == stamp
+        && std::max(stamp.modifiedNs, stamp.changedNs) <= now - kSettledNs;
+    std::shared_ptr<const Recording> replaced; // released after the lock
+    {
+        const std::lock_guard lock(m_mutex);
+        if (remembered) {
+            Entry &entry = m_entries[path];
+            replaced = std::exchange(entry.recording, *recording);
+            entry.stamp = stamp;
+        } else if (const auto known = m_entries.find(path); known != m_entries.end()) {
+            replaced = std::move(known->recording);
+            m_entries.erase(known);
+        }
+    }
+    return recording;
+}
+
+void LocalRecordingStore::ListingCache::forgetAllBut(const QSet<QString> &paths)
+{
+    std::vector<std::shared_ptr<const Recording>> forgotten; // released after the lock
+    const std::lock_guard lock(m_mutex);
+    for (auto entry = m_entries.begin(); entry != m_entries.end();) {
+        if (paths.contains(entry.key())) {
+            ++entry;
+            continue;
+        }
+        forgotten.push_back(std::move(entry->recording));
+        entry = m_entries.erase(entry);
+    }
 }
 
 void LocalRecordingStore::deleteRecording(const QString &recordingID)

@@ -2,18 +2,25 @@
 
 #include "model/Recording.h"
 
+#include <QHash>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
 
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
 // Where recordings live on this computer, and how they are written, read, listed and
 // deleted: the audio files in "Voxtide/recordings" of the application data folder, and
-// one JSON metadata file per recording in its "metadata" folder. Stateless; every call
-// goes to the file system (or, for the locations, not at all).
+// one JSON metadata file per recording in its "metadata" folder. Every call goes to the
+// file system (or, for the locations, not at all); the listing alone remembers what it
+// decoded, and reads again only the files that changed (see ListingCache).
 //
 // The synchronous operations run on the caller's thread and block it for their file
 // work; they may be called from any thread. File system failures throw
@@ -74,14 +81,91 @@ public:
     // Every recording whose metadata file reads and decodes, newest `createdAt` first;
     // equal dates keep the folder's listing order. A file that does not is left out
     // without a word, so one damaged file never hides the others. No metadata folder:
-    // an empty list. Throws only when the folder cannot be listed.
+    // an empty list. Throws only when the folder cannot be listed. Lists through one
+    // process-wide ListingCache, so a repeated listing reads only what changed.
     [[nodiscard]] static std::vector<Recording> loadAll();
 
     // loadAll() on a thread of its own; the awaiting coroutine resumes on its own
     // thread (which must run an event loop) with the result or loadAll()'s error. The
-    // listing of a large library takes a good part of a second and must not stall the
-    // main thread.
+    // first listing of a large library takes seconds and must not stall the main thread.
     [[nodiscard]] static QCoro::Task<std::vector<Recording>> loadAllInBackground();
+
+    // The listing's memory of the metadata files it decoded. The workbench lists the
+    // recordings every ten seconds, and reading and decoding a large library takes
+    // seconds of processor time, so each decoded recording is kept with its file's stamp
+    // (device, inode, size, and the modification and status-change times to the
+    // nanosecond) and taken again while the file's stamp is unchanged. A file that no
+    // longer decodes is remembered as such; a file that cannot be read, or whose read
+    // left transcript segments out (its original copy must be kept), is read every time.
+    //
+    // File times come from a clock that ticks more coarsely than edits can follow each
+    // other, so a file changed moments before it was read may change again without a new
+    // stamp: a file whose times are less than two seconds older than the read is not
+    // remembered. Once a file is older, any change to it sets its status-change time to
+    // a later one. So a listing equals, value for value and in the same order, what
+    // reading every file afresh would give.
+    //
+    // The listings handed out share every text with the kept recordings, so dropping a
+    // listing frees no text. Each listing still copies the recordings' segment lists
+    // (std::vector in `Recording`), a few hundred milliseconds for a large library.
+    //
+    // Thread-safe: listings may run on any number of threads at once. The lock guards
+    // the table only; files are read and decoded outside it, and a recording two
+    // listings both decoded is merely decoded twice.
+    class ListingCache final
+    {
+    public:
+        using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+        // `now` is the time the file times are compared with; tests move it forward to
+        // let files written moments ago count as settled.
+        explicit ListingCache(Clock now = &std::chrono::system_clock::now);
+        ListingCache(const ListingCache &) = delete;
+        ListingCache &operator=(const ListingCache &) = delete;
+
+        // How a listing came by its recordings: files read (and decoded, when they
+        // could be read), and files whose remembered outcome was taken.
+        struct Counts
+        {
+            qsizetype read = 0;
+            qsizetype reused = 0;
+        };
+
+        // loadAll() of the given metadata folder. Entries of files no longer listed
+        // there (or in another folder) are forgotten.
+        [[nodiscard]] std::vector<Recording> loadAll(const QString &metadataFolder, Counts *counts = nullptr);
+
+        // The same on a thread of its own, as loadAllInBackground(). The cache must
+        // outlive the task.
+        [[nodiscard]] QCoro::Task<std::vector<Recording>> loadAllInBackground(QString metadataFolder);
+
+        // A file as its stamp tells it apart from every other version of it.
+        struct FileStamp
+        {
+            quint64 device = 0;
+            quint64 inode = 0;
+            qint64 size = 0;
+            qint64 modifiedNs = 0;
+            qint64 changedNs = 0;
+            friend bool operator==(const FileStamp &, const FileStamp &) = default;
+        };
+
+    private:
+        struct Entry
+        {
+            FileStamp stamp;
+            std::shared_ptr<const Recording> recording; // null: the file does not decode
+        };
+
+        // The file's recording (null when it does not decode); nullopt when it is gone
+        // or cannot be read.
+        std::optional<std::shared_ptr<const Recording>> recordingOf(const QString &path, Counts &counts);
+        void forgetAllBut(const QSet<QString> &paths);
+
+        const Clock m_now;
+        std::mutex m_mutex;
+        QHash<QString, Entry> m_entries; // by the metadata file's path
+    };
 
     // Removes the metadata file, then every file in the recordings folder named by the
     // id's stem alone or the stem and one extension. A folder that cannot be listed
