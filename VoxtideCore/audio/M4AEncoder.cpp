@@ -3,6 +3,7 @@
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
 #include "audio/RecordingWriter.h"
+#include "model/PrivateFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +15,6 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -25,6 +25,7 @@ extern "C" {
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <utility>
 
@@ -73,18 +74,10 @@ constexpr int ioBufferSize = 64 * 1024;
 // are the user's, not ours.
 void makeFolders(const QString &folder)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    QString prefix;
-    for (const QString &part : absolute.split(u'/', Qt::SkipEmptyParts)) {
-        prefix += u'/' + part;
-        const QByteArray native = QFile::encodeName(prefix);
-        if (::mkdir(native.constData(), 0700) == 0)
-            continue;
-        const int error = errno;
-        struct stat info {};
-        if (error == EEXIST && ::stat(native.constData(), &info) == 0 && S_ISDIR(info.st_mode))
-            continue;
-        throwSystem("Cannot create the folder", prefix, error == EEXIST ? ENOTDIR : error);
+    try {
+        PrivateFiles::makeFolders(folder);
+    } catch (const std::system_error &error) {
+        throw RecordingWriteError(QString::fromStdString(error.what()));
     }
 }
 

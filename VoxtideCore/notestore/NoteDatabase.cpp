@@ -1,5 +1,6 @@
 #include "notestore/NoteDatabase.h"
 
+#include "model/PrivateFiles.h"
 #include "notestore/NoteStoreError.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,7 +24,6 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-constexpr mode_t kFolderMode = 0700;
 constexpr mode_t kFileMode = 0600;
 
 // The schema version this build writes and reads. A database marked with a newer one
@@ -99,25 +100,14 @@ constexpr const char *kPragmas[] = {
                                                    QString::fromLocal8Bit(std::strerror(error))));
 }
 
-// Creates every missing folder of `folder` with mode 0700 from the start; the mode is
-// set again explicitly so that the umask cannot widen or narrow it.
-void makeFolders(const QString &folder)
+// The folder holds only the database: it is made private even when it was there before.
+void makeDatabaseFolder(const QString &folder)
 {
-    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    const QByteArray encoded = QFile::encodeName(absolute);
-    for (qsizetype end = 1; end <= encoded.size(); ++end) {
-        if (end != encoded.size() && encoded[end] != '/')
-            continue;
-        const QByteArray prefix = encoded.left(end);
-        if (::mkdir(prefix.constData(), kFolderMode) == 0) {
-            if (::chmod(prefix.constData(), kFolderMode) != 0)
-                failFileSystem("Cannot set the permissions of", QFile::decodeName(prefix), errno);
-        } else if (errno != EEXIST) {
-            failFileSystem("Cannot create the folder", QFile::decodeName(prefix), errno);
-        }
+    try {
+        PrivateFiles::makePrivateFolder(folder);
+    } catch (const std::system_error &error) {
+        throw NoteStoreError::invalidDatabase(QString::fromStdString(error.what()));
     }
-    if (::chmod(encoded.constData(), kFolderMode) != 0)
-        failFileSystem("Cannot set the permissions of", absolute, errno);
 }
 
 // Creates the database file with mode 0600 before SQLite sees it. SQLite then gives its
@@ -192,7 +182,7 @@ void NoteDatabase::open()
         return;
     if (m_path.isEmpty() || !QFileInfo(m_path).isAbsolute())
         throw NoteStoreError::invalidDatabase(QStringLiteral("No folder for the note database"));
-    makeFolders(folderPath());
+    makeDatabaseFolder(folderPath());
     makePrivateFile(m_path);
     const bool hadWriteAheadLog = ::access(m_encodedFiles[1].constData(), F_OK) == 0;
     openConnection();

@@ -1,8 +1,8 @@
 #include "recordings/LocalRecordingStore.h"
 
 #include "model/JsonCoding.h"
+#include "model/PrivateFiles.h"
 #include "notestore/ThreadHop.h"
-#include "recordings/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>

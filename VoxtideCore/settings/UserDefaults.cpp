@@ -1,16 +1,17 @@
 #include "settings/UserDefaults.h"
 
+#include "model/PrivateFiles.h"
 #include "settings/JsonSettingsFormat.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <system_error>
+
 namespace {
 
-constexpr QFile::Permissions privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
 
 // QSettings would create the folder and the file with the umask's modes; making them
@@ -18,15 +19,11 @@ constexpr QFile::Permissions privateFile = QFile::ReadOwner | QFile::WriteOwner;
 // or file already there is narrowed to the same modes.
 void preparePrivateFile(const QString &filePath)
 {
-    const QFileInfo info(filePath);
-    const QString folder = info.absolutePath();
-    QDir parent = QFileInfo(folder).absoluteDir();
-    if (!parent.exists())
-        parent.mkpath(QStringLiteral("."));
-    if (!QFileInfo::exists(folder))
-        parent.mkdir(QFileInfo(folder).fileName(), privateFolder);
-    else
-        QFile::setPermissions(folder, privateFolder);
+    try {
+        PrivateFiles::makePrivateFolder(QFileInfo(filePath).absolutePath());
+    } catch (const std::system_error &) {
+        // Not fatal here: QSettings reports the file it cannot write through status().
+    }
 
     QFile file(filePath);
     if (!file.exists())

@@ -1,7 +1,7 @@
 #include "RecordingStoreTestSupport.h"
 #include "support/RunCoro.h"
 
-#include "recordings/PrivateFiles.h"
+#include "model/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

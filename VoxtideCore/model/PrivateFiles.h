@@ -13,6 +13,10 @@ namespace PrivateFiles {
 // exist keep their modes; they may be the user's own.
 void makeFolders(const QString &folder);
 
+// makeFolders, and `folder` itself is then 0700 even when it was there before: for a
+// folder that is ours alone, whose wider modes would expose what it holds.
+void makePrivateFolder(const QString &folder);
+
 // Replaces the file at `path` with `bytes` in one step: a reader, and the file left by
 // a crash at any moment, see the old content or the new and never a part. The new
 // file is 0600 from its creation whatever the old one's mode was. The temporary file

@@ -1,4 +1,4 @@
-#include "recordings/PrivateFiles.h"
+#include "model/PrivateFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -99,6 +99,14 @@ void makeFolders(const QString &folder)
             continue;
         fail(error == EEXIST ? ENOTDIR : error, "Cannot create the folder", QFile::decodeName(prefix));
     }
+}
+
+void makePrivateFolder(const QString &folder)
+{
+    makeFolders(folder);
+    const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (::chmod(QFile::encodeName(absolute).constData(), kFolderMode) != 0)
+        fail(errno, "Cannot set the permissions of", absolute);
 }
 
 void writeAtomically(const QString &path, const QByteArray &bytes)

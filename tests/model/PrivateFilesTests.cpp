@@ -1,0 +1,97 @@
+#include "model/PrivateFiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <system_error>
+#include <sys/stat.h>
+
+namespace {
+
+mode_t modeOf(const QString &path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+// Sets the umask for one test and puts the old one back.
+class ScopedUmask final
+{
+public:
+    explicit ScopedUmask(mode_t mask)
+        : m_old(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(m_old); }
+    ScopedUmask(const ScopedUmask &) = delete;
+    ScopedUmask &operator=(const ScopedUmask &) = delete;
+
+private:
+    mode_t m_old;
+};
+
+// New folders are 0700 whatever the umask: 0277 would otherwise leave a folder nothing
+// can be created in, 0 one that everybody can read. Folders that were there keep their
+// modes, unless the caller asks for its own folder to be made private.
+TEST(PrivateFolders, NewFoldersArePrivateAndOldOnesKeepTheirModesUnlessAskedOtherwise)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+        QTemporaryDir root;
+        ASSERT_TRUE(root.isValid());
+        const QString shared = root.filePath(QStringLiteral("shared"));
+        ASSERT_EQ(::mkdir(QFile::encodeName(shared).constData(), 0755), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+        const ScopedUmask umask(mask);
+
+        PrivateFiles::makeFolders(shared + QStringLiteral("/a/b"));
+        EXPECT_EQ(modeOf(shared), mode_t(0755));
+        EXPECT_EQ(modeOf(shared + QStringLiteral("/a")), mode_t(0700));
+        EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), mode_t(0700));
+
+        PrivateFiles::makeFolders(shared);
+        EXPECT_EQ(modeOf(shared), mode_t(0755));
+
+        ASSERT_EQ(::chmod(QFile::encodeName(shared + QStringLiteral("/a/b")).constData(), 0755), 0);
+        PrivateFiles::makePrivateFolder(shared + QStringLiteral("/a/b"));
+        EXPECT_EQ(modeOf(shared + QStringLiteral("/a/b")), mode_t(0700));
+        EXPECT_EQ(modeOf(shared), mode_t(0755)) << "only the folder itself is narrowed";
+    }
+}
+
+// A file where a folder should be is an error naming that file, never taken for a folder
+// (and never given a folder's mode).
+TEST(PrivateFolders, AFileInTheWayIsAnErrorThatNamesIt)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString blocker = root.filePath(QStringLiteral("blocker"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(blocker).constData(), 0644), 0);
+    for (const QString &folder : {blocker, blocker + QStringLiteral("/inside")}) {
+        for (const bool makePrivate : {false, true}) {
+            SCOPED_TRACE(folder.toStdString() + (makePrivate ? " private" : ""));
+            try {
+                if (makePrivate)
+                    PrivateFiles::makePrivateFolder(folder);
+                else
+                    PrivateFiles::makeFolders(folder);
+                ADD_FAILURE() << "no error";
+            } catch (const std::system_error &error) {
+                EXPECT_EQ(error.code().value(), ENOTDIR);
+                EXPECT_TRUE(QString::fromStdString(error.what()).contains(blocker)) << error.what();
+            }
+        }
+    }
+    EXPECT_EQ(modeOf(blocker), mode_t(0644));
+}
+
+} // namespace
