@@ -129,7 +129,7 @@ void prepare(Reload reload, std::unique_ptr<LocalRecordingStore::ListingCache> &
 void checkListing(benchmark::State &state, const std::vector<Recording> &recordings)
 {
     if (recordings.size() != std::size_t(recordingCount)
-        || recordings.front().transcriptSegments.size() != std::size_t(segmentsPerRecording))
+        || recordings.front().transcriptSegments.size() != qsizetype(segmentsPerRecording))
         state.SkipWithError("the listing is incomplete");
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <iterator>
 
 namespace {
 
@@ -14,20 +15,26 @@ enum class SegmentReading {
     skipUndecodable,
 };
 
-std::vector<TranscriptSegment> readSegments(const QJsonObject &object, SegmentReading reading,
-                                            qsizetype *skipped)
+// Moved, not copied, into the recording's shared list.
+QList<TranscriptSegment> toList(std::vector<TranscriptSegment> &&segments)
+{
+    return QList<TranscriptSegment>(std::make_move_iterator(segments.begin()),
+                                    std::make_move_iterator(segments.end()));
+}
+
+QList<TranscriptSegment> readSegments(const QJsonObject &object, SegmentReading reading, qsizetype *skipped)
 {
     const QLatin1StringView key("transcriptSegments");
     if (Json::isAbsent(object, key))
         return {};
     const QJsonArray array = Json::array(object, key);
     if (reading == SegmentReading::strict)
-        return Json::elements(array, &TranscriptSegment::fromJson);
+        return toList(Json::elements(array, &TranscriptSegment::fromJson));
 
     std::vector<TranscriptSegment> segments = Json::decodableElements(array, &TranscriptSegment::fromJson);
     if (skipped)
         *skipped = array.size() - qsizetype(segments.size());
-    return segments;
+    return toList(std::move(segments));
 }
 
 std::vector<LanguageCode> readLanguages(const QJsonObject &object, QLatin1StringView key)

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -30,7 +31,11 @@ struct Recording
     AcademicSubject subject = AcademicSubject::general;
     std::optional<QString> glossarySnapshotVersion;
     std::optional<qint64> glossarySelectedTermCount;
-    std::vector<TranscriptSegment> transcriptSegments;
+    // Shared between copies: listings of a large library pass through the store's
+    // cache, the workbench and the views, and each copy of a recording would
+    // otherwise duplicate thousands of segments (and free them again on the main
+    // thread). Read it through const access so that reading never detaches.
+    QList<TranscriptSegment> transcriptSegments;
     std::optional<QDateTime> transcriptSyncedAt;
     std::optional<QDateTime> endedAt;
     std::optional<QString> courseSpaceId;

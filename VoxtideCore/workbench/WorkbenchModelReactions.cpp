@@ -144,7 +144,7 @@ void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<Transcrip
     if (!m_session.activeRecording)
         return;
     Recording &recording = *m_session.activeRecording;
-    recording.transcriptSegments = segments;
+    recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
     recording.transcriptSyncedAt = std::nullopt;
     recording.durationMs
         = std::max(recording.durationMs, m_session.finishingDurationMs.value_or(m_audio->mediaClockMs()));

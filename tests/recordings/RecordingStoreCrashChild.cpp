@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     for (qint64 version = QByteArray(argv[2]).toLongLong();; ++version) {
         r.durationMs = version;
         const QString mark = QStringLiteral("version %1").arg(version);
-        for (std::size_t i = 0; i < r.transcriptSegments.size(); ++i) {
+        for (qsizetype i = 0; i < r.transcriptSegments.size(); ++i) {
             TranscriptSegment &s = r.transcriptSegments[i];
             s.id = QStringLiteral("s%1").arg(i);
             s.startMs = qint64(i) * 1000;
