@@ -1,6 +1,7 @@
 #include "RecordingFileProbe.h"
 
 #include "audio/RecordingWriter.h"
+#include "support/FileModes.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,14 +51,6 @@ void writeTone(RecordingWriter &writer, double seconds, double frequency = 440)
     auto future = done->get_future();
     writer.finish([done] { done->set_value(); });
     return future.wait_for(60s) == std::future_status::ready;
-}
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
 }
 
 int risingZeroCrossings(const std::vector<int16_t> &samples, size_t from, size_t to)

@@ -1,4 +1,5 @@
 #include "model/PrivateFiles.h"
+#include "support/FileModes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,30 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return 0;
-    return info.st_mode & 07777;
-}
-
-// Sets the umask for one test and puts the old one back.
-class ScopedUmask final
-{
-public:
-    explicit ScopedUmask(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask &) = delete;
-    ScopedUmask &operator=(const ScopedUmask &) = delete;
-
-private:
-    mode_t m_old;
-};
 
 // New folders are 0700 whatever the umask: 0277 would otherwise leave a folder nothing
 // can be created in, 0 one that everybody can read. Folders that were there keep their

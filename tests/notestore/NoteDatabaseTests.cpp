@@ -1,4 +1,5 @@
 #include "NoteStoreTestSupport.h"
+#include "support/FileModes.h"
 
 #include "notestore/NoteStoreError.h"
 
@@ -13,27 +14,6 @@
 using namespace NoteStoreTest;
 
 namespace {
-
-mode_t modeOf(const QString &path)
-{
-    struct stat status{};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return 0;
-    return status.st_mode & 07777;
-}
-
-class UmaskGuard
-{
-public:
-    explicit UmaskGuard(mode_t mask)
-        : m_previous(::umask(mask))
-    {
-    }
-    ~UmaskGuard() { ::umask(m_previous); }
-
-private:
-    mode_t m_previous;
-};
 
 void writeFile(const QString &path, const QByteArray &contents)
 {
@@ -140,7 +120,7 @@ TEST(NoteDatabasePermissions, FolderAndFilesArePrivateUnderAnyUmask)
         QTemporaryDir root;
         const QString location = root.filePath(QStringLiteral("Voxtide/notes"));
         {
-            UmaskGuard guard(mask);
+            ScopedUmask guard(mask);
             NoteStoreEngine engine(location);
             (void)engine.createNote(QStringLiteral("u1"), QStringLiteral("cs"), QStringLiteral("nb"), std::nullopt,
                                     std::nullopt);

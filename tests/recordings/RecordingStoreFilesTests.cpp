@@ -159,7 +159,7 @@ TEST_F(RecordingStore, APartlyReadableRecordingIsKeptAndItsOriginalTooBeforeItIs
     EXPECT_EQ(LocalRecordingStore::loadAll(), (std::vector<Recording>{r, other}));
     const QString kept = LocalRecordingStore::originalMetadataURL(r.id).toLocalFile();
     EXPECT_EQ(readFile(kept), original);
-    EXPECT_EQ(modeOf(kept), 0600);
+    EXPECT_EQ(modeOf(kept), 0600u);
     EXPECT_FALSE(QFileInfo::exists(LocalRecordingStore::originalMetadataURL(other.id).toLocalFile()));
 
     std::optional<Recording> loaded = LocalRecordingStore::load(r.id);
@@ -221,7 +221,7 @@ TEST_F(RecordingStore, ProtectFileMakesAnExistingFilePrivate)
     writeFile(path, "audio");
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
     LocalRecordingStore::protectFile(QUrl::fromLocalFile(path));
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_NO_THROW(LocalRecordingStore::protectFile(QUrl::fromLocalFile(audioFile(QStringLiteral("missing.m4a")))));
 }
 

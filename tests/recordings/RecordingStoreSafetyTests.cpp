@@ -3,6 +3,7 @@
 // the caller's thread.
 #include "RecordingStoreTestSupport.h"
 
+#include "support/FileModes.h"
 #include "support/RunCoro.h"
 
 #include <QCoreApplication>
@@ -29,22 +30,6 @@ using namespace RecordingStoreTest;
 
 namespace {
 
-// Sets the umask for one test and puts the old one back.
-class ScopedUmask final
-{
-public:
-    explicit ScopedUmask(mode_t mask)
-        : m_old(::umask(mask))
-    {
-    }
-    ~ScopedUmask() { ::umask(m_old); }
-    ScopedUmask(const ScopedUmask &) = delete;
-    ScopedUmask &operator=(const ScopedUmask &) = delete;
-
-private:
-    mode_t m_old;
-};
-
 using RecordingStorePrivacy = StoreTest;
 
 // With no umask to narrow them, the folders and the file once came out 0777 and 0666.
@@ -58,13 +43,13 @@ TEST_F(RecordingStorePrivacy, FoldersAre0700AndFiles0600WhateverTheUmask)
 
         // Every folder the save created, from the first one missing in the home.
         for (QString folder = metadataPath(); folder != home(); folder = QFileInfo(folder).path())
-            EXPECT_EQ(modeOf(folder), 0700) << folder.toStdString();
-        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600);
+            EXPECT_EQ(modeOf(folder), 0700u) << folder.toStdString();
+        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600u);
 
         // A file written with wider modes before becomes private when it is replaced.
         ASSERT_EQ(::chmod(QFile::encodeName(metadataFile(r.id)).constData(), 0644), 0);
         LocalRecordingStore::save(r);
-        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600);
+        EXPECT_EQ(modeOf(metadataFile(r.id)), 0600u);
         EXPECT_EQ(LocalRecordingStore::load(r.id), r);
 
         QDir(home()).removeRecursively();
@@ -167,7 +152,7 @@ TEST_F(RecordingStoreAtomicity, AKilledSaveLeavesTheOldFileWhole)
         EXPECT_TRUE(std::all_of(saved.transcriptSegments.begin(), saved.transcriptSegments.end(),
                                 [&](const TranscriptSegment &s) { return s.text.endsWith(mark); }))
             << "round " << round << ": two versions mixed";
-        EXPECT_EQ(modeOf(path), 0600);
+        EXPECT_EQ(modeOf(path), 0600u);
     }
     // Whatever temporary files the kills left are no recordings.
     EXPECT_EQ(LocalRecordingStore::loadAll().size(), 1u);

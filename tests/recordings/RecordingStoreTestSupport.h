@@ -2,6 +2,7 @@
 
 #include "model/Recording.h"
 #include "recordings/LocalRecordingStore.h"
+#include "support/FileModes.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -43,15 +44,6 @@ inline Recording recording(const QString &id, const QDateTime &createdAt = at(9)
     }
     r.title = QStringLiteral("Title of ") + id;
     return r;
-}
-
-// The permission bits of a path; -1 when it cannot be read.
-inline int modeOf(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return int(info.st_mode & 07777);
 }
 
 inline void writeFile(const QString &path, const QByteArray &bytes)
