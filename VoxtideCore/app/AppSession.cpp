@@ -1,0 +1,189 @@
+#include "app/AppSession.h"
+
+#include "auth/AccountRestriction.h"
+#include "auth/CognitoAuthManager.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "settings/AppPreferences.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QTimer>
+
+#include <QCoroSignal>
+
+Q_LOGGING_CATEGORY(appSessionLog, "com.voxtide.apple.app")
+
+AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
+                       std::unique_ptr<AppPreferences> preferences, QObject *parent)
+    : QObject(parent)
+    , m_preferences(std::move(preferences))
+    , m_auth(std::move(auth))
+    , m_model(std::move(model))
+{
+    m_model->setPreferences(*m_preferences);
+    subscribeToSignIn();
+}
+
+AppSession::~AppSession() = default;
+
+void AppSession::subscribeToSignIn()
+{
+    // Only later values count: what the manager holds now is the bootstrap's to apply.
+    connect(m_auth.get(), &CognitoAuthManager::accessTokenChanged, this, &AppSession::tokenPublished);
+    connect(m_auth.get(), &CognitoAuthManager::accountRestrictionChanged, this, &AppSession::restrictionPublished);
+}
+
+void AppSession::tokenPublished()
+{
+    std::optional<QString> token = m_auth->accessToken();
+    if (m_passedToken && *m_passedToken == token)
+        return;
+    m_passedToken = token;
+    // Handled on a later turn, like every other change the manager publishes, so that the
+    // manager finishes its own update first.
+    QTimer::singleShot(0, this, [this, token = std::move(token)] { (void)handleTokenChange(token); });
+}
+
+void AppSession::restrictionPublished()
+{
+    const std::optional<AccountRestriction> &restriction = m_auth->accountRestriction();
+    std::optional<QString> id = restriction ? std::optional(restriction->id()) : std::nullopt;
+    if (m_passedRestrictionID && *m_passedRestrictionID == id)
+        return;
+    m_passedRestrictionID = std::move(id);
+    if (!restriction)
+        return;
+    QTimer::singleShot(0, this, &AppSession::synchronizeRestriction);
+}
+
+QCoro::Task<void> AppSession::handleTokenChange(std::optional<QString> token)
+{
+    // Until the bootstrap ends, its own loop applies the latest token.
+    if (!m_hasBootstrapped)
+        co_return;
+    QPointer self(this);
+    co_await applyAccessToken(std::move(token));
+    if (!self)
+        co_return;
+    synchronizeRestriction();
+    co_await refreshWorkspace();
+}
+
+void AppSession::synchronizeRestriction()
+{
+    const std::optional<AccountRestriction> &restriction = m_auth->accountRestriction();
+    if (!restriction)
+        return;
+    const AccountRestriction recorded = *restriction;
+    m_model->account().accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(recorded); });
+}
+
+QCoro::Task<void> AppSession::bootstrap()
+{
+    QPointer self(this);
+    if (!m_bootstrapStarted) {
+        m_bootstrapStarted = true;
+        co_await runBootstrapWork();
+        co_return;
+    }
+    if (!m_bootstrapWorkDone)
+        co_await qCoro(this, &AppSession::bootstrapFinished);
+    if (self)
+        synchronizeRestriction();
+}
+
+QCoro::Task<void> AppSession::runBootstrapWork()
+{
+    QPointer self(this);
+    const QPointer<CognitoAuthManager> auth(m_auth.get());
+    m_model->account().onAccessTokenRejected = [auth] {
+        if (auth)
+            auth->handleAccessTokenRejected();
+    };
+    co_await m_auth->restoreStoredSession();
+    if (!self)
+        co_return;
+
+    std::optional<QString> applied = m_auth->accessToken();
+    co_await applyAccessToken(applied);
+    if (!self)
+        co_return;
+    synchronizeRestriction();
+    co_await refreshWorkspace();
+    if (!self)
+        co_return;
+
+    // A sign-in or refresh that lands while the workspace loads would otherwise be lost:
+    // token changes are ignored until the bootstrap ends.
+    while (m_auth->accessToken() != applied) {
+        applied = m_auth->accessToken();
+        co_await applyAccessToken(applied);
+        if (!self)
+            co_return;
+        co_await refreshWorkspace();
+        if (!self)
+            co_return;
+    }
+
+    m_bootstrapWorkDone = true;
+    m_hasBootstrapped = true;
+    Q_EMIT hasBootstrappedChanged(true);
+    Q_EMIT bootstrapFinished();
+}
+
+StartDecision AppSession::startDecision() const
+{
+    if (m_auth->accessToken())
+        return StartDecision::start();
+    return StartDecision::signIn(SignInReason::startTranslation);
+}
+
+void AppSession::signOut()
+{
+    m_auth->signOut();
+    QTimer::singleShot(0, this, [this] { (void)applyAccessToken(std::nullopt); });
+}
+
+QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
+{
+    const std::optional<QString> previousOwner = m_model->currentUserID();
+    const bool wasAnonymous = m_model->account().isAnonymousWorkspace;
+
+    SessionAPIClient client = m_model->apiClient();
+    client.accessToken = token;
+    m_model->setAPIClient(std::move(client));
+    m_model->account().isAnonymousWorkspace = !token;
+
+    // A card that signs out belongs to the account it was shown for, never to the next one.
+    if (m_model->currentUserID() != previousOwner || wasAnonymous != !token)
+        m_model->account().accountRestrictions.modify(
+            [](AccountRestrictionState &state) { state.resetForAccountChange(); });
+
+    co_await m_model->noteSync().setAuth(std::move(token));
+}
+
+QCoro::Task<void> AppSession::refreshWorkspace()
+{
+    QPointer self(this);
+    try {
+        (void)co_await m_model->noteSync().sync();
+    } catch (...) {
+        if (!self)
+            co_return;
+        // A refusal of the account is shown by the restriction card; anything else waits
+        // for the next sync.
+        if (const std::optional<AccountRestriction> restriction = AccountRestriction::fromError(std::current_exception()))
+            m_model->account().accountRestrictions.modify(
+                [&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+        else
+            qCInfo(appSessionLog) << "note sync after a sign-in change did not complete";
+    }
+}
+
+AppSession &PendingAppSession::value()
+{
+    if (!m_value)
+        m_value = m_make();
+    return *m_value;
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "auth/SignInReason.h"
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppPreferences;
+class CognitoAuthManager;
+class WorkbenchModel;
+
+// What a start request meets: a live session may start, or the user must sign in first.
+struct StartDecision
+{
+    enum class Case { signIn, start };
+    Case kind = Case::start;
+    SignInReason reason = SignInReason::startTranslation; // only for `signIn`
+
+    [[nodiscard]] static StartDecision start() { return {Case::start, SignInReason::startTranslation}; }
+    [[nodiscard]] static StartDecision signIn(SignInReason reason) { return {Case::signIn, reason}; }
+
+    friend bool operator==(const StartDecision &a, const StartDecision &b)
+    {
+        return a.kind == b.kind && (a.kind == Case::start || a.reason == b.reason);
+    }
+};
+
+// The one long-lived session of the process: it owns the main window's model, the
+// sign-in manager and the user settings, and keeps the model in step with the sign-in.
+// At start-up its bootstrap restores the stored sign-in and hands the token to the model
+// before the user's data load; afterwards every new token reaches the model (the API
+// client and note sync), the account restriction is recorded, and the workspace is
+// refreshed, in that order.
+//
+// Main thread only. None of its operations fails: failures belong to the sign-in manager
+// and to the model. Work it starts holds it weakly and does nothing once it is gone.
+class AppSession final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AppSession)
+    Q_PROPERTY(bool hasBootstrapped READ hasBootstrapped NOTIFY hasBootstrappedChanged)
+
+public:
+    // The model must not outlive `preferences`; the session keeps all three until it goes,
+    // the model first. `preferences` replaces the model's own settings object.
+    AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
+               std::unique_ptr<AppPreferences> preferences, QObject *parent = nullptr);
+    ~AppSession() override;
+
+    [[nodiscard]] WorkbenchModel &model() { return *m_model; }
+    [[nodiscard]] CognitoAuthManager &auth() { return *m_auth; }
+    [[nodiscard]] AppPreferences &preferences() { return *m_preferences; }
+
+    // False until the first bootstrap has finished; then true for good.
+    [[nodiscard]] bool hasBootstrapped() const { return m_hasBootstrapped; }
+
+    // Runs the bootstrap once. A later call, also one made while it runs, waits for that
+    // same work and then records the account restriction again.
+    [[nodiscard]] QCoro::Task<void> bootstrap();
+
+    // `start` while the sign-in manager holds an access token, else `signIn` with the
+    // reason startTranslation. No side effects.
+    [[nodiscard]] StartDecision startDecision() const;
+
+    // Signs out at once, then hands the model the absent token.
+    void signOut();
+
+Q_SIGNALS:
+    void hasBootstrappedChanged(bool hasBootstrapped);
+    // The bootstrap work has ended; callers that arrived while it ran resume on it.
+    void bootstrapFinished();
+
+private:
+    void subscribeToSignIn();
+    void tokenPublished();
+    void restrictionPublished();
+
+    [[nodiscard]] QCoro::Task<void> runBootstrapWork();
+    [[nodiscard]] QCoro::Task<void> handleTokenChange(std::optional<QString> token);
+    void synchronizeRestriction();
+    // The model's side of a sign-in change: the API client, the anonymous workspace flag,
+    // the restriction state on a change of owner, and note sync.
+    [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
+    // What the model reloads for its owner once a token has been applied.
+    [[nodiscard]] QCoro::Task<void> refreshWorkspace();
+
+    // Declared so that the model goes first: it reads the preferences to the end.
+    std::unique_ptr<AppPreferences> m_preferences;
+    std::unique_ptr<CognitoAuthManager> m_auth;
+    std::unique_ptr<WorkbenchModel> m_model;
+
+    bool m_hasBootstrapped = false;
+    bool m_bootstrapStarted = false;
+    bool m_bootstrapWorkDone = false;
+    // The last value each subscription let through; absent until the first one.
+    std::optional<std::optional<QString>> m_passedToken;
+    std::optional<std::optional<QString>> m_passedRestrictionID;
+};
+
+// Builds its session on first use and keeps it. Main thread only.
+class PendingAppSession final
+{
+public:
+    using Make = std::function<std::unique_ptr<AppSession>()>;
+
+    explicit PendingAppSession(Make make)
+        : m_make(std::move(make))
+    {
+    }
+    Q_DISABLE_COPY_MOVE(PendingAppSession)
+
+    [[nodiscard]] AppSession &value();
+
+private:
+    Make m_make;
+    std::unique_ptr<AppSession> m_value;
+};

@@ -1,0 +1,301 @@
+#include "app/AppSession.h"
+
+#include "auth/AccountRestriction.h"
+#include "auth/AuthManagerTestSupport.h"
+#include "auth/AuthTransport.h"
+#include "auth/CognitoAuthManager.h"
+#include "auth/FakeAuthClock.h"
+#include "auth/InMemorySecretStore.h"
+#include "auth/KeychainTokenStore.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/FakeAudioPlayer.h"
+#include "recordings/PlaybackController.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+#include "workbench/FakeNetworkReachability.h"
+#include "workbench/FakeSleepWakeMonitor.h"
+#include "workbench/FakeWorkbenchPlatform.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The fakes, except for the live session's socket: the real websocket, so that the
+// stand-in sees what the service would.
+class StandInSocketPlatform final : public WorkbenchPlatform
+{
+public:
+    [[nodiscard]] AudioDeviceDirectory &deviceDirectory() override { return fakes.deviceDirectory(); }
+    [[nodiscard]] AudioCaptureBackend &captureBackend() override { return fakes.captureBackend(); }
+    [[nodiscard]] WindowSystem &windowSystem() override { return fakes.windowSystem(); }
+    [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return {}; }
+    [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override
+    {
+        return fakes.makeNetworkReachability();
+    }
+    [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override
+    {
+        return fakes.makeSleepWakeMonitor();
+    }
+
+    FakeWorkbenchPlatform fakes;
+};
+
+// The session on the stand-in back end: the sign-in manager keeps its session in an
+// in-memory secret store, the model runs on fake platform services, and everything the
+// model stores lives in a temporary home.
+class AppSessionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        defaults = std::make_unique<UserDefaults>(home.filePath(s("Voxtide/Voxtide.json")));
+        noteStore = std::make_unique<LocalNoteStore>(home.filePath(s("notes")));
+        playback = std::make_unique<PlaybackController>(
+            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
+        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        // Lets work the session and the model queued run out before the stores go.
+        QTest::qWait(20);
+        playback.reset();
+        noteStore.reset();
+        defaults.reset();
+    }
+
+    void storeSession(const QString &accessToken)
+    {
+        ASSERT_TRUE(runCoro(KeychainTokenStore(secrets).save(
+            StoredAuthSession{accessToken, s("hosted-refresh"), clock.now().addSecs(3600), std::nullopt})));
+        secrets->clearLog();
+    }
+
+    AppSession &build()
+    {
+        auto model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt,
+                                                      HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
+                                                      *defaults, platform);
+        const KeychainTokenStore store(secrets);
+        NativeAppleAuthDependencies dependencies;
+        dependencies.dataForRequest = defaultAuthTransport();
+        dependencies.loadSession = [store] { return store.load(); };
+        dependencies.saveSession = [store](StoredAuthSession stored) { (void)store.save(std::move(stored)); };
+        dependencies.deleteSession = [store] { (void)store.remove(); };
+        dependencies.deleteSessionOffMain = [store]() -> QCoro::Task<void> { co_await store.remove(); };
+        using P = CognitoAuthProvider;
+        auto auth = std::make_unique<CognitoAuthManager>(
+            CognitoAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
+                                              QUrl(s("voxtide://oauth/callback")), s("voxtide"),
+                                              backend.apiBaseURL(), {P::email, P::apple, P::microsoft, P::google}},
+            std::move(dependencies), clock);
+        session = std::make_unique<AppSession>(std::move(model), std::move(auth),
+                                               std::make_unique<AppPreferences>(*defaults));
+        return *session;
+    }
+
+    // The authorisation of every request to the REST API so far, in order ("" for none).
+    QStringList apiAuthorizations() const
+    {
+        QStringList seen;
+        for (const RecordedRequest &request : backend.requests())
+            if (request.path().startsWith("/api/v1/") && !request.path().startsWith("/api/v1/realtime"))
+                seen.append(QString::fromLatin1(request.header("Authorization").value_or(QByteArray())));
+        return seen;
+    }
+
+    [[nodiscard]] QString noteSyncScope() { return runCoro(session->model().noteSync().syncScope()); }
+
+    const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
+    QTemporaryDir home;
+    StandInBackend backend;
+    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
+    FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
+    StandInSocketPlatform platform;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<LocalNoteStore> noteStore;
+    std::unique_ptr<PlaybackController> playback;
+    QString token;
+    std::unique_ptr<AppSession> session;
+};
+
+TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket)
+{
+    storeSession(token);
+    AppSession &app = build();
+    EXPECT_EQ(&app.model().preferences(), &app.preferences());
+    EXPECT_EQ(app.startDecision(), StartDecision::signIn(SignInReason::startTranslation));
+
+    runCoro(app.bootstrap());
+
+    EXPECT_TRUE(app.hasBootstrapped());
+    EXPECT_EQ(app.auth().accessToken(), token);
+    EXPECT_EQ(app.model().apiClient().accessToken, token);
+    EXPECT_FALSE(app.model().account().isAnonymousWorkspace);
+    EXPECT_EQ(app.model().currentUserID(), s("user-1"));
+    EXPECT_EQ(noteSyncScope(), s("user:user-1"));
+    EXPECT_EQ(app.startDecision(), StartDecision::start());
+    // The workspace refresh talked to the back end, and from its first request on as the
+    // restored account.
+    const QStringList authorizations = apiAuthorizations();
+    ASSERT_FALSE(authorizations.isEmpty());
+    for (const QString &authorization : authorizations)
+        EXPECT_EQ(authorization, s("Bearer ") + token);
+
+    // A live session opened with the model's client carries the token in its subprotocol,
+    // and the service takes it as the account's.
+    const CreatedRealtimeSession created = runCoro(app.model().apiClient().createSession(
+        LanguageCode::english, {LanguageCode::mandarin}, AudioInputKind::microphone,
+        AcademicSubject::general, true, std::nullopt, std::nullopt, false));
+    const SessionAPIClient &client = app.model().apiClient();
+    app.model().realtime().connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, client.baseURL,
+                                                                created.acceptedTargetLanguages, client.accessToken,
+                                                                client.userID},
+                                   false);
+    runCoro(app.model().realtime().waitUntilReady(20'000'000'000));
+    bool upgraded = false;
+    for (const RecordedRequest &request : backend.requests()) {
+        if (!request.path().startsWith("/api/v1/realtime/"))
+            continue;
+        upgraded = true;
+        const QByteArray expected = "voxtide.auth." + token.toUtf8().toBase64(QByteArray::Base64UrlEncoding
+                                                                             | QByteArray::OmitTrailingEquals);
+        EXPECT_TRUE(request.header("Sec-WebSocket-Protocol").value_or(QByteArray()).contains(expected));
+    }
+    EXPECT_TRUE(upgraded);
+    runCoro(app.model().realtime().stop());
+}
+
+TEST_F(AppSessionTest, WithoutAStoredSignInTheWorkspaceIsAnonymousAndSendsNoCredentials)
+{
+    AppSession &app = build();
+    runCoro(app.bootstrap());
+
+    EXPECT_TRUE(app.hasBootstrapped());
+    EXPECT_FALSE(app.model().apiClient().accessToken);
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
+    EXPECT_FALSE(app.model().hasAPICredentials());
+    EXPECT_EQ(noteSyncScope(), s("guest"));
+    for (const QString &authorization : apiAuthorizations())
+        EXPECT_EQ(authorization, QString());
+}
+
+TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheModel)
+{
+    storeSession(token);
+    AppSession &app = build();
+    runCoro(app.bootstrap());
+    ASSERT_EQ(app.model().apiClient().accessToken, token);
+    // A suspension met while signed in must not outlive the account.
+    app.model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+        (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
+    });
+
+    app.signOut();
+
+    EXPECT_FALSE(app.auth().accessToken());
+    EXPECT_FALSE(app.auth().accountIdentity());
+    EXPECT_FALSE(app.auth().accountRestriction());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->items.empty(); }, 10'000)) << "the stored session is gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().apiClient().accessToken; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noteSyncScope() == s("guest"); }, 10'000));
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
+    EXPECT_FALSE(app.model().currentUserID());
+    EXPECT_FALSE(app.model().account().accountRestrictions.get().current());
+    EXPECT_FALSE(app.model().account().accountRestrictions.get().alert());
+    EXPECT_EQ(app.startDecision(), StartDecision::signIn(SignInReason::startTranslation));
+
+    // A later launch finds nobody signed in.
+    session.reset();
+    AppSession &next = build();
+    runCoro(next.bootstrap());
+    EXPECT_FALSE(next.auth().accessToken());
+    EXPECT_TRUE(next.model().account().isAnonymousWorkspace);
+}
+
+TEST_F(AppSessionTest, ATokenThatChangesWhileTheWorkspaceLoadsIsAppliedBeforeTheBootstrapEnds)
+{
+    storeSession(token);
+    const QString renewed = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")},
+                                                                                        {s("n"), 2}}));
+    // The first pull is held back long enough for the token to change under it.
+    backend.queueAnswer("GET", "/api/v1/sync/pull", StandInAnswer{500, {}, "{}", 3s, false});
+    AppSession &app = build();
+
+    QCoro::Task<void> running = app.bootstrap();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apiAuthorizations().isEmpty(); }, 10'000));
+    app.auth().adoptTokenResponse(TokenResponse{renewed, s("hosted-refresh"), 3600, std::nullopt}, std::nullopt,
+                                  std::nullopt);
+    EXPECT_FALSE(app.hasBootstrapped()) << "the change arrived while the workspace loaded";
+    runCoro(std::move(running));
+
+    EXPECT_TRUE(app.hasBootstrapped());
+    EXPECT_EQ(app.model().apiClient().accessToken, renewed);
+    EXPECT_EQ(apiAuthorizations().last(), s("Bearer ") + renewed) << "the workspace was loaded again as the renewed token";
+}
+
+TEST_F(AppSessionTest, AfterTheBootstrapEachNewTokenIsAppliedAndRestrictionsAreRecorded)
+{
+    storeSession(token);
+    AppSession &app = build();
+    // Two callers (the launch and the main window): one restore, both return bootstrapped.
+    QCoro::Task<void> first = app.bootstrap();
+    QCoro::Task<void> second = app.bootstrap();
+    runCoro(std::move(second));
+    EXPECT_TRUE(app.hasBootstrapped());
+    runCoro(std::move(first));
+    EXPECT_EQ(secrets->log().count(s("read access-token")), 1);
+
+    const QString other = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
+    backend.clearRequests();
+    app.auth().adoptTokenResponse(TokenResponse{other, s("nat1.refresh-2"), 3600, std::nullopt}, std::nullopt,
+                                  std::nullopt);
+    EXPECT_EQ(app.model().apiClient().accessToken, token) << "applied on a later turn, not inside the publication";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.model().apiClient().accessToken == other; }, 10'000));
+    EXPECT_EQ(app.model().currentUserID(), s("user-2"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !apiAuthorizations().isEmpty(); }, 10'000));
+    for (const QString &authorization : apiAuthorizations())
+        EXPECT_EQ(authorization, s("Bearer ") + other);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return noteSyncScope() == s("user:user-2"); }, 10'000));
+
+    // The account is banned when its session is next renewed: the sign-in ends, the model
+    // shows the ban and works signed out.
+    backend.queueAnswer("POST", "/api/v1/auth/apple/refresh",
+                        StandInAnswer::json(423, R"({"error":"account_banned","message":"Banned for testing."})"));
+    clock.advance(3600s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.auth().accountRestriction().has_value(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().apiClient().accessToken; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto &current = app.model().account().accountRestrictions.get().current();
+            return current && current->kind() == AccountRestriction::Kind::banned;
+        },
+        10'000));
+    const std::optional<AccountRestriction> alert = app.model().account().accountRestrictions.get().alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->reason(), s("Banned for testing."));
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
+}
+
+} // namespace
