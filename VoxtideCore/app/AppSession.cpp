@@ -1,9 +1,15 @@
 #include "app/AppSession.h"
 
+#include "api/APIBaseURL.h"
 #include "auth/AccountRestriction.h"
 #include "auth/CognitoAuthManager.h"
+#include "auth/DefaultAuthDependencies.h"
+#include "auth/KeychainTokenStore.h"
+#include "model/LocalIdentity.h"
+#include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QLoggingCategory>
@@ -13,6 +19,12 @@
 #include <QCoroSignal>
 
 Q_LOGGING_CATEGORY(appSessionLog, "com.voxtide.apple.app")
+
+struct AppSession::Foundations
+{
+    UserDefaults defaults{UserDefaults::standardFilePath()};
+    LocalNoteStore noteStore;
+};
 
 AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
                        std::unique_ptr<AppPreferences> preferences, QObject *parent)
@@ -26,6 +38,35 @@ AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<Co
 }
 
 AppSession::~AppSession() = default;
+
+std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
+                                                 const std::function<std::unique_ptr<CognitoAuthManager>()> &makeAuth)
+{
+    auto foundations = std::make_unique<Foundations>();
+    const QString anonymousOwner = LocalIdentity::anonymousOwnerID(foundations->defaults.settings());
+    auto model = std::make_unique<WorkbenchModel>(APIBaseURL::apiBaseURL(), std::nullopt, std::nullopt,
+                                                  HTTPSession(), foundations->noteStore, anonymousOwner, nullptr,
+                                                  foundations->defaults, platform);
+    std::unique_ptr<CognitoAuthManager> auth = makeAuth();
+    auto preferences = std::make_unique<AppPreferences>(foundations->defaults);
+    auto session = std::make_unique<AppSession>(std::move(model), std::move(auth), std::move(preferences));
+    session->m_foundations = std::move(foundations);
+    return session;
+}
+
+std::unique_ptr<AppSession> AppSession::make(AppSessionPlatform platform)
+{
+    return assemble(platform.workbench, [&platform] {
+        return std::make_unique<CognitoAuthManager>(
+            defaultSignInConfiguration(QUrl(QStringLiteral(VOXTIDE_DEFAULT_API_URL))),
+            makeDefaultAuthDependencies(KeychainTokenStore(platform.secrets), platform.browser), platform.clock);
+    });
+}
+
+std::unique_ptr<AppSession> AppSession::make(WorkbenchPlatform &platform, std::unique_ptr<CognitoAuthManager> auth)
+{
+    return assemble(platform, [&auth] { return std::move(auth); });
+}
 
 void AppSession::subscribeToSignIn()
 {
@@ -87,7 +128,7 @@ QCoro::Task<void> AppSession::bootstrap()
         co_await runBootstrapWork();
         co_return;
     }
-    if (!m_bootstrapWorkDone)
+    if (!m_hasBootstrapped)
         co_await qCoro(this, &AppSession::bootstrapFinished);
     if (self)
         synchronizeRestriction();
@@ -126,7 +167,6 @@ QCoro::Task<void> AppSession::runBootstrapWork()
             co_return;
     }
 
-    m_bootstrapWorkDone = true;
     m_hasBootstrapped = true;
     Q_EMIT hasBootstrappedChanged(true);
     Q_EMIT bootstrapFinished();

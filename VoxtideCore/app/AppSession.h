@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/SignInReason.h"
+#include "auth/WebAuthenticationSession.h"
 
 #include <QObject>
 #include <QString>
@@ -12,8 +13,20 @@
 #include <optional>
 
 class AppPreferences;
+class AuthClock;
 class CognitoAuthManager;
+class SecretStore;
 class WorkbenchModel;
+class WorkbenchPlatform;
+
+// What the application gives its session and keeps for the life of the process.
+struct AppSessionPlatform
+{
+    WorkbenchPlatform &workbench;
+    AuthClock &clock;
+    std::shared_ptr<SecretStore> secrets; // where the signed-in session is kept
+    WebAuthenticationSessionFactory browser;
+};
 
 // What a start request meets: a live session may start, or the user must sign in first.
 struct StartDecision
@@ -53,6 +66,16 @@ public:
                std::unique_ptr<AppPreferences> preferences, QObject *parent = nullptr);
     ~AppSession() override;
 
+    // The process's session, built in this order: the API base URL (checked at start-up),
+    // the shared HTTP session, the note store at its default location, the anonymous
+    // owner from the user's defaults, the model, the sign-in configuration and manager,
+    // and the preferences. The back end's own sign-in endpoints stay at the built-in
+    // address even when VOXTIDE_API_URL points the API elsewhere.
+    [[nodiscard]] static std::unique_ptr<AppSession> make(AppSessionPlatform platform);
+    // The same, with a sign-in manager that already exists instead of a new one.
+    [[nodiscard]] static std::unique_ptr<AppSession> make(WorkbenchPlatform &platform,
+                                                          std::unique_ptr<CognitoAuthManager> auth);
+
     [[nodiscard]] WorkbenchModel &model() { return *m_model; }
     [[nodiscard]] CognitoAuthManager &auth() { return *m_auth; }
     [[nodiscard]] AppPreferences &preferences() { return *m_preferences; }
@@ -77,6 +100,8 @@ Q_SIGNALS:
     void bootstrapFinished();
 
 private:
+    [[nodiscard]] static std::unique_ptr<AppSession>
+    assemble(WorkbenchPlatform &platform, const std::function<std::unique_ptr<CognitoAuthManager>()> &makeAuth);
     void subscribeToSignIn();
     void tokenPublished();
     void restrictionPublished();
@@ -90,6 +115,10 @@ private:
     // What the model reloads for its owner once a token has been applied.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
+    // What the model is built on when the session builds it itself (the user's defaults
+    // and the note store); first, so that it goes last.
+    struct Foundations;
+    std::unique_ptr<Foundations> m_foundations;
     // Declared so that the model goes first: it reads the preferences to the end.
     std::unique_ptr<AppPreferences> m_preferences;
     std::unique_ptr<CognitoAuthManager> m_auth;
@@ -97,7 +126,6 @@ private:
 
     bool m_hasBootstrapped = false;
     bool m_bootstrapStarted = false;
-    bool m_bootstrapWorkDone = false;
     // The last value each subscription let through; absent until the first one.
     std::optional<std::optional<QString>> m_passedToken;
     std::optional<std::optional<QString>> m_passedRestrictionID;

@@ -1,5 +1,7 @@
 #include "app/AppSession.h"
 
+#include "api/APIBaseURL.h"
+
 #include "auth/AccountRestriction.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
@@ -7,6 +9,7 @@
 #include "auth/FakeAuthClock.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
+#include "model/LocalIdentity.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "realtime/RealtimeSessionController.h"
@@ -296,6 +299,83 @@ TEST_F(AppSessionTest, AfterTheBootstrapEachNewTokenIsAppliedAndRestrictionsAreR
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->reason(), s("Banned for testing."));
     EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
+}
+
+} // namespace
+
+namespace {
+
+// The factory builds on the user's real folders; here they are a temporary home.
+class AppSessionFactoryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+            saved.emplace_back(name, qgetenv(name));
+            qputenv(name, home.filePath(QString::fromLatin1(name)).toUtf8());
+        }
+    }
+
+    void TearDown() override
+    {
+        QTest::qWait(20);
+        for (const auto &[name, value] : saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+
+    QTemporaryDir home;
+    std::vector<std::pair<const char *, QByteArray>> saved;
+    FakeWorkbenchPlatform platform;
+    FakeAuthClock clock;
+};
+
+TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSignInAddresses)
+{
+    QString owner;
+    {
+        std::unique_ptr<AppSession> app = AppSession::make(
+            AppSessionPlatform{platform, clock, std::make_shared<InMemorySecretStore>(), {}});
+        WorkbenchModel &model = app->model();
+        EXPECT_EQ(model.apiClient().baseURL, APIBaseURL::apiBaseURL());
+        EXPECT_FALSE(model.apiClient().accessToken);
+        EXPECT_FALSE(model.apiClient().userID);
+        EXPECT_EQ(&model.preferences(), &app->preferences());
+        owner = model.anonymousOwnerId();
+        EXPECT_TRUE(LocalIdentity::isAnonymousOwnerID(owner)) << owner.toStdString();
+
+        const CognitoAuthManager::Configuration &configuration = app->auth().configuration();
+        EXPECT_EQ(configuration.redirectURI, QUrl(s("voxtide://oauth/callback")));
+        EXPECT_EQ(configuration.callbackScheme, s("voxtide"));
+        EXPECT_EQ(configuration.hostedDomain.scheme(), s("https"));
+        using P = CognitoAuthProvider;
+        EXPECT_EQ(configuration.enabledProviders, (QSet<P>{P::email, P::apple, P::microsoft, P::google}));
+        EXPECT_FALSE(app->hasBootstrapped());
+    }
+
+    // The next launch is the same anonymous owner, and may be given its sign-in manager.
+    auto auth = std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{}, NativeAppleAuthDependencies{},
+                                                     clock);
+    CognitoAuthManager *given = auth.get();
+    std::unique_ptr<AppSession> next = AppSession::make(platform, std::move(auth));
+    EXPECT_EQ(&next->auth(), given);
+    EXPECT_EQ(next->model().anonymousOwnerId(), owner);
+    EXPECT_EQ(&next->model().preferences(), &next->preferences());
+}
+
+TEST_F(AppSessionFactoryTest, APendingSessionIsBuiltOnFirstReadAndKept)
+{
+    int made = 0;
+    PendingAppSession pending([&] {
+        ++made;
+        return AppSession::make(platform, std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{},
+                                                                               NativeAppleAuthDependencies{}, clock));
+    });
+    EXPECT_EQ(made, 0);
+    AppSession *first = &pending.value();
+    EXPECT_EQ(&pending.value(), first);
+    EXPECT_EQ(made, 1);
 }
 
 } // namespace
