@@ -24,6 +24,7 @@
 #include <QCoroTask>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -145,6 +146,25 @@ public:
     // With `asDefault`, stores the choice as the preference (none removes it) and follows
     // it unless overridden; otherwise picks it for this window.
     void selectMicrophone(std::optional<QString> deviceID, bool asDefault);
+    // The audio source menu's label: the input kind's title, then the microphone's name
+    // or the selected target's title when there is one.
+    [[nodiscard]] QString audioSourceName() const;
+    // Reloads the "Share audio from" list; selects its first entry when nothing is
+    // selected and hands the selected entry's target to the coordinator. A listing that
+    // fails leaves the list and the selection as they were and says so in the banner.
+    // Never throws.
+    [[nodiscard]] QCoro::Task<void> refreshScreenAudioTargets();
+    // Selects a listed target for the next system-audio start; an id the list does not
+    // have, or none, means the whole first display.
+    void selectScreenAudioTarget(std::optional<QString> id);
+    // How a live session starts its capture: the input kind and the recording file.
+    // Throws what the coordinator's start throws.
+    using CaptureStart = std::function<QCoro::Task<void>(AudioInputKind kind, QUrl recordingURL)>;
+    // Starts the model's capture coordinator; its error is rethrown unchanged.
+    [[nodiscard]] QCoro::Task<void> startCapture(AudioInputKind kind, QUrl recordingURL);
+    // The same start bound to `coordinator` rather than to the model. Throws
+    // CaptureCancelled when the coordinator is gone by the time it runs.
+    [[nodiscard]] static CaptureStart captureStartBoundTo(AudioCaptureCoordinator &coordinator);
 
     // --- error routing and notices ---------------------------------------------------
     // Reports into the banner.
