@@ -189,6 +189,17 @@ public:
     // The library's listing cycle; the network's return starts a non-periodic one.
     [[nodiscard]] QCoro::Task<void> reloadRecordings(bool periodic);
 
+    // --- workspace ------------------------------------------------------------------------
+    // Takes every new access token (none: signed out). When it belongs to another owner
+    // than the one shown, the scheduled note sync, insight polling and title polls stop,
+    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged)
+    // and the new owner's capture settings are restored; the note sync gets the token
+    // either way. Reloads nothing else: refreshWorkspace() follows. Never throws.
+    [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
+    // Loads the shown owner's workspace: its local recordings, newest first, with the
+    // selection and its transcript unless a live session is busy. Never throws.
+    [[nodiscard]] QCoro::Task<void> refreshWorkspace();
+
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
     // until the next change of the recordings area.
@@ -237,6 +248,10 @@ private:
     QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);
     // The key of the current owner's capture settings.
     [[nodiscard]] QString captureSettingsKey() const;
+    void resetWorkspaceForNewOwner();
+    // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
+    // "local-user" and its anonymous owner id) and not dismissed.
+    [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;
     WorkbenchPlatform &m_platform;

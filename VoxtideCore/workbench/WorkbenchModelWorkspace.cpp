@@ -1,0 +1,145 @@
+#include "workbench/WorkbenchModel.h"
+
+#include "model/Defaults.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// The owner id older builds gave every recording made while signed out.
+const QString legacyLocalOwner = QStringLiteral("local-user");
+
+} // namespace
+
+QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
+{
+    const std::optional<QString> oldOwner = currentUserID();
+    const std::optional<QString> newOwner = accountUserID(token);
+    const bool ownerChanges = oldOwner != newOwner;
+
+    if (ownerChanges) {
+        // A scheduled sync would push and pull under the token that is about to go.
+        m_notes.noteSyncTask.cancel();
+        m_notes.noteSyncTask = TaskHandle();
+    }
+
+    m_account.isAnonymousWorkspace = !token;
+    m_apiClient.accessToken = token;
+
+    if (ownerChanges || !token) {
+        // Nothing of the account's e-mail settings or restriction card may reach the next
+        // owner, nor stay on screen once signed out.
+        m_account.emailPreferences.set(std::nullopt);
+        m_account.emailPreferencesSaving.set(std::nullopt);
+        m_account.accountRestrictions.modify([](AccountRestrictionState &state) { state.resetForAccountChange(); });
+    }
+    if (ownerChanges)
+        resetWorkspaceForNewOwner();
+
+    // Last: nothing of the model is touched once the coordinator answers.
+    co_await m_noteSync->setAuth(std::move(token));
+}
+
+void WorkbenchModel::resetWorkspaceForNewOwner()
+{
+    m_notes.notes.set({});
+    m_notes.trashedNotes.set({});
+    m_notes.noteConflicts.set({});
+    m_notes.noteHistory.set({});
+    m_notes.selectedNoteID.set(std::nullopt);
+    m_notes.noteDraft.set(Defaults::WorkbenchModel::noteDraft());
+    m_notes.noteDraftDirtyIDs.clear();
+
+    m_library.courseSpaces.set({});
+    m_library.notebooks.set({});
+    m_notes.courseSpaceID.set(std::nullopt);
+    m_notes.notebookID.set(std::nullopt);
+    m_notes.resolvedNoteContextNames.reset();
+    m_notes.isNotebookCreationDeferred = false;
+
+    m_recordings.recordings.set({});
+    m_recordings.detailRecordings.set({});
+    m_recordings.remoteAudioFileExtensions.set({});
+    m_recordings.lastOpenedDetailRecordingID.reset();
+    m_recordings.selectedRecordingID.set(std::nullopt);
+    m_captions.transcriptSegments.set(CaptionTranscript());
+
+    // Insight loads of the previous owner compare this generation and drop their answers.
+    ++m_insights.insightLoadGeneration;
+    m_insights.insightPollTask.cancel();
+    m_insights.insightPollTask = TaskHandle();
+    for (const TaskHandle &poll : std::as_const(m_recordings.recordingTitlePollTasks))
+        poll.cancel();
+    m_recordings.recordingTitlePollTasks.clear();
+    m_insights.recordingInsight.set(std::nullopt);
+    m_insights.recordingInsightAutoStatus.set(std::nullopt);
+    m_insights.updatingRecordingInsight.set(std::nullopt);
+    m_insights.recordingAiMessages.set({});
+    m_insights.recordingInsightError.set(std::nullopt);
+    m_insights.insightRecordingID.set(std::nullopt);
+    m_insights.pendingDetailInsightRecordingID.reset();
+    m_insights.liveSummary.set(std::nullopt);
+    m_insights.liveOutline.set(std::nullopt);
+    m_insights.loadingRecordingOutlineIDs.set({});
+    m_insights.recordingOutlineChecks.clear();
+
+    ++m_account.accountEpoch;
+    Q_EMIT accountChanged();
+
+    m_recordings.remoteRecordingIDs.clear();
+    m_recordings.hasListedCloudRecordings.set(false);
+    m_recordings.recordingTitleChangeByID.clear();
+    m_recordings.remoteRecordingHasAudio.clear();
+    m_library.recordingDismissals.set({});
+
+    restoreCaptureSettings();
+}
+
+bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
+{
+    if (m_library.recordingDismissals.get().contains(recording.id))
+        return false;
+    if (const std::optional<QString> owner = currentUserID())
+        return recording.ownerId == owner;
+    return !recording.ownerId || *recording.ownerId == legacyLocalOwner || *recording.ownerId == m_anonymousOwnerId;
+}
+
+QCoro::Task<void> WorkbenchModel::refreshWorkspace()
+{
+    QPointer self(this);
+    const std::optional<QString> remembered = m_recordings.selectedRecordingID.get();
+
+    std::vector<Recording> local;
+    try {
+        local = co_await LocalRecordingStore::loadAllInBackground();
+    } catch (...) {
+        // A folder that cannot be listed shows as an empty library; the rest still loads.
+        qCWarning(workbenchLog) << "the local recordings could not be listed";
+    }
+    if (!self)
+        co_return;
+
+    // Filtered by the owner shown now, not the one shown when the listing began: an owner
+    // switch while the files were read must not bring the previous owner's recordings back.
+    std::erase_if(local, [this](const Recording &recording) { return !belongsToShownWorkspace(recording); });
+    m_recordings.recordings.set(std::move(local));
+
+    if (isLiveRecordingBusy())
+        co_return;
+    const std::vector<Recording> &shown = m_recordings.recordings.get();
+    const auto selected = std::find_if(shown.begin(), shown.end(),
+                                       [&](const Recording &recording) { return recording.id == remembered; });
+    const Recording *selection = selected != shown.end() ? &*selected : (shown.empty() ? nullptr : &shown.front());
+    // Both taken before either write: an observer of the area may replace the list.
+    std::optional<QString> selectionID = selection ? std::optional(selection->id) : std::nullopt;
+    CaptionTranscript segments = selection ? CaptionTranscript(std::vector<TranscriptSegment>(
+                                                 selection->transcriptSegments.begin(), selection->transcriptSegments.end()))
+                                           : CaptionTranscript();
+    m_recordings.selectedRecordingID.set(std::move(selectionID));
+    m_captions.transcriptSegments.set(std::move(segments));
+}

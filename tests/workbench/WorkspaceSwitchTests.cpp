@@ -1,0 +1,242 @@
+// The owner switch of the workbench: a token of another owner clears the previous owner's
+// workspace and restores the new owner's capture settings; a refresh shows only the local
+// recordings of the owner shown.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "support/RunCoro.h"
+#include "auth/AuthManagerTestSupport.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/CaptureSettings.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <vector>
+
+using namespace WorkbenchTest;
+
+namespace {
+
+using L = LanguageCode;
+
+const QByteArray guestSettings
+    = R"({"sourceLanguage":"fr","targetLanguages":["de"],"selectedOutput":"de","subject":"history","inputKind":"microphone","version":2})";
+const QByteArray aliceSettings
+    = R"({"sourceLanguage":"ja","targetLanguages":["ko"],"selectedOutput":"ko","subject":"economics","inputKind":"microphone","version":2})";
+
+class WorkspaceSwitchTest : public ModelTest
+{
+protected:
+    static QString tokenFor(const QString &subject, const QString &nonce = {})
+    {
+        return AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), subject}, {QStringLiteral("nonce"), nonce}});
+    }
+
+    static Recording ownedBy(const QString &id, std::optional<QString> owner, int hour)
+    {
+        Recording r = RecordingStoreTest::recording(id, RecordingStoreTest::at(hour));
+        r.ownerId = std::move(owner);
+        return r;
+    }
+
+    static std::vector<QString> ids(const std::vector<Recording> &recordings)
+    {
+        std::vector<QString> out;
+        for (const Recording &r : recordings)
+            out.push_back(r.id);
+        return out;
+    }
+
+    // Gives the workspace something in every area the switch must clear.
+    static void fillWorkspace(WorkbenchModel &m)
+    {
+        m.notes().selectedNoteID.set(s("note-1"));
+        m.notes().courseSpaceID.set(s("course-1"));
+        m.notes().noteDraftDirtyIDs.insert(s("note-1"));
+        m.recordings().recordings.set({RecordingStoreTest::recording(s("r1"))});
+        m.recordings().selectedRecordingID.set(s("r1"));
+        m.recordings().remoteRecordingIDs.insert(s("r1"));
+        m.recordings().hasListedCloudRecordings.set(true);
+        m.captions().transcriptSegments.set(CaptionTranscript(
+            {TranscriptSegment{s("s0"), L::english, s("Hello"), 0, 900, true, {}}}));
+        m.insights().liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
+        m.insights().insightRecordingID.set(s("r1"));
+        m.library().recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
+    }
+};
+
+TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestoresTheirCaptureSettings)
+{
+    defaults->set(CaptureSettings::key(anonymousOwnerID), guestSettings);
+    defaults->set(CaptureSettings::key(s("alice")), aliceSettings);
+    WorkbenchModel &m = makeModel();
+    runCoro(m.applyAccessToken(std::nullopt));
+    ASSERT_EQ(m.capture().sourceLanguage.get(), L::french);
+    ASSERT_EQ(runCoro(m.noteSync().syncScope()), s("guest"));
+
+    struct Step
+    {
+        const char *name;
+        std::optional<QString> token;
+        L source;
+        QString scope;
+    };
+    const std::vector<Step> steps{
+        {"signing in", tokenFor(s("alice")), L::japanese, s("user:alice")},
+        {"signing out", std::nullopt, L::french, s("guest")},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        fillWorkspace(m);
+        const TaskHandle sync = TaskHandle::make();
+        const TaskHandle insightPoll = TaskHandle::make();
+        const TaskHandle titlePoll = TaskHandle::make();
+        m.notes().noteSyncTask = sync;
+        m.insights().insightPollTask = insightPoll;
+        m.recordings().recordingTitlePollTasks.insert(s("r1"), titlePoll);
+        const qint64 epoch = m.account().accountEpoch;
+        const qint64 insightGeneration = m.insights().insightLoadGeneration;
+        QSignalSpy changes(&m, &WorkbenchModel::accountChanged);
+
+        runCoro(m.applyAccessToken(step.token));
+
+        EXPECT_EQ(m.account().isAnonymousWorkspace, !step.token);
+        EXPECT_EQ(m.apiClient().accessToken, step.token);
+        EXPECT_EQ(runCoro(m.noteSync().syncScope()), step.scope) << "the note sync follows the token";
+        EXPECT_EQ(m.capture().sourceLanguage.get(), step.source) << "the new owner's capture settings";
+
+        EXPECT_TRUE(sync.isCancelled());
+        EXPECT_TRUE(insightPoll.isCancelled());
+        EXPECT_TRUE(titlePoll.isCancelled());
+        EXPECT_FALSE(m.notes().noteSyncTask.isValid());
+        EXPECT_FALSE(m.insights().insightPollTask.isValid());
+        EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
+        EXPECT_EQ(m.account().accountEpoch, epoch + 1) << "late answers of the old owner see the epoch move";
+        EXPECT_EQ(m.insights().insightLoadGeneration, insightGeneration + 1);
+        EXPECT_EQ(changes.count(), 1);
+
+        EXPECT_FALSE(m.notes().selectedNoteID.get());
+        EXPECT_FALSE(m.notes().courseSpaceID.get());
+        EXPECT_TRUE(m.notes().noteDraftDirtyIDs.isEmpty());
+        EXPECT_TRUE(m.recordings().recordings.get().empty());
+        EXPECT_FALSE(m.recordings().selectedRecordingID.get());
+        EXPECT_TRUE(m.recordings().remoteRecordingIDs.isEmpty());
+        EXPECT_FALSE(m.recordings().hasListedCloudRecordings.get());
+        EXPECT_EQ(m.captions().transcriptSegments.get().size(), 0);
+        EXPECT_FALSE(m.insights().liveSummary.get());
+        EXPECT_FALSE(m.insights().insightRecordingID.get());
+        EXPECT_TRUE(m.library().recordingDismissals.get().isEmpty());
+    }
+    EXPECT_EQ(defaults->object(CaptureSettings::key(s("alice"))).toByteArray(), aliceSettings)
+        << "restoring another owner's settings writes nothing";
+}
+
+TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
+{
+    WorkbenchModel &m = makeModel();
+    runCoro(m.applyAccessToken(tokenFor(s("alice"), s("first"))));
+    fillWorkspace(m);
+    const TaskHandle sync = TaskHandle::make();
+    m.notes().noteSyncTask = sync;
+    const qint64 epoch = m.account().accountEpoch;
+
+    const QString refreshed = tokenFor(s("alice"), s("second"));
+    runCoro(m.applyAccessToken(refreshed));
+
+    EXPECT_EQ(m.apiClient().accessToken, refreshed);
+    EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("user:alice"));
+    EXPECT_EQ(m.account().accountEpoch, epoch);
+    EXPECT_FALSE(sync.isCancelled());
+    EXPECT_EQ(m.notes().selectedNoteID.get(), s("note-1"));
+    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
+    EXPECT_EQ(m.captions().transcriptSegments.get().size(), 1);
+    EXPECT_TRUE(m.insights().liveSummary.get());
+}
+
+TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordingsNewestFirst)
+{
+    LocalRecordingStore::save(ownedBy(s("none"), std::nullopt, 9));
+    LocalRecordingStore::save(ownedBy(s("legacy"), s("local-user"), 10));
+    LocalRecordingStore::save(ownedBy(s("guest"), anonymousOwnerID, 11));
+    LocalRecordingStore::save(ownedBy(s("alice-old"), s("alice"), 8));
+    LocalRecordingStore::save(ownedBy(s("alice-new"), s("alice"), 12));
+    LocalRecordingStore::save(ownedBy(s("alice-gone"), s("alice"), 13));
+    LocalRecordingStore::save(ownedBy(s("bob"), s("bob"), 14));
+
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> token;
+        std::optional<QString> selectedBefore;
+        std::vector<QString> shown;
+        std::optional<QString> selectedAfter;
+    };
+    const std::vector<Case> cases{
+        {"signed out: no owner, the old local owner and the anonymous owner", std::nullopt, s("legacy"),
+         {s("guest"), s("legacy"), s("none")}, s("legacy")},
+        {"signed in: the account's own, dismissed ones left out", tokenFor(s("alice")), s("alice-old"),
+         {s("alice-new"), s("alice-old")}, s("alice-old")},
+        {"a selection no longer shown moves to the newest", tokenFor(s("alice")), s("bob"),
+         {s("alice-new"), s("alice-old")}, s("alice-new")},
+        {"an owner without recordings selects nothing", tokenFor(s("carol")), s("none"), {}, std::nullopt},
+    };
+    WorkbenchModel &m = makeModel();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        runCoro(m.applyAccessToken(c.token));
+        m.library().recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
+        m.recordings().selectedRecordingID.set(c.selectedBefore);
+
+        runCoro(m.refreshWorkspace());
+
+        EXPECT_EQ(ids(m.recordings().recordings.get()), c.shown);
+        EXPECT_EQ(m.recordings().selectedRecordingID.get(), c.selectedAfter);
+        const CaptionTranscript &segments = m.captions().transcriptSegments.get();
+        ASSERT_EQ(segments.size(), c.selectedAfter ? 2 : 0);
+        if (c.selectedAfter) {
+            EXPECT_TRUE(segments.segments()[0].text.endsWith(*c.selectedAfter));
+        }
+    }
+}
+
+TEST_F(WorkspaceSwitchTest, ARefreshDuringALiveSessionLeavesTheSelectionAndTheLiveTranscript)
+{
+    LocalRecordingStore::save(ownedBy(s("older"), std::nullopt, 9));
+    WorkbenchModel &m = makeModel();
+    runCoro(m.applyAccessToken(std::nullopt));
+    m.session().activeRecordingID = s("live");
+    m.recordings().selectedRecordingID.set(s("live"));
+    m.captions().transcriptSegments.set(
+        CaptionTranscript({TranscriptSegment{s("s0"), L::english, s("Now"), 0, 900, false, {}}}));
+
+    runCoro(m.refreshWorkspace());
+
+    EXPECT_EQ(ids(m.recordings().recordings.get()), std::vector{s("older")});
+    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("live"));
+    ASSERT_EQ(m.captions().transcriptSegments.get().size(), 1);
+    EXPECT_EQ(m.captions().transcriptSegments.get().segments()[0].text, s("Now"));
+}
+
+TEST_F(WorkspaceSwitchTest, ARefreshThatOutlivesASwitchNeverShowsThePreviousOwnersRecordings)
+{
+    for (int i = 0; i < 40; ++i)
+        LocalRecordingStore::save(ownedBy(s("alice-%1").arg(i), s("alice"), 8));
+    LocalRecordingStore::save(ownedBy(s("bob-1"), s("bob"), 9));
+    WorkbenchModel &m = makeModel();
+    runCoro(m.applyAccessToken(tokenFor(s("alice"))));
+
+    // Whichever ends first, the listing begun for alice lands in bob's workspace or is
+    // cleared by the switch: never alice's recordings under bob.
+    QCoro::Task<void> refresh = m.refreshWorkspace();
+    runCoro(m.applyAccessToken(tokenFor(s("bob"))));
+    runCoro(std::move(refresh));
+
+    for (const Recording &r : m.recordings().recordings.get())
+        EXPECT_EQ(r.ownerId, s("bob")) << r.id.toStdString();
+    runCoro(m.refreshWorkspace());
+    EXPECT_EQ(ids(m.recordings().recordings.get()), std::vector{s("bob-1")});
+}
+
+} // namespace
