@@ -187,25 +187,16 @@ void AppSession::signOut()
 
 QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
 {
-    const std::optional<QString> previousOwner = m_model->currentUserID();
-    const bool wasAnonymous = m_model->account().isAnonymousWorkspace;
-
-    SessionAPIClient client = m_model->apiClient();
-    client.accessToken = token;
-    m_model->setAPIClient(std::move(client));
-    m_model->account().isAnonymousWorkspace = !token;
-
-    // A card that signs out belongs to the account it was shown for, never to the next one.
-    if (m_model->currentUserID() != previousOwner || wasAnonymous != !token)
-        m_model->account().accountRestrictions.modify(
-            [](AccountRestrictionState &state) { state.resetForAccountChange(); });
-
-    co_await m_model->noteSync().setAuth(std::move(token));
+    co_await m_model->applyAccessToken(std::move(token));
 }
 
 QCoro::Task<void> AppSession::refreshWorkspace()
 {
     QPointer self(this);
+    co_await m_model->refreshWorkspace();
+    if (!self)
+        co_return;
+    // The model does not sync notes in its refresh yet; until it does, the session does.
     try {
         (void)co_await m_model->noteSync().sync();
     } catch (...) {
