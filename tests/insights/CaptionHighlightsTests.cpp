@@ -1,3 +1,4 @@
+#include "captions/CaptionTimelinePair.h"
 #include "insights/LiveOutline.h"
 #include "model/TranscriptSegment.h"
 
@@ -5,16 +6,11 @@
 
 namespace {
 
-// Stands in for the captions' pair: the highlight map reads only these two ids.
-struct Pair
+// A caption row as the live page shows it; the highlight map reads only its two ids.
+CaptionTimelinePair pair(const char *id, const char *translationId = nullptr)
 {
-    QString id;
-    std::optional<TranscriptSegment> translation;
-};
-
-Pair pair(const char *id, const char *translationId = nullptr)
-{
-    Pair p{QString::fromUtf8(id), std::nullopt};
+    CaptionTimelinePair p;
+    p.id = QString::fromUtf8(id);
     if (translationId) {
         TranscriptSegment segment;
         segment.id = QString::fromUtf8(translationId);
@@ -43,7 +39,7 @@ struct HighlightCase
 {
     const char *name;
     std::optional<LiveOutline> outline;
-    std::vector<Pair> pairs;
+    std::vector<CaptionTimelinePair> pairs;
     CaptionHighlights expected;
 };
 
@@ -112,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CaptionHighlights, AcceptAnyRangeOfPairs)
 {
     const auto marked = outline(importance, {point("p1", high, {"s2"})});
-    const QList<Pair> pairs{pair("s1"), pair("s2")};
+    const QList<CaptionTimelinePair> pairs{pair("s1"), pair("s2")};
     EXPECT_EQ(LiveOutline::captionHighlights(marked, pairs), (CaptionHighlights{{"s2", high}}));
 }
 
