@@ -162,22 +162,24 @@ TEST_F(RecordingWriterTest, ARecordingThatCannotBeRewrittenKeepsItsFragments)
 // patched afterwards, and hold while the first buffer is being encoded.
 TEST_F(RecordingWriterTest, FolderAndFileArePrivateFromTheFirstByte)
 {
-    const mode_t savedMask = ::umask(0);
     const QString outer = pathIn(QStringLiteral("user"));
     const QString inner = pathIn(QStringLiteral("user/recordings"));
     const QString path = pathIn(QStringLiteral("user/recordings/lecture.m4a"));
 
-    RecordingWriter writer(urlOf(path));
     std::mutex mutex;
     std::vector<mode_t> modesAtFirstEncode;
-    writer.setWillEncode([&] {
-        const std::lock_guard lock(mutex);
-        if (modesAtFirstEncode.empty())
-            modesAtFirstEncode = {modeOf(outer), modeOf(inner), modeOf(path)};
-    });
-    writeTone(writer, 1.0);
-    const bool finished = finishAndWait(writer);
-    ::umask(savedMask);
+    bool finished = false;
+    {
+        const ScopedUmask umask(0);
+        RecordingWriter writer(urlOf(path));
+        writer.setWillEncode([&] {
+            const std::lock_guard lock(mutex);
+            if (modesAtFirstEncode.empty())
+                modesAtFirstEncode = {modeOf(outer), modeOf(inner), modeOf(path)};
+        });
+        writeTone(writer, 1.0);
+        finished = finishAndWait(writer);
+    }
     ASSERT_TRUE(finished);
 
     const std::lock_guard lock(mutex);
