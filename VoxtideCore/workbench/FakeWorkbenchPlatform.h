@@ -6,6 +6,8 @@
 #include "realtime/FakeRealtimeSocket.h"
 #include "workbench/FakeNetworkReachability.h"
 #include "workbench/FakeSleepWakeMonitor.h"
+#include "workbench/ManualWorkbenchClock.h"
+#include "workbench/SystemWorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QList>
@@ -26,6 +28,11 @@ public:
     [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return sockets.factory(); }
     [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override;
     [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override;
+    // The computer's clock unless the test asked for manualTime before building the model.
+    [[nodiscard]] WorkbenchClock &clock() override
+    {
+        return manualTime ? static_cast<WorkbenchClock &>(manualClock) : systemClock;
+    }
 
     FakeAudioDeviceDirectory directory;
     FakeCaptureBackend backend;
@@ -33,4 +40,7 @@ public:
     FakeRealtimeSocketFactory sockets;
     QPointer<FakeNetworkReachability> network;
     QPointer<FakeSleepWakeMonitor> sleepWake;
+    bool manualTime = false;
+    ManualWorkbenchClock manualClock;
+    SystemWorkbenchClock systemClock;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "workbench/SystemWorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QByteArray>
@@ -36,11 +37,13 @@ public:
     [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return {}; }
     [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override;
     [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override;
+    [[nodiscard]] WorkbenchClock &clock() override { return m_clock; }
 
     [[nodiscard]] PulseContext &pulseContext() { return *m_pulse; }
 
 private:
     QString m_sleepBusAddress;
+    SystemWorkbenchClock m_clock;
     // Declared first: the directory and the backend hold handles made on it.
     std::unique_ptr<PulseContext> m_pulse;
     std::unique_ptr<PulseDeviceDirectory> m_directory;

@@ -42,17 +42,23 @@ void TaskHandle::checkCancelled() const
 
 QCoro::Task<bool> TaskHandle::sleep(std::chrono::milliseconds duration) const
 {
-    // The state, not `this`: the handle the call was made on may be gone when the sleep ends.
-    const std::shared_ptr<State> state = m_state ? m_state : std::make_shared<State>();
-    if (state->cancelled)
-        co_return false;
-
     const RealtimeWaiter waiter;
-    state->sleepers.push_back(waiter);
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, [waiter] { waiter.finish(); });
     timer.start(std::max(duration, std::chrono::milliseconds(0)));
+    co_return co_await wait(waiter);
+}
+
+QCoro::Task<bool> TaskHandle::wait(RealtimeWaiter waiter) const
+{
+    // The state, not `this`: the handle the call was made on may be gone when the wait ends.
+    const std::shared_ptr<State> state = m_state ? m_state : std::make_shared<State>();
+    if (state->cancelled)
+        co_return false;
+
+    // A cancel finishes the sleeper, a copy of the waiter, whichever comes first.
+    state->sleepers.push_back(waiter);
     co_await waiter;
 
     std::erase(state->sleepers, waiter);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "realtime/RealtimeWaiter.h"
+
 #include <QCoroTask>
 
 #include <chrono>
@@ -40,6 +42,9 @@ public:
     // or meanwhile. The sleeping coroutine resumes from the event loop either way, also
     // when everything else holding the handle is gone.
     [[nodiscard]] QCoro::Task<bool> sleep(std::chrono::milliseconds duration) const;
+    // The same for a wait that `waiter` ends: false when the handle was cancelled first or
+    // meanwhile (the waiter is then left as it is).
+    [[nodiscard]] QCoro::Task<bool> wait(RealtimeWaiter waiter) const;
 
     friend bool operator==(const TaskHandle &a, const TaskHandle &b) { return a.m_state == b.m_state; }
 

@@ -9,6 +9,7 @@
 #include "settings/AppPreferences.h"
 #include "workbench/NetworkReachability.h"
 #include "workbench/SleepWakeMonitor.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
 
 WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
@@ -23,7 +24,8 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     , m_relay(MainThreadRelay::create(this))
     , m_audio(std::make_unique<AudioCaptureCoordinator>(platform.deviceDirectory(), platform.captureBackend(),
                                                         platform.windowSystem()))
-    , m_realtime(std::make_unique<RealtimeSessionController>(platform.realtimeSocketFactory()))
+    , m_realtime(std::make_unique<RealtimeSessionController>(platform.realtimeSocketFactory(),
+                                                            [&clock = platform.clock()] { return clock.now(); }))
     , m_ownPlayback(playback ? nullptr : std::make_unique<PlaybackController>())
     , m_playback(playback ? playback : m_ownPlayback.get())
     , m_apiClient{std::move(baseURL), std::move(userID), std::move(accessToken), std::move(urlSession)}
@@ -40,8 +42,10 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     m_audio->setPreferredMicrophoneID(m_capture.selectedMicrophoneID.get());
 
     installCaptureCallbacks();
+    installRecordingFailureReport();
     subscribeToRealtime();
     subscribeToPlayback();
+    subscribeToConnectionState();
     startNetworkMonitor();
     startWakeObserver();
 
@@ -59,6 +63,7 @@ WorkbenchModel::~WorkbenchModel()
     m_audio->setOnSilentInput({});
     m_audio->setOnMicrophoneMoved({});
     m_audio->setOnInputDevicesChanged({});
+    m_audio->setOnRecordingFailure({});
     m_audio->stop();
     disconnect(m_realtime.get(), nullptr, this, nullptr);
     disconnect(m_playback, nullptr, this, nullptr);
@@ -68,6 +73,10 @@ WorkbenchModel::~WorkbenchModel()
         disconnect(m_sleepWake.get(), nullptr, this, nullptr);
     m_session.microphoneNoticeClear.cancel();
     m_session.liveTranscriptSaveTask.cancel();
+    m_session.reconnectTask.cancel();
+    m_session.reconnectWait.cancel();
+    m_session.clockTask.cancel();
+    m_session.sessionConflictResolution.cancel();
 }
 
 void WorkbenchModel::setPreferences(AppPreferences &preferences)

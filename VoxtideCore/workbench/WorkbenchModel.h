@@ -3,6 +3,8 @@
 #include "api/SessionAPIClient.h"
 #include "auth/AccountRestriction.h"
 #include "captions/CaptionTimelinePair.h"
+#include "realtime/RealtimeConnectionState.h"
+#include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/TranscriptSegment.h"
@@ -189,6 +191,54 @@ public:
     // The library's listing cycle; the network's return starts a non-periodic one.
     [[nodiscard]] QCoro::Task<void> reloadRecordings(bool periodic);
 
+    // --- live session ---------------------------------------------------------------------
+    // Starts a live translation: creates the session on the server, records it as a new
+    // local recording, connects the realtime socket, waits until the service is ready and
+    // then starts capture into the recording file. Refusals and failures are reported
+    // through the published state (banner, session conflict, microphone failure card,
+    // account restriction), never thrown; a failed start leaves nothing behind. Without an
+    // argument the model's own startCapture() starts the audio.
+    [[nodiscard]] QCoro::Task<void> startLiveSession();
+    [[nodiscard]] QCoro::Task<void> startLiveSession(CaptureStart startCapture);
+    // Creates the server session for a start; throws what the API client throws.
+    [[nodiscard]] QCoro::Task<CreatedRealtimeSession> createServerSession();
+    void resetForNewLiveSession();
+    [[nodiscard]] Recording makeLiveRecording(const CreatedRealtimeSession &session) const;
+    // Answers a session conflict in favour of this computer: ends the account's other
+    // session, then retries the start for a while. Returns at once. Without an argument the
+    // capture start is bound to the model's coordinator.
+    void stopOtherSessionAndStart();
+    void stopOtherSessionAndStart(CaptureStart startCapture);
+    void dismissSessionConflict();
+
+    // Ends the running live session without losing anything: capture, the socket's close,
+    // the recording file, the completed and saved recording, its upload queued, the server
+    // session ended when the socket could not end it, then the after-stop work. Returns when
+    // all of it is done; never throws. A second stop meanwhile returns at once.
+    [[nodiscard]] QCoro::Task<void> stopLiveSession();
+    void finalizeStoppedRecording(Recording recording, qint64 durationMs);
+    // Returns when no stop is settling and no recording is left to stop.
+    [[nodiscard]] QCoro::Task<void> waitForStopsToSettle();
+
+    void togglePause();
+    void cancelReconnect();
+    [[nodiscard]] QCoro::Task<void> endLiveSessionAfterFailure(std::optional<QString> message);
+    // Publishes the captured time in elapsedMs about once a second while recording.
+    void startClock();
+
+    // Stops a running session that ended for `message`, which the banner then names.
+    [[nodiscard]] QCoro::Task<void> handleSessionEnded(QString message);
+    void beginReconnect(QDateTime lostSince);
+    [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
+
+    // Work of later parts of the app that a live session reaches; each is complete as far
+    // as this model goes.
+    [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
+    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript();
+    void startTitlePolling(const QString &recordingID);
+    [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
+
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the scheduled note sync, insight polling and title polls stop,
@@ -244,6 +294,14 @@ private:
     void followPreferredMicrophone();
     void writeInputKindFromPreference();
     void handleCaptureError(const std::exception_ptr &error);
+    void subscribeToConnectionState();
+    // Notes a recording file that could not be written, so that the stop neither calls it
+    // saved nor queues it for upload.
+    void installRecordingFailureReport();
+    [[nodiscard]] QCoro::Task<void> resolveSessionConflict(TaskHandle handle, QString activeSessionID,
+                                                           CaptureStart startCapture);
+    [[nodiscard]] QCoro::Task<void> reconnectLoop(TaskHandle handle);
+    [[nodiscard]] QCoro::Task<void> runClock(TaskHandle handle);
     QCoro::Task<void> clearMicrophoneNoticeLater(TaskHandle handle, QString text);
     QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);
     // The key of the current owner's capture settings.

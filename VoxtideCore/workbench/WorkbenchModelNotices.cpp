@@ -4,6 +4,8 @@
 
 #include "auth/JWTClaims.h"
 #include "model/TrimmedText.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -27,7 +29,7 @@ void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QStri
 QCoro::Task<void> WorkbenchModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)
 {
     QPointer self(this);
-    const bool elapsed = co_await handle.sleep(m_session.microphoneNoticeDuration);
+    const bool elapsed = co_await m_platform.clock().sleep(handle, m_session.microphoneNoticeDuration);
     if (!elapsed || !self)
         co_return;
     if (m_banner.bannerError.get() == text)

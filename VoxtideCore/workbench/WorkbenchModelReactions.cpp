@@ -5,13 +5,13 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "audio/CaptureErrorText.h"
 #include "audio/MainThreadRelay.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
 #include "workbench/NetworkReachability.h"
 #include "workbench/SleepWakeMonitor.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchPlatform.h"
 
@@ -42,16 +42,6 @@ void WorkbenchModel::installCaptureCallbacks()
     m_audio->setOnMicrophoneMoved([this, relay](const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify) {
         relay->post([this, from = from.name, to = to.name, notify] { announceMicrophoneFallback(from, to, notify); });
     });
-}
-
-void WorkbenchModel::handleCaptureError(const std::exception_ptr &error)
-{
-    // Outside a session, or while one stops, a capture error changes nothing.
-    if (!m_session.isRecording.get() || m_session.isStopping)
-        return;
-    // Ending the session on it, with "Translation stopped: …" in the banner, belongs to
-    // the live session's operations.
-    qCWarning(workbenchLog, "capture failed during a session: %s", qUtf8Printable(captureErrorDescription(error)));
 }
 
 void WorkbenchModel::subscribeToRealtime()
@@ -160,7 +150,7 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
 {
     QPointer self(this);
     // Also a cancelled wait saves: what changed must reach the disk.
-    (void)co_await handle.sleep(m_session.liveTranscriptSaveInterval);
+    (void)co_await m_platform.clock().sleep(handle, m_session.liveTranscriptSaveInterval);
     if (!self)
         co_return;
     if (m_session.liveTranscriptSaveTask == handle)

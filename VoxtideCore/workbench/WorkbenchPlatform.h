@@ -9,6 +9,7 @@ class AudioDeviceDirectory;
 class NetworkReachability;
 class SleepWakeMonitor;
 class WindowSystem;
+class WorkbenchClock;
 
 // What the workbench model works through on this computer: the sound server's devices
 // and record streams, the window list, the realtime sockets, the network path and the
@@ -29,4 +30,5 @@ public:
     // New, not started; the model starts and owns them.
     [[nodiscard]] virtual std::unique_ptr<NetworkReachability> makeNetworkReachability() = 0;
     [[nodiscard]] virtual std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() = 0;
+    [[nodiscard]] virtual WorkbenchClock &clock() = 0;
 };

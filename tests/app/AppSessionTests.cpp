@@ -58,6 +58,7 @@ public:
     {
         return fakes.makeSleepWakeMonitor();
     }
+    [[nodiscard]] WorkbenchClock &clock() override { return fakes.clock(); }
 
     FakeWorkbenchPlatform fakes;
 };

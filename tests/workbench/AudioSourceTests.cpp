@@ -66,6 +66,7 @@ public:
     {
         return m_fake.makeSleepWakeMonitor();
     }
+    [[nodiscard]] WorkbenchClock &clock() override { return m_fake.clock(); }
 
     FailingWindowSystem windows;
 
