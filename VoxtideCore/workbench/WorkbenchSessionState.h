@@ -54,6 +54,10 @@ public:
     std::optional<QString> activeRecordingID;
     std::optional<Recording> activeRecording;
     bool isStartingLiveSession = false;
+    // Set by the application while a confirmed stop-and-quit runs: no new session starts.
+    bool quitInProgress = false;
+    // How long a start or a reconnect waits for the service to say it is ready.
+    std::chrono::milliseconds liveSessionReadyTimeout{20000};
     // Incremented at every start; late steps compare it so that an older session's
     // result never reaches a newer one.
     int liveSessionStarts = 0;
