@@ -179,6 +179,27 @@ StartDecision AppSession::startDecision() const
     return StartDecision::signIn(SignInReason::startTranslation);
 }
 
+QCoro::Task<void> AppSession::start()
+{
+    co_await m_model->startLiveSession();
+}
+
+void AppSession::requestStart(const std::function<void(const StartPrompt &)> &prompt)
+{
+    const StartDecision decision = startDecision();
+    if (decision.kind == StartDecision::Case::signIn) {
+        if (prompt)
+            prompt(StartPrompt{decision.reason});
+        return;
+    }
+    QTimer::singleShot(0, this, [this] { (void)start(); });
+}
+
+void AppSession::stopOtherSessionAndStartHere()
+{
+    m_model->stopOtherSessionAndStart();
+}
+
 void AppSession::signOut()
 {
     m_auth->signOut();

@@ -44,6 +44,14 @@ struct StartDecision
     }
 };
 
+// What a start route shows instead of starting: the sign-in prompt, with its reason.
+struct StartPrompt
+{
+    SignInReason reason = SignInReason::startTranslation;
+
+    friend bool operator==(const StartPrompt &, const StartPrompt &) = default;
+};
+
 // The one long-lived session of the process: it owns the main window's model, the
 // sign-in manager and the user settings, and keeps the model in step with the sign-in.
 // At start-up its bootstrap restores the stored sign-in and hands the token to the model
@@ -90,6 +98,16 @@ public:
     // `start` while the sign-in manager holds an access token, else `signIn` with the
     // reason startTranslation. No side effects.
     [[nodiscard]] StartDecision startDecision() const;
+
+    // Starts a live translation through the model with the model's own capture start.
+    // Refusals and failures are the model's to show.
+    [[nodiscard]] QCoro::Task<void> start();
+    // The whole start route: when a session may start, launches start() and returns at
+    // once; otherwise calls `prompt` before returning and starts nothing.
+    void requestStart(const std::function<void(const StartPrompt &)> &prompt);
+    // Answers a session conflict in favour of this computer: the model ends the account's
+    // other session and starts here, retrying for a while.
+    void stopOtherSessionAndStartHere();
 
     // Signs out at once, then hands the model the absent token.
     void signOut();
