@@ -15,7 +15,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 #include <dirent.h>
 #include <fcntl.h>
@@ -256,7 +259,12 @@ public:
         QObject *resumer = ThreadHop::resumerForCurrentThread();
         QThread *thread = QThread::create([work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
             try {
-                outcome->value.emplace(work());
+                if constexpr (std::is_void_v<R>) {
+                    work();
+                    outcome->value = true;
+                } else {
+                    outcome->value.emplace(work());
+                }
             } catch (...) {
                 outcome->error = std::current_exception();
             }
@@ -275,6 +283,197 @@ private:
     std::function<R()> m_work;
     std::shared_ptr<ThreadHop::Outcome<R>> m_outcome;
 };
+
+// The order of the saves of each metadata file. Every save takes a number when it is
+// called; a file remembers the number of the save that last wrote it, and a save with a
+// lower one writes nothing. Background saves are also kept until they end, for the
+// callers waiting for them.
+class SaveOrder final
+{
+public:
+    // The saves of one metadata file under way.
+    struct File
+    {
+        std::mutex writing; // held while the file is replaced
+        quint64 writtenBy = 0;
+        int saves = 0; // under the order's lock
+    };
+
+    // A save's place, taken when it is called.
+    struct Place
+    {
+        QString path;
+        quint64 number = 0;
+        std::shared_ptr<File> file;
+        bool background = false;
+    };
+
+    Place enter(const QString &path, bool background)
+    {
+        const std::lock_guard lock(m_mutex);
+        std::shared_ptr<File> &file = m_files[path];
+        if (!file)
+            file = std::make_shared<File>();
+        ++file->saves;
+        const quint64 number = ++m_lastNumber;
+        if (background)
+            m_unfinished.insert(number);
+        return Place{path, number, file, background};
+    }
+
+    // Runs `change` on the file unless a save called later has already changed it.
+    template <typename Change>
+    void inTurn(const Place &place, Change &&change)
+    {
+        const std::lock_guard lock(place.file->writing);
+        if (place.file->writtenBy > place.number)
+            return;
+        change();
+        place.file->writtenBy = place.number;
+    }
+
+    void leave(const Place &place)
+    {
+        std::vector<Waiter> ready;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (--place.file->saves == 0)
+                m_files.remove(place.path);
+            if (place.background) {
+                m_unfinished.erase(place.number);
+                const auto waitsStill = [this](const Waiter &waiter) { return waitsOnUnfinished(waiter.upTo); };
+                const auto done = std::stable_partition(m_waiters.begin(), m_waiters.end(), waitsStill);
+                ready.assign(done, m_waiters.end());
+                m_waiters.erase(done, m_waiters.end());
+            }
+        }
+        for (const Waiter &waiter : ready)
+            ThreadHop::resumeOn(waiter.resumer, waiter.awaiting);
+    }
+
+    [[nodiscard]] quint64 lastNumber()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lastNumber;
+    }
+
+    // Whether the caller must wait for the background saves numbered up to `upTo`; when
+    // it must, it is resumed on its thread once they have ended.
+    bool waitFor(quint64 upTo, std::coroutine_handle<> awaiting)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (!waitsOnUnfinished(upTo))
+            return false;
+        m_waiters.push_back(Waiter{upTo, ThreadHop::resumerForCurrentThread(), awaiting});
+        return true;
+    }
+
+private:
+    struct Waiter
+    {
+        quint64 upTo = 0;
+        QObject *resumer = nullptr;
+        std::coroutine_handle<> awaiting;
+    };
+
+    bool waitsOnUnfinished(quint64 upTo) const { return !m_unfinished.empty() && *m_unfinished.begin() <= upTo; }
+
+    std::mutex m_mutex;
+    quint64 m_lastNumber = 0;
+    QHash<QString, std::shared_ptr<File>> m_files; // by path, while saves of it are under way
+    std::set<quint64> m_unfinished;                 // background saves
+    std::vector<Waiter> m_waiters;
+};
+
+// Never destroyed, as the listing cache: a background save may still run at exit.
+SaveOrder &saveOrder()
+{
+    static auto *order = new SaveOrder;
+    return *order;
+}
+
+// One save in its place in the order, which it leaves however it ends. Where it writes is
+// taken at the call too: a background save goes to the folder of the moment it was asked for.
+class OrderedSave final
+{
+public:
+    OrderedSave(const QString &recordingID, bool background)
+        : m_recordings(LocalRecordingStore::recordingsDirectory())
+        , m_place(saveOrder().enter(metadataPath(recordingID), background))
+    {
+    }
+    OrderedSave(const OrderedSave &) = delete;
+    OrderedSave &operator=(const OrderedSave &) = delete;
+    ~OrderedSave() { saveOrder().leave(m_place); }
+
+    void write(const Recording &recording) const
+    {
+        if (QDir::isRelativePath(m_recordings))
+            fail(ENOENT, "There is no application data folder for", m_recordings);
+        PrivateFiles::makeFolders(m_recordings);
+        PrivateFiles::makeFolders(QDir(m_recordings).filePath(kMetadataFolderName));
+        const QByteArray bytes = recording.toMetadata();
+        saveOrder().inTurn(m_place, [&] { PrivateFiles::writeAtomically(m_place.path, bytes); });
+    }
+
+    // A deletion is ordered as a save: one called before it never brings the file back.
+    void removeMetadata() const
+    {
+        saveOrder().inTurn(m_place, [&] { removeIfPresent(m_place.path); });
+    }
+
+private:
+    const QString m_recordings;
+    const SaveOrder::Place m_place;
+};
+
+// A background save: the recording as it was at the call, and its place.
+class BackgroundSave final
+{
+public:
+    explicit BackgroundSave(Recording recording)
+        : m_recording(std::move(recording))
+        , m_save(std::make_unique<OrderedSave>(m_recording.id, true))
+    {
+    }
+
+    // On the worker. Both are let go here rather than where the thread object is deleted:
+    // the copy may hold the last reference to a long transcript, which must not be freed
+    // on the main thread, and the waiters may go once the file is written.
+    void run()
+    {
+        const std::unique_ptr<OrderedSave> save = std::move(m_save);
+        const Recording recording = std::move(m_recording);
+        save->write(recording);
+    }
+
+private:
+    Recording m_recording;
+    std::unique_ptr<OrderedSave> m_save;
+};
+
+// The awaiter of waitForBackgroundSaves(): the saves to wait for are those called before it.
+class BackgroundSavesEnded final
+{
+public:
+    BackgroundSavesEnded()
+        : m_upTo(saveOrder().lastNumber())
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    bool await_suspend(std::coroutine_handle<> awaiting) const { return saveOrder().waitFor(m_upTo, awaiting); }
+    void await_resume() const noexcept {}
+
+private:
+    quint64 m_upTo;
+};
+
+QCoro::Task<void> saveOnOwnThread(std::shared_ptr<BackgroundSave> save)
+{
+    // A named awaiter, as g++ 12 needs.
+    OnOwnThread<void> writing([save] { save->run(); });
+    co_await writing;
+}
 
 } // namespace
 
@@ -374,12 +573,19 @@ QUrl LocalRecordingStore::originalMetadataURL(const QString &recordingID)
 
 void LocalRecordingStore::save(const Recording &recording)
 {
-    const QString recordings = recordingsDirectory();
-    if (QDir::isRelativePath(recordings))
-        fail(ENOENT, "There is no application data folder for", recordings);
-    PrivateFiles::makeFolders(recordings);
-    PrivateFiles::makeFolders(metadataDirectory());
-    PrivateFiles::writeAtomically(metadataPath(recording.id), recording.toMetadata());
+    OrderedSave(recording.id, false).write(recording);
+}
+
+QCoro::Task<void> LocalRecordingStore::saveInBackground(Recording recording)
+{
+    // Not a coroutine itself, so that the place in the order is taken here, at the call.
+    return saveOnOwnThread(std::make_shared<BackgroundSave>(std::move(recording)));
+}
+
+QCoro::Task<void> LocalRecordingStore::waitForBackgroundSaves()
+{
+    BackgroundSavesEnded ended;
+    co_await ended;
 }
 
 std::optional<Recording> LocalRecordingStore::load(const QString &recordingID)
@@ -513,7 +719,8 @@ void LocalRecordingStore::ListingCache::forgetAllBut(const QSet<QString> &paths)
 void LocalRecordingStore::deleteRecording(const QString &recordingID)
 {
     const QString metadata = metadataPath(recordingID);
-    QStringList removals{metadata, metadata + kOriginalSuffix};
+    OrderedSave(recordingID, false).removeMetadata();
+    QStringList removals{metadata + kOriginalSuffix};
 
     const QString stem = stemOrEmpty(recordingID);
     const QString folder = recordingsDirectory();

@@ -72,7 +72,27 @@ public:
 
     // Creates the folders when missing and replaces the recording's metadata file; on
     // failure the previous file stays as it was.
+    //
+    // Saves of one recording land in the order they were called, from whatever thread and
+    // through save() or saveInBackground() alike: a save that finds the file already
+    // written by one called after it writes nothing, so an older copy of a recording never
+    // replaces a newer one. (A save that failed wrote nothing, and does not hold back an
+    // older one still under way.)
     static void save(const Recording &recording);
+
+    // save() on a thread of its own: encoding and writing a three-hour transcript takes
+    // tens of milliseconds, which the main thread of a live session must not spend. The
+    // recording is copied at the call (the copy shares its segments), and the save's place
+    // in the order above is taken at the call too. The awaiting coroutine resumes on its
+    // own thread (which must run an event loop) once the file is written, or with save()'s
+    // error. The save goes on when the task is dropped.
+    [[nodiscard]] static QCoro::Task<void> saveInBackground(Recording recording);
+
+    // Resumes, on the awaiting thread (which must run an event loop), once every
+    // background save called before this call has ended, written or failed; without one
+    // under way it does not suspend. For what must come after the files are written: the
+    // quit, the upload of a stopped recording, a test's look at the file.
+    [[nodiscard]] static QCoro::Task<void> waitForBackgroundSaves();
 
     // The recording of the id; nullopt when it has no metadata file. A transcript
     // segment that does not decode is left out (see originalMetadataURL below).
@@ -170,6 +190,7 @@ public:
     // Removes the metadata file, then every file in the recordings folder named by the
     // id's stem alone or the stem and one extension. A folder that cannot be listed
     // counts as empty; the first removal that fails throws, leaving the later files.
+    // Ordered with the saves: a save called before it and still under way writes nothing.
     static void deleteRecording(const QString &recordingID);
 
     // Makes an existing file 0600; a missing file is no error.

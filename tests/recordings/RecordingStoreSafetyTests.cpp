@@ -199,4 +199,100 @@ TEST_F(RecordingStoreBackground, DeliversAnEmptyListingOrTheListingsError)
     EXPECT_THROW(runCoro(LocalRecordingStore::loadAllInBackground()), std::system_error);
 }
 
+// A recording whose encoding takes long enough (tens of milliseconds) for a later save
+// to overtake it unless the store keeps them in order.
+Recording longTranscript(const QString &id)
+{
+    Recording r = recording(id, at(9), 60'000);
+    r.title = QStringLiteral("older, long");
+    return r;
+}
+
+Recording shortTranscript(const QString &id)
+{
+    Recording r = recording(id, at(9), 1);
+    r.title = QStringLiteral("newer, short");
+    return r;
+}
+
+std::optional<QString> savedTitle(const QString &id)
+{
+    const std::optional<Recording> saved = LocalRecordingStore::load(id);
+    return saved ? saved->title : std::optional<QString>(QStringLiteral("<no file>"));
+}
+
+// The save writes on another thread: this one, kept out of its event loop, sees the file
+// arrive; the caller then resumes on its own thread.
+TEST_F(RecordingStoreBackground, SavesOnAnotherThreadAndResumesOnTheCallers)
+{
+    LocalRecordingStore::save(recording(QStringLiteral("other")));
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(metadataPath()).constData(), IN_MOVED_TO), 0);
+
+    const Recording live = recording(QStringLiteral("live"), at(9), 50);
+    QCoro::Task<void> task = LocalRecordingStore::saveInBackground(live);
+    EXPECT_FALSE(task.isReady()) << "the save ran on the calling thread";
+    pollfd events{watch, POLLIN, 0};
+    EXPECT_EQ(::poll(&events, 1, 60'000), 1) << "nothing wrote the file while this thread waited";
+    ::close(watch);
+
+    runCoro(std::move(task));
+    EXPECT_EQ(LocalRecordingStore::load(live.id), live);
+}
+
+// An older copy of a recording never lands after a newer one: not when a background save
+// is overtaken by a synchronous one, nor by a later background one, nor after a deletion.
+TEST_F(RecordingStoreBackground, SavesOfOneRecordingLandInTheOrderCalled)
+{
+    const QString id = QStringLiteral("live");
+    {
+        SCOPED_TRACE("a synchronous save after a background one");
+        QCoro::Task<void> older = LocalRecordingStore::saveInBackground(longTranscript(id));
+        LocalRecordingStore::save(shortTranscript(id));
+        runCoro(std::move(older), std::chrono::minutes(1));
+        EXPECT_EQ(savedTitle(id), QStringLiteral("newer, short"));
+    }
+    {
+        SCOPED_TRACE("two background saves");
+        QCoro::Task<void> older = LocalRecordingStore::saveInBackground(longTranscript(id));
+        QCoro::Task<void> newer = LocalRecordingStore::saveInBackground(shortTranscript(id));
+        runCoro(LocalRecordingStore::waitForBackgroundSaves(), std::chrono::minutes(1));
+        EXPECT_EQ(savedTitle(id), QStringLiteral("newer, short"));
+        runCoro(std::move(older));
+        runCoro(std::move(newer));
+    }
+    {
+        SCOPED_TRACE("a deletion after a background save");
+        QCoro::Task<void> older = LocalRecordingStore::saveInBackground(longTranscript(id));
+        LocalRecordingStore::deleteRecording(id);
+        runCoro(std::move(older), std::chrono::minutes(1));
+        EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(id).toLocalFile())) << "the deleted file came back";
+    }
+    {
+        SCOPED_TRACE("other recordings are not held back");
+        QCoro::Task<void> older = LocalRecordingStore::saveInBackground(longTranscript(id));
+        LocalRecordingStore::save(shortTranscript(QStringLiteral("other")));
+        runCoro(std::move(older), std::chrono::minutes(1));
+        EXPECT_EQ(savedTitle(id), QStringLiteral("older, long"));
+        EXPECT_EQ(savedTitle(QStringLiteral("other")), QStringLiteral("newer, short"));
+    }
+}
+
+// A failed save reports its error to the caller, keeps no waiter waiting, and holds back
+// no later save of the recording.
+TEST_F(RecordingStoreBackground, AFailedSaveReportsItsErrorAndBlocksNothing)
+{
+    EXPECT_NO_THROW(runCoro(LocalRecordingStore::waitForBackgroundSaves())) << "nothing to wait for";
+
+    writeFile(metadataPath(), "not a folder");
+    QCoro::Task<void> failing = LocalRecordingStore::saveInBackground(shortTranscript(QStringLiteral("live")));
+    runCoro(LocalRecordingStore::waitForBackgroundSaves(), std::chrono::minutes(1));
+    EXPECT_THROW(runCoro(std::move(failing)), std::system_error);
+
+    ASSERT_TRUE(QFile::remove(metadataPath()));
+    runCoro(LocalRecordingStore::saveInBackground(shortTranscript(QStringLiteral("live"))));
+    EXPECT_EQ(savedTitle(QStringLiteral("live")), QStringLiteral("newer, short"));
+}
+
 } // namespace
