@@ -25,7 +25,11 @@ public:
     [[nodiscard]] AudioDeviceDirectory &deviceDirectory() override { return directory; }
     [[nodiscard]] AudioCaptureBackend &captureBackend() override { return backend; }
     [[nodiscard]] WindowSystem &windowSystem() override { return windows; }
-    [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return sockets.factory(); }
+    // The fake sockets, or the real websocket when the test talks to a server.
+    [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override
+    {
+        return realSockets ? RealtimeSocketFactory() : sockets.factory();
+    }
     [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override;
     [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override;
     // The computer's clock unless the test asked for manualTime before building the model.
@@ -38,6 +42,8 @@ public:
     FakeCaptureBackend backend;
     FakeWindowSystem windows;
     FakeRealtimeSocketFactory sockets;
+    // Set before building the model.
+    bool realSockets = false;
     QPointer<FakeNetworkReachability> network;
     QPointer<FakeSleepWakeMonitor> sleepWake;
     bool manualTime = false;

@@ -306,6 +306,12 @@ private:
     QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);
     // The key of the current owner's capture settings.
     [[nodiscard]] QString captureSettingsKey() const;
+    // The one language a session from `source` translates into: the first of `targets`
+    // that is not the source, else the first language of the catalogue that is not.
+    [[nodiscard]] static LanguageCode singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets);
+    // Undoes a start that failed with `error` after it had created the server session
+    // `sessionID` (none when it failed earlier) and shows why.
+    [[nodiscard]] QCoro::Task<void> abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID);
     void resetWorkspaceForNewOwner();
     // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
     // "local-user" and its anonymous owner id) and not dismissed.

@@ -20,20 +20,7 @@ void WorkbenchModel::installObservers()
         if (source == old)
             return;
         // The targets shrink to one language that is not the new source.
-        const QList<LanguageCode> &targets = m_capture.targetLanguages.get();
-        LanguageCode target = source;
-        if (const auto other = std::find_if(targets.begin(), targets.end(),
-                                            [source](LanguageCode language) { return language != source; });
-            other != targets.end()) {
-            target = *other;
-        } else {
-            for (LanguageCode language : allCases<LanguageCode>()) {
-                if (language != source) {
-                    target = language;
-                    break;
-                }
-            }
-        }
+        const LanguageCode target = singleTargetLanguage(source, m_capture.targetLanguages.get());
         m_capture.targetLanguages.set({target});
         m_capture.selectedOutput.set(target);
         saveCaptureSettings();
@@ -59,6 +46,19 @@ void WorkbenchModel::installObservers()
     });
     // Every write, also of the same device: the pick is applied again.
     m_capture.selectedMicrophoneID.observe([this](const std::optional<QString> &) { applySelectedMicrophone(); });
+}
+
+LanguageCode WorkbenchModel::singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets)
+{
+    if (const auto other = std::find_if(targets.begin(), targets.end(),
+                                        [source](LanguageCode language) { return language != source; });
+        other != targets.end())
+        return *other;
+    for (const LanguageCode language : allCases<LanguageCode>()) {
+        if (language != source)
+            return language;
+    }
+    return source;
 }
 
 QString WorkbenchModel::captureSettingsKey() const

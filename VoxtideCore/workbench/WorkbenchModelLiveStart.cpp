@@ -2,49 +2,394 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "audio/AudioCaptureCoordinator.h"
+#include "model/APIClientError.h"
+#include "model/LibraryErrorCode.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "settings/AppPreferences.h"
+#include "workbench/ErrorClassifiers.h"
+#include "workbench/FailureDescription.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// Where the server should file the new recording.
+struct LiveSessionDestination
+{
+    std::optional<QString> courseSpaceID;
+    std::optional<QString> notebookID;
+};
+
+// The server refused the destination because the course space or notebook went into the
+// trash (or is gone): the start is worth one more try without it.
+bool isUnusableDestinationError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &clientError) {
+        if (clientError.kind() != APIClientError::Kind::httpStatus)
+            return false;
+        if (clientError.statusCode() == 404)
+            return true;
+        const std::optional<APIErrorBody> body = clientError.errorBody();
+        return body && body->effectiveCode() == rawValue(LibraryErrorCode::containerTrashed);
+    } catch (...) {
+        return false;
+    }
+}
+
+// The request of one start, taken from the model before the first suspension so that a
+// retry asks for exactly the same session.
+struct LiveSessionRequest
+{
+    SessionAPIClient client;
+    LanguageCode sourceLanguage;
+    QList<LanguageCode> targetLanguages;
+    AudioInputKind inputKind;
+    AcademicSubject subject;
+    bool enhancedTranslation;
+};
+
+QCoro::Task<CreatedRealtimeSession> requestLiveSession(LiveSessionRequest request, LiveSessionDestination destination)
+{
+    co_return co_await request.client.createSession(request.sourceLanguage, request.targetLanguages,
+                                                    request.inputKind, request.subject, true,
+                                                    destination.courseSpaceID, destination.notebookID,
+                                                    request.enhancedTranslation);
+}
+
+std::optional<QString> nonEmpty(const std::optional<QString> &id)
+{
+    if (!id || id->isEmpty())
+        return std::nullopt;
+    return *id;
+}
+
+} // namespace
+
 QCoro::Task<void> WorkbenchModel::startLiveSession()
 {
-    co_return;
+    return startLiveSession([this](AudioInputKind kind, QUrl recordingURL) {
+        return startCapture(kind, std::move(recordingURL));
+    });
 }
 
 QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
 {
-    Q_UNUSED(startCapture);
-    co_return;
+    if (m_session.isStartingLiveSession || m_session.quitInProgress)
+        co_return;
+    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
+        bannerSink().report(restriction->titleAndReason());
+        co_return;
+    }
+
+    QPointer self(this);
+    m_session.isStartingLiveSession = true;
+    applyDefaultInputKindIfNotOverridden();
+    resetForNewLiveSession();
+    m_session.lastStartRefusedForConflict = false;
+    m_session.microphoneFailure.set(std::nullopt);
+
+    // Set once the server session exists: from then on a failure also ends it and removes
+    // the recording's files.
+    std::optional<QString> sessionID;
+    std::exception_ptr failure;
+    try {
+        if (!hasAPICredentials())
+            throw APIClientError::httpStatus(401, QStringLiteral("Sign in to use live translation"));
+
+        const LanguageCode target
+            = singleTargetLanguage(m_capture.sourceLanguage.get(), m_capture.targetLanguages.get());
+        m_capture.targetLanguages.set({target});
+        m_capture.selectedOutput.set(target);
+        m_capture.subject.set(selectableSubject(m_capture.subject.get()));
+
+        const CreatedRealtimeSession created = co_await createServerSession();
+        if (!self)
+            co_return;
+
+        m_session.sessionConflict.set(std::nullopt);
+        sessionID = created.sessionId;
+        m_session.activeRecordingID = created.sessionId;
+        m_playback->pause();
+        m_recordings.selectedRecordingID.set(created.sessionId);
+
+        m_session.activeRecording = makeLiveRecording(created);
+        try {
+            LocalRecordingStore::save(*m_session.activeRecording);
+        } catch (const std::exception &error) {
+            // The stop saves the recording again.
+            qCWarning(workbenchLog, "live recording not saved at start: %s", error.what());
+        }
+
+        m_realtime->connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, m_apiClient.baseURL,
+                                                         created.acceptedTargetLanguages, m_apiClient.accessToken,
+                                                         m_apiClient.userID},
+                            false);
+        if (!created.acceptedTargetLanguages.isEmpty()) {
+            const LanguageCode first = created.acceptedTargetLanguages.first();
+            m_capture.selectedOutput.set(first);
+            m_realtime->selectTargetLanguage(first);
+        }
+
+        const auto readyTimeout = std::chrono::duration_cast<std::chrono::nanoseconds>(m_session.liveSessionReadyTimeout);
+        co_await m_realtime->waitUntilReady(quint64(std::max<qint64>(readyTimeout.count(), 0)));
+        if (!self)
+            co_return;
+
+        if (std::optional<Recording> &recording = m_session.activeRecording) {
+            recording->glossarySnapshotVersion = m_realtime->glossarySnapshotVersion()
+                                                     ? m_realtime->glossarySnapshotVersion()
+                                                     : created.glossarySnapshotVersion;
+            recording->glossarySelectedTermCount = m_realtime->glossarySelectedTermCount()
+                                                       ? m_realtime->glossarySelectedTermCount()
+                                                       : created.selectedTermCount;
+            m_session.glossarySnapshotVersion.set(recording->glossarySnapshotVersion);
+            m_session.glossarySelectedTermCount.set(recording->glossarySelectedTermCount);
+            try {
+                LocalRecordingStore::save(*recording);
+            } catch (const std::exception &error) {
+                qCWarning(workbenchLog, "live recording not saved after readiness: %s", error.what());
+            }
+        }
+
+        co_await startCapture(m_capture.inputKind.get(), LocalRecordingStore::audioFileURL(created.sessionId));
+        if (!self)
+            co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        co_await abandonFailedStart(failure, sessionID);
+        co_return;
+    }
+
+    m_capture.microphoneName.set(m_audio->currentMicrophoneName());
+    m_session.elapsedMs.set(0);
+    m_session.isRecording.set(true);
+    startClock();
+
+    // The socket may have dropped, or the session ended, while capture was starting.
+    const RealtimeConnectionState &state = m_realtime->connectionState();
+    if (state.is(RealtimeConnectionState::Case::lost)) {
+        beginReconnect(state.since());
+    } else if (!m_realtime->isConnected()) {
+        co_await handleSessionEnded(
+            m_realtime->lastError().value_or(QStringLiteral("The realtime translation session ended unexpectedly")));
+        if (!self)
+            co_return;
+    }
+    m_session.isStartingLiveSession = false;
+}
+
+QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID)
+{
+    QPointer self(this);
+    m_audio->stop();
+    co_await m_audio->waitForRecordingFinish();
+    if (!self)
+        co_return;
+    if (sessionID) {
+        try {
+            LocalRecordingStore::deleteRecording(*sessionID);
+        } catch (const std::exception &deleteError) {
+            qCWarning(workbenchLog, "files of a failed start not deleted: %s", deleteError.what());
+        }
+    }
+    try {
+        co_await m_realtime->stop();
+    } catch (...) {
+        // Only a controller that is going away fails its stop; nothing is left to close.
+    }
+    if (!self)
+        co_return;
+    m_session.isTranslationPaused.set(false);
+    m_session.activeRecordingID.reset();
+    m_session.activeRecording.reset();
+
+    if (const std::optional<AccountRestriction> restriction = AccountRestriction::fromError(error)) {
+        m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+    } else if (isCancellationError(error)) {
+        // Called off, not failed.
+    } else if (const std::optional<SessionConflict> conflict = SessionConflict::fromError(error)) {
+        m_session.sessionConflict.set(conflict);
+        m_session.lastStartRefusedForConflict = true;
+    } else if (const std::optional<MicrophoneStartFailure> microphone
+               = MicrophoneStartFailure::fromError(error, m_audio->currentMicrophoneName())) {
+        m_session.microphoneFailure.set(microphone);
+    } else {
+        bannerSink().report(failureDescription(error));
+    }
+
+    // A conflict resolution keeps retrying on its own: its refusals need no window.
+    if (!m_session.sessionConflictResolution
+        && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || currentAccountRestriction()))
+        Q_EMIT mainWindowPopupRequested();
+
+    if (sessionID) {
+        const SessionAPIClient client = m_apiClient;
+        try {
+            co_await client.endSession(*sessionID);
+        } catch (const std::exception &endError) {
+            // The server ends an abandoned session by itself in time.
+            qCWarning(workbenchLog, "server session of a failed start not ended: %s", endError.what());
+        }
+        if (!self)
+            co_return;
+    }
+    m_session.isStartingLiveSession = false;
 }
 
 QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
 {
-    co_return CreatedRealtimeSession{};
+    // A course space or notebook the library does not know (deleted, or another
+    // account's) would only be refused: such a destination is left out.
+    LiveSessionDestination destination;
+    if (const std::optional<QString> courseID = nonEmpty(m_notes.courseSpaceID.get())) {
+        const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+        if (std::ranges::any_of(courses, [&](const RemoteCourseSpace &course) { return course.id == *courseID; })) {
+            destination.courseSpaceID = courseID;
+            const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = notebooks(*courseID);
+            if (const std::optional<QString> notebookID = nonEmpty(m_notes.notebookID.get());
+                notebookID && notebooksOfCourse
+                && std::ranges::any_of(*notebooksOfCourse,
+                                       [&](const RemoteNotebook &notebook) { return notebook.id == *notebookID; }))
+                destination.notebookID = notebookID;
+        }
+    }
+
+    const LiveSessionRequest request{
+        .client = m_apiClient,
+        .sourceLanguage = m_capture.sourceLanguage.get(),
+        .targetLanguages = m_capture.targetLanguages.get(),
+        .inputKind = m_capture.inputKind.get(),
+        .subject = m_capture.subject.get(),
+        .enhancedTranslation = m_preferences->enhancedTranslation(),
+    };
+    std::exception_ptr failure;
+    try {
+        co_return co_await requestLiveSession(request, destination);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!destination.courseSpaceID || !isUnusableDestinationError(failure))
+        std::rethrow_exception(failure);
+
+    QPointer self(this);
+    co_await reloadTrashedContainers();
+    if (!self)
+        throw TaskCancelled();
+    co_return co_await requestLiveSession(request, LiveSessionDestination{});
 }
 
-void WorkbenchModel::resetForNewLiveSession() {}
+void WorkbenchModel::resetForNewLiveSession()
+{
+    ++m_session.liveSessionStarts;
+    bannerSink().report(std::nullopt);
+    m_session.isTranslationPaused.set(false);
+    m_insights.liveSummary.set(std::nullopt);
+    m_insights.liveOutline.set(std::nullopt);
+    m_playback->pause();
+    // A playback whose audio is still downloading must not start over the session.
+    ++m_recordings.playbackRequestGeneration;
+    m_recordings.pendingPlaybackRecordingID.set(std::nullopt);
+}
 
 Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &session) const
 {
-    Q_UNUSED(session);
-    return {};
+    Recording recording;
+    recording.id = session.sessionId;
+    recording.ownerId = currentUserID().value_or(QStringLiteral("local-user"));
+    recording.createdAt = m_platform.clock().now();
+    recording.durationMs = 0;
+    recording.localFileName = QFileInfo(LocalRecordingStore::audioFileURL(session.sessionId).toLocalFile()).fileName();
+    recording.sourceLanguage = m_capture.sourceLanguage.get();
+    recording.targetLanguages.assign(session.acceptedTargetLanguages.cbegin(), session.acceptedTargetLanguages.cend());
+    recording.inputKind = m_capture.inputKind.get();
+    recording.subject = m_capture.subject.get();
+    // Where the server filed it, which may differ from what was asked.
+    recording.courseSpaceId = session.courseSpaceId;
+    recording.notebookId = session.notebookId;
+    return recording;
 }
 
-void WorkbenchModel::stopOtherSessionAndStart() {}
+void WorkbenchModel::stopOtherSessionAndStart()
+{
+    stopOtherSessionAndStart(captureStartBoundTo(*m_audio));
+}
 
 void WorkbenchModel::stopOtherSessionAndStart(CaptureStart startCapture)
 {
-    Q_UNUSED(startCapture);
+    const std::optional<SessionConflict> &conflict = m_session.sessionConflict.get();
+    if (!conflict || !conflict->activeSessionID() || m_session.sessionConflictResolution)
+        return;
+    const QString activeSessionID = *conflict->activeSessionID();
+    m_session.isResolvingSessionConflict.set(true);
+    m_session.sessionConflictResolution = TaskHandle::make();
+    (void)resolveSessionConflict(m_session.sessionConflictResolution, activeSessionID, std::move(startCapture));
 }
 
-void WorkbenchModel::dismissSessionConflict() {}
+void WorkbenchModel::dismissSessionConflict()
+{
+    std::exchange(m_session.sessionConflictResolution, {}).cancel();
+    m_session.isResolvingSessionConflict.set(false);
+    m_session.sessionConflict.set(std::nullopt);
+}
 
 QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QString activeSessionID,
                                                          CaptureStart startCapture)
 {
-    Q_UNUSED(handle);
-    Q_UNUSED(activeSessionID);
-    Q_UNUSED(startCapture);
-    co_return;
+    QPointer self(this);
+    const SessionAPIClient client = m_apiClient;
+    try {
+        co_await client.endSession(activeSessionID);
+    } catch (const std::exception &error) {
+        // The retries show whether the other session ended anyway.
+        qCWarning(workbenchLog, "the other live session was not ended: %s", error.what());
+    }
+    if (!self)
+        co_return;
+
+    WorkbenchClock &clock = m_platform.clock();
+    const auto deadline = clock.monotonicNow() + m_session.sessionConflictRetryWindow;
+    while (!handle.isCancelled()) {
+        co_await startLiveSession(startCapture);
+        if (!self || handle.isCancelled())
+            break;
+        if (!m_session.lastStartRefusedForConflict) {
+            m_session.sessionConflict.set(std::nullopt);
+            break;
+        }
+        const std::chrono::milliseconds interval = m_session.sessionConflictRetryInterval;
+        // The conflict of the last refusal stays shown.
+        if (clock.monotonicNow() + interval >= deadline)
+            break;
+        const bool slept = co_await clock.sleep(handle, interval);
+        if (!self || !slept)
+            break;
+    }
+    if (!self)
+        co_return;
+    // A dismissal may have made way for a newer resolution, which is not this one's to end.
+    if (m_session.sessionConflictResolution == handle) {
+        m_session.sessionConflictResolution = {};
+        m_session.isResolvingSessionConflict.set(false);
+    }
 }
 
 QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
 {
+    // The trash listing arrives with the library operations.
     co_return;
 }
