@@ -1,0 +1,270 @@
+// The navigation of a main window over the real model: it stays where the user put it
+// through everything the model does, except that a course or notebook that is gone moves
+// it to a place that exists.
+
+#include "WorkbenchModelTestSupport.h"
+
+#include "auth/AuthManagerTestSupport.h"
+#include "support/RunCoro.h"
+#include "workbench/MainWindowNavigation.h"
+
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <functional>
+
+using namespace WorkbenchTest;
+
+namespace {
+
+MacDetail rec(const char *id)
+{
+    return MacDetail::recording(s(id));
+}
+
+MacDetail note(const char *id)
+{
+    return MacDetail::note(s(id));
+}
+
+// The inspector is hidden throughout, so that a reset to the defaults shows.
+MacNavigation at(MacRoute route, QList<MacDetail> path = {}, const char *search = "")
+{
+    MacNavigation navigation;
+    navigation.route = std::move(route);
+    navigation.librarySelection = path.isEmpty() ? std::nullopt : std::optional(path.first());
+    navigation.path = std::move(path);
+    navigation.searchText = s(search);
+    navigation.isInspectorPresented = false;
+    return navigation;
+}
+
+RemoteCourseSpace course(const char *id, const char *name)
+{
+    RemoteCourseSpace c;
+    c.id = s(id);
+    c.name = s(name);
+    return c;
+}
+
+RemoteNotebook notebook(const char *id, const char *courseID)
+{
+    RemoteNotebook n;
+    n.id = s(id);
+    n.courseSpaceId = s(courseID);
+    n.name = s(id);
+    return n;
+}
+
+// Courses c1 (notebooks n1, n2) and c2 (notebook n3).
+void listLibrary(WorkbenchModel &m)
+{
+    m.library().courseSpaces.set({course("c1", "Physics"), course("c2", "History")});
+    m.library().notebooksByCourse.set(
+        {{s("c1"), {notebook("n1", "c1"), notebook("n2", "c1")}}, {s("c2"), {notebook("n3", "c2")}}});
+}
+
+QString tokenFor(const char *subject)
+{
+    return AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), s(subject)}});
+}
+
+class MainWindowNavigationTest : public ModelTest
+{
+protected:
+    WorkbenchModel &signedOutModel()
+    {
+        WorkbenchModel &m = makeModel();
+        runCoro(m.applyAccessToken(std::nullopt));
+        listLibrary(m);
+        return m;
+    }
+};
+
+TEST_F(MainWindowNavigationTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
+{
+    using Change = std::function<void(WorkbenchModel &)>;
+    const Change removeNotebookN1 = [](WorkbenchModel &m) {
+        m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].erase(byCourse[s("c1")].begin()); });
+    };
+    const Change removeCourseC1 = [](WorkbenchModel &m) {
+        m.library().courseSpaces.set({course("c2", "History")});
+        m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse.remove(s("c1")); });
+    };
+    const struct
+    {
+        const char *name;
+        MacNavigation start;
+        Change change;
+        MacNavigation after;
+    } cases[] = {
+        {"the same listing again", at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}), listLibrary,
+         at(MacRoute::course(s("c1"), s("n1")), {rec("r1")})},
+        {"notices, errors, recordings, notes and a recording starting",
+         at(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week"),
+         [](WorkbenchModel &m) {
+             m.library().libraryNotice.set(s("Moved to Recently Deleted."));
+             m.banner().bannerError.set(s("The network connection was lost."));
+             m.recordings().recordings.set({RecordingStoreTest::recording(s("r2"))});
+             m.recordings().selectedRecordingID.set(s("r2"));
+             m.notes().notes.set({});
+             m.notes().selectedNoteID.set(s("other"));
+             m.library().notebooks.set({});
+             m.session().isRecording.set(true);
+             m.session().isRecording.set(false);
+         },
+         at(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week")},
+        {"a course renamed and the courses and notebooks reordered",
+         at(MacRoute::course(s("c1"), s("n2")), {note("x")}),
+         [](WorkbenchModel &m) {
+             m.library().courseSpaces.set({course("c2", "History"), course("c1", "Physics II")});
+             m.library().notebooksByCourse.modify(
+                 [](auto &byCourse) { std::swap(byCourse[s("c1")][0], byCourse[s("c1")][1]); });
+         },
+         at(MacRoute::course(s("c1"), s("n2")), {note("x")})},
+        {"another notebook deleted", at(MacRoute::course(s("c1"), s("n2")), {note("x")}), removeNotebookN1,
+         at(MacRoute::course(s("c1"), s("n2")), {note("x")})},
+        {"the shown notebook deleted", at(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}),
+         removeNotebookN1, at(MacRoute::course(s("c1")))},
+        {"the shown notebook deleted while searching",
+         at(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}, "week"), removeNotebookN1,
+         at(MacRoute::course(s("c1")), {note("x"), rec("r1")}, "week")},
+        {"the shown course deleted", at(MacRoute::course(s("c1")), {rec("r1")}), removeCourseC1,
+         at(MacRoute::allRecordings())},
+        {"the course of the shown notebook deleted", at(MacRoute::course(s("c1"), s("n2")), {rec("r1")}),
+         removeCourseC1, at(MacRoute::allRecordings())},
+        {"the shown course deleted while searching", at(MacRoute::course(s("c1")), {rec("r1")}, " x "),
+         removeCourseC1, at(MacRoute::allRecordings(), {rec("r1")}, " x ")},
+        {"another course deleted", at(MacRoute::course(s("c2"), s("n3")), {rec("r1")}), removeCourseC1,
+         at(MacRoute::course(s("c2"), s("n3")), {rec("r1")})},
+        {"a course deleted while on the live page", at(MacRoute::live(), {rec("r1")}), removeCourseC1,
+         at(MacRoute::live(), {rec("r1")})},
+        {"another owner signing in", at(MacRoute::course(s("c2"), s("n3")), {rec("r1")}),
+         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); }, at(MacRoute::allRecordings())},
+        {"another owner signing in while on All notes", at(MacRoute::allNotes(), {note("x")}),
+         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); },
+         at(MacRoute::allNotes(), {note("x")})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model.reset();
+        WorkbenchModel &m = signedOutModel();
+        MainWindowNavigation navigation(m.library());
+        navigation.setNavigation(c.start);
+        QSignalSpy changes(&navigation, &MainWindowNavigation::changed);
+
+        c.change(m);
+        settle();
+
+        EXPECT_EQ(navigation.navigation(), c.after);
+        EXPECT_EQ(changes.size(), c.after == c.start ? 0 : 1) << "one change, and none when nothing moved";
+    }
+}
+
+TEST_F(MainWindowNavigationTest, ALibraryListedAfterTheWindowOpenedRemovesNothing)
+{
+    WorkbenchModel &m = makeModel();
+    MainWindowNavigation navigation(m.library());
+    navigation.setNavigation(at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    listLibrary(m);
+    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    // And what it listed is what a later removal is measured against.
+    m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].pop_back(); });
+    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].clear(); });
+    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"))));
+}
+
+TEST_F(MainWindowNavigationTest, WritesAnnounceChangesAndLayoutMovesSeparately)
+{
+    WorkbenchModel &m = makeModel();
+    MainWindowNavigation navigation(m.library());
+    EXPECT_EQ(navigation.navigation(), MacNavigation());
+    QSignalSpy changes(&navigation, &MainWindowNavigation::changed);
+    QSignalSpy layout(&navigation, &MainWindowNavigation::layoutChanged);
+
+    navigation.push(rec("r1"));
+    EXPECT_EQ(navigation.navigation().librarySelection, rec("r1"));
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_EQ(layout.size(), 1);
+
+    navigation.push(rec("r1")); // already on top
+    navigation.setInspectorPresented(true);
+    navigation.setSearchText(QString());
+    EXPECT_EQ(changes.size(), 1) << "equal writes announce nothing";
+
+    // Surrounding white space keeps the page and moves no column.
+    navigation.setSearchText(s("  "));
+    EXPECT_EQ(navigation.navigation().path, QList<MacDetail>{rec("r1")});
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(layout.size(), 1);
+
+    navigation.setSearchText(s(" week "));
+    EXPECT_TRUE(navigation.navigation().path.isEmpty());
+    EXPECT_FALSE(navigation.navigation().librarySelection);
+    EXPECT_EQ(changes.size(), 3);
+    EXPECT_EQ(layout.size(), 2);
+
+    // A route change with its path, in one assignment: no search rule runs.
+    MacNavigation next = navigation.navigation();
+    next.route = MacRoute::recentlyDeleted();
+    next.searchText.clear();
+    navigation.setNavigation(next);
+    EXPECT_EQ(navigation.navigation().route, MacRoute::recentlyDeleted());
+    EXPECT_EQ(changes.size(), 4);
+
+    navigation.setInspectorPresented(false);
+    EXPECT_FALSE(navigation.navigation().isInspectorPresented);
+    EXPECT_EQ(layout.size(), 4);
+}
+
+TEST_F(MainWindowNavigationTest, OnlyTheLatestOpenRequestGoesAhead)
+{
+    WorkbenchModel &m = makeModel();
+    for (const bool laterFinishesFirst : {true, false}) {
+        SCOPED_TRACE(laterFinishesFirst ? "the later request finishes first" : "the earlier request finishes first");
+        MainWindowNavigation navigation(m.library());
+        navigation.setNavigation(at(MacRoute::allRecordings()));
+        const MacOpenTickets::Ticket first = navigation.takeOpenTicket();
+        const MacOpenTickets::Ticket second = navigation.takeOpenTicket();
+        EXPECT_EQ(second.serial, first.serial + 1);
+
+        // What an open does once its preparation is done.
+        const auto finish = [&navigation](const MacOpenTickets::Ticket &ticket, const MacDetail &detail) {
+            if (navigation.isCurrent(ticket))
+                navigation.push(detail);
+        };
+        if (laterFinishesFirst) {
+            finish(second, rec("r2"));
+            finish(first, rec("r1"));
+        } else {
+            finish(first, rec("r1"));
+            finish(second, rec("r2"));
+        }
+        EXPECT_EQ(navigation.navigation().path, QList<MacDetail>{rec("r2")});
+    }
+
+    MainWindowNavigation navigation(m.library());
+    navigation.setNavigation(at(MacRoute::allNotes(), {}, "week"));
+    const struct
+    {
+        const char *name;
+        std::function<void()> meanwhile;
+        bool goesAhead;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"white space added to the search", [&] { navigation.setSearchText(s(" week ")); }, true},
+        {"the inspector toggled", [&] { navigation.setInspectorPresented(true); }, true},
+        {"the search changed", [&] { navigation.setSearchText(s("weeks")); }, false},
+        {"another page opened", [&] { navigation.push(note("n9")); }, false},
+        {"another route", [&] { navigation.setNavigation(at(MacRoute::allRecordings(), {}, "week")); }, false},
+    };
+    for (const auto &c : cases) {
+        navigation.setNavigation(at(MacRoute::allNotes(), {}, "week"));
+        const MacOpenTickets::Ticket ticket = navigation.takeOpenTicket();
+        c.meanwhile();
+        EXPECT_EQ(navigation.isCurrent(ticket), c.goesAhead) << c.name;
+    }
+}
+
+} // namespace
