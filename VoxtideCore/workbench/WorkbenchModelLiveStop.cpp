@@ -2,41 +2,237 @@
 
 #include "workbench/WorkbenchModel.h"
 
-void WorkbenchModel::installRecordingFailureReport() {}
+#include "audio/AudioCaptureCoordinator.h"
+#include "audio/RecordingWriter.h"
+#include "model/LocalIdentity.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteStoreEngine.h"
+#include "realtime/RealtimeSessionController.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString uploadNotQueuedText = QStringLiteral("Recording was saved, but its cloud upload could not be queued");
+const QString audioFailedText = QStringLiteral("The audio recording failed. The transcript was saved.");
+
+// The account whose cloud the recording's audio goes to: the owner fixed when the
+// recording started, never whoever is signed in when it stops, so that audio recorded
+// for one account cannot be queued under another after a switch. Recordings of the
+// signed-out workspace have no such account.
+std::optional<QString> uploadOwner(const std::optional<Recording> &recording, const QString &anonymousOwnerID)
+{
+    if (!recording || recording->isOwned(std::nullopt, anonymousOwnerID))
+        return std::nullopt;
+    if (LocalIdentity::isAnonymousOwnerID(*recording->ownerId))
+        return std::nullopt;
+    return recording->ownerId;
+}
+
+QCoro::Task<void> saveStoppedRecording(Recording recording)
+{
+    try {
+        co_await LocalRecordingStore::saveInBackground(std::move(recording));
+    } catch (const std::exception &error) {
+        // The copy saved during the session stays on disk.
+        qCWarning(workbenchLog, "the stopped recording was not saved: %s", error.what());
+    }
+}
+
+} // namespace
+
+void WorkbenchModel::installRecordingFailureReport()
+{
+    // The coordinator reports on the main thread, once per recording, while that
+    // recording is still the active one: a stop waits for the file to finish before it
+    // lets the recording go.
+    m_audio->setOnRecordingFailure([this](const RecordingWriteError &error) {
+        qCWarning(workbenchLog, "the audio of the live recording could not be written: %s",
+                  qUtf8Printable(error.reason()));
+        if (m_session.activeRecordingID)
+            m_session.failedAudioRecordingID = m_session.activeRecordingID;
+    });
+}
 
 QCoro::Task<void> WorkbenchModel::stopLiveSession()
 {
-    co_return;
+    if (m_session.isStopping)
+        co_return;
+    QPointer self(this);
+    m_session.isStopping = true;
+    const bool connectionWasLost = m_realtime->hasLostConnection();
+    cancelReconnect();
+    ++m_session.stopsSettling;
+    const std::optional<QString> recordingID = m_session.activeRecordingID;
+    // Before anything stops the capture: afterwards the clock says nothing of this take.
+    const qint64 capturedMs = m_audio->mediaClockMs();
+    m_session.elapsedMs.set(capturedMs);
+    m_session.finishingDurationMs = capturedMs;
+    m_audio->stop();
+    m_session.isFinishingRecording.set(true);
+
+    co_await m_realtime->stop();
+    if (!self)
+        co_return;
+    co_await m_audio->waitForRecordingFinish();
+    if (!self)
+        co_return;
+
+    // The file is complete: a failure of its writer has been reported by now.
+    const bool audioFailed = recordingID && m_session.failedAudioRecordingID == recordingID;
+    if (audioFailed)
+        m_session.failedAudioRecordingID.reset();
+    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_anonymousOwnerId);
+
+    m_session.isRecording.set(false);
+    m_session.isTranslationPaused.set(false);
+    m_session.elapsedMs.set(0);
+    m_session.finishingDurationMs.reset();
+    m_session.activeRecordingID.reset();
+    if (m_session.activeRecording)
+        finalizeStoppedRecording(*m_session.activeRecording, capturedMs);
+    m_session.activeRecording.reset();
+    ++m_session.stopsWrappingUp;
+
+    m_session.isStopping = false;
+    resetMicrophoneToDefault();
+    resetInputKindToDefault();
+    m_session.isFinishingRecording.set(false);
+
+    const std::optional<QString> signedInUser = currentUserID();
+
+    // The quit waits for the stops to settle: by then the recording must be on disk.
+    co_await LocalRecordingStore::waitForBackgroundSaves();
+    if (!self)
+        co_return;
+
+    if (recordingID && audioFailed) {
+        bannerSink().report(audioFailedText);
+    } else if (recordingID && owner) {
+        const QUrl audioFile = LocalRecordingStore::audioFileURL(*recordingID);
+        if (QFileInfo::exists(audioFile.toLocalFile())) {
+            try {
+                if (m_session.beforeQueueingStoppedUpload) {
+                    // A copy: the hook may replace itself while it runs.
+                    const std::function<QCoro::Task<void>()> hook = m_session.beforeQueueingStoppedUpload;
+                    co_await hook();
+                    if (!self)
+                        co_return;
+                }
+                (void)co_await m_noteStore.enqueueAudioUpload(
+                    *recordingID, *owner, QFileInfo(audioFile.toLocalFile()).fileName(),
+                    LocalRecordingStore::contentType(audioFile), NoteStoreEngine::newIdentifier());
+            } catch (const std::exception &error) {
+                qCWarning(workbenchLog, "the stopped recording's upload was not queued: %s", error.what());
+                if (self)
+                    bannerSink().report(uploadNotQueuedText);
+            }
+            if (!self)
+                co_return;
+        }
+    }
+
+    --m_session.stopsSettling;
+    m_session.resumeStopSettlementWaiters();
+
+    if (recordingID && connectionWasLost) {
+        // The close handshake could not reach the service, so the session is ended here.
+        try {
+            const SessionAPIClient client = m_apiClient;
+            co_await client.endSession(*recordingID);
+        } catch (const std::exception &error) {
+            qCDebug(workbenchLog, "the stopped session was not ended on the server: %s", error.what());
+        }
+        if (!self)
+            co_return;
+    }
+
+    if (recordingID && signedInUser) {
+        co_await drainAudioUploadOutbox();
+        if (!self)
+            co_return;
+        co_await reconcileTranscript();
+        if (!self)
+            co_return;
+        if (currentUserID() == signedInUser)
+            startTitlePolling(*recordingID);
+    }
+
+    if (m_recordings.selectedRecordingID.get() == recordingID) {
+        co_await loadRecordingInsights(recordingID.value_or(QString()));
+        if (!self)
+            co_return;
+    }
+
+    --m_session.stopsWrappingUp;
 }
 
 void WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
 {
-    Q_UNUSED(recording);
-    Q_UNUSED(durationMs);
+    recording.durationMs = std::max(recording.durationMs, durationMs);
+    const std::vector<TranscriptSegment> &segments = m_realtime->transcriptSegments();
+    recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
+    // Only what differs from the shown transcript counts as changed for the caption views.
+    m_captions.transcriptSegments.modify([&segments](CaptionTranscript &shown) { shown.assign(segments); });
+    recording.transcriptSyncedAt.reset();
+    recording.endedAt = m_platform.clock().now();
+    const std::optional<LiveOutline> &outline = m_realtime->liveOutline();
+    if (outline && (!outline->recordingId() || outline->recordingId() == recording.id))
+        recording.liveOutline = outline;
+
+    // Off the main thread: a long lecture's transcript takes a while to encode and write.
+    // The stop waits for it before the recording counts as settled.
+    saveStoppedRecording(recording);
+
+    const QString id = recording.id;
+    m_recordings.recordings.modify([&recording](std::vector<Recording> &recordings) {
+        std::erase_if(recordings, [&recording](const Recording &listed) { return listed.id == recording.id; });
+        recordings.insert(recordings.begin(), std::move(recording));
+    });
+    m_recordings.selectedRecordingID.set(id);
 }
 
 QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
 {
-    co_return;
+    QPointer self(this);
+    // A session started after the wait began does not prolong it.
+    const int starts = m_session.liveSessionStarts;
+    while (m_session.stopsSettling > 0 || (m_session.isRecording.get() && m_session.liveSessionStarts == starts)) {
+        const RealtimeWaiter waiter = m_session.addStopSettlementWaiter();
+        co_await waiter;
+        if (!self)
+            co_return;
+    }
 }
 
 QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
 {
+    // The cloud upload of queued recordings arrives with the recording sync.
     co_return;
 }
 
 QCoro::Task<void> WorkbenchModel::reconcileTranscript()
 {
+    // The transcript reconcile arrives with the recording sync.
     co_return;
 }
 
 void WorkbenchModel::startTitlePolling(const QString &recordingID)
 {
+    // The automatic title arrives with the recording insights.
     Q_UNUSED(recordingID);
 }
 
 QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)
 {
+    // The insights arrive with the recording insights.
     Q_UNUSED(recordingID);
     co_return;
 }

@@ -53,6 +53,9 @@ public:
     // Present from a successful start until the stop has stored the recording.
     std::optional<QString> activeRecordingID;
     std::optional<Recording> activeRecording;
+    // The recording whose audio file could not be written: its stop keeps the transcript
+    // but neither calls the audio saved nor queues the broken file for upload.
+    std::optional<QString> failedAudioRecordingID;
     bool isStartingLiveSession = false;
     // Set by the application while a confirmed stop-and-quit runs: no new session starts.
     bool quitInProgress = false;

@@ -1,1 +1,461 @@
 #include "workbench/WorkbenchModelTestSupport.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "auth/AuthManagerTestSupport.h"
+#include "notestore/PendingAudioUpload.h"
+#include "realtime/RealtimeSessionController.h"
+#include "realtime/RealtimeWaiter.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+#include "standin/StandInState.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QUuid>
+
+#include <functional>
+
+using namespace std::chrono_literals;
+using namespace WorkbenchTest;
+
+namespace {
+
+const QString audioFailedText = QStringLiteral("The audio recording failed. The transcript was saved.");
+
+QString jwtFor(const QString &subject)
+{
+    return AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), subject}});
+}
+
+bool spinUntil(const std::function<bool()> &condition, std::chrono::milliseconds watchdog = 20s)
+{
+    return QTest::qWaitFor(condition, int(watchdog.count()));
+}
+
+// A stop launched in the background; its task runs on as the test drives the fakes.
+struct RunningStop
+{
+    QCoro::Task<void> task;
+    bool done = false;
+};
+
+QCoro::Task<void> runStop(WorkbenchModel &model, RunningStop &stop)
+{
+    co_await model.stopLiveSession();
+    stop.done = true;
+}
+
+QCoro::Task<void> waitForSettlement(WorkbenchModel &model, bool &done)
+{
+    co_await model.waitForStopsToSettle();
+    done = true;
+}
+
+// The model on the fake platform (fake sockets and capture), its REST calls going to the
+// stand-in back end, with a live session set up as a start leaves it: the recording
+// saved and active, capture recording into its file, the socket ready.
+class LiveStopTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        platform.directory.setSnapshot(deskAndLapel());
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            model->audio().stop();
+        ModelTest::TearDown();
+    }
+
+    // Signed in as `subject` with a token the stand-in accepts; none: signed out.
+    WorkbenchModel &build(std::optional<QString> subject)
+    {
+        std::optional<QString> token;
+        if (subject)
+            token = backend.acceptToken(*subject, jwtFor(*subject));
+        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(),
+                                                 *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
+        if (!subject)
+            runCoro(model->applyAccessToken(std::nullopt));
+        return *model;
+    }
+
+    // The session `id` as a start leaves it, recorded for `owner`; a second of audio and one
+    // final caption have arrived.
+    QPointer<FakeRealtimeSocket> startSession(const QString &id, const QString &owner)
+    {
+        Recording recording;
+        recording.id = id;
+        recording.ownerId = owner;
+        recording.createdAt = QDateTime::currentDateTimeUtc();
+        recording.localFileName = id + s(".m4a");
+        recording.targetLanguages = {LanguageCode::mandarin};
+        LocalRecordingStore::save(recording);
+        WorkbenchSessionState &session = model->session();
+        ++session.liveSessionStarts;
+        session.activeRecordingID = id;
+        session.activeRecording = recording;
+        model->recordings().selectedRecordingID.set(id);
+
+        model->realtime().connect(RealtimeSessionConfiguration{id, s("ticket-1"), backend.apiBaseURL(),
+                                                               {LanguageCode::mandarin}, std::nullopt, std::nullopt},
+                                  false);
+        FakeRealtimeSocket *socket = platform.sockets.last();
+        socket->receiveText(R"({"type":"session.ready"})");
+        runCoro(model->audio().start(AudioInputKind::microphone, LocalRecordingStore::audioFileURL(id)), 10s);
+        session.isRecording.set(true);
+
+        FakeCaptureStream *stream = platform.backend.lastStream();
+        for (int i = 0; i < 10; ++i)
+            stream->deliver(4800);
+        model->audio().waitForCapturedBuffers();
+        socket->receiveText(R"({"type":"source.transcript.final","segmentId":"s1","text":"Good morning",)"
+                            R"("startMs":0,"endMs":900})");
+        settle();
+        return socket;
+    }
+
+    void launchStop()
+    {
+        stop.done = false;
+        stop.task = runStop(*model, stop);
+    }
+
+    void finishStop()
+    {
+        ASSERT_TRUE(spinUntil([this] { return stop.done; })) << "the stop did not finish";
+    }
+
+    [[nodiscard]] std::vector<PendingAudioUpload> uploads(const QString &owner) const
+    {
+        return runCoro(noteStore->audioUploads(owner, 100));
+    }
+
+    [[nodiscard]] bool sentEnd(const QString &sessionID) const
+    {
+        for (const RecordedRequest &request : backend.requests())
+            if (request.method == "DELETE" && request.path() == "/api/v1/sessions/" + sessionID.toUtf8())
+                return true;
+        return false;
+    }
+
+    // The controller deletes a socket once it is done with it: none sent nothing more.
+    [[nodiscard]] static int closeMessages(const QPointer<FakeRealtimeSocket> &socket)
+    {
+        int count = 0;
+        if (!socket)
+            return count;
+        for (const QByteArray &text : socket->sentTexts())
+            if (QJsonDocument::fromJson(text).object().value(s("type")) == s("close"))
+                ++count;
+        return count;
+    }
+
+    void expectIdleAfterStop() const
+    {
+        const WorkbenchSessionState &session = model->session();
+        EXPECT_FALSE(session.isRecording.get());
+        EXPECT_FALSE(session.isFinishingRecording.get());
+        EXPECT_FALSE(session.isTranslationPaused.get());
+        EXPECT_FALSE(session.isStopping);
+        EXPECT_EQ(session.elapsedMs.get(), 0);
+        EXPECT_FALSE(session.finishingDurationMs);
+        EXPECT_FALSE(session.activeRecordingID);
+        EXPECT_FALSE(session.activeRecording);
+        EXPECT_EQ(session.stopsSettling, 0);
+        EXPECT_EQ(session.stopsWrappingUp, 0);
+        EXPECT_FALSE(model->audio().isRunning());
+    }
+
+    StandInBackend backend;
+    RunningStop stop;
+};
+
+TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesAndQueuesTheRecordingAndEndsNothingByRequest)
+{
+    build(s("user-1"));
+    QPointer<FakeRealtimeSocket> socket = startSession(s("session-1"), s("user-1"));
+    const qint64 capturedMs = model->audio().mediaClockMs();
+    ASSERT_GT(capturedMs, 0);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    launchStop();
+    // The close handshake is waiting for the service.
+    ASSERT_EQ(closeMessages(socket), 1);
+    const WorkbenchSessionState &session = model->session();
+    EXPECT_TRUE(session.isStopping);
+    EXPECT_TRUE(session.isFinishingRecording.get());
+    EXPECT_TRUE(session.isRecording.get());
+    EXPECT_EQ(session.elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
+    EXPECT_EQ(session.finishingDurationMs, capturedMs);
+    EXPECT_EQ(session.stopsSettling, 1);
+    EXPECT_FALSE(model->audio().isRunning());
+    // A second stop meanwhile returns at once and closes nothing more.
+    runCoro(model->stopLiveSession(), 2s);
+    settle();
+    EXPECT_TRUE(session.isRecording.get());
+    EXPECT_EQ(closeMessages(socket), 1);
+    EXPECT_FALSE(stop.done);
+
+    socket->receiveText(R"({"type":"session.ended","sessionId":"session-1"})");
+    finishStop();
+    expectIdleAfterStop();
+    EXPECT_FALSE(sentEnd(s("session-1"))) << "the close handshake ended the session";
+    EXPECT_FALSE(model->banner().bannerError.get());
+
+    // Completed, saved and shown first, selected, with its transcript.
+    const std::optional<Recording> saved = LocalRecordingStore::load(s("session-1"));
+    ASSERT_TRUE(saved);
+    EXPECT_GE(saved->durationMs, capturedMs);
+    ASSERT_EQ(saved->transcriptSegments.size(), 1);
+    EXPECT_EQ(saved->transcriptSegments.front().text, s("Good morning"));
+    ASSERT_TRUE(saved->endedAt);
+    EXPECT_GE(*saved->endedAt, before);
+    EXPECT_FALSE(saved->transcriptSyncedAt);
+    ASSERT_FALSE(model->recordings().recordings.get().empty());
+    EXPECT_EQ(model->recordings().recordings.get().front().id, s("session-1"));
+    EXPECT_EQ(model->recordings().recordings.get().front().transcriptSegments, saved->transcriptSegments);
+    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("session-1"));
+    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 1);
+
+    // The audio waits in the outbox for the account's cloud.
+    const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
+    ASSERT_EQ(queued.size(), 1u);
+    const PendingAudioUpload &row = queued.front();
+    EXPECT_FALSE(QUuid::fromString(row.operationId).isNull()) << row.operationId.toStdString();
+    EXPECT_EQ(row.recordingId, s("session-1"));
+    EXPECT_EQ(row.ownerId, s("user-1"));
+    EXPECT_EQ(row.fileName, s("session-1.m4a"));
+    EXPECT_EQ(row.contentType, s("audio/mp4"));
+    EXPECT_GE(row.queuedAt, before);
+    EXPECT_LE(row.queuedAt, QDateTime::currentDateTimeUtc().addSecs(1));
+    EXPECT_EQ(row.attempts, 0);
+    EXPECT_FALSE(row.lastError);
+    EXPECT_GT(QFileInfo(LocalRecordingStore::audioFileURL(s("session-1")).toLocalFile()).size(), 0);
+}
+
+TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndLeavesItsRecordingQueued)
+{
+    platform.realSockets = true;
+    build(s("user-1"));
+    runCoro(model->startLiveSession(), 30s);
+    ASSERT_TRUE(model->session().isRecording.get())
+        << model->banner().bannerError.get().value_or(QString()).toStdString();
+    const QString id = model->session().activeRecordingID.value_or(QString());
+    // Two seconds of speech: the service answers with captions.
+    FakeCaptureStream *stream = platform.backend.lastStream();
+    ASSERT_NE(stream, nullptr);
+    for (int i = 0; i < 20; ++i)
+        stream->deliver(4800, 0.25f);
+    ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+
+    runCoro(model->stopLiveSession(), 60s);
+    expectIdleAfterStop();
+    EXPECT_FALSE(sentEnd(id));
+    bool ended = false;
+    QStringList messageTypes;
+    backend.onServerThread([&](StandInServer &, StandInState &state) {
+        ended = state.sessions.sessions.value(id).ended;
+        for (const QJsonObject &message : state.realtime.sessions.value(id).controlMessages)
+            messageTypes.append(message.value(s("type")).toString());
+    });
+    EXPECT_TRUE(ended) << "the close message ended the session on the server";
+    EXPECT_TRUE(messageTypes.contains(s("close")));
+
+    const std::optional<Recording> saved = LocalRecordingStore::load(id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->transcriptSegments.size(), qsizetype(model->realtime().transcriptSegments().size()));
+    EXPECT_GT(saved->transcriptSegments.size(), 0);
+    EXPECT_GT(QFileInfo(LocalRecordingStore::audioFileURL(id).toLocalFile()).size(), 0);
+    const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.front().recordingId, id);
+    EXPECT_EQ(queued.front().fileName, id + s(".m4a"));
+}
+
+TEST_F(LiveStopTest, AStopAfterALostConnectionSkipsTheHandshakeAndEndsTheSessionByRequest)
+{
+    // On the hand-moved clock: no reconnect wait runs out before the stop.
+    platform.manualTime = true;
+    build(s("user-1"));
+    QPointer<FakeRealtimeSocket> socket = startSession(s("session-2"), s("user-1"));
+    socket->fail(RealtimeSocketFailure{s("The network connection was lost."), std::nullopt});
+    settle();
+    ASSERT_TRUE(model->realtime().hasLostConnection());
+
+    runCoro(model->stopLiveSession(), 20s);
+    EXPECT_EQ(closeMessages(socket), 0);
+    EXPECT_EQ(platform.sockets.sockets().size(), 1) << "no socket was opened to say goodbye";
+    EXPECT_TRUE(sentEnd(s("session-2")));
+    expectIdleAfterStop();
+    ASSERT_EQ(uploads(s("user-1")).size(), 1u);
+    EXPECT_EQ(LocalRecordingStore::load(s("session-2"))->transcriptSegments.size(), 1);
+}
+
+TEST_F(LiveStopTest, AnUploadAlreadyQueuedForTheRecordingKeepsItsIdentityTimeAndAttempts)
+{
+    build(s("user-1"));
+    const PendingAudioUpload earlier = runCoro(
+        noteStore->enqueueAudioUpload(s("session-3"), s("user-1"), s("old.caf"), s("audio/x-caf"), s("OP-EARLIER")));
+    runCoro(noteStore->recordAudioUploadFailure(s("OP-EARLIER"), s("storage refused")));
+    QPointer<FakeRealtimeSocket> socket = startSession(s("session-3"), s("user-1"));
+
+    launchStop();
+    socket->receiveText(R"({"type":"session.ended"})");
+    finishStop();
+
+    const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued.front().operationId, s("OP-EARLIER"));
+    EXPECT_EQ(queued.front().queuedAt, earlier.queuedAt);
+    EXPECT_EQ(queued.front().attempts, 1);
+    EXPECT_EQ(queued.front().lastError, s("storage refused"));
+    EXPECT_EQ(queued.front().fileName, s("session-3.m4a"));
+    EXPECT_EQ(queued.front().contentType, s("audio/mp4"));
+}
+
+TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
+{
+    build(std::nullopt);
+    ASSERT_FALSE(model->currentUserID());
+    bool hookRan = false;
+    model->session().beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
+        hookRan = true;
+        co_return;
+    };
+    for (const QString &owner : {s("local-user"), anonymousOwnerID}) {
+        SCOPED_TRACE(owner.toStdString());
+        const QString id = s("signed-out-") + QString::number(model->session().liveSessionStarts);
+        QPointer<FakeRealtimeSocket> socket = startSession(id, owner);
+        launchStop();
+        socket->receiveText(R"({"type":"session.ended"})");
+        finishStop();
+        expectIdleAfterStop();
+        ASSERT_TRUE(LocalRecordingStore::load(id));
+        EXPECT_EQ(LocalRecordingStore::load(id)->transcriptSegments.size(), 1);
+        EXPECT_TRUE(uploads(owner).empty());
+        EXPECT_EQ(model->recordings().selectedRecordingID.get(), id);
+    }
+    EXPECT_FALSE(hookRan);
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStoppedRecordingIsQueued)
+{
+    build(s("user-1"));
+    // Nothing records, nothing settles.
+    runCoro(model->waitForStopsToSettle(), 2s);
+    // A stop without a recording only resets the flags.
+    runCoro(model->stopLiveSession(), 5s);
+    expectIdleAfterStop();
+    EXPECT_TRUE(backend.requests().isEmpty());
+
+    // The hook holds the stop just before its upload is queued.
+    RealtimeWaiter release;
+    bool hookReached = false;
+    model->session().beforeQueueingStoppedUpload = [release, &hookReached]() -> QCoro::Task<void> {
+        hookReached = true;
+        co_await release;
+    };
+    QPointer<FakeRealtimeSocket> socket = startSession(s("session-4"), s("user-1"));
+    bool settled = false;
+    QCoro::Task<void> waiting = waitForSettlement(*model, settled);
+    launchStop();
+    socket->receiveText(R"({"type":"session.ended"})");
+    ASSERT_TRUE(spinUntil([&] { return hookReached; }));
+    settle();
+    // Recording is over and the recording saved, but its upload is not queued yet.
+    EXPECT_FALSE(model->session().isRecording.get());
+    EXPECT_TRUE(model->session().isSettlingStop());
+    EXPECT_FALSE(settled);
+    EXPECT_TRUE(uploads(s("user-1")).empty());
+
+    release.finish();
+    ASSERT_TRUE(spinUntil([&] { return settled; }));
+    EXPECT_EQ(uploads(s("user-1")).size(), 1u);
+    finishStop();
+    expectIdleAfterStop();
+}
+
+// An account switch while recording must not move the audio to the account shown at the
+// stop: it stays with the account it was recorded for.
+TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
+{
+    const struct
+    {
+        const char *name;
+        std::optional<QString> nextOwner; // none: signed out during the session
+    } cases[] = {{"switched account", s("user-2")}, {"signed out", std::nullopt}};
+
+    for (const auto &switchTo : cases) {
+        SCOPED_TRACE(switchTo.name);
+        build(s("user-1"));
+        const QString id = s("switch-") + QString::fromUtf8(switchTo.name).replace(u' ', u'-');
+        QPointer<FakeRealtimeSocket> socket = startSession(id, s("user-1"));
+        std::optional<QString> token;
+        if (switchTo.nextOwner)
+            token = backend.acceptToken(*switchTo.nextOwner, jwtFor(*switchTo.nextOwner));
+        runCoro(model->applyAccessToken(token));
+        ASSERT_EQ(model->currentUserID(), switchTo.nextOwner);
+
+        launchStop();
+        socket->receiveText(R"({"type":"session.ended"})");
+        finishStop();
+
+        const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued.front().recordingId, id);
+        EXPECT_TRUE(uploads(s("user-2")).empty());
+        EXPECT_TRUE(uploads(anonymousOwnerID).empty());
+        EXPECT_EQ(LocalRecordingStore::load(id)->ownerId, s("user-1"));
+        runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
+        model->audio().stop();
+        model.reset();
+        settle();
+    }
+}
+
+// A recording file that could not be written is neither called saved nor queued; the
+// transcript is kept.
+TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
+{
+    build(s("user-1"));
+    // A folder where the audio file should go: the writer cannot create it, yet something
+    // exists at the audio file's path.
+    const QString audioPath = LocalRecordingStore::audioFileURL(s("session-5")).toLocalFile();
+    ASSERT_TRUE(QDir().mkpath(audioPath));
+    QPointer<FakeRealtimeSocket> socket = startSession(s("session-5"), s("user-1"));
+
+    launchStop();
+    socket->receiveText(R"({"type":"session.ended"})");
+    finishStop();
+    expectIdleAfterStop();
+
+    EXPECT_EQ(model->banner().bannerError.get(), audioFailedText);
+    EXPECT_TRUE(uploads(s("user-1")).empty());
+    const std::optional<Recording> saved = LocalRecordingStore::load(s("session-5"));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->transcriptSegments.size(), 1);
+    EXPECT_TRUE(saved->endedAt);
+    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("session-5"));
+    EXPECT_FALSE(model->session().failedAudioRecordingID);
+
+    // The next recording's audio is its own: it is queued as usual.
+    model->banner().bannerError.set(std::nullopt);
+    QPointer<FakeRealtimeSocket> next = startSession(s("session-6"), s("user-1"));
+    launchStop();
+    next->receiveText(R"({"type":"session.ended"})");
+    finishStop();
+    EXPECT_FALSE(model->banner().bannerError.get());
+    ASSERT_EQ(uploads(s("user-1")).size(), 1u);
+    EXPECT_EQ(uploads(s("user-1")).front().recordingId, s("session-6"));
+}
+
+} // namespace
