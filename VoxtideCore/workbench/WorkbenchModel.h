@@ -183,7 +183,10 @@ public:
     // --- reactions to capture, session and system events ----------------------------------
     void clearSilentInputWarning();
     void showSilentInputWarning(const QString &deviceName);
-    void updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments);
+    // `segments` is the session's list after `change`; without a change the recording
+    // takes the whole list.
+    void updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments,
+                                         const TranscriptSegmentsChange &change = {});
     // Called once by construction.
     void startNetworkMonitor();
     void handleNetworkPathUpdate(bool satisfied);

@@ -63,7 +63,7 @@ void WorkbenchModel::subscribeToRealtime()
                 const std::vector<TranscriptSegment> &segments = realtime->transcriptSegments();
                 m_captions.transcriptSegments.modify(
                     [&](CaptionTranscript &transcript) { transcript.apply(change, segments); });
-                updateActiveRecordingTranscript(segments);
+                updateActiveRecordingTranscript(segments, change);
             });
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
     updateActiveRecordingTranscript(realtime->transcriptSegments());
@@ -129,12 +129,54 @@ void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
     bannerSink().report(text);
 }
 
-void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments)
+namespace {
+
+// Follows one change of the session's segment list in a recording's copy of it, touching
+// only the segments concerned: a lecture holds many thousands of segments, and a copy of
+// them all for every caption event would cost more than everything else the event does.
+// `current` is the list after the change; a change that does not fit the copy (it missed
+// one) makes it take the whole list.
+void followTranscriptChange(QList<TranscriptSegment> &copy, const TranscriptSegmentsChange &change,
+                            const std::vector<TranscriptSegment> &current)
+{
+    using Kind = TranscriptSegmentsChange::Kind;
+    const qsizetype count = qsizetype(current.size());
+    const auto within = [](qsizetype index, qsizetype end) { return index >= 0 && index < end; };
+    switch (change.kind) {
+    case Kind::inserted:
+        if (count == copy.size() + 1 && within(change.index, count)) {
+            copy.insert(change.index, current[size_t(change.index)]);
+            return;
+        }
+        break;
+    case Kind::updated:
+        if (count == copy.size() && within(change.index, count)) {
+            copy[change.index] = current[size_t(change.index)];
+            return;
+        }
+        break;
+    case Kind::moved:
+        if (count == copy.size() && within(change.index, count) && within(change.from, count)) {
+            copy.remove(change.from);
+            copy.insert(change.index, current[size_t(change.index)]);
+            return;
+        }
+        break;
+    case Kind::reset:
+        break;
+    }
+    copy = QList<TranscriptSegment>(current.begin(), current.end());
+}
+
+} // namespace
+
+void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments,
+                                                     const TranscriptSegmentsChange &change)
 {
     if (!m_session.activeRecording)
         return;
     Recording &recording = *m_session.activeRecording;
-    recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
+    followTranscriptChange(recording.transcriptSegments, change, segments);
     recording.transcriptSyncedAt = std::nullopt;
     recording.durationMs
         = std::max(recording.durationMs, m_session.finishingDurationMs.value_or(m_audio->mediaClockMs()));
@@ -158,8 +200,11 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
     const std::optional<Recording> &recording = m_session.activeRecording;
     if (!recording || recording->id != m_session.activeRecordingID)
         co_return;
+    // Encoded and written off the main thread: a three-hour transcript takes tens of
+    // milliseconds. The copy shares the segments; the next change copies them once.
+    QCoro::Task<void> saving = LocalRecordingStore::saveInBackground(*recording);
     try {
-        LocalRecordingStore::save(*recording);
+        co_await std::move(saving);
     } catch (const std::exception &error) {
         // The stop saves the recording again.
         qCWarning(workbenchLog, "live transcript not saved: %s", error.what());

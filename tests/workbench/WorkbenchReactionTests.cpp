@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <set>
+
 using namespace WorkbenchTest;
 using namespace std::chrono_literals;
 
@@ -231,6 +233,62 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Three","startMs":3000})"));
     spinFor(300ms);
     EXPECT_FALSE(QFile::exists(file));
+}
+
+// The live recording follows each change of the session's segments in place (new,
+// updated, moved, all replaced), so that whoever reads it holds the latest segments; a
+// copy that missed a change takes the whole list. Its save lands off the main thread.
+TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
+{
+    RealtimeSessionController &realtime = model->realtime();
+    connectReady();
+    std::set<TranscriptSegmentsChange::Kind> kinds;
+    QObject::connect(&realtime, &RealtimeSessionController::transcriptSegmentsChanged,
+                     [&](const TranscriptSegmentsChange &change) { kinds.insert(change.kind); });
+
+    Recording recording;
+    recording.id = s("live-1");
+    recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+    model->session().activeRecordingID = recording.id;
+    model->session().activeRecording = recording;
+    model->session().liveTranscriptSaveInterval = 1h;
+    const auto expectFollowed = [&](const char *step) {
+        SCOPED_TRACE(step);
+        const std::vector<TranscriptSegment> &live = realtime.transcriptSegments();
+        EXPECT_EQ(model->session().activeRecording->transcriptSegments,
+                  QList<TranscriptSegment>(live.begin(), live.end()));
+    };
+
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"a","text":"One","startMs":1000})"));
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"b","text":"Three","startMs":3000})"));
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"c","text":"Two","startMs":2000})"));
+    realtime.handle(event(R"({"type":"translation.transcript.delta","language":"zh-CN","segmentId":"a-zh","text":"Yi","startMs":1000})"));
+    expectFollowed("new segments, one between two others");
+    realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"a","text":"One.","startMs":1000,"endMs":1800})"));
+    expectFollowed("updated in place");
+    realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"b","text":"Zero.","startMs":500,"endMs":900})"));
+    expectFollowed("moved to the front");
+
+    model->session().activeRecording->transcriptSegments.removeLast();
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Four","startMs":4000})"));
+    expectFollowed("a copy that missed a change");
+
+    model->realtime().connect(RealtimeSessionConfiguration{s("session-2"), s("ticket-2"),
+                                                           QUrl(s("https://api.example.com/base")),
+                                                           {LanguageCode::mandarin}, s("token"), std::nullopt},
+                              false);
+    expectFollowed("a new session's empty list");
+    EXPECT_EQ(kinds, (std::set<TranscriptSegmentsChange::Kind>{
+                         TranscriptSegmentsChange::Kind::reset, TranscriptSegmentsChange::Kind::inserted,
+                         TranscriptSegmentsChange::Kind::updated, TranscriptSegmentsChange::Kind::moved}));
+
+    platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
+    realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"e","text":"Again","startMs":100})"));
+    // A cancelled wait saves at once.
+    model->session().liveTranscriptSaveTask.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !model->session().liveTranscriptSaveTask.isValid(); }));
+    runCoro(LocalRecordingStore::waitForBackgroundSaves());
+    EXPECT_EQ(LocalRecordingStore::load(recording.id), model->session().activeRecording);
 }
 
 TEST_F(ReactionTest, OnlyTheNetworksReturnAfterALossCountsAndEveryGoodPathEndsAReconnectWait)
