@@ -3,55 +3,297 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "audio/AudioCaptureCoordinator.h"
 #include "audio/CaptureErrorText.h"
+#include "audio/MainThreadRelay.h"
+#include "model/APIClientError.h"
+#include "realtime/RealtimeSessionController.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString giveUpMessage = QStringLiteral("The connection was lost for more than 2 hours. The recording was saved.");
+const QString notResumableMessage
+    = QStringLiteral("The translation session could not be resumed. The recording was saved.");
+
+QString stoppedMessage(const QString &reason)
+{
+    return QStringLiteral("Translation stopped: ") + reason + QStringLiteral(". The recording was saved locally.");
+}
+
+quint64 nanoseconds(std::chrono::milliseconds duration)
+{
+    return quint64(std::max<qint64>(duration.count(), 0)) * 1'000'000;
+}
+
+} // namespace
 
 void WorkbenchModel::handleCaptureError(const std::exception_ptr &error)
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
         return;
-    qCWarning(workbenchLog, "capture failed during a session: %s", qUtf8Printable(captureErrorDescription(error)));
+    const QString description = captureErrorDescription(error);
+    qCWarning(workbenchLog, "capture failed during a session: %s", qUtf8Printable(description));
+    (void)handleSessionEnded(QStringLiteral("Audio capture failed: ") + description);
 }
 
-void WorkbenchModel::subscribeToConnectionState() {}
+void WorkbenchModel::subscribeToConnectionState()
+{
+    // The state at subscription is the controller's, not a change; a state published
+    // twice in a row is one change. Each change is handled in an event-loop turn of its
+    // own, and not at all once the model is gone.
+    const std::shared_ptr<MainThreadRelay> relay = m_relay;
+    connect(m_realtime.get(), &RealtimeSessionController::connectionStateChanged, this,
+            [this, relay, previous = m_realtime->connectionState()](const RealtimeConnectionState &state) mutable {
+                if (state == previous)
+                    return;
+                previous = state;
+                relay->post([this, state] { (void)handleConnectionStateChange(state); });
+            });
+}
 
-void WorkbenchModel::togglePause() {}
+void WorkbenchModel::togglePause()
+{
+    if (!m_session.isRecording.get() || m_session.isStopping)
+        return;
+    // The control messages bracket the audio: no frame reaches the service after its pause
+    // message or before its resume message.
+    if (m_session.isTranslationPaused.get()) {
+        m_realtime->resume();
+        m_audio->resume();
+    } else {
+        m_audio->pause();
+        m_realtime->pause();
+    }
+    // A capture that could not restart stays paused, and the window says so.
+    m_session.isTranslationPaused.set(m_audio->isPaused());
+}
 
-void WorkbenchModel::cancelReconnect() {}
+void WorkbenchModel::cancelReconnect()
+{
+    std::exchange(m_session.reconnectTask, {}).cancel();
+    std::exchange(m_session.reconnectWait, {}).cancel();
+    m_session.reconnectingSince = std::nullopt;
+    m_session.isReconnecting.set(false);
+}
 
 QCoro::Task<void> WorkbenchModel::endLiveSessionAfterFailure(std::optional<QString> message)
 {
-    Q_UNUSED(message);
-    co_return;
+    // Not cancelled: the stop below runs inside the reconnect task, whose own
+    // cancelReconnect() then finds nothing to cancel.
+    m_session.reconnectTask = {};
+    const int starts = m_session.liveSessionStarts;
+    QPointer self(this);
+    co_await stopLiveSession();
+    if (!self)
+        co_return;
+    // A newer session started while the stop ran must not show the old one's failure.
+    if (m_session.liveSessionStarts == starts && message)
+        bannerSink().report(*message);
 }
 
-void WorkbenchModel::startClock() {}
+void WorkbenchModel::startClock()
+{
+    m_session.clockTask.cancel();
+    m_session.clockTask = TaskHandle::make();
+    (void)runClock(m_session.clockTask);
+}
 
 QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
 {
-    Q_UNUSED(handle);
-    co_return;
+    QPointer self(this);
+    for (;;) {
+        if (handle.isCancelled())
+            co_return;
+        if (!co_await m_platform.clock().sleep(handle, std::chrono::milliseconds(100)))
+            co_return;
+        if (!self || handle.isCancelled())
+            co_return;
+        const bool recording = m_session.isRecording.get();
+        // Ends by itself once a stop has run to its end; while the stop runs, the clock
+        // keeps the last value shown.
+        if (!recording && !m_session.isStopping)
+            co_return;
+        if (!recording || m_session.isStopping)
+            continue;
+        // Whole seconds only: the views show seconds, and the media clock holds still while
+        // capture is paused.
+        const qint64 mediaMs = m_audio->mediaClockMs();
+        if (mediaMs / 1000 != m_session.elapsedMs.get() / 1000)
+            m_session.elapsedMs.set(mediaMs);
+    }
 }
 
 QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
 {
-    Q_UNUSED(handle);
-    co_return;
+    QPointer self(this);
+    // However the loop ends, it is no longer the model's reconnect task (unless a newer
+    // reconnect replaced it meanwhile).
+    struct ForgetTaskOnExit
+    {
+        QPointer<WorkbenchModel> model;
+        TaskHandle handle;
+        ~ForgetTaskOnExit()
+        {
+            if (model && model->m_session.reconnectTask == handle)
+                model->m_session.reconnectTask = {};
+        }
+    } forgetTask{self, handle};
+
+    if (handle.isCancelled() || !m_session.activeRecordingID)
+        co_return;
+
+    const auto &backoff = m_session.reconnectBackoff;
+    for (std::size_t attempt = 0;; ++attempt) {
+        // A network return or a wake cancels this wait only: the attempt runs at once and
+        // the count goes on.
+        const std::chrono::seconds delay = backoff[std::min(attempt, backoff.size() - 1)];
+        const TaskHandle wait = TaskHandle::make();
+        m_session.reconnectWait = wait;
+        (void)co_await m_platform.clock().sleep(wait, delay);
+        if (!self)
+            co_return;
+        if (m_session.reconnectWait == wait)
+            m_session.reconnectWait = {};
+        if (handle.isCancelled())
+            co_return;
+
+        // Measured only after a wait, so the stop comes with the first attempt due two
+        // hours or more after the loss.
+        if (m_session.reconnectingSince
+            && m_session.reconnectingSince->msecsTo(m_platform.clock().now())
+                   >= std::chrono::milliseconds(m_session.reconnectGiveUpInterval).count()) {
+            co_await endLiveSessionAfterFailure(giveUpMessage);
+            co_return;
+        }
+        if (!m_session.activeRecordingID)
+            co_return;
+
+        std::exception_ptr failure;
+        const SessionAPIClient client = m_apiClient;
+        CreatedRealtimeSession resumed;
+        try {
+            resumed = co_await client.resumeSession(*m_session.activeRecordingID);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+
+        if (!failure) {
+            if (handle.isCancelled())
+                co_return;
+            m_realtime->connect(RealtimeSessionConfiguration{resumed.sessionId, resumed.wsTicket, client.baseURL,
+                                                             resumed.acceptedTargetLanguages, client.accessToken,
+                                                             client.userID},
+                                true);
+            try {
+                co_await m_realtime->waitUntilReady(nanoseconds(m_session.liveSessionReadyTimeout));
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+        }
+
+        if (handle.isCancelled())
+            co_return;
+        if (!failure) {
+            // The new connection starts unpaused on the service's side.
+            if (m_session.isTranslationPaused.get())
+                m_realtime->pause();
+            cancelReconnect();
+            co_return;
+        }
+
+        // The server's answer decides first; then whether the service ended the session.
+        std::optional<AccountRestriction> restriction;
+        std::optional<int> status;
+        QString description;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const APIClientError &error) {
+            restriction = error.accountRestriction();
+            status = error.statusCode();
+            description = error.errorDescription();
+        } catch (...) {
+        }
+        if (restriction) {
+            // The restriction alert speaks for itself; no banner besides it.
+            m_account.accountRestrictions.modify(
+                [&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+            co_await endLiveSessionAfterFailure(std::nullopt);
+            co_return;
+        }
+        if (status == 404) {
+            co_await endLiveSessionAfterFailure(notResumableMessage);
+            co_return;
+        }
+        if (status == 409 || status == 429) {
+            co_await endLiveSessionAfterFailure(description);
+            co_return;
+        }
+
+        if (m_realtime->connectionState().is(RealtimeConnectionState::Case::ended)) {
+            const std::optional<QString> &lastError = m_realtime->lastError();
+            std::optional<QString> message;
+            if (!m_realtime->accountRefusalStatus() && lastError)
+                message = stoppedMessage(*lastError);
+            co_await endLiveSessionAfterFailure(message);
+            co_return;
+        }
+        qCInfo(workbenchLog, "reconnect attempt %zu failed; trying again", attempt + 1);
+    }
 }
 
 QCoro::Task<void> WorkbenchModel::handleSessionEnded(QString message)
 {
-    Q_UNUSED(message);
-    co_return;
+    if (!m_session.isRecording.get() || m_session.isStopping)
+        co_return;
+    const int starts = m_session.liveSessionStarts;
+    QPointer self(this);
+    co_await stopLiveSession();
+    if (!self)
+        co_return;
+    // A newer session started while the stop ran must not show the old one's failure.
+    if (m_session.liveSessionStarts == starts)
+        bannerSink().report(stoppedMessage(message));
 }
 
 void WorkbenchModel::beginReconnect(QDateTime lostSince)
 {
-    Q_UNUSED(lostSince);
+    if (m_session.reconnectTask || m_session.isStopping)
+        return;
+    m_session.reconnectingSince = std::move(lostSince);
+    m_session.isReconnecting.set(true);
+    m_session.reconnectTask = TaskHandle::make();
+    (void)reconnectLoop(m_session.reconnectTask);
 }
 
 QCoro::Task<void> WorkbenchModel::handleConnectionStateChange(RealtimeConnectionState state)
 {
-    Q_UNUSED(state);
-    co_return;
+    if (!m_session.isRecording.get() || m_session.isStopping || m_realtime->isStopping())
+        co_return;
+    switch (state.state()) {
+    case RealtimeConnectionState::Case::ended:
+        // While reconnecting, the reconnect loop decides what an ended session means.
+        if (m_session.isReconnecting.get())
+            co_return;
+        co_await handleSessionEnded(
+            m_realtime->lastError().value_or(QStringLiteral("The realtime translation session ended unexpectedly")));
+        co_return;
+    case RealtimeConnectionState::Case::lost:
+        beginReconnect(state.since());
+        co_return;
+    case RealtimeConnectionState::Case::idle:
+    case RealtimeConnectionState::Case::connecting:
+    case RealtimeConnectionState::Case::connected:
+        co_return;
+    }
 }
