@@ -362,6 +362,28 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     EXPECT_EQ(session.microphoneFailure.get(), std::nullopt);
 }
 
+TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsLeavesTheSessionRecording)
+{
+    platform.realSockets = false;
+    platform.backend.holdStarts = true;
+    build();
+    QCoro::Task<void> starting = model->startLiveSession();
+    ASSERT_TRUE(waitUntil([&] { return platform.sockets.last() != nullptr; }, 30s));
+    platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
+    ASSERT_TRUE(waitUntil([&] { return platform.backend.startCount() > 0; }, 30s));
+    platform.sockets.last()->fail(RealtimeSocketFailure{s("The network connection was lost."), std::nullopt});
+    platform.backend.releaseStarts();
+    runCoro(std::move(starting), 30s);
+
+    const WorkbenchSessionState &session = model->session();
+    EXPECT_TRUE(session.isRecording.get());
+    EXPECT_FALSE(session.isStartingLiveSession);
+    EXPECT_EQ(session.activeRecordingID, s("session-1"));
+    EXPECT_TRUE(model->realtime().connectionState().is(RealtimeConnectionState::Case::lost));
+    EXPECT_TRUE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
+    EXPECT_TRUE(sessionEnds().isEmpty()) << "the session goes on, to be resumed";
+}
+
 TEST_F(LiveStartTest, ResolvingAConflictEndsTheOtherSessionAndRetriesUntilTheStartGoesThrough)
 {
     const QString other = startResolvingAConflict(2);
