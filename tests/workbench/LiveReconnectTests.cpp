@@ -7,9 +7,14 @@
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
+#include "workbench/StandInSocketPlatform.h"
+#include "standin/StandInState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <algorithm>
+#include <set>
 
 using namespace std::chrono_literals;
 using namespace WorkbenchTest;
@@ -22,6 +27,13 @@ std::vector<std::chrono::milliseconds> seconds(std::initializer_list<int> values
     for (const int value : values)
         result.emplace_back(value * 1000);
     return result;
+}
+
+// A new live session of the client's account on the stand-in.
+CreatedRealtimeSession createServerSession(const SessionAPIClient &client)
+{
+    return runCoro(client.createSession(LanguageCode::english, {LanguageCode::mandarin}, AudioInputKind::microphone,
+                                        AcademicSubject::general, true, std::nullopt, std::nullopt, false));
 }
 
 QByteArray errorBody(const char *code, const char *message)
@@ -63,10 +75,7 @@ protected:
             return;
         const QString token = backend.acceptToken(s("user-1"));
         model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
-        const CreatedRealtimeSession created
-            = runCoro(model->apiClient().createSession(LanguageCode::english, {LanguageCode::mandarin},
-                                                       AudioInputKind::microphone, AcademicSubject::general, true,
-                                                       std::nullopt, std::nullopt, false));
+        const CreatedRealtimeSession created = createServerSession(model->apiClient());
         sessionID = created.sessionId;
         resumePath = "/api/v1/sessions/" + sessionID.toUtf8() + "/resume";
         model->session().isRecording.set(true);
@@ -282,6 +291,74 @@ TEST_F(ReconnectTest, StoppingDuringAWaitEndsTheLoopWithoutAnotherRequest)
     spinFor(100ms);
     EXPECT_EQ(resumeRequests(), 1);
     EXPECT_EQ(clock().sleepsBegun().size(), 2u);
+}
+
+// The same reconnect on the real websocket: the stand-in drops the connection after a few
+// frames, the session is resumed with a new ticket, the pause made during the loss and the
+// queued audio reach the service on the new connection.
+class StandInSocketTest : public ModelTest
+{
+};
+
+TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
+{
+    StandInBackend backend;
+    StandInSocketPlatform realSockets;
+    realSockets.fakes.manualTime = true;
+    ManualWorkbenchClock &clock = realSockets.fakes.manualClock;
+    model = std::make_unique<WorkbenchModel>(QUrl(s("http://127.0.0.1:9/api")), std::nullopt, std::nullopt,
+                                             HTTPSession(), *noteStore, anonymousOwnerID, playback.get(), *defaults,
+                                             realSockets);
+    const QString token = backend.acceptToken(s("user-1"));
+    model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
+    const CreatedRealtimeSession created = createServerSession(model->apiClient());
+    const QString id = created.sessionId;
+    model->session().isRecording.set(true);
+    model->session().activeRecordingID = id;
+    model->session().liveSessionReadyTimeout = 20s;
+    model->realtime().connect(RealtimeSessionConfiguration{id, created.wsTicket, backend.apiBaseURL(),
+                                                           created.acceptedTargetLanguages, token, std::nullopt},
+                              false);
+    runCoro(model->realtime().waitUntilReady(20'000'000'000));
+
+    backend.onServerThread([&](StandInServer &, StandInState &state) { state.realtime.dropAfterFrames[id] = 3; });
+    const QByteArray pcm(4800, '\x10');
+    for (qint64 sequence = 1; sequence <= 3; ++sequence)
+        model->realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
+    ASSERT_TRUE(waitUntil([&] { return model->session().isReconnecting.get(); }, 20s));
+
+    // During the loss: paused, and more audio waits for the new connection.
+    model->togglePause();
+    ASSERT_TRUE(model->session().isTranslationPaused.get());
+    for (qint64 sequence = 4; sequence <= 5; ++sequence)
+        model->realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
+
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingSleeps() == 1; }));
+    ASSERT_TRUE(clock.advanceToNextSleep());
+    ASSERT_TRUE(waitUntil([&] { return !model->session().isReconnecting.get(); }, 20s));
+    EXPECT_EQ(model->realtime().connectionState(), RealtimeConnectionState::connected());
+    EXPECT_EQ(model->banner().bannerError.get(), std::nullopt);
+
+    int resumes = 0;
+    std::size_t connections = 0;
+    std::vector<quint32> sequences;
+    bool paused = false;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            backend.onServerThread([&](StandInServer &, StandInState &state) {
+                resumes = state.sessions.sessions.value(id).resumeCount;
+                const RealtimeSessionRecord record = state.realtime.sessions.value(id);
+                connections = record.connections.size();
+                sequences = record.sequences;
+                paused = record.paused;
+            });
+            return std::set<quint32>(sequences.begin(), sequences.end()).size() == 5 && paused;
+        },
+        20s));
+    EXPECT_EQ(resumes, 1);
+    EXPECT_EQ(connections, 2u);
+    EXPECT_EQ(std::set<quint32>(sequences.begin(), sequences.end()), (std::set<quint32>{1, 2, 3, 4, 5}));
+    EXPECT_TRUE(std::is_sorted(sequences.begin(), sequences.end()));
 }
 
 // --- reactions to the connection state --------------------------------------------------
