@@ -362,7 +362,7 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     EXPECT_EQ(session.microphoneFailure.get(), std::nullopt);
 }
 
-TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsLeavesTheSessionRecording)
+TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsIsReconnectedRatherThanFailingTheStart)
 {
     platform.realSockets = false;
     platform.backend.holdStarts = true;
@@ -382,6 +382,7 @@ TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsLeavesTheSessionRecording)
     EXPECT_TRUE(model->realtime().connectionState().is(RealtimeConnectionState::Case::lost));
     EXPECT_TRUE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_TRUE(sessionEnds().isEmpty()) << "the session goes on, to be resumed";
+    EXPECT_TRUE(session.isReconnecting.get());
 }
 
 TEST_F(LiveStartTest, ResolvingAConflictEndsTheOtherSessionAndRetriesUntilTheStartGoesThrough)
