@@ -41,28 +41,6 @@ QString s(const char *text)
     return QString::fromUtf8(text);
 }
 
-// The fakes, except for the live session's socket: the real websocket, so that the
-// stand-in sees what the service would.
-class StandInSocketPlatform final : public WorkbenchPlatform
-{
-public:
-    [[nodiscard]] AudioDeviceDirectory &deviceDirectory() override { return fakes.deviceDirectory(); }
-    [[nodiscard]] AudioCaptureBackend &captureBackend() override { return fakes.captureBackend(); }
-    [[nodiscard]] WindowSystem &windowSystem() override { return fakes.windowSystem(); }
-    [[nodiscard]] RealtimeSocketFactory realtimeSocketFactory() override { return {}; }
-    [[nodiscard]] std::unique_ptr<NetworkReachability> makeNetworkReachability() override
-    {
-        return fakes.makeNetworkReachability();
-    }
-    [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override
-    {
-        return fakes.makeSleepWakeMonitor();
-    }
-    [[nodiscard]] WorkbenchClock &clock() override { return fakes.clock(); }
-
-    FakeWorkbenchPlatform fakes;
-};
-
 // The session on the stand-in back end: the sign-in manager keeps its session in an
 // in-memory secret store, the model runs on fake platform services, and everything the
 // model stores lives in a temporary home.
@@ -72,6 +50,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
+        platform.realSockets = true;
         defaults = std::make_unique<UserDefaults>(home.filePath(s("Voxtide/Voxtide.json")));
         noteStore = std::make_unique<LocalNoteStore>(home.filePath(s("notes")));
         playback = std::make_unique<PlaybackController>(
@@ -136,7 +115,9 @@ protected:
     StandInBackend backend;
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
-    StandInSocketPlatform platform;
+    // The fakes, except for the live session's socket: the real websocket, so that the
+    // stand-in sees what the service would.
+    FakeWorkbenchPlatform platform;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<LocalNoteStore> noteStore;
     std::unique_ptr<PlaybackController> playback;
@@ -236,6 +217,38 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
     runCoro(next.bootstrap());
     EXPECT_FALSE(next.auth().accessToken());
     EXPECT_TRUE(next.model().account().isAnonymousWorkspace);
+}
+
+TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStartsThroughTheModel)
+{
+    const auto sessionCreations = [&] {
+        qsizetype count = 0;
+        for (const RecordedRequest &request : backend.requests())
+            count += request.method == "POST" && request.path() == "/api/v1/sessions";
+        return count;
+    };
+
+    AppSession &signedOut = build();
+    runCoro(signedOut.bootstrap());
+    std::vector<StartPrompt> prompts;
+    signedOut.requestStart([&](const StartPrompt &prompt) { prompts.push_back(prompt); });
+    EXPECT_EQ(prompts, std::vector<StartPrompt>{StartPrompt{SignInReason::startTranslation}});
+    QTest::qWait(50);
+    EXPECT_EQ(sessionCreations(), 0);
+    EXPECT_FALSE(signedOut.model().session().isRecording.get());
+
+    session.reset();
+    storeSession(token);
+    AppSession &app = build();
+    runCoro(app.bootstrap());
+    app.requestStart([&](const StartPrompt &prompt) { prompts.push_back(prompt); });
+    // Launched, not run: the route returns before the start has done anything.
+    EXPECT_EQ(sessionCreations(), 0);
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sessionCreations() == 1; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().session().isStartingLiveSession; }, 30'000));
+    if (app.model().session().isRecording.get())
+        runCoro(app.model().stopLiveSession());
 }
 
 TEST_F(AppSessionTest, ATokenThatChangesWhileTheWorkspaceLoadsIsAppliedBeforeTheBootstrapEnds)

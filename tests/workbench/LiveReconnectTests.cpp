@@ -7,7 +7,6 @@
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/StandInSocketPlatform.h"
 #include "standin/StandInState.h"
 
 #include <QJsonDocument>
@@ -303,12 +302,13 @@ class StandInSocketTest : public ModelTest
 TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
 {
     StandInBackend backend;
-    StandInSocketPlatform realSockets;
-    realSockets.fakes.manualTime = true;
-    ManualWorkbenchClock &clock = realSockets.fakes.manualClock;
+    FakeWorkbenchPlatform standInPlatform;
+    standInPlatform.realSockets = true;
+    standInPlatform.manualTime = true;
+    ManualWorkbenchClock &clock = standInPlatform.manualClock;
     model = std::make_unique<WorkbenchModel>(QUrl(s("http://127.0.0.1:9/api")), std::nullopt, std::nullopt,
                                              HTTPSession(), *noteStore, anonymousOwnerID, playback.get(), *defaults,
-                                             realSockets);
+                                             standInPlatform);
     const QString token = backend.acceptToken(s("user-1"));
     model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
     const CreatedRealtimeSession created = createServerSession(model->apiClient());
