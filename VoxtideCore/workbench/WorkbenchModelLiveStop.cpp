@@ -179,8 +179,13 @@ void WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durati
     recording.durationMs = std::max(recording.durationMs, durationMs);
     const std::vector<TranscriptSegment> &segments = m_realtime->transcriptSegments();
     recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
-    // Only what differs from the shown transcript counts as changed for the caption views.
-    m_captions.transcriptSegments.modify([&segments](CaptionTranscript &shown) { shown.assign(segments); });
+    // After a switch of account during the session, the recording is its owner's alone:
+    // saved, but neither listed, selected nor shown in the other account's workspace.
+    const bool shown = belongsToShownWorkspace(recording);
+    if (shown) {
+        // Only what differs from the shown transcript counts as changed for the caption views.
+        m_captions.transcriptSegments.modify([&segments](CaptionTranscript &transcript) { transcript.assign(segments); });
+    }
     recording.transcriptSyncedAt.reset();
     recording.endedAt = m_platform.clock().now();
     const std::optional<LiveOutline> &outline = m_realtime->liveOutline();
@@ -191,6 +196,8 @@ void WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durati
     // The stop waits for it before the recording counts as settled.
     saveStoppedRecording(recording);
 
+    if (!shown)
+        return;
     const QString id = recording.id;
     m_recordings.recordings.modify([&recording](std::vector<Recording> &recordings) {
         std::erase_if(recordings, [&recording](const Recording &listed) { return listed.id == recording.id; });

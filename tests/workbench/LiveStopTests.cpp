@@ -415,6 +415,10 @@ TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
         EXPECT_TRUE(uploads(s("user-2")).empty());
         EXPECT_TRUE(uploads(anonymousOwnerID).empty());
         EXPECT_EQ(LocalRecordingStore::load(id)->ownerId, s("user-1"));
+        // Nor does the other workspace list, select or show the first account's recording.
+        EXPECT_EQ(model->recording(id), nullptr);
+        EXPECT_NE(model->recordings().selectedRecordingID.get(), id);
+        EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
         runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
         model->audio().stop();
         model.reset();
