@@ -77,6 +77,8 @@ WorkbenchModel::~WorkbenchModel()
     m_session.reconnectWait.cancel();
     m_session.clockTask.cancel();
     m_session.sessionConflictResolution.cancel();
+    // A caller waiting for the stops to settle learns that the model is gone.
+    m_session.resumeStopSettlementWaiters();
 }
 
 void WorkbenchModel::setPreferences(AppPreferences &preferences)
