@@ -5,19 +5,6 @@
 
 #include <algorithm>
 
-QString updatedAgoText(const QDateTime &since, const QDateTime &now)
-{
-    // Integer division truncates toward zero: 4.9 s is 4, -0.5 s is 0.
-    const qint64 seconds = since.msecsTo(now) / 1000;
-    if (seconds <= 4)
-        return QStringLiteral("Updated just now");
-    if (seconds < 60)
-        return QStringLiteral("Updated %1 s ago").arg(seconds);
-    if (seconds < 3600)
-        return QStringLiteral("Updated %1 min ago").arg(seconds / 60);
-    return QStringLiteral("Updated %1 h ago").arg(seconds / 3600);
-}
-
 QString returnToRecordingLabel(bool isPaused, qint64 elapsedMs)
 {
     const qint64 ms = std::max<qint64>(elapsedMs, 0);

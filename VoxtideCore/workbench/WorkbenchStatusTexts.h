@@ -2,19 +2,14 @@
 
 #include "model/LanguageCode.h"
 
-#include <QDateTime>
 #include <QString>
 
 class WorkbenchCaptureState;
 class WorkbenchNotesState;
 
-// The short status texts that the main window's toolbar, sidebar and page labels show.
-// Their wording is fixed: other views and the tests compare against it.
-
-// "Updated just now", "Updated 12 s ago", "Updated 3 min ago" or "Updated 2 h ago" for the
-// whole seconds from `since` to `now`, truncated toward zero. A time in the future (a clock
-// moved back, a server stamp ahead of ours) reads as just now.
-[[nodiscard]] QString updatedAgoText(const QDateTime &since, const QDateTime &now);
+// The short status texts that the main window's toolbar and sidebar show. Their wording is
+// fixed: other views and the tests compare against it. (The "Updated …" text is
+// updatedAgoText, in UpdatedAgo.h.)
 
 // "Return to live recording, 01:05" or "Return to paused recording, 01:05": whole minutes
 // (not wrapped at an hour, so 100 minutes read "100"), then the seconds within the minute.

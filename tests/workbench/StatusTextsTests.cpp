@@ -21,31 +21,6 @@ std::string str(const QString &text)
 
 // --- status texts ----------------------------------------------------------------
 
-TEST(StatusTexts, UpdatedAgoCountsWholeSecondsTowardZero)
-{
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1'750'000'000'000, Qt::UTC);
-    const struct
-    {
-        qint64 agoMs;
-        const char *text;
-    } cases[] = {
-        {-10'000, "Updated just now"}, // in the future
-        {-4'999, "Updated just now"},
-        {0, "Updated just now"},
-        {4'900, "Updated just now"},
-        {5'000, "Updated 5 s ago"},
-        {59'900, "Updated 59 s ago"},
-        {60'000, "Updated 1 min ago"},
-        {119'999, "Updated 1 min ago"},
-        {3'599'000, "Updated 59 min ago"},
-        {3'600'000, "Updated 1 h ago"},
-        {7'199'999, "Updated 1 h ago"},
-        {3'600'000LL * 123'456, "Updated 123456 h ago"}, // no digit grouping
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(str(updatedAgoText(now.addMSecs(-c.agoMs), now)), c.text) << c.agoMs << " ms ago";
-}
-
 TEST(StatusTexts, ReturnToRecordingShowsMinutesUnwrappedAndSecondsWithinTheMinute)
 {
     const struct
