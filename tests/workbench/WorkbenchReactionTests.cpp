@@ -59,6 +59,18 @@ protected:
         return socket;
     }
 
+    // Makes "live-1" the active live recording, saved `saveInterval` after a change.
+    Recording startLiveRecording(std::chrono::milliseconds saveInterval)
+    {
+        Recording recording;
+        recording.id = s("live-1");
+        recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
+        model->session().activeRecordingID = recording.id;
+        model->session().activeRecording = recording;
+        model->session().liveTranscriptSaveInterval = saveInterval;
+        return recording;
+    }
+
     // Delivers one buffer of the running microphone and waits until the model handled it.
     void deliverFrame()
     {
@@ -201,12 +213,7 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"a","text":"No recording yet"})"));
     EXPECT_FALSE(model->session().liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
 
-    Recording recording;
-    recording.id = s("live-1");
-    recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
-    model->session().activeRecordingID = recording.id;
-    model->session().activeRecording = recording;
-    model->session().liveTranscriptSaveInterval = 150ms;
+    const Recording recording = startLiveRecording(150ms);
     const QString file = LocalRecordingStore::metadataURL(recording.id).toLocalFile();
 
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"b","text":"One","startMs":1000})"));
@@ -246,12 +253,7 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     QObject::connect(&realtime, &RealtimeSessionController::transcriptSegmentsChanged,
                      [&](const TranscriptSegmentsChange &change) { kinds.insert(change.kind); });
 
-    Recording recording;
-    recording.id = s("live-1");
-    recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
-    model->session().activeRecordingID = recording.id;
-    model->session().activeRecording = recording;
-    model->session().liveTranscriptSaveInterval = 1h;
+    const Recording recording = startLiveRecording(1h);
     const auto expectFollowed = [&](const char *step) {
         SCOPED_TRACE(step);
         const std::vector<TranscriptSegment> &live = realtime.transcriptSegments();
