@@ -1,14 +1,9 @@
 #pragma once
 
 #include "model/RawEnum.h"
+#include "workbench/Appearance.h"
 
 #include <optional>
-
-// The colour scheme a window is asked to prefer.
-enum class ColorScheme {
-    light,
-    dark,
-};
 
 // The window appearance the user chose in the settings.
 enum class AppearanceChoice {
@@ -27,14 +22,15 @@ struct RawValues<AppearanceChoice>
     };
 };
 
-// None for `system`: the window follows the desktop's own appearance.
-[[nodiscard]] constexpr std::optional<ColorScheme> colorScheme(AppearanceChoice choice)
+// The appearance a window is asked to prefer over the desktop's. None for `system`:
+// the window follows the desktop's own appearance.
+[[nodiscard]] constexpr std::optional<Appearance> colorScheme(AppearanceChoice choice)
 {
     switch (choice) {
     case AppearanceChoice::light:
-        return ColorScheme::light;
+        return Appearance::light;
     case AppearanceChoice::dark:
-        return ColorScheme::dark;
+        return Appearance::dark;
     case AppearanceChoice::system:
         break;
     }

@@ -45,8 +45,8 @@ TEST(PreferenceEnumerations, RawTextMatchesExactlyAndCaseSensitively)
 TEST(PreferenceEnumerations, ExtraMembers)
 {
     EXPECT_EQ(colorScheme(AppearanceChoice::system), std::nullopt);
-    EXPECT_EQ(colorScheme(AppearanceChoice::light), ColorScheme::light);
-    EXPECT_EQ(colorScheme(AppearanceChoice::dark), ColorScheme::dark);
+    EXPECT_EQ(colorScheme(AppearanceChoice::light), Appearance::light);
+    EXPECT_EQ(colorScheme(AppearanceChoice::dark), Appearance::dark);
 
     EXPECT_EQ(scale(CaptionTextSize::s), 0.85);
     EXPECT_EQ(scale(CaptionTextSize::m), 1.0);

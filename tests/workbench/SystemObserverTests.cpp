@@ -1,15 +1,14 @@
 // The system observers behind the model's network and wake reactions: Qt's network
 // information, and logind's sleep signal on a private message bus of the test's own.
 
+#include "support/PrivateDBus.h"
 #include "audio/CaptureTestSupport.h"
 #include "workbench/LogindSleepWakeMonitor.h"
 #include "workbench/QtNetworkReachability.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,36 +40,17 @@ TEST(NetworkReachabilityTest, StartingNeverReportsFromInsideTheCall)
 class PrivateBus
 {
 public:
-    PrivateBus()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("logind-stand-in"));
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    PrivateBus(const PrivateBus &) = delete;
-    PrivateBus &operator=(const PrivateBus &) = delete;
-
-    [[nodiscard]] const QString &address() const { return m_address; }
+    [[nodiscard]] const QString &address() const { return m_bus.address(); }
 
     // The connection that plays logind.
-    [[nodiscard]] QDBusConnection logind() const
+    [[nodiscard]] QDBusConnection logind()
     {
-        QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("logind-stand-in"));
+        QDBusConnection bus = m_bus.connection(QStringLiteral("logind-stand-in"));
         bus.registerService(QString::fromLatin1(LogindSleepWakeMonitor::service));
         return bus;
     }
 
-    void prepareForSleep(bool start) const
+    void prepareForSleep(bool start)
     {
         QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(LogindSleepWakeMonitor::path),
                                                          QString::fromLatin1(LogindSleepWakeMonitor::interface),
@@ -80,8 +60,7 @@ public:
     }
 
 private:
-    QProcess m_daemon;
-    QString m_address;
+    PrivateDBus m_bus;
 };
 
 TEST(LogindSleepWakeMonitorTest, OnlyTheReturnFromSleepIsAWake)

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "shell/AnimationTicker.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <optional>
+
+class OnScreenActivity;
+
+// A clock text (minutes and seconds) whose changed digits roll into place: the new digit
+// rises from 12 pt below while the old one rises out of the top and fades, for four
+// ticks of the frame schedule. Every digit is as wide as a zero, so the text does not
+// jitter as it counts. Inactive, or before its first change, it shows the text at once.
+// The font is the widget's own (the toolbar clock gives monospaced digits).
+class RollingClockText final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RollingClockText)
+
+public:
+    explicit RollingClockText(QWidget *parent = nullptr);
+
+    void setText(const QString &text);
+    [[nodiscard]] const QString &text() const { return m_text; }
+    void setActive(bool active);
+    [[nodiscard]] bool isActive() const { return m_active; }
+
+    // Shows the look of `tick`, as the frame schedule does at each tick.
+    void showTick(const QDateTime &tick);
+    [[nodiscard]] bool isRolling() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    [[nodiscard]] double progress() const;
+
+    QString m_text;
+    QString m_previous;
+    std::optional<QDateTime> m_changedAt; // none: the distant past, nothing rolls
+    QDateTime m_tick;
+    bool m_active = false;
+    AnimationTicker::Subscription m_ticks;
+    OnScreenActivity *m_activity;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFont>
+
+// The text styles the windows are described in, as sizes and weights of the system
+// font. Sizes are in pixels at scale 1, the points of the layouts, so that a 13 pt body
+// text is as tall as the layouts assume whatever the screen's dots per inch.
+enum class TextStyle {
+    largeTitle,
+    title,
+    title2,
+    title3,
+    headline,
+    body,
+    callout,
+    subheadline,
+    footnote,
+    caption,
+    caption2,
+};
+
+// The system font (the application's) in `style`.
+[[nodiscard]] QFont textStyleFont(TextStyle style);
+// The system font at `pixelSize` in `weight`.
+[[nodiscard]] QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);

@@ -1,0 +1,228 @@
+#include "workbench/views/WorkbenchButton.h"
+
+#include "shell/views/SymbolIcon.h"
+#include "workbench/views/ViewEnvironment.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Between a symbol and the text beside it.
+constexpr int symbolSpacing = 6;
+constexpr qreal focusRingWidth = 2;
+
+} // namespace
+
+WorkbenchButton::WorkbenchButton(Style style, const QString &text, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_style(style)
+{
+    setText(text);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_Hover);
+}
+
+void WorkbenchButton::setControlSize(ControlSize size)
+{
+    m_controlSize = size;
+    changeLayout();
+}
+
+void WorkbenchButton::setOn(bool on)
+{
+    m_isOn = on;
+    update();
+}
+
+void WorkbenchButton::setDestructive(bool destructive)
+{
+    m_isDestructive = destructive;
+    update();
+}
+
+void WorkbenchButton::setCircular(bool circular)
+{
+    m_circular = circular;
+    changeLayout();
+}
+
+void WorkbenchButton::setSymbol(const QString &symbolName)
+{
+    m_symbol = symbolName;
+    changeLayout();
+}
+
+void WorkbenchButton::changeLayout()
+{
+    updateGeometry();
+    update();
+}
+
+int WorkbenchButton::symbolSide() const
+{
+    if (m_symbol.isEmpty())
+        return 0;
+    return font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+}
+
+QSize WorkbenchButton::labelSize() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const int symbolSide = this->symbolSide();
+    const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
+    const int spacing = symbolSide > 0 && textWidth > 0 ? symbolSpacing : 0;
+    const int height = text().isEmpty() ? symbolSide : std::max(symbolSide, metrics.height());
+    return {symbolSide + spacing + textWidth, height};
+}
+
+QSizeF WorkbenchButton::contentPadding() const
+{
+    if (m_style == Style::icon) {
+        const double padding = WorkbenchButtonMetrics::iconButton(m_circular).padding;
+        return {padding, padding};
+    }
+    const ButtonPadding padding = WorkbenchButtonMetrics::padding(m_controlSize);
+    return {padding.horizontal, padding.vertical};
+}
+
+QSize WorkbenchButton::sizeHint() const
+{
+    const QSizeF padding = contentPadding();
+    QSize size = labelSize() + QSize(static_cast<int>(std::ceil(2 * padding.width())),
+                                     static_cast<int>(std::ceil(2 * padding.height())));
+    if (m_style == Style::icon) {
+        const auto side = static_cast<int>(WorkbenchButtonMetrics::iconButton(m_circular).minimumSide);
+        size = size.expandedTo(QSize(side, side));
+    }
+    return size;
+}
+
+QSize WorkbenchButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+QPainterPath WorkbenchButton::shape() const
+{
+    // Half a line in, so that the one-point outline lies wholly inside the button.
+    const QRectF bounds = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    if (m_style == Style::icon && m_circular) {
+        const qreal side = std::min(bounds.width(), bounds.height());
+        path.addEllipse(QRectF(bounds.center() - QPointF(side / 2, side / 2), QSizeF(side, side)));
+    } else {
+        path.addRoundedRect(bounds, WorkbenchStyle::cornerRadius, WorkbenchStyle::cornerRadius);
+    }
+    return path;
+}
+
+QColor WorkbenchButton::labelColor() const
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    switch (m_style) {
+    case Style::primary:
+        return environment.color(WorkbenchStyle::paperShade());
+    case Style::secondary: {
+        const auto colors = WorkbenchButtonMetrics::secondaryColors(m_isOn, m_isDestructive);
+        if (colors.label)
+            return environment.color(*colors.label);
+        break;
+    }
+    case Style::icon:
+        break;
+    }
+    // The platform's label colour; the button dims itself when disabled, so the
+    // palette's own disabled colour would dim it twice.
+    return palette().color(QPalette::Active, QPalette::ButtonText);
+}
+
+void WorkbenchButton::paintEvent(QPaintEvent *)
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(WorkbenchButtonMetrics::opacity(isEnabled(), isDown()));
+
+    const QPainterPath path = shape();
+    std::optional<QColor> fill;
+    std::optional<QColor> border;
+    switch (m_style) {
+    case Style::primary:
+        fill = environment.color(WorkbenchStyle::ink());
+        break;
+    case Style::secondary: {
+        const auto colors = WorkbenchButtonMetrics::secondaryColors(m_isOn, m_isDestructive);
+        if (colors.fill)
+            fill = environment.color(*colors.fill);
+        if (colors.border)
+            border = environment.color(*colors.border);
+        break;
+    }
+    case Style::icon:
+        border = environment.color(WorkbenchStyle::borderShade());
+        break;
+    }
+    if (fill)
+        painter.fillPath(path, *fill);
+    if (border)
+        painter.strokePath(path, QPen(*border, WorkbenchButtonMetrics::borderWidth));
+
+    // The label, centred.
+    const QColor color = labelColor();
+    const QSize label = labelSize();
+    QRectF labelRect(QPointF(0, 0), QSizeF(label));
+    labelRect.moveCenter(QRectF(rect()).center());
+    painter.setFont(font());
+    painter.setPen(color);
+    qreal x = labelRect.left();
+    if (!m_symbol.isEmpty()) {
+        const qreal side = symbolSide();
+        SymbolIcon::paint(painter, QRectF(x, labelRect.center().y() - side / 2, side, side), m_symbol, color);
+        x += side + (text().isEmpty() ? 0 : symbolSpacing);
+    }
+    if (!text().isEmpty())
+        painter.drawText(QRectF(x, labelRect.top(), labelRect.right() - x, labelRect.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+
+    if (m_keyboardFocus && hasFocus()) {
+        painter.setOpacity(1);
+        QColor ring = environment.color(WorkbenchStyle::accent());
+        ring.setAlphaF(0.6f);
+        painter.strokePath(path, QPen(ring, focusRingWidth));
+    }
+}
+
+bool WorkbenchButton::hitButton(const QPoint &pos) const
+{
+    // Primary buttons and circular icon buttons take their whole frame; the others only
+    // their rounded rectangle.
+    if (m_style == Style::primary
+        || (m_style == Style::icon && WorkbenchButtonMetrics::iconButton(m_circular).hitsWholeFrame))
+        return rect().contains(pos);
+    return shape().contains(QPointF(pos) + QPointF(0.5, 0.5));
+}
+
+bool WorkbenchButton::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        update();
+    return QAbstractButton::event(event);
+}
+
+void WorkbenchButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void WorkbenchButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}

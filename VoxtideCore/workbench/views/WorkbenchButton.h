@@ -1,0 +1,73 @@
+#pragma once
+
+#include "workbench/WorkbenchButtonMetrics.h"
+
+#include <QAbstractButton>
+
+// A button of the workbench's own styles, painted from WorkbenchStyle:
+// - primary: the main action of a sheet, a label in paper on an ink-filled rounded
+//   rectangle;
+// - secondary: an outlined rounded rectangle, filled with ink while `isOn`, its label in
+//   the danger colour when destructive;
+// - icon: a symbol in an outlined rounded rectangle, or in a circle of at least 44 × 44
+//   that takes clicks in its whole square frame.
+// All are dimmed to half when disabled and to 0.85 while pressed. The label is the
+// button's text, its symbol (a SymbolIcon name, drawn at the font's size), or both.
+class WorkbenchButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchButton)
+
+public:
+    enum class Style {
+        primary,
+        secondary,
+        icon,
+    };
+
+    explicit WorkbenchButton(Style style, const QString &text = {}, QWidget *parent = nullptr);
+
+    [[nodiscard]] Style style() const { return m_style; }
+
+    void setControlSize(ControlSize size);
+    [[nodiscard]] ControlSize controlSize() const { return m_controlSize; }
+
+    // Secondary only.
+    void setOn(bool on);
+    [[nodiscard]] bool isOn() const { return m_isOn; }
+    void setDestructive(bool destructive);
+    [[nodiscard]] bool isDestructive() const { return m_isDestructive; }
+
+    // Icon only.
+    void setCircular(bool circular);
+    [[nodiscard]] bool isCircular() const { return m_circular; }
+
+    void setSymbol(const QString &symbolName);
+    [[nodiscard]] const QString &symbol() const { return m_symbol; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    [[nodiscard]] bool hitButton(const QPoint &pos) const override;
+    bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    [[nodiscard]] int symbolSide() const;
+    [[nodiscard]] QSize labelSize() const;
+    [[nodiscard]] QSizeF contentPadding() const;
+    [[nodiscard]] QPainterPath shape() const;
+    [[nodiscard]] QColor labelColor() const;
+    void changeLayout();
+
+    Style m_style;
+    ControlSize m_controlSize = ControlSize::regular;
+    bool m_isOn = false;
+    bool m_isDestructive = false;
+    bool m_circular = false;
+    QString m_symbol;
+    bool m_keyboardFocus = false;
+};

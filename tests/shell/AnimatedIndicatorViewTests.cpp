@@ -1,0 +1,109 @@
+// The small views that move by themselves: the recording dot, the breathing opacity,
+// the rolling clock and the updated-ago label.
+
+#include "support/ScreenshotStage.h"
+
+#include "shell/AnimationClock.h"
+#include "shell/views/BreathingOpacity.h"
+#include "shell/views/RecordingDot.h"
+#include "shell/views/RollingClockText.h"
+#include "shell/views/UpdatedAgoText.h"
+#include "workbench/views/TextStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime referenceTime(double seconds)
+{
+    return QDateTime::fromMSecsSinceEpoch(978307200000 + qRound64(seconds * 1000), Qt::UTC);
+}
+
+struct Row
+{
+    ScreenshotStage stage{QSize(420, 40)};
+    RecordingDot *dot = new RecordingDot(QColor(229, 72, 77));
+    RollingClockText *clock = new RollingClockText;
+    QLabel *listening = new QLabel(QStringLiteral("Listening…"));
+    BreathingOpacity *breathing = new BreathingOpacity(*listening);
+    UpdatedAgoText *updated = new UpdatedAgoText(QDateTime::currentDateTimeUtc().addSecs(-65));
+
+    Row()
+    {
+        auto *panel = new QWidget;
+        auto *layout = new QHBoxLayout(panel);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->setSpacing(8);
+        clock->setFont(textStyleFont(TextStyle::body));
+        clock->setText(QStringLiteral("00:59"));
+        layout->addWidget(dot);
+        layout->addWidget(clock);
+        layout->addSpacing(16);
+        layout->addWidget(listening);
+        layout->addStretch();
+        layout->addWidget(updated);
+        stage.setContent(panel, {});
+    }
+};
+
+TEST(AnimatedIndicatorViews, ScreenshotsOfTheRowMidRoll)
+{
+    Row row;
+    row.dot->setActive(true);
+    row.clock->setActive(true);
+    row.breathing->setActive(true);
+    row.clock->setText(QStringLiteral("01:00"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        // Near half way into the roll, at an odd second (the dot at its faintest), mid-breath.
+        row.dot->showTick(referenceTime(1));
+        row.breathing->showTick(referenceTime(1.6));
+        row.clock->showTick(QDateTime::currentDateTimeUtc().addMSecs(120));
+        (void)row.stage.shoot(QStringLiteral("animated-indicators"), appearance);
+        EXPECT_EQ(row.clock->text(), QStringLiteral("01:00"));
+        EXPECT_EQ(row.updated->text(), QStringLiteral("Updated 1 min ago"));
+        EXPECT_NEAR(row.dot->opacityAt(referenceTime(1)), 0.30, 1e-9);
+        EXPECT_NEAR(row.breathing->opacity(), 0.45, 1e-6);
+    }
+}
+
+TEST(AnimatedIndicatorViews, InactiveIndicatorsStandStillAndUseNoTimer)
+{
+    Row row;
+    (void)row.stage.shoot(QStringLiteral("animated-indicators-still"), Appearance::light);
+    const int before = AnimationTicker::frames().subscriberCount();
+    EXPECT_FALSE(row.dot->isPulsing());
+    EXPECT_EQ(row.dot->opacityAt(referenceTime(1)), 1);
+    EXPECT_EQ(row.breathing->opacity(), 1) << "the content is left unchanged";
+
+    // An inactive clock replaces its characters at once.
+    row.clock->setText(QStringLiteral("01:00"));
+    EXPECT_FALSE(row.clock->isRolling());
+
+    row.dot->setActive(true);
+    EXPECT_TRUE(row.dot->isPulsing());
+    EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before + 1);
+    row.stage.environment().setWindowOnScreen(false);
+    EXPECT_FALSE(row.dot->isPulsing()) << "a covered window does no periodic work";
+    EXPECT_FALSE(row.updated->isRefreshing());
+    EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before);
+}
+
+TEST(AnimatedIndicatorViews, AnActiveClockRollsOnlyAfterAChangeAndStopsTicking)
+{
+    Row row;
+    row.clock->setActive(true);
+    (void)row.stage.shoot(QStringLiteral("animated-indicators-clock"), Appearance::light);
+    EXPECT_FALSE(row.clock->isRolling()) << "a newly shown clock does not roll";
+
+    const int before = AnimationTicker::frames().subscriberCount();
+    row.clock->setText(QStringLiteral("01:00"));
+    EXPECT_TRUE(row.clock->isRolling());
+    EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before + 1);
+    row.clock->showTick(QDateTime::currentDateTimeUtc().addSecs(1));
+    EXPECT_FALSE(row.clock->isRolling());
+    EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before) << "a finished roll needs no more ticks";
+}
+
+} // namespace
