@@ -7,9 +7,10 @@
 //     holds N segments. Each caption arrives as six messages: the source segment's first
 //     delta (a new segment), two longer deltas and its final text, then the translation's
 //     first delta (a new segment) and its final text. A fixed 1,200 messages per run, so
-//     the session grows by 400 segments at most. "p99_us" is the 99th percentile of one
-//     message. Goal: at most 100 µs at 18,000 segments, and at most 1.5 times the figure
-//     at 1,000.
+//     the session grows by 400 segments at most. "p50_us", "p99_us" and "max_us" are
+//     percentiles of one message. Five runs, each on a fresh session; compare the medians
+//     (one run's mean can carry a single stall of a loaded machine, milliseconds long).
+//     Goal: at most 100 µs at 18,000 segments, and at most 1.5 times the figure at 1,000.
 //   TranscriptAutosave: the live transcript autosave of the three-hour transcript, from
 //     the message that changes it to the file written. "main_ms" is the main thread's
 //     processor time, "worker_ms" the rest of the process's (the store's save thread),
@@ -214,12 +215,17 @@ void TranscriptEvent(benchmark::State &state)
     LiveSession session(int(state.range(0)));
     // No autosave comes due during the run: its cost is TranscriptAutosave's.
     session.model->session().liveTranscriptSaveInterval = 1h;
+    // The page has read the rows after every message so far: one message, untimed, takes
+    // the rows from the whole pairing of the setup to their steady state (the first growth
+    // after a whole pairing reallocates the rows once).
+    const std::vector<QByteArray> messages = session.nextMessages(int(state.max_iterations) + 1);
+    session.socket->receiveText(messages.front());
+    (void)session.model->captionPairs();
     const qsizetype before = session.segments();
-    const std::vector<QByteArray> messages = session.nextMessages(int(state.max_iterations));
     std::vector<double> times;
     times.reserve(messages.size());
 
-    size_t next = 0;
+    size_t next = 1;
     for (auto _ : state) {
         const qint64 changes = session.captionChanges;
         const auto start = Clock::now();
@@ -237,8 +243,11 @@ void TranscriptEvent(benchmark::State &state)
     std::sort(times.begin(), times.end());
     state.counters["segments_before"] = double(before);
     state.counters["segments_after"] = double(session.segments());
-    if (!times.empty())
+    if (!times.empty()) {
+        state.counters["p50_us"] = times[times.size() / 2] * 1e6;
         state.counters["p99_us"] = times[times.size() * 99 / 100] * 1e6;
+        state.counters["max_us"] = times.back() * 1e6;
+    }
     session.model->audio().stop();
 }
 
@@ -360,8 +369,14 @@ void LiveSecond(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(TranscriptEvent)->Arg(1000)->Arg(threeHourSegments)->Iterations(1200)->UseManualTime()->Unit(
-    benchmark::kMicrosecond);
+BENCHMARK(TranscriptEvent)
+    ->Arg(1000)
+    ->Arg(threeHourSegments)
+    ->Iterations(1200)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(TranscriptAutosave)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(SynchronousSave)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(LiveSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
