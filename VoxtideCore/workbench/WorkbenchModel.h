@@ -298,6 +298,12 @@ private:
     void writeInputKindFromPreference();
     void handleCaptureError(const std::exception_ptr &error);
     void subscribeToConnectionState();
+    // Runs `work` once every frame captured so far has reached the model (frames captured
+    // before a pause or stop still go to the service): capture must not produce frames
+    // any more, or belong to the paused or stopped take.
+    void afterCapturedFrames(std::function<void()> work);
+    // The same as a suspension: resumes once those frames have been handled.
+    [[nodiscard]] QCoro::Task<void> capturedFramesHandled();
     // Notes a recording file that could not be written, so that the stop neither calls it
     // saved nor queues it for upload.
     void installRecordingFailureReport();

@@ -64,12 +64,14 @@ void WorkbenchModel::togglePause()
         return;
     // The control messages bracket the audio: no frame reaches the service after its pause
     // message or before its resume message.
+    // Frames captured before the pause that have not reached the model yet still go ahead
+    // of the pause message; so the messages take their turn behind them.
     if (m_session.isTranslationPaused.get()) {
-        m_realtime->resume();
+        afterCapturedFrames([this] { m_realtime->resume(); });
         m_audio->resume();
     } else {
         m_audio->pause();
-        m_realtime->pause();
+        afterCapturedFrames([this] { m_realtime->pause(); });
     }
     // A capture that could not restart stays paused, and the window says so.
     m_session.isTranslationPaused.set(m_audio->isPaused());

@@ -78,6 +78,10 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     m_audio->stop();
     m_session.isFinishingRecording.set(true);
 
+    // What was captured before the stop goes to the service before its close message.
+    co_await capturedFramesHandled();
+    if (!self)
+        co_return;
     co_await m_realtime->stop();
     if (!self)
         co_return;

@@ -28,8 +28,10 @@ void WorkbenchModel::installCaptureCallbacks()
     m_audio->setOnFrame([this, relay](const NormalizedAudioFrame &frame) {
         relay->post([this, frame] {
             clearSilentInputWarning();
-            // Otherwise the frame goes nowhere: it is already in the recording file.
-            if (m_session.isRecording.get() && !m_session.isTranslationPaused.get() && !m_session.isStopping)
+            // Otherwise the frame goes nowhere: it is already in the recording file. A frame
+            // captured before a pause or stop that is only arriving now still goes.
+            const bool flowing = !m_session.isTranslationPaused.get() && !m_session.isStopping;
+            if (m_session.isRecording.get() && (flowing || frame.sequence < m_session.forwardFramesBelow))
                 m_realtime->sendAudio(frame.sequence, frame.presentationTimeMs, frame.pcm16le24KhzMono);
         });
     });
@@ -42,6 +44,26 @@ void WorkbenchModel::installCaptureCallbacks()
     m_audio->setOnMicrophoneMoved([this, relay](const MicrophoneDevice &from, const MicrophoneDevice &to, bool notify) {
         relay->post([this, from = from.name, to = to.name, notify] { announceMicrophoneFallback(from, to, notify); });
     });
+}
+
+void WorkbenchModel::afterCapturedFrames(std::function<void()> work)
+{
+    // The capture thread hands its frames over in the order it numbers them, and so does
+    // the relay: once the thread is idle, every frame numbered so far is queued ahead of
+    // anything posted now.
+    m_audio->waitForCapturedBuffers();
+    m_session.forwardFramesBelow = m_audio->sequence();
+    m_relay->post([this, work = std::move(work)] {
+        m_session.forwardFramesBelow = 0;
+        work();
+    });
+}
+
+QCoro::Task<void> WorkbenchModel::capturedFramesHandled()
+{
+    const RealtimeWaiter handled;
+    afterCapturedFrames([handled] { handled.finish(); });
+    co_await handled;
 }
 
 void WorkbenchModel::subscribeToRealtime()

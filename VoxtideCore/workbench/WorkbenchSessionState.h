@@ -65,6 +65,10 @@ public:
     // result never reaches a newer one.
     int liveSessionStarts = 0;
     bool isStopping = false;
+    // Frames numbered below this were captured before a pause or a stop, but reach the
+    // model only after it: they still go to the service, ahead of the pause or close
+    // message. 0 once they have gone.
+    qint64 forwardFramesBelow = 0;
     int stopsWrappingUp = 0;
     int stopsSettling = 0;
     // Callers suspended until the stops have settled; see resumeStopSettlementWaiters().

@@ -150,11 +150,6 @@ protected:
         return count;
     }
 
-    // Frames reach the model from the capture thread through the event loop. A test that
-    // pauses or stops straight after a wait lets the frames already handed over arrive
-    // first, as they would have before a click.
-    static void deliverCapturedFrames() { QCoreApplication::processEvents(); }
-
     const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
     PrivatePulseAudio pulse;
     StandInBackend backend;
@@ -229,11 +224,9 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     }
 
     // Pause and resume: the service hears of both.
-    deliverCapturedFrames();
     model.togglePause();
     EXPECT_TRUE(model.session().isTranslationPaused.get());
     ASSERT_TRUE(waitUntil([&] { return realtimeRecord(sessionID).paused; }, 10s));
-    deliverCapturedFrames();
     model.togglePause();
     EXPECT_FALSE(model.session().isTranslationPaused.get());
     ASSERT_TRUE(waitUntil([&] { return !realtimeRecord(sessionID).paused; }, 10s));
@@ -281,7 +274,6 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     for (const QString &id : rowsBeforeDrops)
         EXPECT_TRUE(rowsAfterDrops.contains(id)) << "row " << id.toStdString() << " went missing";
 
-    deliverCapturedFrames();
     runCoro(model.stopLiveSession(), 60s);
     EXPECT_FALSE(model.session().isRecording.get());
     EXPECT_FALSE(model.session().activeRecordingID);

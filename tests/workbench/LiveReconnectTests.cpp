@@ -4,6 +4,7 @@
 #include "audio/CaptureErrorText.h"
 #include "audio/SystemAudioStreamError.h"
 #include "model/APIClientError.h"
+#include "realtime/RealtimeAudioFrameCodec.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
@@ -528,6 +529,36 @@ TEST_F(PauseAndClockTest, TogglePauseTellsTheServiceAfterCaptureStopsAndBeforeIt
     EXPECT_FALSE(model->session().isTranslationPaused.get());
     settle();
     EXPECT_EQ(controlTypes().size(), 2);
+}
+
+// Frames captured just before a pause that reach the model after it still go to the
+// service, all of them, in order, and ahead of the pause message.
+TEST_F(PauseAndClockTest, FramesCapturedBeforeAPauseGoAheadOfThePauseMessage)
+{
+    capture(300); // numbered and handed over, not yet handled by the model
+    const qint64 captured = model->audio().sequence();
+    ASSERT_GT(captured, 0);
+    model->togglePause();
+    capture(200); // paused: nothing of it is numbered or sent
+    settle();
+
+    QList<quint32> sequences;
+    bool pauseSent = false;
+    for (const FakeRealtimeSocket::Sent &sent : socket->sent()) {
+        if (sent.message.kind == RealtimeSocketMessage::Kind::binary) {
+            EXPECT_FALSE(pauseSent) << "a frame after the pause message";
+            const std::optional<DecodedRealtimeAudioFrame> frame = RealtimeAudioFrameCodec::decode(sent.message.data);
+            ASSERT_TRUE(frame);
+            sequences.append(frame->sequence);
+        } else if (QJsonDocument::fromJson(sent.message.data).object().value(s("type")).toString() == s("pause")) {
+            pauseSent = true;
+        }
+    }
+    EXPECT_TRUE(pauseSent);
+    ASSERT_EQ(sequences.size(), captured);
+    for (qsizetype i = 0; i < sequences.size(); ++i)
+        EXPECT_EQ(sequences[i], quint32(i));
+    EXPECT_EQ(model->session().forwardFramesBelow, 0);
 }
 
 TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsWhilePaused)

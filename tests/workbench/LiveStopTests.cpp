@@ -126,6 +126,10 @@ protected:
     {
         stop.done = false;
         stop.task = runStop(*model, stop);
+        // Frames captured before the stop go first: the close follows once they have.
+        ASSERT_TRUE(spinUntil([this] {
+            return stop.done || model->realtime().isStopping() || model->realtime().hasLostConnection();
+        }));
     }
 
     void finishStop()
