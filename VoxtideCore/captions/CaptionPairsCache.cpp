@@ -66,6 +66,9 @@ const std::vector<CaptionTimelinePair> &CaptionPairsCache::pairs(const CaptionTr
         std::vector<CaptionTimelinePair> rows = CaptionTimelinePair::pairs(segments, output);
         firstChanged = commonRows(m_cached, rows);
         m_cached = std::move(rows);
+        // Room to grow in: the rows of a long lecture are otherwise moved again by the very
+        // next caption event, on the main thread, while a whole pairing costs that anyway.
+        m_cached.reserve(m_cached.size() + m_cached.size() / 4 + 64);
     }
     m_lastChange = CaptionPairsChange{firstChanged, oldRowCount, qsizetype(m_cached.size())};
 
