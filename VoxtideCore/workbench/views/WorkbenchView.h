@@ -1,0 +1,172 @@
+#pragma once
+
+#include "auth/SignInReason.h"
+#include "workbench/MacNavigation.h"
+#include "workbench/MainWindowPresentations.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppSession;
+class ClientUpdateGate;
+class DesktopAppearance;
+class MainWindowBannerColumn;
+class MainWindowNavigation;
+class MainWindowNumberReader;
+class QDialog;
+class QStackedWidget;
+class ViewEnvironment;
+class WorkbenchModel;
+class WorkbenchShellFrame;
+
+// The root of one main window: the window itself, built once from the application's one
+// AppSession. It holds the window's own state (its navigation, which sheet or card is up,
+// its window number) and assembles the frame: the toolbar's two groups, the sidebar, the
+// detail column with the banner column on top of the page the navigation shows, and the
+// inspector. The pages, the sidebar, the inspector and the toolbar's controls come from
+// other parts of the app; until one is installed its place holds a quiet placeholder, so
+// installing a page changes nothing of the frame.
+//
+// Views follow the model by refresh(): every widget's state is set from the model's areas
+// and the window's own state, after any change of those, at most once per turn of the
+// event loop. Sheets, alerts and cards are window-modal dialogs owned by this window.
+//
+// Several main windows may exist; all share the session and its model. Main thread only.
+// The session and the desktop appearance must outlive the window.
+class WorkbenchView final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchView)
+
+public:
+    // The first window opens at the default size; the content never gets smaller than the
+    // minimum.
+    static constexpr QSize defaultSize{1180, 760};
+    static constexpr QSize minimumContentSize{980, 680};
+
+    // The window's appearance follows `desktop` (tests pass a FakeDesktopAppearance). The
+    // update-required screen follows `updateGate`, by default the process's shared gate.
+    WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent = nullptr);
+    WorkbenchView(AppSession &session, DesktopAppearance &desktop, ClientUpdateGate &updateGate,
+                  QWidget *parent = nullptr);
+    ~WorkbenchView() override;
+
+    [[nodiscard]] AppSession &session() { return m_session; }
+    [[nodiscard]] WorkbenchModel &model();
+    // What the window's views read about their surroundings; the application sets the
+    // preferred appearance and the on-screen flag here.
+    [[nodiscard]] ViewEnvironment &environment() { return *m_environment; }
+    [[nodiscard]] MainWindowNavigation &navigation() { return *m_navigation; }
+
+    // The number of the native window that hosts this root; none until the window has been
+    // shown (reported on the event-loop turn after) and again once it is closed.
+    [[nodiscard]] std::optional<qint64> windowNumber() const { return m_windowNumber; }
+
+    // --- the frame's slots: each takes the widget, replacing what was there -------------
+    // The page shown for a route while no detail page is open and no search runs.
+    void setRoutePage(MacRoute::Kind route, QWidget *page);
+    // The page of the detail on top of the path (it reads the id from the navigation).
+    void setDetailPage(MacDetail::Kind kind, QWidget *page);
+    // The search results, shown while the search is not blank.
+    void setSearchPage(QWidget *page);
+    void setSidebar(QWidget *sidebar);
+    void setInspector(QWidget *inspector);
+    // The toolbar's leading group (start, stop, pause, clock) and trailing group.
+    void setRecordingControls(QWidget *controls);
+    void setPrimaryToolbarItems(QWidget *items);
+    // The widget the frame shows in the detail column now (a page or its placeholder).
+    [[nodiscard]] QWidget *currentPage() const;
+    [[nodiscard]] MainWindowBannerColumn &bannerColumn() { return *m_bannerColumn; }
+
+    // --- presentations -------------------------------------------------------------------
+    // The window's presentation flags; write them through setPresentations() so that the
+    // window refreshes.
+    [[nodiscard]] const MainWindowPresentations &presentations() const { return m_presentations; }
+    void setPresentations(MainWindowPresentations presentations);
+    // Whether a sheet, dialog or blocking card is up: the window's menu commands are
+    // disabled meanwhile and the account-restriction card waits. The session-conflict card,
+    // the account-restriction card and the update-required screen do not count.
+    [[nodiscard]] bool isModalPresented() const;
+
+    // The sign-in sheet arrives with the sign-in screens, which install its card here; the
+    // window frames it and opens it with presentSignIn(). Without a card, presentSignIn()
+    // records the reason only.
+    using SignInCardFactory = std::function<QWidget *(WorkbenchView &window, QWidget *parent)>;
+    void setSignInCardFactory(SignInCardFactory factory);
+    // Sets the reason, then opens the sign-in sheet.
+    void presentSignIn(SignInReason reason);
+
+    // The stop route: acts only while a recording captures, is paused or reconnects; asks
+    // "Stop the recording?" first when the user's preference says so, else stops at once.
+    void requestStop();
+    // The stop confirmation's destructive button: stops unless nothing records or a stop
+    // is already finishing.
+    void confirmStopRecording();
+
+    // The dialog or card up now, for tests and for the menus' own checks; null when none.
+    [[nodiscard]] QDialog *stopConfirmation() const { return m_stopConfirmation; }
+    [[nodiscard]] QDialog *restrictionCard() const { return m_restrictionSheet; }
+    [[nodiscard]] QDialog *sessionConflictCard() const { return m_conflictSheet; }
+    [[nodiscard]] QDialog *microphoneFailureCard() const { return m_microphoneSheet; }
+    [[nodiscard]] QDialog *signInSheet() const { return m_signInSheet; }
+    [[nodiscard]] QWidget *updateRequiredOverlay() const;
+
+    // Runs a pending refresh now instead of on the next turn of the event loop.
+    void refreshNow();
+
+Q_SIGNALS:
+    // After the number of the hosting native window became known, changed or went away.
+    void windowNumberChanged(std::optional<qint64> number);
+    // After the modal reading may have changed.
+    void modalPresentedChanged(bool presented);
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void build();
+    void connectModel();
+    // Coalesces the change signals of the areas into one refresh per event-loop turn.
+    void scheduleRefresh();
+    void refresh();
+    void refreshPresentations();
+    void refreshStopConfirmation();
+    void refreshRestrictionCard();
+    void refreshConflictCard();
+    void refreshMicrophoneCard();
+    void refreshUpdateOverlay();
+    void refreshSignInSheet();
+    void recordingChanged(bool isRecording);
+
+    void acknowledgeRestriction();
+    void signInSheetClosed();
+    void setStopConfirmationPresented(bool presented);
+
+    AppSession &m_session;
+    ClientUpdateGate &m_updateGate;
+    std::unique_ptr<ViewEnvironment> m_environment;
+    MainWindowNavigation *m_navigation = nullptr;
+    MainWindowNumberReader *m_numberReader = nullptr;
+    WorkbenchShellFrame *m_frame = nullptr;
+    MainWindowBannerColumn *m_bannerColumn = nullptr;
+    QWidget *m_updateOverlay = nullptr;
+
+    MainWindowPresentations m_presentations;
+    std::optional<qint64> m_windowNumber;
+    SignInCardFactory m_signInCardFactory;
+    bool m_refreshScheduled = false;
+    bool m_lastModal = false;
+    bool m_lastRecording = false;
+
+    QPointer<QDialog> m_stopConfirmation;
+    QPointer<QDialog> m_restrictionSheet;
+    QPointer<QDialog> m_conflictSheet;
+    QPointer<QDialog> m_microphoneSheet;
+    QPointer<QDialog> m_signInSheet;
+};
