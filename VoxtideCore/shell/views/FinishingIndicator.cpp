@@ -45,6 +45,13 @@ void FinishingIndicator::setText(const QString &text)
     update();
 }
 
+void FinishingIndicator::setSpacing(int spacing)
+{
+    m_spacing = spacing;
+    updateGeometry();
+    update();
+}
+
 bool FinishingIndicator::showsSpinner() const
 {
     // Read directly rather than from whether the timer runs, so that a hidden view
@@ -68,7 +75,7 @@ int FinishingIndicator::markSide() const
 QSize FinishingIndicator::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return {markSide() + spacing + metrics.horizontalAdvance(m_text), std::max(markSide(), metrics.height())};
+    return {markSide() + m_spacing + metrics.horizontalAdvance(m_text), std::max(markSide(), metrics.height())};
 }
 
 QSize FinishingIndicator::minimumSizeHint() const
@@ -125,6 +132,6 @@ void FinishingIndicator::paintEvent(QPaintEvent *)
 
     painter.setPen(color);
     painter.setFont(font());
-    painter.drawText(QRectF(mark.right() + spacing, 0, width() - mark.right() - spacing, height()),
+    painter.drawText(QRectF(mark.right() + m_spacing, 0, width() - mark.right() - m_spacing, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_text);
 }

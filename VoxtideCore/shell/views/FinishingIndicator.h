@@ -17,12 +17,15 @@ class FinishingIndicator final : public QWidget
     Q_DISABLE_COPY_MOVE(FinishingIndicator)
 
 public:
+    // Between the mark and the text, unless set otherwise.
     static constexpr int spacing = 8;
 
     explicit FinishingIndicator(const QString &text, QWidget *parent = nullptr);
 
     void setText(const QString &text);
     [[nodiscard]] const QString &text() const { return m_text; }
+    void setSpacing(int spacing);
+    [[nodiscard]] int markSpacing() const { return m_spacing; }
 
     // False when the hourglass shows.
     [[nodiscard]] bool showsSpinner() const;
@@ -41,6 +44,7 @@ private:
     void paintSpinner(QPainter &painter, const QRectF &bounds, const QColor &color) const;
 
     QString m_text;
+    int m_spacing = spacing;
     QDateTime m_tick;
     AnimationTicker::Subscription m_ticks;
     OnScreenActivity *m_activity;

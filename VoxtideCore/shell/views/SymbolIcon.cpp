@@ -17,6 +17,7 @@ namespace {
 
 // Symbol name as the views say it → file under shell/icons.
 constexpr std::array symbolFiles{
+    std::pair{std::u16string_view{u"exclamationmark.octagon.fill"}, std::u16string_view{u"octagon-alert.svg"}},
     std::pair{std::u16string_view{u"hourglass"}, std::u16string_view{u"hourglass.svg"}},
     std::pair{std::u16string_view{u"mic"}, std::u16string_view{u"mic.svg"}},
 };

@@ -46,6 +46,12 @@ void WorkbenchButton::setDestructive(bool destructive)
     update();
 }
 
+void WorkbenchButton::setTint(std::optional<StyleColor> tint)
+{
+    m_tint = tint;
+    update();
+}
+
 void WorkbenchButton::setCircular(bool circular)
 {
     m_circular = circular;
@@ -127,6 +133,8 @@ QColor WorkbenchButton::labelColor() const
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     switch (m_style) {
     case Style::primary:
+        if (m_tint)
+            return ViewEnvironment::color(WorkbenchStyle::glyphWhite());
         return environment.color(WorkbenchStyle::paperShade());
     case Style::secondary: {
         const auto colors = WorkbenchButtonMetrics::secondaryColors(m_isOn, m_isDestructive);
@@ -154,7 +162,7 @@ void WorkbenchButton::paintEvent(QPaintEvent *)
     std::optional<QColor> border;
     switch (m_style) {
     case Style::primary:
-        fill = environment.color(WorkbenchStyle::ink());
+        fill = m_tint ? ViewEnvironment::color(*m_tint) : environment.color(WorkbenchStyle::ink());
         break;
     case Style::secondary: {
         const auto colors = WorkbenchButtonMetrics::secondaryColors(m_isOn, m_isDestructive);

@@ -38,6 +38,12 @@ public:
     void setDestructive(bool destructive);
     [[nodiscard]] bool isDestructive() const { return m_isDestructive; }
 
+    // Primary only: the platform's prominent button in a colour of its own (a red
+    // destructive action, the accent of a sheet's default action), its label white,
+    // instead of the ink fill.
+    void setTint(std::optional<StyleColor> tint);
+    [[nodiscard]] const std::optional<StyleColor> &tint() const { return m_tint; }
+
     // Icon only.
     void setCircular(bool circular);
     [[nodiscard]] bool isCircular() const { return m_circular; }
@@ -67,6 +73,7 @@ private:
     ControlSize m_controlSize = ControlSize::regular;
     bool m_isOn = false;
     bool m_isDestructive = false;
+    std::optional<StyleColor> m_tint;
     bool m_circular = false;
     QString m_symbol;
     bool m_keyboardFocus = false;
