@@ -59,12 +59,13 @@ TEST(AnimatedIndicatorViews, ScreenshotsOfTheRowMidRoll)
         // Near half way into the roll, at an odd second (the dot at its faintest), mid-breath.
         row.dot->showTick(referenceTime(1));
         row.breathing->showTick(referenceTime(1.6));
+        // Read before the shot: the real ticker keeps breathing while the stage paints.
+        EXPECT_NEAR(row.breathing->opacity(), 0.45, 1e-6);
         row.clock->showTick(QDateTime::currentDateTimeUtc().addMSecs(120));
         (void)row.stage.shoot(QStringLiteral("animated-indicators"), appearance);
         EXPECT_EQ(row.clock->text(), QStringLiteral("01:00"));
         EXPECT_EQ(row.updated->text(), QStringLiteral("Updated 1 min ago"));
         EXPECT_NEAR(row.dot->opacityAt(referenceTime(1)), 0.30, 1e-9);
-        EXPECT_NEAR(row.breathing->opacity(), 0.45, 1e-6);
     }
 }
 
