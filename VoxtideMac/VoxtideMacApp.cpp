@@ -1,5 +1,9 @@
 #include "VoxtideMacApp.h"
 
+#include "ScreenReport.h"
+#include "TerminationSignals.h"
+#include "VoxtideMacAppDelegate.h"
+
 #include "api/APIBaseURL.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
@@ -7,12 +11,30 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTextStream>
 #include <QUrl>
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(linksLog, "com.voxtide.apple.links")
+
+// Where no window can open, Qt would print several lines and abort with a core dump;
+// one line saying why is kinder. Only the platforms that need a display server count:
+// QT_QPA_PLATFORM=offscreen (tests) and the like need none.
+bool hasDisplayFor(const QByteArray &platform)
+{
+    const bool needsX = platform.isEmpty() || platform.startsWith("xcb");
+    const bool needsWayland = platform.isEmpty() || platform.startsWith("wayland");
+    if (!needsX && !needsWayland)
+        return true;
+    return (needsX && !qEnvironmentVariableIsEmpty("DISPLAY"))
+        || (needsWayland && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
 
 // The "voxtide:" links among the arguments: the desktop passes the link the browser
 // followed as the argument of a new launch.
@@ -45,6 +67,10 @@ void registerSchemeHandler()
 
 int VoxtideMacApp::run(int argc, char **argv)
 {
+    if (!hasDisplayFor(qgetenv("QT_QPA_PLATFORM"))) {
+        QTextStream(stderr) << "voxtide: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+        return 1;
+    }
     QApplication::setOrganizationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationVersion(QStringLiteral(VOXTIDE_VERSION));
@@ -83,13 +109,43 @@ int VoxtideMacApp::run(int argc, char **argv)
         for (const QUrl &url : urls)
             inbox.deliver(url);
     });
+    // Links no sign-in waits for (recording links) have no destination yet. Connected before
+    // the first launch's own links are delivered, so that none passes unseen. Scheme, host
+    // and path only: a stray sign-in redirect carries a one-time code in its query.
+    QObject::connect(&inbox, &CallbackURLInbox::unclaimedLink, &inbox, [](const QUrl &url) {
+        qCInfo(linksLog).noquote() << "link not handled:"
+                                   << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery
+                                                          | QUrl::RemoveFragment);
+    });
     // Tests and CI set this so that they never touch the user's desktop configuration.
     if (!qEnvironmentVariableIsSet("VOXTIDE_SKIP_SCHEME_REGISTRATION"))
         registerSchemeHandler();
-    for (const QUrl &link : links)
-        inbox.deliver(link);
 
-    QTextStream(stdout) << "Voxtide " << QApplication::applicationVersion() << " would connect to "
-                        << base.url->toDisplayString(QUrl::RemoveUserInfo) << '\n';
-    return 0;
+    std::unique_ptr<ScreenReport> report;
+    if (ScreenReport::isRequested())
+        report = std::make_unique<ScreenReport>();
+
+    int status = 0;
+    {
+        // Declared after the inbox, so that it goes first: its sign-in sessions wait there.
+        VoxtideMacAppDelegate delegate(inbox);
+        if (report) {
+            QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, report.get(),
+                             &ScreenReport::watchMainWindow);
+        }
+        for (const QUrl &link : links)
+            inbox.deliver(link);
+
+        // A stop request closes the windows, as a click on their close buttons would, so
+        // that the app ends the way it always does.
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [] {
+            QApplication::closeAllWindows();
+            QCoreApplication::quit();
+        });
+
+        delegate.applicationDidFinishLaunching();
+        status = QApplication::exec();
+    }
+    return status;
 }

@@ -1,0 +1,104 @@
+#include "ScreenReport.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const QString errorLabelPrefix = QStringLiteral("Error: ");
+
+QString oneLine(QString text)
+{
+    return text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+} // namespace
+
+bool ScreenReport::isRequested()
+{
+    return !qEnvironmentVariableIsEmpty("VOXTIDE_TEST_SCREEN_REPORT");
+}
+
+ScreenReport::ScreenReport(QObject *parent)
+    : QObject(parent)
+    , m_poll(new QTimer(this))
+{
+    // Polled rather than wired to each view: the report must not depend on how a banner
+    // or a card is built, only on what is on screen.
+    m_poll->setInterval(100);
+    connect(m_poll, &QTimer::timeout, this, &ScreenReport::poll);
+    m_poll->start();
+}
+
+ScreenReport::~ScreenReport() = default;
+
+void ScreenReport::watchMainWindow(QWidget *window)
+{
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    window->installEventFilter(this);
+}
+
+bool ScreenReport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
+        m_painted = true;
+        // The backing store is flushed to the window right after the paint, in the same
+        // turn; the next turn sees the window painted on screen.
+        QTimer::singleShot(0, this, [] {
+            const auto now = std::chrono::steady_clock::now().time_since_epoch();
+            write(QStringLiteral("first-paint %1")
+                      .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
+        });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ScreenReport::poll()
+{
+    QStringList lines = screenLines();
+    if (lines == m_lastLines)
+        return;
+    m_lastLines = lines;
+    for (const QString &line : std::as_const(lines))
+        write(line);
+}
+
+QStringList ScreenReport::screenLines()
+{
+    QStringList lines;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (qobject_cast<QDialog *>(window)) {
+            QStringList texts;
+            for (const QLabel *label : window->findChildren<QLabel *>()) {
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts.append(oneLine(label->text()));
+            }
+            lines.append(QStringLiteral("sheet: ") + texts.join(QStringLiteral(" | ")));
+            continue;
+        }
+        for (const QWidget *widget : window->findChildren<QWidget *>()) {
+            const QString name = widget->accessibleName();
+            if (widget->isVisible() && name.startsWith(errorLabelPrefix))
+                lines.append(QStringLiteral("banner: ") + oneLine(name.mid(errorLabelPrefix.size())));
+        }
+    }
+    return lines;
+}
+
+void ScreenReport::write(const QString &line)
+{
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+class QTimer;
+class QWidget;
+
+// A test hook, on only when VOXTIDE_TEST_SCREEN_REPORT is set: it tells an end-to-end
+// test or a benchmark driving the real binary what a person would see, one line on
+// standard output per event, each flushed at once:
+//   "first-paint <ns>": the main window's first paint has reached the screen; <ns> is the
+//     monotonic clock (CLOCK_MONOTONIC, the steady clock) in nanoseconds;
+//   "banner: <message>": an error banner is on screen (its accessible label, less the
+//     "Error: " the banner reads with);
+//   "sheet: <text> | <text> ...": a sheet or card is up, with the texts it shows in order.
+// Banners and sheets are reported again, all of them, whenever what is on screen changes.
+// Line breaks inside a text are written as "\n". Nothing here changes what the app does.
+// Main thread only.
+class ScreenReport final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ScreenReport)
+
+public:
+    [[nodiscard]] static bool isRequested();
+
+    explicit ScreenReport(QObject *parent = nullptr);
+    ~ScreenReport() override;
+
+    // Reports the first paint of `window`.
+    void watchMainWindow(QWidget *window);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void poll();
+    [[nodiscard]] static QStringList screenLines();
+    static void write(const QString &line);
+
+    QPointer<QWidget> m_window;
+    bool m_painted = false;
+    QTimer *m_poll = nullptr;
+    QStringList m_lastLines;
+};

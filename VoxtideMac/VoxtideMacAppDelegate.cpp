@@ -1,0 +1,78 @@
+#include "VoxtideMacAppDelegate.h"
+
+#include "app/AppSession.h"
+#include "app/views/WindowOnScreenReader.h"
+#include "auth/CallbackURLInbox.h"
+#include "auth/KeychainTokenStore.h"
+#include "auth/QtKeychainSecretStore.h"
+#include "auth/SystemBrowserAuthenticationSession.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QDesktopServices>
+#include <QLoggingCategory>
+
+#include <QCoroTask>
+
+namespace {
+
+Q_LOGGING_CATEGORY(launchLog, "com.voxtide.apple.launch")
+
+// Fire and forget: nobody awaits the bootstrap, so nothing it throws may get lost.
+QCoro::Task<void> runBootstrap(AppSession *session)
+{
+    try {
+        co_await session->bootstrap();
+    } catch (const std::exception &error) {
+        qCWarning(launchLog, "bootstrap failed: %s", error.what());
+    } catch (...) {
+        qCWarning(launchLog, "bootstrap failed");
+    }
+}
+
+} // namespace
+
+VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *parent)
+    : QObject(parent)
+{
+    m_session = AppSession::make(AppSessionPlatform{
+        m_platform,
+        m_clock,
+        std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)),
+        makeSystemBrowserSessionFactory([](const QUrl &url) { return QDesktopServices::openUrl(url); }, inbox),
+    });
+}
+
+VoxtideMacAppDelegate::~VoxtideMacAppDelegate()
+{
+    // The window reads the session and the appearance to its end.
+    delete m_mainWindow.data();
+}
+
+void VoxtideMacAppDelegate::applicationDidFinishLaunching()
+{
+    qCInfo(launchLog, "launch: login item %d, closed %ld window(s) before first display", 0, 0L);
+    bringUpMainWindow();
+
+    (void)runBootstrap(m_session.get());
+
+    connect(&m_session->model(), &WorkbenchModel::mainWindowPopupRequested, this,
+            &VoxtideMacAppDelegate::bringUpMainWindow, Qt::QueuedConnection);
+}
+
+void VoxtideMacAppDelegate::bringUpMainWindow()
+{
+    if (!m_mainWindow) {
+        auto *window = new MainWindow(*m_session, m_appearance);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->resize(MainWindow::defaultSize);
+        tracksWindowOnScreen(*window, window->environment());
+        m_mainWindow = window;
+        Q_EMIT mainWindowCreated(window);
+    }
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->showNormal();
+    else
+        m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "MainWindow.h"
+
+#include "auth/AuthClock.h"
+#include "workbench/SystemWorkbenchPlatform.h"
+#include "workbench/views/PortalDesktopAppearance.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class AppSession;
+class CallbackURLInbox;
+
+// The application's delegate: it builds the process's one AppSession (and with it the
+// model, the sign-in manager and the preferences) on the desktop's services, before any
+// window exists, and keeps it for the life of the process. When launching finishes it
+// brings up the main window, starts restoring the stored sign-in, and answers the model's
+// requests for the main window.
+//
+// Destroyed after the event loop has ended: the windows go first, then the session (the
+// model before the sign-in manager and the preferences), then the services below them.
+// Main thread only.
+class VoxtideMacAppDelegate final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(VoxtideMacAppDelegate)
+
+public:
+    // `inbox` receives the browser's sign-in redirect; it must outlive the delegate.
+    explicit VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *parent = nullptr);
+    ~VoxtideMacAppDelegate() override;
+
+    [[nodiscard]] AppSession &session() { return *m_session; }
+
+    // The launch: an ordinary (not login-item) launch shows the main window and activates
+    // it, the bootstrap starts without being waited for, and the model's requests for the
+    // main window are answered from now on.
+    void applicationDidFinishLaunching();
+
+    // Raises and activates the main window, or opens a new one when none is open.
+    void bringUpMainWindow();
+
+    // The main window open now, if any.
+    [[nodiscard]] MainWindow *mainWindow() const { return m_mainWindow; }
+
+Q_SIGNALS:
+    // A main window was made; the test report watches it.
+    void mainWindowCreated(MainWindow *window);
+
+private:
+    SystemWorkbenchPlatform m_platform;
+    SystemAuthClock m_clock;
+    PortalDesktopAppearance m_appearance;
+    std::unique_ptr<AppSession> m_session;
+    // Deleted when it closes, and by the destructor if still open.
+    QPointer<MainWindow> m_mainWindow;
+};
