@@ -59,7 +59,7 @@ TEST(MicrophoneStartFailureCardView, EachFailureInLightAndDark)
             // 12 + 8 points below the explanation.
             const PlainTextLabel &explanation = *card.explanationLabel();
             EXPECT_EQ(ok.mapTo(&card, QPoint(0, 0)).y() - explanation.mapTo(&card, QPoint(0, explanation.height())).y(),
-                      RedPopupCard::bodySpacing + 8);
+                      RedPopupCard::bodySpacing + RedPopupCard::footerRowExtraSpace);
         }
     }
 }

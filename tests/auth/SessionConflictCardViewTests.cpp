@@ -79,7 +79,7 @@ TEST(SessionConflictCardView, IdleAndResolvingInLightAndDark)
                 EXPECT_EQ(progress.mapTo(&card, QPoint(0, 0)).x(), RedPopupCard::bodyPadding);
                 // The row and the buttons are 12 + 8 points apart, as the explanation and the row.
                 EXPECT_EQ(first->mapTo(&card, QPoint(0, 0)).y() - progress.mapTo(&card, QPoint(0, progress.height())).y(),
-                          RedPopupCard::bodySpacing + 8);
+                          RedPopupCard::bodySpacing + RedPopupCard::footerRowExtraSpace);
             }
         }
     }

@@ -2,19 +2,10 @@
 
 #include "auth/views/RedPopupCard.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/TextStyle.h"
 #include "workbench/views/WorkbenchButton.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
-
-namespace {
-
-// Above the button row, on top of the card column's spacing.
-constexpr int footerExtraSpace = 8;
-
-} // namespace
 
 AccountRestrictionCard::AccountRestrictionCard(const AccountRestriction &restriction, QWidget *parent)
     : QWidget(parent)
@@ -26,16 +17,9 @@ AccountRestrictionCard::AccountRestrictionCard(const AccountRestriction &restric
                               AccountRestriction::explanation(restriction.kind()), true, this);
     layout->addWidget(m_card);
 
-    auto *footer = new QWidget(m_card);
-    auto *row = new QHBoxLayout(footer);
-    row->setContentsMargins(0, 0, 0, 0);
-    m_ok = new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("OK"), footer);
-    m_ok->setTint(WorkbenchStyle::destructiveRed());
-    m_ok->setControlSize(ControlSize::large);
-    m_ok->setFont(textStyleFont(TextStyle::body));
-    row->addWidget(m_ok);
-    row->addStretch(1);
-    m_card->setFooter(footer, footerExtraSpace);
+    m_ok = RedPopupCard::footerButton(QStringLiteral("OK"), WorkbenchStyle::destructiveRed());
+    QWidget *footer = RedPopupCard::buttonRow({m_ok}, Qt::AlignLeft);
+    m_card->setFooter(footer, RedPopupCard::footerRowExtraSpace);
 
     connect(m_ok, &WorkbenchButton::clicked, this, &AccountRestrictionCard::okRequested);
     setFocusProxy(m_ok);

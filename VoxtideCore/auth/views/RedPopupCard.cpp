@@ -5,6 +5,7 @@
 #include "workbench/WorkbenchStyle.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
+#include "workbench/views/WorkbenchButton.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -51,6 +52,18 @@ protected:
     }
 };
 
+// A wrapping text of the card, shown as the characters it holds.
+PlainTextLabel *cardText(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
+{
+    QFont font = textStyleFont(style);
+    font.setWeight(weight);
+    auto *label = new PlainTextLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -77,14 +90,9 @@ RedPopupCard::RedPopupCard(const QString &title, const QString &reason, const QS
     bandRow->setContentsMargins(bandHorizontalPadding, bandVerticalPadding, bandHorizontalPadding,
                                 bandVerticalPadding);
     bandRow->setSpacing(bandSpacing);
-    QFont titleFont = textStyleFont(TextStyle::title3);
-    titleFont.setWeight(QFont::Bold);
-    m_title = new PlainTextLabel(title, m_band);
-    m_title->setFont(titleFont);
-    m_title->setWordWrap(true);
-    m_title->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_title = cardText(title, TextStyle::title3, QFont::Bold, m_band);
     m_title->setAccessibleName(title);
-    bandRow->addWidget(new BandMark(titleFont, m_band), 0, Qt::AlignTop);
+    bandRow->addWidget(new BandMark(m_title->font(), m_band), 0, Qt::AlignTop);
     bandRow->addWidget(m_title, 1, Qt::AlignTop);
     column->addWidget(m_band);
 
@@ -92,17 +100,10 @@ RedPopupCard::RedPopupCard(const QString &title, const QString &reason, const QS
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(bodyPadding, bodyPadding, bodyPadding, bodyPadding);
     m_body->setSpacing(bodySpacing);
-    QFont reasonFont = textStyleFont(TextStyle::title3);
-    reasonFont.setWeight(QFont::DemiBold);
-    m_reason = new PlainTextLabel(reason, body);
-    m_reason->setFont(reasonFont);
-    m_reason->setWordWrap(true);
-    m_reason->setTextInteractionFlags(selectableReason ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                                                       : Qt::NoTextInteraction);
-    m_explanation = new PlainTextLabel(explanation, body);
-    m_explanation->setFont(textStyleFont(TextStyle::callout));
-    m_explanation->setWordWrap(true);
-    m_explanation->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_reason = cardText(reason, TextStyle::title3, QFont::DemiBold, body);
+    if (selectableReason)
+        m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_explanation = cardText(explanation, TextStyle::callout, QFont::Normal, body);
     m_body->addWidget(m_reason);
     m_body->addWidget(m_explanation);
     column->addWidget(body);
@@ -115,6 +116,33 @@ void RedPopupCard::setFooter(QWidget *footer, int extraSpaceAbove)
 {
     m_body->addSpacing(extraSpaceAbove);
     m_body->addWidget(footer);
+}
+
+WorkbenchButton *RedPopupCard::footerButton(const QString &text, std::optional<StyleColor> tint, QWidget *parent)
+{
+    auto *button = new WorkbenchButton(tint ? WorkbenchButton::Style::primary : WorkbenchButton::Style::secondary,
+                                       text, parent);
+    button->setTint(tint);
+    button->setControlSize(ControlSize::large);
+    button->setFont(textStyleFont(TextStyle::body));
+    return button;
+}
+
+QWidget *RedPopupCard::buttonRow(std::initializer_list<WorkbenchButton *> buttons, Qt::Alignment edge)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(buttonSpacing);
+    if (edge.testFlag(Qt::AlignRight))
+        layout->addStretch(1);
+    for (WorkbenchButton *button : buttons) {
+        button->setParent(row);
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    if (!edge.testFlag(Qt::AlignRight))
+        layout->addStretch(1);
+    return row;
 }
 
 QString RedPopupCard::title() const

@@ -1,10 +1,16 @@
 #pragma once
 
+#include "workbench/StyleColor.h"
+
 #include <QString>
 #include <QWidget>
 
+#include <initializer_list>
+#include <optional>
+
 class PlainTextLabel;
 class QVBoxLayout;
+class WorkbenchButton;
 
 // The red pop-up card: a red header band with a warning mark and the title in white,
 // then the reason, the explanation and a footer of the card's own buttons. The account
@@ -26,6 +32,18 @@ public:
     static constexpr int bandSpacing = 12;
     static constexpr int bodyPadding = 24;
     static constexpr int bodySpacing = 12;
+
+    static constexpr int buttonSpacing = 8;
+    // The extra space above each row of a footer, on top of the body's spacing.
+    static constexpr int footerRowExtraSpace = 8;
+
+    // A button of the cards' footers, in the large control size: prominent in `tint`
+    // when one is given (a card's default action), bordered otherwise.
+    [[nodiscard]] static WorkbenchButton *footerButton(const QString &text, std::optional<StyleColor> tint,
+                                                       QWidget *parent = nullptr);
+    // A row of footer buttons from the leading edge, or from the trailing one when
+    // `edge` is Qt::AlignRight. The row takes the buttons; the caller takes the row.
+    [[nodiscard]] static QWidget *buttonRow(std::initializer_list<WorkbenchButton *> buttons, Qt::Alignment edge);
 
     RedPopupCard(const QString &title, const QString &reason, const QString &explanation, bool selectableReason,
                  QWidget *parent = nullptr);

@@ -7,24 +7,12 @@
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchButton.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-// Each footer row has this much more space above it than the card column gives.
-constexpr int rowExtraSpace = 8;
 constexpr int progressSpacing = 12;
-constexpr int buttonSpacing = 8;
-
-WorkbenchButton *largeButton(WorkbenchButton::Style style, const QString &text, QWidget *parent)
-{
-    auto *button = new WorkbenchButton(style, text, parent);
-    button->setControlSize(ControlSize::large);
-    button->setFont(textStyleFont(TextStyle::body));
-    return button;
-}
 
 } // namespace
 
@@ -44,7 +32,7 @@ SessionConflictCard::SessionConflictCard(const SessionConflict &conflict, bool i
     auto *footer = new QWidget(m_card);
     auto *rows = new QVBoxLayout(footer);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(RedPopupCard::bodySpacing + rowExtraSpace);
+    rows->setSpacing(RedPopupCard::bodySpacing + RedPopupCard::footerRowExtraSpace);
 
     // The progress row: one element to assistive technology, named by its text.
     m_progress = new FinishingIndicator(stoppingText, footer);
@@ -53,20 +41,13 @@ SessionConflictCard::SessionConflictCard(const SessionConflict &conflict, bool i
     m_progress->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     rows->addWidget(m_progress, 0, Qt::AlignLeft);
 
-    auto *buttons = new QWidget(footer);
-    auto *buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(buttonSpacing);
-    m_cancel = largeButton(WorkbenchButton::Style::secondary, QStringLiteral("Cancel"), buttons);
-    m_notNow = largeButton(WorkbenchButton::Style::secondary, QStringLiteral("Not Now"), buttons);
-    m_stop = largeButton(WorkbenchButton::Style::primary, QStringLiteral("Stop It and Start Here"), buttons);
-    m_stop->setTint(WorkbenchStyle::destructiveRed());
-    buttonRow->addWidget(m_cancel);
-    buttonRow->addWidget(m_notNow);
-    buttonRow->addWidget(m_stop);
-    buttonRow->addStretch(1);
+    m_cancel = RedPopupCard::footerButton(QStringLiteral("Cancel"), std::nullopt);
+    m_notNow = RedPopupCard::footerButton(QStringLiteral("Not Now"), std::nullopt);
+    m_stop = RedPopupCard::footerButton(QStringLiteral("Stop It and Start Here"), WorkbenchStyle::destructiveRed());
+    QWidget *buttons = RedPopupCard::buttonRow({m_cancel, m_notNow, m_stop}, Qt::AlignLeft);
+    buttons->setParent(footer);
     rows->addWidget(buttons);
-    m_card->setFooter(footer, rowExtraSpace);
+    m_card->setFooter(footer, RedPopupCard::footerRowExtraSpace);
 
     connect(m_cancel, &WorkbenchButton::clicked, this, &SessionConflictCard::dismissRequested);
     connect(m_notNow, &WorkbenchButton::clicked, this, &SessionConflictCard::dismissRequested);
