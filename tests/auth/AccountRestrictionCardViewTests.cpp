@@ -8,6 +8,7 @@
 #include "workbench/WorkbenchStyle.h"
 #include "workbench/views/WorkbenchButton.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -145,6 +146,31 @@ TEST(AccountRestrictionSheetView, OnlyTheCardClosesTheSheet)
     scene.sheet.setRestriction(std::nullopt);
     EXPECT_FALSE(scene.sheet.isPresented());
     EXPECT_EQ(scene.ok.count(), 1);
+}
+
+// The host clears the alert from the OK button's own click; the card lives until the
+// click is over.
+TEST(AccountRestrictionSheetView, TheHostMayClearTheAlertFromTheClickOnOK)
+{
+    SheetScene scene;
+    QObject::connect(&scene.sheet, &AccountRestrictionSheet::okRequested, &scene.sheet,
+                     [&scene] { scene.sheet.setRestriction(std::nullopt); });
+    scene.sheet.setRestriction(AccountRestriction::make(AccountRestriction::Kind::banned));
+    QPointer<AccountRestrictionCard> card = scene.sheet.card();
+    QTest::mouseClick(card->okButton(), Qt::LeftButton);
+    EXPECT_EQ(scene.ok.count(), 1);
+    EXPECT_FALSE(scene.sheet.isPresented());
+    EXPECT_EQ(scene.sheet.card(), nullptr);
+    EXPECT_FALSE(card.isNull()) << "not deleted under the button's own event handling";
+    EXPECT_FALSE(card->isVisible());
+
+    // Return, the same way.
+    scene.sheet.setRestriction(AccountRestriction::make(AccountRestriction::Kind::signedOut));
+    QTest::keyClick(scene.sheet.card()->okButton(), Qt::Key_Return);
+    EXPECT_EQ(scene.ok.count(), 2);
+    EXPECT_FALSE(scene.sheet.isPresented());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(card.isNull());
 }
 
 // A restriction with another reason is another card; the same one keeps its card.

@@ -88,7 +88,7 @@ void RedPopupSheet::present(const QString &itemID, const std::function<QWidget *
         layout->setSpacing(0);
     }
     // Another item: its own card in place of the one that showed.
-    delete m_card;
+    retireCard();
     m_itemID = itemID;
     m_card = makeCard();
     m_card->setParent(m_dialog);
@@ -104,8 +104,22 @@ void RedPopupSheet::dismiss()
     m_itemID.clear();
     if (!m_dialog)
         return;
-    delete m_card;
+    retireCard();
     m_dialog->hide();
+}
+
+void RedPopupSheet::retireCard()
+{
+    if (!m_card)
+        return;
+    // The host usually clears its item from a handler of the card's own button, so the
+    // card may still be inside its event handling: it goes away on the next turn, and
+    // says nothing more meanwhile.
+    QWidget *card = m_card;
+    m_card = nullptr;
+    QObject::disconnect(card, nullptr, nullptr, nullptr);
+    card->hide();
+    card->deleteLater();
 }
 
 void RedPopupSheet::refit()

@@ -51,6 +51,8 @@ Q_SIGNALS:
     void clearRequested();
 
 private:
+    void retireCard();
+
     QWidget &m_window;
     Dismissal m_dismissal;
     QPointer<QDialog> m_dialog;
