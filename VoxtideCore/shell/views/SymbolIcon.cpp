@@ -18,8 +18,11 @@ namespace {
 // Symbol name as the views say it → file under shell/icons.
 constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"exclamationmark.octagon.fill"}, std::u16string_view{u"octagon-alert.svg"}},
+    std::pair{std::u16string_view{u"exclamationmark.triangle"}, std::u16string_view{u"triangle-alert.svg"}},
     std::pair{std::u16string_view{u"hourglass"}, std::u16string_view{u"hourglass.svg"}},
+    std::pair{std::u16string_view{u"info.circle"}, std::u16string_view{u"info.svg"}},
     std::pair{std::u16string_view{u"mic"}, std::u16string_view{u"mic.svg"}},
+    std::pair{std::u16string_view{u"xmark"}, std::u16string_view{u"x.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

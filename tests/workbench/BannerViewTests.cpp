@@ -1,0 +1,172 @@
+// The error and notice banners as a person sees them, in both appearances: their texts,
+// their buttons and what the buttons ask for. The PNGs land in the build's screenshots
+// folder.
+
+#include "support/ScreenshotStage.h"
+#include "workbench/WorkbenchStyle.h"
+#include "workbench/views/TextStyle.h"
+#include "workbench/views/WorkbenchBanner.h"
+
+#include <QAbstractButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
+
+const char *nameOf(Appearance appearance)
+{
+    return appearance == Appearance::dark ? "dark" : "light";
+}
+
+// The banner's buttons that can be seen, by what assistive technology calls them.
+QStringList visibleButtons(const QWidget &banner)
+{
+    QStringList names;
+    for (const QAbstractButton *button : banner.findChildren<QAbstractButton *>()) {
+        if (button->isVisible())
+            names.append(button->accessibleName());
+    }
+    return names;
+}
+
+QAbstractButton *button(const QWidget &banner, const QString &accessibleName)
+{
+    for (QAbstractButton *button : banner.findChildren<QAbstractButton *>()) {
+        if (button->accessibleName() == accessibleName)
+            return button;
+    }
+    return nullptr;
+}
+
+// The stage as a page's banner column: 12 around, the banner centred at the top.
+struct BannerStage
+{
+    explicit BannerStage(WorkbenchBanner *banner, QSize size = {900, 130})
+        : stage(size)
+        , banner(banner)
+    {
+        auto *column = new QWidget;
+        auto *layout = new QVBoxLayout(column);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->addWidget(banner, 0, Qt::AlignHCenter | Qt::AlignTop);
+        layout->addStretch(1);
+        stage.setContent(column, {});
+    }
+
+    ScreenshotStage stage;
+    WorkbenchBanner *banner;
+};
+
+TEST(BannerView, PermissionErrorOffersTheSettings)
+{
+    const QString message = s("Microphone permission denied");
+    BannerStage page(new WorkbenchErrorBanner(message));
+    WorkbenchBanner &banner = *page.banner;
+    QSignalSpy dismissals(&banner, &WorkbenchBanner::dismissRequested);
+    QSignalSpy settings(&banner, &WorkbenchBanner::openSettingsRequested);
+
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        const QImage image = page.stage.shoot(s("banner-error-permission"), appearance);
+
+        EXPECT_EQ(banner.accessibleName(), s("Error: Microphone permission denied"));
+        EXPECT_EQ(visibleButtons(banner), (QStringList{s("Open Settings"), s("Dismiss error")}));
+        // A short message still gives the card its full width, centred on the page.
+        EXPECT_EQ(banner.width(), WorkbenchBanner::maximumBannerWidth);
+        EXPECT_EQ(banner.x() + banner.width() / 2, page.stage.window().width() / 2);
+        EXPECT_EQ(banner.y(), 12);
+
+        // The card is a grey of the appearance, unlike the page around it.
+        const QColor around = ScreenshotStage::colorAt(image, {5, 5});
+        const QColor card = ScreenshotStage::colorAt(image, banner.geometry().center());
+        EXPECT_NE(card, around);
+        EXPECT_EQ(card.lightness() < 128, appearance == Appearance::dark);
+    }
+
+    QAbstractButton *openSettings = button(banner, s("Open Settings"));
+    ASSERT_NE(openSettings, nullptr);
+    EXPECT_EQ(openSettings->text(), s("Open Settings"));
+    QTest::mouseClick(openSettings, Qt::LeftButton);
+    ASSERT_EQ(settings.size(), 1);
+    EXPECT_EQ(settings.first().first().toUrl(),
+              QUrl(s("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone")));
+
+    QAbstractButton *dismiss = button(banner, s("Dismiss error"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->toolTip(), s("Dismiss"));
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_EQ(dismissals.size(), 1);
+}
+
+TEST(BannerView, LongErrorsStopAtThreeLinesAndKeepTheirMarkup)
+{
+    const QString message = s("Could not save \"<b>Week 3</b>\": ")
+                            + s("the server answered with a very long explanation that goes on and on ").repeated(6);
+    BannerStage page(new WorkbenchErrorBanner(message), {900, 150});
+    WorkbenchBanner &banner = *page.banner;
+
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        page.stage.shoot(s("banner-error-long"), appearance);
+        EXPECT_EQ(visibleButtons(banner), QStringList{s("Dismiss error")});
+        EXPECT_EQ(banner.toolTip(), QString());
+        const int line = QFontMetrics(textStyleFont(TextStyle::body)).height();
+        EXPECT_EQ(banner.height(), 12 + 3 * line + 12) << "three lines and the padding";
+    }
+    // The whole message, tags and all, is the tooltip of the text.
+    bool found = false;
+    for (const QWidget *child : banner.findChildren<QWidget *>())
+        found = found || child->toolTip() == message;
+    EXPECT_TRUE(found);
+}
+
+TEST(BannerView, NarrowPagesWrapTheMessageAndGrowTheCard)
+{
+    BannerStage page(new LibraryNoticeBanner(s("Week 3 was moved to Recently Deleted together with its notes and recordings.")),
+                     {420, 110});
+    const int line = QFontMetrics(textStyleFont(TextStyle::body)).height();
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        page.stage.shoot(s("banner-notice-narrow"), appearance);
+        EXPECT_EQ(page.banner->width(), 420 - 2 * 12);
+        EXPECT_EQ(page.banner->height(), 12 + 2 * line + 12);
+    }
+}
+
+TEST(BannerView, NoticeHasNoSettingsAndNoLabelOfItsOwn)
+{
+    BannerStage page(new LibraryNoticeBanner(s("Moved \"Week 3\" to Recently Deleted.")));
+    WorkbenchBanner &banner = *page.banner;
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        page.stage.shoot(s("banner-notice"), appearance);
+        EXPECT_EQ(visibleButtons(banner), QStringList{s("Dismiss")});
+        EXPECT_EQ(banner.accessibleName(), QString());
+    }
+    // Even a notice that speaks of permissions never leads to the settings.
+    static_cast<LibraryNoticeBanner &>(banner).setMessage(s("Permission denied for this course."));
+    EXPECT_EQ(visibleButtons(banner), QStringList{s("Dismiss")});
+}
+
+TEST(BannerView, AnAbsentBannerDrawsNothing)
+{
+    BannerStage page(new WorkbenchErrorBanner(s("The network connection was lost.")));
+    page.banner->setPresence(0);
+    const QImage image = page.stage.shoot(s("banner-error-absent"), Appearance::light);
+    EXPECT_EQ(ScreenshotStage::colorAt(image, page.banner->geometry().center()),
+              ScreenshotStage::colorAt(image, {5, 5}));
+    page.banner->setPresence(1);
+    EXPECT_EQ(page.banner->graphicsEffect(), nullptr);
+}
+
+} // namespace
