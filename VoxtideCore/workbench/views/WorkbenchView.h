@@ -7,19 +7,23 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
+class AccountRestrictionSheet;
 class AppSession;
 class ClientUpdateGate;
 class DesktopAppearance;
 class MainWindowBannerColumn;
 class MainWindowNavigation;
 class MainWindowNumberReader;
+class MainWindowToolbar;
+class MicrophoneStartFailureSheet;
 class QDialog;
-class QStackedWidget;
+class SessionConflictSheet;
 class ViewEnvironment;
 class WorkbenchModel;
 class WorkbenchShellFrame;
@@ -100,6 +104,8 @@ public:
     void setSignInCardFactory(SignInCardFactory factory);
     // Sets the reason, then opens the sign-in sheet.
     void presentSignIn(SignInReason reason);
+    // Why sign-in is asked; the sign-in card shows it.
+    [[nodiscard]] SignInReason signInReason() const { return m_signInReason; }
 
     // The stop route: acts only while a recording captures, is paused or reconnects; asks
     // "Stop the recording?" first when the user's preference says so, else stops at once.
@@ -108,13 +114,21 @@ public:
     // is already finishing.
     void confirmStopRecording();
 
-    // The dialog or card up now, for tests and for the menus' own checks; null when none.
+    // The dialogs up now (null when none) and the card presenters, for tests and for the
+    // menus' own checks.
     [[nodiscard]] QDialog *stopConfirmation() const { return m_stopConfirmation; }
-    [[nodiscard]] QDialog *restrictionCard() const { return m_restrictionSheet; }
-    [[nodiscard]] QDialog *sessionConflictCard() const { return m_conflictSheet; }
-    [[nodiscard]] QDialog *microphoneFailureCard() const { return m_microphoneSheet; }
     [[nodiscard]] QDialog *signInSheet() const { return m_signInSheet; }
-    [[nodiscard]] QWidget *updateRequiredOverlay() const;
+    [[nodiscard]] AccountRestrictionSheet &restrictionSheet() const { return *m_restrictionSheet; }
+    [[nodiscard]] SessionConflictSheet &sessionConflictSheet() const { return *m_conflictSheet; }
+    [[nodiscard]] MicrophoneStartFailureSheet &microphoneFailureSheet() const { return *m_microphoneSheet; }
+    // The update-required screen over the whole window; null while the service asks for
+    // no update.
+    [[nodiscard]] QWidget *updateRequiredOverlay() const { return m_updateOverlay; }
+
+    // Opens a URL for the window's views (a permission error's "Open Settings"); by default
+    // the desktop's handler for it.
+    using URLOpener = std::function<void(const QUrl &url)>;
+    void setURLOpener(URLOpener opener);
 
     // Runs a pending refresh now instead of on the next turn of the event loop.
     void refreshNow();
@@ -126,8 +140,8 @@ Q_SIGNALS:
     void modalPresentedChanged(bool presented);
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void build();
@@ -142,11 +156,12 @@ private:
     void refreshMicrophoneCard();
     void refreshUpdateOverlay();
     void refreshSignInSheet();
-    void recordingChanged(bool isRecording);
 
     void acknowledgeRestriction();
     void signInSheetClosed();
+    void accessTokenChanged();
     void setStopConfirmationPresented(bool presented);
+    void stopConfirmationAnswered(bool stop);
 
     AppSession &m_session;
     ClientUpdateGate &m_updateGate;
@@ -155,18 +170,22 @@ private:
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
     MainWindowBannerColumn *m_bannerColumn = nullptr;
-    QWidget *m_updateOverlay = nullptr;
+    QPointer<QWidget> m_updateOverlay;
+    MainWindowToolbar *m_toolbar = nullptr;
 
     MainWindowPresentations m_presentations;
     std::optional<qint64> m_windowNumber;
     SignInCardFactory m_signInCardFactory;
+    SignInReason m_signInReason = SignInReason::account;
     bool m_refreshScheduled = false;
     bool m_lastModal = false;
     bool m_lastRecording = false;
 
+    URLOpener m_urlOpener;
+
     QPointer<QDialog> m_stopConfirmation;
-    QPointer<QDialog> m_restrictionSheet;
-    QPointer<QDialog> m_conflictSheet;
-    QPointer<QDialog> m_microphoneSheet;
     QPointer<QDialog> m_signInSheet;
+    AccountRestrictionSheet *m_restrictionSheet = nullptr;
+    SessionConflictSheet *m_conflictSheet = nullptr;
+    MicrophoneStartFailureSheet *m_microphoneSheet = nullptr;
 };

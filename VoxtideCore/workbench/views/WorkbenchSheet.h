@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDialog>
+
+#include <optional>
+
+class QVBoxLayout;
+
+// A sheet of the main window: a window-modal dialog over it, on the opaque page background
+// of the window's appearance (black in the dark one, white in the light one) inside a
+// hairline edge, holding a
+// column of content with the margins, spacing and width limits its presentation asks for.
+// Escape and the window's close button close it, as the user's dismissal.
+//
+// Owned by the window's root, which creates it when the presentation starts and deletes it
+// when it ends. Main thread only.
+class WorkbenchSheet : public QDialog
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchSheet)
+
+public:
+    struct Layout final
+    {
+        int margin = 20;
+        int spacing = 12;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        int minimumWidth = 0;
+        int maximumWidth = QWIDGETSIZE_MAX;
+        // A fixed height; none: as tall as the content needs.
+        std::optional<int> height;
+    };
+
+    WorkbenchSheet(QWidget &window, const Layout &layout);
+    ~WorkbenchSheet() override;
+
+    // Appends `content` to the column; the sheet takes it.
+    void addContent(QWidget *content);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void applyEnvironment();
+
+    QVBoxLayout *m_column;
+    Qt::Alignment m_alignment;
+};

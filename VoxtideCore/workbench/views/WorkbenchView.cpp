@@ -1,0 +1,450 @@
+#include "workbench/views/WorkbenchView.h"
+
+#include "api/ClientUpdateGate.h"
+#include "app/AppSession.h"
+#include "audio/views/MicrophoneStartFailureSheet.h"
+#include "auth/CognitoAuthManager.h"
+#include "auth/views/AccountRestrictionSheet.h"
+#include "auth/views/SessionConflictSheet.h"
+#include "settings/AppPreferences.h"
+#include "shell/LiveSessionPhase.h"
+#include "shell/views/MainWindowBannerColumn.h"
+#include "shell/views/MainWindowNumberReader.h"
+#include "shell/views/MainWindowToolbar.h"
+#include "shell/views/StopRecordingConfirmation.h"
+#include "shell/views/WorkbenchShellFrame.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/MainWindowShellObservers.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/views/UpdateRequiredOverlay.h"
+#include "workbench/views/ViewEnvironment.h"
+#include "workbench/views/WorkbenchSheet.h"
+
+#include <QDesktopServices>
+#include <QMetaObject>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <QCoroTask>
+
+namespace {
+
+// The sign-in sheet: the card in a centred column, 28 around and 18 apart, 330 to 390
+// wide and 640 tall.
+constexpr WorkbenchSheet::Layout signInSheetLayout{28, 18, Qt::AlignHCenter, 330, 390, 640};
+
+// Acknowledging a ban or a revocation: a running recording is stopped and kept first, then
+// the account is signed out and the model switches to the signed-out workspace.
+QCoro::Task<void> stopThenSignOut(QPointer<AppSession> session)
+{
+    if (session && session->model().session().isRecording.get())
+        co_await session->model().stopLiveSession();
+    if (session)
+        session->signOut();
+}
+
+} // namespace
+
+WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent)
+    : WorkbenchView(session, desktop, ClientUpdateGate::shared(), parent)
+{
+}
+
+WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, ClientUpdateGate &updateGate,
+                             QWidget *parent)
+    : QMainWindow(parent)
+    , m_session(session)
+    , m_updateGate(updateGate)
+    , m_environment(std::make_unique<ViewEnvironment>(desktop))
+    , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setWindowTitle(QStringLiteral("Voxtide"));
+    setMinimumSize(minimumContentSize);
+    resize(defaultSize);
+    m_environment->install(this);
+    m_navigation = new MainWindowNavigation(model().library(), this);
+    new MainWindowShellObservers(model(), *m_navigation, this);
+    build();
+    connectModel();
+    m_lastRecording = model().session().isRecording.get();
+    refresh();
+}
+
+WorkbenchView::~WorkbenchView()
+{
+    // The dialogs and cards read the environment until they are gone.
+    delete m_restrictionSheet;
+    delete m_conflictSheet;
+    delete m_microphoneSheet;
+    delete m_stopConfirmation;
+    delete m_signInSheet;
+    delete m_updateOverlay;
+    delete m_numberReader;
+    delete takeCentralWidget();
+    removeToolBar(m_toolbar);
+    delete m_toolbar;
+}
+
+WorkbenchModel &WorkbenchView::model()
+{
+    return m_session.model();
+}
+
+void WorkbenchView::build()
+{
+    m_bannerColumn = new MainWindowBannerColumn(model().banner(), model().library());
+    connect(m_bannerColumn, &MainWindowBannerColumn::openURLRequested, this, [this](const QUrl &url) {
+        if (m_urlOpener)
+            m_urlOpener(url);
+    });
+    m_frame = new WorkbenchShellFrame(m_bannerColumn);
+    setCentralWidget(m_frame);
+
+    m_toolbar = new MainWindowToolbar(this);
+    addToolBar(Qt::TopToolBarArea, m_toolbar);
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    m_numberReader = new MainWindowNumberReader(
+        [this](std::optional<qint64> number) {
+            if (m_windowNumber == number)
+                return;
+            m_windowNumber = number;
+            Q_EMIT windowNumberChanged(number);
+        },
+        this);
+
+    m_restrictionSheet = new AccountRestrictionSheet(*this, this);
+    connect(m_restrictionSheet, &AccountRestrictionSheet::okRequested, this, &WorkbenchView::acknowledgeRestriction);
+
+    m_conflictSheet = new SessionConflictSheet(*this, this);
+    connect(m_conflictSheet, &SessionConflictSheet::stopRequested, this,
+            [this] { m_session.stopOtherSessionAndStartHere(); });
+    connect(m_conflictSheet, &SessionConflictSheet::dismissRequested, this,
+            [this] { model().dismissSessionConflict(); });
+
+    m_microphoneSheet = new MicrophoneStartFailureSheet(*this, this);
+    connect(m_microphoneSheet, &MicrophoneStartFailureSheet::dismissRequested, this,
+            [this] { model().session().microphoneFailure.set(std::nullopt); });
+}
+
+void WorkbenchView::connectModel()
+{
+    WorkbenchModel &m = model();
+    // The areas the window itself reads: the live session (phase, cards, the stop
+    // route), the account (restriction card), the library and notes (the modal reading).
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &m.session(), &m.account(), &m.library(), &m.notes()})
+        connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
+    connect(m_navigation, &MainWindowNavigation::changed, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::accessTokenChanged);
+}
+
+void WorkbenchView::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &WorkbenchView::refresh, Qt::QueuedConnection);
+}
+
+void WorkbenchView::refreshNow()
+{
+    m_bannerColumn->refresh();
+    refresh();
+}
+
+void WorkbenchView::refresh()
+{
+    m_refreshScheduled = false;
+    const WorkbenchSessionState &live = model().session();
+
+    m_frame->showNavigation(m_navigation->navigation());
+    m_toolbar->setFinishing(liveSessionPhase(live) == LiveSessionPhase::finishing);
+
+    // A recording that ended closes its stop question: there is nothing left to stop.
+    const bool isRecording = live.isRecording.get();
+    if (m_lastRecording && !isRecording && m_presentations.isStopConfirmationPresented)
+        m_presentations.isStopConfirmationPresented = false;
+    m_lastRecording = isRecording;
+
+    refreshPresentations();
+}
+
+void WorkbenchView::refreshPresentations()
+{
+    // Sheets and cards open over the window once it is on screen, not on their own before.
+    if (isVisible()) {
+        refreshSignInSheet();
+        refreshStopConfirmation();
+        refreshRestrictionCard();
+        refreshConflictCard();
+        refreshMicrophoneCard();
+        refreshUpdateOverlay();
+    }
+
+    const bool modal = isModalPresented();
+    if (modal != m_lastModal) {
+        m_lastModal = modal;
+        Q_EMIT modalPresentedChanged(modal);
+    }
+}
+
+// --- frame slots ---------------------------------------------------------------------
+
+void WorkbenchView::setRoutePage(MacRoute::Kind route, QWidget *page)
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::route;
+    key.route = route;
+    m_frame->setPage(key, page);
+}
+
+void WorkbenchView::setDetailPage(MacDetail::Kind kind, QWidget *page)
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::detail;
+    key.detail = kind;
+    m_frame->setPage(key, page);
+}
+
+void WorkbenchView::setSearchPage(QWidget *page)
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::search;
+    m_frame->setPage(key, page);
+}
+
+void WorkbenchView::setSidebar(QWidget *sidebar)
+{
+    m_frame->setSidebar(sidebar);
+}
+
+void WorkbenchView::setInspector(QWidget *inspector)
+{
+    m_frame->setInspector(inspector);
+}
+
+void WorkbenchView::setRecordingControls(QWidget *controls)
+{
+    m_toolbar->setLeadingGroup(controls);
+}
+
+void WorkbenchView::setPrimaryToolbarItems(QWidget *items)
+{
+    m_toolbar->setTrailingGroup(items);
+}
+
+QWidget *WorkbenchView::currentPage() const
+{
+    return m_frame->currentPage();
+}
+
+void WorkbenchView::setURLOpener(URLOpener opener)
+{
+    m_urlOpener = std::move(opener);
+}
+
+// --- presentations -------------------------------------------------------------------
+
+void WorkbenchView::setPresentations(MainWindowPresentations presentations)
+{
+    if (m_presentations == presentations)
+        return;
+    m_presentations = presentations;
+    scheduleRefresh();
+}
+
+bool WorkbenchView::isModalPresented() const
+{
+    const WorkbenchModel &m = m_session.model();
+    const MainWindowModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().needsCourseChoice.get(),
+                                       m.session().isRecording.get(),
+                                       m.session().microphoneFailure.get().has_value()};
+    return ::isModalPresented(m_presentations, inputs);
+}
+
+void WorkbenchView::refreshRestrictionCard()
+{
+    // Held back while anything modal is up, and shown again once the last of it has gone.
+    const AccountRestrictionState &restrictions = model().account().accountRestrictions.get();
+    m_restrictionSheet->setRestriction(isModalPresented() ? std::nullopt : restrictions.alert());
+}
+
+void WorkbenchView::refreshConflictCard()
+{
+    const WorkbenchSessionState &live = model().session();
+    m_conflictSheet->setConflict(live.sessionConflict.get(), live.isResolvingSessionConflict.get());
+}
+
+void WorkbenchView::refreshMicrophoneCard()
+{
+    m_microphoneSheet->setFailure(model().session().microphoneFailure.get());
+}
+
+void WorkbenchView::refreshUpdateOverlay()
+{
+    const std::optional<ClientUpdateRequired> &required = m_updateGate.required();
+    if (!required) {
+        delete m_updateOverlay;
+        return;
+    }
+    if (!m_updateOverlay)
+        m_updateOverlay = new UpdateRequiredOverlay(this);
+    static_cast<UpdateRequiredOverlay *>(m_updateOverlay.data())->setRequired(*required);
+    m_updateOverlay->setGeometry(rect());
+    m_updateOverlay->raise();
+    m_updateOverlay->show();
+}
+
+void WorkbenchView::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (m_updateOverlay)
+        m_updateOverlay->setGeometry(rect());
+}
+
+void WorkbenchView::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    scheduleRefresh();
+}
+
+void WorkbenchView::acknowledgeRestriction()
+{
+    // The alert is taken in one change of the model's state, and only then acted on.
+    bool signsOut = false;
+    bool hadAlert = false;
+    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+        signsOut = state.alertSignsOut();
+        hadAlert = state.takeAlert().has_value();
+    });
+    if (hadAlert && signsOut)
+        (void)stopThenSignOut(QPointer<AppSession>(&m_session));
+}
+
+// --- sign-in -------------------------------------------------------------------------
+
+void WorkbenchView::setSignInCardFactory(SignInCardFactory factory)
+{
+    m_signInCardFactory = std::move(factory);
+}
+
+void WorkbenchView::presentSignIn(SignInReason reason)
+{
+    m_signInReason = reason;
+    if (!m_signInCardFactory) {
+        qCInfo(workbenchLog) << "sign-in asked for before the sign-in screens exist";
+        return;
+    }
+    MainWindowPresentations presentations = m_presentations;
+    presentations.isLoginPresented = true;
+    setPresentations(presentations);
+    refresh();
+}
+
+void WorkbenchView::refreshSignInSheet()
+{
+    if (!m_presentations.isLoginPresented || !m_signInCardFactory) {
+        if (m_signInSheet) {
+            QDialog *sheet = m_signInSheet;
+            m_signInSheet = nullptr;
+            sheet->disconnect(this);
+            sheet->deleteLater();
+            signInSheetClosed();
+        }
+        return;
+    }
+    if (m_signInSheet)
+        return;
+    auto *sheet = new WorkbenchSheet(*this, signInSheetLayout);
+    sheet->addContent(m_signInCardFactory(*this, sheet));
+    // Closed by the user (Escape, the close button) or by the card.
+    connect(sheet, &QDialog::finished, this, [this] {
+        MainWindowPresentations presentations = m_presentations;
+        presentations.isLoginPresented = false;
+        setPresentations(presentations);
+        refresh();
+    });
+    m_signInSheet = sheet;
+    sheet->show();
+}
+
+void WorkbenchView::signInSheetClosed()
+{
+    // The next prompt starts from its own reason.
+    m_signInReason = SignInReason::account;
+}
+
+void WorkbenchView::accessTokenChanged()
+{
+    MainWindowPresentations presentations = m_presentations;
+    if (m_session.auth().accessToken())
+        presentations.isLoginPresented = false; // a finished sign-in closes the sheet
+    else
+        presentations.isEmailPreferencesPresented = false; // signed out: nothing left to edit
+    setPresentations(presentations);
+}
+
+// --- stop ----------------------------------------------------------------------------
+
+void WorkbenchView::requestStop()
+{
+    switch (liveSessionPhase(model().session())) {
+    case LiveSessionPhase::capturing:
+    case LiveSessionPhase::paused:
+    case LiveSessionPhase::reconnecting:
+        break;
+    case LiveSessionPhase::idle:
+    case LiveSessionPhase::finishing:
+        return;
+    }
+    if (m_session.preferences().confirmsBeforeStopping())
+        setStopConfirmationPresented(true);
+    else
+        (void)model().stopLiveSession();
+}
+
+void WorkbenchView::confirmStopRecording()
+{
+    const WorkbenchSessionState &live = model().session();
+    if (!live.isRecording.get() || live.isFinishingRecording.get())
+        return;
+    (void)model().stopLiveSession();
+}
+
+void WorkbenchView::setStopConfirmationPresented(bool presented)
+{
+    MainWindowPresentations presentations = m_presentations;
+    presentations.isStopConfirmationPresented = presented;
+    setPresentations(presentations);
+    refresh();
+}
+
+void WorkbenchView::refreshStopConfirmation()
+{
+    if (!m_presentations.isStopConfirmationPresented) {
+        if (m_stopConfirmation) {
+            QDialog *dialog = m_stopConfirmation;
+            m_stopConfirmation = nullptr;
+            dialog->disconnect(this);
+            dialog->deleteLater();
+        }
+        return;
+    }
+    if (m_stopConfirmation)
+        return;
+    auto *dialog = new StopRecordingConfirmation(*this);
+    connect(dialog, &QDialog::finished, this,
+            [this](int result) { stopConfirmationAnswered(result == QDialog::Accepted); });
+    m_stopConfirmation = dialog;
+    dialog->show();
+}
+
+void WorkbenchView::stopConfirmationAnswered(bool stop)
+{
+    setStopConfirmationPresented(false);
+    if (stop)
+        confirmStopRecording();
+}

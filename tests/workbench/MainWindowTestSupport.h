@@ -1,0 +1,144 @@
+#pragma once
+
+// A main window on an application session of fakes, for the window's view tests: the model
+// runs on the fake platform in a home of its own, the sign-in manager has no stored session
+// and no network (every request it makes is refused), and the window draws on a desktop
+// appearance the test sets.
+
+#include "api/ClientUpdateGate.h"
+#include "app/AppSession.h"
+#include "auth/AuthTransport.h"
+#include "auth/CognitoAuthManager.h"
+#include "auth/FakeAuthClock.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/FakeAudioPlayer.h"
+#include "recordings/PlaybackController.h"
+#include "recordings/RecordingStoreTestSupport.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
+#include "support/ScreenshotStage.h"
+#include "workbench/FakeDesktopAppearance.h"
+#include "workbench/FakeWorkbenchPlatform.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/views/WorkbenchView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace MainWindowTest {
+
+inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Everything the model stores lives in the temporary home of the store test.
+class WindowTest : public RecordingStoreTest::StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        defaults = std::make_unique<UserDefaults>(home() + s("/Voxtide/Voxtide.json"));
+        noteStore = std::make_unique<LocalNoteStore>(home() + s("/notes"));
+        playback = std::make_unique<PlaybackController>(
+            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
+
+        auto model = std::make_unique<WorkbenchModel>(QUrl(s("http://127.0.0.1:9/api")), std::nullopt, std::nullopt,
+                                                      HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
+                                                      *defaults, platform);
+        NativeAppleAuthDependencies dependencies;
+        dependencies.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> {
+            co_return HTTPResponse{503, {}, {}};
+        };
+        dependencies.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
+        dependencies.saveSession = [](StoredAuthSession) {};
+        dependencies.deleteSession = [] {};
+        dependencies.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
+        auto auth = std::make_unique<CognitoAuthManager>(
+            CognitoAuthManager::Configuration{QUrl(s("http://127.0.0.1:9")), s("client"),
+                                              QUrl(s("voxtide://oauth/callback")), s("voxtide"),
+                                              QUrl(s("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}},
+            std::move(dependencies), clock);
+        session = std::make_unique<AppSession>(std::move(model), std::move(auth),
+                                               std::make_unique<AppPreferences>(*defaults));
+        window = std::make_unique<WorkbenchView>(*session, desktop, gate);
+        window->show();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        session.reset();
+        // Lets work the session and the model queued run out before the stores go.
+        QTest::qWait(20);
+        playback.reset();
+        noteStore.reset();
+        defaults.reset();
+        StoreTest::TearDown();
+    }
+
+    [[nodiscard]] WorkbenchModel &model() { return session->model(); }
+
+    // Lets the window's coalesced refresh and its deliveries run.
+    static void settle() { QTest::qWait(30); }
+
+    // Shows the window in `appearance`, waits until banners and sheets have come in, and
+    // writes what a person sees as `<name>-light.png` or `<name>-dark.png`: the window,
+    // and over it, centred as the window system places it, the window-modal dialog when
+    // one is up. Returns the image (at twice the window's size).
+    QImage shoot(const QString &name, Appearance appearance, QWidget *dialog = nullptr)
+    {
+        desktop.setAppearance(appearance);
+        window->show();
+        QApplication::sendPostedEvents();
+        QTest::qWait(700); // longer than the banners' animation
+        QImage image((QSizeF(window->size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(Qt::transparent);
+        window->render(&image);
+        if (dialog) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            const QPoint at((window->width() - dialog->width()) / 2, (window->height() - dialog->height()) / 2);
+            // The soft shadow the window system casts under a dialog.
+            for (int spread = 16; spread > 0; --spread) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(QColor(0, 0, 0, 4));
+                painter.drawRoundedRect(QRectF(QRect(at, dialog->size())).adjusted(-spread, -spread / 2.0, spread, spread * 1.5),
+                                        spread, spread);
+            }
+            dialog->render(&painter, at);
+        }
+        const QString file = QDir(ScreenshotStage::directory())
+                                 .filePath(name + (appearance == Appearance::dark ? s("-dark.png") : s("-light.png")));
+        QDir().mkpath(ScreenshotStage::directory());
+        image.save(file);
+        return image;
+    }
+
+    const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
+    FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
+    FakeWorkbenchPlatform platform;
+    FakeDesktopAppearance desktop;
+    ClientUpdateGate gate;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<LocalNoteStore> noteStore;
+    std::unique_ptr<PlaybackController> playback;
+    std::unique_ptr<AppSession> session;
+    std::unique_ptr<WorkbenchView> window;
+};
+
+} // namespace MainWindowTest
