@@ -68,6 +68,8 @@ void ScreenReport::poll()
     if (lines == m_lastLines)
         return;
     m_lastLines = lines;
+    if (lines.isEmpty())
+        write(QStringLiteral("none"));
     for (const QString &line : std::as_const(lines))
         write(line);
 }

@@ -15,6 +15,7 @@ class QWidget;
 //   "banner: <message>": an error banner is on screen (its accessible label, less the
 //     "Error: " the banner reads with);
 //   "sheet: <text> | <text> ...": a sheet or card is up, with the texts it shows in order.
+//   "none": no banner and no sheet is on screen any more.
 // Banners and sheets are reported again, all of them, whenever what is on screen changes.
 // Line breaks inside a text are written as "\n". Nothing here changes what the app does.
 // Main thread only.

@@ -136,12 +136,13 @@ int VoxtideMacApp::run(int argc, char **argv)
         for (const QUrl &link : links)
             inbox.deliver(link);
 
-        // A stop request closes the windows, as a click on their close buttons would, so
-        // that the app ends the way it always does.
+        // A stop request closes the windows and ends the event loop; the delegate then tears
+        // the session down as after the last window's close. Ended outright rather than by
+        // quit(), which a card that only its own button may close would refuse.
         TerminationSignals termination;
         QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [] {
             QApplication::closeAllWindows();
-            QCoreApplication::quit();
+            QCoreApplication::exit(0);
         });
 
         delegate.applicationDidFinishLaunching();

@@ -8,6 +8,7 @@
 #include "auth/SystemBrowserAuthenticationSession.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLoggingCategory>
 
@@ -66,6 +67,10 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(MainWindow::defaultSize);
         tracksWindowOnScreen(*window, window->environment());
+        // Closing the main window ends the app. Ended here rather than left to Qt's quit
+        // on the last window, which first asks every window to close, the hidden ones
+        // included, and gives up when one refuses (a card that only its own button closes).
+        connect(window, &QObject::destroyed, this, [] { QCoreApplication::exit(0); });
         m_mainWindow = window;
         Q_EMIT mainWindowCreated(window);
     }
