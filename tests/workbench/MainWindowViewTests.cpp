@@ -496,3 +496,25 @@ TEST_F(MainWindowView, ACardWaitsUntilItsWindowIsOnScreen)
     settle();
     EXPECT_TRUE(window->microphoneFailureSheet().isPresented());
 }
+
+TEST_F(MainWindowView, TheInitialLoadBootstrapsTheSessionAndStartsAnEmptyDraft)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(window->hasCompletedInitialLoad(), 10000);
+    EXPECT_TRUE(session->hasBootstrapped());
+    const RichTextDocument &draft = model().notes().noteDraft.get();
+    EXPECT_EQ(draft.schema, s("voxtide.note"));
+    EXPECT_EQ(draft.version, 1);
+    EXPECT_EQ(draft.blocks.size(), RichTextDocument::emptyBlocks().size());
+}
+
+TEST_F(MainWindowView, ChoosingTheMicrophoneClearsTheBannerError)
+{
+    model().capture().inputKind.set(AudioInputKind::system);
+    settle();
+    model().banner().bannerError.set(s("Screen recording permission was denied."));
+    // A write of the same kind is no choice.
+    model().capture().inputKind.set(AudioInputKind::system);
+    EXPECT_TRUE(model().banner().bannerError.get().has_value());
+    model().capture().inputKind.set(AudioInputKind::microphone);
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+}

@@ -25,6 +25,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <QCoroTask>
 
@@ -68,7 +69,14 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     build();
     connectModel();
     m_lastRecording = model().session().isRecording.get();
+    m_lastInputKind = model().capture().inputKind.get();
     refresh();
+
+    auto *reload = new QTimer(this);
+    reload->setInterval(periodicReloadIntervalMs);
+    connect(reload, &QTimer::timeout, this, &WorkbenchView::periodicReload);
+    reload->start();
+    (void)initialLoad();
 }
 
 WorkbenchView::~WorkbenchView()
@@ -139,6 +147,55 @@ void WorkbenchView::connectModel()
     connect(m_navigation, &MainWindowNavigation::changed, this, &WorkbenchView::scheduleRefresh);
     connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::accessTokenChanged);
+    connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
+}
+
+QCoro::Task<void> WorkbenchView::initialLoad()
+{
+    QPointer self(this);
+    // Restores the stored sign-in and applies it to the model before anything loads; a
+    // bootstrap already started by the application is the same work.
+    co_await m_session.bootstrap();
+    if (!self)
+        co_return;
+    WorkbenchNotesState &notes = model().notes();
+    RichTextDocument draft = RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
+    if (const std::optional<QString> &selected = notes.selectedNoteID.get()) {
+        for (const Note &note : notes.notes.get())
+            if (note.id == *selected)
+                draft = note.document;
+    }
+    notes.noteDraft.set(std::move(draft));
+    m_hasCompletedInitialLoad = true;
+    Q_EMIT initialLoadCompleted();
+}
+
+void WorkbenchView::periodicReload()
+{
+    // The model decides how much of a periodic reload runs; a tick never waits for one.
+    if (m_hasCompletedInitialLoad && isActiveWindow())
+        (void)model().reloadRecordings(true);
+}
+
+bool WorkbenchView::event(QEvent *event)
+{
+    // Coming back to the window reloads at once; the periodic reload goes on from there.
+    if (event->type() == QEvent::WindowActivate && m_hasCompletedInitialLoad)
+        (void)model().reloadRecordings(false);
+    return QMainWindow::event(event);
+}
+
+void WorkbenchView::captureChanged()
+{
+    // The area announces every write; only a change of the input kind counts here.
+    const AudioInputKind kind = model().capture().inputKind.get();
+    if (m_lastInputKind == kind)
+        return;
+    m_lastInputKind = kind;
+    if (kind == AudioInputKind::microphone)
+        model().bannerSink().report(std::nullopt);
+    else
+        (void)model().refreshScreenAudioTargets();
 }
 
 void WorkbenchView::scheduleRefresh()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/SignInReason.h"
+#include "model/AudioInputKind.h"
 #include "workbench/MacNavigation.h"
 #include "workbench/MainWindowPresentations.h"
 
@@ -8,6 +9,8 @@
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
+
+#include <QCoroTask>
 
 #include <functional>
 #include <memory>
@@ -133,13 +136,23 @@ public:
     // Runs a pending refresh now instead of on the next turn of the event loop.
     void refreshNow();
 
+    // The initial load (the application session's bootstrap, then the note draft of the
+    // selected note) has finished; until then activation and the periodic reload start
+    // nothing.
+    [[nodiscard]] bool hasCompletedInitialLoad() const { return m_hasCompletedInitialLoad; }
+    // How often the window reloads the recordings while it is the active window.
+    static constexpr int periodicReloadIntervalMs = 10000;
+
 Q_SIGNALS:
+    // After the initial load has finished.
+    void initialLoadCompleted();
     // After the number of the hosting native window became known, changed or went away.
     void windowNumberChanged(std::optional<qint64> number);
     // After the modal reading may have changed.
     void modalPresentedChanged(bool presented);
 
 protected:
+    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -156,6 +169,10 @@ private:
     void refreshMicrophoneCard();
     void refreshUpdateOverlay();
     void refreshSignInSheet();
+
+    [[nodiscard]] QCoro::Task<void> initialLoad();
+    void periodicReload();
+    void captureChanged();
 
     void acknowledgeRestriction();
     void signInSheetClosed();
@@ -178,6 +195,8 @@ private:
     SignInCardFactory m_signInCardFactory;
     SignInReason m_signInReason = SignInReason::account;
     bool m_refreshScheduled = false;
+    bool m_hasCompletedInitialLoad = false;
+    std::optional<AudioInputKind> m_lastInputKind;
     bool m_lastModal = false;
     bool m_lastRecording = false;
 
