@@ -80,6 +80,11 @@ protected:
 
     void TearDown() override
     {
+        // The window's initial load runs the session's bootstrap, whose work on the note
+        // store's thread must not outlive the store.
+        if (window) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
+        }
         window.reset();
         session.reset();
         // Lets work the session and the model queued run out before the stores go.

@@ -249,8 +249,8 @@ TEST_F(MainWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOKSigns
     EXPECT_FALSE(model().account().accountRestrictions.get().alertSignsOut());
     settle();
     EXPECT_FALSE(window->restrictionSheet().isPresented());
-    QTRY_VERIFY_WITH_TIMEOUT(!model().session().isRecording.get(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(model().account().isAnonymousWorkspace, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().isAnonymousWorkspace; }, 10000));
 }
 
 TEST_F(MainWindowView, ASuspensionCardOnlyClearsItsAlert)
@@ -499,7 +499,7 @@ TEST_F(MainWindowView, ACardWaitsUntilItsWindowIsOnScreen)
 
 TEST_F(MainWindowView, TheInitialLoadBootstrapsTheSessionAndStartsAnEmptyDraft)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(window->hasCompletedInitialLoad(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
     EXPECT_TRUE(session->hasBootstrapped());
     const RichTextDocument &draft = model().notes().noteDraft.get();
     EXPECT_EQ(draft.schema, s("voxtide.note"));
@@ -517,4 +517,23 @@ TEST_F(MainWindowView, ChoosingTheMicrophoneClearsTheBannerError)
     EXPECT_TRUE(model().banner().bannerError.get().has_value());
     model().capture().inputKind.set(AudioInputKind::microphone);
     EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(MainWindowView, StopRecordingInTheQuestionStopsTheRecordingAndWithoutThePreferenceTheRouteStopsAtOnce)
+{
+    setPreferenceToConfirmStops();
+    startRecording();
+    window->requestStop();
+    auto *confirmation = static_cast<StopRecordingConfirmation *>(window->stopConfirmation());
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->stopButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
+    settle();
+    EXPECT_EQ(window->stopConfirmation(), nullptr);
+
+    session->preferences().setConfirmsBeforeStopping(false);
+    startRecording();
+    window->requestStop();
+    EXPECT_EQ(window->stopConfirmation(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
 }
