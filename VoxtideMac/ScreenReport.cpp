@@ -1,5 +1,7 @@
 #include "ScreenReport.h"
 
+#include "app/AppSession.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -26,10 +28,17 @@ bool ScreenReport::isRequested()
     return !qEnvironmentVariableIsEmpty("VOXTIDE_TEST_SCREEN_REPORT");
 }
 
-ScreenReport::ScreenReport(QObject *parent)
+qint64 ScreenReport::now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+ScreenReport::ScreenReport(qint64 mainTime, QObject *parent)
     : QObject(parent)
     , m_poll(new QTimer(this))
 {
+    write(QStringLiteral("main %1").arg(mainTime));
     // Polled rather than wired to each view: the report must not depend on how a banner
     // or a card is built, only on what is on screen.
     m_poll->setInterval(100);
@@ -47,17 +56,23 @@ void ScreenReport::watchMainWindow(QWidget *window)
     window->installEventFilter(this);
 }
 
+void ScreenReport::watchSession(AppSession &session)
+{
+    if (session.hasBootstrapped()) {
+        write(QStringLiteral("bootstrapped"));
+        return;
+    }
+    connect(&session, &AppSession::bootstrapFinished, this, [] { write(QStringLiteral("bootstrapped")); },
+            Qt::SingleShotConnection);
+}
+
 bool ScreenReport::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
         m_painted = true;
         // The backing store is flushed to the window right after the paint, in the same
         // turn; the next turn sees the window painted on screen.
-        QTimer::singleShot(0, this, [] {
-            const auto now = std::chrono::steady_clock::now().time_since_epoch();
-            write(QStringLiteral("first-paint %1")
-                      .arg(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
-        });
+        QTimer::singleShot(0, this, [] { write(QStringLiteral("first-paint %1").arg(now())); });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -4,14 +4,18 @@
 #include <QPointer>
 #include <QStringList>
 
+class AppSession;
 class QTimer;
 class QWidget;
 
 // A test hook, on only when VOXTIDE_TEST_SCREEN_REPORT is set: it tells an end-to-end
 // test or a benchmark driving the real binary what a person would see, one line on
 // standard output per event, each flushed at once:
-//   "first-paint <ns>": the main window's first paint has reached the screen; <ns> is the
-//     monotonic clock (CLOCK_MONOTONIC, the steady clock) in nanoseconds;
+//   "main <ns>": when the process entered its own code, after the dynamic loader; <ns> is
+//     the monotonic clock (CLOCK_MONOTONIC, the steady clock) in nanoseconds;
+//   "first-paint <ns>": the main window's first paint has reached the screen;
+//   "bootstrapped": the start-up work of the session (the stored sign-in restored, the
+//     workspace loaded, the first note sync) has ended;
 //   "banner: <message>": an error banner is on screen (its accessible label, less the
 //     "Error: " the banner reads with);
 //   "sheet: <text> | <text> ...": a sheet or card is up, with the texts it shows in order.
@@ -27,11 +31,17 @@ class ScreenReport final : public QObject
 public:
     [[nodiscard]] static bool isRequested();
 
-    explicit ScreenReport(QObject *parent = nullptr);
+    // The steady clock's reading as the process entered its own code, in nanoseconds.
+    [[nodiscard]] static qint64 now();
+
+    // Reports `mainTime`, the time run() began.
+    explicit ScreenReport(qint64 mainTime, QObject *parent = nullptr);
     ~ScreenReport() override;
 
     // Reports the first paint of `window`.
     void watchMainWindow(QWidget *window);
+    // Reports the end of the session's bootstrap.
+    void watchSession(AppSession &session);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -8,8 +8,10 @@
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
+#include "workbench/views/WorkbenchView.h"
 
 #include <QApplication>
+#include <QDialog> // WorkbenchView's accessors of its sheets need the whole type
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -67,6 +69,7 @@ void registerSchemeHandler()
 
 int VoxtideMacApp::run(int argc, char **argv)
 {
+    const qint64 mainTime = ScreenReport::now();
     if (!hasDisplayFor(qgetenv("QT_QPA_PLATFORM"))) {
         QTextStream(stderr) << "voxtide: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
         return 1;
@@ -123,7 +126,7 @@ int VoxtideMacApp::run(int argc, char **argv)
 
     std::unique_ptr<ScreenReport> report;
     if (ScreenReport::isRequested())
-        report = std::make_unique<ScreenReport>();
+        report = std::make_unique<ScreenReport>(mainTime);
 
     int status = 0;
     {
@@ -132,6 +135,7 @@ int VoxtideMacApp::run(int argc, char **argv)
         if (report) {
             QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, report.get(),
                              &ScreenReport::watchMainWindow);
+            report->watchSession(delegate.session());
         }
         for (const QUrl &link : links)
             inbox.deliver(link);

@@ -6,10 +6,14 @@
 #include "auth/KeychainTokenStore.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "auth/SystemBrowserAuthenticationSession.h"
+#include "settings/AppPreferences.h"
+#include "workbench/views/ViewEnvironment.h"
+#include "workbench/views/WorkbenchView.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog> // WorkbenchView's accessors of its sheets need the whole type
 #include <QLoggingCategory>
 
 #include <QCoroTask>
@@ -28,6 +32,20 @@ QCoro::Task<void> runBootstrap(AppSession *session)
     } catch (...) {
         qCWarning(launchLog, "bootstrap failed");
     }
+}
+
+// The appearance setting as a window's preference: none follows the desktop.
+std::optional<Appearance> preferredAppearance(AppearanceChoice choice)
+{
+    switch (choice) {
+    case AppearanceChoice::light:
+        return Appearance::light;
+    case AppearanceChoice::dark:
+        return Appearance::dark;
+    case AppearanceChoice::system:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -60,13 +78,32 @@ void VoxtideMacAppDelegate::applicationDidFinishLaunching()
             &VoxtideMacAppDelegate::bringUpMainWindow, Qt::QueuedConnection);
 }
 
+WorkbenchView *VoxtideMacAppDelegate::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+void VoxtideMacAppDelegate::followAppearanceSetting(WorkbenchView &window)
+{
+    AppPreferences &preferences = m_session->preferences();
+    const auto apply = [&preferences, environment = QPointer(&window.environment())] {
+        if (environment)
+            environment->setPreferredAppearance(preferredAppearance(preferences.appearance()));
+    };
+    apply();
+    connect(&preferences, &AppPreferences::changed, &window, [apply](const QString &key) {
+        if (key == PreferenceKey::appearance)
+            apply();
+    });
+}
+
 void VoxtideMacAppDelegate::bringUpMainWindow()
 {
     if (!m_mainWindow) {
-        auto *window = new MainWindow(*m_session, m_appearance);
+        auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->resize(MainWindow::defaultSize);
         tracksWindowOnScreen(*window, window->environment());
+        followAppearanceSetting(*window);
         // Closing the main window ends the app. Ended here rather than left to Qt's quit
         // on the last window, which first asks every window to close, the hidden ones
         // included, and gives up when one refuses (a card that only its own button closes).

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "MainWindow.h"
-
 #include "auth/AuthClock.h"
 #include "workbench/SystemWorkbenchPlatform.h"
 #include "workbench/views/PortalDesktopAppearance.h"
@@ -13,6 +11,7 @@
 
 class AppSession;
 class CallbackURLInbox;
+class WorkbenchView;
 
 // The application's delegate: it builds the process's one AppSession (and with it the
 // model, the sign-in manager and the preferences) on the desktop's services, before any
@@ -44,17 +43,20 @@ public:
     void bringUpMainWindow();
 
     // The main window open now, if any.
-    [[nodiscard]] MainWindow *mainWindow() const { return m_mainWindow; }
+    [[nodiscard]] WorkbenchView *mainWindow() const;
 
 Q_SIGNALS:
     // A main window was made; the test report watches it.
-    void mainWindowCreated(MainWindow *window);
+    void mainWindowCreated(WorkbenchView *window);
 
 private:
+    // The window's appearance follows the appearance setting (light, dark or the desktop's).
+    void followAppearanceSetting(WorkbenchView &window);
+
     SystemWorkbenchPlatform m_platform;
     SystemAuthClock m_clock;
     PortalDesktopAppearance m_appearance;
     std::unique_ptr<AppSession> m_session;
     // Deleted when it closes, and by the destructor if still open.
-    QPointer<MainWindow> m_mainWindow;
+    QPointer<WorkbenchView> m_mainWindow;
 };
