@@ -7,6 +7,7 @@
 #include "auth/QtKeychainSecretStore.h"
 #include "auth/SystemBrowserAuthenticationSession.h"
 #include "settings/AppPreferences.h"
+#include "settings/AppearanceChoice.h"
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchView.h"
 #include "workbench/WorkbenchModel.h"
@@ -32,20 +33,6 @@ QCoro::Task<void> runBootstrap(AppSession *session)
     } catch (...) {
         qCWarning(launchLog, "bootstrap failed");
     }
-}
-
-// The appearance setting as a window's preference: none follows the desktop.
-std::optional<Appearance> preferredAppearance(AppearanceChoice choice)
-{
-    switch (choice) {
-    case AppearanceChoice::light:
-        return Appearance::light;
-    case AppearanceChoice::dark:
-        return Appearance::dark;
-    case AppearanceChoice::system:
-        break;
-    }
-    return std::nullopt;
 }
 
 } // namespace
@@ -88,7 +75,7 @@ void VoxtideMacAppDelegate::followAppearanceSetting(WorkbenchView &window)
     AppPreferences &preferences = m_session->preferences();
     const auto apply = [&preferences, environment = QPointer(&window.environment())] {
         if (environment)
-            environment->setPreferredAppearance(preferredAppearance(preferences.appearance()));
+            environment->setPreferredAppearance(colorScheme(preferences.appearance()));
     };
     apply();
     connect(&preferences, &AppPreferences::changed, &window, [apply](const QString &key) {

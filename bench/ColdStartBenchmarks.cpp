@@ -17,14 +17,13 @@
 // build/bench/voxtide_cold_start_bench
 #include "audio/ChildProcess.h"
 #include "audio/PrivatePulseAudio.h"
+#include "LibrarySeed.h"
 #include "audio/PrivateXServer.h"
-#include "model/Recording.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "support/StandInBackend.h"
 
 #include <QCoreApplication>
-#include <QCoroTask>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -42,9 +41,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int recordingCount = 200;
-constexpr int segmentsPerRecording = 50;
-constexpr int noteCount = 2000;
+using LibrarySeed::noteCount;
+using LibrarySeed::recordingCount;
 constexpr double startGoalMs = 400;
 constexpr double memoryGoalMB = 120;
 constexpr auto settleTime = std::chrono::seconds(3);
@@ -52,36 +50,6 @@ constexpr auto settleTime = std::chrono::seconds(3);
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-// A recording of the signed-out workspace, so that the start-up listing shows it.
-Recording lecture(int index)
-{
-    Recording r;
-    r.id = s("lecture-%1").arg(index);
-    r.ownerId = s("local-user");
-    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addDays(index);
-    r.targetLanguages = {LanguageCode::mandarin};
-    for (int i = 0; i < segmentsPerRecording; ++i) {
-        r.transcriptSegments.push_back({QString::number(i), LanguageCode::english,
-                                        s("Cells divide, sentence %1.").arg(i), i * 2000LL, i * 2000LL + 1900, true,
-                                        std::nullopt});
-    }
-    return r;
-}
-
-QCoro::Task<void> writeNotes(LocalNoteStore *store, QEventLoop *loop)
-{
-    for (int i = 0; i < noteCount; ++i) {
-        Note note = co_await store->createNote(s("local-user"), s("my-courses"), s("lecture-notes"), std::nullopt,
-                                               std::nullopt);
-        note.title = s("Note %1").arg(i);
-        std::vector<RichBlock> blocks = RichTextDocument::emptyBlocks();
-        blocks.front().children = {RichInline::textRun(s("Mitosis has four phases; note %1 of the course.").arg(i))};
-        note.document = RichTextDocument::withBlocks(std::move(blocks));
-        (void)co_await store->saveInTransaction(note, std::nullopt, false);
-    }
-    loop->quit();
 }
 
 // The app's data, settings and cache folders, under one folder of the benchmark's own.
@@ -97,12 +65,9 @@ public:
         if (!withLibrary)
             return;
         for (int i = 0; i < recordingCount; ++i)
-            LocalRecordingStore::save(lecture(i));
+            LocalRecordingStore::save(LibrarySeed::lecture(i));
         LocalNoteStore store;
-        QEventLoop loop;
-        QCoro::Task<void> writing = writeNotes(&store, &loop);
-        if (!writing.isReady())
-            loop.exec();
+        LibrarySeed::writeNotes(store);
     }
 
     [[nodiscard]] QString path(const QString &name) const { return m_root.filePath(name); }

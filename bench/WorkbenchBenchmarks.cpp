@@ -5,6 +5,7 @@
 // The goal is 50 ms for the construction itself: it loads nothing (the workspace is
 // loaded afterwards, off the main thread), so the library must not change the figure.
 // The time to tear the model down is reported beside it.
+#include "LibrarySeed.h"
 #include "audio/PrivatePulseAudio.h"
 #include "model/Recording.h"
 #include "notestore/LocalNoteStore.h"
@@ -28,42 +29,11 @@
 
 namespace {
 
-constexpr int recordingCount = 200;
-constexpr int segmentsPerRecording = 50;
-constexpr int noteCount = 2000;
 constexpr double goalMs = 50;
 
-// Construction reads no recording, so what they hold does not matter; each carries a
-// short transcript all the same.
-Recording lecture(int index)
-{
-    Recording r;
-    r.id = QStringLiteral("lecture-%1").arg(index);
-    r.ownerId = QStringLiteral("local-user");
-    r.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC).addDays(index);
-    r.targetLanguages = {LanguageCode::mandarin};
-    for (int i = 0; i < segmentsPerRecording; ++i) {
-        r.transcriptSegments.push_back({QString::number(i), LanguageCode::english,
-                                        QStringLiteral("Cells divide, sentence %1.").arg(i), i * 2000LL,
-                                        i * 2000LL + 1900, true, std::nullopt});
-    }
-    return r;
-}
-
-QCoro::Task<void> writeNotes(LocalNoteStore *store, QEventLoop *loop)
-{
-    for (int i = 0; i < noteCount; ++i) {
-        Note note = co_await store->createNote(QStringLiteral("local-user"), QStringLiteral("my-courses"),
-                                               QStringLiteral("lecture-notes"), std::nullopt, std::nullopt);
-        note.title = QStringLiteral("Note %1").arg(i);
-        std::vector<RichBlock> blocks = RichTextDocument::emptyBlocks();
-        blocks.front().children = {
-            RichInline::textRun(QStringLiteral("Mitosis has four phases; note %1 of the course.").arg(i))};
-        note.document = RichTextDocument::withBlocks(std::move(blocks));
-        (void)co_await store->saveInTransaction(note, std::nullopt, false);
-    }
-    loop->quit();
-}
+// Construction reads no recording, so what the seeded library holds does not matter.
+using LibrarySeed::noteCount;
+using LibrarySeed::recordingCount;
 
 // A home of its own: the user defaults, the note database and the recordings folder.
 class DataFolder final
@@ -78,11 +48,8 @@ public:
         if (!withLibrary)
             return;
         for (int i = 0; i < recordingCount; ++i)
-            LocalRecordingStore::save(lecture(i));
-        QEventLoop loop;
-        QCoro::Task<void> writing = writeNotes(noteStore.get(), &loop);
-        if (!writing.isReady())
-            loop.exec();
+            LocalRecordingStore::save(LibrarySeed::lecture(i));
+        LibrarySeed::writeNotes(*noteStore);
     }
 
     std::unique_ptr<UserDefaults> defaults;

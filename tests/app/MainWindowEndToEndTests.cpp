@@ -190,6 +190,17 @@ protected:
         return windows;
     }
 
+    // The visible windows once there are at least `count` of them; fewer when they do not come.
+    [[nodiscard]] std::vector<std::pair<QString, Geometry>> waitForWindows(std::size_t count) const
+    {
+        std::vector<std::pair<QString, Geometry>> windows;
+        (void)spinUntil([&] {
+            windows = visibleWindows();
+            return windows.size() >= count;
+        });
+        return windows;
+    }
+
     [[nodiscard]] std::string diagnostics() const
     {
         return "\n--- stdout ---\n" + output.toStdString() + "\n--- stderr ---\n" + errors.toStdString();
@@ -224,11 +235,8 @@ TEST_F(MainWindowEndToEnd, OpensTheMainWindowAndShowsTheRestrictionOfTheFirstRef
     ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
 
     // The main window opens at its default size; the first window is the largest one.
-    std::vector<std::pair<QString, Geometry>> windows;
-    ASSERT_TRUE(spinUntil([&] {
-        windows = visibleWindows();
-        return !windows.empty();
-    })) << diagnostics();
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_FALSE(windows.empty()) << diagnostics();
     const auto main = std::max_element(windows.begin(), windows.end(), [](const auto &a, const auto &b) {
         return a.second.width * a.second.height < b.second.width * b.second.height;
     });
@@ -249,11 +257,8 @@ TEST_F(MainWindowEndToEnd, OpensTheMainWindowAndShowsTheRestrictionOfTheFirstRef
     EXPECT_TRUE(pulled) << "the refused request carried the restored session's token";
 
     // "OK" takes the card away (a suspension does not sign out).
-    std::vector<std::pair<QString, Geometry>> withCard;
-    ASSERT_TRUE(spinUntil([&] {
-        withCard = visibleWindows();
-        return withCard.size() > 1;
-    })) << diagnostics();
+    std::vector<std::pair<QString, Geometry>> withCard = waitForWindows(2);
+    ASSERT_EQ(withCard.size(), 2u) << diagnostics();
     const auto cardWindow = std::find_if(withCard.begin(), withCard.end(),
                                          [&](const auto &window) { return window.first != mainWindow; });
     EXPECT_EQ(cardWindow->second.width, 440) << "the card's sheet is 440 wide";
@@ -278,11 +283,7 @@ TEST_F(MainWindowEndToEnd, DISABLED_ClosingTheMainWindowEndsTheAppCleanly)
     // Signed out: nothing is stored, and the window opens on the workspace of this computer.
     launch();
     ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
-    std::vector<std::pair<QString, Geometry>> windows;
-    ASSERT_TRUE(spinUntil([&] {
-        windows = visibleWindows();
-        return !windows.empty();
-    })) << diagnostics();
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
     ASSERT_EQ(windows.size(), 1u) << diagnostics();
     EXPECT_EQ(windows.front().second.width, 1180);
     EXPECT_EQ(windows.front().second.height, 760);
