@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 
@@ -20,9 +21,31 @@
 // else: no future, no watcher, and the result is moved, not copied.
 namespace ThreadHop {
 
-// The object through which the current thread's coroutines are resumed; one per
-// thread, made on first use and deleted when the thread ends.
-[[nodiscard]] QObject *resumerForCurrentThread();
+// Where the coroutines of one thread are resumed: an object of that thread, made on first
+// use and deleted when the thread ends. Work on another thread may still finish after
+// that (a thread that ended while its coroutine awaited a store call): its resumption is
+// then dropped, because nothing can run on a thread that is gone, instead of being posted
+// to a deleted object.
+class ThreadResumer final
+{
+public:
+    // Any thread.
+    void resume(std::coroutine_handle<> awaiting);
+    // The owning thread, as it ends.
+    void retire();
+
+    explicit ThreadResumer(QObject *object)
+        : m_object(object)
+    {
+    }
+
+private:
+    std::mutex m_mutex;
+    QObject *m_object; // lives on its thread; null once the thread has ended
+};
+using Resumer = std::shared_ptr<ThreadResumer>;
+
+[[nodiscard]] Resumer resumerForCurrentThread();
 
 template <typename R>
 struct Outcome
@@ -31,10 +54,10 @@ struct Outcome
     std::exception_ptr error;
 };
 
-// Resumes `awaiting` on the thread of `resumer`.
-inline void resumeOn(QObject *resumer, std::coroutine_handle<> awaiting)
+// Resumes `awaiting` on the thread of `resumer`, unless that thread has ended.
+inline void resumeOn(const Resumer &resumer, std::coroutine_handle<> awaiting)
 {
-    QMetaObject::invokeMethod(resumer, [awaiting] { awaiting.resume(); }, Qt::QueuedConnection);
+    resumer->resume(awaiting);
 }
 
 template <typename R>
@@ -76,7 +99,7 @@ public:
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        QObject *resumer = resumerForCurrentThread();
+        Resumer resumer = resumerForCurrentThread();
         QMetaObject::invokeMethod(
             this->m_target,
             [work = std::move(this->m_work), outcome = this->m_outcome, resumer, awaiting]() mutable {
@@ -106,7 +129,7 @@ public:
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        QObject *resumer = resumerForCurrentThread();
+        Resumer resumer = resumerForCurrentThread();
         QMetaObject::invokeMethod(
             this->m_target,
             [work = std::move(this->m_work), outcome = this->m_outcome, resumer, awaiting]() mutable {
@@ -119,7 +142,7 @@ public:
 
 private:
     static QCoro::Task<void> runThenResume(std::function<QCoro::Task<R>()> work, std::shared_ptr<Outcome<R>> outcome,
-                                           QObject *resumer, std::coroutine_handle<> awaiting)
+                                           Resumer resumer, std::coroutine_handle<> awaiting)
     {
         try {
             QCoro::Task<R> task = work();

@@ -256,7 +256,7 @@ public:
 
     void await_suspend(std::coroutine_handle<> awaiting)
     {
-        QObject *resumer = ThreadHop::resumerForCurrentThread();
+        ThreadHop::Resumer resumer = ThreadHop::resumerForCurrentThread();
         QThread *thread = QThread::create([work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
             try {
                 if constexpr (std::is_void_v<R>) {
@@ -372,7 +372,7 @@ private:
     struct Waiter
     {
         quint64 upTo = 0;
-        QObject *resumer = nullptr;
+        ThreadHop::Resumer resumer;
         std::coroutine_handle<> awaiting;
     };
 
