@@ -11,7 +11,6 @@
 #include "workbench/views/WorkbenchView.h"
 
 #include <QApplication>
-#include <QDialog> // WorkbenchView's accessors of its sheets need the whole type
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextStream>

@@ -14,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialog> // WorkbenchView's accessors of its sheets need the whole type
 #include <QLoggingCategory>
 
 #include <QCoroTask>

@@ -92,7 +92,13 @@ bool requestClose(const QByteArray &display, const QString &windowID)
     message.data.data32[0] = atom("WM_DELETE_WINDOW");
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    // A round trip before leaving: the server answers requests in order, so the answer means
+    // the message went out. Disconnecting right after a flush let the server drop the
+    // request still unread with the closed connection (about one run in three).
+    xcb_get_input_focus_reply_t *reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const bool sent = reply != nullptr;
+    free(reply);
     xcb_disconnect(connection);
     return sent;
 }
@@ -274,11 +280,7 @@ TEST_F(MainWindowEndToEnd, OpensTheMainWindowAndShowsTheRestrictionOfTheFirstRef
     EXPECT_EQ(app.exitCode(), 0) << diagnostics();
 }
 
-// Disabled until the main window takes every close request: on this X server (no window
-// manager) about one run in three the window stays open after WM_DELETE_WINDOW, with the
-// event loop idle and no sheet up, signed in or not. A plain Qt window with a window-modal
-// dialog shown and hidden closes every time, so the cause is in the app's window.
-TEST_F(MainWindowEndToEnd, DISABLED_ClosingTheMainWindowEndsTheAppCleanly)
+TEST_F(MainWindowEndToEnd, ClosingTheMainWindowEndsTheAppCleanly)
 {
     // Signed out: nothing is stored, and the window opens on the workspace of this computer.
     launch();

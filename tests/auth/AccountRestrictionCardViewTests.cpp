@@ -121,7 +121,7 @@ struct SheetScene
 };
 
 // The sheet only goes through its "OK": Escape and the window's close button leave it,
-// and the host's clearing closes it.
+// and the host's clearing closes it; once hidden it refuses no close.
 TEST(AccountRestrictionSheetView, OnlyTheCardClosesTheSheet)
 {
     SheetScene scene;
@@ -145,6 +145,9 @@ TEST(AccountRestrictionSheetView, OnlyTheCardClosesTheSheet)
     EXPECT_TRUE(scene.sheet.isPresented()) << "the host's clearing closes it, not the button";
     scene.sheet.setRestriction(std::nullopt);
     EXPECT_FALSE(scene.sheet.isPresented());
+    EXPECT_EQ(scene.ok.count(), 1);
+    // Hidden, it takes a close (closing all windows at the app's end must not stop on it).
+    EXPECT_TRUE(dialog.close());
     EXPECT_EQ(scene.ok.count(), 1);
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 // The sheet's window. It draws in its host window's appearance (a dialog is a window
 // of its own and does not take the host's palette by itself), and it hands every
-// attempt to close it by the user or the system to the presenter.
+// attempt to close it by the user or the system to the presenter while it shows.
 class SheetDialog final : public QDialog
 {
 public:
@@ -29,6 +29,12 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override
     {
+        // A hidden sheet shows no card and has nothing to keep: refusing there would only
+        // stop whoever closes every window (the app's end) for nothing.
+        if (!isVisible()) {
+            event->accept();
+            return;
+        }
         event->ignore();
         m_onCloseAttempt();
     }

@@ -5,6 +5,7 @@
 #include "workbench/MacNavigation.h"
 #include "workbench/MainWindowPresentations.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
@@ -25,7 +26,6 @@ class MainWindowNavigation;
 class MainWindowNumberReader;
 class MainWindowToolbar;
 class MicrophoneStartFailureSheet;
-class QDialog;
 class SessionConflictSheet;
 class ViewEnvironment;
 class WorkbenchModel;
