@@ -69,6 +69,22 @@ R take(Outcome<R> &outcome)
         return std::move(*outcome.value);
 }
 
+// Runs `work` to its end, keeping its result or what it threw in `outcome`.
+template <typename R, typename Work>
+void runInto(Outcome<R> &outcome, Work &work)
+{
+    try {
+        if constexpr (std::is_void_v<R>) {
+            work();
+            outcome.value = true;
+        } else {
+            outcome.value.emplace(work());
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+}
+
 // What both kinds of hand-over hold: the target, the work and the shared outcome.
 template <typename R, typename Work>
 class Hop
@@ -103,16 +119,7 @@ public:
         QMetaObject::invokeMethod(
             this->m_target,
             [work = std::move(this->m_work), outcome = this->m_outcome, resumer, awaiting]() mutable {
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        work();
-                        outcome->value = true;
-                    } else {
-                        outcome->value.emplace(work());
-                    }
-                } catch (...) {
-                    outcome->error = std::current_exception();
-                }
+                runInto(*outcome, work);
                 resumeOn(resumer, awaiting);
             },
             Qt::QueuedConnection);

@@ -258,16 +258,7 @@ public:
     {
         ThreadHop::Resumer resumer = ThreadHop::resumerForCurrentThread();
         QThread *thread = QThread::create([work = std::move(m_work), outcome = m_outcome, resumer, awaiting]() mutable {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    work();
-                    outcome->value = true;
-                } else {
-                    outcome->value.emplace(work());
-                }
-            } catch (...) {
-                outcome->error = std::current_exception();
-            }
+            ThreadHop::runInto(*outcome, work);
             ThreadHop::resumeOn(resumer, awaiting);
         });
         thread->setObjectName(QStringLiteral("recordings"));
