@@ -108,30 +108,23 @@ void CaptionTranscript::clear()
 void CaptionTranscript::apply(const TranscriptSegmentsChange &change, const std::vector<TranscriptSegment> &current)
 {
     using Kind = TranscriptSegmentsChange::Kind;
-    const qsizetype count = qsizetype(current.size());
-    const auto within = [](qsizetype index, qsizetype end) { return index >= 0 && index < end; };
+    if (!change.fitsCopyOf(size(), qsizetype(current.size()))) {
+        assign(current);
+        return;
+    }
     switch (change.kind) {
     case Kind::inserted:
-        if (count == size() + 1 && within(change.index, count)) {
-            insert(change.index, current[size_t(change.index)]);
-            return;
-        }
-        break;
+        insert(change.index, current[size_t(change.index)]);
+        return;
     case Kind::updated:
-        if (count == size() && within(change.index, count)) {
-            replace(change.index, current[size_t(change.index)]);
-            return;
-        }
-        break;
+        replace(change.index, current[size_t(change.index)]);
+        return;
     case Kind::moved:
-        if (count == size() && within(change.index, count) && within(change.from, count)) {
-            // One change, so that a reader sees the lower of the two positions.
-            m_segments.erase(m_segments.begin() + change.from);
-            m_segments.insert(m_segments.begin() + change.index, current[size_t(change.index)]);
-            record(std::min(change.from, change.index));
-            return;
-        }
-        break;
+        // One change, so that a reader sees the lower of the two positions.
+        m_segments.erase(m_segments.begin() + change.from);
+        m_segments.insert(m_segments.begin() + change.index, current[size_t(change.index)]);
+        record(std::min(change.from, change.index));
+        return;
     case Kind::reset:
         break;
     }

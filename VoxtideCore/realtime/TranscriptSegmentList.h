@@ -21,6 +21,21 @@ struct TranscriptSegmentsChange
     qsizetype index = 0;
     qsizetype from = 0;
 
+    // Whether a copy of the list that held `copySize` segments before the change can follow
+    // it in place, the list holding `currentSize` after it. A reset never can, nor can a
+    // copy that missed a change: such a copy takes the whole list.
+    [[nodiscard]] bool fitsCopyOf(qsizetype copySize, qsizetype currentSize) const
+    {
+        const auto within = [currentSize](qsizetype position) { return position >= 0 && position < currentSize; };
+        switch (kind) {
+        case Kind::inserted: return currentSize == copySize + 1 && within(index);
+        case Kind::updated: return currentSize == copySize && within(index);
+        case Kind::moved: return currentSize == copySize && within(index) && within(from);
+        case Kind::reset: return false;
+        }
+        return false;
+    }
+
     friend bool operator==(const TranscriptSegmentsChange &, const TranscriptSegmentsChange &) = default;
 };
 

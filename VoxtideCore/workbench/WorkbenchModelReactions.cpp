@@ -162,28 +162,21 @@ void followTranscriptChange(QList<TranscriptSegment> &copy, const TranscriptSegm
                             const std::vector<TranscriptSegment> &current)
 {
     using Kind = TranscriptSegmentsChange::Kind;
-    const qsizetype count = qsizetype(current.size());
-    const auto within = [](qsizetype index, qsizetype end) { return index >= 0 && index < end; };
+    if (!change.fitsCopyOf(copy.size(), qsizetype(current.size()))) {
+        copy = QList<TranscriptSegment>(current.begin(), current.end());
+        return;
+    }
     switch (change.kind) {
     case Kind::inserted:
-        if (count == copy.size() + 1 && within(change.index, count)) {
-            copy.insert(change.index, current[size_t(change.index)]);
-            return;
-        }
-        break;
+        copy.insert(change.index, current[size_t(change.index)]);
+        return;
     case Kind::updated:
-        if (count == copy.size() && within(change.index, count)) {
-            copy[change.index] = current[size_t(change.index)];
-            return;
-        }
-        break;
+        copy[change.index] = current[size_t(change.index)];
+        return;
     case Kind::moved:
-        if (count == copy.size() && within(change.index, count) && within(change.from, count)) {
-            copy.remove(change.from);
-            copy.insert(change.index, current[size_t(change.index)]);
-            return;
-        }
-        break;
+        copy.remove(change.from);
+        copy.insert(change.index, current[size_t(change.index)]);
+        return;
     case Kind::reset:
         break;
     }
