@@ -218,7 +218,7 @@ void WorkbenchView::refresh()
     const WorkbenchSessionState &live = model().session();
 
     m_frame->showNavigation(m_navigation->navigation());
-    m_toolbar->setFinishing(liveSessionPhase(live) == LiveSessionPhase::finishing);
+    m_toolbar->setFinishing(::liveSessionPhase(live) == LiveSessionPhase::finishing);
 
     // A recording that ended closes its stop question: there is nothing left to stop.
     const bool isRecording = live.isRecording.get();
@@ -448,7 +448,7 @@ void WorkbenchView::accessTokenChanged()
 
 void WorkbenchView::requestStop()
 {
-    switch (liveSessionPhase(model().session())) {
+    switch (::liveSessionPhase(model().session())) {
     case LiveSessionPhase::capturing:
     case LiveSessionPhase::paused:
     case LiveSessionPhase::reconnecting:

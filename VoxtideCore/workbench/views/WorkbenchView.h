@@ -1,21 +1,28 @@
 #pragma once
 
+#include "auth/AccountRestriction.h"
 #include "auth/SignInReason.h"
+#include "captions/CaptionFind.h"
+#include "captions/CaptionScrollRequest.h"
 #include "model/AudioInputKind.h"
+#include "shell/LiveSessionPhase.h"
 #include "workbench/MacNavigation.h"
 #include "workbench/MainWindowPresentations.h"
+#include "workbench/WorkbenchCommandActions.h"
 
 #include <QDialog>
 #include <QMainWindow>
 #include <QPointer>
 #include <QSize>
 #include <QUrl>
+#include <QUuid>
 
 #include <QCoroTask>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 class AccountRestrictionSheet;
 class AppSession;
@@ -128,6 +135,70 @@ public:
     // no update.
     [[nodiscard]] QWidget *updateRequiredOverlay() const { return m_updateOverlay; }
 
+    // --- the live page and the captions' view state ------------------------------------
+    // (WorkbenchViewCaptions.cpp)
+    [[nodiscard]] LiveSessionPhase liveSessionPhase() const;
+    // Nothing while recording; else the account's current restriction, which keeps a new
+    // session from starting. The record button and the toolbar explain it.
+    [[nodiscard]] std::optional<AccountRestriction> restrictionBlockingStart() const;
+    // The start route: asks the application session whether a start may go ahead, then
+    // starts the live session, or asks the user to sign in first.
+    void startRecording();
+    // The record button: requestStop() while recording, else startRecording().
+    void toggleRecording();
+    // The live page, built with the window.
+    [[nodiscard]] QWidget *livePage() const { return m_livePage; }
+
+    // The find over the captions, shared by the live page and a recording's page.
+    [[nodiscard]] const CaptionFind &captionFind() const { return m_captionFind; }
+    [[nodiscard]] bool isCaptionFindPresented() const { return m_isCaptionFindPresented; }
+    // Shows the find bar and puts the keyboard focus into its field.
+    void showCaptionFind();
+    // Hides the find bar and clears the search; a recording's page resumes following.
+    void closeCaptionFind();
+    // An edit of the find field: searches `pairs` (the page's rows) for `query`.
+    void updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs);
+    // The page's rows changed: the current query runs again over them.
+    void refreshCaptionFind(std::span<const CaptionTimelinePair> pairs);
+    void findNextCaptionMatch();
+    void findPreviousCaptionMatch();
+    // Whether the live captions follow the newest line, and the recording page's captions
+    // the playing one. Both survive switching pages.
+    [[nodiscard]] bool sourceCaptionFollowing() const { return m_sourceCaptionFollowing; }
+    void setSourceCaptionFollowing(bool following);
+    [[nodiscard]] bool macDetailFollowing() const { return m_macDetailFollowing; }
+    void setMacDetailFollowing(bool following);
+    // A request to bring one caption row into view (a jump from the outline).
+    [[nodiscard]] const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const
+    {
+        return m_macCaptionScrollRequest;
+    }
+    void setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request);
+
+    // --- commands (WorkbenchViewCommands.cpp) -----------------------------------------
+    // What this window offers the menus, the menu-bar extra and the shortcuts now.
+    [[nodiscard]] WorkbenchCommandActions macCommandActions();
+    // A sheet, dialog or card is up, or an account restriction alert waits to be shown.
+    [[nodiscard]] bool isCommandModalPresented() const;
+    [[nodiscard]] const QUuid &macCommandScopeID() const { return m_macCommandScopeID; }
+    // Shows the live page: clears the search, the path and the library selection.
+    void showLive();
+    void selectMacRoute(const MacRoute &route);
+    void toggleInspector();
+    void togglePauseCommand();
+    void jumpToLatestCommand();
+    void toggleCaptionsPanelCommand();
+    [[nodiscard]] QCoro::Task<void> newNoteCommand();
+    // Whether the floating captions window is open; the captions window reports it.
+    [[nodiscard]] bool isCaptionsPanelOpen() const { return m_isCaptionsPanelOpen; }
+    void setCaptionsPanelOpen(bool open);
+    // Opens or closes the floating captions window; it arrives with that window.
+    using CaptionsPanelToggle = std::function<void(WorkbenchView &window)>;
+    void setCaptionsPanelToggle(CaptionsPanelToggle toggle);
+    // The toolbar's languages popover.
+    [[nodiscard]] bool isLanguagePopoverPresented() const { return m_isLanguagePopoverPresented; }
+    void setLanguagePopoverPresented(bool presented);
+
     // Opens a URL for the window's views (a permission error's "Open Settings"); by default
     // the desktop's handler for it.
     using URLOpener = std::function<void(const QUrl &url)>;
@@ -150,6 +221,15 @@ Q_SIGNALS:
     void windowNumberChanged(std::optional<qint64> number);
     // After the modal reading may have changed.
     void modalPresentedChanged(bool presented);
+    // After a change of the captions' view state: the find, its bar, the follow flags,
+    // the scroll request.
+    void captionViewStateChanged();
+    // The find field should take the keyboard focus.
+    void captionFindFocusRequested();
+    // After the window's command actions changed (by their equality).
+    void commandActionsChanged();
+    // After the captions window or the languages popover opened or closed.
+    void toolbarStateChanged();
 
 protected:
     bool event(QEvent *event) override;
@@ -201,6 +281,19 @@ private:
     bool m_lastRecording = false;
 
     URLOpener m_urlOpener;
+
+    QPointer<QWidget> m_livePage;
+    CaptionFind m_captionFind;
+    bool m_isCaptionFindPresented = false;
+    bool m_sourceCaptionFollowing = true;
+    bool m_macDetailFollowing = true;
+    std::optional<CaptionScrollRequest> m_macCaptionScrollRequest;
+
+    const QUuid m_macCommandScopeID = QUuid::createUuid();
+    std::optional<WorkbenchCommandActions> m_lastCommandActions;
+    bool m_isCaptionsPanelOpen = false;
+    bool m_isLanguagePopoverPresented = false;
+    CaptionsPanelToggle m_captionsPanelToggle;
 
     QPointer<QDialog> m_stopConfirmation;
     QPointer<QDialog> m_signInSheet;
