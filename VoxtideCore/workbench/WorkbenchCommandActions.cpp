@@ -8,14 +8,59 @@ bool operator==(const WorkbenchCommandActions &a, const WorkbenchCommandActions 
            && a.isCaptionsPanelOpen == b.isCaptionsPanelOpen && a.hasWorkbench == b.hasWorkbench;
 }
 
-// Placeholders until the command rules land.
-QString WorkbenchCommandActions::recordingCommandTitle() const { return {}; }
-QString WorkbenchCommandActions::pauseCommandTitle() const { return {}; }
-bool WorkbenchCommandActions::canToggleRecording() const { return false; }
-bool WorkbenchCommandActions::canTogglePause() const { return false; }
-bool WorkbenchCommandActions::canCreateNote() const { return false; }
-bool WorkbenchCommandActions::canFindInCaptions() const { return false; }
-bool WorkbenchCommandActions::canJumpToLatestCaption() const { return false; }
-bool WorkbenchCommandActions::canNavigate() const { return false; }
-bool WorkbenchCommandActions::acceptsCommands() const { return false; }
-void WorkbenchCommandActions::toggleRecording() const {}
+QString WorkbenchCommandActions::recordingCommandTitle() const
+{
+    // A session that is being stopped can no longer be stopped: the command offers the next
+    // start, disabled until the stop has finished.
+    return isRecording && !isFinishing ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+}
+
+QString WorkbenchCommandActions::pauseCommandTitle() const
+{
+    return isPaused && !isFinishing ? QStringLiteral("Resume") : QStringLiteral("Pause");
+}
+
+bool WorkbenchCommandActions::canToggleRecording() const
+{
+    // A restricted account may still stop what runs, but not start anything new.
+    return !isFinishing && !isModalPresented && (isRecording || !restrictionHelp.has_value());
+}
+
+bool WorkbenchCommandActions::canTogglePause() const
+{
+    return isRecording && !isFinishing && !isModalPresented;
+}
+
+bool WorkbenchCommandActions::canCreateNote() const
+{
+    return !isModalPresented && hasWorkbench && !restrictionHelp.has_value();
+}
+
+bool WorkbenchCommandActions::canFindInCaptions() const
+{
+    return canFind && !isModalPresented;
+}
+
+bool WorkbenchCommandActions::canJumpToLatestCaption() const
+{
+    return canJumpToLatest && !isModalPresented;
+}
+
+bool WorkbenchCommandActions::canNavigate() const
+{
+    return !isModalPresented && hasWorkbench;
+}
+
+bool WorkbenchCommandActions::acceptsCommands() const
+{
+    return !isModalPresented;
+}
+
+void WorkbenchCommandActions::toggleRecording() const
+{
+    // The command is disabled while finishing, so this does not look at it.
+    if (isRecording)
+        requestStop();
+    else
+        startRecording();
+}

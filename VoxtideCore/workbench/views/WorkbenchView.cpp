@@ -145,6 +145,8 @@ void WorkbenchView::connectModel()
              &m.session(), &m.account(), &m.library(), &m.notes()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
     connect(m_navigation, &MainWindowNavigation::changed, this, &WorkbenchView::scheduleRefresh);
+    // The follow flags decide whether "jump to the latest caption" applies.
+    connect(this, &WorkbenchView::captionViewStateChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::accessTokenChanged);
     connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
@@ -224,9 +226,19 @@ void WorkbenchView::refresh()
     const bool isRecording = live.isRecording.get();
     if (m_lastRecording && !isRecording && m_presentations.isStopConfirmationPresented)
         m_presentations.isStopConfirmationPresented = false;
+    // A new session's captions start out following the newest line.
+    if (!m_lastRecording && isRecording)
+        setSourceCaptionFollowing(true);
     m_lastRecording = isRecording;
 
     refreshPresentations();
+
+    // The menus follow the value only when what it says changed, not when its closures did.
+    WorkbenchCommandActions actions = macCommandActions();
+    if (m_lastCommandActions != actions) {
+        m_lastCommandActions = std::move(actions);
+        Q_EMIT commandActionsChanged();
+    }
 }
 
 void WorkbenchView::refreshPresentations()

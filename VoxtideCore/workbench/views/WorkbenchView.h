@@ -186,7 +186,10 @@ public:
     void selectMacRoute(const MacRoute &route);
     void toggleInspector();
     void togglePauseCommand();
-    void jumpToLatestCommand();
+    // Makes the captions on screen follow the newest line again. A command that came from a
+    // key press while a text editor has the focus moves the editor's caret to the end of its
+    // text instead, so the key keeps its text meaning there.
+    void jumpToLatestCommand(bool fromKeyPress = false);
     void toggleCaptionsPanelCommand();
     [[nodiscard]] QCoro::Task<void> newNoteCommand();
     // Whether the floating captions window is open; the captions window reports it.
