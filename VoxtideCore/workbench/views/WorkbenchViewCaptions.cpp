@@ -1,16 +1,125 @@
 #include "workbench/views/WorkbenchView.h"
 
-// Placeholders until the live page lands.
-LiveSessionPhase WorkbenchView::liveSessionPhase() const { return LiveSessionPhase::idle; }
-std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() const { return std::nullopt; }
-void WorkbenchView::startRecording() {}
-void WorkbenchView::toggleRecording() {}
-void WorkbenchView::showCaptionFind() {}
-void WorkbenchView::closeCaptionFind() {}
-void WorkbenchView::updateCaptionFind(const QString &, std::span<const CaptionTimelinePair>) {}
-void WorkbenchView::refreshCaptionFind(std::span<const CaptionTimelinePair>) {}
-void WorkbenchView::findNextCaptionMatch() {}
-void WorkbenchView::findPreviousCaptionMatch() {}
-void WorkbenchView::setSourceCaptionFollowing(bool) {}
-void WorkbenchView::setMacDetailFollowing(bool) {}
-void WorkbenchView::setMacCaptionScrollRequest(std::optional<CaptionScrollRequest>) {}
+#include "app/AppSession.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchModel.h"
+
+// The window's captions state: the live session's phase, the start route and the find over
+// the captions that the live page and a recording's page share. Every write that changes
+// what the caption views show announces captionViewStateChanged once; an unchanged write
+// announces nothing, so the pages never refresh for nothing.
+
+LiveSessionPhase WorkbenchView::liveSessionPhase() const
+{
+    return ::liveSessionPhase(m_session.model().session());
+}
+
+std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() const
+{
+    // A running session is not blocked by a restriction recorded meanwhile: that is the
+    // restriction card's business, and the session is stopped there if it must be.
+    const WorkbenchModel &m = m_session.model();
+    if (m.session().isRecording.get())
+        return std::nullopt;
+    return m.currentAccountRestriction();
+}
+
+void WorkbenchView::startRecording()
+{
+    m_session.requestStart([this](const StartPrompt &prompt) { presentSignIn(prompt.reason); });
+}
+
+void WorkbenchView::toggleRecording()
+{
+    if (m_session.model().session().isRecording.get())
+        requestStop();
+    else
+        startRecording();
+}
+
+void WorkbenchView::showCaptionFind()
+{
+    if (!m_isCaptionFindPresented) {
+        m_isCaptionFindPresented = true;
+        Q_EMIT captionViewStateChanged();
+    }
+    // Also when the bar is open already: the command puts the caret back into the field.
+    Q_EMIT captionFindFocusRequested();
+}
+
+void WorkbenchView::closeCaptionFind()
+{
+    // The search may have scrolled a recording's captions away from the playing line:
+    // closing it lets them follow playback again. The live captions keep their own flag.
+    const QList<MacDetail> &path = m_navigation->navigation().path;
+    const bool changesFollowing = m_isCaptionFindPresented && !path.isEmpty()
+                                  && path.last().kind == MacDetail::Kind::recording && !m_macDetailFollowing;
+    if (changesFollowing)
+        m_macDetailFollowing = true;
+    CaptionFind cleared = m_captionFind;
+    cleared.update(QString(), {});
+    if (!changesFollowing && !m_isCaptionFindPresented && cleared == m_captionFind)
+        return;
+    m_isCaptionFindPresented = false;
+    m_captionFind = std::move(cleared);
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs)
+{
+    CaptionFind next = m_captionFind;
+    next.update(query, pairs);
+    if (next == m_captionFind)
+        return;
+    m_captionFind = std::move(next);
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::refreshCaptionFind(std::span<const CaptionTimelinePair> pairs)
+{
+    updateCaptionFind(m_captionFind.query, pairs);
+}
+
+void WorkbenchView::findNextCaptionMatch()
+{
+    CaptionFind next = m_captionFind;
+    next.selectNextMatch();
+    if (next == m_captionFind)
+        return;
+    m_captionFind = std::move(next);
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::findPreviousCaptionMatch()
+{
+    CaptionFind next = m_captionFind;
+    next.selectPreviousMatch();
+    if (next == m_captionFind)
+        return;
+    m_captionFind = std::move(next);
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::setSourceCaptionFollowing(bool following)
+{
+    if (m_sourceCaptionFollowing == following)
+        return;
+    m_sourceCaptionFollowing = following;
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::setMacDetailFollowing(bool following)
+{
+    if (m_macDetailFollowing == following)
+        return;
+    m_macDetailFollowing = following;
+    Q_EMIT captionViewStateChanged();
+}
+
+void WorkbenchView::setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request)
+{
+    if (m_macCaptionScrollRequest == request)
+        return;
+    m_macCaptionScrollRequest = std::move(request);
+    Q_EMIT captionViewStateChanged();
+}
