@@ -11,6 +11,14 @@
 //   UnchangedRead: a read of a transcript that has not changed.
 // The figures to compare: FullPairing against 30 ms, AppendedSegment at 1,000 and at
 // 18,000 segments against 50 µs each.
+//
+// Finding in the same lecture as rows: 9,000 rows (18,000 segments), each an English source
+// line with a Spanish or a Chinese translation, accents here and there.
+//   FindKeystroke/N: one keystroke in the find field, the query growing from N − 1 to N
+//     letters ("s", "sa", … "sabidur"), searched over all rows. Against 10 ms.
+//   FindFirstKeystroke: the first letter typed after find opens, when no row's text has
+//     been folded yet. Against 10 ms.
+#include "captions/CaptionFind.h"
 #include "captions/CaptionPairsCache.h"
 
 #include <benchmark/benchmark.h>
@@ -100,8 +108,83 @@ void UnchangedRead(benchmark::State &state)
         benchmark::DoNotOptimize(cache.pairs(transcript, LanguageCode::spanish).data());
 }
 
+// A row of the find lecture: sentences of lecture length, an accented or a Chinese
+// translation, and now and then the word the keystrokes spell out.
+CaptionTimelinePair findRow(int n)
+{
+    static const QString sources[] = {
+        QStringLiteral("The naïve model of the café economy assumes every buyer knows every price in advance"),
+        QStringLiteral("So when we look at the second derivative here, the curvature tells us where it bends"),
+        QStringLiteral("Remember that the exam covers chapters four through seven, including the résumé task"),
+    };
+    static const QString spanish[] = {
+        QStringLiteral("El modelo ingenuo de la economía del café supone que cada comprador conoce los precios"),
+        QStringLiteral("Así que cuando miramos la segunda derivada aquí, la curvatura nos dice dónde se dobla"),
+        QStringLiteral("La sabiduría popular dice que el examen cubre los capítulos cuatro a siete, también"),
+    };
+    static const QString chinese[] = {
+        QStringLiteral("咖啡经济的朴素模型假设每个买家都提前知道每个价格"),
+        QStringLiteral("所以当我们看这里的二阶导数时，曲率告诉我们它在哪里弯曲"),
+        QStringLiteral("请记住，考试涵盖第四章到第七章，包括简历任务"),
+    };
+    CaptionTimelinePair row;
+    row.id = QStringLiteral("seg-%1").arg(n);
+    row.startMs = n * captionSpacingMs;
+    TranscriptSegment source;
+    source.id = row.id;
+    source.text = sources[n % 3] + QStringLiteral(" (%1)").arg(n);
+    row.source = source;
+    TranscriptSegment translation;
+    translation.id = row.id + QStringLiteral(":translation");
+    translation.text = n % 2 == 0 ? spanish[n % 3] : chinese[n % 3];
+    row.translation = translation;
+    return row;
+}
+
+std::vector<CaptionTimelinePair> findLecture()
+{
+    std::vector<CaptionTimelinePair> rows;
+    for (int n = 0; n < 9000; ++n)
+        rows.push_back(findRow(n));
+    return rows;
+}
+
+void FindKeystroke(benchmark::State &state)
+{
+    static const QString word = QStringLiteral("Sabiduría");
+    const std::vector<CaptionTimelinePair> rows = findLecture();
+    const auto letters = qsizetype(state.range(0));
+    const QString before = word.left(letters - 1);
+    const QString query = word.left(letters);
+    CaptionFind find;
+    for (auto _ : state) {
+        state.PauseTiming();
+        find.update(before, rows);
+        state.ResumeTiming();
+        find.update(query, rows);
+        benchmark::DoNotOptimize(find.matchIDs.data());
+    }
+    state.counters["rows"] = double(rows.size());
+    state.counters["matches"] = double(find.matchIDs.size());
+}
+
+void FindFirstKeystroke(benchmark::State &state)
+{
+    const std::vector<CaptionTimelinePair> rows = findLecture();
+    for (auto _ : state) {
+        CaptionFind find;
+        find.update(QStringLiteral("s"), rows);
+        benchmark::DoNotOptimize(find.matchIDs.data());
+        state.PauseTiming();
+        find = {}; // let go of the folded rows untimed
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
 BENCHMARK(FullPairing)->Unit(benchmark::kMillisecond);
 BENCHMARK(AppendedSegment)->Arg(1000)->Arg(18000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(UnchangedRead);
+BENCHMARK(FindKeystroke)->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindFirstKeystroke)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "model/LanguageCode.h"
 
 #include <QString>
+#include <QStringView>
 
 class AppPreferences;
 
@@ -19,6 +20,9 @@ struct CaptionStyle
     friend bool operator==(const CaptionStyle &, const CaptionStyle &) = default;
 
     [[nodiscard]] static CaptionStyle fromPreferences(const AppPreferences &preferences);
+    // Whether a change of the preference under `preferenceKey` (AppPreferences::changed)
+    // can change the style: a view that draws by the style rebuilds it on these.
+    [[nodiscard]] static bool dependsOn(QStringView preferenceKey);
 };
 
 // "01:05" for 65,432 ms; minutes are not wrapped into hours ("100:00"); a negative start
