@@ -1,0 +1,159 @@
+// The copy button: what it puts on the clipboard, its "Copied" confirmation and how long that
+// stays, with screenshots of both labels in light and dark.
+
+#include "support/ScreenshotStage.h"
+
+#include "shell/views/AccessibilityAnnouncement.h"
+#include "shell/views/MacCopyButton.h"
+#include "workbench/WorkbenchButtonMetrics.h"
+#include "workbench/views/WorkbenchButton.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+const QString help = s("Copy the outline as Markdown");
+
+// The darkest (light) or lightest (dark) grey in a rectangle of the window: where ink was drawn.
+int strongestInk(const QImage &image, QRectF area, bool dark)
+{
+    int best = dark ? 0 : 255;
+    const QRect pixels = QRectF(area.topLeft() * ScreenshotStage::scale, area.size() * ScreenshotStage::scale)
+                             .toRect()
+                             .intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int level = qGray(image.pixel(x, y));
+            best = dark ? std::max(best, level) : std::min(best, level);
+        }
+    return best;
+}
+
+struct Scene
+{
+    ScreenshotStage stage{QSize(160, 60)};
+    int builds = 0;
+    MacCopyButton *button = new MacCopyButton(help, [this] {
+        ++builds;
+        return s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (%1)").arg(builds);
+    });
+
+    Scene() { stage.setContent(button); }
+
+    // Waits until the label has faded all the way.
+    [[nodiscard]] bool settled() const
+    {
+        return QTest::qWaitFor([&] { return button->copiedOpacity() == (button->showsCopied() ? 1.0 : 0.0); }, 5000);
+    }
+};
+
+} // namespace
+
+TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
+{
+    Scene scene;
+    scene.stage.window().show();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->setText(s("left over"));
+
+    EXPECT_EQ(scene.button->button().toolTip(), help);
+    EXPECT_EQ(scene.button->button().accessibleName(), help);
+    EXPECT_FALSE(scene.button->showsCopied()) << "a button never clicked shows Copy";
+    EXPECT_EQ(scene.builds, 0) << "the text is built only when copied";
+    QTest::qWait(50);
+    EXPECT_EQ(scene.button->copiedOpacity(), 0.0);
+
+    QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
+    EXPECT_EQ(scene.builds, 1);
+    EXPECT_EQ(clipboard->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (1)"));
+    EXPECT_FALSE(clipboard->mimeData()->hasHtml()) << "plain text only";
+    EXPECT_TRUE(scene.button->showsCopied());
+    EXPECT_EQ(scene.button->copies(), 1);
+    const QWidget *region = accessibilityAnnouncementRegion(&scene.stage.window());
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->accessibleName(), s("Copied"));
+    EXPECT_TRUE(scene.settled());
+
+    // The keyboard copies as well, and the second copy takes the text built then.
+    scene.button->button().setFocus();
+    QTest::keyClick(&scene.button->button(), Qt::Key_Space);
+    EXPECT_EQ(scene.button->copies(), 2);
+    EXPECT_EQ(clipboard->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (2)"));
+}
+
+TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)
+{
+    Scene scene;
+    scene.stage.window().show();
+    constexpr int duration = 400;
+    scene.button->setCopiedDuration(duration);
+
+    QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
+    QTest::qWait(duration / 2);
+    QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
+    EXPECT_TRUE(scene.button->showsCopied());
+    EXPECT_EQ(scene.button->copies(), 2);
+
+    // A timer kept from the first click would end the confirmation half a duration early.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scene.button->showsCopied(); }, 10000));
+    EXPECT_GE(sinceSecond.elapsed(), duration);
+    EXPECT_TRUE(scene.settled());
+    EXPECT_EQ(scene.button->copiedOpacity(), 0.0);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (2)"));
+}
+
+TEST(CopyButtonView, TheRealConfirmationLastsOneAndAHalfSeconds)
+{
+    EXPECT_EQ(MacCopyButton::copiedDurationMs, 1500);
+}
+
+TEST(CopyButtonView, ScreenshotsOfCopyAndCopiedInLightAndDarkKeepOneWidth)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
+        Scene scene;
+        scene.stage.desktop().setReduceMotion(reduceMotion);
+        const QSize size = scene.button->button().size();
+        EXPECT_GT(size.width(), scene.button->button().fontMetrics().horizontalAdvance(s("Copied")));
+        for (const bool copied : {false, true}) {
+            if (copied) {
+                scene.button->setCopiedDuration(60 * 60 * 1000);
+                QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
+            }
+            ASSERT_TRUE(scene.settled());
+            for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+                const bool dark = appearance == Appearance::dark;
+                const QString name = s(copied ? "copy-button-copied" : "copy-button")
+                                     + (reduceMotion ? s("-reduced-motion") : QString());
+                const QImage image = scene.stage.shoot(name, appearance);
+                EXPECT_EQ(scene.button->button().size(), size) << "the button does not jump";
+                EXPECT_TRUE(scene.button->button().isEnabled());
+                // The symbol and the label drawn in the label colour inside the outline.
+                const QRect box(scene.button->button().mapTo(&scene.stage.window(), QPoint(0, 0)), size);
+                const int ink = strongestInk(image, QRectF(box).adjusted(4, 4, -4, -4), dark);
+                EXPECT_TRUE(dark ? ink > 180 : ink < 80) << "label ink " << ink;
+                // Only the wider label reaches its right end: "Copy" leaves room there.
+                const double padding = WorkbenchButtonMetrics::padding(ControlSize::small).horizontal;
+                const QRectF tail(box.right() + 1 - padding - 5, box.top() + 4, 4, box.height() - 8);
+                const int tailInk = strongestInk(image, tail, dark);
+                if (copied)
+                    EXPECT_TRUE(dark ? tailInk > 150 : tailInk < 110) << "Copied reaches the end " << tailInk;
+                else
+                    EXPECT_TRUE(dark ? tailInk < 90 : tailInk > 170) << "Copy leaves room " << tailInk;
+            }
+        }
+    }
+}
