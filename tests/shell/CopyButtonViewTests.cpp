@@ -25,21 +25,6 @@ QString s(const char *text)
 
 const QString help = s("Copy the outline as Markdown");
 
-// The darkest (light) or lightest (dark) grey in a rectangle of the window: where ink was drawn.
-int strongestInk(const QImage &image, QRectF area, bool dark)
-{
-    int best = dark ? 0 : 255;
-    const QRect pixels = QRectF(area.topLeft() * ScreenshotStage::scale, area.size() * ScreenshotStage::scale)
-                             .toRect()
-                             .intersected(image.rect());
-    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
-        for (int x = pixels.left(); x <= pixels.right(); ++x) {
-            const int level = qGray(image.pixel(x, y));
-            best = dark ? std::max(best, level) : std::min(best, level);
-        }
-    return best;
-}
-
 struct Scene
 {
     ScreenshotStage stage{QSize(160, 60)};
@@ -143,12 +128,12 @@ TEST(CopyButtonView, ScreenshotsOfCopyAndCopiedInLightAndDarkKeepOneWidth)
                 EXPECT_TRUE(scene.button->button().isEnabled());
                 // The symbol and the label drawn in the label colour inside the outline.
                 const QRect box(scene.button->button().mapTo(&scene.stage.window(), QPoint(0, 0)), size);
-                const int ink = strongestInk(image, QRectF(box).adjusted(4, 4, -4, -4), dark);
+                const int ink = ScreenshotStage::strongestInk(image, QRectF(box).adjusted(4, 4, -4, -4), dark);
                 EXPECT_TRUE(dark ? ink > 180 : ink < 80) << "label ink " << ink;
                 // Only the wider label reaches its right end: "Copy" leaves room there.
                 const double padding = WorkbenchButtonMetrics::padding(ControlSize::small).horizontal;
                 const QRectF tail(box.right() + 1 - padding - 5, box.top() + 4, 4, box.height() - 8);
-                const int tailInk = strongestInk(image, tail, dark);
+                const int tailInk = ScreenshotStage::strongestInk(image, tail, dark);
                 if (copied)
                     EXPECT_TRUE(dark ? tailInk > 150 : tailInk < 110) << "Copied reaches the end " << tailInk;
                 else

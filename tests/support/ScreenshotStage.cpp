@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 ScreenshotStage::ScreenshotStage(QSize size)
     : m_window(std::make_unique<QWidget>())
     , m_environment(std::make_unique<ViewEnvironment>(m_desktop))
@@ -50,6 +52,20 @@ QColor ScreenshotStage::colorAt(const QImage &image, QPointF point)
 {
     const QPoint pixel = (point * image.devicePixelRatio()).toPoint();
     return image.pixelColor(pixel);
+}
+
+int ScreenshotStage::strongestInk(const QImage &image, QRectF area, bool dark)
+{
+    int best = dark ? 0 : 255;
+    const qreal ratio = image.devicePixelRatio();
+    const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toRect().intersected(image.rect());
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const int level = qGray(image.pixel(x, y));
+            best = dark ? std::max(best, level) : std::min(best, level);
+        }
+    }
+    return best;
 }
 
 QString ScreenshotStage::directory()

@@ -38,6 +38,9 @@ public:
 
     // The colour at a point of the window, in the window's own coordinates.
     [[nodiscard]] static QColor colorAt(const QImage &image, QPointF point);
+    // The darkest grey (light appearance) or the lightest (dark) in a rectangle of the
+    // window, in the window's own coordinates: where ink was drawn.
+    [[nodiscard]] static int strongestInk(const QImage &image, QRectF area, bool dark);
 
     // Where the files go.
     [[nodiscard]] static QString directory();
