@@ -1,1 +1,443 @@
-#include <gtest/gtest.h>
+// The main window's toolbar: the recording controls and clock of the leading group, the
+// way back to a running recording, and the trailing items with the languages popover.
+
+#include "workbench/MainWindowTestSupport.h"
+
+#include "audio/views/AudioSourceMenu.h"
+#include "settings/views/TranslationSettingsForm.h"
+#include "shell/views/FinishingIndicator.h"
+#include "shell/views/MacRecordingClock.h"
+#include "shell/views/MainWindowPrimaryItems.h"
+#include "shell/views/MainWindowRecordingControls.h"
+#include "shell/views/MainWindowToolbar.h"
+#include "shell/views/RecordingDot.h"
+#include "shell/views/RollingClockText.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/views/WorkbenchButton.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+
+using namespace MainWindowTest;
+
+namespace {
+
+// --- the clock on its own ----------------------------------------------------------
+
+TEST(MacRecordingClockView, ShowsTheTimeTheMarkAndAnimatesOnlyWhileCountingOnScreen)
+{
+    ScreenshotStage stage(QSize(140, 40));
+    auto *clock = new MacRecordingClock;
+    stage.setContent(clock);
+    stage.window().show();
+    using Mark = MacRecordingClock::Indicator;
+    const struct
+    {
+        LiveSessionPhase phase;
+        qint64 elapsedMs;
+        const char *text;
+        const char *spoken;
+        Mark mark;
+        bool dotActive;
+        bool textActive;
+    } cases[] = {
+        {LiveSessionPhase::idle, 0, "00:00", "Elapsed time 00:00", Mark::none, false, false},
+        {LiveSessionPhase::capturing, 4'530'000, "75:30", "Elapsed time 75:30", Mark::recordingDot, true, true},
+        {LiveSessionPhase::capturing, -5'000, "00:00", "Elapsed time 00:00", Mark::recordingDot, true, true},
+        {LiveSessionPhase::capturing, 999, "00:00", "Elapsed time 00:00", Mark::recordingDot, true, true},
+        {LiveSessionPhase::paused, 61'000, "Paused", "Paused at 01:01", Mark::pausedDot, false, false},
+        {LiveSessionPhase::reconnecting, 125'500, "02:05", "Elapsed time 02:05", Mark::reconnecting, false, true},
+        {LiveSessionPhase::finishing, 3'000, "00:03", "Elapsed time 00:03", Mark::none, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        clock->setState(c.phase, c.elapsedMs);
+        EXPECT_EQ(clock->text(), s(c.text));
+        EXPECT_EQ(clock->clockText()->text(), s(c.text));
+        EXPECT_EQ(clock->accessibleName(), s(c.spoken));
+        EXPECT_EQ(clock->indicator(), c.mark);
+        EXPECT_EQ(clock->dot()->isVisibleTo(clock), c.mark == Mark::recordingDot || c.mark == Mark::pausedDot);
+        EXPECT_EQ(clock->isDotActive(), c.dotActive);
+        EXPECT_EQ(clock->isTextActive(), c.textActive);
+    }
+
+    // Under Reduce Motion, or with the window off screen, nothing moves.
+    clock->setState(LiveSessionPhase::capturing, 10'000);
+    stage.desktop().setReduceMotion(true);
+    EXPECT_FALSE(clock->isDotActive());
+    EXPECT_FALSE(clock->isTextActive());
+    stage.desktop().setReduceMotion(false);
+    EXPECT_TRUE(clock->isDotActive());
+    stage.environment().setWindowOnScreen(false);
+    EXPECT_FALSE(clock->isDotActive());
+    EXPECT_FALSE(clock->isTextActive());
+}
+
+// --- the toolbar of a window -------------------------------------------------------
+
+class ToolbarView : public WindowTest
+{
+protected:
+    [[nodiscard]] MainWindowRecordingControls &controls()
+    {
+        auto *controls = window->findChild<MainWindowRecordingControls *>();
+        EXPECT_NE(controls, nullptr);
+        return *controls;
+    }
+    [[nodiscard]] MainWindowPrimaryItems &items()
+    {
+        auto *items = window->findChild<MainWindowPrimaryItems *>();
+        EXPECT_NE(items, nullptr);
+        return *items;
+    }
+
+    void setPhase(LiveSessionPhase phase, qint64 elapsedMs = 0)
+    {
+        WorkbenchSessionState &live = model().session();
+        live.isRecording.set(phase != LiveSessionPhase::idle);
+        live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
+        live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
+        live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
+        live.elapsedMs.set(elapsedMs);
+        settle();
+    }
+
+    void openRecordingDetail()
+    {
+        window->navigation().push(MacDetail::recording(s("rec-1")));
+        settle();
+    }
+
+    // The toolbar as a person sees it, `<name>-light.png` or `<name>-dark.png`.
+    QImage shootToolbar(const QString &name, Appearance appearance)
+    {
+        desktop.setAppearance(appearance);
+        settle();
+        // Once the label's change and the digits' roll have played.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto still = [](const MacRecordingClock *clock) {
+                    return !clock->isVisible() || !clock->clockText()->isRolling();
+                };
+                return controls().findChildren<QLabel *>().isEmpty() && still(controls().clock())
+                    && still(controls().returnClock());
+            },
+            5000));
+        QWidget *toolbar = window->findChild<MainWindowToolbar *>();
+        QImage image((QSizeF(toolbar->size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(Qt::transparent);
+        toolbar->render(&image);
+        QDir().mkpath(ScreenshotStage::directory());
+        image.save(QDir(ScreenshotStage::directory())
+                       .filePath(name + (appearance == Appearance::dark ? s("-dark.png") : s("-light.png"))));
+        return image;
+    }
+
+    // Where a widget of the toolbar sits in the window.
+    [[nodiscard]] QRect frameOf(const QWidget &widget) const
+    {
+        return {widget.mapTo(window.get(), QPoint(0, 0)), widget.size()};
+    }
+};
+
+using Tint = StartStopButtonLook::Tint;
+
+TEST_F(ToolbarView, TheLeadingGroupFollowsThePhaseOnTheLivePage)
+{
+    const struct
+    {
+        const char *name;
+        LiveSessionPhase phase;
+        qint64 elapsedMs;
+        const char *label;   // empty: the finishing indicator
+        const char *symbol;
+        Tint tint;
+        bool enabled;
+        const char *help;
+        const char *spoken;
+        bool pauseShown;
+        const char *clockHelp;
+    } cases[] = {
+        {"toolbar-idle", LiveSessionPhase::idle, 0, "Start", "record.circle", Tint::ink, true,
+         "Start recording (Ctrl+R)", "Start recording", false, "Elapsed recording time"},
+        {"toolbar-capturing", LiveSessionPhase::capturing, 754'000, "Stop", "stop.fill", Tint::recordingRed, true,
+         "Stop recording (Ctrl+R)", "Stop recording", true, "Elapsed recording time"},
+        {"toolbar-paused", LiveSessionPhase::paused, 754'000, "Stop", "stop.fill", Tint::recordingRed, true,
+         "Stop recording (Ctrl+R)", "Stop recording", true, "Translation is paused"},
+        {"toolbar-reconnecting", LiveSessionPhase::reconnecting, 4'530'000, "Stop", "stop.fill", Tint::recordingRed,
+         true, "Stop recording (Ctrl+R)", "Stop recording", true, "Reconnecting to the translation service"},
+        {"toolbar-finishing", LiveSessionPhase::finishing, 754'000, "", "", Tint::secondary, false,
+         "Waiting for the last captions and the AI outline", "Finishing the recording", false,
+         "Elapsed recording time"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setPhase(c.phase, c.elapsedMs);
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            const QImage image = shootToolbar(s(c.name), appearance);
+            WorkbenchButton *button = controls().startStopButton();
+            ASSERT_TRUE(button->isVisible());
+            EXPECT_EQ(button->objectName(), s("start-stop-recording"));
+            EXPECT_EQ(button->text(), s(c.label));
+            EXPECT_EQ(button->symbol(), s(c.symbol));
+            EXPECT_EQ(controls().startStopFinishing()->isVisible(), *c.label == 0);
+            EXPECT_EQ(controls().startStopLook().tint, c.tint);
+            EXPECT_EQ(button->isEnabled(), c.enabled);
+            EXPECT_EQ(button->toolTip(), s(c.help));
+            EXPECT_EQ(button->accessibleName(), s(c.spoken));
+            EXPECT_EQ(controls().pauseButton()->isVisible(), c.pauseShown);
+            EXPECT_FALSE(controls().returnButton()->isVisible());
+
+            MacRecordingClock *clock = controls().clock();
+            EXPECT_TRUE(clock->isVisible());
+            EXPECT_EQ(clock->phase(), c.phase);
+            EXPECT_EQ(clock->elapsedMs(), c.elapsedMs);
+            EXPECT_EQ(clock->toolTip(), s(c.clockHelp));
+
+            // The group sits at the leading edge, its button vertically centred in the bar.
+            const QRect frame = frameOf(*button);
+            EXPECT_LT(frame.left(), 40);
+            EXPECT_NEAR(frame.center().y(), MainWindowToolbar::barHeight / 2, 2);
+            // Red while a recording runs: the button's middle is mostly red.
+            if (c.tint == Tint::recordingRed) {
+                const QColor middle = ScreenshotStage::colorAt(image, QPointF(frame.left() + 4, frame.center().y()));
+                EXPECT_GT(middle.red(), middle.green() + 80) << middle.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(ToolbarView, ThePauseButtonSaysWhatItWillDoAndTogglesThePause)
+{
+    setPhase(LiveSessionPhase::capturing, 10'000);
+    WorkbenchButton *pause = controls().pauseButton();
+    EXPECT_EQ(pause->objectName(), s("pause-resume-translation"));
+    EXPECT_EQ(pause->text(), s("Pause"));
+    EXPECT_EQ(pause->symbol(), s("pause.fill"));
+    EXPECT_EQ(pause->toolTip(), s("Pause (Ctrl+Shift+P)"));
+    EXPECT_EQ(pause->accessibleName(), s("Pause recording and translation"));
+
+    pause->click();
+    settle();
+    EXPECT_TRUE(model().session().isTranslationPaused.get());
+    EXPECT_EQ(controls().clock()->text(), s("Paused"));
+    EXPECT_EQ(pause->text(), s("Resume"));
+    EXPECT_EQ(pause->symbol(), s("play.fill"));
+    EXPECT_EQ(pause->toolTip(), s("Resume (Ctrl+Shift+P)"));
+    EXPECT_EQ(pause->accessibleName(), s("Resume recording and translation"));
+    EXPECT_EQ(controls().clock()->indicator(), MacRecordingClock::Indicator::pausedDot);
+    EXPECT_FALSE(controls().clock()->isDotActive());
+
+    // A pause outranks a reconnect.
+    model().session().isReconnecting.set(true);
+    settle();
+    EXPECT_EQ(controls().clock()->text(), s("Paused"));
+    EXPECT_EQ(controls().clock()->toolTip(), s("Translation is paused"));
+}
+
+TEST_F(ToolbarView, ARestrictionKeepsTheStartButtonDisabledAndExplainsWhy)
+{
+    const AccountRestriction restriction = AccountRestriction::make(AccountRestriction::Kind::suspended);
+    model().account().accountRestrictions.modify(
+        [&](AccountRestrictionState &state) { (void)state.record(restriction); });
+    settle();
+    WorkbenchButton *button = controls().startStopButton();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), restriction.titleAndReason());
+    EXPECT_EQ(button->accessibleName(), s("Start recording"));
+    EXPECT_EQ(button->text(), s("Start"));
+}
+
+TEST_F(ToolbarView, AwayFromTheLivePageOnlyAButtonBackToTheRecordingShows)
+{
+    // Not recording: the leading group is empty away from the live page.
+    openRecordingDetail();
+    ASSERT_FALSE(window->navigation().navigation().isShowingLivePage());
+    EXPECT_FALSE(controls().startStopButton()->isVisible());
+    EXPECT_FALSE(controls().clock()->isVisible());
+    EXPECT_FALSE(controls().returnButton()->isVisible());
+
+    const struct
+    {
+        const char *name;
+        LiveSessionPhase phase;
+        const char *help;
+        const char *spoken;
+    } cases[] = {
+        {"capturing", LiveSessionPhase::capturing, "Return to the live recording", "Return to live recording, 101:05"},
+        {"paused", LiveSessionPhase::paused, "Return to the paused recording", "Return to paused recording, 101:05"},
+        {"reconnecting", LiveSessionPhase::reconnecting, "Return to the recording while it reconnects",
+         "Return to the recording, reconnecting"},
+        {"finishing", LiveSessionPhase::finishing, "Return to the recording while it finishes",
+         "Return to the recording, finishing"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setPhase(c.phase, 6'065'000);
+        WorkbenchButton *back = controls().returnButton();
+        ASSERT_TRUE(back->isVisible());
+        EXPECT_FALSE(controls().startStopButton()->isVisible());
+        EXPECT_FALSE(controls().pauseButton()->isVisible());
+        EXPECT_FALSE(controls().clock()->isVisible());
+        EXPECT_EQ(back->toolTip(), s(c.help));
+        EXPECT_EQ(back->accessibleName(), s(c.spoken));
+        const bool finishing = c.phase == LiveSessionPhase::finishing;
+        EXPECT_EQ(controls().returnFinishing()->isVisible(), finishing);
+        EXPECT_EQ(controls().returnClock()->isVisible(), !finishing);
+        if (!finishing) {
+            EXPECT_EQ(controls().returnClock()->phase(), c.phase);
+        }
+        // The whole label fits the button.
+        const QWidget *label = finishing ? static_cast<QWidget *>(controls().returnFinishing())
+                                         : static_cast<QWidget *>(controls().returnClock());
+        EXPECT_TRUE(back->rect().contains(QRect(label->mapTo(back, QPoint(0, 0)), label->size())));
+    }
+
+    setPhase(LiveSessionPhase::capturing, 6'065'000);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark})
+        (void)shootToolbar(s("toolbar-return-to-recording"), appearance);
+
+    // Back on the live page, with the inspector as it was.
+    window->navigation().setInspectorPresented(false);
+    window->navigation().setSearchText(s("  "));
+    settle();
+    controls().returnButton()->click();
+    settle();
+    const MacNavigation &navigation = window->navigation().navigation();
+    EXPECT_TRUE(navigation.isShowingLivePage());
+    EXPECT_EQ(navigation.librarySelection, std::nullopt);
+    EXPECT_TRUE(navigation.searchText.isEmpty());
+    EXPECT_FALSE(navigation.isInspectorPresented);
+    EXPECT_TRUE(controls().startStopButton()->isVisible());
+    EXPECT_FALSE(controls().returnButton()->isVisible());
+}
+
+TEST_F(ToolbarView, TheStartStopLabelFadesUnderReduceMotionAndIsReplacedOtherwise)
+{
+    EXPECT_EQ(controls().lastLabelTransition(), std::nullopt);
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_EQ(controls().lastLabelTransition(), MainWindowRecordingControls::LabelTransition::symbolReplace);
+
+    desktop.setReduceMotion(true);
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_EQ(controls().lastLabelTransition(), MainWindowRecordingControls::LabelTransition::opacity);
+    // The fading picture of the old label goes away, and the button takes clicks again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return controls().findChildren<QLabel *>().isEmpty(); }, 5000));
+    EXPECT_EQ(controls().startStopButton()->text(), s("Start"));
+}
+
+TEST_F(ToolbarView, TheTrailingItemsShowOnTheLivePageAndTheInspectorToggleAlways)
+{
+    MainWindowPrimaryItems &trailing = items();
+    EXPECT_TRUE(trailing.audioSourceMenu()->isVisible());
+    EXPECT_TRUE(trailing.captionsToggle()->isVisible());
+    EXPECT_TRUE(trailing.languagesButton()->isVisible());
+    EXPECT_TRUE(trailing.inspectorToggle()->isVisible());
+    // In this order, at the trailing edge.
+    const int audio = frameOf(*trailing.audioSourceMenu()->button()).left();
+    const int captions = frameOf(*trailing.captionsToggle()).left();
+    const int languages = frameOf(*trailing.languagesButton()).left();
+    const QRect inspector = frameOf(*trailing.inspectorToggle());
+    EXPECT_LT(audio, captions);
+    EXPECT_LT(captions, languages);
+    EXPECT_LT(languages, inspector.left());
+    EXPECT_GT(inspector.right(), window->width() - 40);
+
+    EXPECT_EQ(trailing.captionsToggle()->symbol(), s("pip"));
+    EXPECT_EQ(trailing.captionsToggle()->toolTip(), s("Show the captions in a floating window (Ctrl+Alt+F)"));
+    EXPECT_EQ(trailing.captionsToggle()->accessibleName(), s("Show floating captions"));
+    window->setCaptionsPanelOpen(true);
+    settle();
+    EXPECT_EQ(trailing.captionsToggle()->toolTip(), s("Hide the floating captions (Ctrl+Alt+F)"));
+    EXPECT_EQ(trailing.captionsToggle()->accessibleName(), s("Hide floating captions"));
+
+    EXPECT_EQ(trailing.inspectorToggle()->symbol(), s("sidebar.trailing"));
+    EXPECT_EQ(trailing.inspectorToggle()->toolTip(), s("Show or hide the inspector (Ctrl+Alt+I)"));
+    EXPECT_EQ(trailing.inspectorToggle()->accessibleName(), s("Hide inspector"));
+    trailing.inspectorToggle()->click();
+    settle();
+    EXPECT_FALSE(window->navigation().navigation().isInspectorPresented);
+    EXPECT_EQ(trailing.inspectorToggle()->accessibleName(), s("Show inspector"));
+
+    openRecordingDetail();
+    EXPECT_FALSE(trailing.audioSourceMenu()->isVisible());
+    EXPECT_FALSE(trailing.captionsToggle()->isVisible());
+    EXPECT_FALSE(trailing.languagesButton()->isVisible());
+    EXPECT_TRUE(trailing.inspectorToggle()->isVisible());
+}
+
+TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileRecording)
+{
+    model().capture().sourceLanguage.set(LanguageCode::english);
+    model().capture().selectedOutput.set(LanguageCode::mandarin);
+    settle();
+    MainWindowPrimaryItems &trailing = items();
+    WorkbenchButton *button = trailing.languagesButton();
+    EXPECT_EQ(button->objectName(), s("target-language-drawer"));
+    EXPECT_EQ(button->text(), s("EN \u2192 普通话"));
+    EXPECT_EQ(button->toolTip(), s("Languages and glossary"));
+    EXPECT_EQ(button->accessibleName(),
+              s("Languages: ") + nativeName(LanguageCode::english) + s(" to ") + nativeName(LanguageCode::mandarin));
+    EXPECT_TRUE(button->isEnabled());
+
+    button->click();
+    settle();
+    EXPECT_TRUE(window->isLanguagePopoverPresented());
+    QWidget *popover = trailing.languagePopover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), MainWindowPrimaryItems::popoverWidth);
+    EXPECT_TRUE(trailing.languageForm()->isEnabled());
+    // Below the button, around its middle.
+    const QRect anchor(button->mapToGlobal(QPoint(0, 0)), button->size());
+    EXPECT_GE(popover->geometry().top(), anchor.bottom());
+    EXPECT_LT(popover->geometry().top(), anchor.bottom() + 12);
+    EXPECT_TRUE(popover->geometry().left() <= anchor.center().x() && anchor.center().x() <= popover->geometry().right());
+    // Over the window, though the button is near its edge.
+    EXPECT_LE(popover->geometry().right(), window->frameGeometry().right());
+    const QRect form(trailing.languageForm()->mapTo(popover, QPoint(0, 0)), trailing.languageForm()->size());
+    EXPECT_EQ(form.left(), MainWindowPrimaryItems::popoverPadding);
+    EXPECT_EQ(popover->width() - form.right() - 1, MainWindowPrimaryItems::popoverPadding);
+
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        desktop.setAppearance(appearance);
+        settle();
+        // The window's top with the popover where the window system puts it.
+        const QSize size(window->width(), 520);
+        QImage image((QSizeF(size) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(Qt::transparent);
+        window->render(&image, QPoint(), QRegion(QRect(QPoint(0, 0), size)));
+        QPainter painter(&image);
+        popover->render(&painter, window->mapFromGlobal(popover->mapToGlobal(QPoint(0, 0))), QRegion(),
+                        QWidget::DrawChildren);
+        painter.end();
+        QDir().mkpath(ScreenshotStage::directory());
+        image.save(QDir(ScreenshotStage::directory())
+                       .filePath(s("toolbar-language-popover") + (appearance == Appearance::dark ? s("-dark.png")
+                                                                                              : s("-light.png"))));
+    }
+
+    // A recording started meanwhile (by its shortcut) locks the form and the button.
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_FALSE(trailing.languageForm()->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+
+    // Escape closes it, and the window hears of it.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(popover, &escape);
+    settle();
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_FALSE(window->isLanguagePopoverPresented());
+
+    // The window's flag opens and closes it too.
+    setPhase(LiveSessionPhase::idle);
+    window->setLanguagePopoverPresented(true);
+    settle();
+    EXPECT_TRUE(popover->isVisible());
+    window->setLanguagePopoverPresented(false);
+    settle();
+    EXPECT_FALSE(popover->isVisible());
+}
+
+} // namespace

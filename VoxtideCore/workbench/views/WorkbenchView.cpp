@@ -10,6 +10,8 @@
 #include "shell/LiveSessionPhase.h"
 #include "shell/views/MainWindowBannerColumn.h"
 #include "shell/views/MainWindowNumberReader.h"
+#include "shell/views/MainWindowPrimaryItems.h"
+#include "shell/views/MainWindowRecordingControls.h"
 #include "shell/views/MainWindowToolbar.h"
 #include "shell/views/StopRecordingConfirmation.h"
 #include "shell/views/WorkbenchShellFrame.h"
@@ -111,6 +113,8 @@ void WorkbenchView::build()
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
+    setRecordingControls(new MainWindowRecordingControls(*this));
+    setPrimaryToolbarItems(new MainWindowPrimaryItems(*this));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_numberReader = new MainWindowNumberReader(

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "audio/MicrophoneDevice.h"
+#include "model/AudioInputKind.h"
+
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+class WorkbenchButton;
+class WorkbenchModel;
+
+// One row of a microphone picker: the device's name, with its connection in parentheses
+// when known ("Desk (USB)"), standing for the device's id. The settings window's audio
+// pane lists microphones the same way.
+struct MicrophoneOptionRow
+{
+    QString text;
+    QString tag;
+
+    friend bool operator==(const MicrophoneOptionRow &, const MicrophoneOptionRow &) = default;
+};
+[[nodiscard]] MicrophoneOptionRow microphoneOptionRow(const MicrophoneDevice &device);
+
+// What the next or running session captures, as a compact menu button: the input kind's
+// symbol and the source's label, truncated in the middle to at most 260 wide. Its menu
+// picks the input kind, then either the microphone or the screen, application or window
+// whose sound is shared, and can list those again. While a session records only the
+// microphone may change; everything else waits for the stop.
+//
+// Choices go straight to the model. The button and the menu follow the model's capture
+// and live-session areas, refreshed once per turn of the event loop; the menu's rows are
+// rebuilt each time it opens. Main thread only; the model outlives the menu.
+class AudioSourceMenu final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AudioSourceMenu)
+
+public:
+    static constexpr int maximumButtonWidth = 260;
+
+    explicit AudioSourceMenu(WorkbenchModel &model, QWidget *parent = nullptr);
+    ~AudioSourceMenu() override;
+
+    // A microphone session may change microphones until its stop begins; a session of
+    // system or tab audio can change nothing.
+    [[nodiscard]] static bool isSourceLocked(bool isRecording, AudioInputKind kind, bool isFinishingRecording);
+    [[nodiscard]] bool isSourceLocked() const;
+
+    [[nodiscard]] WorkbenchButton *button() const { return m_button; }
+    // The menu as it is now; refresh() rebuilds its rows.
+    [[nodiscard]] QMenu *menu() const { return m_menu; }
+    // Opens the menu under the button.
+    void popup();
+
+    // Runs a pending refresh now.
+    void refresh();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void rebuildMenu();
+    void applyColors();
+
+    WorkbenchModel &m_model;
+    WorkbenchButton *m_button;
+    QMenu *m_menu;
+    bool m_refreshScheduled = false;
+};
