@@ -1,7 +1,9 @@
 // The find bar over the captions as a person uses it: what its keys and buttons ask for,
 // when the arrows can be pressed, how edits and the host's updates meet in the field, and
-// how it looks in both appearances. The PNGs land in the build's screenshots folder.
+// how it looks in both appearances. The PNGs land in the build's screenshots folder. Also
+// the caption font, the other font rule of the caption views.
 #include "captions/views/CaptionFindBar.h"
+#include "captions/views/CaptionFont.h"
 
 #include "support/ScreenshotStage.h"
 
@@ -245,6 +247,29 @@ TEST(CaptionFindBarView, Screenshots)
             EXPECT_NE(glass, around);
             EXPECT_EQ(glass.lightness() < 128, appearance == Appearance::dark);
         }
+    }
+}
+
+TEST(CaptionFont, TheTextStylesSizeScaledInTheRegularWeight)
+{
+    struct Case
+    {
+        TextStyle style;
+        double scale;
+        int pixelSize;
+    };
+    const Case cases[] = {
+        {TextStyle::callout, 0.85, 10}, {TextStyle::callout, 1.0, 12}, {TextStyle::callout, 1.2, 14},
+        {TextStyle::callout, 1.45, 17}, {TextStyle::title3, 0.85, 13}, {TextStyle::title3, 1.0, 15},
+        {TextStyle::title3, 1.2, 18},   {TextStyle::title3, 1.45, 22}, {TextStyle::headline, 1.0, 13},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.style) << " at " << c.scale);
+        const QFont font = captionFont(c.style, c.scale);
+        EXPECT_EQ(font.pixelSize(), c.pixelSize);
+        // A caption in the headline style is not bold.
+        EXPECT_EQ(font.weight(), QFont::Normal);
+        EXPECT_EQ(font.family(), textStyleFont(c.style).family());
     }
 }
 

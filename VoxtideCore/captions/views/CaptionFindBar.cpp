@@ -41,7 +41,20 @@ QColor glassEdge(const ViewEnvironment &environment)
     return edge;
 }
 
-// A symbol as tall as a line of the field's text, drawn a little smaller, as a glyph is.
+// The symbols of the row stand in squares as tall as a line of the field's text, and are
+// drawn a little smaller, as a glyph is.
+void makeLineSquare(QWidget &widget)
+{
+    widget.setFont(fieldFont());
+    widget.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize lineSquare(const QWidget &widget)
+{
+    const int line = widget.fontMetrics().height();
+    return {line, line};
+}
+
 QRectF symbolRect(const QWidget &widget)
 {
     const qreal side = std::round(widget.fontMetrics().height() * 0.8);
@@ -55,15 +68,10 @@ public:
     explicit FindSymbol(QWidget *parent)
         : QWidget(parent)
     {
-        setFont(fieldFont());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        makeLineSquare(*this);
     }
 
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const int line = fontMetrics().height();
-        return {line, line};
-    }
+    [[nodiscard]] QSize sizeHint() const override { return lineSquare(*this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -89,15 +97,10 @@ public:
         setToolTip(help);
         setAccessibleName(label);
         setFocusPolicy(Qt::TabFocus);
-        setFont(fieldFont());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        makeLineSquare(*this);
     }
 
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const int line = fontMetrics().height();
-        return {line, line};
-    }
+    [[nodiscard]] QSize sizeHint() const override { return lineSquare(*this); }
 
 protected:
     void paintEvent(QPaintEvent *) override
