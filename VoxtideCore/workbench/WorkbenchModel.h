@@ -148,6 +148,12 @@ public:
     // With `asDefault`, stores the choice as the preference (none removes it) and follows
     // it unless overridden; otherwise picks it for this window.
     void selectMicrophone(std::optional<QString> deviceID, bool asDefault);
+    // The one language a session from `source` translates into: the first of `targets`
+    // that is not the source, else the first language of the catalogue that is not.
+    [[nodiscard]] static LanguageCode singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets);
+    // Fetches the glossary catalogue unless it is loaded or loading; a failure leaves none
+    // and shows nothing. Construction starts it once; nothing else does.
+    [[nodiscard]] QCoro::Task<void> loadGlossaryMetadataIfNeeded();
     // The audio source menu's label: the input kind's title, then the microphone's name
     // or the selected target's title when there is one.
     [[nodiscard]] QString audioSourceName() const;
@@ -315,9 +321,6 @@ private:
     QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);
     // The key of the current owner's capture settings.
     [[nodiscard]] QString captureSettingsKey() const;
-    // The one language a session from `source` translates into: the first of `targets`
-    // that is not the source, else the first language of the catalogue that is not.
-    [[nodiscard]] static LanguageCode singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets);
     // Undoes a start that failed with `error` after it had created the server session
     // `sessionID` (none when it failed earlier) and shows why.
     [[nodiscard]] QCoro::Task<void> abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID);
