@@ -212,8 +212,7 @@ void MainWindowRecordingControls::refresh()
 {
     m_refreshScheduled = false;
     const WorkbenchSessionState &live = m_window.model().session();
-    // The one phase every live control agrees on, read from the session itself.
-    const LiveSessionPhase phase = ::liveSessionPhase(live);
+    const LiveSessionPhase phase = m_window.liveSessionPhase();
     const bool isRecording = live.isRecording.get();
     const qint64 elapsedMs = live.elapsedMs.get();
     const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
