@@ -1,1 +1,571 @@
-#include <gtest/gtest.h>
+#include "workbench/MainWindowTestSupport.h"
+
+#include "auth/AccountRestriction.h"
+#include "auth/AuthManagerTestSupport.h"
+#include "auth/TokenResponse.h"
+#include "auth/views/AccountRestrictionNotice.h"
+#include "captions/views/CaptionFindBar.h"
+#include "captions/views/CaptionStageView.h"
+#include "captions/views/IdleStage.h"
+#include "captions/views/LiveCaptionHighlights.h"
+#include "captions/views/ListeningIndicator.h"
+#include "captions/views/LivePage.h"
+#include "shell/views/MainWindowBannerColumn.h"
+#include "shell/views/ShellAnimation.h"
+#include "shell/views/SymbolIcon.h"
+#include "standin/StandInAnswer.h"
+#include "support/ScreenshotStage.h"
+#include "support/StandInBackend.h"
+#include "workbench/views/SignatureRecordButton.h"
+#include "workbench/views/WorkbenchButton.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QVariantAnimation>
+
+using namespace MainWindowTest;
+
+namespace {
+
+using L = LanguageCode;
+
+bool isWhite(const QColor &color)
+{
+    return color.red() > 245 && color.green() > 245 && color.blue() > 245;
+}
+
+bool isBlack(const QColor &color)
+{
+    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
+}
+
+TranscriptSegment segment(const QString &id, L language, const QString &text, qint64 startMs,
+                          std::optional<L> target = std::nullopt)
+{
+    TranscriptSegment made;
+    made.id = id;
+    made.language = language;
+    made.text = text;
+    made.startMs = startMs;
+    made.endMs = startMs + 2400;
+    made.isFinal = true;
+    made.targetLanguage = target;
+    return made;
+}
+
+// A lecture heard in English and read in Mandarin: each line and its translation, which
+// names the line it translates.
+std::vector<TranscriptSegment> lecture(const std::vector<std::pair<const char *, const char *>> &lines)
+{
+    std::vector<TranscriptSegment> segments;
+    qint64 at = 3000;
+    int number = 1;
+    for (const auto &[english, mandarin] : lines) {
+        const QString id = s("seg-%1").arg(number++);
+        segments.push_back(segment(id, L::english, s(english), at));
+        segments.push_back(segment(id + s(":translation:zh-CN"), L::mandarin, s(mandarin), at, L::mandarin));
+        at += 3000;
+    }
+    return segments;
+}
+
+const std::vector<std::pair<const char *, const char *>> proteinLecture{
+    {"Today we look at how proteins fold into their working shape.", "今天我们来看蛋白质如何折叠成它们的工作形态。"},
+    {"A chain of amino acids settles where its energy is lowest.", "氨基酸链会停在能量最低的位置。"},
+    {"Chaperone proteins help the chain avoid the wrong folds.", "分子伴侣蛋白帮助肽链避免错误的折叠。"},
+    {"Misfolded proteins can clump together and damage cells.", "错误折叠的蛋白质会聚集在一起并损伤细胞。"},
+};
+
+class LivePageTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        page = qobject_cast<LivePage *>(window->livePage());
+        ASSERT_NE(page, nullptr);
+        findBar = window->findChild<CaptionFindBar *>();
+        ASSERT_NE(findBar, nullptr);
+        model().capture().sourceLanguage.set(L::english);
+        model().capture().selectedOutput.set(L::mandarin);
+        settle();
+    }
+
+    // Signs in with a token the stand-in back end accepts; the model's requests go there.
+    void signIn()
+    {
+        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
+        SessionAPIClient client = model().apiClient();
+        client.baseURL = backend.apiBaseURL();
+        model().setAPIClient(client);
+        session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
+                                           std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
+        settle();
+    }
+
+    void restrict(const AccountRestriction &restriction)
+    {
+        // Known to the account but already acknowledged: no card over the page.
+        model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+            state.record(restriction);
+            (void)state.takeAlert();
+        });
+        settle();
+    }
+
+    void setPhase(LiveSessionPhase phase)
+    {
+        WorkbenchSessionState &live = model().session();
+        live.isRecording.set(phase != LiveSessionPhase::idle);
+        live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
+        live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
+        live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
+        settle();
+    }
+
+    void setTranscript(std::vector<TranscriptSegment> segments)
+    {
+        model().captions().transcriptSegments.modify(
+            [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
+        settle();
+    }
+
+    void typeInFind(const QString &query)
+    {
+        Q_EMIT findBar->queryEdited(query);
+        settle();
+    }
+
+    [[nodiscard]] IdleStage &idle() const { return *page->idleStage(); }
+
+    StandInBackend backend;
+    QString token;
+    LivePage *page = nullptr;
+    CaptionFindBar *findBar = nullptr;
+};
+
+} // namespace
+
+// --- the idle stage ----------------------------------------------------------------------
+
+TEST_F(LivePageTest, SignedOutThePageAsksForAnAccountAndItsButtonOpensSignInToStartTranslation)
+{
+    EXPECT_EQ(window->currentPage(), page) << "the live route shows the live page";
+    EXPECT_EQ(page->windowTitle(), s("Live translation"));
+    EXPECT_TRUE(idle().isVisible());
+    EXPECT_FALSE(page->stage()->isVisible());
+    EXPECT_FALSE(idle().recordButton()->isVisible());
+    EXPECT_EQ(idle().visibleTexts(),
+              (QStringList{s("Live translation needs an account. Notes and Settings work without one."), s("Sign in"),
+                           LivePage::sourceLine(model().audioSourceName(), L::english, L::mandarin),
+                           s("⌘R start · ⌘N note · ⌥⌘I inspector")}));
+    EXPECT_TRUE(idle().visibleTexts()[2].endsWith(s(" · English → 普通话"))) << idle().visibleTexts()[2].toStdString();
+    WorkbenchButton *signInButton = window->findChild<WorkbenchButton *>(s("idle-stage-sign-in"));
+    ASSERT_EQ(signInButton, idle().signInButton());
+    EXPECT_EQ(signInButton->style(), WorkbenchButton::Style::primary);
+
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = shoot(s("live-page-signed-out"), appearance);
+        EXPECT_TRUE(signInButton->isVisible());
+        EXPECT_TRUE(signInButton->isEnabled());
+        const QColor background = ScreenshotStage::colorAt(image, QPointF(page->mapTo(window.get(), QPoint(20, 20))));
+        EXPECT_TRUE(appearance == Appearance::dark ? isBlack(background) : isWhite(background));
+    }
+
+    window->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
+    signInButton->click();
+    settle();
+    EXPECT_TRUE(window->presentations().isLoginPresented);
+    EXPECT_EQ(window->signInReason(), SignInReason::startTranslation);
+}
+
+TEST_F(LivePageTest, TheStartRouteAsksASignedOutUserToSignInAndStartsTheModelOnceSignedIn)
+{
+    window->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
+    window->startRecording();
+    settle();
+    EXPECT_TRUE(window->presentations().isLoginPresented);
+    EXPECT_EQ(window->signInReason(), SignInReason::startTranslation);
+    window->signInSheet()->reject();
+    settle();
+
+    signIn();
+    // The service refuses the session, so that the start ends right after asking for it.
+    backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, "{}"));
+    backend.clearRequests();
+    idle().recordButton()->click();
+    const auto sessionRequests = [&] {
+        QList<RecordedRequest> found;
+        for (const RecordedRequest &request : backend.requests())
+            if (request.method == "POST" && request.path() == "/api/v1/sessions")
+                found.append(request);
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sessionRequests().isEmpty(); }, 10000));
+    EXPECT_EQ(sessionRequests().first().header("Authorization"), (s("Bearer ") + token).toUtf8());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().session().isStartingLiveSession; }, 10000));
+    EXPECT_FALSE(window->presentations().isLoginPresented) << "a signed-in start asks for nothing";
+    EXPECT_FALSE(model().session().isRecording.get());
+}
+
+TEST_F(LivePageTest, SignedInTheRecordButtonInvitesAStartAndARestrictionDisablesItAndExplainsWhy)
+{
+    signIn();
+    SignatureRecordButton *record = window->findChild<SignatureRecordButton *>(s("start-recording"));
+    ASSERT_EQ(record, idle().recordButton());
+    EXPECT_EQ(record->accessibleName(), s("Start recording"));
+
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = shoot(s("live-page-idle"), appearance);
+        EXPECT_TRUE(record->isVisible());
+        EXPECT_TRUE(record->isEnabled());
+        EXPECT_EQ(record->toolTip(), s("Start recording (Ctrl+R)"));
+        EXPECT_EQ(idle().visibleTexts().first(), s("Start recording"));
+        EXPECT_EQ(idle().restrictionNotice(), nullptr);
+        EXPECT_FALSE(idle().signInButton()->isVisible());
+        // The button is centred in the page and drawn in its colours, not the page's.
+        const QPoint centre = record->mapTo(window.get(), record->rect().center());
+        EXPECT_NEAR(centre.x(), page->mapTo(window.get(), page->rect().center()).x(), 2);
+        const QColor disc = ScreenshotStage::colorAt(image, QPointF(centre));
+        EXPECT_FALSE(isWhite(disc) || isBlack(disc)) << disc.name().toStdString();
+    }
+
+    // A reason with markup shows as its characters.
+    const AccountRestriction suspended(AccountRestriction::Kind::suspended, s("Unpaid invoice <b>#2041</b>."));
+    restrict(suspended);
+    ASSERT_EQ(window->restrictionBlockingStart(), suspended);
+    AccountRestrictionNotice *notice = idle().restrictionNotice();
+    ASSERT_NE(notice, nullptr);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shoot(s("live-page-restricted"), appearance);
+        EXPECT_FALSE(record->isEnabled());
+        EXPECT_EQ(record->toolTip(), suspended.titleAndReason());
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), s("Account suspended: Unpaid invoice <b>#2041</b>."));
+        EXPECT_LE(notice->width(), IdleStage::textWidth);
+        EXPECT_EQ(idle().visibleTexts().mid(0, 2), (QStringList{s("Start recording"), notice->text()}));
+    }
+    EXPECT_EQ(notice->accessibleName(), notice->text());
+    for (const QWidget *child : notice->findChildren<QWidget *>()) {
+        if (qobject_cast<const QLabel *>(child) == nullptr) {
+            EXPECT_TRUE(child->accessibleName().isEmpty()) << "the octagon is decoration";
+        }
+    }
+
+    // Clicking the disabled button starts nothing.
+    backend.clearRequests();
+    QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
+    settle();
+    EXPECT_TRUE(backend.requests().isEmpty());
+
+    // A restriction met while a session records does not touch the running page.
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_EQ(window->restrictionBlockingStart(), std::nullopt);
+    EXPECT_TRUE(page->stage()->isVisible());
+    EXPECT_FALSE(idle().isVisible());
+    EXPECT_DOUBLE_EQ(page->stageOpacity(), 1.0);
+}
+
+TEST(IdleStageView, TheSignInButtonWaitsWhileASignInRuns)
+{
+    ScreenshotStage stage(QSize(640, 520));
+    auto *idle = new IdleStage;
+    stage.setContent(idle);
+    struct Case
+    {
+        bool isSigningIn;
+        bool enabled;
+    };
+    for (const Case row : {Case{false, true}, Case{true, false}}) {
+        IdleStage::State state;
+        state.isSigningIn = row.isSigningIn;
+        state.sourceLine = s("Microphone · English → 普通话");
+        idle->setState(state);
+        (void)stage.shoot(row.isSigningIn ? s("idle-stage-signing-in") : s("idle-stage-signed-out"),
+                          Appearance::light);
+        EXPECT_TRUE(idle->signInButton()->isVisible());
+        EXPECT_EQ(idle->signInButton()->isEnabled(), row.enabled) << row.isSigningIn;
+    }
+    QSignalSpy signIns(idle, &IdleStage::signInRequested);
+    QTest::mouseClick(idle->signInButton(), Qt::LeftButton, {}, idle->signInButton()->rect().center());
+    EXPECT_EQ(signIns.count(), 0) << "a disabled button asks for nothing";
+}
+
+// --- a running session -------------------------------------------------------------------
+
+TEST(ListeningIndicatorView, EachPhaseHasItsLineAndOnlyListeningBreathesWhenMotionAndTheWindowAllow)
+{
+    struct Case
+    {
+        LiveSessionPhase phase;
+        const char *text;
+        const char *symbol;
+        bool breathes;
+    };
+    const Case cases[] = {
+        {LiveSessionPhase::idle, "Listening…", "waveform", true},
+        {LiveSessionPhase::capturing, "Listening…", "waveform", true},
+        {LiveSessionPhase::paused, "Paused", "pause.fill", false},
+        {LiveSessionPhase::reconnecting, "Reconnecting…", "wifi.exclamationmark", false},
+        {LiveSessionPhase::finishing, "Finishing…", "hourglass", false},
+    };
+    ScreenshotStage stage(QSize(360, 120));
+    auto *indicator = new ListeningIndicator;
+    stage.setContent(indicator);
+    stage.window().show();
+    for (const Case &row : cases) {
+        indicator->setPhase(row.phase);
+        EXPECT_EQ(indicator->text(), s(row.text));
+        EXPECT_EQ(indicator->symbol(), s(row.symbol));
+        EXPECT_TRUE(SymbolIcon::exists(indicator->symbol()));
+        EXPECT_EQ(indicator->accessibleName(), s(row.text));
+        EXPECT_EQ(indicator->isBreathing(), row.breathes) << row.text;
+    }
+
+    indicator->setPhase(LiveSessionPhase::capturing);
+    stage.desktop().setReduceMotion(true);
+    EXPECT_FALSE(indicator->isBreathing()) << "Reduce Motion";
+    EXPECT_DOUBLE_EQ(indicator->lineOpacity(), 1.0);
+    stage.desktop().setReduceMotion(false);
+    EXPECT_TRUE(indicator->isBreathing());
+    stage.environment().setWindowOnScreen(false);
+    EXPECT_FALSE(indicator->isBreathing()) << "off screen";
+    stage.environment().setWindowOnScreen(true);
+    EXPECT_TRUE(indicator->isBreathing());
+}
+
+TEST_F(LivePageTest, AnEmptyRecordingShowsThePhasesIndicatorOverTheStage)
+{
+    signIn();
+    for (const LiveSessionPhase phase : {LiveSessionPhase::capturing, LiveSessionPhase::paused,
+                                         LiveSessionPhase::reconnecting, LiveSessionPhase::finishing}) {
+        setPhase(phase);
+        EXPECT_TRUE(page->stage()->isVisible());
+        EXPECT_FALSE(idle().isVisible());
+        EXPECT_EQ(page->stage()->rowCount(), 0);
+        ListeningIndicator *indicator = page->listeningIndicator();
+        EXPECT_TRUE(indicator->isVisible());
+        EXPECT_EQ(indicator->text(), ListeningIndicator::content(phase).text);
+        EXPECT_EQ(indicator->geometry(), page->rect()) << "centred in the whole page";
+    }
+    setPhase(LiveSessionPhase::capturing);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shoot(s("live-page-listening"), appearance);
+        EXPECT_TRUE(page->listeningIndicator()->isBreathing());
+    }
+
+    // The first caption takes the indicator away.
+    setTranscript(lecture({proteinLecture[0]}));
+    EXPECT_EQ(page->stage()->rowCount(), 1);
+    EXPECT_FALSE(page->listeningIndicator()->isVisible());
+
+    // Stopped: the idle stage again, and the stage holds nothing.
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_TRUE(idle().isVisible());
+    EXPECT_FALSE(page->stage()->isVisible());
+    EXPECT_EQ(page->stage()->rowCount(), 0);
+    EXPECT_TRUE(page->pairs().empty());
+}
+
+TEST_F(LivePageTest, CaptionsInTwoLanguagesReachTheStageAndFollowingStartsWithEachSession)
+{
+    signIn();
+    window->setSourceCaptionFollowing(false);
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_TRUE(window->sourceCaptionFollowing()) << "a new session follows the newest line";
+    EXPECT_TRUE(page->stage()->isFollowingLatest());
+
+    setTranscript(lecture(proteinLecture));
+    ASSERT_EQ(page->pairs().size(), proteinLecture.size());
+    EXPECT_EQ(page->stage()->rowCount(), qsizetype(proteinLecture.size()));
+    EXPECT_EQ(page->pairs()[1].translation->text, s(proteinLecture[1].second));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shoot(s("live-page-captions"), appearance);
+        EXPECT_FALSE(page->listeningIndicator()->isVisible());
+        EXPECT_DOUBLE_EQ(page->stageOpacity(), 1.0);
+    }
+
+    // The reader scrolls away: the window keeps that, and the stage follows the window.
+    Q_EMIT page->stage()->followingLatestChanged(false);
+    EXPECT_FALSE(window->sourceCaptionFollowing());
+    window->setSourceCaptionFollowing(true);
+    settle();
+    EXPECT_TRUE(page->stage()->isFollowingLatest());
+}
+
+TEST_F(LivePageTest, PausedCaptionsDimUnlessContrastIsIncreasedAndTheChangeIsAnimated)
+{
+    signIn();
+    setPhase(LiveSessionPhase::capturing);
+    setTranscript(lecture(proteinLecture));
+
+    struct Case
+    {
+        bool reduceMotion;
+        int durationMs;
+    };
+    for (const Case row : {Case{false, ShellAnimation::forReduceMotion(false).durationMs},
+                           Case{true, ShellAnimation::forReduceMotion(true).durationMs}}) {
+        desktop.setReduceMotion(row.reduceMotion);
+        setPhase(LiveSessionPhase::paused);
+        EXPECT_DOUBLE_EQ(page->stageOpacityTarget(), LivePage::pausedOpacity);
+        QVariantAnimation *animation = page->stageOpacityAnimation();
+        ASSERT_NE(animation, nullptr);
+        EXPECT_EQ(animation->duration(), row.durationMs) << row.reduceMotion;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->stageOpacity() == LivePage::pausedOpacity; }, 5000));
+        setPhase(LiveSessionPhase::capturing);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->stageOpacity() == 1.0; }, 5000));
+    }
+    desktop.setReduceMotion(false);
+
+    setPhase(LiveSessionPhase::paused);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shoot(s("live-page-paused"), appearance);
+        EXPECT_DOUBLE_EQ(page->stageOpacity(), LivePage::pausedOpacity);
+        EXPECT_FALSE(page->listeningIndicator()->isVisible()) << "captions are there";
+    }
+
+    // Increased contrast keeps paused captions at full strength, at once.
+    desktop.setIncreasedContrast(true);
+    settle();
+    EXPECT_DOUBLE_EQ(page->stageOpacityTarget(), 1.0);
+    EXPECT_DOUBLE_EQ(page->stageOpacity(), 1.0);
+    desktop.setIncreasedContrast(false);
+    settle();
+    EXPECT_DOUBLE_EQ(page->stageOpacity(), LivePage::pausedOpacity);
+
+    // Empty and paused: the indicator says so, over the dimmed stage.
+    setTranscript({});
+    EXPECT_TRUE(page->listeningIndicator()->isVisible());
+    EXPECT_EQ(page->listeningIndicator()->text(), s("Paused"));
+}
+
+// --- find ----------------------------------------------------------------------------------
+
+TEST_F(LivePageTest, FindSearchesThePagesRowsAndFollowsAGrowingTranscript)
+{
+    signIn();
+    setPhase(LiveSessionPhase::capturing);
+    setTranscript(lecture(proteinLecture));
+
+    window->showCaptionFind();
+    settle();
+    EXPECT_TRUE(window->isCaptionFindPresented());
+    EXPECT_TRUE(findBar->isVisible());
+    typeInFind(s("protein"));
+    EXPECT_EQ(window->captionFind().query, s("protein"));
+    EXPECT_EQ(window->captionFind().matchIDs, (std::vector<QString>{s("seg-1"), s("seg-3"), s("seg-4")}));
+    window->findNextCaptionMatch();
+    settle();
+    EXPECT_EQ(window->captionFind().currentMatchID(), s("seg-3"));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shoot(s("live-page-find"), appearance);
+        EXPECT_TRUE(findBar->isVisible());
+        // Centred above the captions.
+        const QRect bar(findBar->mapTo(window.get(), QPoint(0, 0)), findBar->size());
+        const QRect shown(page->mapTo(window.get(), QPoint(0, 0)), page->size());
+        EXPECT_NEAR(bar.center().x(), shown.center().x(), 2);
+        EXPECT_LT(bar.top(), shown.top() + 20);
+    }
+
+    // A caption arriving that matches adds a match at the end; the current one stays.
+    std::vector<TranscriptSegment> grown = lecture(proteinLecture);
+    const std::vector<TranscriptSegment> more =
+        lecture({{"Heat shock proteins are made when cells are stressed.", "细胞受到压力时会产生热休克蛋白。"}});
+    for (TranscriptSegment next : more) {
+        next.id.replace(s("seg-1"), s("seg-5"));
+        next.startMs += 4 * 3000;
+        next.endMs += 4 * 3000;
+        grown.push_back(next);
+    }
+    setTranscript(grown);
+    EXPECT_EQ(window->captionFind().matchIDs.back(), s("seg-5"));
+    EXPECT_EQ(window->captionFind().currentMatchID(), s("seg-3"));
+
+    // The session ends: the page's rows are none, and so are the matches.
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_EQ(window->captionFind().query, s("protein"));
+    EXPECT_TRUE(window->captionFind().matchIDs.empty());
+    EXPECT_TRUE(findBar->isVisible()) << "find stays open over the idle stage";
+
+    // The bar's close clears the search and hides it.
+    Q_EMIT findBar->closeRequested();
+    settle();
+    EXPECT_FALSE(window->isCaptionFindPresented());
+    EXPECT_EQ(window->captionFind(), CaptionFind{});
+    EXPECT_FALSE(findBar->isVisible());
+}
+
+TEST_F(LivePageTest, FindOverTheIdleStageFindsNothingAndOpeningFocusesTheField)
+{
+    QSignalSpy focusRequests(window.get(), &WorkbenchView::captionFindFocusRequested);
+    window->showCaptionFind();
+    settle();
+    EXPECT_EQ(focusRequests.count(), 1);
+    EXPECT_TRUE(findBar->isVisible());
+    typeInFind(s("protein"));
+    EXPECT_EQ(window->captionFind().query, s("protein"));
+    EXPECT_TRUE(window->captionFind().matchIDs.empty());
+    EXPECT_EQ(window->captionFind().currentIndex, std::nullopt);
+
+    // Find shows only over a page with captions.
+    window->selectMacRoute(MacRoute::allNotes());
+    settle();
+    EXPECT_FALSE(findBar->isVisible());
+    window->selectMacRoute(MacRoute::live());
+    settle();
+    EXPECT_EQ(findBar->isVisible(), window->isCaptionFindPresented());
+}
+
+TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
+{
+    // An outline marking the second and the fourth line as important.
+    const std::vector<TranscriptSegment> segments = lecture(proteinLecture);
+    std::vector<LiveOutlinePoint> points;
+    LiveOutlinePoint second;
+    second.id = s("p1");
+    second.text = s("Lowest energy");
+    second.level = LiveOutlineLevel::high;
+    second.segmentIds = {s("seg-2")};
+    points.push_back(second);
+    LiveOutlinePoint fourth = second;
+    fourth.id = s("p2");
+    fourth.text = s("Clumps damage cells");
+    fourth.segmentIds = {s("seg-4:translation:zh-CN")};
+    points.push_back(fourth);
+    const std::optional<LiveOutline> outline =
+        LiveOutline(std::nullopt, L::mandarin, std::nullopt, LiveOutlineSessionKind::lecture,
+                    LiveOutlineTagMeaning::importance, points, {}, QDateTime::currentDateTimeUtc());
+
+    CaptionPairsCache cache;
+    LiveCaptionHighlights highlights;
+    CaptionTranscript transcript;
+    bool first = true;
+    // The rows arrive one segment at a time, as in a lecture, then a line is corrected.
+    std::vector<TranscriptSegment> steps = segments;
+    steps.push_back(segments[2]);
+    steps.back().text = s("Chaperones help the chain.");
+    for (const TranscriptSegment &next : steps) {
+        const auto at = std::ranges::find(transcript.segments(), next.id, &TranscriptSegment::id);
+        if (at == transcript.segments().end())
+            transcript.append(next);
+        else
+            transcript.replace(at - transcript.segments().begin(), next);
+        const std::vector<CaptionTimelinePair> &rows = cache.pairs(transcript, L::mandarin);
+        (void)highlights.update(outline, rows,
+                                first ? std::nullopt : std::optional<CaptionPairsChange>(cache.lastChange()));
+        first = false;
+        EXPECT_EQ(highlights.highlights(), LiveOutline::captionHighlights(outline, rows)) << next.id.toStdString();
+    }
+    EXPECT_EQ(highlights.highlights().size(), 2);
+    EXPECT_EQ(highlights.meaning(), LiveOutlineTagMeaning::importance);
+
+    // A new outline reads every row again; none leaves nothing marked.
+    EXPECT_TRUE(highlights.update(std::nullopt, cache.cached(), cache.lastChange()));
+    EXPECT_TRUE(highlights.highlights().isEmpty());
+}

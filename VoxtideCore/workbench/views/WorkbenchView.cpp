@@ -6,6 +6,7 @@
 #include "auth/CognitoAuthManager.h"
 #include "auth/views/AccountRestrictionSheet.h"
 #include "auth/views/SessionConflictSheet.h"
+#include "captions/views/LivePage.h"
 #include "settings/AppPreferences.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/views/MainWindowBannerColumn.h"
@@ -110,6 +111,8 @@ void WorkbenchView::build()
     });
     m_frame = new WorkbenchShellFrame(m_bannerColumn);
     setCentralWidget(m_frame);
+    m_livePage = new LivePage(*this, *installCaptionFindBar(*this));
+    setRoutePage(MacRoute::Kind::live, m_livePage);
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
