@@ -14,6 +14,7 @@
 #include "shell/views/ShellAnimation.h"
 #include "shell/views/SymbolIcon.h"
 #include "standin/StandInAnswer.h"
+#include "workbench/MainWindowNavigation.h"
 #include "support/ScreenshotStage.h"
 #include "support/StandInBackend.h"
 #include "workbench/views/SignatureRecordButton.h"
@@ -568,4 +569,31 @@ TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
     // A new outline reads every row again; none leaves nothing marked.
     EXPECT_TRUE(highlights.update(std::nullopt, cache.cached(), cache.lastChange()));
     EXPECT_TRUE(highlights.highlights().isEmpty());
+}
+
+TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeavesTheLiveCaptionsAlone)
+{
+    window->setSourceCaptionFollowing(false);
+    window->setMacDetailFollowing(false);
+    window->showCaptionFind();
+    window->closeCaptionFind();
+    EXPECT_FALSE(window->sourceCaptionFollowing());
+    EXPECT_FALSE(window->macDetailFollowing()) << "closed on the live page";
+
+    MacNavigation navigation = window->navigation().navigation();
+    navigation.push(MacDetail::recording(s("rec-1")));
+    window->navigation().setNavigation(navigation);
+    settle();
+    ASSERT_FALSE(window->navigation().navigation().path.isEmpty());
+    // Closing a find that is not open moves nothing.
+    window->closeCaptionFind();
+    EXPECT_FALSE(window->macDetailFollowing());
+    window->showCaptionFind();
+    settle();
+    EXPECT_TRUE(findBar->isVisible()) << "a recording's page has captions to search";
+    QSignalSpy changes(window.get(), &WorkbenchView::captionViewStateChanged);
+    window->closeCaptionFind();
+    EXPECT_TRUE(window->macDetailFollowing());
+    EXPECT_FALSE(window->sourceCaptionFollowing());
+    EXPECT_EQ(changes.count(), 1) << "one change, announced once";
 }

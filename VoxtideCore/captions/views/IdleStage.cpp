@@ -5,10 +5,8 @@
 #include "workbench/WorkbenchButtonMetrics.h"
 #include "workbench/views/SignatureRecordButton.h"
 #include "workbench/views/TextStyle.h"
-#include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchButton.h"
 
-#include <QEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
@@ -20,14 +18,6 @@ QFont semibold(TextStyle style)
     QFont font = textStyleFont(style);
     font.setWeight(QFont::DemiBold);
     return font;
-}
-
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 } // namespace
@@ -94,13 +84,16 @@ IdleStage::IdleStage(QWidget *parent)
     m_sourceLine->setTextInteractionFlags(Qt::NoTextInteraction);
     m_sourceLine->setFont(textStyleFont(TextStyle::body));
     m_sourceLine->setAlignment(Qt::AlignCenter);
+    // The window's palette keeps the secondary label grey in Dark and the tertiary one in
+    // PlaceholderText, for either appearance.
+    m_sourceLine->setForegroundRole(QPalette::Dark);
 
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setText(QStringLiteral("⌘R start · ⌘N note · ⌥⌘I inspector"));
     m_hint->setFont(textStyleFont(TextStyle::caption));
     m_hint->setAlignment(Qt::AlignCenter);
+    m_hint->setForegroundRole(QPalette::PlaceholderText);
 
-    applyColors();
     apply();
 }
 
@@ -136,7 +129,6 @@ void IdleStage::apply()
             m_notice = new AccountRestrictionNotice(*state.restriction, this);
             m_notice->setFont(semibold(TextStyle::callout));
             m_notice->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-            applyColors();
         } else {
             m_notice->setRestriction(*state.restriction);
         }
@@ -230,25 +222,6 @@ void IdleStage::layoutColumn()
     }
     // The halo of the button is drawn under everything else.
     m_record->lower();
-}
-
-void IdleStage::applyColors()
-{
-    const ViewEnvironment &environment = ViewEnvironment::of(this);
-    const QColor primary = environment.labelColor(ViewEnvironment::LabelLevel::primary);
-    setTextColor(m_recordTitle, primary);
-    setTextColor(m_signedOutMessage, primary);
-    if (m_notice)
-        setTextColor(m_notice, primary);
-    setTextColor(m_sourceLine, environment.labelColor(ViewEnvironment::LabelLevel::secondary));
-    setTextColor(m_hint, environment.labelColor(ViewEnvironment::LabelLevel::tertiary));
-}
-
-bool IdleStage::event(QEvent *event)
-{
-    if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
-        applyColors();
-    return QWidget::event(event);
 }
 
 void IdleStage::resizeEvent(QResizeEvent *event)

@@ -66,14 +66,12 @@ Q_SIGNALS:
     void signInRequested();
 
 protected:
-    bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     class DecorativeText;
 
     void apply();
-    void applyColors();
     void layoutColumn();
     // The column's items as shown now, with the height each takes at `width`.
     [[nodiscard]] QList<std::pair<QWidget *, int>> columnItems(int width) const;
