@@ -287,10 +287,11 @@ TEST(IdleStageView, TheSignInButtonWaitsWhileASignInRuns)
         state.isSigningIn = row.isSigningIn;
         state.sourceLine = s("Microphone · English → 普通话");
         idle->setState(state);
-        (void)stage.shoot(row.isSigningIn ? s("idle-stage-signing-in") : s("idle-stage-signed-out"),
-                          Appearance::light);
-        EXPECT_TRUE(idle->signInButton()->isVisible());
-        EXPECT_EQ(idle->signInButton()->isEnabled(), row.enabled) << row.isSigningIn;
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            (void)stage.shoot(row.isSigningIn ? s("idle-stage-signing-in") : s("idle-stage-signed-out"), appearance);
+            EXPECT_TRUE(idle->signInButton()->isVisible());
+            EXPECT_EQ(idle->signInButton()->isEnabled(), row.enabled) << row.isSigningIn;
+        }
     }
     QSignalSpy signIns(idle, &IdleStage::signInRequested);
     QTest::mouseClick(idle->signInButton(), Qt::LeftButton, {}, idle->signInButton()->rect().center());
