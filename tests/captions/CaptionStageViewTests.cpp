@@ -1,1 +1,705 @@
+// The caption stage: the rows' fade, when it follows and stops following, the jump button,
+// what one new caption costs, time stamp taps, accessibility texts, the newest row's
+// animation schedule, and screenshots in light and dark.
+
+#include "support/ScreenshotStage.h"
+
+#include "captions/CaptionStyle.h"
+#include "captions/views/CaptionStageJumpButton.h"
+#include "captions/views/CaptionStageLayout.h"
+#include "captions/views/CaptionStageModel.h"
+#include "captions/views/CaptionStageRow.h"
+#include "captions/views/CaptionStageView.h"
+#include "captions/views/LiveCaretText.h"
+#include "captions/views/PendingTranslationText.h"
+#include "insights/LiveOutlineWording.h"
+#include "shell/AnimationClock.h"
+#include "shell/AnimationTicker.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = CaptionStageView::Clock;
+
+const char *const sentences[] = {
+    "Today we look at how cells turn food into energy.",
+    "The first step happens in the cytoplasm and is called glycolysis.",
+    "It splits one glucose molecule into two molecules of pyruvate.",
+    "Then the pyruvate moves into the mitochondria.",
+    "There, the citric acid cycle releases carbon dioxide.",
+    "Most of the energy comes from the electron transport chain at the end.",
+    "Oxygen is the final electron acceptor.",
+    "Without it, cells fall back on fermentation.",
+};
+const char *const translations[] = {
+    "Hoy vemos cómo las células convierten los alimentos en energía.",
+    "El primer paso ocurre en el citoplasma y se llama glucólisis.",
+    "Divide una molécula de glucosa en dos moléculas de piruvato.",
+    "Luego el piruvato entra en las mitocondrias.",
+    "Allí, el ciclo del ácido cítrico libera dióxido de carbono.",
+    "La mayor parte de la energía viene de la cadena de transporte de electrones.",
+    "El oxígeno es el aceptor final de electrones.",
+    "Sin él, las células recurren a la fermentación.",
+};
+constexpr int sentenceCount = int(std::size(sentences));
+
+TranscriptSegment segment(const QString &id, qint64 startMs, const QString &text, LanguageCode language,
+                          std::optional<LanguageCode> target)
+{
+    TranscriptSegment made;
+    made.id = id;
+    made.language = language;
+    made.text = text;
+    made.startMs = startMs;
+    made.endMs = startMs + 3000;
+    made.isFinal = true;
+    made.targetLanguage = target;
+    return made;
+}
+
+CaptionTimelinePair makePair(int index, bool translated = true)
+{
+    CaptionTimelinePair pair;
+    pair.id = QStringLiteral("s%1").arg(index);
+    pair.startMs = qint64(index) * 4000;
+    pair.source = segment(pair.id, pair.startMs, QString::fromUtf8(sentences[index % sentenceCount]),
+                          LanguageCode::english, std::nullopt);
+    if (translated)
+        pair.translation = segment(pair.id + QStringLiteral(":translation"), pair.startMs,
+                                   QString::fromUtf8(translations[index % sentenceCount]), LanguageCode::spanish,
+                                   LanguageCode::spanish);
+    return pair;
+}
+
+std::vector<CaptionTimelinePair> makePairs(int count)
+{
+    std::vector<CaptionTimelinePair> pairs;
+    for (int i = 0; i < count; ++i)
+        pairs.push_back(makePair(i));
+    return pairs;
+}
+
+// A shown stage with a test clock, and the follow flag as a host binding keeps it.
+struct Scene
+{
+    ScreenshotStage screen{QSize(640, 420)};
+    CaptionStageView *stage = new CaptionStageView;
+    Clock::time_point now = Clock::time_point{} + 1000h;
+    std::vector<bool> reported; // the stage's own writes to the flag
+
+    explicit Scene(int rows = 30, CaptionStageView::Mode mode = CaptionStageView::Mode::live(false))
+    {
+        stage->setClock([this] { return now; });
+        stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+        stage->setMode(mode);
+        const std::vector<CaptionTimelinePair> pairs = makePairs(rows);
+        stage->setPairs(pairs);
+        QObject::connect(stage, &CaptionStageView::followingLatestChanged,
+                         [this](bool following) { reported.push_back(following); });
+        screen.setContent(stage, Qt::Alignment());
+    }
+
+    void show()
+    {
+        screen.window().show();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+    }
+
+    [[nodiscard]] QAbstractScrollArea *list() const
+    {
+        return stage->findChild<QAbstractScrollArea *>(QStringLiteral("caption-stage-list"));
+    }
+    [[nodiscard]] QScrollBar *bar() const { return list()->verticalScrollBar(); }
+    [[nodiscard]] int bottom() const { return bar()->maximum(); }
+
+    // The reader's trackpad: a gesture that starts, moves the list by `dy` (up is
+    // negative) and ends.
+    void wheel(Qt::ScrollPhase phase, int dy = 0)
+    {
+        const QPointF at(100, 100);
+        QWheelEvent event(at, list()->viewport()->mapToGlobal(at), QPoint(0, -dy), QPoint(0, -dy), Qt::NoButton,
+                          Qt::NoModifier, phase, false);
+        QApplication::sendEvent(list()->viewport(), &event);
+    }
+    // A gesture that brings the list to `offset` by the reader's hand.
+    void readerScrollsTo(int offset)
+    {
+        wheel(Qt::ScrollBegin);
+        bar()->setValue(offset);
+        wheel(Qt::ScrollEnd);
+    }
+
+    [[nodiscard]] int centredOffset(qsizetype row) const
+    {
+        const int centre = stage->rowContentRect(row).center().y() - list()->viewport()->height() / 2;
+        return std::clamp(centre, 0, bottom());
+    }
+
+    void waitForSpring() const
+    {
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (stage->isScrollAnimating() && watchdog.elapsed() < 10000)
+            QTest::qWait(10);
+        ASSERT_FALSE(stage->isScrollAnimating()) << "the spring never settled";
+    }
+};
+
+TEST(CaptionStageRow, OpacityFadesTheLiveRowsOnlyAndNeverUnderIncreasedContrast)
+{
+    const double live[] = {1, 0.925, 0.85, 0.775, 0.7, 0.625, 0.55, 0.55, 0.55, 0.55};
+    for (qsizetype distance = 0; distance < 10; ++distance) {
+        SCOPED_TRACE(distance);
+        EXPECT_NEAR(CaptionStageRow::opacity(distance, true, false), live[distance], 1e-9);
+        EXPECT_EQ(CaptionStageRow::opacity(distance, false, false), 1);
+        EXPECT_EQ(CaptionStageRow::opacity(distance, true, true), 1);
+    }
+    EXPECT_EQ(CaptionStageRow::opacity(-3, true, false), 1) << "a negative distance counts as the newest";
+}
+
+TEST(CaptionStageView, FollowsTheNewestRowUntilTheReaderScrollsUpAndBackDown)
+{
+    Scene scene;
+    scene.show();
+    ASSERT_GT(scene.bottom(), 0);
+    EXPECT_EQ(scene.bar()->value(), scene.bottom()) << "the stage opens at its newest row";
+    EXPECT_FALSE(scene.stage->showsJumpButton());
+
+    // A real wheel gesture upwards.
+    scene.wheel(Qt::ScrollBegin);
+    scene.wheel(Qt::ScrollUpdate, -240);
+    scene.wheel(Qt::ScrollEnd);
+    EXPECT_LT(scene.bar()->value(), scene.bottom());
+    EXPECT_EQ(scene.reported, std::vector<bool>{false});
+    EXPECT_FALSE(scene.stage->isFollowingLatest());
+    EXPECT_TRUE(scene.stage->showsJumpButton());
+    auto *jump = qobject_cast<QAbstractButton *>(scene.stage->jumpButton());
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->text(), QStringLiteral("Latest"));
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the latest caption (⌘↓)"));
+    EXPECT_EQ(jump->accessibleName(), QStringLiteral("Jump to latest listening content"));
+
+    // New captions keep the list where the reader left it.
+    const int left = scene.bar()->value();
+    std::vector<CaptionTimelinePair> pairs = makePairs(31);
+    scene.stage->setPairs(pairs);
+    EXPECT_EQ(scene.bar()->value(), left);
+
+    // The list brought back into the bottom region by the program does not follow...
+    scene.bar()->setValue(scene.bottom() - 20);
+    EXPECT_FALSE(scene.stage->isFollowingLatest());
+    scene.bar()->setValue(left);
+    // ...the reader's own scrolling there does.
+    scene.readerScrollsTo(scene.bottom() - 20);
+    EXPECT_TRUE(scene.stage->isFollowingLatest());
+    EXPECT_EQ(scene.reported, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(scene.stage->showsJumpButton());
+    scene.waitForSpring();
+    EXPECT_EQ(scene.bar()->value(), scene.bottom()) << "following again scrolls to the end";
+}
+
+TEST(CaptionStageView, GrowthAboveTheNewestRowKeepsAFollowingListAtTheEnd)
+{
+    Scene scene;
+    scene.show();
+    const int before = scene.bottom();
+    // An older caption's translation grows by lines: the content grows, the offset stays.
+    std::vector<CaptionTimelinePair> pairs = makePairs(30);
+    pairs[2].translation->text += QStringLiteral(" Y además, una frase larga que ocupa otra línea entera del texto.");
+    scene.stage->setPairs(pairs);
+    EXPECT_GT(scene.bottom(), before + 1);
+    EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    EXPECT_TRUE(scene.stage->isFollowingLatest());
+    EXPECT_FALSE(scene.stage->isScrollAnimating()) << "re-pinning is immediate";
+    EXPECT_TRUE(scene.reported.empty());
+}
+
+TEST(CaptionStageView, AMoveSoonAfterTheReadersScrollEndsFollowingALaterOneDoesNot)
+{
+    struct Case
+    {
+        std::chrono::milliseconds after;
+        bool follows;
+    };
+    for (const Case &c : {Case{0ms, false}, Case{400ms, false}, Case{600ms, true}}) {
+        SCOPED_TRACE(c.after.count());
+        Scene scene;
+        scene.show();
+        scene.wheel(Qt::ScrollBegin);
+        scene.wheel(Qt::ScrollEnd);
+        scene.now += c.after;
+        scene.bar()->setValue(scene.bottom() - 120); // the list moves up without the reader
+        EXPECT_EQ(scene.stage->isFollowingLatest(), c.follows);
+    }
+}
+
+TEST(CaptionStageView, FindMatchesAndScrollRequestsCentreTheirRowAndEndFollowing)
+{
+    Scene scene(40);
+    scene.screen.desktop().setReduceMotion(true);
+    scene.show();
+
+    scene.stage->setFindMatches({QStringLiteral("s5"), QStringLiteral("s12")}, QStringLiteral("s5"));
+    EXPECT_FALSE(scene.stage->isFollowingLatest());
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(5));
+    EXPECT_FALSE(scene.stage->idleResumeAt()) << "no idle resume while a match is current";
+
+    scene.stage->setFindMatches({QStringLiteral("s5"), QStringLiteral("s12")}, QStringLiteral("s12"));
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(12));
+    scene.stage->setFindMatches({}, std::nullopt);
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(12)) << "closing find scrolls nowhere";
+    EXPECT_TRUE(scene.stage->idleResumeAt());
+
+    // A request for the same row again, with a new serial, scrolls again; a request for a
+    // row the stage does not hold scrolls nowhere.
+    scene.stage->setScrollRequest(CaptionScrollRequest{QStringLiteral("s20"), 1});
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(20));
+    scene.bar()->setValue(0);
+    scene.stage->setScrollRequest(CaptionScrollRequest{QStringLiteral("s20"), 1});
+    EXPECT_EQ(scene.bar()->value(), 0);
+    scene.stage->setScrollRequest(CaptionScrollRequest{QStringLiteral("s20"), 2});
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(20));
+    scene.stage->setScrollRequest(CaptionScrollRequest{QStringLiteral("missing"), 3});
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(20));
+    EXPECT_FALSE(scene.stage->isFollowingLatest());
+}
+
+TEST(CaptionStageView, TheJumpButtonSpringsBackToTheEndUnlessMotionIsReduced)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion);
+        Scene scene;
+        scene.screen.desktop().setReduceMotion(reduceMotion);
+        scene.show();
+        scene.readerScrollsTo(scene.bottom() - 300);
+        ASSERT_TRUE(scene.stage->showsJumpButton());
+        QTest::mouseClick(scene.stage->jumpButton(), Qt::LeftButton);
+        EXPECT_TRUE(scene.stage->isFollowingLatest());
+        EXPECT_EQ(scene.stage->isScrollAnimating(), !reduceMotion);
+        scene.waitForSpring();
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+        EXPECT_TRUE(scene.stage->isFollowingLatest()) << "the spring's own moves do not end following";
+    }
+}
+
+TEST(CaptionStageView, PlaybackKeepsFollowingThroughItsOwnScrollsOnly)
+{
+    Scene scene(40, CaptionStageView::Mode::playback(QStringLiteral("s20")));
+    scene.screen.desktop().setReduceMotion(true);
+    scene.show();
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(20)) << "the playing row is centred on screen";
+
+    // Within the ignore window a move leaves following on; after it, a move ends it.
+    scene.now += 300ms;
+    scene.bar()->setValue(scene.bar()->value() - 50);
+    EXPECT_TRUE(scene.stage->isFollowingLatest());
+    scene.now += 300ms;
+    scene.bar()->setValue(scene.bar()->value() - 50);
+    EXPECT_FALSE(scene.stage->isFollowingLatest());
+    auto *jump = qobject_cast<QAbstractButton *>(scene.stage->jumpButton());
+    EXPECT_TRUE(scene.stage->showsJumpButton());
+    EXPECT_EQ(jump->text(), QStringLiteral("Current"));
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the current caption (⌘↓)"));
+    EXPECT_EQ(jump->accessibleName(), QStringLiteral("Jump to the current caption"));
+
+    // The playing row moves on while not following: nothing scrolls.
+    const int left = scene.bar()->value();
+    scene.stage->setMode(CaptionStageView::Mode::playback(QStringLiteral("s25")));
+    EXPECT_EQ(scene.bar()->value(), left);
+    QTest::mouseClick(jump, Qt::LeftButton);
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(25));
+    // Following, the next playing row is centred, and the scroll's geometry is its own.
+    scene.now += 2s;
+    scene.stage->setMode(CaptionStageView::Mode::playback(QStringLiteral("s30")));
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(30));
+    EXPECT_TRUE(scene.stage->isFollowingLatest());
+    EXPECT_EQ(scene.reported, (std::vector<bool>{false, true}));
+}
+
+TEST(CaptionStageView, TheJumpButtonExistsOnlyWithSomewhereToJump)
+{
+    struct Case
+    {
+        const char *name;
+        int rows;
+        CaptionStageView::Mode mode;
+        bool following;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"live, not following", 5, CaptionStageView::Mode::live(false), false, true},
+        {"live paused, not following", 5, CaptionStageView::Mode::live(true), false, true},
+        {"live, following", 5, CaptionStageView::Mode::live(false), true, false},
+        {"no rows", 0, CaptionStageView::Mode::live(false), false, false},
+        {"playback with a playing row", 5, CaptionStageView::Mode::playback(QStringLiteral("s1")), false, true},
+        {"playback, none playing", 5, CaptionStageView::Mode::playback(std::nullopt), false, false},
+        {"playback, no rows", 0, CaptionStageView::Mode::playback(QStringLiteral("s1")), false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(c.rows, c.mode);
+        scene.stage->setFollowingLatest(c.following);
+        scene.show();
+        EXPECT_EQ(scene.stage->showsJumpButton(), c.exists);
+        EXPECT_EQ(scene.stage->jumpButton()->isVisible(), c.exists);
+    }
+}
+
+TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
+{
+    enum class Told { change, nothing, staleChange };
+    for (const Told told : {Told::change, Told::nothing, Told::staleChange}) {
+        SCOPED_TRACE(int(told));
+        Scene scene(2000);
+        QAbstractItemModelTester tester(const_cast<CaptionStageModel *>(&scene.stage->model()),
+                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+        scene.show();
+        const auto &model = scene.stage->model();
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const auto set = [&](const std::vector<CaptionTimelinePair> &pairs, CaptionPairsChange change) {
+            if (told == Told::nothing)
+                scene.stage->setPairs(pairs);
+            else if (told == Told::staleChange)
+                scene.stage->setPairs(pairs, CaptionPairsChange{0, 17, 17});
+            else
+                scene.stage->setPairs(pairs, change);
+        };
+
+        // A caption arrives untranslated: one row inserted, no other touched.
+        std::vector<CaptionTimelinePair> pairs = makePairs(2000);
+        pairs.push_back(makePair(2000, false));
+        const qint64 measured = scene.stage->measuredRowCount();
+        set(pairs, CaptionPairsChange{2000, 2000, 2001});
+        ASSERT_EQ(inserted.count(), 1);
+        EXPECT_EQ(inserted[0][1].toInt(), 2000);
+        EXPECT_EQ(inserted[0][2].toInt(), 2000);
+        EXPECT_EQ(changed.count(), 0);
+        // The new row, and the one before it that is no longer the newest.
+        EXPECT_LE(scene.stage->measuredRowCount() - measured, 2);
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+
+        // Its translation arrives: that row alone changes.
+        pairs.back() = makePair(2000);
+        set(pairs, CaptionPairsChange{2000, 2001, 2001});
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed[0][0].toModelIndex().row(), 2000);
+        EXPECT_EQ(changed[0][1].toModelIndex().row(), 2000);
+        EXPECT_EQ(inserted.count(), 1);
+        EXPECT_EQ(removed.count(), 0);
+        EXPECT_EQ(scene.stage->model().pair(2000), pairs.back());
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    }
+}
+
+TEST(CaptionStageView, RowsLaidOutAsTheyComeIntoViewMoveNothingOnScreen)
+{
+    // Far rows stand at estimates until they come into view; laying them out then must not
+    // shift what the reader is looking at, and must lay out only what is seen.
+    Scene scene(3000);
+    scene.screen.desktop().setReduceMotion(true);
+    scene.show();
+    EXPECT_LT(scene.stage->measuredRowCount(), 40) << "only the rows in view are laid out";
+
+    const auto firstVisible = [&] {
+        for (qsizetype row = scene.stage->rowCount() - 1; row >= 0; --row)
+            if (scene.stage->rowContentRect(row).top() < scene.bar()->value())
+                return row + 1;
+        return qsizetype(0);
+    };
+    for (int step = 0; step < 20; ++step) {
+        const qsizetype row = firstVisible();
+        const int onScreen = scene.stage->rowContentRect(row).top() - scene.bar()->value();
+        scene.readerScrollsTo(scene.bar()->value() - 150);
+        EXPECT_EQ(scene.stage->rowContentRect(row).top() - scene.bar()->value(), onScreen + 150) << step;
+    }
+    // A jump to the top and a find match far away land exactly where asked.
+    scene.readerScrollsTo(0);
+    EXPECT_EQ(scene.stage->rowContentRect(0).top(), CaptionStageLayout::topInset);
+    scene.stage->setFindMatches({QStringLiteral("s1500")}, QStringLiteral("s1500"));
+    EXPECT_EQ(scene.bar()->value(), scene.centredOffset(1500));
+    EXPECT_LT(scene.stage->measuredRowCount(), 200);
+}
+
+TEST(CaptionStageView, ACaretOrSheenRunsOnlyForALiveUnpausedNewestRowOnScreen)
+{
+    struct Case
+    {
+        const char *name;
+        CaptionStageView::Mode mode;
+        bool reduceMotion;
+        bool onScreen;
+        bool ticks;
+    };
+    const Case cases[] = {
+        {"live", CaptionStageView::Mode::live(false), false, true, true},
+        {"paused", CaptionStageView::Mode::live(true), false, true, false},
+        {"reduce motion", CaptionStageView::Mode::live(false), true, true, false},
+        {"off screen", CaptionStageView::Mode::live(false), false, false, false},
+        {"playback", CaptionStageView::Mode::playback(QStringLiteral("s2")), false, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene(5, c.mode);
+        scene.screen.desktop().setReduceMotion(c.reduceMotion);
+        scene.show();
+        scene.screen.environment().setWindowOnScreen(c.onScreen);
+        EXPECT_EQ(scene.stage->isTicking(), c.ticks);
+    }
+
+    // The schedule follows the newest row: the caret's blink, or the sheen's frames.
+    Scene scene(3);
+    scene.show();
+    const int blinking = AnimationTicker::caretBlink().subscriberCount();
+    std::vector<CaptionTimelinePair> pairs = makePairs(3);
+    pairs.push_back(makePair(3, false));
+    scene.stage->setPairs(pairs);
+    EXPECT_TRUE(scene.stage->isTicking());
+    EXPECT_EQ(AnimationTicker::caretBlink().subscriberCount(), blinking - 1);
+    scene.stage->setMode(CaptionStageView::Mode::live(true));
+    EXPECT_FALSE(scene.stage->isTicking());
+}
+
+TEST(LiveCaretText, BlinksOnTheSharedScheduleAndSweepsTheSheenEvery1point6Seconds)
+{
+    const QDateTime epoch = AnimationClock::epoch();
+    EXPECT_TRUE(LiveCaretText::caretShowsAt(epoch));
+    EXPECT_FALSE(LiveCaretText::caretShowsAt(epoch.addMSecs(600)));
+    EXPECT_TRUE(LiveCaretText::caretShowsAt(epoch.addMSecs(1200)));
+    EXPECT_FALSE(LiveCaretText::caretShowsAt(epoch.addMSecs(1500))) << "the nearest whole phase, 3";
+
+    const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    EXPECT_NEAR(PendingTranslationText::sweepProgress(reference.addMSecs(400)), 0.25, 1e-9);
+    EXPECT_NEAR(PendingTranslationText::sweepProgress(reference.addMSecs(1600 * 1000 + 800)), 0.5, 1e-9);
+}
+
+TEST(CaptionStageView, ATimeStampTapHandsOverTheRawStartAndHelpSaysPlayFromHere)
+{
+    Scene scene(0, CaptionStageView::Mode::playback(std::nullopt));
+    CaptionTimelinePair early = makePair(0);
+    early.startMs = -1500; // before the recording began
+    scene.stage->setPairs(std::vector{early, makePair(1)});
+    std::vector<qint64> taps;
+    scene.show();
+
+    const QRect row = scene.stage->rowContentRect(0).translated(0, -scene.bar()->value());
+    const QPoint stamp = row.topLeft() + QPoint(CaptionStageRow::horizontalPadding + 4,
+                                                CaptionStageRow::verticalPadding + 4);
+    QTest::mouseClick(scene.list()->viewport(), Qt::LeftButton, {}, stamp);
+    EXPECT_TRUE(taps.empty()) << "without a handler time stamps are inert";
+
+    scene.stage->setTimestampTapHandler([&taps](qint64 startMs) { taps.push_back(startMs); });
+    QTest::mouseClick(scene.list()->viewport(), Qt::LeftButton, {}, stamp);
+    QTest::mouseClick(scene.list()->viewport(), Qt::LeftButton, {}, row.center() + QPoint(0, 10));
+    EXPECT_EQ(taps, std::vector<qint64>{-1500}) << "only the time stamp is a button";
+}
+
+TEST(CaptionStageView, SaysWhatEachRowHoldsAndItsOutlineTag)
+{
+    Scene scene(4);
+    scene.stage->setCaptionStyle(CaptionStyle{1.0, false, true});
+    const auto &model = scene.stage->model();
+    EXPECT_EQ(scene.stage->accessibleName(), QStringLiteral("Listening content from %1 to %2")
+                                                 .arg(nativeName(LanguageCode::english),
+                                                      nativeName(LanguageCode::spanish)));
+    EXPECT_EQ(model.index(1).data(Qt::AccessibleTextRole).toString(),
+              captionAccessibilityLabel(makePair(1), LanguageCode::english, LanguageCode::spanish, false, true));
+
+    struct Case
+    {
+        LiveOutlineLevel level;
+        LiveOutlineTagMeaning meaning;
+        LanguageCode target;
+        QString value;
+    };
+    const Case cases[] = {
+        {LiveOutlineLevel::medium, LiveOutlineTagMeaning::risk, LanguageCode::spanish,
+         QStringLiteral("medium risk point")},
+        {LiveOutlineLevel::high, LiveOutlineTagMeaning::risk, LanguageCode::mandarin,
+         QStringLiteral("高风险要点")},
+        {LiveOutlineLevel::high, LiveOutlineTagMeaning::risk, LanguageCode::cantonese,
+         QStringLiteral("高風險要點")},
+        {LiveOutlineLevel::medium, LiveOutlineTagMeaning::importance, LanguageCode::spanish, QString()},
+        {LiveOutlineLevel::note, LiveOutlineTagMeaning::risk, LanguageCode::spanish, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        scene.stage->setLanguages(LanguageCode::english, c.target);
+        scene.stage->setHighlights({{QStringLiteral("s2"), c.level}}, c.meaning);
+        EXPECT_EQ(model.index(2).data(Qt::AccessibleDescriptionRole).toString(), c.value);
+        EXPECT_EQ(model.index(2).data(Qt::AccessibleDescriptionRole).toString(),
+                  tagLabel(c.level, c.meaning, LiveOutlineWording(c.target)).value_or(QString()));
+        EXPECT_EQ(model.index(1).data(Qt::AccessibleDescriptionRole).toString(), QString()) << "a row without level";
+    }
+}
+
+// Screenshots ------------------------------------------------------------------------
+
+struct ShotScene
+{
+    ScreenshotStage screen{QSize(760, 560)};
+    CaptionStageView *stage = new CaptionStageView;
+
+    ShotScene() { screen.setContent(stage, Qt::Alignment()); }
+
+    [[nodiscard]] QRect visibleRow(qsizetype row) const
+    {
+        return stage->rowContentRect(row).translated(0, -stage->scrollOffset());
+    }
+};
+
+TEST(CaptionStageViewScreenshots, LiveFollowingWithFindMatchesAndAPendingTranslation)
+{
+    ShotScene scene;
+    std::vector<CaptionTimelinePair> pairs = makePairs(8);
+    pairs.push_back(makePair(8, false));
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+    scene.stage->setPairs(pairs);
+    scene.stage->setFindMatches({QStringLiteral("s5"), QStringLiteral("s7")}, std::nullopt);
+    scene.stage->showAnimationTick(AnimationClock::epoch());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-live"), appearance);
+        EXPECT_TRUE(scene.stage->isFollowingLatest());
+        EXPECT_FALSE(scene.stage->jumpButton()->isVisible());
+        const QRect pending = scene.visibleRow(8);
+        EXPECT_LE(pending.bottom(), scene.stage->height()) << "the newest row is in view";
+        const bool dark = appearance == Appearance::dark;
+        const int ink = ScreenshotStage::strongestInk(image, pending, dark);
+        EXPECT_TRUE(dark ? ink > 60 : ink < 200) << "\"Translating…\" is drawn";
+    }
+}
+
+TEST(CaptionStageViewScreenshots, FindMatchesPausedAndTheJumpButton)
+{
+    ShotScene scene;
+    std::vector<CaptionTimelinePair> pairs = makePairs(14);
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+    scene.stage->setMode(CaptionStageView::Mode::live(true));
+    scene.stage->setPairs(pairs);
+    scene.screen.desktop().setReduceMotion(true);
+    scene.screen.window().show();
+    QApplication::processEvents();
+    scene.stage->setFindMatches({QStringLiteral("s4"), QStringLiteral("s6"), QStringLiteral("s9")},
+                                QStringLiteral("s6"));
+    // Let the jump button's fade finish.
+    auto *jump = qobject_cast<CaptionStageJumpButton *>(scene.stage->jumpButton());
+    QElapsedTimer watchdog;
+    watchdog.start();
+    while (jump->presence() < 1 && watchdog.elapsed() < 10000)
+        QTest::qWait(10);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-paused-find"), appearance);
+        EXPECT_TRUE(scene.stage->jumpButton()->isVisible());
+        EXPECT_FALSE(scene.stage->isTicking());
+        // The current match's fill is stronger than another match's.
+        const QRect current = scene.visibleRow(6);
+        const QRect other = scene.visibleRow(4);
+        const QColor currentFill = ScreenshotStage::colorAt(image, current.topLeft() + QPointF(current.width() - 4, 4));
+        const QColor otherFill = ScreenshotStage::colorAt(image, other.topLeft() + QPointF(other.width() - 4, 4));
+        const QColor paper = ScreenshotStage::colorAt(image, QPointF(4, current.center().y()));
+        EXPECT_GT(std::abs(currentFill.blue() - paper.blue()) + std::abs(currentFill.red() - paper.red()),
+                  std::abs(otherFill.blue() - paper.blue()) + std::abs(otherFill.red() - paper.red()));
+        EXPECT_NE(otherFill, paper);
+    }
+}
+
+TEST(CaptionStageViewScreenshots, PlaybackWithThePlayingRowAndOutlineLevels)
+{
+    ShotScene scene;
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+    scene.stage->setMode(CaptionStageView::Mode::playback(QStringLiteral("s4")));
+    scene.stage->setPairs(makePairs(10));
+    scene.stage->setHighlights({{QStringLiteral("s2"), LiveOutlineLevel::high},
+                                {QStringLiteral("s4"), LiveOutlineLevel::medium},
+                                {QStringLiteral("s6"), LiveOutlineLevel::low},
+                                {QStringLiteral("s7"), LiveOutlineLevel::note}},
+                               LiveOutlineTagMeaning::risk);
+    scene.stage->setTimestampTapHandler([](qint64) {});
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-playback"), appearance);
+        const QRect playing = scene.visibleRow(4);
+        EXPECT_NEAR(playing.center().y(), scene.stage->height() / 2, playing.height() / 2 + 1)
+            << "the playing row is centred";
+        // The accent bar on the playing row's leading edge, not the level's orange.
+        const QColor bar = ScreenshotStage::colorAt(image, QPointF(playing.left() + 1.5, playing.center().y()));
+        const QColor accent = ViewEnvironment::color(WorkbenchStyle::accent());
+        EXPECT_LT(std::abs(bar.red() - accent.red()) + std::abs(bar.green() - accent.green())
+                      + std::abs(bar.blue() - accent.blue()),
+                  40);
+        const QRect high = scene.visibleRow(2);
+        const QColor highBar = ScreenshotStage::colorAt(image, QPointF(high.left() + 1.5, high.center().y()));
+        EXPECT_GT(highBar.red(), 180);
+        EXPECT_LT(highBar.green(), 110);
+    }
+}
+
+TEST(CaptionStageViewScreenshots, IncreasedContrastDropsFadesAndTints)
+{
+    ShotScene scene;
+    scene.screen.desktop().setIncreasedContrast(true);
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+    scene.stage->setPairs(makePairs(9));
+    scene.stage->setHighlights({{QStringLiteral("s6"), LiveOutlineLevel::high}}, LiveOutlineTagMeaning::risk);
+    scene.stage->showAnimationTick(AnimationClock::epoch());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-increased-contrast"), appearance);
+        const bool dark = appearance == Appearance::dark;
+        // An old row is drawn as strongly as the newest.
+        const int oldInk = ScreenshotStage::strongestInk(image, scene.visibleRow(2), dark);
+        const int newInk = ScreenshotStage::strongestInk(image, scene.visibleRow(8), dark);
+        EXPECT_NEAR(oldInk, newInk, 12);
+        const QRect high = scene.visibleRow(6);
+        const QColor inside = ScreenshotStage::colorAt(image, QPointF(high.right() - 4, high.top() + 3));
+        const QColor paper = ScreenshotStage::colorAt(image, QPointF(4, high.top() + 3));
+        EXPECT_EQ(inside, paper) << "no tinted fill";
+        EXPECT_GT(ScreenshotStage::colorAt(image, QPointF(high.left() + 3.5, high.center().y())).red(), 180)
+            << "the level bar is 4 wide";
+    }
+}
+
+TEST(CaptionStageViewScreenshots, EnglishToMandarin)
+{
+    ShotScene scene;
+    const char *const chinese[] = {
+        "今天我们来看细胞如何把食物转化为能量。",
+        "第一步发生在细胞质中，叫做糖酵解。",
+        "它把一个葡萄糖分子分成两个丙酮酸分子。",
+        "然后丙酮酸进入线粒体。",
+        "在那里，柠檬酸循环释放出二氧化碳。",
+        "大部分能量来自最后的电子传递链。",
+    };
+    std::vector<CaptionTimelinePair> pairs;
+    for (int i = 0; i < 6; ++i) {
+        CaptionTimelinePair pair = makePair(i);
+        pair.translation->language = LanguageCode::mandarin;
+        pair.translation->targetLanguage = LanguageCode::mandarin;
+        pair.translation->text = QString::fromUtf8(chinese[i]);
+        pairs.push_back(pair);
+    }
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::mandarin);
+    scene.stage->setPairs(pairs);
+    scene.stage->showAnimationTick(AnimationClock::epoch());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-mandarin"), appearance);
+        EXPECT_EQ(scene.stage->accessibleName(),
+                  QStringLiteral("Listening content from English to %1").arg(nativeName(LanguageCode::mandarin)));
+        const bool dark = appearance == Appearance::dark;
+        const int ink = ScreenshotStage::strongestInk(image, scene.visibleRow(5), dark);
+        EXPECT_TRUE(dark ? ink > 200 : ink < 60) << "the newest Chinese line is drawn in full ink: " << ink;
+    }
+}
+
+} // namespace

@@ -7,10 +7,13 @@
 #include "insights/LiveOutline.h"
 #include "model/LanguageCode.h"
 
+#include <QDateTime>
+#include <QRect>
 #include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <span>
@@ -25,6 +28,8 @@
 // costs a comparison. The rows live in a list model: a caption appended to a growing
 // transcript inserts or updates that row alone, and only visible rows are painted.
 // Main thread only.
+class CaptionStageModel;
+
 class CaptionStageView final : public QWidget
 {
     Q_OBJECT
@@ -51,6 +56,21 @@ public:
     // The id of the invisible anchor under the last row.
     static constexpr QStringView bottomID = u"caption-stage-bottom";
 
+    // The column of rows: at most this wide, inset from the stage's edges, centred.
+    static constexpr int maximumColumnWidth = 760;
+    static constexpr int horizontalInset = 24;
+    // The jump button's distance from the bottom edge.
+    static constexpr int jumpButtonBottomMargin = 16;
+    // The scroll spring: critically damped, settling in about 0.3 s.
+    static constexpr double springResponseSeconds = 0.3;
+    static constexpr int springMilliseconds = 500;
+    // Geometry changes this soon after a programmatic scroll in playback are the scroll's.
+    static constexpr std::chrono::milliseconds playbackIgnoreWindow{500};
+    // A move of the list this soon after the reader stopped scrolling is still theirs.
+    static constexpr std::chrono::milliseconds readerScrollGrace{500};
+
+    using Clock = std::chrono::steady_clock;
+
     explicit CaptionStageView(QWidget *parent = nullptr);
     ~CaptionStageView() override;
 
@@ -75,13 +95,44 @@ public:
     [[nodiscard]] qsizetype rowCount() const;
     // The jump button ("Latest" or "Current"), shown while the stage does not follow.
     [[nodiscard]] QWidget *jumpButton() const;
+    // Whether the jump button is there (or fading in), rather than gone or fading out.
+    [[nodiscard]] bool showsJumpButton() const;
+
+    // The rows as a list model, with their accessibility texts.
+    [[nodiscard]] const CaptionStageModel &model() const;
+    // A row's place in the scrolled content, and the scrolled distance from the top.
+    [[nodiscard]] QRect rowContentRect(qsizetype row) const;
+    [[nodiscard]] int scrollOffset() const;
+    // Whether a spring scroll is under way.
+    [[nodiscard]] bool isScrollAnimating() const;
+    // Whether the newest row redraws on a schedule (the caret blinks or the sheen moves).
+    [[nodiscard]] bool isTicking() const;
+    // Rows measured since the stage was made; a diagnostic of how much a change cost.
+    [[nodiscard]] qint64 measuredRowCount() const;
+    // When following comes back on by itself if the reader leaves the list alone; none
+    // while no such wait runs.
+    [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;
+
+    // The time the follow rules read: the reader's last scroll, the playback ignore window,
+    // idle resume. The steady clock unless a test sets its own.
+    void setClock(std::function<Clock::time_point()> now);
+    // Shows the newest row as at `tick` of its schedule (the caret's blink, the sheen's place).
+    void showAnimationTick(const QDateTime &tick);
+
+    [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:
     // The stage changed the follow flag (the reader scrolled, a find match or a scroll
     // request moved the list, the jump button, the reader left the list alone).
     void followingLatestChanged(bool following);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
     class Private;
+    friend class CaptionStageList;
     std::unique_ptr<Private> d;
 };

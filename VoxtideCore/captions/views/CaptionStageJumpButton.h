@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QVariantAnimation>
+
+// The button over the caption stage's bottom edge that brings the reader back: an arrow
+// and "Latest" (live) or "Current" (playback), on a capsule of glass. It comes and goes
+// with a short fade; present() tells whether it is there or arriving, as opposed to
+// leaving. Main thread only.
+class CaptionStageJumpButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaptionStageJumpButton)
+
+public:
+    static constexpr int horizontalPadding = 12;
+    static constexpr int verticalPadding = 6;
+    static constexpr int iconSpacing = 5;
+    static constexpr int fadeMilliseconds = 200;
+
+    explicit CaptionStageJumpButton(QWidget *parent = nullptr);
+
+    // Playback with a playing pair says "Current", with help and labels to match.
+    void setPlayback(bool playback);
+    // Fades in or out; a button on its way out takes no clicks.
+    void setPresent(bool present);
+    [[nodiscard]] bool isPresent() const { return m_present; }
+    // How far it has faded in, 0 to 1.
+    [[nodiscard]] qreal presence() const { return m_presence; }
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QVariantAnimation m_fade;
+    qreal m_presence = 0;
+    bool m_present = false;
+};

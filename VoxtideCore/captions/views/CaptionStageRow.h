@@ -1,0 +1,97 @@
+#pragma once
+
+#include "captions/CaptionStyle.h"
+#include "captions/CaptionTimelinePair.h"
+#include "insights/LiveOutlinePoint.h"
+
+#include <QDateTime>
+#include <QFont>
+#include <QRectF>
+
+#include <optional>
+
+class QPainter;
+class ViewEnvironment;
+
+// The look of one caption row on the stage: its metrics, its fade, and how it is measured
+// and painted. Rows are painted, not built from widgets, so a three-hour transcript costs
+// only the rows on screen. Main thread only.
+class CaptionStageRow final
+{
+public:
+    // Padding inside a row, the spacing of its lines, and the corner of its fills.
+    static constexpr int verticalPadding = 6;
+    static constexpr int horizontalPadding = 10;
+    static constexpr int lineSpacing = 4;
+    static constexpr double cornerRadius = 8;
+    // The live fade: each row below the newest loses this much, down to the floor.
+    static constexpr double fadePerRow = 0.075;
+    static constexpr double lowestOpacity = 0.55;
+    static constexpr double currentMatchFill = 0.22;
+    static constexpr double otherMatchFill = 0.1;
+    static constexpr double playingBarWidth = 3;
+    static constexpr double levelBarWidth = 3;
+    static constexpr double increasedContrastLevelBarWidth = 4;
+
+    enum class FindMark { none, match, current };
+
+    // What one row shows besides its pair.
+    struct State
+    {
+        qsizetype distanceFromLatest = 0; // rows below it
+        bool isLive = true;               // live mode, not playback
+        bool isPaused = false;
+        bool isPlaying = false; // the playing pair of playback
+        FindMark find = FindMark::none;
+        std::optional<LiveOutlineLevel> level;
+
+        [[nodiscard]] bool isLiveNewest() const { return isLive && distanceFromLatest == 0; }
+    };
+
+    // Opacity of the row's content, fill and playing bar: opaque in playback and under
+    // Increase Contrast; live, fading with the distance from the newest row.
+    [[nodiscard]] static double opacity(qsizetype distanceFromLatest, bool isLive, bool increasedContrast);
+
+    void setStyle(const CaptionStyle &style);
+    [[nodiscard]] const CaptionStyle &style() const { return m_style; }
+    [[nodiscard]] QFont timestampFont() const { return m_timestampFont; }
+    [[nodiscard]] QFont sourceFont() const { return m_sourceFont; }
+    [[nodiscard]] QFont translationFont() const { return m_translationFont; }
+
+    // The row's height at `width` (the whole column). Only whether it is the live newest
+    // row and whether it is paused change it besides the pair and the style.
+    [[nodiscard]] int height(const CaptionTimelinePair &pair, const State &state, qreal width) const;
+    // A guess of the same from the texts' lengths alone, without laying them out: rows
+    // stand at this until they come into view.
+    [[nodiscard]] int estimatedHeight(const CaptionTimelinePair &pair, const State &state, qreal width) const;
+    // Where its time stamp is drawn; empty when time stamps are hidden.
+    [[nodiscard]] QRectF timestampRect(const CaptionTimelinePair &pair, const QRectF &row) const;
+
+    // `tick`: the last tick of the schedule the live newest row redraws on.
+    void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
+               const ViewEnvironment &environment, const QDateTime &tick) const;
+
+private:
+    [[nodiscard]] bool showsSource(const CaptionTimelinePair &pair) const;
+    [[nodiscard]] int timestampHeight() const;
+    // The height of the lines the row shows, each from `lineHeight(text, font)`.
+    template <typename LineHeight>
+    [[nodiscard]] int contentHeight(const CaptionTimelinePair &pair, const State &state, LineHeight lineHeight) const;
+
+    // What estimates read of a font, taken once per style.
+    struct FontMeasures
+    {
+        qreal averageCharWidth = 0;
+        qreal wideCharWidth = 0; // CJK
+        qreal lineHeight = 0;
+    };
+    [[nodiscard]] static FontMeasures measuresOf(const QFont &font);
+    [[nodiscard]] const FontMeasures &measuresFor(const QFont &font) const;
+
+    CaptionStyle m_style;
+    FontMeasures m_sourceMeasures;
+    FontMeasures m_translationMeasures;
+    QFont m_timestampFont;
+    QFont m_sourceFont;
+    QFont m_translationFont;
+};

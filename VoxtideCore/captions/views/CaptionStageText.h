@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QTextLayout>
+
+class QPainter;
+
+// A caption line wrapped at word boundaries (anywhere between CJK characters) onto as many
+// lines as it needs: measured and drawn by one layout, so that a row is exactly as tall as
+// what it draws. Main thread only.
+class CaptionStageText final
+{
+public:
+    CaptionStageText(const QString &text, const QFont &font, qreal width,
+                     const QList<QTextLayout::FormatRange> &formats = {});
+    CaptionStageText(const CaptionStageText &) = delete;
+    CaptionStageText &operator=(const CaptionStageText &) = delete;
+
+    // Whole pixels, so that rows stack on pixel rows.
+    [[nodiscard]] int height() const { return m_height; }
+    void draw(QPainter &painter, QPointF topLeft, const QColor &color) const;
+
+    // The height alone.
+    [[nodiscard]] static int heightOf(const QString &text, const QFont &font, qreal width);
+
+private:
+    QTextLayout m_layout;
+    int m_height = 0;
+};
