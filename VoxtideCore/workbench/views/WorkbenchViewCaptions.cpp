@@ -4,10 +4,28 @@
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <utility>
+
 // The window's captions state: the live session's phase, the start route and the find over
 // the captions that the live page and a recording's page share. Every write that changes
 // what the caption views show announces captionViewStateChanged once; an unchanged write
 // announces nothing, so the pages never refresh for nothing.
+
+namespace {
+
+// Applies `change` to the find; false when that left it as it was.
+template <typename Change>
+bool changeFind(CaptionFind &find, Change &&change)
+{
+    CaptionFind next = find;
+    change(next);
+    if (next == find)
+        return false;
+    find = std::move(next);
+    return true;
+}
+
+} // namespace
 
 LiveSessionPhase WorkbenchView::liveSessionPhase() const
 {
@@ -56,23 +74,16 @@ void WorkbenchView::closeCaptionFind()
                                   && path.last().kind == MacDetail::Kind::recording && !m_macDetailFollowing;
     if (changesFollowing)
         m_macDetailFollowing = true;
-    CaptionFind cleared = m_captionFind;
-    cleared.update(QString(), {});
-    if (!changesFollowing && !m_isCaptionFindPresented && cleared == m_captionFind)
-        return;
-    m_isCaptionFindPresented = false;
-    m_captionFind = std::move(cleared);
-    Q_EMIT captionViewStateChanged();
+    const bool wasPresented = std::exchange(m_isCaptionFindPresented, false);
+    const bool cleared = changeFind(m_captionFind, [](CaptionFind &find) { find.update(QString(), {}); });
+    if (changesFollowing || wasPresented || cleared)
+        Q_EMIT captionViewStateChanged();
 }
 
 void WorkbenchView::updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs)
 {
-    CaptionFind next = m_captionFind;
-    next.update(query, pairs);
-    if (next == m_captionFind)
-        return;
-    m_captionFind = std::move(next);
-    Q_EMIT captionViewStateChanged();
+    if (changeFind(m_captionFind, [&](CaptionFind &find) { find.update(query, pairs); }))
+        Q_EMIT captionViewStateChanged();
 }
 
 void WorkbenchView::refreshCaptionFind(std::span<const CaptionTimelinePair> pairs)
@@ -82,22 +93,14 @@ void WorkbenchView::refreshCaptionFind(std::span<const CaptionTimelinePair> pair
 
 void WorkbenchView::findNextCaptionMatch()
 {
-    CaptionFind next = m_captionFind;
-    next.selectNextMatch();
-    if (next == m_captionFind)
-        return;
-    m_captionFind = std::move(next);
-    Q_EMIT captionViewStateChanged();
+    if (changeFind(m_captionFind, [](CaptionFind &find) { find.selectNextMatch(); }))
+        Q_EMIT captionViewStateChanged();
 }
 
 void WorkbenchView::findPreviousCaptionMatch()
 {
-    CaptionFind next = m_captionFind;
-    next.selectPreviousMatch();
-    if (next == m_captionFind)
-        return;
-    m_captionFind = std::move(next);
-    Q_EMIT captionViewStateChanged();
+    if (changeFind(m_captionFind, [](CaptionFind &find) { find.selectPreviousMatch(); }))
+        Q_EMIT captionViewStateChanged();
 }
 
 void WorkbenchView::setSourceCaptionFollowing(bool following)
