@@ -17,6 +17,7 @@
 #include "shell/AnimationTicker.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemModelTester>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -544,6 +545,29 @@ TEST(CaptionStageView, SaysWhatEachRowHoldsAndItsOutlineTag)
                   tagLabel(c.level, c.meaning, LiveOutlineWording(c.target)).value_or(QString()));
         EXPECT_EQ(model.index(1).data(Qt::AccessibleDescriptionRole).toString(), QString()) << "a row without level";
     }
+
+    // What a screen reader reaches: one list of the rows in view, each one element.
+    scene.show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(scene.stage);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), scene.stage->accessibleName());
+    const auto [first, end] = scene.stage->visibleRows();
+    ASSERT_EQ(list->childCount(), int(end - first));
+    QAccessibleInterface *row = list->child(int(2 - first));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->role(), QAccessible::ListItem);
+    EXPECT_EQ(row->text(QAccessible::Name), model.index(2).data(Qt::AccessibleTextRole).toString());
+    EXPECT_EQ(row->text(QAccessible::Value), model.index(2).data(Qt::AccessibleDescriptionRole).toString());
+    EXPECT_EQ(row->childCount(), 0);
+    EXPECT_EQ(list->indexOfChild(row), int(2 - first));
+    ASSERT_NE(row->actionInterface(), nullptr);
+    EXPECT_TRUE(row->actionInterface()->actionNames().isEmpty()) << "no action while time stamps are inert";
+    std::vector<qint64> played;
+    scene.stage->setTimestampTapHandler([&played](qint64 startMs) { played.push_back(startMs); });
+    EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{QStringLiteral("Play from here")});
+    row->actionInterface()->doAction(QStringLiteral("Play from here"));
+    EXPECT_EQ(played, std::vector<qint64>{makePair(2).startMs});
 }
 
 // Screenshots ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "captions/CaptionScrollPhase.h"
 #include "captions/CaptionScrollPosition.h"
 #include "captions/ResumesFollowingWhenIdle.h"
+#include "captions/views/CaptionStageAccessible.h"
 #include "captions/views/CaptionStageJumpButton.h"
 #include "captions/views/CaptionStageLayout.h"
 #include "captions/views/CaptionStageModel.h"
@@ -248,10 +249,7 @@ bool CaptionStageList::viewportEvent(QEvent *event)
         const std::optional<qsizetype> pressed = std::exchange(m_stage.pressedTimestampRow, std::nullopt);
         if (pressed && m_stage.onTimestampTap && mouse->button() == Qt::LeftButton
             && m_stage.rowAtViewportPoint(mouse->position().toPoint()) == pressed) {
-            // The raw start, negative or not: the host decides what a moment before the
-            // recording means.
-            const auto handler = m_stage.onTimestampTap;
-            handler(m_stage.model.pair(*pressed).startMs);
+            m_stage.q.playFromRow(*pressed);
             return true;
         }
         break;
@@ -684,6 +682,7 @@ CaptionStageView::CaptionStageView(QWidget *parent)
     , d(std::make_unique<Private>(*this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    CaptionStageAccessible::install();
     d->list = new CaptionStageList(*d, this);
     d->list->setObjectName(QStringLiteral("caption-stage-list"));
     d->jump = new CaptionStageJumpButton(this);
@@ -900,6 +899,34 @@ QRect CaptionStageView::rowContentRect(qsizetype row) const
 int CaptionStageView::scrollOffset() const
 {
     return d->list->verticalScrollBar()->value();
+}
+
+std::pair<qsizetype, qsizetype> CaptionStageView::visibleRows() const
+{
+    const int offset = scrollOffset();
+    const std::optional<qsizetype> first = d->layout.rowAt(offset);
+    if (!first)
+        return {rowCount(), rowCount()};
+    const int bottom = offset + d->list->viewport()->height();
+    qsizetype end = *first;
+    while (end < rowCount() && d->layout.top(end) < bottom)
+        ++end;
+    return {*first, end};
+}
+
+bool CaptionStageView::hasTimestampTaps() const
+{
+    return bool(d->onTimestampTap);
+}
+
+void CaptionStageView::playFromRow(qsizetype row)
+{
+    if (!d->onTimestampTap || row < 0 || row >= rowCount())
+        return;
+    // The raw start, negative or not: the host decides what a moment before the recording
+    // means. A copy, since the host may replace its handler from within.
+    const auto handler = d->onTimestampTap;
+    handler(d->model.pair(row).startMs);
 }
 
 bool CaptionStageView::isScrollAnimating() const

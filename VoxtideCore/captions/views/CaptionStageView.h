@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 
 // The scrolling list of caption rows on the live page (live mode) and on a recording's
 // page (playback mode). Each row shows an optional time stamp, the source line and the
@@ -103,6 +104,12 @@ public:
     // A row's place in the scrolled content, and the scrolled distance from the top.
     [[nodiscard]] QRect rowContentRect(qsizetype row) const;
     [[nodiscard]] int scrollOffset() const;
+    // The rows that meet the viewport: [first, end).
+    [[nodiscard]] std::pair<qsizetype, qsizetype> visibleRows() const;
+    // Whether time stamps play; playFromRow() hands the row's start to the host, as a tap
+    // on its time stamp does.
+    [[nodiscard]] bool hasTimestampTaps() const;
+    void playFromRow(qsizetype row);
     // Whether a spring scroll is under way.
     [[nodiscard]] bool isScrollAnimating() const;
     // Whether the newest row redraws on a schedule (the caret blinks or the sheen moves).
