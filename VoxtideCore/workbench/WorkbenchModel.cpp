@@ -12,6 +12,8 @@
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
 
+#include <QTimer>
+
 WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
                                HTTPSession urlSession, LocalNoteStore &noteStore, QString anonymousOwnerId,
                                PlaybackController *playback, UserDefaults &defaults, WorkbenchPlatform &platform,
@@ -48,6 +50,9 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     subscribeToConnectionState();
     startNetworkMonitor();
     startWakeObserver();
+    // The glossary catalogue loads once, in the background, unless the model is gone by
+    // the time it would start.
+    QTimer::singleShot(0, this, [this] { (void)loadGlossaryMetadataIfNeeded(); });
 
     // Last: the owner's saved languages and subject replace the defaults.
     restoreCaptureSettings();

@@ -348,7 +348,9 @@ TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
         EXPECT_EQ(model->recordings().selectedRecordingID.get(), id);
     }
     EXPECT_FALSE(hookRan);
-    EXPECT_TRUE(backend.requests().isEmpty());
+    // Nothing but the glossary catalogue, which the model loads once built.
+    for (const RecordedRequest &request : backend.requests())
+        EXPECT_EQ(request.path(), "/api/v1/glossaries");
 }
 
 TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStoppedRecordingIsQueued)
