@@ -2,6 +2,7 @@
 // what one new caption costs, time stamp taps, accessibility texts, the newest row's
 // animation schedule, and screenshots in light and dark.
 
+#include "CaptionTestSupport.h"
 #include "support/ScreenshotStage.h"
 
 #include "captions/CaptionStyle.h"
@@ -55,31 +56,18 @@ const char *const translations[] = {
 };
 constexpr int sentenceCount = int(std::size(sentences));
 
-TranscriptSegment segment(const QString &id, qint64 startMs, const QString &text, LanguageCode language,
-                          std::optional<LanguageCode> target)
-{
-    TranscriptSegment made;
-    made.id = id;
-    made.language = language;
-    made.text = text;
-    made.startMs = startMs;
-    made.endMs = startMs + 3000;
-    made.isFinal = true;
-    made.targetLanguage = target;
-    return made;
-}
-
 CaptionTimelinePair makePair(int index, bool translated = true)
 {
     CaptionTimelinePair pair;
     pair.id = QStringLiteral("s%1").arg(index);
     pair.startMs = qint64(index) * 4000;
-    pair.source = segment(pair.id, pair.startMs, QString::fromUtf8(sentences[index % sentenceCount]),
-                          LanguageCode::english, std::nullopt);
-    if (translated)
-        pair.translation = segment(pair.id + QStringLiteral(":translation"), pair.startMs,
-                                   QString::fromUtf8(translations[index % sentenceCount]), LanguageCode::spanish,
-                                   LanguageCode::spanish);
+    const QByteArray id = pair.id.toUtf8();
+    pair.source = CaptionTest::source(id.constData(), pair.startMs);
+    pair.source->text = QString::fromUtf8(sentences[index % sentenceCount]);
+    if (translated) {
+        pair.translation = CaptionTest::translation((id + ":translation").constData(), pair.startMs);
+        pair.translation->text = QString::fromUtf8(translations[index % sentenceCount]);
+    }
     return pair;
 }
 
