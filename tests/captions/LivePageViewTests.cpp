@@ -5,6 +5,7 @@
 #include "auth/TokenResponse.h"
 #include "auth/views/AccountRestrictionNotice.h"
 #include "captions/views/CaptionFindBar.h"
+#include "captions/views/CaptionStageModel.h"
 #include "captions/views/CaptionStageView.h"
 #include "captions/views/IdleStage.h"
 #include "captions/views/LiveCaptionHighlights.h"
@@ -597,4 +598,37 @@ TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeaves
     EXPECT_TRUE(window->macDetailFollowing());
     EXPECT_FALSE(window->sourceCaptionFollowing());
     EXPECT_EQ(changes.count(), 1) << "one change, announced once";
+}
+
+TEST_F(LivePageTest, TheStageTakesTheLanguagesTheOutlinesHighlightsAndTheCaptionSettings)
+{
+    signIn();
+    setPhase(LiveSessionPhase::capturing);
+    setTranscript(lecture(proteinLecture));
+    const CaptionStageModel &rows = page->stage()->model();
+    EXPECT_EQ(rows.sourceLanguage(), L::english);
+    EXPECT_EQ(rows.targetLanguage(), L::mandarin);
+    EXPECT_TRUE(rows.highlights().isEmpty()) << "no outline, nothing marked";
+    EXPECT_EQ(rows.highlightMeaning(), LiveOutlineTagMeaning::importance);
+
+    // A risk outline marks its high and medium points' captions.
+    LiveOutlinePoint risky;
+    risky.id = s("p1");
+    risky.text = s("Misfolding damages cells");
+    risky.level = LiveOutlineLevel::medium;
+    risky.segmentIds = {s("seg-4")};
+    model().insights().liveOutline.set(LiveOutline(std::nullopt, L::mandarin, std::nullopt,
+                                                   LiveOutlineSessionKind::lecture, LiveOutlineTagMeaning::risk,
+                                                   {risky}, {}, QDateTime::currentDateTimeUtc()));
+    settle();
+    EXPECT_EQ(rows.highlights(), (CaptionHighlights{{s("seg-4"), LiveOutlineLevel::medium}}));
+    EXPECT_EQ(rows.highlightMeaning(), LiveOutlineTagMeaning::risk);
+
+    // The caption settings reach the rows' spoken labels.
+    const QModelIndex first = rows.index(0);
+    EXPECT_TRUE(rows.data(first, Qt::AccessibleTextRole).toString().startsWith(s("00:03")));
+    session->preferences().setShowsTimestamps(false);
+    settle();
+    EXPECT_FALSE(rows.data(first, Qt::AccessibleTextRole).toString().startsWith(s("00:03")))
+        << rows.data(first, Qt::AccessibleTextRole).toString().toStdString();
 }

@@ -90,7 +90,10 @@ void LivePage::connectSources()
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
              &m.session(), &m.captions(), &m.capture(), &m.account(), &m.insights()})
         connect(area, &WorkbenchStateArea::changed, this, &LivePage::scheduleRefresh);
-    connect(&m_window.session().preferences(), &AppPreferences::changed, this, &LivePage::scheduleRefresh);
+    connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
+        if (CaptionStyle::dependsOn(key))
+            scheduleRefresh();
+    });
     CognitoAuthManager &auth = m_window.session().auth();
     connect(&auth, &CognitoAuthManager::accessTokenChanged, this, &LivePage::scheduleRefresh);
     connect(&auth, &CognitoAuthManager::stateChanged, this, &LivePage::scheduleRefresh);
@@ -127,7 +130,9 @@ void LivePage::refresh()
     m_indicator->setVisible(isRecording && pairs().empty());
     m_indicator->raise();
     m_idle->setVisible(!isRecording);
-    refreshIdleStage();
+    // Hidden while recording: a caption event has nothing to do there.
+    if (!isRecording)
+        refreshIdleStage();
     refreshOpacity(phase);
     m_hasDisplayed = true;
 }
