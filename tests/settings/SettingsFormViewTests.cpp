@@ -10,6 +10,7 @@
 #include "settings/views/SettingsFormStyle.h"
 #include "settings/views/SettingsFormSwitch.h"
 #include "settings/views/SettingsFormText.h"
+#include "settings/SettingsViewTestSupport.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/views/TextStyle.h"
 
@@ -22,16 +23,10 @@
 
 namespace {
 
+using namespace SettingsViewTest;
 QString s(const char *text)
 {
     return QString::fromUtf8(text);
-}
-
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char *nameOf(Appearance appearance)
-{
-    return appearance == Appearance::dark ? "dark" : "light";
 }
 
 void layOut(ScreenshotStage &stage)
@@ -57,23 +52,6 @@ int greyOverPaper(Appearance appearance, double white, double alpha)
 {
     const double paper = appearance == Appearance::dark ? 0 : 1;
     return int(std::lround(255 * (white * alpha + paper * (1 - alpha))));
-}
-
-// The texts a person can read in `root`, top to bottom.
-QStringList visibleTexts(const QWidget &root)
-{
-    QList<const QLabel *> labels;
-    for (const QLabel *label : root.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&root) && !label->text().isEmpty())
-            labels.append(label);
-    }
-    std::stable_sort(labels.begin(), labels.end(), [&root](const QLabel *a, const QLabel *b) {
-        return a->mapTo(&root, QPoint(0, 0)).y() < b->mapTo(&root, QPoint(0, 0)).y();
-    });
-    QStringList texts;
-    for (const QLabel *label : labels)
-        texts.append(label->text());
-    return texts;
 }
 
 TEST(SettingsFormStyle, SeparatorsLieOnlyBetweenShownRows)
@@ -275,6 +253,7 @@ TEST(SettingsFormStyle, AFormOfHeadingRowsSwitchesAndNotes)
                   (QStringList{s("Captions"), s("Text size"), s("Show timestamps"),
                                s("Remember the position of the floating captions window"),
                                s("The floating window uses the same size."), s("Open at login")}));
+        expectNoTextCut(*form);
         EXPECT_EQ(size->currentText(), s("Medium"));
         EXPECT_TRUE(size->isEnabled());
         // The picker sits at the row's right edge, as wide as its title needs.

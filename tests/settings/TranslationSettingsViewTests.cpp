@@ -13,6 +13,7 @@
 #include "settings/views/TranslationPane.h"
 #include "settings/views/TranslationSettingsForm.h"
 #include "settings/views/TranslationSettingsPickers.h"
+#include "settings/SettingsViewTestSupport.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractItemView>
@@ -22,16 +23,10 @@
 
 namespace {
 
+using namespace SettingsViewTest;
 using namespace WorkbenchTest;
 using L = LanguageCode;
 using S = AcademicSubject;
-
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char *nameOf(Appearance appearance)
-{
-    return appearance == Appearance::dark ? "dark" : "light";
-}
 
 RemoteGlossaryMetadata catalogue()
 {
@@ -69,33 +64,6 @@ QStringList nativeNames(std::initializer_list<L> languages)
     for (const L language : languages)
         out.append(nativeName(language));
     return out;
-}
-
-// The texts a person can read in `root`, top to bottom.
-QStringList visibleTexts(const QWidget &root)
-{
-    QList<const QLabel *> labels;
-    for (const QLabel *label : root.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&root) && !label->text().isEmpty())
-            labels.append(label);
-    }
-    std::stable_sort(labels.begin(), labels.end(), [&root](const QLabel *a, const QLabel *b) {
-        return a->mapTo(&root, QPoint(0, 0)).y() < b->mapTo(&root, QPoint(0, 0)).y();
-    });
-    QStringList texts;
-    for (const QLabel *label : labels)
-        texts.append(label->text());
-    return texts;
-}
-
-// A label shorter than its wrapped text cuts lines off.
-void expectNoTextCut(const QWidget &root)
-{
-    for (const QLabel *label : root.findChildren<QLabel *>()) {
-        if (label->isVisibleTo(&root) && label->wordWrap()) {
-            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
-        }
-    }
 }
 
 // The popover's form on the model: 300 wide with 16 around, as the toolbar shows it.

@@ -88,19 +88,13 @@ void SettingsMenuPicker::paintEvent(QPaintEvent *)
     QColor ink = environment.labelColor(isEnabled() ? ViewEnvironment::LabelLevel::primary
                                                     : ViewEnvironment::LabelLevel::tertiary);
 
-    if (view()->isVisible() || m_keyboardFocus) {
+    if (view()->isVisible() || m_focusRing.isShown()) {
         // Open or focused from the keyboard: a faint plate, as a menu button shows.
         painter.setPen(Qt::NoPen);
         painter.setBrush(environment.color(WorkbenchStyle::faintShade()));
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
-    if (m_keyboardFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    m_focusRing.paint(painter, QRectF(rect()), 5);
 
     const QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const QRect chevrons(content.right() + 1 - chevronWidth, 0, chevronWidth, height());
@@ -129,14 +123,13 @@ void SettingsMenuPicker::paintEvent(QPaintEvent *)
 
 void SettingsMenuPicker::focusInEvent(QFocusEvent *event)
 {
-    // A plate and ring only for keyboard users.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_focusRing.focusIn(*event);
     QComboBox::focusInEvent(event);
 }
 
 void SettingsMenuPicker::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QComboBox::focusOutEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/views/SettingsFormFocusRing.h"
+
 #include <QComboBox>
 
 // A menu-style picker of a settings row: the chosen option's title and a small up-down
@@ -38,5 +40,5 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    bool m_keyboardFocus = false;
+    SettingsFormFocusRing m_focusRing;
 };

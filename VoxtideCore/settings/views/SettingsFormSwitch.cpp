@@ -59,28 +59,20 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     painter.setBrush(ViewEnvironment::color(WorkbenchStyle::glyphWhite()));
     painter.drawEllipse(knob);
 
-    if (m_keyboardFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setOpacity(1);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        // Inside the track: the switch sits flush with the row's edge, which would cut a
-        // ring drawn around it.
-        painter.drawRoundedRect(track.adjusted(1, 1, -1, -1), radius - 1, radius - 1);
-    }
+    // Inside the track: the switch sits flush with the row's edge, which would cut a ring
+    // drawn around it.
+    m_focusRing.paint(painter, track, radius);
 }
 
 void SettingsSwitch::focusInEvent(QFocusEvent *event)
 {
-    // A ring only for keyboard users.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_focusRing.focusIn(*event);
     QAbstractButton::focusInEvent(event);
 }
 
 void SettingsSwitch::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
 }
 

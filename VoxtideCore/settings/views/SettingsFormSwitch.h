@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/views/SettingsFormFocusRing.h"
+
 #include <QAbstractButton>
 
 // The small on/off switch of a settings toggle row (Qt has no switch control): a capsule
@@ -31,5 +33,5 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    bool m_keyboardFocus = false;
+    SettingsFormFocusRing m_focusRing;
 };
