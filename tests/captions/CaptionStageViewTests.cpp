@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -353,7 +354,7 @@ TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
         SCOPED_TRACE(int(told));
         Scene scene(2000);
         QAbstractItemModelTester tester(const_cast<CaptionStageModel *>(&scene.stage->model()),
-                                        QAbstractItemModelTester::FailureReportingMode::Warning);
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
         scene.show();
         const auto &model = scene.stage->model();
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
@@ -491,6 +492,9 @@ TEST(CaptionStageView, ATimeStampTapHandsOverTheRawStartAndHelpSaysPlayFromHere)
     EXPECT_TRUE(taps.empty()) << "without a handler time stamps are inert";
 
     scene.stage->setTimestampTapHandler([&taps](qint64 startMs) { taps.push_back(startMs); });
+    QHelpEvent help(QEvent::ToolTip, stamp, scene.list()->viewport()->mapToGlobal(stamp));
+    QApplication::sendEvent(scene.list()->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Play from here"));
     QTest::mouseClick(scene.list()->viewport(), Qt::LeftButton, {}, stamp);
     QTest::mouseClick(scene.list()->viewport(), Qt::LeftButton, {}, row.center() + QPoint(0, 10));
     EXPECT_EQ(taps, std::vector<qint64>{-1500}) << "only the time stamp is a button";
@@ -554,6 +558,8 @@ TEST(CaptionStageView, SaysWhatEachRowHoldsAndItsOutlineTag)
     std::vector<qint64> played;
     scene.stage->setTimestampTapHandler([&played](qint64 startMs) { played.push_back(startMs); });
     EXPECT_EQ(row->actionInterface()->actionNames(), QStringList{QStringLiteral("Play from here")});
+    EXPECT_EQ(row->actionInterface()->localizedActionDescription(QStringLiteral("Play from here")),
+              QStringLiteral("Play from ") + captionTimestampText(makePair(2).startMs));
     row->actionInterface()->doAction(QStringLiteral("Play from here"));
     EXPECT_EQ(played, std::vector<qint64>{makePair(2).startMs});
 }

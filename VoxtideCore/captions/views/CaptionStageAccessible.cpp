@@ -1,5 +1,6 @@
 #include "captions/views/CaptionStageAccessible.h"
 
+#include "captions/CaptionStyle.h"
 #include "captions/views/CaptionStageModel.h"
 #include "captions/views/CaptionStageView.h"
 
@@ -82,6 +83,13 @@ public:
         return isValid() && m_stage->hasTimestampTaps() ? QStringList{playFromHere} : QStringList{};
     }
     [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
+    // What the time stamp's button says: "Play from 01:05".
+    [[nodiscard]] QString localizedActionDescription(const QString &name) const override
+    {
+        if (name != playFromHere || !isValid())
+            return {};
+        return QStringLiteral("Play from ") + captionTimestampText(m_stage->model().pair(m_row).startMs);
+    }
     void doAction(const QString &name) override
     {
         if (name == playFromHere && isValid())
