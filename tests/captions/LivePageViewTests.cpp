@@ -415,7 +415,10 @@ TEST_F(LivePageTest, PausedCaptionsDimUnlessContrastIsIncreasedAndTheChangeIsAni
     for (const Case row : {Case{false, ShellAnimation::forReduceMotion(false).durationMs},
                            Case{true, ShellAnimation::forReduceMotion(true).durationMs}}) {
         desktop.setReduceMotion(row.reduceMotion);
-        setPhase(LiveSessionPhase::paused);
+        settle();
+        // Updated at once, so that the animation is looked at before it can have ended.
+        model().session().isTranslationPaused.set(true);
+        page->refreshNow();
         EXPECT_DOUBLE_EQ(page->stageOpacityTarget(), LivePage::pausedOpacity);
         QVariantAnimation *animation = page->stageOpacityAnimation();
         ASSERT_NE(animation, nullptr);
