@@ -6,6 +6,7 @@
 #include "support/ScreenshotStage.h"
 
 #include "captions/CaptionStyle.h"
+#include "captions/ResumesFollowingWhenIdle.h"
 #include "captions/views/CaptionStageJumpButton.h"
 #include "captions/views/CaptionStageLayout.h"
 #include "captions/views/CaptionStageModel.h"
@@ -180,6 +181,8 @@ TEST(CaptionStageView, FollowsTheNewestRowUntilTheReaderScrollsUpAndBackDown)
     EXPECT_EQ(jump->text(), QStringLiteral("Latest"));
     EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the latest caption (⌘↓)"));
     EXPECT_EQ(jump->accessibleName(), QStringLiteral("Jump to latest listening content"));
+    EXPECT_EQ(scene.stage->idleResumeAt(), scene.now + ResumesFollowingWhenIdle::idleTime)
+        << "left alone, the list follows again";
 
     // New captions keep the list where the reader left it.
     const int left = scene.bar()->value();
