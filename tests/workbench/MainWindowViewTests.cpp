@@ -8,6 +8,7 @@
 #include "auth/views/SessionConflictSheet.h"
 #include "shell/views/FinishingIndicator.h"
 #include "shell/views/MainWindowBannerColumn.h"
+#include "shell/views/MainWindowRecordingControls.h"
 #include "shell/views/MainWindowToolbar.h"
 #include "shell/views/StopRecordingConfirmation.h"
 #include "workbench/MainWindowNavigation.h"
@@ -88,8 +89,8 @@ TEST_F(MainWindowView, TheEmptyWindowOpensAtItsDefaultSizeOnTheLivePage)
     EXPECT_EQ(window->bannerColumn().errorBanner(), nullptr);
     EXPECT_TRUE(window->bannerColumn().isHidden()) << "an empty banner column takes no room";
     EXPECT_EQ(window->stopConfirmation(), nullptr);
-    ASSERT_NE(window->findChild<MainWindowToolbar *>(), nullptr);
-    EXPECT_FALSE(window->findChild<MainWindowToolbar *>()->finishingIndicator()->isVisible());
+    ASSERT_NE(window->findChild<MainWindowRecordingControls *>(), nullptr);
+    EXPECT_FALSE(window->findChild<MainWindowRecordingControls *>()->startStopFinishing()->isVisible());
     EXPECT_NE(window->windowNumber(), std::nullopt) << "the window learns its number once shown";
 }
 
@@ -127,14 +128,16 @@ TEST_F(MainWindowView, WhileAStopIsFinishingTheFrameShowsTheFinishingIndicator)
 {
     model().session().isRecording.set(true);
     model().session().isFinishingRecording.set(true);
-    FinishingIndicator *indicator = window->findChild<MainWindowToolbar *>()->finishingIndicator();
+    MainWindowRecordingControls *controls = window->findChild<MainWindowRecordingControls *>();
+    ASSERT_NE(controls, nullptr);
+    FinishingIndicator *indicator = controls->startStopFinishing();
     ASSERT_NE(indicator, nullptr);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         (void)shoot(s("main-window-finishing"), appearance);
         EXPECT_TRUE(indicator->isVisible());
         EXPECT_EQ(indicator->text(), s("Finishing…"));
-        EXPECT_EQ(indicator->toolTip(), s("Waiting for the last captions and the AI outline"));
+        EXPECT_EQ(controls->startStopButton()->toolTip(), s("Waiting for the last captions and the AI outline"));
         // In the toolbar's leading group.
         const QPoint at = indicator->mapTo(window.get(), QPoint(0, 0));
         EXPECT_LT(at.x(), 60);
