@@ -219,6 +219,30 @@ TEST(CaptionStageView, GrowthAboveTheNewestRowKeepsAFollowingListAtTheEnd)
     EXPECT_TRUE(scene.reported.empty());
 }
 
+TEST(CaptionStageView, OnlyRealGrowthAwayFromTheEndRepins)
+{
+    struct Case
+    {
+        const char *name;
+        CaptionScrollPosition previous;
+        CaptionScrollPosition position;
+        bool repins;
+    };
+    const Case cases[] = {
+        {"grew by 30 under the end", {600, 1000, 400}, {600, 1030, 400}, true},
+        {"grew by 1", {600, 1000, 400}, {600, 1001, 400}, false},
+        {"grew by 1.5", {600, 1000, 400}, {600, 1001.5, 400}, true},
+        {"grew, still within jitter of the end", {629.5, 1000, 400}, {629.5, 1030, 400}, false},
+        {"shrank", {600, 1000, 400}, {570, 970, 400}, false},
+        {"short content grew, list pulled down", {-5, 300, 400}, {-5, 330, 400}, true},
+        {"short content grew, list at its top", {0, 300, 400}, {0, 330, 400}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CaptionStageView::growthLeavesEnd(c.previous, c.position), c.repins);
+    }
+}
+
 TEST(CaptionStageView, AMoveSoonAfterTheReadersScrollEndsFollowingALaterOneDoesNot)
 {
     struct Case

@@ -123,11 +123,16 @@ void CaptionStageView::Private::liveGeometryChanged(const CaptionScrollPosition 
     setFollowing(result);
 
     // New captions grew the list under a following reader: back to the end at once.
-    const double end = position.contentHeight - position.viewportHeight - CaptionScrollPosition::jitter;
-    const double limit = position.contentHeight < position.viewportHeight ? -CaptionScrollPosition::jitter : end;
-    if (following && position.contentHeight - previous.contentHeight > CaptionScrollPosition::jitter
-        && position.offset < limit)
+    if (following && growthLeavesEnd(previous, position))
         scrollToBottom();
+}
+
+bool CaptionStageView::growthLeavesEnd(const CaptionScrollPosition &previous, const CaptionScrollPosition &position)
+{
+    const double end = position.contentHeight < position.viewportHeight
+                           ? -CaptionScrollPosition::jitter
+                           : position.contentHeight - position.viewportHeight - CaptionScrollPosition::jitter;
+    return position.contentHeight - previous.contentHeight > CaptionScrollPosition::jitter && position.offset < end;
 }
 
 void CaptionStageView::Private::playbackGeometryChanged(const CaptionScrollPosition &previous,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "captions/CaptionPairsCache.h"
+#include "captions/CaptionScrollPosition.h"
 #include "captions/CaptionScrollRequest.h"
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
@@ -71,6 +72,11 @@ public:
     static constexpr std::chrono::milliseconds readerScrollGrace{500};
 
     using Clock = std::chrono::steady_clock;
+
+    // Whether the content grew (by more than jitter) and left the offset short of the end:
+    // a following live list is then brought back to the end at once.
+    [[nodiscard]] static bool growthLeavesEnd(const CaptionScrollPosition &previous,
+                                              const CaptionScrollPosition &position);
 
     explicit CaptionStageView(QWidget *parent = nullptr);
     ~CaptionStageView() override;
