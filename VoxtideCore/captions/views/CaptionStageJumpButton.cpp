@@ -71,8 +71,9 @@ QSize CaptionStageJumpButton::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int icon = QFontInfo(font()).pixelSize();
-    return {2 * horizontalPadding + icon + iconSpacing + metrics.horizontalAdvance(text()),
-            2 * verticalPadding + std::max(icon, metrics.height())};
+    // The shadow under the capsule takes a few points around it (shadowMargin).
+    return {2 * horizontalPadding + icon + iconSpacing + metrics.horizontalAdvance(text()) + shadowMargin,
+            2 * verticalPadding + std::max(icon, metrics.height()) + shadowMargin};
 }
 
 void CaptionStageJumpButton::paintEvent(QPaintEvent *)
@@ -82,15 +83,21 @@ void CaptionStageJumpButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_presence);
 
-    // Glass: a translucent sheet of the window's paper with a hairline edge, brighter
-    // while pressed.
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor glass = environment.isDark() ? QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.96f)
-                                        : QColor::fromRgbF(0.98f, 0.98f, 0.99f, 0.96f);
+    // Glass: a nearly opaque sheet of the window's paper over a soft shadow, with a hairline
+    // edge, brighter while pressed; the captions under it stay out of the label's way.
+    const QRectF capsule = QRectF(rect()).adjusted(1.5, 0.5, -1.5, -2.5);
+    for (int ring = 2; ring >= 1; --ring) {
+        QColor shadow(0, 0, 0, environment.isDark() ? 60 / ring : 22 / ring);
+        const QRectF spread = capsule.adjusted(-ring / 2.0, 0, ring / 2.0, ring);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(shadow);
+        painter.drawRoundedRect(spread, spread.height() / 2, spread.height() / 2);
+    }
+    QColor glass = environment.isDark() ? QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.985f)
+                                        : QColor::fromRgbF(0.985f, 0.985f, 0.99f, 0.985f);
     if (isDown())
         glass = glass.lighter(environment.isDark() ? 130 : 95);
-    QColor edge = environment.color(WorkbenchStyle::borderShade());
-    painter.setPen(QPen(edge, 1));
+    painter.setPen(QPen(environment.color(WorkbenchStyle::borderShade()), 1));
     painter.setBrush(glass);
     painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
 
@@ -98,11 +105,11 @@ void CaptionStageJumpButton::paintEvent(QPaintEvent *)
     const int icon = QFontInfo(font()).pixelSize();
     const int contentWidth = icon + iconSpacing + fontMetrics().horizontalAdvance(text());
     const qreal left = (width() - contentWidth) / 2.0;
-    SymbolIcon::paint(painter, QRectF(left, (height() - icon) / 2.0, icon, icon), u"arrow.down", ink);
+    SymbolIcon::paint(painter, QRectF(left, capsule.center().y() - icon / 2.0, icon, icon), u"arrow.down", ink);
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(QRectF(left + icon + iconSpacing, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text());
+    painter.drawText(QRectF(left + icon + iconSpacing, capsule.top(), width(), capsule.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
 bool CaptionStageJumpButton::event(QEvent *event)

@@ -17,6 +17,8 @@ public:
     static constexpr int verticalPadding = 6;
     static constexpr int iconSpacing = 5;
     static constexpr int fadeMilliseconds = 200;
+    // Room for the capsule's shadow: 3 wide in all, 3 below.
+    static constexpr int shadowMargin = 3;
 
     explicit CaptionStageJumpButton(QWidget *parent = nullptr);
 

@@ -291,7 +291,9 @@ void CaptionStageView::Private::refreshJumpButton()
 void CaptionStageView::Private::placeJumpButton()
 {
     const QSize size = jump->sizeHint();
-    jump->setGeometry((q.width() - size.width()) / 2, q.height() - jumpButtonBottomMargin - size.height(),
+    // The capsule, not its shadow, sits the margin above the bottom edge.
+    jump->setGeometry((q.width() - size.width()) / 2,
+                      q.height() - jumpButtonBottomMargin - size.height() + CaptionStageJumpButton::shadowMargin,
                       size.width(), size.height());
     jump->raise();
 }
