@@ -216,7 +216,7 @@ TEST(CaptionFindBarView, Screenshots)
             EXPECT_EQ(field->placeholderText(), s("Find in captions"));
             EXPECT_TRUE(field->isVisible());
             EXPECT_EQ(page.child<QLabel>("caption-find-position")->text(), s(c.position));
-            EXPECT_EQ(page.child("caption-find-previous")->toolTip(), s("Previous match (⇧Return)"));
+            EXPECT_EQ(page.child("caption-find-previous")->toolTip(), s("Previous match (Shift+Return)"));
             EXPECT_EQ(page.child("caption-find-previous")->accessibleName(), s("Previous match"));
             EXPECT_EQ(page.child("caption-find-next")->toolTip(), s("Next match (Return)"));
             EXPECT_EQ(page.child("caption-find-next")->accessibleName(), s("Next match"));

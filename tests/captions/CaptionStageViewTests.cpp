@@ -179,7 +179,7 @@ TEST(CaptionStageView, FollowsTheNewestRowUntilTheReaderScrollsUpAndBackDown)
     auto *jump = qobject_cast<QAbstractButton *>(scene.stage->jumpButton());
     ASSERT_NE(jump, nullptr);
     EXPECT_EQ(jump->text(), QStringLiteral("Latest"));
-    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the latest caption (⌘↓)"));
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the latest caption (Ctrl+Down)"));
     EXPECT_EQ(jump->accessibleName(), QStringLiteral("Jump to latest listening content"));
     EXPECT_EQ(scene.stage->idleResumeAt(), scene.now + ResumesFollowingWhenIdle::idleTime)
         << "left alone, the list follows again";
@@ -328,7 +328,7 @@ TEST(CaptionStageView, PlaybackKeepsFollowingThroughItsOwnScrollsOnly)
     auto *jump = qobject_cast<QAbstractButton *>(scene.stage->jumpButton());
     EXPECT_TRUE(scene.stage->showsJumpButton());
     EXPECT_EQ(jump->text(), QStringLiteral("Current"));
-    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the current caption (⌘↓)"));
+    EXPECT_EQ(jump->toolTip(), QStringLiteral("Jump to the current caption (Ctrl+Down)"));
     EXPECT_EQ(jump->accessibleName(), QStringLiteral("Jump to the current caption"));
 
     // The playing row moves on while not following: nothing scrolls.

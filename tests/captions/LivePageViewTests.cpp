@@ -165,7 +165,7 @@ TEST_F(LivePageTest, SignedOutThePageAsksForAnAccountAndItsButtonOpensSignInToSt
     EXPECT_EQ(idle().visibleTexts(),
               (QStringList{s("Live translation needs an account. Notes and Settings work without one."), s("Sign in"),
                            LivePage::sourceLine(model().audioSourceName(), L::english, L::mandarin),
-                           s("⌘R start · ⌘N note · ⌥⌘I inspector")}));
+                           s("Ctrl+R start · Ctrl+N note · Ctrl+Alt+I inspector")}));
     EXPECT_TRUE(idle().visibleTexts()[2].endsWith(s(" · English → 普通话"))) << idle().visibleTexts()[2].toStdString();
     WorkbenchButton *signInButton = window->findChild<WorkbenchButton *>(s("idle-stage-sign-in"));
     ASSERT_EQ(signInButton, idle().signInButton());

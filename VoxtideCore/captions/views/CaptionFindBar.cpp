@@ -1,5 +1,6 @@
 #include "captions/views/CaptionFindBar.h"
 
+#include "shell/ShortcutText.h"
 #include "shell/views/SymbolIcon.h"
 #include "workbench/WorkbenchStyle.h"
 #include "workbench/views/TextStyle.h"
@@ -195,7 +196,7 @@ CaptionFindBar::CaptionFindBar(QWidget *parent)
     d->position->setFont(textStyleFont(TextStyle::caption));
 
     d->previous = new FindButton(QStringLiteral("chevron.up"), QStringLiteral("caption-find-previous"),
-                                 QStringLiteral("Previous match (⇧Return)"), QStringLiteral("Previous match"), this);
+                                 helpWithShortcut(QStringLiteral("Previous match"), QKeySequence(Qt::SHIFT | Qt::Key_Return)), QStringLiteral("Previous match"), this);
     d->next = new FindButton(QStringLiteral("chevron.down"), QStringLiteral("caption-find-next"),
                              QStringLiteral("Next match (Return)"), QStringLiteral("Next match"), this);
     d->close = new FindButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("caption-find-close"),

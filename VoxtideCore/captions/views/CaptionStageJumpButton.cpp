@@ -1,5 +1,6 @@
 #include "captions/views/CaptionStageJumpButton.h"
 
+#include "shell/ShortcutText.h"
 #include "shell/views/SymbolIcon.h"
 #include "workbench/WorkbenchStyle.h"
 #include "workbench/views/TextStyle.h"
@@ -42,8 +43,10 @@ CaptionStageJumpButton::CaptionStageJumpButton(QWidget *parent)
 void CaptionStageJumpButton::setPlayback(bool playback)
 {
     setText(playback ? QStringLiteral("Current") : QStringLiteral("Latest"));
-    setToolTip(playback ? QStringLiteral("Jump to the current caption (⌘↓)")
-                        : QStringLiteral("Jump to the latest caption (⌘↓)"));
+    // The key of the application's jump command.
+    const QKeySequence jumpKey(Qt::CTRL | Qt::Key_Down);
+    setToolTip(playback ? helpWithShortcut(QStringLiteral("Jump to the current caption"), jumpKey)
+                        : helpWithShortcut(QStringLiteral("Jump to the latest caption"), jumpKey));
     setAccessibleName(playback ? QStringLiteral("Jump to the current caption")
                                : QStringLiteral("Jump to latest listening content"));
     updateGeometry();

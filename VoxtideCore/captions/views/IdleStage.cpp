@@ -1,6 +1,7 @@
 #include "captions/views/IdleStage.h"
 
 #include "auth/views/AccountRestrictionNotice.h"
+#include "shell/ShortcutText.h"
 #include "shell/views/PlainTextLabel.h"
 #include "workbench/WorkbenchButtonMetrics.h"
 #include "workbench/views/SignatureRecordButton.h"
@@ -89,7 +90,10 @@ IdleStage::IdleStage(QWidget *parent)
     m_sourceLine->setForegroundRole(QPalette::Dark);
 
     m_hint->setTextFormat(Qt::PlainText);
-    m_hint->setText(QStringLiteral("⌘R start · ⌘N note · ⌥⌘I inspector"));
+    m_hint->setText(QStringLiteral("%1 start · %2 note · %3 inspector")
+                        .arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_R)),
+                             shortcutText(QKeySequence(Qt::CTRL | Qt::Key_N)),
+                             shortcutText(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I))));
     m_hint->setFont(textStyleFont(TextStyle::caption));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setForegroundRole(QPalette::PlaceholderText);
@@ -101,8 +105,7 @@ IdleStage::~IdleStage() = default;
 
 QString IdleStage::startRecordingHelp()
 {
-    return QStringLiteral("Start recording (%1)")
-        .arg(QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText));
+    return helpWithShortcut(QStringLiteral("Start recording"), QKeySequence(Qt::CTRL | Qt::Key_R));
 }
 
 void IdleStage::setState(const State &state)

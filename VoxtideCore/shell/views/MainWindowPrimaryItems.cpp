@@ -3,6 +3,7 @@
 #include "audio/views/AudioSourceMenu.h"
 #include "model/LanguageCode.h"
 #include "settings/views/TranslationSettingsForm.h"
+#include "shell/ShortcutText.h"
 #include "shell/views/MainWindowRecordingControls.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
@@ -154,7 +155,7 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchView &window, QWidget *p
 
     m_inspector->setObjectName(QStringLiteral("inspector-toggle"));
     m_inspector->setSymbol(QStringLiteral("sidebar.trailing"));
-    m_inspector->setToolTip(toolbarHelp(QStringLiteral("Show or hide the inspector"), inspectorShortcut));
+    m_inspector->setToolTip(helpWithShortcut(QStringLiteral("Show or hide the inspector"), inspectorShortcut));
     connect(m_inspector, &WorkbenchButton::clicked, this, [this] { m_window.toggleInspector(); });
 
     m_form = new TranslationSettingsForm(window.model());
@@ -198,8 +199,8 @@ void MainWindowPrimaryItems::refresh()
 
     const bool captionsOpen = m_window.isCaptionsPanelOpen();
     m_captions->setToolTip(captionsOpen
-                               ? toolbarHelp(QStringLiteral("Hide the floating captions"), captionsShortcut)
-                               : toolbarHelp(QStringLiteral("Show the captions in a floating window"), captionsShortcut));
+                               ? helpWithShortcut(QStringLiteral("Hide the floating captions"), captionsShortcut)
+                               : helpWithShortcut(QStringLiteral("Show the captions in a floating window"), captionsShortcut));
     m_captions->setAccessibleName(captionsOpen ? QStringLiteral("Hide floating captions")
                                                : QStringLiteral("Show floating captions"));
 

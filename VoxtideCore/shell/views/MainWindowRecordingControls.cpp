@@ -1,5 +1,6 @@
 #include "shell/views/MainWindowRecordingControls.h"
 
+#include "shell/ShortcutText.h"
 #include "shell/views/FinishingIndicator.h"
 #include "shell/views/MacRecordingClock.h"
 #include "workbench/MainWindowNavigation.h"
@@ -72,11 +73,6 @@ StyleColor styleColor(const QColor &color)
 
 } // namespace
 
-QString toolbarHelp(const QString &text, const QKeySequence &shortcut)
-{
-    return text + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) + QLatin1Char(')');
-}
-
 StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecording,
                                             const std::optional<AccountRestriction> &restriction)
 {
@@ -88,10 +84,10 @@ StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecor
         look.accessibleName = QStringLiteral("Finishing the recording");
     } else if (isLive(phase)) {
         look.tint = Tint::recordingRed;
-        look.help = toolbarHelp(QStringLiteral("Stop recording"), recordShortcut);
+        look.help = helpWithShortcut(QStringLiteral("Stop recording"), recordShortcut);
         look.accessibleName = QStringLiteral("Stop recording");
     } else {
-        look.help = toolbarHelp(QStringLiteral("Start recording"), recordShortcut);
+        look.help = helpWithShortcut(QStringLiteral("Start recording"), recordShortcut);
         look.accessibleName = QStringLiteral("Start recording");
     }
     if (!look.showsFinishing) {
@@ -107,9 +103,9 @@ StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecor
 PauseButtonLook PauseButtonLook::of(bool isTranslationPaused)
 {
     if (isTranslationPaused)
-        return {QStringLiteral("Resume"), QStringLiteral("play.fill"), toolbarHelp(QStringLiteral("Resume"), pauseShortcut),
+        return {QStringLiteral("Resume"), QStringLiteral("play.fill"), helpWithShortcut(QStringLiteral("Resume"), pauseShortcut),
                 QStringLiteral("Resume recording and translation")};
-    return {QStringLiteral("Pause"), QStringLiteral("pause.fill"), toolbarHelp(QStringLiteral("Pause"), pauseShortcut),
+    return {QStringLiteral("Pause"), QStringLiteral("pause.fill"), helpWithShortcut(QStringLiteral("Pause"), pauseShortcut),
             QStringLiteral("Pause recording and translation")};
 }
 
@@ -178,6 +174,7 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchView &window, 
     connect(m_pause, &WorkbenchButton::clicked, this, [this] { m_window.model().togglePause(); });
 
     m_return->setObjectName(QStringLiteral("return-to-recording"));
+    m_clock->setObjectName(QStringLiteral("recording-clock"));
     m_returnFinishing->setFont(systemFont(smallControlTextSize));
     auto *returnLabel = new QWidget;
     auto *returnRow = new QHBoxLayout(returnLabel);

@@ -17,10 +17,6 @@ class QVariantAnimation;
 class WorkbenchButton;
 class WorkbenchView;
 
-// A toolbar help text that names the menu command's shortcut: "Start recording (Ctrl+R)".
-// The shortcut belongs to the menu command; the toolbar only mentions it, in the
-// desktop's own key names.
-[[nodiscard]] QString toolbarHelp(const QString &text, const QKeySequence &shortcut);
 
 // The start/stop button as the live session's phase has it.
 struct StartStopButtonLook
