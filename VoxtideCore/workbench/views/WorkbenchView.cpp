@@ -384,6 +384,13 @@ void WorkbenchView::resizeEvent(QResizeEvent *event)
 void WorkbenchView::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    // A window that opens has no control in focus: otherwise the activation hands the
+    // first one in the tab chain (the toolbar's Start) a focus ring nobody asked for. The
+    // frame holds the focus until the user clicks or tabs to a control.
+    if (focusWidget() == nullptr) {
+        m_frame->setFocusPolicy(Qt::ClickFocus);
+        m_frame->setFocus(Qt::OtherFocusReason);
+    }
     scheduleRefresh();
 }
 
