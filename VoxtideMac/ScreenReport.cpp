@@ -1,14 +1,17 @@
 #include "ScreenReport.h"
 
 #include "app/AppSession.h"
+#include "captions/views/CaptionStageView.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -83,7 +86,10 @@ void ScreenReport::poll()
     if (lines == m_lastLines)
         return;
     m_lastLines = lines;
-    if (lines.isEmpty())
+    const bool nothingRaised = std::ranges::none_of(lines, [](const QString &line) {
+        return line.startsWith(QLatin1StringView("banner: ")) || line.startsWith(QLatin1StringView("sheet: "));
+    });
+    if (nothingRaised)
         write(QStringLiteral("none"));
     for (const QString &line : std::as_const(lines))
         write(line);
@@ -104,10 +110,30 @@ QStringList ScreenReport::screenLines()
             lines.append(QStringLiteral("sheet: ") + texts.join(QStringLiteral(" | ")));
             continue;
         }
+        static const QRegularExpression identifier(QStringLiteral("^[a-z]+(-[a-z]+)+$"));
         for (const QWidget *widget : window->findChildren<QWidget *>()) {
+            if (!widget->isVisible())
+                continue;
             const QString name = widget->accessibleName();
-            if (widget->isVisible() && name.startsWith(errorLabelPrefix))
+            if (name.startsWith(errorLabelPrefix))
                 lines.append(QStringLiteral("banner: ") + oneLine(name.mid(errorLabelPrefix.size())));
+            if (identifier.match(widget->objectName()).hasMatch()) {
+                const QPoint place = widget->mapToGlobal(QPoint(0, 0));
+                lines.append(QStringLiteral("control: %1 %2 %3,%4 %5x%6 %7")
+                                 .arg(widget->objectName(),
+                                      widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                                 .arg(place.x())
+                                 .arg(place.y())
+                                 .arg(widget->width())
+                                 .arg(widget->height())
+                                 .arg(oneLine(name)));
+            }
+            if (const auto *stage = qobject_cast<const CaptionStageView *>(widget)) {
+                lines.append(QStringLiteral("captions: %1 rows, %2")
+                                 .arg(stage->rowCount())
+                                 .arg(stage->isFollowingLatest() ? QStringLiteral("following")
+                                                                 : QStringLiteral("not following")));
+            }
         }
     }
     return lines;

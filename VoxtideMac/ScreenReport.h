@@ -19,8 +19,13 @@ class QWidget;
 //   "banner: <message>": an error banner is on screen (its accessible label, less the
 //     "Error: " the banner reads with);
 //   "sheet: <text> | <text> ...": a sheet or card is up, with the texts it shows in order.
-//   "none": no banner and no sheet is on screen any more.
-// Banners and sheets are reported again, all of them, whenever what is on screen changes.
+//   "control: <id> <enabled|disabled> <x>,<y> <width>x<height> <name>": a control of the
+//     main window with an accessibility identifier (lower-case words joined by '-', the
+//     widget's object name) is on screen, at that place of the screen, with that
+//     accessible name;
+//   "captions: <n> rows, <following|not following>": the caption stage is on screen;
+//   "none": no banner and no sheet is on screen (heads a report that has neither).
+// Everything is reported again, all of it, whenever what is on screen changes.
 // Line breaks inside a text are written as "\n". Nothing here changes what the app does.
 // Main thread only.
 class ScreenReport final : public QObject

@@ -16,6 +16,8 @@
 #include "audio/PrivatePulseAudio.h"
 #include "audio/PrivateXServer.h"
 #include "auth/KeychainTokenStore.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "standin/StandInAnswer.h"
 #include "support/RunCoro.h"
@@ -26,6 +28,7 @@
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPoint>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -38,6 +41,7 @@
 #include <csignal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 using namespace std::chrono_literals;
 
@@ -167,6 +171,10 @@ protected:
         return KeychainTokenStore(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
     }
 
+    // Where the report's next line will start: searching for "\n<line>" from here finds only
+    // lines written after now (the last line written so far ends with the newline here).
+    [[nodiscard]] qsizetype now() const { return std::max<qsizetype>(0, output.size() - 1); }
+
     [[nodiscard]] bool printed(const QByteArray &prefix) const { return output.startsWith(prefix) || output.contains('\n' + prefix); }
 
     [[nodiscard]] QString xdotool(const QStringList &arguments) const
@@ -205,6 +213,62 @@ protected:
             return windows.size() >= count;
         });
         return windows;
+    }
+
+    // A control of the main window as the screen report last showed it, from the report's
+    // text at `from` on.
+    struct Control
+    {
+        bool enabled = false;
+        QPoint centre;
+        QString name;
+    };
+    [[nodiscard]] std::optional<Control> control(const QString &id, qsizetype from = 0) const
+    {
+        const QByteArray head = "\ncontrol: " + id.toUtf8() + ' ';
+        const qsizetype at = output.lastIndexOf(head);
+        if (at < from)
+            return std::nullopt;
+        const qsizetype end = output.indexOf('\n', at + 1);
+        const QString line = QString::fromUtf8(output.mid(at + head.size(), end < 0 ? -1 : end - at - head.size()));
+        static const QRegularExpression pattern(s("^(enabled|disabled) (-?\\d+),(-?\\d+) (\\d+)x(\\d+) ?(.*)$"));
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const int x = match.captured(2).toInt();
+        const int y = match.captured(3).toInt();
+        return Control{match.captured(1) == s("enabled"),
+                       QPoint(x + match.captured(4).toInt() / 2, y + match.captured(5).toInt() / 2), match.captured(6)};
+    }
+
+    // Waits for the control to be reported enabled (after `from`) and clicks its middle.
+    [[nodiscard]] bool click(const QString &id, qsizetype from = 0)
+    {
+        std::optional<Control> found;
+        if (!spinUntil([&] {
+                found = control(id, from);
+                return found && found->enabled;
+            }))
+            return false;
+        // (No --sync: it waits for a move, and never returns when the pointer is there already.)
+        (void)xdotool({s("mousemove"), QString::number(found->centre.x()), QString::number(found->centre.y()),
+                       s("sleep"), s("0.2"), s("click"), s("1")});
+        return true;
+    }
+
+    // The caption stage's newest report: its rows and whether it follows.
+    [[nodiscard]] std::optional<std::pair<int, bool>> captions(qsizetype from = 0) const
+    {
+        const qsizetype at = output.lastIndexOf("\ncaptions: ");
+        if (at < 0 || at < from)
+            return std::nullopt;
+        const qsizetype end = output.indexOf('\n', at + 1);
+        const QString line = QString::fromUtf8(output.mid(at + 1, end < 0 ? -1 : end - at - 1));
+        static const QRegularExpression pattern(s("^captions: (\\d+) rows, (following|not following)$"));
+        const QRegularExpressionMatch match = pattern.match(line);
+        if (!match.hasMatch())
+            return std::nullopt;
+        return std::pair{match.captured(1).toInt(), match.captured(2) == s("following")};
     }
 
     [[nodiscard]] std::string diagnostics() const
@@ -318,6 +382,100 @@ TEST_F(MainWindowEndToEnd, AStopRequestClosesTheWindowsAndEndsCleanlyEvenUnderAC
 
     // The card lets nothing close the window; a stop request (scripts/run's, a terminal's
     // Ctrl+C) still ends the app in order.
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
+    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+}
+
+// The live page of the app itself: a start the service refuses shows its banner; the next
+// start records the lecture playing into the sound server and the stage follows its
+// captions, lets the reader scroll back and returns with "Latest"; pause shows in the clock,
+// and the stop asks first, as the user's preference says.
+TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCaptions)
+{
+    if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
+        GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QString token = backend.acceptToken(
+        s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
+    ASSERT_TRUE(runCoro(tokenStore().save(StoredAuthSession{token, s("refresh-e2e"), expiry,
+                                                           AccountIdentity::make(s("Ada"), s("ada@example.test"))})));
+    {
+        // The student hears the lecture through the computer and wants to be asked before a
+        // recording stops.
+        UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
+        AppPreferences preferences(defaults);
+        preferences.setDefaultInputKind(AudioInputKind::system);
+        preferences.setConfirmsBeforeStopping(true);
+    }
+    const QByteArray refusalBody = R"({"error":"maintenance","message":"Down for maintenance."})";
+    backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, refusalBody));
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+
+    // The first start meets the refusal; the window says so in its banner.
+    qsizetype mark = now();
+    ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nbanner: ", mark) >= 0; })) << diagnostics();
+    // A refusal without a text of its own reads as the service's status and answer.
+    EXPECT_TRUE(output.indexOf("\nbanner: API request failed (503): " + refusalBody, mark) >= 0) << diagnostics();
+
+    // The lecture plays; the second start records it.
+    const QString speech = pulse.makeSpeech(s("Cells divide, and proteins fold into the shapes that decide their work."), 90);
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng or sox failed";
+    std::unique_ptr<QProcess> player = pulse.play(speech, s("lecture"));
+    ASSERT_TRUE(player->waitForStarted(5000));
+    mark = now();
+    ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
+        return stop && stop->name == s("Stop recording");
+    })) << diagnostics();
+
+    // Captions arrive and the stage follows them, until they no longer fit on the page.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto stage = captions(mark);
+        return stage && stage->first >= 14;
+    })) << diagnostics();
+    EXPECT_TRUE(captions()->second) << diagnostics();
+
+    // The reader scrolls back: the stage stops following and offers the jump back.
+    // Keys go to the focused window; there is no window manager to focus it on a click.
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    (void)xdotool({s("windowfocus"), s("--sync"), windows.front().first});
+    mark = now();
+    ASSERT_TRUE(click(s("caption-stage-list"))) << diagnostics();
+    (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("50"), s("Page_Up"), s("Page_Up"), s("Page_Up")});
+    ASSERT_TRUE(spinUntil([&] {
+        const auto stage = captions(mark);
+        return stage && !stage->second;
+    })) << diagnostics();
+    ASSERT_TRUE(click(s("caption-stage-jump"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto stage = captions(mark);
+        return stage && stage->second;
+    })) << diagnostics();
+
+    // Pause: the clock says so.
+    mark = now();
+    ASSERT_TRUE(click(s("pause-resume-translation"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> clock = control(s("recording-clock"), mark);
+        return clock && clock->name.startsWith(s("Paused at "));
+    })) << diagnostics();
+
+    // Stop asks first; confirmed, the window is back at the idle stage.
+    mark = now();
+    ASSERT_TRUE(click(s("start-stop-recording"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording?", mark) >= 0; }))
+        << diagnostics();
+    // Cancel has the focus, as the safe answer; the student goes back to "Stop Recording".
+    (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("100"), s("shift+Tab"), s("space")});
+    ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
+
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();

@@ -28,10 +28,11 @@ bool PrivateXServer::start()
     m_server = std::make_unique<QProcess>();
     endWithParent(*m_server);
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
-    // -displayfd: the server picks a free display and writes its number to our pipe.
+    // -displayfd: the server picks a free display and writes its number to our pipe. The
+    // screen is larger than the main window (1180×760), so every control can be reached.
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("640x480x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     if (!m_server->waitForStarted(5000))
         return false;
     QDeadlineTimer deadline(10s);
