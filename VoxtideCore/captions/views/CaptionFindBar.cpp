@@ -1,20 +1,18 @@
 #include "captions/views/CaptionFindBar.h"
 
 #include "shell/ShortcutText.h"
-#include "shell/views/SymbolIcon.h"
-#include "workbench/WorkbenchStyle.h"
+#include "workbench/views/BorderlessButton.h"
+#include "workbench/views/GlassMaterial.h"
+#include "workbench/views/LineSymbol.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QAbstractButton>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-
-#include <cmath>
 
 namespace {
 
@@ -27,118 +25,20 @@ QFont fieldFont()
     return textStyleFont(TextStyle::body);
 }
 
-// The regular material, as the banners above the bar draw it: a translucent grey of the
-// appearance with a hairline edge.
-QColor glassFill(const ViewEnvironment &environment)
-{
-    return environment.isDark() ? QColor::fromRgbF(0.16f, 0.16f, 0.17f, 0.92f)
-                                : QColor::fromRgbF(0.955f, 0.955f, 0.96f, 0.92f);
-}
-
-QColor glassEdge(const ViewEnvironment &environment)
-{
-    QColor edge = environment.color(WorkbenchStyle::faintShade());
-    edge.setAlphaF(edge.alphaF() * 0.8f);
-    return edge;
-}
-
 // The symbols of the row stand in squares as tall as a line of the field's text, and are
 // drawn a little smaller, as a glyph is.
-void makeLineSquare(QWidget &widget)
+constexpr qreal symbolScale = 0.8;
+
+QAbstractButton *makeButton(const QString &symbol, const QString &objectName, const QString &help,
+                            const QString &label, QWidget *parent)
 {
-    widget.setFont(fieldFont());
-    widget.setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *button = new BorderlessButton(parent);
+    button->setObjectName(objectName);
+    button->setToolTip(help);
+    button->setAccessibleName(label);
+    button->setSymbol(symbol, symbolScale);
+    return button;
 }
-
-QSize lineSquare(const QWidget &widget)
-{
-    const int line = widget.fontMetrics().height();
-    return {line, line};
-}
-
-QRectF symbolRect(const QWidget &widget)
-{
-    const qreal side = std::round(widget.fontMetrics().height() * 0.8);
-    return {(widget.width() - side) / 2, (widget.height() - side) / 2, side, side};
-}
-
-// The magnifying glass at the start of the row, in the secondary grey.
-class FindSymbol final : public QWidget
-{
-public:
-    explicit FindSymbol(QWidget *parent)
-        : QWidget(parent)
-    {
-        makeLineSquare(*this);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return lineSquare(*this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcon::paint(painter, symbolRect(*this), u"magnifyingglass",
-                          ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
-    }
-};
-
-// A borderless symbol button: the symbol in the window's tint, dimmed while pressed and
-// while disabled, with a focus ring only for keyboard users.
-class FindButton final : public QAbstractButton
-{
-public:
-    FindButton(const QString &symbol, const QString &objectName, const QString &help, const QString &label,
-               QWidget *parent)
-        : QAbstractButton(parent)
-        , m_symbol(symbol)
-    {
-        setObjectName(objectName);
-        setToolTip(help);
-        setAccessibleName(label);
-        setFocusPolicy(Qt::TabFocus);
-        makeLineSquare(*this);
-    }
-
-    [[nodiscard]] QSize sizeHint() const override { return lineSquare(*this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = ViewEnvironment::color(WorkbenchStyle::accent());
-        if (!isEnabled())
-            color.setAlphaF(0.4f);
-        else if (isDown())
-            color.setAlphaF(0.6f);
-        SymbolIcon::paint(painter, symbolRect(*this), m_symbol, color);
-        if (m_keyboardFocus) {
-            QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-            ring.setAlphaF(0.5f);
-            painter.setPen(QPen(ring, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-        }
-    }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
-private:
-    QString m_symbol;
-    bool m_keyboardFocus = false;
-};
 
 bool isReturn(const QKeyEvent &event)
 {
@@ -195,12 +95,13 @@ CaptionFindBar::CaptionFindBar(QWidget *parent)
     d->position->setTextFormat(Qt::PlainText);
     d->position->setFont(textStyleFont(TextStyle::caption));
 
-    d->previous = new FindButton(QStringLiteral("chevron.up"), QStringLiteral("caption-find-previous"),
-                                 helpWithShortcut(QStringLiteral("Previous match"), QKeySequence(Qt::SHIFT | Qt::Key_Return)), QStringLiteral("Previous match"), this);
-    d->next = new FindButton(QStringLiteral("chevron.down"), QStringLiteral("caption-find-next"),
-                             QStringLiteral("Next match (Return)"), QStringLiteral("Next match"), this);
-    d->close = new FindButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("caption-find-close"),
-                              QStringLiteral("Close find (Esc)"), QStringLiteral("Close find"), this);
+    d->previous = makeButton(QStringLiteral("chevron.up"), QStringLiteral("caption-find-previous"),
+                             helpWithShortcut(QStringLiteral("Previous match"), QKeySequence(Qt::SHIFT | Qt::Key_Return)),
+                             QStringLiteral("Previous match"), this);
+    d->next = makeButton(QStringLiteral("chevron.down"), QStringLiteral("caption-find-next"),
+                         QStringLiteral("Next match (Return)"), QStringLiteral("Next match"), this);
+    d->close = makeButton(QStringLiteral("xmark.circle.fill"), QStringLiteral("caption-find-close"),
+                          QStringLiteral("Close find (Esc)"), QStringLiteral("Close find"), this);
     connect(d->previous, &QAbstractButton::clicked, this, &CaptionFindBar::previousMatchRequested);
     connect(d->next, &QAbstractButton::clicked, this, &CaptionFindBar::nextMatchRequested);
     connect(d->close, &QAbstractButton::clicked, this, &CaptionFindBar::closeRequested);
@@ -208,7 +109,10 @@ CaptionFindBar::CaptionFindBar(QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
     row->setSpacing(spacing);
-    row->addWidget(new FindSymbol(this), 0, Qt::AlignVCenter);
+    // The magnifying glass at the start of the row, in the secondary grey.
+    auto *symbol = new LineSymbol(this);
+    symbol->setSymbol(QStringLiteral("magnifyingglass"), symbolScale);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
     row->addWidget(d->field, 1, Qt::AlignVCenter);
     row->addWidget(d->position, 0, Qt::AlignVCenter);
     row->addWidget(d->previous, 0, Qt::AlignVCenter);
@@ -248,13 +152,8 @@ QSize CaptionFindBar::sizeHint() const
 
 void CaptionFindBar::paintEvent(QPaintEvent *)
 {
-    const ViewEnvironment &environment = ViewEnvironment::of(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF capsule = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(glassEdge(environment), 1));
-    painter.setBrush(glassFill(environment));
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    GlassMaterial().paintCapsule(painter, rect(), ViewEnvironment::of(this));
 }
 
 void CaptionFindBar::keyPressEvent(QKeyEvent *event)

@@ -2,7 +2,7 @@
 
 #include "shell/ShortcutText.h"
 #include "shell/views/SymbolIcon.h"
-#include "workbench/WorkbenchStyle.h"
+#include "workbench/views/GlassMaterial.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
 
@@ -86,23 +86,12 @@ void CaptionStageJumpButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(m_presence);
 
-    // Glass: a nearly opaque sheet of the window's paper over a soft shadow, with a hairline
-    // edge, brighter while pressed; the captions under it stay out of the label's way.
-    const QRectF capsule = QRectF(rect()).adjusted(1.5, 0.5, -1.5, -2.5);
-    for (int ring = 2; ring >= 1; --ring) {
-        QColor shadow(0, 0, 0, environment.isDark() ? 60 / ring : 22 / ring);
-        const QRectF spread = capsule.adjusted(-ring / 2.0, 0, ring / 2.0, ring);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shadow);
-        painter.drawRoundedRect(spread, spread.height() / 2, spread.height() / 2);
-    }
-    QColor glass = environment.isDark() ? QColor::fromRgbF(0.24f, 0.24f, 0.26f, 0.985f)
-                                        : QColor::fromRgbF(0.985f, 0.985f, 0.99f, 0.985f);
-    if (isDown())
-        glass = glass.lighter(environment.isDark() ? 130 : 95);
-    painter.setPen(QPen(environment.color(WorkbenchStyle::borderShade()), 1));
-    painter.setBrush(glass);
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+    // Thick glass over a soft shadow, so the captions under it stay out of the label's way;
+    // the shadow spreads into the margin left beside and below the capsule.
+    const QRectF glassBounds = QRectF(rect()).adjusted(1, 0, -1, -2);
+    GlassMaterial{.thickness = GlassMaterial::Thickness::thick, .castsShadow = true, .pressed = isDown()}
+        .paintCapsule(painter, glassBounds, environment);
+    const QRectF capsule = glassBounds.adjusted(0.5, 0.5, -0.5, -0.5);
 
     const QColor ink = environment.labelColor(ViewEnvironment::LabelLevel::primary);
     const int icon = QFontInfo(font()).pixelSize();

@@ -1,12 +1,12 @@
 #include "workbench/views/WorkbenchBanner.h"
 
-#include "shell/views/SymbolIcon.h"
 #include "workbench/WorkbenchStyle.h"
+#include "workbench/views/BorderlessButton.h"
+#include "workbench/views/GlassMaterial.h"
+#include "workbench/views/LineSymbol.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
 
-#include <QAbstractButton>
-#include <QFocusEvent>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,7 +14,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -26,26 +25,6 @@ constexpr int maximumLines = 3;
 QFont bannerFont()
 {
     return textStyleFont(TextStyle::body);
-}
-
-// The regular material without the blur behind it: a translucent grey of the appearance
-// with a hairline edge, so the card stands off the page in both appearances.
-QColor materialFill(const ViewEnvironment &environment)
-{
-    return environment.isDark() ? QColor::fromRgbF(0.16f, 0.16f, 0.17f, 0.92f)
-                                : QColor::fromRgbF(0.955f, 0.955f, 0.96f, 0.92f);
-}
-
-QColor materialEdge(const ViewEnvironment &environment)
-{
-    QColor edge = environment.color(WorkbenchStyle::faintShade());
-    edge.setAlphaF(edge.alphaF() * 0.8f);
-    return edge;
-}
-
-QColor accentColor()
-{
-    return ViewEnvironment::color(WorkbenchStyle::accent());
 }
 
 // Fades the banner and, unless Reduce Motion is on, slides it in from the top edge.
@@ -82,124 +61,7 @@ private:
     bool m_slides = true;
 };
 
-// A borderless button: its title or symbol in the window's tint, dimmed while pressed.
-class BorderlessButton final : public QAbstractButton
-{
-public:
-    explicit BorderlessButton(QWidget *parent)
-        : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::TabFocus);
-        setCursor(Qt::ArrowCursor);
-        setFont(bannerFont());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setSymbol(const QString &symbol)
-    {
-        m_symbol = symbol;
-        updateGeometry();
-    }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QFontMetrics metrics = fontMetrics();
-        if (!m_symbol.isEmpty())
-            return {metrics.height(), metrics.height()};
-        return {metrics.horizontalAdvance(text()) + 4, metrics.height()};
-    }
-
-    [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = accentColor();
-        if (isDown())
-            color.setAlphaF(0.6f);
-        if (!isEnabled())
-            color.setAlphaF(0.4f);
-        if (!m_symbol.isEmpty()) {
-            // The cross is drawn smaller than the text beside it, as a glyph of the font is.
-            const qreal side = std::round(fontMetrics().height() * 0.7);
-            const QRectF mark((width() - side) / 2, (height() - side) / 2, side, side);
-            SymbolIcon::paint(painter, mark, m_symbol, color);
-        } else {
-            painter.setPen(color);
-            painter.setFont(font());
-            painter.drawText(rect(), Qt::AlignCenter, text());
-        }
-        if (m_keyboardFocus) {
-            QColor ring = accentColor();
-            ring.setAlphaF(0.5f);
-            painter.setPen(QPen(ring, 2));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-        }
-    }
-
-    void focusInEvent(QFocusEvent *event) override
-    {
-        // A ring only for keyboard users: a click or the window's first focus shows none.
-        m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-        QAbstractButton::focusInEvent(event);
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        m_keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-    }
-
-private:
-    QString m_symbol;
-    bool m_keyboardFocus = false;
-};
-
 } // namespace
-
-// The banner's symbol, as tall as the first line of the message so that both line up.
-class BannerSymbol final : public QWidget
-{
-public:
-    explicit BannerSymbol(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFont(bannerFont());
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-    void setSymbol(const QString &name, bool secondary)
-    {
-        m_name = name;
-        m_secondary = secondary;
-        update();
-    }
-
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const int line = fontMetrics().height();
-        return {line, line};
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const ViewEnvironment &environment = ViewEnvironment::of(this);
-        const QColor color = m_secondary ? environment.labelColor(ViewEnvironment::LabelLevel::secondary)
-                                         : ViewEnvironment::color(WorkbenchStyle::warning());
-        const qreal side = std::round(fontMetrics().height() * 0.9);
-        SymbolIcon::paint(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), m_name, color);
-    }
-
-private:
-    QString m_name;
-    bool m_secondary = false;
-};
 
 // The message as plain text: wrapped, at most three lines, the last one cut with an
 // ellipsis when the message is longer.
@@ -286,7 +148,7 @@ private:
 
 WorkbenchBanner::WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *parent)
     : QWidget(parent)
-    , m_symbol(new BannerSymbol(this))
+    , m_symbol(new LineSymbol(this))
     , m_message(new BannerMessageText(this))
 {
     m_content.kind = kind;
@@ -303,7 +165,8 @@ WorkbenchBanner::WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *par
     m_settingsButton = settings;
 
     auto *dismiss = new BorderlessButton(this);
-    dismiss->setSymbol(QStringLiteral("xmark"));
+    // The cross drawn smaller than the text beside it, as a glyph of the font is.
+    dismiss->setSymbol(QStringLiteral("xmark"), 0.7);
     connect(dismiss, &QAbstractButton::clicked, this, &WorkbenchBanner::dismissRequested);
     m_dismissButton = dismiss;
 
@@ -335,8 +198,9 @@ void WorkbenchBanner::setContent(WorkbenchBannerContent content)
 void WorkbenchBanner::refresh()
 {
     const bool isError = m_content.kind == WorkbenchBannerContent::Kind::error;
-    m_symbol->setSymbol(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle"),
-                        !isError);
+    // As tall as the first line of the message, so that both line up.
+    m_symbol->setSymbol(isError ? QStringLiteral("exclamationmark.triangle") : QStringLiteral("info.circle"), 0.9);
+    m_symbol->setColor(isError ? std::optional(WorkbenchStyle::warning()) : std::nullopt);
     m_message->setText(m_content.message);
     m_message->setToolTip(m_content.toolTip());
     m_message->setAccessibleName(m_content.message);
@@ -371,13 +235,8 @@ void WorkbenchBanner::setPresence(qreal presence)
 
 void WorkbenchBanner::paintEvent(QPaintEvent *)
 {
-    const ViewEnvironment &environment = ViewEnvironment::of(this);
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(materialEdge(environment), 1));
-    painter.setBrush(materialFill(environment));
-    painter.drawRoundedRect(card, cornerRadius, cornerRadius);
+    GlassMaterial().paint(painter, rect(), cornerRadius, ViewEnvironment::of(this));
 }
 
 bool WorkbenchBanner::event(QEvent *event)

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class BannerMessageText;
-class BannerSymbol;
+class LineSymbol;
 class QAbstractButton;
 
 // A banner at the top of a main-window page: a symbol, the message (at most three lines,
@@ -52,7 +52,7 @@ private:
     void refresh();
 
     WorkbenchBannerContent m_content;
-    BannerSymbol *m_symbol = nullptr;
+    LineSymbol *m_symbol = nullptr;
     BannerMessageText *m_message = nullptr;
     QAbstractButton *m_settingsButton = nullptr;
     QAbstractButton *m_dismissButton = nullptr;
