@@ -18,6 +18,7 @@
 //     letters ("s", "sa", … "sabidur"), searched over all rows. Against 10 ms.
 //   FindFirstKeystroke: the first letter typed after find opens, when no row's text has
 //     been folded yet. Against 10 ms.
+#include "LectureTranscript.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionPairsCache.h"
 
@@ -53,11 +54,7 @@ TranscriptSegment lectureSegment(qsizetype n)
 
 CaptionTranscript lecture(qsizetype segments)
 {
-    std::vector<TranscriptSegment> all;
-    all.reserve(size_t(segments));
-    for (qsizetype n = 0; n < segments; ++n)
-        all.push_back(lectureSegment(n));
-    return CaptionTranscript(std::move(all));
+    return lectureTranscript(segments, lectureSegment);
 }
 
 void FullPairing(benchmark::State &state)

@@ -11,6 +11,7 @@
 //     near the top, the middle and the bottom, 40 points a frame. Against 8 ms.
 //   FirstLayout/N: measuring every row of a fresh stage (a new window, or a new width):
 //     a one-off cost, not a frame.
+#include "LectureTranscript.h"
 #include "captions/CaptionPairsCache.h"
 #include "captions/views/CaptionStageView.h"
 
@@ -73,11 +74,7 @@ TranscriptSegment lectureSegment(qsizetype n)
 
 CaptionTranscript lecture(qsizetype segments)
 {
-    std::vector<TranscriptSegment> all;
-    all.reserve(size_t(segments));
-    for (qsizetype n = 0; n < segments; ++n)
-        all.push_back(lectureSegment(n));
-    return CaptionTranscript(std::move(all));
+    return lectureTranscript(segments, lectureSegment);
 }
 
 // A shown stage on the rows of a transcript, as the live page holds it.
