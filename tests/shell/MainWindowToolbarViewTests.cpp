@@ -398,6 +398,11 @@ TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileReco
     const QRect form(trailing.languageForm()->mapTo(popover, QPoint(0, 0)), trailing.languageForm()->size());
     EXPECT_EQ(form.left(), MainWindowPrimaryItems::popoverPadding);
     EXPECT_EQ(popover->width() - form.right() - 1, MainWindowPrimaryItems::popoverPadding);
+    // The card is as tall as the form at the card's width, with no room left under it.
+    const QWidget &formWidget = *trailing.languageForm();
+    EXPECT_EQ(form.height(), formWidget.hasHeightForWidth() ? formWidget.heightForWidth(form.width())
+                                                            : formWidget.sizeHint().height());
+    EXPECT_EQ(popover->height() - form.bottom() - 1, MainWindowPrimaryItems::popoverPadding);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         desktop.setAppearance(appearance);

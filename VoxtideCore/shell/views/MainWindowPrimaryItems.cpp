@@ -64,7 +64,11 @@ public:
     // Opens under `anchor`, its arrow at the anchor's middle.
     void present(const QWidget &anchor)
     {
-        adjustSize();
+        // As tall as the content at the card's fixed width. The form wraps its notes, and
+        // adjustSize would measure it at the layout's narrower preferred width, leaving
+        // empty room under it.
+        const int height = heightForWidth(width());
+        resize(width(), height > 0 ? height : sizeHint().height());
         const QPoint bottom = anchor.mapToGlobal(QPoint(anchor.width() / 2, anchor.height()));
         QPoint at(bottom.x() - width() / 2, bottom.y() + 2);
         // Kept over the anchor's window, so that a button near its edge opens the card
