@@ -3,6 +3,9 @@
 #include "model/JsonCoding.h"
 
 #include <QJsonArray>
+#include <QtNumeric>
+
+#include <limits>
 
 namespace {
 
@@ -43,6 +46,18 @@ QJsonObject RemoteGlossaryCatalogEntry::toJson() const
         {QStringLiteral("label"), label},
         {QStringLiteral("description"), description},
     };
+}
+
+qint64 RemoteGlossaryCounts::combinedBiologyChemistry() const
+{
+    if (biologyChemistry)
+        return *biologyChemistry;
+    // The counts are whatever 64-bit numbers the server sent; their sum must not wrap into
+    // a small or negative count.
+    qint64 sum = 0;
+    if (qAddOverflow(biology, chemistry, &sum))
+        return biology > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    return sum;
 }
 
 RemoteGlossaryCounts RemoteGlossaryCounts::fromJson(const QJsonValue &value)

@@ -31,10 +31,10 @@ struct RemoteGlossaryCounts
     qint64 computerScience = 0;
     qint64 mathematics = 0;
 
-    [[nodiscard]] qint64 combinedBiologyChemistry() const
-    {
-        return biologyChemistry.value_or(biology + chemistry);
-    }
+    // The terms of the glossary biology and chemistry share: its own count when the
+    // server sent one, else the sum of the two, held at the largest (or smallest) whole
+    // number rather than wrapping round.
+    [[nodiscard]] qint64 combinedBiologyChemistry() const;
 
     [[nodiscard]] static RemoteGlossaryCounts fromJson(const QJsonValue &value); // throws DecodingError
     [[nodiscard]] QJsonObject toJson() const;

@@ -10,8 +10,7 @@
 
 // How many authoritative terms the glossary of `subject` holds in the catalogue's
 // `counts`; none for a subject the catalogue has no glossary for. Biology and chemistry
-// share the combined glossary: its own count when the server sent one, else the sum of
-// the two, held at the largest whole number rather than wrapping round.
+// read the glossary they share (RemoteGlossaryCounts::combinedBiologyChemistry).
 [[nodiscard]] std::optional<qint64> glossaryTermCount(AcademicSubject subject, const RemoteGlossaryCounts &counts);
 
 // The line under the subject picker: "Authoritative glossary • 1,234 terms • <snapshot>"

@@ -3,6 +3,7 @@
 
 #include <QJsonArray>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +89,12 @@ TEST(RemoteGlossaryMetadata, CombinedBiologyChemistryFallsBackToTheSum)
     QJsonObject withNull = countsJson();
     withNull.insert(QStringLiteral("biology-chemistry"), QJsonValue::Null);
     EXPECT_EQ(RemoteGlossaryCounts::fromJson(withNull).biologyChemistry, std::nullopt);
+
+    // The server's numbers are any 64-bit values: a sum past either end holds there.
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    EXPECT_EQ((RemoteGlossaryCounts{most, 1, std::nullopt, 0, 0}.combinedBiologyChemistry()), most);
+    EXPECT_EQ((RemoteGlossaryCounts{-most, -most, std::nullopt, 0, 0}.combinedBiologyChemistry()),
+              std::numeric_limits<qint64>::min());
 }
 
 struct BrokenAnswer
