@@ -5,8 +5,11 @@
 //   EventToPixels/N: one segment appended to a transcript of N segments, its rows read
 //     through the pairs cache, handed to the stage with the cache's change, and the stage
 //     repainted; timed from the append to the end of the repaint. Every 30 events the
-//     transcript is cut back to N segments (untimed). Against 8 ms at 18,000 segments, and
-//     within 1.5 × of the figure at 1,000.
+//     transcript is cut back to N segments (untimed). The stage's clock moves on by the
+//     lecture's pace between events (a segment every 0.6 s), so each event starts the
+//     rows' transitions afresh as it does in a lecture, rather than piling the cut-backs'
+//     leaving rows onto the next events. Against 8 ms at 18,000 segments, and within 1.5 ×
+//     of the figure at 1,000.
 //   ScrollFrame/position: the paint of one frame while scrolling through 18,000 segments
 //     near the top, the middle and the bottom, 40 points a frame. Against 8 ms.
 //   FirstLayout/N: measuring every row of a fresh stage (a new window, or a new width):
@@ -102,14 +105,20 @@ struct Page
     }
 };
 
+// How often a segment arrives in the lecture: a caption and its translation every 1.2 s.
+constexpr std::chrono::milliseconds segmentPace{600};
+
 void EventToPixels(benchmark::State &state)
 {
     constexpr qsizetype cutBackEvery = 30;
     const qsizetype size = state.range(0);
     Page page(size);
+    Clock::time_point lectureTime = Clock::now();
+    page.stage.setClock([&lectureTime] { return lectureTime; });
     qsizetype next = size;
     qint64 events = 0;
     for (auto _ : state) {
+        lectureTime += segmentPace;
         const auto start = Clock::now();
         page.transcript.append(lectureSegment(next++));
         page.read();
@@ -119,11 +128,15 @@ void EventToPixels(benchmark::State &state)
             page.transcript.truncate(size);
             next = size;
             page.read();
+            lectureTime += segmentPace;
+            page.stage.advanceMotion();
             QApplication::processEvents();
         }
     }
     state.counters["rows"] = double(page.stage.rowCount());
     state.counters["following"] = page.stage.isFollowingLatest() ? 1 : 0;
+    // Whether the last event was drawn with the rows moving, as on screen.
+    state.counters["moving"] = page.stage.isAnimatingRows() ? 1 : 0;
 }
 BENCHMARK(EventToPixels)->Arg(1000)->Arg(18000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

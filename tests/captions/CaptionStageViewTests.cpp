@@ -490,6 +490,203 @@ TEST(CaptionStageView, ACaretOrSheenRunsOnlyForALiveUnpausedNewestRowOnScreen)
     EXPECT_FALSE(scene.stage->isTicking());
 }
 
+// Where a row is drawn on screen, as the reader sees it now.
+int onScreenTop(const Scene &scene, qsizetype row)
+{
+    return scene.stage->rowContentRect(row).top() - scene.bar()->value();
+}
+
+TEST(CaptionStageView, ANewRowGlidesTheStackUpEasingOutOrEasingInOutUnderReduceMotion)
+{
+    struct Case
+    {
+        bool reduceMotion;
+        std::chrono::milliseconds duration;
+        // How much of the way the rows have gone at half the time: ease-out more than
+        // half, ease-in-out half.
+        double halfwayLow;
+        double halfwayHigh;
+    };
+    for (const Case &c : {Case{false, 250ms, 0.6, 0.9}, Case{true, 200ms, 0.45, 0.55}}) {
+        SCOPED_TRACE(c.reduceMotion);
+        Scene scene;
+        scene.screen.desktop().setReduceMotion(c.reduceMotion);
+        scene.show();
+        const int wasOnScreen = onScreenTop(scene, 29);
+        scene.stage->setPairs(makePairs(31));
+        // Following, the list is at its end at once; only the drawing glides there.
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+        EXPECT_TRUE(scene.stage->isFollowingLatest());
+        const double distance = wasOnScreen - onScreenTop(scene, 29);
+        ASSERT_GT(distance, 40) << "the new row pushed the list up";
+        EXPECT_TRUE(scene.stage->isAnimatingRows());
+        EXPECT_NEAR(scene.stage->rowMotion(29).offset, distance, 0.5) << "drawn where it was";
+        EXPECT_NEAR(scene.stage->rowMotion(0).offset, distance, 0.5) << "the whole stack moves";
+
+        const Clock::time_point start = scene.now;
+        scene.now = start + c.duration / 2;
+        const double gone = 1 - scene.stage->rowMotion(29).offset / distance;
+        EXPECT_GT(gone, c.halfwayLow);
+        EXPECT_LT(gone, c.halfwayHigh);
+        scene.now = start + c.duration - 1ms;
+        EXPECT_GT(scene.stage->rowMotion(29).offset, 0) << "still on its way";
+        scene.now = start + c.duration;
+        EXPECT_EQ(scene.stage->rowMotion(29).offset, 0);
+        scene.stage->advanceMotion();
+        EXPECT_FALSE(scene.stage->isAnimatingRows()) << "no frames once the rows are in place";
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    }
+
+    // A reader who scrolled back sees nothing move: the rows in view keep their places.
+    Scene scene;
+    scene.show();
+    scene.readerScrollsTo(scene.bottom() - 400);
+    const int left = scene.bar()->value();
+    scene.stage->setPairs(makePairs(31));
+    EXPECT_EQ(scene.bar()->value(), left);
+    EXPECT_EQ(scene.stage->rowMotion(20).offset, 0);
+    EXPECT_FALSE(scene.stage->isAnimatingRows()) << "the new row is out of view";
+}
+
+TEST(CaptionStageView, ARowEntersFromBelowAndLeavesDownwardsFadingUnderReduceMotionWithoutMoving)
+{
+    struct Case
+    {
+        bool reduceMotion;
+        std::chrono::milliseconds duration;
+        double distance;
+    };
+    for (const Case &c : {Case{false, 250ms, 8}, Case{true, 200ms, 0}}) {
+        SCOPED_TRACE(c.reduceMotion);
+        Scene scene;
+        scene.screen.desktop().setReduceMotion(c.reduceMotion);
+        scene.show();
+        const Clock::time_point start = scene.now;
+        scene.stage->setPairs(makePairs(31));
+        // The new row's own move, on top of the stack's glide that carries it in.
+        const auto own = [&] { return scene.stage->rowMotion(30).offset - scene.stage->rowMotion(29).offset; };
+        EXPECT_EQ(scene.stage->rowMotion(30).opacity, 0);
+        EXPECT_NEAR(own(), c.distance, 1e-9);
+        EXPECT_EQ(scene.stage->rowMotion(29).opacity, 1) << "the row before it was there already";
+        scene.now = start + c.duration / 2;
+        const double opacity = scene.stage->rowMotion(30).opacity;
+        EXPECT_GT(opacity, 0.3);
+        EXPECT_LT(opacity, 0.9);
+        EXPECT_NEAR(own(), c.distance * (1 - opacity), 1e-9) << "it rises as it fades in";
+        scene.now = start + c.duration;
+        EXPECT_EQ(scene.stage->rowMotion(30).opacity, 1);
+        EXPECT_EQ(scene.stage->rowMotion(30).offset, 0);
+        scene.stage->advanceMotion();
+
+        // Taken away again, it leaves the way it came, while the list glides down.
+        scene.now += 1s;
+        const Clock::time_point leaving = scene.now;
+        scene.stage->setPairs(makePairs(30));
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+        std::vector<std::pair<QString, CaptionStageRow::Motion>> rows = scene.stage->leavingRows();
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_EQ(rows[0].first, QStringLiteral("s30"));
+        EXPECT_EQ(rows[0].second.opacity, 1);
+        EXPECT_NEAR(rows[0].second.offset, scene.stage->rowMotion(29).offset, 1e-9);
+        EXPECT_LT(scene.stage->rowMotion(29).offset, 0) << "drawn where it was, above its new place";
+        scene.now = leaving + c.duration / 2;
+        rows = scene.stage->leavingRows();
+        ASSERT_EQ(rows.size(), 1U);
+        EXPECT_GT(rows[0].second.opacity, 0.1);
+        EXPECT_LT(rows[0].second.opacity, 0.7);
+        EXPECT_NEAR(rows[0].second.offset - scene.stage->rowMotion(29).offset, c.distance * (1 - rows[0].second.opacity),
+                    1e-9);
+        scene.now = leaving + c.duration;
+        EXPECT_TRUE(scene.stage->leavingRows().empty());
+        scene.stage->advanceMotion();
+        EXPECT_FALSE(scene.stage->isAnimatingRows());
+    }
+}
+
+TEST(CaptionStageView, AReplacedTranslationCrossFadesExceptOnTheLiveNewestRow)
+{
+    struct Case
+    {
+        bool reduceMotion;
+        std::chrono::milliseconds duration;
+    };
+    for (const Case &c : {Case{false, 350ms}, Case{true, 150ms}}) {
+        SCOPED_TRACE(c.reduceMotion);
+        Scene scene;
+        scene.screen.desktop().setReduceMotion(c.reduceMotion);
+        scene.show();
+        const Clock::time_point start = scene.now;
+        std::vector<CaptionTimelinePair> pairs = makePairs(30);
+        const QString before = pairs[27].translation->text;
+        pairs[27].translation->text = QStringLiteral("Sin él, las células pasan a la fermentación.");
+        pairs[29].translation->text += QStringLiteral(" Y más.");
+        scene.stage->setPairs(pairs);
+
+        EXPECT_FALSE(scene.stage->rowMotion(29).previousTranslation) << "the caret's text just grows";
+        EXPECT_EQ(scene.stage->rowMotion(27).previousTranslation, before);
+        EXPECT_EQ(scene.stage->rowMotion(27).translationOpacity, 0);
+        EXPECT_EQ(scene.stage->rowMotion(27).offset, 0) << "a fade, not a move";
+        EXPECT_EQ(scene.stage->rowMotion(26).previousTranslation, std::nullopt);
+        scene.now = start + c.duration / 2;
+        EXPECT_NEAR(scene.stage->rowMotion(27).translationOpacity, 0.5, 0.01) << "ease-in-out is half way";
+        scene.now = start + c.duration - 1ms;
+        EXPECT_TRUE(scene.stage->rowMotion(27).previousTranslation);
+        scene.now = start + c.duration;
+        EXPECT_FALSE(scene.stage->rowMotion(27).previousTranslation);
+        EXPECT_EQ(scene.stage->rowMotion(27).translationOpacity, 1);
+    }
+
+    // In playback every row is an ordinary row, the last one too.
+    Scene scene(3, CaptionStageView::Mode::playback(std::nullopt));
+    scene.show();
+    std::vector<CaptionTimelinePair> pairs = makePairs(3);
+    pairs[2].translation->text = QStringLiteral("Otra traducción.");
+    scene.stage->setPairs(pairs);
+    EXPECT_TRUE(scene.stage->rowMotion(2).previousTranslation);
+}
+
+TEST(CaptionStageView, RowsAnimateOnlyOnScreenAndTheirFramesStopOnceSettled)
+{
+    // The frame timer itself settles the transitions once their time is up.
+    {
+        Scene scene;
+        scene.show();
+        scene.stage->setPairs(makePairs(31));
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        scene.now += 1s;
+        QElapsedTimer watchdog;
+        watchdog.start();
+        while (scene.stage->isAnimatingRows() && watchdog.elapsed() < 10000)
+            QTest::qWait(10);
+        EXPECT_FALSE(scene.stage->isAnimatingRows());
+    }
+    // Off screen, changes apply at once.
+    {
+        Scene scene;
+        scene.show();
+        scene.screen.environment().setWindowOnScreen(false);
+        std::vector<CaptionTimelinePair> pairs = makePairs(31);
+        pairs[27].translation->text = QStringLiteral("Otra traducción.");
+        scene.stage->setPairs(pairs);
+        EXPECT_FALSE(scene.stage->isAnimatingRows());
+        EXPECT_EQ(scene.stage->rowMotion(29).offset, 0);
+        EXPECT_EQ(scene.stage->rowMotion(30).opacity, 1);
+        EXPECT_FALSE(scene.stage->rowMotion(27).previousTranslation);
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    }
+    // A window that leaves the screen mid-way shows the end state and stops its frames.
+    {
+        Scene scene;
+        scene.show();
+        scene.stage->setPairs(makePairs(31));
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        scene.screen.environment().setWindowOnScreen(false);
+        EXPECT_FALSE(scene.stage->isAnimatingRows());
+        EXPECT_EQ(scene.stage->rowMotion(29).offset, 0);
+        EXPECT_EQ(scene.stage->rowMotion(30).opacity, 1);
+    }
+}
+
 TEST(LiveCaretText, BlinksOnTheSharedScheduleAndSweepsTheSheenEvery1point6Seconds)
 {
     const QDateTime epoch = AnimationClock::epoch();
@@ -712,6 +909,38 @@ TEST(CaptionStageViewScreenshots, IncreasedContrastDropsFadesAndTints)
         EXPECT_EQ(inside, paper) << "no tinted fill";
         EXPECT_GT(ScreenshotStage::colorAt(image, QPointF(high.left() + 3.5, high.center().y())).red(), 180)
             << "the level bar is 4 wide";
+    }
+}
+
+TEST(CaptionStageViewScreenshots, ANewRowArrivingWhileAnOlderTranslationIsReplaced)
+{
+    ShotScene scene;
+    Clock::time_point now = Clock::time_point{} + 1000h;
+    scene.stage->setClock([&now] { return now; });
+    scene.stage->setLanguages(LanguageCode::english, LanguageCode::spanish);
+    std::vector<CaptionTimelinePair> pairs = makePairs(8);
+    scene.stage->setPairs(pairs);
+    scene.stage->showAnimationTick(AnimationClock::epoch());
+    scene.screen.window().show();
+    QApplication::processEvents();
+
+    pairs[6].translation->text = QStringLiteral("Sin oxígeno, las células pasan a la fermentación.");
+    pairs.push_back(makePair(8));
+    scene.stage->setPairs(pairs);
+    now += 100ms; // part of the way: the list sliding up, the new row coming in
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-arriving"), appearance);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const bool dark = appearance == Appearance::dark;
+        const CaptionStageRow::Motion arriving = scene.stage->rowMotion(8);
+        const QRect drawn = scene.visibleRow(8).translated(0, int(std::round(arriving.offset)));
+        const int newInk = ScreenshotStage::strongestInk(image, drawn, dark);
+        const int steadyInk = ScreenshotStage::strongestInk(image, scene.visibleRow(7).translated(
+                                                                       0, int(std::round(scene.stage->rowMotion(7).offset))),
+                                                            dark);
+        EXPECT_TRUE(dark ? newInk < steadyInk : newInk > steadyInk)
+            << "the new row is still fading in: " << newInk << " against " << steadyInk;
+        EXPECT_TRUE(scene.stage->rowMotion(6).previousTranslation);
     }
 }
 

@@ -156,9 +156,22 @@ QRectF CaptionStageRow::timestampRect(const CaptionTimelinePair &pair, const QRe
 void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
                             const ViewEnvironment &environment, const QDateTime &tick) const
 {
+    paint(painter, row, pair, state, environment, tick, Motion{});
+}
+
+void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const CaptionTimelinePair &pair,
+                            const State &state, const ViewEnvironment &environment, const QDateTime &tick,
+                            const Motion &motion) const
+{
+    if (motion.opacity <= 0)
+        return;
     const bool increasedContrast = environment.increasedContrast();
+    // On whole pixels while it moves, as rows stand at rest.
+    const QRectF row = place.translated(0, std::round(motion.offset));
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
+    // An entering or leaving row fades as a whole, its tint and bars included.
+    painter.setOpacity(motion.opacity);
 
     // Behind everything, unfaded: the outline level's tint.
     if (state.level) {
@@ -166,7 +179,8 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionT
             fillRounded(painter, row, ViewEnvironment::color(*fill));
     }
 
-    painter.setOpacity(opacity(state.distanceFromLatest, state.isLive, increasedContrast));
+    const qreal contentOpacity = motion.opacity * opacity(state.distanceFromLatest, state.isLive, increasedContrast);
+    painter.setOpacity(contentOpacity);
     if (state.find != FindMark::none) {
         QColor fill = ViewEnvironment::color(WorkbenchStyle::accent());
         fill.setAlphaF(float(state.find == FindMark::current ? currentMatchFill : otherMatchFill));
@@ -204,9 +218,17 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionT
             const LiveCaretText caretText{pair.translation->text, !state.isPaused, m_translationFont};
             caretText.paint(painter, QPointF(left, next(caretText.height(textWidth))), textWidth, environment, tick);
         } else {
+            const QColor ink = environment.labelColor(ViewEnvironment::LabelLevel::primary);
             const CaptionStageText translation(pair.translation->text, m_translationFont, textWidth);
-            translation.draw(painter, QPointF(left, next(translation.height())),
-                             environment.labelColor(ViewEnvironment::LabelLevel::primary));
+            const QPointF at(left, next(translation.height()));
+            if (motion.previousTranslation) {
+                // The replaced text fades out where the new one fades in.
+                painter.setOpacity(contentOpacity * (1 - motion.translationOpacity));
+                CaptionStageText(*motion.previousTranslation, m_translationFont, textWidth).draw(painter, at, ink);
+                painter.setOpacity(contentOpacity * motion.translationOpacity);
+            }
+            translation.draw(painter, at, ink);
+            painter.setOpacity(contentOpacity);
         }
     } else if (state.isLiveNewest()) {
         const PendingTranslationText pending{!state.isPaused, m_translationFont};
@@ -216,7 +238,7 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionT
     if (state.isPlaying)
         fillCapsule(painter, QRectF(row.left(), row.top(), playingBarWidth, row.height()),
                     ViewEnvironment::color(WorkbenchStyle::accent()));
-    painter.setOpacity(1);
+    painter.setOpacity(motion.opacity);
 
     if (state.level && !state.isPlaying) {
         const double barWidth = increasedContrast ? increasedContrastLevelBarWidth : levelBarWidth;

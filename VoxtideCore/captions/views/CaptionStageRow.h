@@ -48,6 +48,17 @@ public:
         [[nodiscard]] bool isLiveNewest() const { return isLive && distanceFromLatest == 0; }
     };
 
+    // A row's transition as it is drawn just now: moved down from its place by `offset`,
+    // at `opacity` over its own fade, and while a replaced translation cross-fades, the
+    // earlier text at 1 − `translationOpacity` under the new one.
+    struct Motion
+    {
+        qreal offset = 0;
+        qreal opacity = 1;
+        std::optional<QString> previousTranslation;
+        qreal translationOpacity = 1;
+    };
+
     // Opacity of the row's content, fill and playing bar: opaque in playback and under
     // Increase Contrast; live, fading with the distance from the newest row.
     [[nodiscard]] static double opacity(qsizetype distanceFromLatest, bool isLive, bool increasedContrast);
@@ -67,9 +78,12 @@ public:
     // Where its time stamp is drawn; empty when time stamps are hidden.
     [[nodiscard]] QRectF timestampRect(const CaptionTimelinePair &pair, const QRectF &row) const;
 
-    // `tick`: the last tick of the schedule the live newest row redraws on.
+    // `tick`: the last tick of the schedule the live newest row redraws on; `motion`, the
+    // row's transition, if any.
     void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
                const ViewEnvironment &environment, const QDateTime &tick) const;
+    void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
+               const ViewEnvironment &environment, const QDateTime &tick, const Motion &motion) const;
 
 private:
     [[nodiscard]] bool showsSource(const CaptionTimelinePair &pair) const;

@@ -26,6 +26,7 @@ CaptionStageView::Private::Private(CaptionStageView &view)
     idleTimer.setSingleShot(true);
     wheelSettle.setSingleShot(true);
     wheelSettle.setInterval(wheelSettleMilliseconds);
+    motionFrames.setInterval(motionFrameMilliseconds);
 }
 
 int CaptionStageView::Private::columnWidth() const
@@ -94,14 +95,117 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     const ViewEnvironment &environment = ViewEnvironment::of(&q);
     const int offset = list->verticalScrollBar()->value();
     const qsizetype count = layout.rowCount();
-    const int bottom = offset + exposed.bottom();
-    for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
+    if (motion.isEmpty()) {
+        const int bottom = offset + exposed.bottom();
+        for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
+            QRect rect = rowContentRect(*row);
+            if (rect.top() > bottom)
+                break;
+            rect.translate(0, -offset);
+            look.paint(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, tick);
+        }
+        return;
+    }
+
+    // While rows move, each is drawn off its place by the stack's glide and its own
+    // transition (an entering row lies below its place), and rows taken away still leave.
+    const Clock::time_point at = now();
+    const qreal glide = motion.glideOffset(at);
+    // The rows drawn in the exposed area lie the glide above it, or up to an entrance
+    // further up.
+    const int shift = int(std::lround(glide));
+    const int bottom = offset + exposed.bottom() - shift;
+    const int top = offset + exposed.top() - shift - int(std::ceil(CaptionStageMotion::enteringDistance));
+    for (std::optional<qsizetype> row = layout.rowAt(std::max(0, top)); row && *row < count; ++*row) {
         QRect rect = rowContentRect(*row);
         if (rect.top() > bottom)
             break;
         rect.translate(0, -offset);
-        look.paint(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, tick);
+        const CaptionTimelinePair &pair = model.pair(*row);
+        CaptionStageRow::Motion rowMotion = motion.row(pair.id, at);
+        rowMotion.offset += glide;
+        look.paint(painter, QRectF(rect), pair, rowState(*row), environment, tick, rowMotion);
     }
+    for (auto [leaving, rowMotion] : motion.leaving(at)) {
+        rowMotion.offset += glide;
+        const QRectF rect = leaving->rect.translated(0, -offset);
+        if (!rect.translated(0, rowMotion.offset).intersects(exposed))
+            continue;
+        look.paint(painter, rect, leaving->pair, leaving->state, environment, tick, rowMotion);
+    }
+}
+
+bool CaptionStageView::Private::animatesChanges() const
+{
+    return shown && q.isVisible() && ViewEnvironment::of(&q).isWindowOnScreen();
+}
+
+CaptionStageView::Private::RowsBefore CaptionStageView::Private::rowsBefore() const
+{
+    RowsBefore before;
+    before.count = layout.rowCount();
+    before.offset = list->verticalScrollBar()->value();
+    const auto [first, end] = q.visibleRows();
+    for (qsizetype row = first; row < end; ++row)
+        before.rows.push_back({row, layout.top(row), layout.height(row), model.pair(row), rowState(row)});
+    return before;
+}
+
+void CaptionStageView::Private::animateChange(const RowsBefore &before)
+{
+    const Clock::time_point at = now();
+    const bool reduced = reduceMotion();
+    const qsizetype count = layout.rowCount();
+    const int offset = list->verticalScrollBar()->value();
+
+    // A replaced translation on a row in view cross-fades; the live newest row's caret
+    // text just grows.
+    for (const RowBefore &was : before.rows) {
+        if (was.row >= count)
+            continue;
+        const CaptionTimelinePair &pair = model.pair(was.row);
+        if (pair.id != was.pair.id || !pair.translation || !was.pair.translation
+            || pair.translation->text == was.pair.translation->text || rowState(was.row).isLiveNewest())
+            continue;
+        motion.crossFade(pair.id, was.pair.translation->text, at, reduced);
+    }
+
+    if (count != before.count) {
+        // The rows both before and after glide from where they were drawn to their new
+        // places: for a caption appended while following, the list slides up. Rows change
+        // only at the end, so all of them moved alike; the last one in view tells by how much.
+        const qsizetype common = std::min(count, before.count);
+        qreal moved = 0;
+        if (common > 0) {
+            int wasTop = layout.top(common - 1);
+            qsizetype anchor = common - 1;
+            for (const RowBefore &was : before.rows) {
+                if (was.row < common) {
+                    anchor = was.row;
+                    wasTop = was.top;
+                }
+            }
+            const int displacement = (wasTop - before.offset) - (layout.top(anchor) - offset);
+            moved = motion.glide(displacement, list->viewport()->height(), at, reduced);
+        }
+        // New rows in view come in from below, fading in.
+        const auto [first, end] = q.visibleRows();
+        for (qsizetype row = std::max(first, before.count); row < end; ++row)
+            motion.enter(model.pair(row).id, at, reduced);
+        // Rows taken away leave from where they were drawn.
+        for (const RowBefore &was : before.rows) {
+            if (was.row < count)
+                continue;
+            const QRectF rect(columnLeft(), was.top - before.offset + offset - moved, columnWidth(), was.height);
+            motion.leave({was.pair, was.state, rect}, at, reduced);
+        }
+    }
+
+    if (motion.isEmpty())
+        return;
+    moving->setWanted(true);
+    if (!moving->isRunning())
+        motion.clear();
 }
 
 void CaptionStageView::Private::updatePairs(std::span<const CaptionTimelinePair> pairs,
@@ -110,6 +214,9 @@ void CaptionStageView::Private::updatePairs(std::span<const CaptionTimelinePair>
     const std::optional<CaptionTimelinePair> lastBefore = model.pairs().empty()
                                                               ? std::nullopt
                                                               : std::optional(model.pairs().back());
+    std::optional<RowsBefore> before;
+    if (animatesChanges())
+        before = rowsBefore();
     if (change)
         model.setPairs(pairs, *change);
     else
@@ -119,6 +226,8 @@ void CaptionStageView::Private::updatePairs(std::span<const CaptionTimelinePair>
     const bool lastChanged = pairs.empty() ? lastBefore.has_value() : !(lastBefore == pairs.back());
     if (lastChanged && shown && following && isLive())
         scrollToBottom();
+    if (before)
+        animateChange(*before);
 }
 
 void CaptionStageView::Private::newestRowChanged()
@@ -211,6 +320,20 @@ CaptionStageView::CaptionStageView(QWidget *parent)
                 }
             });
 
+    connect(&d->motionFrames, &QTimer::timeout, this, [this] { advanceMotion(); });
+    d->moving = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
+        if (running) {
+            d->motionFrames.start();
+            return;
+        }
+        d->motionFrames.stop();
+        // Off screen nothing animates: what was under way is there at once.
+        if (!d->motion.isEmpty()) {
+            d->motion.clear();
+            d->list->viewport()->update();
+        }
+    });
+
     d->ticking = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
         if (!running) {
             d->ticks.reset();
@@ -221,7 +344,12 @@ CaptionStageView::CaptionStageView(QWidget *parent)
     });
 }
 
-CaptionStageView::~CaptionStageView() = default;
+CaptionStageView::~CaptionStageView()
+{
+    // The list goes after the stage's state: its activities must not call back into it.
+    delete std::exchange(d->moving, nullptr);
+    delete std::exchange(d->ticking, nullptr);
+}
 
 void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change)
 {
@@ -391,6 +519,37 @@ bool CaptionStageView::isTicking() const
     return d->ticks.isActive();
 }
 
+bool CaptionStageView::isAnimatingRows() const
+{
+    return d->motionFrames.isActive();
+}
+
+CaptionStageRow::Motion CaptionStageView::rowMotion(qsizetype row) const
+{
+    const Clock::time_point at = d->now();
+    CaptionStageRow::Motion motion = d->motion.row(d->model.pair(row).id, at);
+    motion.offset += d->motion.glideOffset(at);
+    return motion;
+}
+
+std::vector<std::pair<QString, CaptionStageRow::Motion>> CaptionStageView::leavingRows() const
+{
+    const Clock::time_point at = d->now();
+    std::vector<std::pair<QString, CaptionStageRow::Motion>> rows;
+    for (auto [leaving, motion] : d->motion.leaving(at)) {
+        motion.offset += d->motion.glideOffset(at);
+        rows.emplace_back(leaving->pair.id, std::move(motion));
+    }
+    return rows;
+}
+
+void CaptionStageView::advanceMotion()
+{
+    if (!d->motion.settle(d->now()))
+        d->moving->setWanted(false);
+    d->list->viewport()->update();
+}
+
 qint64 CaptionStageView::measuredRowCount() const
 {
     return d->layout.measuredRows();
@@ -412,6 +571,10 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
     const qsizetype count = d->layout.rowCount();
     if (count == 0)
         return;
+    if (!d->motion.isEmpty()) {
+        d->list->viewport()->update(); // the rows are off their places
+        return;
+    }
     QRect newest = d->rowContentRect(count - 1);
     newest.translate(0, -d->list->verticalScrollBar()->value());
     d->list->viewport()->update(newest);

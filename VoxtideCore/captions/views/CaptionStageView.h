@@ -5,6 +5,7 @@
 #include "captions/CaptionScrollRequest.h"
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
+#include "captions/views/CaptionStageRow.h"
 #include "insights/LiveOutline.h"
 #include "model/LanguageCode.h"
 
@@ -19,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 // The scrolling list of caption rows on the live page (live mode) and on a recording's
 // page (playback mode). Each row shows an optional time stamp, the source line and the
@@ -120,14 +122,26 @@ public:
     [[nodiscard]] bool isScrollAnimating() const;
     // Whether the newest row redraws on a schedule (the caret blinks or the sheen moves).
     [[nodiscard]] bool isTicking() const;
+    // Whether rows are gliding to new places, entering, leaving or cross-fading a replaced
+    // translation: the stage draws frames only then, and only on screen.
+    [[nodiscard]] bool isAnimatingRows() const;
+    // How the row is drawn at the clock's present besides its place: the stack's glide
+    // after a change of the row count plus its own entrance, and its translation's fade.
+    [[nodiscard]] CaptionStageRow::Motion rowMotion(qsizetype row) const;
+    // The rows taken away that are still leaving, by pair id, drawn likewise.
+    [[nodiscard]] std::vector<std::pair<QString, CaptionStageRow::Motion>> leavingRows() const;
+    // Draws the rows' transitions as at the clock's present, dropping those that are over;
+    // the stage's frame timer calls it while any runs.
+    void advanceMotion();
     // Rows measured since the stage was made; a diagnostic of how much a change cost.
     [[nodiscard]] qint64 measuredRowCount() const;
     // When following comes back on by itself if the reader leaves the list alone; none
     // while no such wait runs.
     [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;
 
-    // The time the follow rules read: the reader's last scroll, the playback ignore window,
-    // idle resume. The steady clock unless a test sets its own.
+    // The time the follow rules and the rows' transitions read: the reader's last scroll,
+    // the playback ignore window, idle resume, how far a transition has run. The steady
+    // clock unless a test sets its own.
     void setClock(std::function<Clock::time_point()> now);
     // Shows the newest row as at `tick` of its schedule (the caret's blink, the sheen's place).
     void showAnimationTick(const QDateTime &tick);

@@ -10,6 +10,7 @@
 #include "captions/views/CaptionStageJumpButton.h"
 #include "captions/views/CaptionStageLayout.h"
 #include "captions/views/CaptionStageModel.h"
+#include "captions/views/CaptionStageMotion.h"
 #include "captions/views/CaptionStageRow.h"
 #include "captions/views/CaptionStageView.h"
 #include "shell/AnimationTicker.h"
@@ -90,12 +91,34 @@ public:
     void newestRowChanged();
     void updatePairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange *change);
 
+    // The rows on screen before a change of the rows, which the change is animated from.
+    struct RowBefore
+    {
+        qsizetype row = 0;
+        int top = 0;
+        int height = 0;
+        CaptionTimelinePair pair;
+        CaptionStageRow::State state;
+    };
+    struct RowsBefore
+    {
+        qsizetype count = 0;
+        int offset = 0;
+        std::vector<RowBefore> rows;
+    };
+    // Whether changes are animated: on screen only; otherwise they apply at once.
+    [[nodiscard]] bool animatesChanges() const;
+    [[nodiscard]] RowsBefore rowsBefore() const;
+    void animateChange(const RowsBefore &before);
+
     [[nodiscard]] bool isLive() const { return mode.kind == Mode::Kind::live; }
     [[nodiscard]] Clock::time_point now() const { return clock(); }
     [[nodiscard]] bool reduceMotion() const { return ViewEnvironment::of(&q).reduceMotion(); }
 
     // A mouse wheel reports no phases: its scrolling ends when no notch follows for this long.
     static constexpr int wheelSettleMilliseconds = 150;
+    // Frames of the rows' transitions.
+    static constexpr int motionFrameMilliseconds = 16;
 
     CaptionStageView &q;
     CaptionStageModel model;
@@ -131,6 +154,11 @@ public:
     // The timestamp a press began on, for a tap.
     std::optional<qsizetype> pressedTimestampRow;
     bool measuring = false;
+
+    // The rows' transitions, and the frames that draw them while any runs on screen.
+    CaptionStageMotion motion;
+    QTimer motionFrames;
+    OnScreenActivity *moving = nullptr;
 
     OnScreenActivity *ticking = nullptr;
     AnimationTicker::Subscription ticks;
