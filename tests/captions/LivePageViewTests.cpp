@@ -493,12 +493,6 @@ TEST_F(LivePageTest, FindSearchesThePagesRowsAndFollowsAGrowingTranscript)
     EXPECT_EQ(window->captionFind().matchIDs.back(), s("seg-5"));
     EXPECT_EQ(window->captionFind().currentMatchID(), s("seg-3"));
 
-    // The session ends: the page's rows are none, and so are the matches.
-    setPhase(LiveSessionPhase::idle);
-    EXPECT_EQ(window->captionFind().query, s("protein"));
-    EXPECT_TRUE(window->captionFind().matchIDs.empty());
-    EXPECT_TRUE(findBar->isVisible()) << "find stays open over the idle stage";
-
     // The bar's close clears the search and hides it.
     Q_EMIT findBar->closeRequested();
     settle();
@@ -601,6 +595,33 @@ TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeaves
     EXPECT_TRUE(window->macDetailFollowing());
     EXPECT_FALSE(window->sourceCaptionFollowing());
     EXPECT_EQ(changes.count(), 1) << "one change, announced once";
+}
+
+TEST_F(LivePageTest, ASessionOnTheLivePageTakesTheFocusAndItsEndClosesTheLiveFind)
+{
+    signIn();
+    setPhase(LiveSessionPhase::capturing);
+    QWidget *list = page->stage()->findChild<QWidget *>(s("caption-stage-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list->hasFocus(); }, 5000))
+        << "the captions take the focus, for a screen reader to follow them";
+
+    // The session ends: nothing is left to find on the live page.
+    window->showCaptionFind();
+    typeInFind(s("protein"));
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_FALSE(window->isCaptionFindPresented());
+    EXPECT_EQ(window->captionFind(), CaptionFind());
+
+    // Over a recording's page the search stays: that page still has its captions.
+    setPhase(LiveSessionPhase::capturing);
+    MacNavigation navigation = window->navigation().navigation();
+    navigation.push(MacDetail::recording(s("rec-1")));
+    window->navigation().setNavigation(navigation);
+    window->showCaptionFind();
+    settle();
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_TRUE(window->isCaptionFindPresented());
 }
 
 TEST_F(LivePageTest, TheStageTakesTheLanguagesTheOutlinesHighlightsAndTheCaptionSettings)

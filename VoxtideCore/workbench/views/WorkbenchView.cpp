@@ -6,6 +6,7 @@
 #include "auth/CognitoAuthManager.h"
 #include "auth/views/AccountRestrictionSheet.h"
 #include "auth/views/SessionConflictSheet.h"
+#include "captions/views/CaptionStageView.h"
 #include "captions/views/LivePage.h"
 #include "settings/AppPreferences.h"
 #include "shell/LiveSessionPhase.h"
@@ -207,6 +208,16 @@ void WorkbenchView::captureChanged()
         (void)model().refreshScreenAudioTargets();
 }
 
+void WorkbenchView::focusLiveCaptions()
+{
+    // The live page has built its stage by now (it refreshes on the same change).
+    const auto *page = qobject_cast<LivePage *>(m_livePage.data());
+    if (page == nullptr || !page->stage()->isVisible())
+        return;
+    if (auto *list = page->stage()->findChild<QWidget *>(QStringLiteral("caption-stage-list")))
+        list->setFocus(Qt::OtherFocusReason);
+}
+
 void WorkbenchView::scheduleRefresh()
 {
     if (m_refreshScheduled)
@@ -233,9 +244,20 @@ void WorkbenchView::refresh()
     const bool isRecording = live.isRecording.get();
     if (m_lastRecording && !isRecording && m_presentations.isStopConfirmationPresented)
         m_presentations.isStopConfirmationPresented = false;
-    // A new session's captions start out following the newest line.
-    if (!m_lastRecording && isRecording)
+    // A new session's captions start out following the newest line, and on the live page
+    // they take the focus, so that a screen reader reads them as they come.
+    if (!m_lastRecording && isRecording) {
         setSourceCaptionFollowing(true);
+        if (m_navigation->navigation().isShowingLivePage())
+            QMetaObject::invokeMethod(this, &WorkbenchView::focusLiveCaptions, Qt::QueuedConnection);
+    }
+    // An ended session leaves nothing to find on the live page (or under a note); a
+    // recording's page keeps its search.
+    if (m_lastRecording && !isRecording && m_isCaptionFindPresented) {
+        const QList<MacDetail> &path = m_navigation->navigation().path;
+        if (path.empty() || path.back().kind == MacDetail::Kind::note)
+            closeCaptionFind();
+    }
     m_lastRecording = isRecording;
 
     refreshPresentations();

@@ -256,6 +256,8 @@ private:
     [[nodiscard]] QCoro::Task<void> initialLoad();
     void periodicReload();
     void captureChanged();
+    // Hands the keyboard (and with it the screen reader's) focus to the live captions.
+    void focusLiveCaptions();
 
     void acknowledgeRestriction();
     void signInSheetClosed();
