@@ -1,6 +1,7 @@
 #include "settings/views/SettingsFormFocusRing.h"
 
 #include "workbench/WorkbenchStyle.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QFocusEvent>
@@ -10,7 +11,7 @@
 
 void SettingsFormFocusRing::focusIn(const QFocusEvent &event)
 {
-    m_shown = event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
+    m_shown = isKeyboardFocus(event);
 }
 
 void SettingsFormFocusRing::paint(QPainter &painter, const QRectF &rect, qreal radius) const

@@ -1,6 +1,7 @@
 #include "shell/views/MacFillingSegmentedControl.h"
 
 #include "workbench/WorkbenchStyle.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
 
@@ -132,7 +133,7 @@ void MacFillingSegmentedControl::keyPressEvent(QKeyEvent *event)
 void MacFillingSegmentedControl::focusInEvent(QFocusEvent *event)
 {
     // A ring only for keyboard users: the window's first focus shows none.
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(*event);
     QWidget::focusInEvent(event);
 }
 

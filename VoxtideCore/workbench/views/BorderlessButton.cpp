@@ -2,6 +2,7 @@
 
 #include "shell/views/SymbolIcon.h"
 #include "workbench/WorkbenchStyle.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/LineSymbol.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
@@ -68,7 +69,7 @@ void BorderlessButton::paintEvent(QPaintEvent *)
 
 void BorderlessButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(*event);
     QAbstractButton::focusInEvent(event);
 }
 

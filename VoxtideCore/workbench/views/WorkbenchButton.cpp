@@ -1,6 +1,7 @@
 #include "workbench/views/WorkbenchButton.h"
 
 #include "shell/views/SymbolIcon.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QFocusEvent>
@@ -225,7 +226,7 @@ bool WorkbenchButton::event(QEvent *event)
 
 void WorkbenchButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    m_keyboardFocus = isKeyboardFocus(*event);
     QAbstractButton::focusInEvent(event);
 }
 
