@@ -48,6 +48,13 @@ bool isBetween(QStringView character, char16_t low, char16_t high)
     return fromLow && toHigh;
 }
 
+// A code digit is one code unit "0"–"9" standing alone: comparing as text would let a
+// digit with a combining mark through, which no server accepts as part of a code.
+bool isCodeDigit(QStringView character)
+{
+    return character.size() == 1 && character.front() >= u'0' && character.front() <= u'9';
+}
+
 const std::bitset<128> &symbolBits()
 {
     static const std::bitset<128> bits = [] {
@@ -183,6 +190,17 @@ bool isValidEmail(QStringView email)
     return ats == 1 && !localPartEmpty && domainHasDot && !domainStartsWithDot && !previousWasDot && !doubleDot;
 }
 
+QString sanitizedCode(QStringView typed)
+{
+    QString code;
+    forEachCharacter(typed, [&code](QStringView character) {
+        if (isCodeDigit(character))
+            code += character;
+        return code.size() < 6;
+    });
+    return code;
+}
+
 std::optional<QString> normalizedCode(QStringView code)
 {
     QString cleaned;
@@ -192,7 +210,7 @@ std::optional<QString> normalizedCode(QStringView code)
         if (isWhiteSpace(character))
             return true;
         ++digits;
-        allDigits = allDigits && isBetween(character, u'0', u'9');
+        allDigits = allDigits && isCodeDigit(character);
         cleaned += character;
         return allDigits && digits <= 6;
     });

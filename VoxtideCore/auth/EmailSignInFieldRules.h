@@ -69,6 +69,11 @@ namespace EmailSignInFieldRules {
 // (white space around the address is trimmed first).
 [[nodiscard]] bool isValidEmail(QStringView email);
 
+// The input filter of the code entry: the first six characters of `typed` that are a
+// single digit "0"–"9" each. A digit carrying a combining mark is one character and no
+// digit, so it is dropped whole. Never fails; no digits give the empty text.
+[[nodiscard]] QString sanitizedCode(QStringView typed);
+
 // The typed code without its white space, when that is exactly six digits "0"–"9".
 [[nodiscard]] std::optional<QString> normalizedCode(QStringView code);
 

@@ -43,6 +43,9 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"waveform"}, std::u16string_view{u"audio-waveform.svg"}},
     std::pair{std::u16string_view{u"wifi.exclamationmark"}, std::u16string_view{u"wifi-off.svg"}},
     std::pair{std::u16string_view{u"xmark.circle.fill"}, std::u16string_view{u"circle-x.svg"}},
+    std::pair{std::u16string_view{u"eye.slash"}, std::u16string_view{u"eye-off.svg"}},
+    std::pair{std::u16string_view{u"checkmark.circle.fill"}, std::u16string_view{u"circle-check.svg"}},
+    std::pair{std::u16string_view{u"circle"}, std::u16string_view{u"circle.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)
