@@ -62,8 +62,8 @@ private:
     QStringList m_lines;
 };
 
-// Follows the authorize page the way a browser would, for the stand-in's test account that
-// is signed in at once: the page's redirect is the callback.
+// Goes through the authorize page the way a person in a browser would: the page opens, and
+// its "Continue" posts the request's parameters back; that answer's redirect is the callback.
 class FollowingWebSession final : public WebAuthenticationSession
 {
 public:
@@ -86,8 +86,15 @@ private:
         std::optional<QUrl> callback;
         std::exception_ptr error;
         try {
-            const HTTPResponse page = co_await HTTPSession().data(std::move(request), HTTPSession::Redirects::refuse);
-            if (const auto location = page.header("Location"))
+            HTTPResponse answer = co_await HTTPSession().data(std::move(request), HTTPSession::Redirects::refuse);
+            if (answer.statusCode == 200) {
+                QNetworkRequest form(url.adjusted(QUrl::RemoveQuery));
+                form.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+                HTTPRequest post{form, QByteArrayLiteral("POST"), url.query(QUrl::FullyEncoded).toUtf8(), std::nullopt};
+                HTTPResponse continued = co_await HTTPSession().data(std::move(post), HTTPSession::Redirects::refuse);
+                answer = std::move(continued);
+            }
+            if (const auto location = answer.header("Location"))
                 callback = QUrl::fromEncoded(*location);
             else
                 error = std::make_exception_ptr(SignInError::webSessionCancelled());

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -99,6 +100,41 @@ protected:
         return runCoro(exchange(manager.get(), requestFor(url), "GET"));
     }
 
+    // What the authorize page's button sends: its form, posted back to the page's address.
+    HttpOutcome postAuthorizeForm(const QByteArray &form)
+    {
+        QNetworkRequest request = requestFor(QUrl(backend.origin().toString() + QStringLiteral("/oauth2/authorize")));
+        request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        return runCoro(exchange(manager.get(), request, "POST", form));
+    }
+
+    // A person in the browser: the authorize page opens, and its "Continue" posts the
+    // page's own form (read from the page, not from `query`).
+    HttpOutcome pressContinue(const Items &query)
+    {
+        const HttpOutcome page = authorize(query);
+        EXPECT_EQ(page.status, 200) << page.body.constData();
+        return postAuthorizeForm(formEncoded(hiddenFields(page.body)));
+    }
+
+    // The hidden fields of the authorize page's form, their HTML escapes undone.
+    static Items hiddenFields(const QByteArray &page)
+    {
+        static const QRegularExpression field(QStringLiteral(R"re(<input type="hidden" name="([^"]*)" value="([^"]*)">)re"));
+        const auto unescaped = [](QString text) {
+            return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        };
+        Items fields;
+        for (auto match = field.globalMatch(QString::fromUtf8(page)); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            fields.append({unescaped(m.captured(1)), unescaped(m.captured(2))});
+        }
+        return fields;
+    }
+
     Items authorizeQuery(const PKCE &pkce) const
     {
         return {{QStringLiteral("response_type"), QStringLiteral("code")},
@@ -114,7 +150,7 @@ protected:
     // The code of a successful authorize round.
     QString authorizationCode(const PKCE &pkce)
     {
-        const HttpOutcome outcome = authorize(authorizeQuery(pkce));
+        const HttpOutcome outcome = pressContinue(authorizeQuery(pkce));
         EXPECT_EQ(outcome.status, 302);
         return QUrlQuery(QUrl(QString::fromUtf8(outcome.header("Location").value_or(QByteArray()))))
             .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
@@ -166,7 +202,7 @@ protected:
 TEST_F(SignInRoutes, APKCERoundTripGivesSignedTokensThatTheAPIAcceptsUntilTheyExpire)
 {
     const PKCE pkce;
-    const HttpOutcome authorized = authorize(authorizeQuery(pkce));
+    const HttpOutcome authorized = pressContinue(authorizeQuery(pkce));
     ASSERT_EQ(authorized.status, 302);
     const QUrl callback(QString::fromUtf8(authorized.header("Location").value_or(QByteArray())));
     EXPECT_EQ(callback.adjusted(QUrl::RemoveQuery).toString(), redirectURI);
@@ -300,7 +336,7 @@ TEST_F(SignInRoutes, TheRefreshGrantDecodesItsFormAndIssuesNoNewRefreshToken)
     const PKCE pkce;
     Items query = authorizeQuery(pkce);
     setItem(query, QStringLiteral("client_id"), oddClient);
-    const HttpOutcome authorized = authorize(query);
+    const HttpOutcome authorized = pressContinue(query);
     ASSERT_EQ(authorized.status, 302);
     Items form = codeGrant(QUrlQuery(QUrl(QString::fromUtf8(*authorized.header("Location"))))
                                .queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded),
@@ -326,6 +362,63 @@ TEST_F(SignInRoutes, TheRefreshGrantDecodesItsFormAndIssuesNoNewRefreshToken)
     const HttpOutcome refused = runCoro(exchange(manager.get(), request, "POST", plusAsSpace));
     EXPECT_EQ(refused.status, 400);
     EXPECT_EQ(object(refused.body).value(u"error").toString(), QStringLiteral("invalid_client"));
+}
+
+TEST_F(SignInRoutes, TheAuthorizePageShowsTheAccountAndAFormThatCarriesTheRequestBack)
+{
+    const PKCE pkce;
+    Items query = authorizeQuery(pkce);
+    // A state with markup in it must come back verbatim, not break the page.
+    const QString markup = QStringLiteral("s\"><script>alert(1)</script>&amp;");
+    setItem(query, QStringLiteral("state"), markup);
+    const HttpOutcome page = authorize(query);
+    ASSERT_EQ(page.status, 200) << page.body.constData();
+    EXPECT_TRUE(page.header("Content-Type").value_or(QByteArray()).startsWith("text/html"));
+    EXPECT_EQ(page.header("Cache-Control"), QByteArray("no-store"));
+    EXPECT_FALSE(page.header("Location"));
+    EXPECT_TRUE(page.body.contains("hosted-user@example.test"));
+    EXPECT_TRUE(page.body.contains(R"(<form method="post" action="/oauth2/authorize">)"));
+    EXPECT_TRUE(page.body.contains(R"(<button type="submit">Continue</button>)"));
+    EXPECT_FALSE(page.body.contains("<script>"));
+    Items fields = hiddenFields(page.body);
+    Items expected = query;
+    std::sort(fields.begin(), fields.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fields, expected);
+    withState([](SignInState &signIn) { EXPECT_TRUE(signIn.hostedCodes.isEmpty()) << "only Continue issues a code"; });
+
+    const HttpOutcome continued = postAuthorizeForm(formEncoded(fields));
+    ASSERT_EQ(continued.status, 302);
+    const QUrlQuery callback(QUrl(QString::fromUtf8(continued.header("Location").value_or(QByteArray()))));
+    EXPECT_EQ(callback.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded), markup);
+    const HttpOutcome tokens =
+        token(codeGrant(callback.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded), pkce));
+    EXPECT_EQ(tokens.status, 200) << tokens.body.constData();
+}
+
+TEST_F(SignInRoutes, ContinueChecksThePostedFormAsTheAuthorizeRequestIsChecked)
+{
+    const PKCE pkce;
+    const QByteArray form = formEncoded(authorizeQuery(pkce));
+
+    QNetworkRequest notAForm = requestFor(QUrl(backend.origin().toString() + QStringLiteral("/oauth2/authorize")));
+    notAForm.setRawHeader("Content-Type", "application/json");
+    const HttpOutcome wrongType = runCoro(exchange(manager.get(), notAForm, "POST", form));
+    EXPECT_EQ(wrongType.status, 400);
+    EXPECT_FALSE(wrongType.header("Location"));
+
+    Items otherClient = authorizeQuery(pkce);
+    setItem(otherClient, QStringLiteral("client_id"), QStringLiteral("someone-else"));
+    const HttpOutcome untrusted = postAuthorizeForm(formEncoded(otherClient));
+    EXPECT_EQ(untrusted.status, 400);
+    EXPECT_FALSE(untrusted.header("Location"));
+
+    Items plain = authorizeQuery(pkce);
+    setItem(plain, QStringLiteral("code_challenge_method"), QStringLiteral("plain"));
+    EXPECT_EQ(postAuthorizeForm(formEncoded(plain)).header("Location"),
+              QByteArray("voxtide://oauth/callback?error=invalid_request&state=0123abcd"));
+    EXPECT_EQ(postAuthorizeForm(form + "&state=again").status, 400) << "a repeated parameter";
+    withState([](SignInState &signIn) { EXPECT_TRUE(signIn.hostedCodes.isEmpty()); });
 }
 
 TEST_F(SignInRoutes, AuthorizeNeverRedirectsToAnUncheckedClientOrURI)

@@ -1,7 +1,8 @@
 // The hosted identity service: an OAuth 2.0 authorization server with PKCE (RFC 7636),
-// serving "/oauth2/authorize" and "/oauth2/token" at the stand-in's origin. Its one test
-// account signs in at once, so the authorize request is answered with the redirect back
-// to the application.
+// serving "/oauth2/authorize" and "/oauth2/token" at the stand-in's origin. The authorize
+// request is answered with a small page that names the one test account and has a
+// "Continue" button, so that a person can press through it in the system browser; the
+// button posts the same parameters back, and that answer redirects to the application.
 #include "standin/SignInRoutes.h"
 
 #include "standin/RouteJson.h"
@@ -11,6 +12,8 @@
 #include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <variant>
 
 namespace {
 
@@ -80,60 +83,121 @@ bool isCodeVerifier(const QString &verifier)
     return form.match(verifier).hasMatch();
 }
 
-StandInAnswer authorize(const RecordedRequest &request, StandInState &state)
+// An authorize request that passed every check: what a code is bound to.
+struct CheckedAuthorization
 {
-    SignInState &signIn = state.signIn;
-    const std::optional<QHash<QString, QString>> query = formItems(request.query());
-    if (!query)
+    QString redirectURI;
+    QString state;
+    QString codeChallenge;
+    std::optional<QString> identityProvider;
+};
+
+// The checks of an authorize request (its query, or the body the page posts back): either
+// the refusal to answer with, or what the request asks for.
+std::variant<StandInAnswer, CheckedAuthorization> checkAuthorization(const std::optional<QHash<QString, QString>> &items,
+                                                                     const SignInState &signIn)
+{
+    if (!items)
         return errorPage(QStringLiteral("A parameter appears more than once."));
-    if (query->value(QStringLiteral("client_id")) != signIn.hostedClientID)
+    if (items->value(QStringLiteral("client_id")) != signIn.hostedClientID)
         return errorPage(QStringLiteral("The client is not known."));
-    const QString redirectURI = query->value(QStringLiteral("redirect_uri"));
+    const QString redirectURI = items->value(QStringLiteral("redirect_uri"));
     if (redirectURI != signIn.hostedRedirectURI)
         return errorPage(QStringLiteral("The redirect URI is not registered for this client."));
 
     // From here on the redirect URI is trusted: every problem goes back to the application.
-    const auto stateItem = query->constFind(QStringLiteral("state"));
+    const auto stateItem = items->constFind(QStringLiteral("state"));
     const auto refuse = [&](const QString &error) {
-        QList<std::pair<QString, QString>> items{{QStringLiteral("error"), error}};
-        if (stateItem != query->cend())
-            items.append({QStringLiteral("state"), *stateItem});
-        return redirectBack(redirectURI, items);
+        QList<std::pair<QString, QString>> refusal{{QStringLiteral("error"), error}};
+        if (stateItem != items->cend())
+            refusal.append({QStringLiteral("state"), *stateItem});
+        return redirectBack(redirectURI, refusal);
     };
     const QString invalidRequest = QStringLiteral("invalid_request");
-    if (query->value(QStringLiteral("response_type")) != u"code")
+    if (items->value(QStringLiteral("response_type")) != u"code")
         return refuse(invalidRequest);
-    const QStringList scopes = query->value(QStringLiteral("scope")).split(u' ', Qt::SkipEmptyParts);
+    const QStringList scopes = items->value(QStringLiteral("scope")).split(u' ', Qt::SkipEmptyParts);
     if (!scopes.contains(QStringLiteral("openid")))
         return refuse(invalidRequest);
-    if (query->value(QStringLiteral("code_challenge_method")) != u"S256")
+    if (items->value(QStringLiteral("code_challenge_method")) != u"S256")
         return refuse(invalidRequest);
-    const QString challenge = query->value(QStringLiteral("code_challenge"));
+    const QString challenge = items->value(QStringLiteral("code_challenge"));
     if (!isCodeChallenge(challenge))
         return refuse(invalidRequest);
-    if (stateItem == query->cend() || stateItem->isEmpty())
+    if (stateItem == items->cend() || stateItem->isEmpty())
         return refuse(invalidRequest);
     std::optional<QString> identityProvider;
-    if (const auto provider = query->constFind(QStringLiteral("identity_provider")); provider != query->cend()) {
+    if (const auto provider = items->constFind(QStringLiteral("identity_provider")); provider != items->cend()) {
         if (!signIn.hostedIdentityProviders.contains(*provider))
             return refuse(invalidRequest);
         identityProvider = *provider;
     }
     if (signIn.hostedAuthorizeError)
         return refuse(*signIn.hostedAuthorizeError);
+    return CheckedAuthorization{redirectURI, *stateItem, challenge, identityProvider};
+}
 
+// The page a person sees in the browser: who signs in, and one button that posts the
+// request's own parameters back (sorted by name, every name and value escaped).
+StandInAnswer authorizePage(const QHash<QString, QString> &items, const SignInState &signIn)
+{
+    QString account = signIn.hostedName.value_or(signIn.hostedSubject).toHtmlEscaped();
+    if (signIn.hostedEmail)
+        account += QStringLiteral(" (%1)").arg(signIn.hostedEmail->toHtmlEscaped());
+    QStringList names = items.keys();
+    names.sort();
+    QString fields;
+    for (const QString &name : names)
+        fields += QStringLiteral("<input type=\"hidden\" name=\"%1\" value=\"%2\">\n")
+                      .arg(name.toHtmlEscaped(), items.value(name).toHtmlEscaped());
+    const QString page = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                                        "<title>Sign in</title>\n</head>\n<body>\n<h1>Sign in</h1>\n"
+                                        "<p>Account: %1</p>\n"
+                                        "<form method=\"post\" action=\"/oauth2/authorize\">\n%2"
+                                        "<button type=\"submit\">Continue</button>\n</form>\n</body>\n</html>\n")
+                             .arg(account, fields);
+    StandInAnswer answer;
+    answer.headers.append({QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/html; charset=utf-8")});
+    answer.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
+    answer.body = page.toUtf8();
+    return answer;
+}
+
+StandInAnswer showAuthorizePage(const RecordedRequest &request, StandInState &state)
+{
+    const std::optional<QHash<QString, QString>> query = formItems(request.query());
+    auto checked = checkAuthorization(query, state.signIn);
+    if (auto *refusal = std::get_if<StandInAnswer>(&checked))
+        return std::move(*refusal);
+    return authorizePage(*query, state.signIn);
+}
+
+// The page's "Continue": the same checks over the posted form, then a one-time code for
+// the test account and the redirect back to the application.
+StandInAnswer continueAuthorization(const RecordedRequest &request, StandInState &state)
+{
+    const std::optional<QByteArray> contentType = request.header("Content-Type");
+    if (!contentType || !contentType->trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
+        return errorPage(QStringLiteral("The form must be sent as application/x-www-form-urlencoded."));
+    auto checked = checkAuthorization(formItems(request.body), state.signIn);
+    if (auto *refusal = std::get_if<StandInAnswer>(&checked))
+        return std::move(*refusal);
+    const CheckedAuthorization &authorization = std::get<CheckedAuthorization>(checked);
+
+    SignInState &signIn = state.signIn;
     HostedAuthorizationCode code;
     code.clientID = signIn.hostedClientID;
-    code.redirectURI = redirectURI;
-    code.codeChallenge = challenge;
-    code.identityProvider = identityProvider;
+    code.redirectURI = authorization.redirectURI;
+    code.codeChallenge = authorization.codeChallenge;
+    code.identityProvider = authorization.identityProvider;
     code.subject = signIn.hostedSubject;
     code.email = signIn.hostedEmail;
     code.name = signIn.hostedName;
     code.expiresAt = signIn.now().addSecs(signIn.hostedCodeLifetime.count());
     const QString value = SignInState::randomToken();
     signIn.hostedCodes.insert(value, code);
-    return redirectBack(redirectURI, {{QStringLiteral("code"), value}, {QStringLiteral("state"), *stateItem}});
+    return redirectBack(authorization.redirectURI,
+                        {{QStringLiteral("code"), value}, {QStringLiteral("state"), authorization.state}});
 }
 
 // The token endpoint's refusals (RFC 6749 §5.2), never cached.
@@ -219,7 +283,11 @@ void installHostedSignInRoutes(StandInServer &server, StandInState &state)
 {
     server.addRootRoute("GET", QRegularExpression(QStringLiteral("^/oauth2/authorize$")),
                         [&state](const RecordedRequest &request, const QRegularExpressionMatch &) {
-                            return authorize(request, state);
+                            return showAuthorizePage(request, state);
+                        });
+    server.addRootRoute("POST", QRegularExpression(QStringLiteral("^/oauth2/authorize$")),
+                        [&state](const RecordedRequest &request, const QRegularExpressionMatch &) {
+                            return continueAuthorization(request, state);
                         });
     server.addRootRoute("POST", QRegularExpression(QStringLiteral("^/oauth2/token$")),
                         [&state](const RecordedRequest &request, const QRegularExpressionMatch &) {
