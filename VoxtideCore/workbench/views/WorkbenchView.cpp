@@ -168,14 +168,7 @@ QCoro::Task<void> WorkbenchView::initialLoad()
     co_await m_session.bootstrap();
     if (!self)
         co_return;
-    WorkbenchNotesState &notes = model().notes();
-    RichTextDocument draft = RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
-    if (const std::optional<QString> &selected = notes.selectedNoteID.get()) {
-        for (const Note &note : notes.notes.get())
-            if (note.id == *selected)
-                draft = note.document;
-    }
-    notes.noteDraft.set(std::move(draft));
+    loadSelectedNoteDraft();
     m_hasCompletedInitialLoad = true;
     Q_EMIT initialLoadCompleted();
 }

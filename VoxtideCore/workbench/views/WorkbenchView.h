@@ -6,7 +6,9 @@
 #include "captions/CaptionScrollRequest.h"
 #include "model/AudioInputKind.h"
 #include "shell/LiveSessionPhase.h"
+#include "workbench/LibraryHandoff.h"
 #include "workbench/MacNavigation.h"
+#include "workbench/MainWindowNotePresentations.h"
 #include "workbench/MainWindowPresentations.h"
 #include "workbench/WorkbenchCommandActions.h"
 
@@ -116,6 +118,21 @@ public:
     void presentSignIn(SignInReason reason);
     // Why sign-in is asked; the sign-in card shows it.
     [[nodiscard]] SignInReason signInReason() const { return m_signInReason; }
+
+    // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
+    // The one entry point for them: performs `request` at once.
+    void routeLibraryHandoff(const LibraryHandoff &request);
+    void performLibraryHandoff(const LibraryHandoff &request);
+    // The work of a new-note request: the new note's draft in the notes inspector.
+    [[nodiscard]] QCoro::Task<void> startNewNote();
+    // The conflict review, the notes inspector and the note history; the sheets and
+    // panels clear their flags through setNotePresentations().
+    [[nodiscard]] const MainWindowNotePresentations &notePresentations() const { return m_notePresentations; }
+    void setNotePresentations(MainWindowNotePresentations presentations);
+    // Opens one of the application's other windows by its id ("support": the support
+    // chat); installed by the application, which owns those windows.
+    using WindowOpener = std::function<void(const QString &windowID)>;
+    void setWindowOpener(WindowOpener opener);
 
     // The stop route: acts only while a recording captures, is paused or reconnects; asks
     // "Stop the recording?" first when the user's preference says so, else stops at once.
@@ -252,6 +269,8 @@ private:
     void refreshMicrophoneCard();
     void refreshUpdateOverlay();
     void refreshSignInSheet();
+    // The draft becomes the selected note's document, or an empty note without one.
+    void loadSelectedNoteDraft();
 
     [[nodiscard]] QCoro::Task<void> initialLoad();
     void periodicReload();
@@ -286,6 +305,8 @@ private:
     bool m_lastRecording = false;
 
     URLOpener m_urlOpener;
+    WindowOpener m_windowOpener;
+    MainWindowNotePresentations m_notePresentations;
 
     QPointer<QWidget> m_livePage;
     CaptionFind m_captionFind;
