@@ -8,6 +8,7 @@
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
+#include "auth/SignInAddresses.h"
 #include "workbench/views/WorkbenchView.h"
 
 #include <QApplication>
@@ -82,6 +83,12 @@ int VoxtideMacApp::run(int argc, char **argv)
     const APIBaseURL::Resolution &base = APIBaseURL::processWide();
     if (!base.url) {
         QTextStream(stderr) << "voxtide: " << base.problem << '\n';
+        return 2;
+    }
+    // Nor can it sign in with a sign-in address a development run gave wrongly.
+    const SignInAddresses::Resolution &signIn = SignInAddresses::processWide();
+    if (!signIn.addresses) {
+        QTextStream(stderr) << "voxtide: " << signIn.problem << '\n';
         return 2;
     }
 

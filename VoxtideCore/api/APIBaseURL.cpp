@@ -5,6 +5,17 @@
 
 namespace APIBaseURL {
 
+std::optional<QUrl> absoluteWebAddress(const QString &text)
+{
+    // The value is used as it stands, without trimming: a stray blank is an error
+    // the user should see, not something to guess around.
+    QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
 Resolution resolve(const std::optional<QString> &environmentValue, const QString &builtIn)
 {
     const QString text = environmentValue.value_or(builtIn);
@@ -12,13 +23,10 @@ Resolution resolve(const std::optional<QString> &environmentValue, const QString
     if (text.isEmpty())
         return {std::nullopt, source + QStringLiteral(" is set but empty; give the back end's base URL, for example https://host/api.")};
 
-    // The value is used as it stands, without trimming: a stray blank is an error
-    // the user should see, not something to guess around.
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme();
-    if (!url.isValid() || (scheme != u"https" && scheme != u"http") || url.host().isEmpty())
+    std::optional<QUrl> url = absoluteWebAddress(text);
+    if (!url)
         return {std::nullopt, source + QStringLiteral(" is not an absolute http or https URL.")};
-    return {url, {}};
+    return {std::move(url), {}};
 }
 
 const Resolution &processWide()

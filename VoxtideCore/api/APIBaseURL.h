@@ -14,6 +14,10 @@ struct Resolution
     QString problem; // why `url` is absent, for the start-up message; empty otherwise
 };
 
+// `text` as an absolute http or https URL with a host, taken as it stands (no trimming);
+// nullopt for anything else. The one rule for every address the environment may give.
+[[nodiscard]] std::optional<QUrl> absoluteWebAddress(const QString &text);
+
 // Pure: the environment value (nullopt when the variable is unset) and the built-in address.
 [[nodiscard]] Resolution resolve(const std::optional<QString> &environmentValue, const QString &builtIn);
 

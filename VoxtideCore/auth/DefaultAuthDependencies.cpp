@@ -1,6 +1,7 @@
 #include "auth/DefaultAuthDependencies.h"
 
 #include "auth/AuthLog.h"
+#include "auth/SignInAddresses.h"
 
 namespace {
 
@@ -37,13 +38,14 @@ NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store
 CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL)
 {
     using P = CognitoAuthProvider;
-    const QUrl nativeBase(QStringLiteral(VOXTIDE_NATIVE_AUTH_BASE_URL));
+    const SignInAddresses::Addresses addresses =
+        SignInAddresses::processWide().addresses.value_or(SignInAddresses::builtIn());
     return CognitoAuthManager::Configuration{
-        QUrl(QStringLiteral(VOXTIDE_HOSTED_DOMAIN)),
-        QStringLiteral(VOXTIDE_CLIENT_ID),
+        addresses.hostedDomain,
+        addresses.clientID,
         QUrl(QStringLiteral("voxtide://oauth/callback")),
         QStringLiteral("voxtide"),
-        nativeBase.isEmpty() ? apiBaseURL : nativeBase,
+        addresses.nativeAuthBaseURL.value_or(apiBaseURL),
         {P::email, P::apple, P::microsoft, P::google},
     };
 }

@@ -14,5 +14,7 @@
 // The configuration this build signs in with: the hosted domain and client identifier are
 // settings of the build (VOXTIDE_HOSTED_DOMAIN, VOXTIDE_CLIENT_ID); the back end's own
 // sign-in endpoints live below the API base URL unless the build names another base
-// (VOXTIDE_NATIVE_AUTH_BASE_URL). Tests build their own configuration instead.
+// (VOXTIDE_NATIVE_AUTH_BASE_URL). A development build may take all three from the
+// environment (see SignInAddresses); only valid after the start-up check of those has
+// passed. Tests build their own configuration instead.
 [[nodiscard]] CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL);
