@@ -46,6 +46,8 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"eye.slash"}, std::u16string_view{u"eye-off.svg"}},
     std::pair{std::u16string_view{u"checkmark.circle.fill"}, std::u16string_view{u"circle-check.svg"}},
     std::pair{std::u16string_view{u"circle"}, std::u16string_view{u"circle.svg"}},
+    std::pair{std::u16string_view{u"captions.bubble"}, std::u16string_view{u"captions.svg"}},
+    std::pair{std::u16string_view{u"chevron.left"}, std::u16string_view{u"chevron-left.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)
