@@ -7,7 +7,6 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -34,7 +33,11 @@ void makeFrameless(QLineEdit *entry)
 {
     entry->setFrame(false);
     entry->setAttribute(Qt::WA_MacShowFocusRect, false);
-    entry->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
+    // Only the background role is set, so the text colours keep following the window's
+    // palette when the appearance changes.
+    QPalette palette;
+    palette.setColor(QPalette::Base, Qt::transparent);
+    entry->setPalette(palette);
 }
 
 } // namespace
@@ -357,8 +360,8 @@ EmailCodeBoxes::EmailCodeBoxes(EmailSignInFocus *focus, QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
 
-    // The real entry lies under the boxes, all but invisible: it takes the typing, the
-    // pasting and the accessibility of the control, while clicks go to the boxes.
+    // The real entry is invisible behind the boxes: it takes the typing, the pasting and
+    // the accessibility of the control, while clicks go to the boxes.
     m_entry = new QLineEdit(this);
     m_entry->setObjectName(accessibilityIdentifier);
     m_entry->setPlaceholderText(QStringLiteral("6-digit code"));
@@ -366,9 +369,12 @@ EmailCodeBoxes::EmailCodeBoxes(EmailSignInFocus *focus, QWidget *parent)
     m_entry->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhNoPredictiveText);
     m_entry->setAttribute(Qt::WA_TransparentForMouseEvents);
     makeFrameless(m_entry);
-    auto *opacity = new QGraphicsOpacityEffect(m_entry);
-    opacity->setOpacity(0.02);
-    m_entry->setGraphicsEffect(opacity);
+    // Nothing of its own may show through the boxes.
+    QPalette unseen;
+    unseen.setColor(QPalette::Text, Qt::transparent);
+    unseen.setColor(QPalette::PlaceholderText, Qt::transparent);
+    unseen.setColor(QPalette::Base, Qt::transparent);
+    m_entry->setPalette(unseen);
     setFocusProxy(m_entry);
 
     connect(m_entry, &QLineEdit::textEdited, this, &EmailCodeBoxes::filterEdit);
@@ -470,7 +476,9 @@ void EmailCodeBoxes::mousePressEvent(QMouseEvent *event)
 
 void EmailCodeBoxes::resizeEvent(QResizeEvent *event)
 {
-    m_entry->setGeometry(rect());
+    // The entry keeps no area of its own: its text cursor would otherwise blink over the
+    // first box, whatever its colours. The boxes show what it holds.
+    m_entry->setGeometry(0, 0, 0, 0);
     QWidget::resizeEvent(event);
 }
 

@@ -48,6 +48,8 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"circle"}, std::u16string_view{u"circle.svg"}},
     std::pair{std::u16string_view{u"captions.bubble"}, std::u16string_view{u"captions.svg"}},
     std::pair{std::u16string_view{u"chevron.left"}, std::u16string_view{u"chevron-left.svg"}},
+    std::pair{std::u16string_view{u"envelope"}, std::u16string_view{u"mail.svg"}},
+    std::pair{std::u16string_view{u"apple.logo"}, std::u16string_view{u"apple.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)
