@@ -3,6 +3,7 @@
 #include "auth/FakeAuthClock.h"
 #include "auth/views/EmailSignInControls.h"
 #include "auth/views/EmailSignInSteps.h"
+#include "auth/views/SignInProviderButtons.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/views/WorkbenchButton.h"

@@ -1,5 +1,6 @@
 #include "auth/views/EmailSignInSteps.h"
 
+#include "auth/views/SignInProviderButtons.h"
 #include "shell/views/AccessibilityAnnouncement.h"
 #include "shell/views/PlainTextLabel.h"
 #include "workbench/WorkbenchStyle.h"
@@ -447,12 +448,11 @@ void EmailSignInSteps::buildUseDifferentEmail(QVBoxLayout *layout)
 
 void EmailSignInSteps::buildProviderButton(QVBoxLayout *layout, CognitoAuthProvider provider)
 {
-    auto *button =
-        new WorkbenchButton(WorkbenchButton::Style::secondary, SignInProviders::buttonLabel(provider), m_content);
+    const bool enabled = m_options.isProviderEnabled && m_options.isProviderEnabled(provider);
+    auto *button = new LoginProviderButton(provider, enabled, false, false, m_content);
     button->setObjectName(providerIdentifier(provider));
-    button->setMinimumHeight(minimumButtonHeight);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(button, &WorkbenchButton::clicked, this, [this, provider] {
+    button->setProperty("providerEnabled", enabled);
+    connect(button, &LoginProviderButton::clicked, this, [this, provider] {
         if (m_options.onProvider)
             m_options.onProvider(provider);
     });
@@ -563,7 +563,8 @@ void EmailSignInSteps::refresh()
     }
 
     for (const auto &[provider, button] : m_parts.providers) {
-        const bool enabled = m_options.isProviderEnabled && m_options.isProviderEnabled(provider);
+        // Asked once per build, as the button's label shows it.
+        const bool enabled = button->property("providerEnabled").toBool();
         button->setAccessibleName(providerAccessibleName(provider, enabled));
         button->setEnabled(enabled && !m_options.isProviderSignInRunning && !working);
         setDrawnOpacity(button, enabled ? 1.0 : disabledProviderOpacity);

@@ -15,6 +15,7 @@ class EmailCodeBoxes;
 class EmailFieldChrome;
 class EmailLinkButton;
 class EmailPasswordField;
+class LoginProviderButton;
 class PasswordChecklist;
 class QLabel;
 class QLineEdit;
@@ -73,7 +74,7 @@ public:
         EmailPasswordField *passwordField = nullptr;
         PasswordChecklist *checklist = nullptr;
         EmailCodeBoxes *codeBoxes = nullptr;
-        std::vector<std::pair<CognitoAuthProvider, WorkbenchButton *>> providers;
+        std::vector<std::pair<CognitoAuthProvider, LoginProviderButton *>> providers;
     };
 
     static constexpr int spacing = 14;
