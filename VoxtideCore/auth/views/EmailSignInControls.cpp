@@ -97,6 +97,18 @@ void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fil
     painter.restore();
 }
 
+void paintKeyboardFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
+    ring.setAlphaF(0.5f);
+    painter.setPen(QPen(ring, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
+    painter.restore();
+}
+
 EmailFieldChrome::EmailFieldChrome(QWidget *content, QWidget *parent)
     : QFrame(parent)
 {
@@ -158,12 +170,9 @@ void PasswordRevealButton::paintEvent(QPaintEvent *)
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.6f);
     SymbolIcon::paint(painter, symbolRect, isChecked() ? u"eye.slash" : u"eye", color);
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    // It takes the focus by Tab alone, so any focus here came from the keyboard.
+    if (hasFocus())
+        paintKeyboardFocusRing(painter, QRectF(rect()), 4);
 }
 
 const QString EmailPasswordField::accessibilityIdentifier = QStringLiteral("email-sign-in-password");
@@ -534,13 +543,8 @@ void EmailLinkButton::paintEvent(QPaintEvent *)
     painter.setFont(font());
     painter.setPen(titleColor());
     painter.drawText(rect(), Qt::AlignCenter, text());
-    if (m_keyboardFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    if (m_keyboardFocus)
+        paintKeyboardFocusRing(painter, QRectF(rect()), 4);
 }
 
 void EmailLinkButton::focusInEvent(QFocusEvent *event)

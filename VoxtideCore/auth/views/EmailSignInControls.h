@@ -90,6 +90,10 @@ private:
 void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &border,
                         qreal lineWidth);
 
+// The ring a control of the sign-in screens draws while the keyboard brought it the
+// focus: the accent at half strength, 2 pt wide, just inside `rect`.
+void paintKeyboardFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
+
 // The small square button of the password field that shows or hides the password.
 class PasswordRevealButton final : public QAbstractButton
 {

@@ -340,14 +340,8 @@ void LoginProviderButton::paintEvent(QPaintEvent *)
     const QColor fill = environment.color(m_prominent ? WorkbenchStyle::ink() : EmailSignInColors::fieldFill());
     const QColor border = m_prominent ? QColor(Qt::transparent) : environment.color(EmailSignInColors::idleBorder());
     paintEmailFieldBox(painter, QRectF(rect()), fill, border, 1.0);
-    if (m_keyboardFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
-    }
+    if (m_keyboardFocus)
+        paintKeyboardFocusRing(painter, QRectF(rect()), cornerRadius);
 }
 
 void LoginProviderButton::resizeEvent(QResizeEvent *event)
