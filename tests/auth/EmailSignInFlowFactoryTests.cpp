@@ -1,0 +1,59 @@
+#include "AuthManagerTestSupport.h"
+#include "auth/EmailAuthFailure.h"
+#include "auth/EmailSignInFlowStore.h"
+#include "support/RunCoro.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace AuthTest;
+using Kind = EmailSignInFlow::Step::Kind;
+using Surface = EmailSignInFlowStore::Surface;
+
+// A sheet's flow talks to the manager's e-mail endpoints through its request loader, hands
+// the session to the manager, and closes the sheet once signed in.
+TEST(EmailSignInFlowFactory, SignsInThroughTheManagerAndClosesTheSheet)
+{
+    Harness h;
+    int closed = 0;
+    auto flow = makeEmailSignInFlow(*h.manager, h.clock, Surface::sheet, [&closed] { ++closed; });
+    h.transport.answer(QStringLiteral("email/start"), json(200, {{"next", "password"}}));
+    h.transport.answer(QStringLiteral("email/sign-in"),
+                       tokens("a1", QStringLiteral("eml1.r"), 3600, jwt({{"email", "ada@example.test"}})));
+
+    flow->setEmail(QStringLiteral("ada@example.test"));
+    runCoro(flow->continueWithEmail());
+    ASSERT_EQ(flow->step().kind, Kind::password);
+    flow->setPassword(QStringLiteral("Abcdefghij1!"));
+    runCoro(flow->signIn());
+
+    ASSERT_EQ(h.transport.requests.size(), 2u);
+    for (const HTTPRequest &request : h.transport.requests)
+        EXPECT_TRUE(request.request.url().toString().startsWith(u"https://api.example.test/base/v1/auth/email/"))
+            << request.request.url().toString().toStdString();
+    EXPECT_EQ(h.manager->accessToken(), QStringLiteral("a1"));
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(flow->step().kind, Kind::email);
+}
+
+// An answer the manager cannot adopt is shown by the flow, and nothing closes.
+TEST(EmailSignInFlowFactory, ARefusedSessionStaysOnTheStep)
+{
+    Harness h;
+    int closed = 0;
+    auto flow = makeEmailSignInFlow(*h.manager, h.clock, Surface::sheet, [&closed] { ++closed; });
+    h.transport.answer(QStringLiteral("email/start"), json(200, {{"next", "password"}}));
+    h.transport.answer(QStringLiteral("email/sign-in"), tokens("x", QStringLiteral("nat1.r")));
+    flow->setEmail(QStringLiteral("ada@example.test"));
+    runCoro(flow->continueWithEmail());
+    flow->setPassword(QStringLiteral("Abcdefghij1!"));
+    runCoro(flow->signIn());
+
+    EXPECT_EQ(h.manager->accessToken(), std::nullopt);
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(flow->step().kind, Kind::password);
+    EXPECT_TRUE(flow->errorMessage().has_value());
+}
+
+} // namespace
