@@ -77,6 +77,41 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringLiteral("/b/v1/sessions/s1")}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// Nothing is mailed: a person signing up at a development run reads the code in the log.
+TEST(StandInProgram, LogsTheEmailCodeThatConfirmsASignUp)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const std::optional<QUrl> origin = startStandIn(process, {});
+    ASSERT_TRUE(origin);
+    const auto manager = loopbackManager();
+    const auto step = [&](const char *name, const QByteArray &body) {
+        QNetworkRequest request = requestFor(QUrl(origin->toString() + QStringLiteral("/api/v1/auth/email/") + QLatin1String(name)));
+        request.setRawHeader("Content-Type", "application/json");
+        request.setRawHeader("X-Client", "mac-direct");
+        request.setRawHeader("X-Client-Version", "1.0.0");
+        return runCoro(exchange(manager.get(), request, "POST", body));
+    };
+    const QByteArray account = R"("email":"new.user@example.test","password":"a long password 1")";
+    ASSERT_EQ(step("sign-up", '{' + account + '}').status, 200);
+
+    // The log line may come a moment after the answer: wait for it, not for a fixed time.
+    const QRegularExpression line(QStringLiteral(R"(e-mail code for new\.user@example\.test is (\d{6}))"));
+    process.setReadChannel(QProcess::StandardError);
+    QByteArray log;
+    QRegularExpressionMatch match;
+    do {
+        log += process.readAllStandardError();
+        match = line.match(QString::fromUtf8(log));
+    } while (!match.hasMatch() && process.waitForReadyRead(waitMs));
+    ASSERT_TRUE(match.hasMatch()) << log.constData();
+
+    const HttpOutcome confirmed = step("confirm", '{' + account + R"(,"code":")" + match.captured(1).toLatin1() + "\"}");
+    EXPECT_EQ(confirmed.status, 200) << confirmed.body.constData();
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(waitMs));
+}
+
 TEST(StandInProgram, RefusesAPortThatIsNoPort)
 {
     for (const QString &port : {QStringLiteral("70000"), QStringLiteral("x"), QStringLiteral("-1")}) {

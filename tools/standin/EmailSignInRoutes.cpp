@@ -5,6 +5,7 @@
 
 #include "standin/RouteHelpers.h"
 #include "standin/RouteJson.h"
+#include "standin/StandInLog.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
 
@@ -79,6 +80,8 @@ void sendCode(SignInState &signIn, const QString &key, EmailCode::Purpose purpos
     signIn.emailCodes.insert(key, code);
     signIn.lastCodeSentTo.insert(key, code.code);
     ++signIn.codeCountSentTo[key];
+    // Nothing is mailed: the log is where a person at a development run reads the code.
+    qCInfo(standInLog).noquote() << "e-mail code for" << key << "is" << code.code;
 }
 
 void countWrongAttempt(SignInState &signIn, const QString &key)
