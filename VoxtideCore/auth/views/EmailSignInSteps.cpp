@@ -381,6 +381,7 @@ void EmailSignInSteps::buildAddressRow(QVBoxLayout *layout)
     m_parts.address = new PlainTextLabel(row);
     m_parts.address->setFont(textStyleFont(TextStyle::subheadline));
     m_parts.address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_parts.address->installEventFilter(this);
     line->addWidget(m_parts.address, 1);
     m_parts.edit = new EmailLinkButton(QStringLiteral("Edit"), row);
     m_parts.edit->setAccessibleName(QStringLiteral("Edit email"));
@@ -570,11 +571,10 @@ void EmailSignInSteps::refresh()
         setDrawnOpacity(button, enabled ? 1.0 : disabledProviderOpacity);
     }
 
-    if (m_parts.address)
-        m_parts.address->setText(
-            m_parts.address->fontMetrics().elidedText(flow.email(), Qt::ElideMiddle, m_parts.address->width()));
-    if (m_parts.address)
+    if (m_parts.address) {
         m_parts.address->setAccessibleName(flow.email());
+        elideAddress();
+    }
     if (m_parts.message)
         m_parts.message->setText(message(flow.step(), flow.email()).value_or(QString()));
     if (m_parts.error) {
@@ -633,8 +633,17 @@ void EmailSignInSteps::followFocus(std::optional<Field> field)
         entry->setFocus(Qt::OtherFocusReason);
 }
 
+void EmailSignInSteps::elideAddress()
+{
+    if (m_parts.address && m_flow)
+        m_parts.address->setText(
+            m_parts.address->fontMetrics().elidedText(m_flow->email(), Qt::ElideMiddle, m_parts.address->width()));
+}
+
 bool EmailSignInSteps::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == m_parts.address)
+        elideAddress();
     if (event->type() == QEvent::FocusIn && (watched == m_parts.emailEntry || watched == m_parts.nameEntry))
         m_focus->setField(watched == m_parts.emailEntry ? Field::email : Field::name);
     return QWidget::eventFilter(watched, event);

@@ -136,6 +136,8 @@ private:
     // Enabled states and texts that follow the flow's values.
     void refresh();
     void restoreFocus();
+    // The address on one line, cut in the middle when it does not fit.
+    void elideAddress();
     void onStepChanged();
     void onErrorMessageChanged();
     void followFocus(std::optional<Field> field);
