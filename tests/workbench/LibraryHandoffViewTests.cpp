@@ -207,6 +207,8 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheDraft)
         {"a saved note selected", true, false, s("Krebs cycle")},
         {"unsaved edits of the selected note", true, true, s("typed, not saved")},
     };
+    // The window's own initial load also sets the draft; it must be over before the cases.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         window->setNotePresentations({std::nullopt, false, true});
