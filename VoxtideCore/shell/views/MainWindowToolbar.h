@@ -1,20 +1,13 @@
 #pragma once
 
-#include "shell/views/FinishingIndicator.h"
-
 #include <QPointer>
 #include <QToolBar>
-
 
 class QHBoxLayout;
 
 // The bar along the top of a main window: the recording controls at the leading edge and
 // the window's other items at the trailing edge, on the page background with a hairline
-// below. It cannot be moved, floated or hidden from a menu.
-//
-// Until the recording controls are installed, the leading group holds only what a wrapped
-// up session shows in their place: the finishing indicator, "Finishing…", while the live
-// session is finishing. Main thread only.
+// below. It cannot be moved, floated or hidden from a menu. Main thread only.
 class MainWindowToolbar final : public QToolBar
 {
     Q_OBJECT
@@ -33,21 +26,14 @@ public:
     [[nodiscard]] QWidget *leadingGroup() const { return m_leading; }
     [[nodiscard]] QWidget *trailingGroup() const { return m_trailing; }
 
-    // Shows the finishing indicator while the leading group is still the frame's own.
-    void setFinishing(bool finishing);
-    // Null once the recording controls are installed.
-    [[nodiscard]] FinishingIndicator *finishingIndicator() const { return m_finishing; }
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
     void replace(QPointer<QWidget> &slot, QWidget *group, int index);
-    void applyEnvironment();
 
     QHBoxLayout *m_row;
     QPointer<QWidget> m_leading;
     QPointer<QWidget> m_trailing;
-    QPointer<FinishingIndicator> m_finishing;
 };

@@ -231,7 +231,6 @@ void WorkbenchView::refresh()
     const WorkbenchSessionState &live = model().session();
 
     m_frame->showNavigation(m_navigation->navigation());
-    m_toolbar->setFinishing(::liveSessionPhase(live) == LiveSessionPhase::finishing);
 
     // A recording that ended closes its stop question: there is nothing left to stop.
     const bool isRecording = live.isRecording.get();
