@@ -76,6 +76,11 @@ protected:
         if (HasFatalFailure())
             return;
         makeModel();
+        // The model's construction loads the glossary catalogue on the next turn of the
+        // event loop, and that load (no back end answers here) clears the catalogue when it
+        // fails: it must be over before a test sets a catalogue of its own.
+        QTest::qWait(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->insights().isLoadingGlossaryMetadata; }, 10000));
     }
 
     void TearDown() override
