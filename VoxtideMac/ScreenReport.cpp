@@ -1,12 +1,15 @@
 #include "ScreenReport.h"
 
 #include "app/AppSession.h"
+#include "captions/views/CaptionStageModel.h"
 #include "captions/views/CaptionStageView.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +25,47 @@ const QString errorLabelPrefix = QStringLiteral("Error: ");
 QString oneLine(QString text)
 {
     return text.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+}
+
+bool isIdentified(const QWidget &widget)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[a-z]+(-[a-z]+)+$"));
+    return identifier.match(widget.objectName()).hasMatch();
+}
+
+// The controls of `window` that carry an identifier, the error banners among them, and the
+// caption stage.
+void appendContents(const QWidget &window, bool withBanners, QStringList &lines)
+{
+    for (const QWidget *widget : window.findChildren<QWidget *>()) {
+        if (!widget->isVisible())
+            continue;
+        const QString name = widget->accessibleName();
+        if (withBanners && name.startsWith(errorLabelPrefix))
+            lines.append(QStringLiteral("banner: ") + oneLine(name.mid(errorLabelPrefix.size())));
+        if (isIdentified(*widget)) {
+            const QPoint place = widget->mapToGlobal(QPoint(0, 0));
+            lines.append(QStringLiteral("control: %1 %2 %3,%4 %5x%6 %7")
+                             .arg(widget->objectName(),
+                                  widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
+                             .arg(place.x())
+                             .arg(place.y())
+                             .arg(widget->width())
+                             .arg(widget->height())
+                             .arg(oneLine(name)));
+        }
+        if (const auto *stage = qobject_cast<const CaptionStageView *>(widget)) {
+            const std::vector<CaptionTimelinePair> &pairs = stage->model().pairs();
+            const auto translated = std::ranges::count_if(pairs, [](const CaptionTimelinePair &pair) {
+                return pair.translation && !pair.translation->text.isEmpty();
+            });
+            lines.append(QStringLiteral("captions: %1 rows, %2, %3 translated")
+                             .arg(stage->rowCount())
+                             .arg(stage->isFollowingLatest() ? QStringLiteral("following")
+                                                             : QStringLiteral("not following"))
+                             .arg(translated));
+        }
+    }
 }
 
 } // namespace
@@ -47,16 +91,16 @@ ScreenReport::ScreenReport(qint64 mainTime, QObject *parent)
     m_poll->setInterval(100);
     connect(m_poll, &QTimer::timeout, this, &ScreenReport::poll);
     m_poll->start();
+    // Presses and the caption stage's paints are seen wherever they happen, in windows
+    // and sheets made later too.
+    qApp->installEventFilter(this);
 }
 
 ScreenReport::~ScreenReport() = default;
 
 void ScreenReport::watchMainWindow(QWidget *window)
 {
-    if (m_window)
-        m_window->removeEventFilter(this);
     m_window = window;
-    window->installEventFilter(this);
 }
 
 void ScreenReport::watchSession(AppSession &session)
@@ -71,13 +115,56 @@ void ScreenReport::watchSession(AppSession &session)
 
 bool ScreenReport::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window && event->type() == QEvent::Paint && !m_painted) {
-        m_painted = true;
-        // The backing store is flushed to the window right after the paint, in the same
-        // turn; the next turn sees the window painted on screen.
-        QTimer::singleShot(0, this, [] { write(QStringLiteral("first-paint %1").arg(now())); });
+    if (!watched->isWidgetType())
+        return QObject::eventFilter(watched, event);
+    auto *widget = static_cast<QWidget *>(watched);
+    if (event->type() == QEvent::Paint) {
+        if (widget == m_window && !m_painted) {
+            m_painted = true;
+            // The backing store is flushed to the window right after the paint, in the same
+            // turn; the next turn sees the window painted on screen.
+            QTimer::singleShot(0, this, [] { write(QStringLiteral("first-paint %1").arg(now())); });
+        } else if (!m_captionPainted) {
+            noteStagePaint(widget);
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        if (release->timestamp() != m_lastReleaseTimestamp) {
+            m_lastReleaseTimestamp = release->timestamp();
+            notePress(widget, release->globalPosition().toPoint());
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ScreenReport::notePress(QWidget *target, const QPoint &globalPosition)
+{
+    // The press belongs to the nearest identified control around the part that was hit
+    // (a button's label, a field's inner entry), when it ends over that control.
+    for (QWidget *widget = target; widget; widget = widget->isWindow() ? nullptr : widget->parentWidget()) {
+        if (!isIdentified(*widget))
+            continue;
+        if (widget->rect().contains(widget->mapFromGlobal(globalPosition)))
+            write(QStringLiteral("pressed %1 %2").arg(widget->objectName()).arg(now()));
+        return;
+    }
+}
+
+void ScreenReport::noteStagePaint(QWidget *viewport)
+{
+    // The rows are painted on the viewport of the stage's list.
+    const QWidget *list = viewport->parentWidget();
+    if (!list || list->objectName() != u"caption-stage-list")
+        return;
+    const auto *stage = qobject_cast<const CaptionStageView *>(list->parentWidget());
+    if (!stage || viewport != static_cast<const QAbstractScrollArea *>(list)->viewport())
+        return;
+    const auto [first, end] = stage->visibleRows();
+    if (first >= end)
+        return;
+    m_captionPainted = true;
+    // As with the first paint: on screen by the next turn.
+    QTimer::singleShot(0, this, [] { write(QStringLiteral("first-caption %1").arg(now())); });
 }
 
 void ScreenReport::poll()
@@ -108,33 +195,10 @@ QStringList ScreenReport::screenLines()
                     texts.append(oneLine(label->text()));
             }
             lines.append(QStringLiteral("sheet: ") + texts.join(QStringLiteral(" | ")));
+            appendContents(*window, false, lines);
             continue;
         }
-        static const QRegularExpression identifier(QStringLiteral("^[a-z]+(-[a-z]+)+$"));
-        for (const QWidget *widget : window->findChildren<QWidget *>()) {
-            if (!widget->isVisible())
-                continue;
-            const QString name = widget->accessibleName();
-            if (name.startsWith(errorLabelPrefix))
-                lines.append(QStringLiteral("banner: ") + oneLine(name.mid(errorLabelPrefix.size())));
-            if (identifier.match(widget->objectName()).hasMatch()) {
-                const QPoint place = widget->mapToGlobal(QPoint(0, 0));
-                lines.append(QStringLiteral("control: %1 %2 %3,%4 %5x%6 %7")
-                                 .arg(widget->objectName(),
-                                      widget->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"))
-                                 .arg(place.x())
-                                 .arg(place.y())
-                                 .arg(widget->width())
-                                 .arg(widget->height())
-                                 .arg(oneLine(name)));
-            }
-            if (const auto *stage = qobject_cast<const CaptionStageView *>(widget)) {
-                lines.append(QStringLiteral("captions: %1 rows, %2")
-                                 .arg(stage->rowCount())
-                                 .arg(stage->isFollowingLatest() ? QStringLiteral("following")
-                                                                 : QStringLiteral("not following")));
-            }
-        }
+        appendContents(*window, true, lines);
     }
     return lines;
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 class AppSession;
+class QPoint;
 class QTimer;
 class QWidget;
 
@@ -19,13 +20,19 @@ class QWidget;
 //   "banner: <message>": an error banner is on screen (its accessible label, less the
 //     "Error: " the banner reads with);
 //   "sheet: <text> | <text> ...": a sheet or card is up, with the texts it shows in order.
-//   "control: <id> <enabled|disabled> <x>,<y> <width>x<height> <name>": a control of the
-//     main window with an accessibility identifier (lower-case words joined by '-', the
-//     widget's object name) is on screen, at that place of the screen, with that
+//   "control: <id> <enabled|disabled> <x>,<y> <width>x<height> <name>": a control of a
+//     window or a sheet with an accessibility identifier (lower-case words joined by '-',
+//     the widget's object name) is on screen, at that place of the screen, with that
 //     accessible name;
-//   "captions: <n> rows, <following|not following>": the caption stage is on screen;
+//   "captions: <n> rows, <following|not following>, <t> translated": the caption stage is
+//     on screen, <t> of its rows with a translation;
 //   "none": no banner and no sheet is on screen (heads a report that has neither).
-// Everything is reported again, all of it, whenever what is on screen changes.
+// Everything above is reported again, all of it, whenever what is on screen changes.
+// Two more lines are written as things happen, with the clock of "main":
+//   "pressed <id> <ns>": a mouse button was released over the control <id> (or over a part
+//     of it), before the control acts on it;
+//   "first-caption <ns>": the caption stage has painted a row for the first time, once
+//     per run.
 // Line breaks inside a text are written as "\n". Nothing here changes what the app does.
 // Main thread only.
 class ScreenReport final : public QObject
@@ -43,7 +50,7 @@ public:
     explicit ScreenReport(qint64 mainTime, QObject *parent = nullptr);
     ~ScreenReport() override;
 
-    // Reports the first paint of `window`.
+    // Reports the first paint of `window`; from then on, presses and the first caption.
     void watchMainWindow(QWidget *window);
     // Reports the end of the session's bootstrap.
     void watchSession(AppSession &session);
@@ -56,8 +63,14 @@ private:
     [[nodiscard]] static QStringList screenLines();
     static void write(const QString &line);
 
+    void notePress(QWidget *target, const QPoint &globalPosition);
+    void noteStagePaint(QWidget *viewport);
+
     QPointer<QWidget> m_window;
     bool m_painted = false;
+    bool m_captionPainted = false;
+    // A release an ignoring child hands on to its parent is the same press.
+    quint64 m_lastReleaseTimestamp = 0;
     QTimer *m_poll = nullptr;
     QStringList m_lastLines;
 };

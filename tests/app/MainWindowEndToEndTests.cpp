@@ -12,277 +12,31 @@
 // Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
 // touch the user's own keyring.
 
-#include "audio/ChildProcess.h"
-#include "audio/PrivatePulseAudio.h"
-#include "audio/PrivateXServer.h"
-#include "auth/KeychainTokenStore.h"
+#include "app/AppEndToEndTest.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
-#include "auth/QtKeychainSecretStore.h"
 #include "standin/StandInAnswer.h"
 #include "support/RunCoro.h"
-#include "support/StandInBackend.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QPoint>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <xcb/xcb.h>
 
 #include <csignal>
-#include <functional>
 #include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
+using namespace AppEndToEnd;
 
 namespace {
 
-QString s(const char *text)
+class MainWindowEndToEnd : public AppEndToEnd::Test
 {
-    return QString::fromUtf8(text);
-}
-
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = 60s)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
-
-// A base64url JWT with the given payload; the signature is never checked.
-QString jwt(const QJsonObject &payload)
-{
-    const auto encode = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return encode(R"({"alg":"none"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
-           + s(".c2ln");
-}
-
-// Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW).
-bool requestClose(const QByteArray &display, const QString &windowID)
-{
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    const auto atom = [connection](const char *name) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr);
-        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-        free(reply);
-        return value;
-    };
-    xcb_client_message_event_t message = {};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = windowID.toUInt();
-    message.type = atom("WM_PROTOCOLS");
-    message.data.data32[0] = atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
-    // A round trip before leaving: the server answers requests in order, so the answer means
-    // the message went out. Disconnecting right after a flush let the server drop the
-    // request still unread with the closed connection (about one run in three).
-    xcb_get_input_focus_reply_t *reply =
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-    const bool sent = reply != nullptr;
-    free(reply);
-    xcb_disconnect(connection);
-    return sent;
-}
-
-struct Geometry
-{
-    int width = 0;
-    int height = 0;
-};
-
-class MainWindowEndToEnd : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("VOXTIDE_PRIVATE_SECRET_SERVICE"))
-            GTEST_SKIP() << "needs the private Secret Service of run-with-secret-service.sh";
-        if (!PrivateXServer::isAvailable() || QStandardPaths::findExecutable(s("xdotool")).isEmpty())
-            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup installs them)";
-        ASSERT_TRUE(home.isValid());
-        // The keyring is the wrapper's, shared by the tests of this run: each test starts
-        // signed out and stores what it needs.
-        (void)runCoro(tokenStore().remove());
-        ASSERT_TRUE(xserver.start());
-        if (PrivatePulseAudio::isAvailable()) {
-            const std::optional<QString> failure = pulse.start();
-            ASSERT_FALSE(failure) << failure->toStdString();
-        }
-    }
-
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(5000);
-        }
-    }
-
-    // The app's own environment: this test's X server, sound server and session bus (with
-    // its keyring), the stand-in, and a home of its own for everything it stores.
-    void launch()
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(s("DISPLAY"), QString::fromLatin1(xserver.displayName()));
-        environment.insert(s("QT_QPA_PLATFORM"), s("xcb"));
-        environment.remove(s("WAYLAND_DISPLAY"));
-        environment.insert(s("XDG_DATA_HOME"), home.filePath(s("data")));
-        environment.insert(s("XDG_CONFIG_HOME"), home.filePath(s("config")));
-        environment.insert(s("XDG_CACHE_HOME"), home.filePath(s("cache")));
-        environment.insert(s("VOXTIDE_API_URL"), backend.apiBaseURL().toString());
-        environment.insert(s("VOXTIDE_SKIP_SCHEME_REGISTRATION"), s("1"));
-        environment.insert(s("VOXTIDE_TEST_SCREEN_REPORT"), s("1"));
-        if (PrivatePulseAudio::isAvailable())
-            environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
-        app.setProcessEnvironment(environment);
-        app.setProcessChannelMode(QProcess::SeparateChannels);
-        endWithParent(app);
-        QObject::connect(&app, &QProcess::readyReadStandardOutput, [this] { output += app.readAllStandardOutput(); });
-        QObject::connect(&app, &QProcess::readyReadStandardError, [this] { errors += app.readAllStandardError(); });
-        app.start(s(VOXTIDE_EXECUTABLE), {});
-        ASSERT_TRUE(app.waitForStarted(30000));
-    }
-
-    [[nodiscard]] static KeychainTokenStore tokenStore()
-    {
-        return KeychainTokenStore(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
-    }
-
-    // Where the report's next line will start: searching for "\n<line>" from here finds only
-    // lines written after now (the last line written so far ends with the newline here).
-    [[nodiscard]] qsizetype now() const { return std::max<qsizetype>(0, output.size() - 1); }
-
-    [[nodiscard]] bool printed(const QByteArray &prefix) const { return output.startsWith(prefix) || output.contains('\n' + prefix); }
-
-    [[nodiscard]] QString xdotool(const QStringList &arguments) const
-    {
-        QProcess tool;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(s("DISPLAY"), QString::fromLatin1(xserver.displayName()));
-        tool.setProcessEnvironment(environment);
-        tool.start(s("xdotool"), arguments);
-        if (!tool.waitForFinished(30000))
-            return {};
-        return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
-    }
-
-    // The app's windows that are mapped, with their sizes.
-    [[nodiscard]] std::vector<std::pair<QString, Geometry>> visibleWindows() const
-    {
-        std::vector<std::pair<QString, Geometry>> windows;
-        const QString ids = xdotool({s("search"), s("--onlyvisible"), s("--pid"), QString::number(app.processId())});
-        for (const QString &id : ids.split(u'\n', Qt::SkipEmptyParts)) {
-            const QString shell = xdotool({s("getwindowgeometry"), s("--shell"), id});
-            const QRegularExpressionMatch width = QRegularExpression(s("WIDTH=(\\d+)")).match(shell);
-            const QRegularExpressionMatch height = QRegularExpression(s("HEIGHT=(\\d+)")).match(shell);
-            if (width.hasMatch() && height.hasMatch())
-                windows.push_back({id, Geometry{width.captured(1).toInt(), height.captured(1).toInt()}});
-        }
-        return windows;
-    }
-
-    // The visible windows once there are at least `count` of them; fewer when they do not come.
-    [[nodiscard]] std::vector<std::pair<QString, Geometry>> waitForWindows(std::size_t count) const
-    {
-        std::vector<std::pair<QString, Geometry>> windows;
-        (void)spinUntil([&] {
-            windows = visibleWindows();
-            return windows.size() >= count;
-        });
-        return windows;
-    }
-
-    // A control of the main window as the screen report last showed it, from the report's
-    // text at `from` on.
-    struct Control
-    {
-        bool enabled = false;
-        QPoint centre;
-        QString name;
-    };
-    [[nodiscard]] std::optional<Control> control(const QString &id, qsizetype from = 0) const
-    {
-        const QByteArray head = "\ncontrol: " + id.toUtf8() + ' ';
-        const qsizetype at = output.lastIndexOf(head);
-        if (at < from)
-            return std::nullopt;
-        const qsizetype end = output.indexOf('\n', at + 1);
-        const QString line = QString::fromUtf8(output.mid(at + head.size(), end < 0 ? -1 : end - at - head.size()));
-        static const QRegularExpression pattern(s("^(enabled|disabled) (-?\\d+),(-?\\d+) (\\d+)x(\\d+) ?(.*)$"));
-        const QRegularExpressionMatch match = pattern.match(line);
-        if (!match.hasMatch())
-            return std::nullopt;
-        const int x = match.captured(2).toInt();
-        const int y = match.captured(3).toInt();
-        return Control{match.captured(1) == s("enabled"),
-                       QPoint(x + match.captured(4).toInt() / 2, y + match.captured(5).toInt() / 2), match.captured(6)};
-    }
-
-    // Waits for the control to be reported enabled (after `from`) and clicks its middle.
-    [[nodiscard]] bool click(const QString &id, qsizetype from = 0)
-    {
-        std::optional<Control> found;
-        if (!spinUntil([&] {
-                found = control(id, from);
-                return found && found->enabled;
-            }))
-            return false;
-        // (No --sync: it waits for a move, and never returns when the pointer is there already.)
-        (void)xdotool({s("mousemove"), QString::number(found->centre.x()), QString::number(found->centre.y()),
-                       s("sleep"), s("0.2"), s("click"), s("1")});
-        return true;
-    }
-
-    // The caption stage's newest report: its rows and whether it follows.
-    [[nodiscard]] std::optional<std::pair<int, bool>> captions(qsizetype from = 0) const
-    {
-        const qsizetype at = output.lastIndexOf("\ncaptions: ");
-        if (at < 0 || at < from)
-            return std::nullopt;
-        const qsizetype end = output.indexOf('\n', at + 1);
-        const QString line = QString::fromUtf8(output.mid(at + 1, end < 0 ? -1 : end - at - 1));
-        static const QRegularExpression pattern(s("^captions: (\\d+) rows, (following|not following)$"));
-        const QRegularExpressionMatch match = pattern.match(line);
-        if (!match.hasMatch())
-            return std::nullopt;
-        return std::pair{match.captured(1).toInt(), match.captured(2) == s("following")};
-    }
-
-    [[nodiscard]] std::string diagnostics() const
-    {
-        return "\n--- stdout ---\n" + output.toStdString() + "\n--- stderr ---\n" + errors.toStdString();
-    }
-
-    QTemporaryDir home;
-    PrivateXServer xserver;
-    PrivatePulseAudio pulse;
-    StandInBackend backend;
-    QProcess app;
-    QByteArray output;
-    QByteArray errors;
 };
 
 TEST_F(MainWindowEndToEnd, OpensTheMainWindowAndShowsTheRestrictionOfTheFirstRefusedRequest)
@@ -437,9 +191,9 @@ TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapt
     // Captions arrive and the stage follows them, until they no longer fit on the page.
     ASSERT_TRUE(spinUntil([&] {
         const auto stage = captions(mark);
-        return stage && stage->first >= 14;
+        return stage && stage->rows >= 14;
     })) << diagnostics();
-    EXPECT_TRUE(captions()->second) << diagnostics();
+    EXPECT_TRUE(captions()->following) << diagnostics();
 
     // The reader scrolls back: the stage stops following and offers the jump back.
     // Keys go to the focused window; there is no window manager to focus it on a click.
@@ -451,12 +205,12 @@ TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapt
     (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("50"), s("Page_Up"), s("Page_Up"), s("Page_Up")});
     ASSERT_TRUE(spinUntil([&] {
         const auto stage = captions(mark);
-        return stage && !stage->second;
+        return stage && !stage->following;
     })) << diagnostics();
     ASSERT_TRUE(click(s("caption-stage-jump"))) << diagnostics();
     ASSERT_TRUE(spinUntil([&] {
         const auto stage = captions(mark);
-        return stage && stage->second;
+        return stage && stage->following;
     })) << diagnostics();
 
     // Pause: the clock says so.

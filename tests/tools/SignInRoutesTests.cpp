@@ -1,6 +1,7 @@
 // The stand-in's sign-in endpoints, driven over HTTP as the client drives them: the hosted
 // identity service's authorize and token endpoints (PKCE), the back end's native Apple
 // steps and its e-mail steps, and the REST API's view of the tokens they issue.
+#include "tools/AuthorizePageForm.h"
 #include "tools/HttpExchange.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
@@ -24,7 +25,9 @@
 namespace {
 
 using namespace std::chrono_literals;
-using Items = QList<std::pair<QString, QString>>;
+using AuthorizePageForm::formEncoded;
+using AuthorizePageForm::hiddenFields;
+using Items = AuthorizePageForm::Items;
 
 const QString clientID = SignInState().hostedClientID;
 const QString redirectURI = QStringLiteral("voxtide://oauth/callback");
@@ -77,15 +80,6 @@ struct PKCE
     }
 };
 
-// name=value pairs joined by "&", every name and value percent-encoded ("+" as %2B).
-QByteArray formEncoded(const Items &items)
-{
-    QByteArrayList pairs;
-    for (const auto &[name, value] : items)
-        pairs.append(QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value));
-    return pairs.join('&');
-}
-
 class SignInRoutes : public ::testing::Test
 {
 protected:
@@ -115,24 +109,6 @@ protected:
         const HttpOutcome page = authorize(query);
         EXPECT_EQ(page.status, 200) << page.body.constData();
         return postAuthorizeForm(formEncoded(hiddenFields(page.body)));
-    }
-
-    // The hidden fields of the authorize page's form, their HTML escapes undone.
-    static Items hiddenFields(const QByteArray &page)
-    {
-        static const QRegularExpression field(QStringLiteral(R"re(<input type="hidden" name="([^"]*)" value="([^"]*)">)re"));
-        const auto unescaped = [](QString text) {
-            return text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
-                .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
-                .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
-                .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-        };
-        Items fields;
-        for (auto match = field.globalMatch(QString::fromUtf8(page)); match.hasNext();) {
-            const QRegularExpressionMatch m = match.next();
-            fields.append({unescaped(m.captured(1)), unescaped(m.captured(2))});
-        }
-        return fields;
     }
 
     Items authorizeQuery(const PKCE &pkce) const

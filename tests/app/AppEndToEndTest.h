@@ -1,0 +1,127 @@
+#pragma once
+
+// The fixture of the tests that start the application itself, as a user starts it: the
+// real `voxtide` binary on a private X server, with a private sound server, the Secret
+// Service of run-with-secret-service.sh, and the stand-in back end on loopback. The window
+// is found and measured from outside (xdotool); what it shows is read through the app's
+// screen report (VOXTIDE_TEST_SCREEN_REPORT), one line per thing on screen.
+//
+// Run through run-with-secret-service.sh (ctest does); run directly, the tests skip rather
+// than touch the user's own keyring.
+
+#include "audio/PrivatePulseAudio.h"
+#include "audio/PrivateXServer.h"
+#include "auth/KeychainTokenStore.h"
+#include "support/StandInBackend.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace AppEndToEnd {
+
+[[nodiscard]] inline QString s(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// Runs the event loop until `done`; false when `timeout` passed first.
+[[nodiscard]] bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// A base64url JWT with the given payload; the signature is never checked.
+[[nodiscard]] QString jwt(const QJsonObject &payload);
+
+// Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW).
+[[nodiscard]] bool requestClose(const QByteArray &display, const QString &windowID);
+
+struct Geometry
+{
+    int width = 0;
+    int height = 0;
+};
+
+// A control as the screen report last showed it.
+struct Control
+{
+    bool enabled = false;
+    QPoint centre;
+    QString name;
+};
+
+// The caption stage as the screen report last showed it.
+struct Captions
+{
+    int rows = 0;
+    bool following = false;
+    int translated = 0;
+};
+
+class Test : public ::testing::Test
+{
+protected:
+    Test();
+    ~Test() override;
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The app's own environment: this test's X server, sound server and session bus (with
+    // its keyring), the stand-in, and a home of its own for everything it stores.
+    [[nodiscard]] virtual QProcessEnvironment environment() const;
+
+    // Starts the app with `arguments`; what it printed before is forgotten.
+    void launch(const QStringList &arguments = {});
+    // A stop request (scripts/run's, a terminal's Ctrl+C): whether the app then ended in
+    // order, with status 0.
+    [[nodiscard]] bool terminate();
+
+    [[nodiscard]] static KeychainTokenStore tokenStore();
+
+    // Where the report's next line will start: searching for "\n<line>" from here finds only
+    // lines written after now (the last line written so far ends with the newline here).
+    [[nodiscard]] qsizetype now() const;
+    [[nodiscard]] bool printed(const QByteArray &prefix) const;
+    // The rest of the first line after `from` that starts with `prefix`.
+    [[nodiscard]] std::optional<QByteArray> lineAfter(const QByteArray &prefix, qsizetype from) const;
+
+    [[nodiscard]] QString xdotool(const QStringList &arguments) const;
+    // The app's windows that are mapped, with their sizes.
+    [[nodiscard]] std::vector<std::pair<QString, Geometry>> visibleWindows() const;
+    // The visible windows once there are at least `count` of them; fewer when they do not come.
+    [[nodiscard]] std::vector<std::pair<QString, Geometry>> waitForWindows(std::size_t count) const;
+
+    // A control as the screen report last showed it, from the report's text at `from` on.
+    [[nodiscard]] std::optional<Control> control(const QString &id, qsizetype from = 0) const;
+    // Waits for the control to be reported enabled (after `from`) and clicks its middle.
+    [[nodiscard]] bool click(const QString &id, qsizetype from = 0);
+    // The caption stage's newest report (after `from`).
+    [[nodiscard]] std::optional<Captions> captions(qsizetype from = 0) const;
+
+    // Writes the whole X screen to <screenshots>/<name>.png; false when it could not.
+    [[nodiscard]] bool screenshot(const QString &name) const;
+
+    [[nodiscard]] std::string diagnostics() const;
+
+    QTemporaryDir home;
+    PrivateXServer xserver;
+    PrivatePulseAudio pulse;
+    StandInBackend backend;
+    QProcess app;
+    QByteArray output;
+    QByteArray errors;
+};
+
+} // namespace AppEndToEnd
