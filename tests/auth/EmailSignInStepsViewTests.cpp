@@ -4,6 +4,8 @@
 #include "auth/views/EmailSignInControls.h"
 #include "auth/views/EmailSignInSteps.h"
 #include "auth/views/SignInProviderButtons.h"
+#include "shell/AnimationTicker.h"
+#include "shell/views/FinishingIndicator.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/views/WorkbenchButton.h"
@@ -27,11 +29,6 @@ const QString goodPassword = QStringLiteral("Abcdefghij1!");
 
 QCoro::Task<void> acceptSession(QByteArray) { co_return; }
 
-qreal opacityOf(const QWidget *widget)
-{
-    const QVariant opacity = widget->property(EmailSignInSteps::opacityProperty);
-    return opacity.isValid() ? opacity.toReal() : 1.0;
-}
 
 // A flow over the instant service, taken to a step the way a user gets there, and the
 // screen that shows it.
@@ -191,10 +188,10 @@ TEST(EmailSignInStepsView, EachStepShowsItsTextsControlsAndWorkingState)
                 EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
             }
         if (busy.back) {
-            EXPECT_DOUBLE_EQ(opacityOf(busy.back), 0.5);
+            EXPECT_DOUBLE_EQ(busy.back->opacity(), 0.5);
         }
         if (busy.edit) {
-            EXPECT_DOUBLE_EQ(opacityOf(busy.edit), 0.5);
+            EXPECT_DOUBLE_EQ(busy.edit->opacity(), 0.5);
         }
         scene.service->release();
         QTRY_VERIFY_WITH_TIMEOUT(!scene.flow.isWorking(), 20000);
@@ -241,7 +238,7 @@ TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
         EXPECT_EQ(button->objectName(), QString::fromUtf8(c.identifier));
         EXPECT_EQ(button->accessibleName(), QString::fromUtf8(c.accessibleName));
         EXPECT_EQ(button->isEnabled(), c.enabled);
-        EXPECT_DOUBLE_EQ(opacityOf(button), c.enabled ? 1.0 : 0.55);
+        EXPECT_DOUBLE_EQ(button->opacity(), c.enabled ? 1.0 : 0.55);
         button->click();
     }
     // The unconfigured provider's click did nothing.
@@ -340,6 +337,99 @@ TEST(EmailSignInStepsView, AnErrorIsShownAndTheEntryRefocused)
     EXPECT_EQ(scene.steps->focusState().field(), Field::password);
 }
 
+// The primary button shows its spinner while the flow works, whatever started the work,
+// and loses it (and its animation) when the work ends on the same step.
+TEST(EmailSignInStepsView, ThePrimaryButtonSpinsOnlyWhileTheFlowWorks)
+{
+    Scene scene;
+    scene.goTo(Kind::code);
+    scene.window->show();
+    WorkbenchButton *verify = scene.parts().primary;
+    EXPECT_FALSE(verify->showsProgress());
+    const QSize idleHint = verify->sizeHint();
+
+    scene.clock.advance(30s);
+    scene.service->holdCalls();
+    scene.parts().resend->click();
+    ASSERT_TRUE(scene.flow.isWorking());
+    ASSERT_TRUE(verify->showsProgress());
+    FinishingIndicator *spinner = verify->progressIndicator();
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->showsSpinner());
+    EXPECT_GE(AnimationTicker::frames().subscriberCount(), 1);
+    // The spinner and the title, 8 pt apart, are centred together on the button.
+    verify->grab();
+    EXPECT_EQ(verify->sizeHint().width(), idleHint.width() + WorkbenchButton::progressSide + 8);
+    const int titleWidth = verify->fontMetrics().horizontalAdvance(verify->text());
+    const QRect mark = spinner->geometry();
+    EXPECT_EQ(mark.size(), QSize(16, 16));
+    EXPECT_NEAR(mark.left() + (16 + 8 + titleWidth) / 2.0, verify->width() / 2.0, 1.0);
+    EXPECT_NEAR(mark.center().y(), verify->height() / 2.0, 1.0);
+
+    scene.service->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.flow.isWorking(), 20000);
+    ASSERT_EQ(scene.parts().primary, verify); // still the code step
+    EXPECT_FALSE(verify->showsProgress());
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_EQ(AnimationTicker::frames().subscriberCount(), 0);
+    EXPECT_EQ(verify->sizeHint(), idleHint);
+}
+
+// What the dimming looks like on screen: a provider that is not set up at 0.55, Back and
+// Edit at 0.5 while the flow works, each dimmed once (not also greyed as disabled).
+TEST(EmailSignInStepsView, DimmedControlsAreDrawnDimmedOnce)
+{
+    const auto ink = [](const QImage &image, ScreenshotStage &stage, const QWidget *widget, QRectF area) {
+        return ScreenshotStage::strongestInk(
+            image, area.translated(widget->mapTo(&stage.window(), QPoint(0, 0))), false);
+    };
+    // The ink of a colour drawn over white at `opacity`.
+    const auto faded = [](int ink, qreal opacity) { return 255 - opacity * (255 - ink); };
+
+    {
+        Scene scene;
+        ScreenshotStage stage(QSize(380, 640));
+        scene.steps->setParent(nullptr);
+        stage.setContent(scene.steps, Qt::AlignTop | Qt::AlignHCenter);
+        scene.steps->setFixedWidth(340);
+        const QImage image = stage.shoot(QStringLiteral("email-sign-in-email"), Appearance::light);
+        const auto &providers = scene.parts().providers;
+        ASSERT_EQ(providers[1].first, CognitoAuthProvider::google);
+        const LoginProviderLabel *apple = providers[0].second->label();
+        const LoginProviderLabel *google = providers[1].second->label();
+        const int setUp = ink(image, stage, apple, apple->layout().title);
+        EXPECT_LT(setUp, 60);
+        EXPECT_NEAR(ink(image, stage, google, google->layout().title), faded(setUp, 0.55), 10);
+        scene.steps = nullptr;
+    }
+
+    Scene scene;
+    scene.goTo(Kind::password);
+    ScreenshotStage stage(QSize(380, 640));
+    scene.steps->setParent(nullptr);
+    stage.setContent(scene.steps, Qt::AlignTop | Qt::AlignHCenter);
+    scene.steps->setFixedWidth(340);
+    const EmailLinkButton *back = scene.parts().back;
+    const EmailLinkButton *edit = scene.parts().edit;
+    const QImage idle = stage.shoot(QStringLiteral("email-sign-in-password"), Appearance::light);
+    const int backInk = ink(idle, stage, back, back->rect());
+    const int editInk = ink(idle, stage, edit, edit->rect());
+    EXPECT_LT(backInk, 60);
+    EXPECT_LT(editInk, 60);
+
+    scene.flow.setPassword(goodPassword);
+    scene.service->holdCalls();
+    scene.parts().primary->click();
+    ASSERT_TRUE(scene.flow.isWorking());
+    const QImage working = stage.shoot(QStringLiteral("email-sign-in-password-working"), Appearance::light);
+    EXPECT_NEAR(ink(working, stage, back, back->rect()), faded(backInk, 0.5), 10);
+    EXPECT_NEAR(ink(working, stage, edit, edit->rect()), faded(editInk, 0.5), 10);
+    (void)stage.shoot(QStringLiteral("email-sign-in-password-working"), Appearance::dark);
+    scene.service->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.flow.isWorking(), 20000);
+    scene.steps = nullptr;
+}
+
 TEST(EmailSignInStepsView, Screenshots)
 {
     const Kind kinds[] = {Kind::email, Kind::password, Kind::create, Kind::code,
@@ -362,6 +452,23 @@ TEST(EmailSignInStepsView, Screenshots)
         // The stage owns the screen now; the flow must outlive it.
         scene.steps = nullptr;
     }
+
+    // The code step while its code is being checked.
+    Scene scene;
+    scene.goTo(Kind::code);
+    scene.flow.setCode(QStringLiteral("123456"));
+    ScreenshotStage stage(QSize(380, 640));
+    scene.steps->setParent(nullptr);
+    stage.setContent(scene.steps, Qt::AlignTop | Qt::AlignHCenter);
+    scene.steps->setFixedWidth(340);
+    scene.service->holdCalls();
+    scene.parts().primary->click();
+    ASSERT_TRUE(scene.parts().primary->showsProgress());
+    for (const Appearance appearance : {Appearance::light, Appearance::dark})
+        (void)stage.shoot(QStringLiteral("email-sign-in-code-verifying"), appearance);
+    scene.service->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.flow.isWorking(), 20000);
+    scene.steps = nullptr;
 }
 
 } // namespace

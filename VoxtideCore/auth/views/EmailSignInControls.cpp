@@ -517,10 +517,43 @@ EmailLinkButton::EmailLinkButton(const QString &title, QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+void EmailLinkButton::setLook(Look look)
+{
+    m_look = look;
+    update();
+}
+
+void EmailLinkButton::setSymbol(const QString &symbolName)
+{
+    m_symbol = symbolName;
+    updateGeometry();
+    update();
+}
+
+void EmailLinkButton::setContentAlignment(Qt::Alignment alignment)
+{
+    m_alignment = alignment;
+    update();
+}
+
+void EmailLinkButton::setOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(opacity, m_opacity))
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+int EmailLinkButton::symbolSide() const
+{
+    return m_symbol.isEmpty() ? 0 : QFontInfo(font()).pixelSize();
+}
+
 QSize EmailLinkButton::sizeHint() const
 {
     const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(text()) + 4, std::max(minimumHeight, metrics.height())};
+    const int symbol = symbolSide() > 0 ? symbolSide() + symbolSpacing : 0;
+    return {symbol + metrics.horizontalAdvance(text()) + 4, std::max(minimumHeight, metrics.height())};
 }
 
 QSize EmailLinkButton::minimumSizeHint() const
@@ -530,7 +563,8 @@ QSize EmailLinkButton::minimumSizeHint() const
 
 QColor EmailLinkButton::titleColor() const
 {
-    QColor color = isEnabled() ? primaryLabel(this) : resolved(this, EmailSignInColors::secondaryGrey());
+    const bool grey = m_look == Look::link && !isEnabled();
+    QColor color = grey ? resolved(this, EmailSignInColors::secondaryGrey()) : primaryLabel(this);
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.85f);
     return color;
@@ -540,11 +574,31 @@ void EmailLinkButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(m_opacity);
     painter.setFont(font());
-    painter.setPen(titleColor());
-    painter.drawText(rect(), Qt::AlignCenter, text());
-    if (m_keyboardFocus)
+    const QColor color = titleColor();
+    painter.setPen(color);
+    // The symbol and the title as one group, placed by the alignment, 2 px in from
+    // the sides as the size hint leaves them.
+    const QFontMetricsF metrics(font());
+    const qreal side = symbolSide();
+    const qreal content = (side > 0 ? side + symbolSpacing : 0) + metrics.horizontalAdvance(text());
+    const QRectF inner = QRectF(rect()).adjusted(2, 0, -2, 0);
+    qreal x = inner.left();
+    if (m_alignment & Qt::AlignHCenter)
+        x = inner.center().x() - content / 2;
+    else if (m_alignment & Qt::AlignRight)
+        x = inner.right() - content;
+    if (side > 0) {
+        SymbolIcon::paint(painter, QRectF(x, (height() - side) / 2, side, side), m_symbol, color);
+        x += side + symbolSpacing;
+    }
+    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     text());
+    if (m_keyboardFocus) {
+        painter.setOpacity(1);
         paintKeyboardFocusRing(painter, QRectF(rect()), 4);
+    }
 }
 
 void EmailLinkButton::focusInEvent(QFocusEvent *event)

@@ -236,6 +236,10 @@ private:
 // A text-link button of the steps' secondary actions: its title in the subheadline font,
 // semibold, in the label colour (the secondary grey while disabled), slightly faded while
 // pressed, at least 28 pt tall and clickable over its whole rectangle.
+//
+// The plain look serves the steps' Back and Edit buttons: the title (after a symbol, for
+// Back) stays in the label colour when disabled, and the steps dim the whole button
+// through its opacity instead, so that it is dimmed once.
 class EmailLinkButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -243,12 +247,29 @@ class EmailLinkButton final : public QAbstractButton
 
 public:
     static constexpr int minimumHeight = 28;
+    // Between a leading symbol and the title.
+    static constexpr int symbolSpacing = 4;
+
+    enum class Look {
+        link,
+        plain,
+    };
 
     explicit EmailLinkButton(const QString &title, QWidget *parent = nullptr);
 
+    void setLook(Look look);
+    [[nodiscard]] Look look() const { return m_look; }
+    // A symbol before the title, as large as the title's font.
+    void setSymbol(const QString &symbolName);
+    // Where the symbol and title stand in a button wider than they are; centred unless set.
+    void setContentAlignment(Qt::Alignment alignment);
+    // The opacity the whole button is drawn at, on top of the pressed fade.
+    void setOpacity(qreal opacity);
+    [[nodiscard]] qreal opacity() const { return m_opacity; }
+
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
-    // The colour the title is drawn in now.
+    // The colour the title is drawn in now, before the button's opacity.
     [[nodiscard]] QColor titleColor() const;
 
 protected:
@@ -257,5 +278,11 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    [[nodiscard]] int symbolSide() const;
+
+    Look m_look = Look::link;
+    QString m_symbol;
+    Qt::Alignment m_alignment = Qt::AlignCenter;
+    qreal m_opacity = 1;
     bool m_keyboardFocus = false;
 };

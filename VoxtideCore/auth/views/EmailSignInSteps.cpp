@@ -3,8 +3,9 @@
 #include "auth/views/SignInProviderButtons.h"
 #include "shell/views/AccessibilityAnnouncement.h"
 #include "shell/views/PlainTextLabel.h"
+#include "shell/views/SymbolIcon.h"
+#include "workbench/WorkbenchButtonMetrics.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/LineSymbol.h"
 #include "workbench/views/TextStyle.h"
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchButton.h"
@@ -71,17 +72,37 @@ QLabel *wrappingLabel(const QString &text, TextStyle style, Qt::Alignment alignm
                                               : textStyleFont(style));
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignVCenter);
-    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // A wrapping label is as tall as its lines at the width it gets; a policy set without
+    // height-for-width would size it by its preferred, narrower shape instead and leave
+    // gaps around the text.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
-// The opacity a control is drawn at. Its disabled look draws the dimming (a graphics
-// effect would be lost when the sheet renders into an image); the value is kept on the
-// control for assistive tools and tests.
-void setDrawnOpacity(QWidget *widget, qreal opacity)
+// The symbol above the greeting's title, 28 pt semibold, in the label colour.
+class GreetingSymbol final : public QWidget
 {
-    widget->setProperty(EmailSignInSteps::opacityProperty, opacity);
-}
+public:
+    static constexpr int side = 28;
+
+    explicit GreetingSymbol(QWidget *parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("email-sign-in-greeting-symbol"));
+        setFixedSize(side, side);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolIcon::paint(painter, QRectF(rect()), u"captions.bubble",
+                          ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary));
+    }
+};
 
 } // namespace
 
@@ -325,11 +346,7 @@ void EmailSignInSteps::buildGreeting(QVBoxLayout *layout)
     auto *column = new QVBoxLayout(greeting);
     column->setContentsMargins(0, 0, 0, 4);
     column->setSpacing(headerSpacing);
-    auto *symbol = new LineSymbol(greeting);
-    symbol->setFont(systemFont(28, QFont::DemiBold));
-    symbol->setSymbol(QStringLiteral("captions.bubble"), 1.0);
-    symbol->setObjectName(QStringLiteral("email-sign-in-greeting-symbol"));
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    column->addWidget(new GreetingSymbol(greeting), 0, Qt::AlignHCenter);
     m_parts.title = wrappingLabel(greetingTitle, TextStyle::title2, Qt::AlignHCenter, greeting);
     m_parts.title->setAccessibleDescription(QStringLiteral("heading"));
     column->addWidget(m_parts.title);
@@ -348,23 +365,19 @@ void EmailSignInSteps::buildHeader(QVBoxLayout *layout, bool withBack)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(headerSpacing);
     if (withBack) {
-        auto *row = new QWidget(header);
-        auto *line = new QHBoxLayout(row);
-        line->setContentsMargins(0, 0, 0, 0);
-        line->setSpacing(2);
-        auto *chevron = new LineSymbol(row);
-        chevron->setFont(semibold(TextStyle::subheadline));
-        chevron->setSymbol(QStringLiteral("chevron.left"), 0.8);
-        line->addWidget(chevron);
-        m_parts.back = new EmailLinkButton(QStringLiteral("Back"), row);
+        // One button, chevron and title, across the whole width and clickable anywhere
+        // on it, its content at the leading edge.
+        m_parts.back = new EmailLinkButton(QStringLiteral("Back"), header);
+        m_parts.back->setLook(EmailLinkButton::Look::plain);
+        m_parts.back->setSymbol(QStringLiteral("chevron.left"));
+        m_parts.back->setContentAlignment(Qt::AlignLeft);
+        m_parts.back->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_parts.back->setObjectName(QStringLiteral("email-sign-in-back"));
         connect(m_parts.back, &EmailLinkButton::clicked, this, [this] {
             if (m_flow)
                 m_flow->goBack();
         });
-        line->addWidget(m_parts.back);
-        line->addStretch(1);
-        column->addWidget(row);
+        column->addWidget(m_parts.back);
     }
     m_parts.title = wrappingLabel(title(m_flow->step()), TextStyle::title2, alignment, header);
     m_parts.title->setAccessibleDescription(QStringLiteral("heading"));
@@ -384,6 +397,7 @@ void EmailSignInSteps::buildAddressRow(QVBoxLayout *layout)
     m_parts.address->installEventFilter(this);
     line->addWidget(m_parts.address, 1);
     m_parts.edit = new EmailLinkButton(QStringLiteral("Edit"), row);
+    m_parts.edit->setLook(EmailLinkButton::Look::plain);
     m_parts.edit->setAccessibleName(QStringLiteral("Edit email"));
     m_parts.edit->setObjectName(QStringLiteral("email-sign-in-edit"));
     connect(m_parts.edit, &EmailLinkButton::clicked, this, [this] {
@@ -415,7 +429,9 @@ void EmailSignInSteps::buildPrimary(QVBoxLayout *layout, const QString &title,
 {
     m_parts.primary = new WorkbenchButton(WorkbenchButton::Style::primary, title, m_content);
     m_parts.primary->setFont(semibold(TextStyle::subheadline));
-    m_parts.primary->setMinimumHeight(minimumButtonHeight);
+    // The label is at least 28 pt tall; the button's padding comes around it.
+    m_parts.primary->setMinimumHeight(
+        minimumButtonHeight + 2 * int(WorkbenchButtonMetrics::padding(m_parts.primary->controlSize()).vertical));
     m_parts.primary->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(m_parts.primary, &WorkbenchButton::clicked, this, [this, operation] { start(operation); });
     layout->addWidget(m_parts.primary);
@@ -542,14 +558,13 @@ void EmailSignInSteps::refresh()
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const QColor secondary = environment.color(EmailSignInColors::secondaryGrey());
 
-    auto dim = [working](QWidget *widget) {
-        if (!widget)
-            return;
-        widget->setEnabled(!working);
-        setDrawnOpacity(widget, working ? 0.5 : 1.0);
-    };
-    dim(m_parts.back);
-    dim(m_parts.edit);
+    for (EmailLinkButton *plain : {m_parts.back, m_parts.edit})
+        if (plain) {
+            plain->setEnabled(!working);
+            plain->setOpacity(working ? workingOpacity : 1.0);
+        }
+    if (m_parts.primary)
+        m_parts.primary->setShowsProgress(working);
 
     for (QWidget *widget : std::initializer_list<QWidget *>{m_parts.primary, m_parts.forgotPassword,
                                                             m_parts.useDifferentEmail, m_parts.passwordField,
@@ -568,7 +583,7 @@ void EmailSignInSteps::refresh()
         const bool enabled = button->property("providerEnabled").toBool();
         button->setAccessibleName(providerAccessibleName(provider, enabled));
         button->setEnabled(enabled && !m_options.isProviderSignInRunning && !working);
-        setDrawnOpacity(button, enabled ? 1.0 : disabledProviderOpacity);
+        button->setOpacity(enabled ? 1.0 : disabledProviderOpacity);
     }
 
     if (m_parts.address) {

@@ -81,8 +81,8 @@ public:
     static constexpr int headerSpacing = 10;
     static constexpr int minimumButtonHeight = 28;
     static constexpr qreal disabledProviderOpacity = 0.55;
-    // The dynamic property holding the opacity a control is drawn at.
-    static constexpr const char *opacityProperty = "drawnOpacity";
+    // Back and Edit while the flow works.
+    static constexpr qreal workingOpacity = 0.5;
     // The providers of the email step, in order.
     static constexpr std::array emailStepProviders{CognitoAuthProvider::apple, CognitoAuthProvider::google,
                                                    CognitoAuthProvider::microsoft};

@@ -274,7 +274,7 @@ void LoginProviderLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Inside a pressed provider button the label fades with the button.
+    // The label is drawn at its button's opacity: dimmed when not set up, faded while pressed.
     if (const auto *button = qobject_cast<const LoginProviderButton *>(parentWidget()))
         painter.setOpacity(button->drawnOpacity());
     const QColor foreground = m_foreground.isValid()
@@ -317,6 +317,15 @@ QSize LoginProviderButton::sizeHint() const
 QSize LoginProviderButton::minimumSizeHint() const
 {
     return {m_label->minimumSizeHint().width() + 2 * horizontalPadding, minimumHeight};
+}
+
+void LoginProviderButton::setOpacity(qreal opacity)
+{
+    if (qFuzzyCompare(opacity, m_opacity))
+        return;
+    m_opacity = opacity;
+    update();
+    m_label->update();
 }
 
 void LoginProviderButton::refreshColors()

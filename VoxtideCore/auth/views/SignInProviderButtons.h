@@ -126,8 +126,12 @@ public:
 
     [[nodiscard]] LoginProviderLabel *label() const { return m_label; }
     [[nodiscard]] bool isProminent() const { return m_prominent; }
+    // The opacity the caller draws the whole button at (a provider that is not set up is
+    // dimmed); the pressed fade comes on top of it.
+    void setOpacity(qreal opacity);
+    [[nodiscard]] qreal opacity() const { return m_opacity; }
     // The opacity the button is drawn at now.
-    [[nodiscard]] qreal drawnOpacity() const { return isDown() ? pressedOpacity : 1.0; }
+    [[nodiscard]] qreal drawnOpacity() const { return m_opacity * (isDown() ? pressedOpacity : 1.0); }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -143,6 +147,7 @@ private:
     void refreshColors();
 
     bool m_prominent;
+    qreal m_opacity = 1;
     bool m_keyboardFocus = false;
     LoginProviderLabel *m_label = nullptr;
 };

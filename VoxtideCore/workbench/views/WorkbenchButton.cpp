@@ -1,5 +1,6 @@
 #include "workbench/views/WorkbenchButton.h"
 
+#include "shell/views/FinishingIndicator.h"
 #include "shell/views/SymbolIcon.h"
 #include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/ViewEnvironment.h"
@@ -65,6 +66,29 @@ void WorkbenchButton::setSymbol(const QString &symbolName)
     changeLayout();
 }
 
+void WorkbenchButton::setShowsProgress(bool shows)
+{
+    if (shows == showsProgress())
+        return;
+    if (shows && !m_progress) {
+        // The indicator without a message: only its mark, as large as its font's size.
+        m_progress = new FinishingIndicator(QString(), this);
+        m_progress->setSpacing(0);
+        QFont markFont = font();
+        markFont.setPixelSize(progressSide);
+        m_progress->setFont(markFont);
+        m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    // A hidden indicator stops its animation.
+    m_progress->setVisible(shows);
+    changeLayout();
+}
+
+bool WorkbenchButton::showsProgress() const
+{
+    return m_progress && !m_progress->isHidden();
+}
+
 void WorkbenchButton::changeLayout()
 {
     updateGeometry();
@@ -85,7 +109,35 @@ QSize WorkbenchButton::labelSize() const
     const int textWidth = text().isEmpty() ? 0 : metrics.horizontalAdvance(text());
     const int spacing = symbolSide > 0 && textWidth > 0 ? symbolSpacing : 0;
     const int height = text().isEmpty() ? symbolSide : std::max(symbolSide, metrics.height());
-    return {symbolSide + spacing + textWidth, height};
+    QSize size(symbolSide + spacing + textWidth, height);
+    if (showsProgress())
+        size = QSize(progressSide + (size.width() > 0 ? progressSpacing : 0) + size.width(),
+                     std::max(progressSide, size.height()));
+    return size;
+}
+
+QRectF WorkbenchButton::labelRect() const
+{
+    QRectF label(QPointF(0, 0), QSizeF(labelSize()));
+    label.moveCenter(QRectF(rect()).center());
+    return label;
+}
+
+void WorkbenchButton::placeProgress(const QRectF &label, const QColor &color)
+{
+    const QRect mark(static_cast<int>(std::round(label.left())),
+                     static_cast<int>(std::round(label.center().y() - progressSide / 2.0)), progressSide,
+                     progressSide);
+    if (m_progress->geometry() != mark)
+        m_progress->setGeometry(mark);
+    // The indicator is a widget of its own, so the painter's opacity does not reach it:
+    // it is drawn in the label's colour with the button's opacity folded into the alpha.
+    QColor dimmed = color;
+    dimmed.setAlphaF(static_cast<float>(color.alphaF() * WorkbenchButtonMetrics::opacity(isEnabled(), isDown())));
+    QPalette palette = m_progress->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, dimmed);
+    m_progress->setPalette(palette);
 }
 
 QSizeF WorkbenchButton::contentPadding() const
@@ -184,12 +236,14 @@ void WorkbenchButton::paintEvent(QPaintEvent *)
 
     // The label, centred.
     const QColor color = labelColor();
-    const QSize label = labelSize();
-    QRectF labelRect(QPointF(0, 0), QSizeF(label));
-    labelRect.moveCenter(QRectF(rect()).center());
+    const QRectF labelRect = this->labelRect();
     painter.setFont(font());
     painter.setPen(color);
     qreal x = labelRect.left();
+    if (showsProgress()) {
+        placeProgress(labelRect, color);
+        x += progressSide + progressSpacing;
+    }
     if (!m_symbol.isEmpty()) {
         const qreal side = symbolSide();
         SymbolIcon::paint(painter, QRectF(x, labelRect.center().y() - side / 2, side, side), m_symbol, color);

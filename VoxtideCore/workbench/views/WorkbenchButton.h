@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 
+class FinishingIndicator;
+
 // A button of the workbench's own styles, painted from WorkbenchStyle:
 // - primary: the main action of a sheet, a label in paper on an ink-filled rounded
 //   rectangle;
@@ -44,6 +46,17 @@ public:
     void setTint(std::optional<StyleColor> tint);
     [[nodiscard]] const std::optional<StyleColor> &tint() const { return m_tint; }
 
+    // Primary only: a small spinning indicator before the label, 8 pt from it and
+    // centred with it, while the button's action is under way. It spins only while it
+    // can be seen and takes the label's colour and the button's dimming.
+    void setShowsProgress(bool shows);
+    [[nodiscard]] bool showsProgress() const;
+    // The indicator, once the button has shown one.
+    [[nodiscard]] FinishingIndicator *progressIndicator() const { return m_progress; }
+
+    static constexpr int progressSide = 16; // the platform's small spinner
+    static constexpr int progressSpacing = 8;
+
     // Icon only.
     void setCircular(bool circular);
     [[nodiscard]] bool isCircular() const { return m_circular; }
@@ -67,6 +80,11 @@ private:
     [[nodiscard]] QSizeF contentPadding() const;
     [[nodiscard]] QPainterPath shape() const;
     [[nodiscard]] QColor labelColor() const;
+    // Where the label's parts stand, centred as one group.
+    [[nodiscard]] QRectF labelRect() const;
+    // Moves the indicator to the head of the label and gives it the label's colour at
+    // the button's opacity.
+    void placeProgress(const QRectF &label, const QColor &color);
     void changeLayout();
 
     Style m_style;
@@ -77,4 +95,5 @@ private:
     bool m_circular = false;
     QString m_symbol;
     bool m_keyboardFocus = false;
+    FinishingIndicator *m_progress = nullptr; // made on first use
 };
