@@ -120,6 +120,8 @@ public:
 
     [[nodiscard]] const Configuration &configuration() const { return m_configuration; }
     [[nodiscard]] const NativeAppleAuthDependencies &dependencies() const { return m_dependencies; }
+    // The manager's clock; the e-mail sign-in's resend countdown runs on it too.
+    [[nodiscard]] AuthClock &clock() const { return m_clock; }
     [[nodiscard]] bool isProviderEnabled(Provider provider) const;
 
     // Starts an interactive sign-in; the outcome arrives through the published values.

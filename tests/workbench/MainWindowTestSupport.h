@@ -55,7 +55,7 @@ protected:
         playback = std::make_unique<PlaybackController>(
             [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
 
-        auto model = std::make_unique<WorkbenchModel>(QUrl(s("http://127.0.0.1:9/api")), std::nullopt, std::nullopt,
+        auto model = std::make_unique<WorkbenchModel>(apiBaseURL(), std::nullopt, std::nullopt,
                                                       HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
                                                       *defaults, platform);
         NativeAppleAuthDependencies dependencies;
@@ -66,11 +66,11 @@ protected:
         dependencies.saveSession = [](StoredAuthSession) {};
         dependencies.deleteSession = [] {};
         dependencies.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
-        auto auth = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{QUrl(s("http://127.0.0.1:9")), s("client"),
-                                              QUrl(s("voxtide://oauth/callback")), s("voxtide"),
-                                              QUrl(s("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}},
-            std::move(dependencies), clock);
+        CognitoAuthManager::Configuration configuration{QUrl(s("http://127.0.0.1:9")), s("client"),
+                                                        QUrl(s("voxtide://oauth/callback")), s("voxtide"),
+                                                        QUrl(s("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}};
+        prepareSignIn(configuration, dependencies);
+        auto auth = std::make_unique<CognitoAuthManager>(std::move(configuration), std::move(dependencies), clock);
         session = std::make_unique<AppSession>(std::move(model), std::move(auth),
                                                std::make_unique<AppPreferences>(*defaults));
         window = std::make_unique<WorkbenchView>(*session, desktop, gate);
@@ -96,6 +96,11 @@ protected:
     }
 
     [[nodiscard]] WorkbenchModel &model() { return session->model(); }
+
+    // Where the model's requests go; nothing answers there unless a test says otherwise.
+    [[nodiscard]] virtual QUrl apiBaseURL() const { return QUrl(s("http://127.0.0.1:9/api")); }
+    // A test's own sign-in set-up: by default one provider and no network.
+    virtual void prepareSignIn(CognitoAuthManager::Configuration &, NativeAppleAuthDependencies &) {}
 
     // Lets the window's coalesced refresh and its deliveries run.
     static void settle() { QTest::qWait(30); }

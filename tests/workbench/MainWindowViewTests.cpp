@@ -376,7 +376,8 @@ TEST_F(MainWindowView, PagesInstalledLaterTakeTheirPlaceByTheNavigation)
 
 TEST_F(MainWindowView, TheSignInSheetOpensWithItsCardAndClosingItResetsTheReason)
 {
-    // Before the sign-in screens exist the request only records its reason.
+    // Without a card the request only records its reason.
+    window->setSignInCardFactory(nullptr);
     window->presentSignIn(SignInReason::startTranslation);
     EXPECT_EQ(window->signInSheet(), nullptr);
     EXPECT_FALSE(window->presentations().isLoginPresented);

@@ -4,6 +4,7 @@
 #include "app/AppSession.h"
 #include "audio/views/MicrophoneStartFailureSheet.h"
 #include "auth/CognitoAuthManager.h"
+#include "auth/EmailSignInFlowStore.h"
 #include "auth/views/AccountRestrictionSheet.h"
 #include "auth/views/SessionConflictSheet.h"
 #include "captions/views/CaptionStageView.h"
@@ -21,9 +22,9 @@
 #include "workbench/MainWindowShellObservers.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/views/SignInPromptCard.h"
 #include "workbench/views/UpdateRequiredOverlay.h"
 #include "workbench/views/ViewEnvironment.h"
-#include "workbench/views/WorkbenchSheet.h"
 
 #include <QDesktopServices>
 #include <QMetaObject>
@@ -34,10 +35,6 @@
 #include <QCoroTask>
 
 namespace {
-
-// The sign-in sheet: the card in a centred column, 28 around and 18 apart, 330 to 390
-// wide and 640 tall.
-constexpr WorkbenchSheet::Layout signInSheetLayout{28, 18, Qt::AlignHCenter, 330, 390, 640};
 
 // Acknowledging a ban or a revocation: a running recording is stopped and kept first, then
 // the account is signed out and the model switches to the signed-out workspace.
@@ -62,8 +59,12 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     , m_session(session)
     , m_updateGate(updateGate)
     , m_environment(std::make_unique<ViewEnvironment>(desktop))
+    , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
+    m_signInCardFactory = [](WorkbenchView &window, QWidget *parent) -> QWidget * {
+        return new SignInPromptCard(window, parent);
+    };
     setWindowTitle(QStringLiteral("Voxtide"));
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
@@ -157,6 +158,8 @@ void WorkbenchView::connectModel()
     connect(this, &WorkbenchView::captionViewStateChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::accessTokenChanged);
+    connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &WorkbenchView::authStateChanged);
+    connect(&m_session.auth(), &CognitoAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
 }
 
@@ -251,6 +254,7 @@ void WorkbenchView::refresh()
             closeCaptionFind();
     }
     m_lastRecording = isRecording;
+    startAfterSignInIfDue();
 
     refreshPresentations();
 
@@ -272,6 +276,7 @@ void WorkbenchView::refreshPresentations()
         refreshConflictCard();
         refreshMicrophoneCard();
         refreshUpdateOverlay();
+        refreshAppleSignInProgressCard();
     }
 
     const bool modal = isModalPresented();
@@ -393,6 +398,8 @@ void WorkbenchView::resizeEvent(QResizeEvent *event)
     QMainWindow::resizeEvent(event);
     if (m_updateOverlay)
         m_updateOverlay->setGeometry(rect());
+    if (m_appleSignInCard)
+        m_appleSignInCard->place();
 }
 
 void WorkbenchView::showEvent(QShowEvent *event)
@@ -419,69 +426,6 @@ void WorkbenchView::acknowledgeRestriction()
     });
     if (hadAlert && signsOut)
         (void)stopThenSignOut(QPointer<AppSession>(&m_session));
-}
-
-// --- sign-in -------------------------------------------------------------------------
-
-void WorkbenchView::setSignInCardFactory(SignInCardFactory factory)
-{
-    m_signInCardFactory = std::move(factory);
-}
-
-void WorkbenchView::presentSignIn(SignInReason reason)
-{
-    m_signInReason = reason;
-    if (!m_signInCardFactory) {
-        qCInfo(workbenchLog) << "sign-in asked for before the sign-in screens exist";
-        return;
-    }
-    MainWindowPresentations presentations = m_presentations;
-    presentations.isLoginPresented = true;
-    setPresentations(presentations);
-    refresh();
-}
-
-void WorkbenchView::refreshSignInSheet()
-{
-    if (!m_presentations.isLoginPresented || !m_signInCardFactory) {
-        if (m_signInSheet) {
-            QDialog *sheet = m_signInSheet;
-            m_signInSheet = nullptr;
-            sheet->disconnect(this);
-            sheet->deleteLater();
-            signInSheetClosed();
-        }
-        return;
-    }
-    if (m_signInSheet)
-        return;
-    auto *sheet = new WorkbenchSheet(*this, signInSheetLayout);
-    sheet->addContent(m_signInCardFactory(*this, sheet));
-    // Closed by the user (Escape, the close button) or by the card.
-    connect(sheet, &QDialog::finished, this, [this] {
-        MainWindowPresentations presentations = m_presentations;
-        presentations.isLoginPresented = false;
-        setPresentations(presentations);
-        refresh();
-    });
-    m_signInSheet = sheet;
-    sheet->show();
-}
-
-void WorkbenchView::signInSheetClosed()
-{
-    // The next prompt starts from its own reason.
-    m_signInReason = SignInReason::account;
-}
-
-void WorkbenchView::accessTokenChanged()
-{
-    MainWindowPresentations presentations = m_presentations;
-    if (m_session.auth().accessToken())
-        presentations.isLoginPresented = false; // a finished sign-in closes the sheet
-    else
-        presentations.isEmailPreferencesPresented = false; // signed out: nothing left to edit
-    setPresentations(presentations);
 }
 
 // --- stop ----------------------------------------------------------------------------

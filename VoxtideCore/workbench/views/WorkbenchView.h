@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/AccountRestriction.h"
+#include "auth/CognitoAuthProvider.h"
 #include "auth/SignInReason.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
@@ -27,9 +28,11 @@
 #include <span>
 
 class AccountRestrictionSheet;
+class AppleSignInProgressCard;
 class AppSession;
 class ClientUpdateGate;
 class DesktopAppearance;
+class EmailSignInFlowStore;
 class MainWindowBannerColumn;
 class MainWindowNavigation;
 class MainWindowNumberReader;
@@ -109,15 +112,44 @@ public:
     // the account-restriction card and the update-required screen do not count.
     [[nodiscard]] bool isModalPresented() const;
 
-    // The sign-in sheet arrives with the sign-in screens, which install its card here; the
-    // window frames it and opens it with presentSignIn(). Without a card, presentSignIn()
-    // records the reason only.
+    // --- sign-in (WorkbenchViewSignIn.cpp) ---------------------------------------------
+    // What the sign-in sheet shows; the window installs its sign-in card, tests may put a
+    // card of their own in its place. Without a card, presentSignIn() records the reason only.
     using SignInCardFactory = std::function<QWidget *(WorkbenchView &window, QWidget *parent)>;
     void setSignInCardFactory(SignInCardFactory factory);
     // Sets the reason, then opens the sign-in sheet.
     void presentSignIn(SignInReason reason);
     // Why sign-in is asked; the sign-in card shows it.
     [[nodiscard]] SignInReason signInReason() const { return m_signInReason; }
+    // The window's e-mail sign-in flows: the sheet's lives from the card's first drawing until
+    // the sheet closes.
+    [[nodiscard]] EmailSignInFlowStore &emailSignInFlows() { return *m_emailSignInFlows; }
+
+    // Which sheet asked for the Sign in with Apple that is pending or running; none when none
+    // is. A request is pending from the button until its sheet has closed.
+    enum class AppleLoginOrigin {
+        login, // the sign-in sheet
+    };
+    [[nodiscard]] std::optional<AppleLoginOrigin> appleLoginOrigin() const { return m_appleLoginOrigin; }
+    [[nodiscard]] bool isAppleLoginPending() const { return m_isAppleLoginPending; }
+    // A provider button of a sign-in sheet: e-mail goes on in the steps; Apple in the store
+    // edition is asked for from the sheet and starts once the sheet has closed; every other
+    // provider starts the sign-in in the browser at once.
+    void handleProvider(CognitoAuthProvider provider, AppleLoginOrigin origin);
+    // Asks for Sign in with Apple from a sheet: closes the sheet and marks the request
+    // pending. Does nothing while a sign-in runs or another request is under way.
+    void beginAppleLogin(AppleLoginOrigin origin);
+    // The sheet that asked for Sign in with Apple has closed: the sign-in starts unless the
+    // account has been signed in meanwhile.
+    void resumeAppleLogin(AppleLoginOrigin origin);
+    // Abandons the running sign-in; the manager is left signed in if it still holds a token.
+    void cancelSignIn();
+    // The floating progress card of Sign in with Apple, null while it is not shown.
+    [[nodiscard]] AppleSignInProgressCard *appleSignInProgressCard() const;
+    // The account menu's sign-out: the workspace becomes this computer's signed-out one.
+    void sidebarSignOut();
+    // The account menu's requests for a presentation of this window.
+    void presentHandoff(const LibraryHandoff &request);
 
     // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
     // The one entry point for them: performs `request` at once.
@@ -246,6 +278,8 @@ Q_SIGNALS:
     void captionViewStateChanged();
     // The find field should take the keyboard focus.
     void captionFindFocusRequested();
+    // After the pending or running Sign in with Apple changed.
+    void appleLoginChanged();
     // After the window's command actions changed (by their equality).
     void commandActionsChanged();
     // After the captions window or the languages popover opened or closed.
@@ -281,6 +315,13 @@ private:
     void acknowledgeRestriction();
     void signInSheetClosed();
     void accessTokenChanged();
+    void authStateChanged();
+    void setAppleLogin(std::optional<AppleLoginOrigin> origin, bool pending);
+    // The sign-in asked for by a start is over: the reason returns to the account's, and a
+    // start that waited for the sign-in goes ahead once the model holds the account.
+    void settleSignInReason();
+    void startAfterSignInIfDue();
+    void refreshAppleSignInProgressCard();
     void setStopConfirmationPresented(bool presented);
     void stopConfirmationAnswered(bool stop);
 
@@ -298,6 +339,11 @@ private:
     std::optional<qint64> m_windowNumber;
     SignInCardFactory m_signInCardFactory;
     SignInReason m_signInReason = SignInReason::account;
+    std::unique_ptr<EmailSignInFlowStore> m_emailSignInFlows;
+    std::optional<AppleLoginOrigin> m_appleLoginOrigin;
+    bool m_isAppleLoginPending = false;
+    bool m_startsAfterSignIn = false;
+    AppleSignInProgressCard *m_appleSignInCard = nullptr;
     bool m_refreshScheduled = false;
     bool m_hasCompletedInitialLoad = false;
     std::optional<AudioInputKind> m_lastInputKind;
