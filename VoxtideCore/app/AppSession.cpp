@@ -206,6 +206,34 @@ void AppSession::signOut()
     QTimer::singleShot(0, this, [this] { (void)applyAccessToken(std::nullopt); });
 }
 
+void AppSession::setPendingPresentation(MainWindowRequest request)
+{
+    if (m_pendingPresentation == request)
+        return;
+    m_pendingPresentation = std::move(request);
+    Q_EMIT pendingPresentationChanged();
+}
+
+std::optional<MainWindowPresentation> AppSession::takePendingPresentation(std::optional<int> window)
+{
+    if (!m_pendingPresentation || !window || !m_pendingPresentation->target.matches(*window))
+        return std::nullopt;
+    auto presentation = m_pendingPresentation->presentation;
+    m_pendingPresentation.reset();
+    Q_EMIT pendingPresentationChanged();
+    return presentation;
+}
+
+void AppSession::setWindowAsksToStop(std::optional<int> window, bool asking)
+{
+    if (!window)
+        return;
+    if (asking)
+        m_windowsAskingToStop.insert(*window);
+    else
+        m_windowsAskingToStop.remove(*window);
+}
+
 QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
 {
     co_await m_model->applyAccessToken(std::move(token));

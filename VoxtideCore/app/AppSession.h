@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/MainWindowRequest.h"
 #include "auth/SignInReason.h"
 #include "auth/WebAuthenticationSession.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -112,8 +114,25 @@ public:
     // Signs out at once, then hands the model the absent token.
     void signOut();
 
+    // The one request waiting for a main window to take it; none at first. A new request
+    // replaces the pending one, which is lost; posting one equal to it changes nothing.
+    [[nodiscard]] const std::optional<MainWindowRequest> &pendingPresentation() const { return m_pendingPresentation; }
+    void setPendingPresentation(MainWindowRequest request);
+    // The pending presentation when the request is addressed to the main window numbered
+    // `window`, emptying the slot; otherwise none, and the request stays for another window
+    // (also when the asking window does not know its number yet).
+    [[nodiscard]] std::optional<MainWindowPresentation> takePendingPresentation(std::optional<int> window);
+
+    // The numbers of the windows that now ask "Stop the recording?".
+    [[nodiscard]] const QSet<int> &windowsAskingToStop() const { return m_windowsAskingToStop; }
+    // Records whether the window numbered `window` asks to stop; a window without a number yet
+    // is not recorded. A window that goes away withdraws its number.
+    void setWindowAsksToStop(std::optional<int> window, bool asking);
+
 Q_SIGNALS:
     void hasBootstrappedChanged(bool hasBootstrapped);
+    // The pending request to the main windows changed (a new one, or it was taken).
+    void pendingPresentationChanged();
     // The bootstrap work has ended; callers that arrived while it ran resume on it.
     void bootstrapFinished();
 
@@ -143,6 +162,8 @@ private:
 
     bool m_hasBootstrapped = false;
     bool m_bootstrapStarted = false;
+    std::optional<MainWindowRequest> m_pendingPresentation;
+    QSet<int> m_windowsAskingToStop;
     // The last value each subscription let through; absent until the first one.
     std::optional<std::optional<QString>> m_passedToken;
     std::optional<std::optional<QString>> m_passedRestrictionID;
