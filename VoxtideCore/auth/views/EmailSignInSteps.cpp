@@ -53,14 +53,6 @@ protected:
     }
 };
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QLabel *wrappingLabel(const QString &text, TextStyle style, Qt::Alignment alignment, QWidget *parent)
 {
     auto *label = new PlainTextLabel(text, parent);

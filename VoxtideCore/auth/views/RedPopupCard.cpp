@@ -64,14 +64,6 @@ PlainTextLabel *cardText(const QString &text, TextStyle style, QFont::Weight wei
     return label;
 }
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace
 
 RedPopupCard::RedPopupCard(const QString &title, const QString &reason, const QString &explanation,

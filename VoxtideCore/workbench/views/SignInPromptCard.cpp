@@ -23,14 +23,6 @@ namespace {
 const QString progressIdentifier = QStringLiteral("sign-in-progress");
 const QString openingAppleSignIn = QStringLiteral("Opening Apple sign-in…");
 
-void setTextColor(QWidget *widget, const QColor &color)
-{
-    QPalette palette = widget->palette();
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 QFont boldCaption()
 {
     QFont font = textStyleFont(TextStyle::caption);

@@ -1,6 +1,8 @@
 #include "workbench/views/TextStyle.h"
 
 #include <QGuiApplication>
+#include <QPalette>
+#include <QWidget>
 
 QFont systemFont(int pixelSize, QFont::Weight weight)
 {
@@ -35,4 +37,12 @@ QFont textStyleFont(TextStyle style)
         return systemFont(10);
     }
     return systemFont(13);
+}
+
+void setTextColor(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::WindowText, color);
+    widget->setPalette(palette);
 }

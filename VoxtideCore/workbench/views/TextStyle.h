@@ -2,6 +2,9 @@
 
 #include <QFont>
 
+class QColor;
+class QWidget;
+
 // The text styles the windows are described in, as sizes and weights of the system
 // font. Sizes are in pixels at scale 1, the points of the layouts, so that a 13 pt body
 // text is as tall as the layouts assume whatever the screen's dots per inch.
@@ -23,3 +26,7 @@ enum class TextStyle {
 [[nodiscard]] QFont textStyleFont(TextStyle style);
 // The system font at `pixelSize` in `weight`.
 [[nodiscard]] QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Draws `widget`'s text in `color` whether the window is active, inactive or the widget
+// disabled (a label's WindowText).
+void setTextColor(QWidget *widget, const QColor &color);
