@@ -75,12 +75,15 @@ void WorkbenchView::refreshSignInSheet()
 
 void WorkbenchView::signInSheetClosed()
 {
-    // The next opening starts afresh at the address. (A step of the flow still under way
-    // ends without it.)
-    m_emailSignInFlows->remove(EmailSignInFlowStore::Surface::sheet);
-    // A Sign in with Apple the sheet asked for keeps the reason until it has settled.
-    if (m_appleLoginOrigin != AppleLoginOrigin::login)
-        settleSignInReason();
+    // A sheet opened again meanwhile keeps its flow and its reason.
+    if (!m_signInSheet) {
+        // The next opening starts afresh at the address. (A step of the flow still under
+        // way ends without it.)
+        m_emailSignInFlows->remove(EmailSignInFlowStore::Surface::sheet);
+        // A Sign in with Apple the sheet asked for keeps the reason until it has settled.
+        if (m_appleLoginOrigin != AppleLoginOrigin::login)
+            settleSignInReason();
+    }
     resumeAppleLogin(AppleLoginOrigin::login);
 }
 
