@@ -36,6 +36,9 @@ struct WorkbenchCommandActions
     Action find = [] {};
     Action toggleInspector = [] {};
     Action jumpToLatest = [] {};
+    // The same command when its key was pressed: a text editor with the focus keeps the
+    // key's text meaning (its caret moves to the end) instead.
+    Action jumpToLatestByKey = [] {};
     Action showLive = [] {};
     Action showAllRecordings = [] {};
     Action showAllNotes = [] {};

@@ -73,6 +73,7 @@ WorkbenchCommandActions WorkbenchView::macCommandActions()
     actions.find = onWindow(this, [](WorkbenchView &w) { w.showCaptionFind(); });
     actions.toggleInspector = onWindow(this, [](WorkbenchView &w) { w.toggleInspector(); });
     actions.jumpToLatest = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(); });
+    actions.jumpToLatestByKey = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(true); });
     actions.showLive = onWindow(this, [](WorkbenchView &w) { w.showLive(); });
     actions.showAllRecordings = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allRecordings()); });
     actions.showAllNotes = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allNotes()); });

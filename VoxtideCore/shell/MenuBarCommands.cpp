@@ -1,0 +1,139 @@
+#include "shell/MenuBarCommands.h"
+
+#include "app/AppSession.h"
+#include "settings/AppPreferences.h"
+#include "shell/AppWindows.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QPointer>
+
+namespace {
+
+bool isStoppable(const WorkbenchModel &model)
+{
+    return model.session().isRecording.get() && !model.session().isFinishingRecording.get();
+}
+
+} // namespace
+
+MenuBarCommands::MenuBarCommands(AppSession &session, AppWindows &windows)
+    : m_session(session)
+    , m_windows(windows)
+{
+}
+
+MenuBarCommands::StartRoute MenuBarCommands::startRecording()
+{
+    if (const std::optional<AppWindows::MainWindow> main = m_windows.existingMainWindow(); main && main->hasSheet) {
+        m_windows.showMainWindow();
+        return StartRoute::frontMainWindow;
+    }
+    m_session.requestStart([this](const StartPrompt &prompt) {
+        const MainWindowRequest::Target target = m_windows.showMainWindow();
+        m_session.setPendingPresentation(MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
+    });
+    return StartRoute::start;
+}
+
+std::optional<MenuBarCommands::StopRoute> MenuBarCommands::requestStop()
+{
+    WorkbenchModel &model = m_session.model();
+    if (!isStoppable(model))
+        return std::nullopt;
+    if (!m_session.preferences().confirmsBeforeStopping()) {
+        (void)model.stopLiveSession();
+        return StopRoute{StopRoute::Kind::stopNow, std::nullopt};
+    }
+    const std::optional<AppWindows::MainWindow> main = m_windows.existingMainWindow();
+    if (const std::optional<int> asking = m_windows.firstShownWindow(m_session.windowsAskingToStop())) {
+        m_windows.bringToFront(*asking);
+        return StopRoute{StopRoute::Kind::frontAskingWindow, asking};
+    }
+    if (main && !main->hasSheet) {
+        m_windows.showMainWindow();
+        m_session.setPendingPresentation(
+            MainWindowRequest{MainWindowPresentation::stopRecording(), MainWindowRequest::Target::window(main->number)});
+        return StopRoute{StopRoute::Kind::askInMainWindow, main->number};
+    }
+    // The model may have gone by the time the alert is answered.
+    m_windows.confirmStop([model = QPointer<WorkbenchModel>(&model)] {
+        if (model && isStoppable(*model))
+            (void)model->stopLiveSession();
+    });
+    return StopRoute{StopRoute::Kind::askInAlert, std::nullopt};
+}
+
+void MenuBarCommands::openMainWindow()
+{
+    m_windows.showMainWindow();
+}
+
+void MenuBarCommands::toggleRecording()
+{
+    // The model, not the title the menu showed: it may have started meanwhile.
+    if (m_session.model().session().isRecording.get())
+        (void)requestStop();
+    else
+        (void)startRecording();
+}
+
+void MenuBarCommands::togglePause()
+{
+    if (m_session.model().session().isRecording.get())
+        m_session.model().togglePause();
+}
+
+void MenuBarCommands::toggleCaptionsPanel()
+{
+    if (m_windows.isCaptionsWindowVisible())
+        m_windows.closeCaptionsWindow();
+    else
+        m_windows.openCaptionsWindow();
+}
+
+void MenuBarCommands::perform(MenuBarMenuModel::Item::Kind item)
+{
+    using Kind = MenuBarMenuModel::Item::Kind;
+    switch (item) {
+    case Kind::recording:
+        toggleRecording();
+        return;
+    case Kind::pause:
+        togglePause();
+        return;
+    case Kind::panel:
+        toggleCaptionsPanel();
+        return;
+    case Kind::open:
+        openMainWindow();
+        return;
+    case Kind::settings:
+        m_windows.openSettings();
+        return;
+    case Kind::quit:
+        m_windows.quit();
+        return;
+    }
+}
+
+void MenuBarCommands::perform(ShortcutAction action)
+{
+    using Kind = MenuBarMenuModel::Item::Kind;
+    const WorkbenchSessionState &live = m_session.model().session();
+    const MenuBarMenuModel menu(live.isRecording.get(), live.isTranslationPaused.get(),
+                                live.isFinishingRecording.get(), std::nullopt, false,
+                                m_session.model().account().accountRestrictions.get().current().has_value());
+    switch (action) {
+    case ShortcutAction::toggleCaptionsPanel:
+        toggleCaptionsPanel();
+        return;
+    case ShortcutAction::toggleRecording:
+        if (menu.item(Kind::recording).isEnabled)
+            toggleRecording();
+        return;
+    case ShortcutAction::togglePause:
+        if (menu.item(Kind::pause).isEnabled)
+            togglePause();
+        return;
+    }
+}

@@ -1,0 +1,37 @@
+#include "shell/MenuBarStatus.h"
+
+#include "workbench/WorkbenchModel.h"
+
+MenuBarStatus::MenuBarStatus(WorkbenchModel &model, QObject *parent)
+    : QObject(parent)
+    , m_model(model)
+{
+    connect(&model.session(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
+    connect(&model.account(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
+    refresh();
+}
+
+void MenuBarStatus::setPanelOpen(bool open)
+{
+    if (m_isPanelOpen == open)
+        return;
+    m_isPanelOpen = open;
+    refresh();
+}
+
+void MenuBarStatus::refresh()
+{
+    const WorkbenchSessionState &live = m_model.session();
+    const bool isRecording = live.isRecording.get();
+    MenuBarMenuModel menu(isRecording, live.isTranslationPaused.get(), live.isFinishingRecording.get(),
+                          MenuBarMenuModel::statusText(live.elapsedMs.get(), live.isReconnecting.get()),
+                          m_isPanelOpen, m_model.account().accountRestrictions.get().current().has_value());
+    if (menu == m_menu)
+        return;
+    m_menu = std::move(menu);
+    Q_EMIT menuChanged();
+    if (m_isRecording != isRecording) {
+        m_isRecording = isRecording;
+        Q_EMIT isRecordingChanged(isRecording);
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "shell/MacCommands.h"
+
+#include <QObject>
+#include <QPointer>
+
+class MenuCommandRenderer;
+class QAction;
+class QMenuBar;
+
+// The application's menu commands drawn into a window's menu bar. The entries follow the
+// focused window's command actions: the menus are drawn again after a change of focus,
+// before a menu opens, and whenever the application says that the actions may have changed
+// (a main window's commandActionsChanged). Their keys work in every window of the app.
+//
+// Main thread only; lives as long as the menu bar (its child).
+class MacCommandsMenuBar final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MacCommandsMenuBar)
+
+public:
+    MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment environment);
+    ~MacCommandsMenuBar() override;
+
+    // Draws the menus again on the next turn of the event loop (several calls, one drawing).
+    void scheduleRefresh();
+    // Draws them now.
+    void refresh();
+
+    // The action of the entry with `id` ("start-stop-recording"), for tests and reports.
+    [[nodiscard]] QAction *action(const QString &id) const;
+
+private:
+    QPointer<QMenuBar> m_bar;
+    MacCommandsEnvironment m_environment;
+    MenuCommandRenderer *m_renderer = nullptr;
+    bool m_refreshScheduled = false;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "shell/MenuBarMenuModel.h"
+#include "shell/MenuCommand.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class MenuBarStatus;
+class MenuCommandRenderer;
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+// The tray icon and its menu, drawn from the status: the recording controls with the
+// elapsed time, the captions window, "Open Voxtide", "Settings…" and "Quit Voxtide". The
+// menu is built whether or not the desktop has a tray; the icon exists only where it does.
+// Choosing an entry hands its kind to `perform` (a MenuBarCommands made for the action).
+//
+// Main thread only; the status must outlive it.
+class MenuBarExtra final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MenuBarExtra)
+
+public:
+    using Perform = std::function<void(MenuBarMenuModel::Item::Kind)>;
+
+    MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *parent = nullptr);
+    ~MenuBarExtra() override;
+
+    [[nodiscard]] QMenu &menu() { return *m_menu; }
+    // Null where the desktop has no tray.
+    [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray; }
+    [[nodiscard]] QAction *action(MenuBarMenuModel::Item::Kind kind) const;
+
+    // Whether the icon is in the tray (the "show the menu-bar icon" setting).
+    void setIconShown(bool shown);
+
+    // The menu's entries as the renderer draws them.
+    [[nodiscard]] static QList<MenuCommand> entries(const MenuBarMenuModel &menu, const Perform &perform);
+
+private:
+    void refresh();
+
+    MenuBarStatus &m_status;
+    Perform m_perform;
+    std::unique_ptr<QMenu> m_menu;
+    MenuCommandRenderer *m_renderer = nullptr;
+    QSystemTrayIcon *m_tray = nullptr;
+};

@@ -1,0 +1,325 @@
+// The application's menu bar over a main window on fakes: every item's title, key and
+// enabled state per window state, and what choosing it does.
+
+#include "workbench/MainWindowTestSupport.h"
+
+#include "auth/AccountRestriction.h"
+#include "shell/MacCommands.h"
+#include "shell/views/MacCommandsMenuBar.h"
+#include "workbench/MainWindowNavigation.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+
+
+using namespace MainWindowTest;
+
+namespace {
+
+class MenuCommands : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MacCommandsEnvironment environment;
+        environment.focusedActions = [this]() -> std::optional<WorkbenchCommandActions> {
+            if (!windowFocused)
+                return std::nullopt;
+            return window->macCommandActions();
+        };
+        environment.isCaptionsWindowVisible = [this] { return captionsWindowVisible; };
+        environment.updates = MacCommandsEnvironment::UpdateCheck{[this] { return canCheckForUpdates; },
+                                                                  [this] { routes.append(s("check for updates")); }};
+        environment.quit = [this] { routes.append(s("quit")); };
+        environment.showMainWindow = [this] { routes.append(s("show main window")); };
+        environment.toggleCaptionsWindow = [this] { routes.append(s("toggle captions window")); };
+        environment.contactSupport = [this] { routes.append(s("contact support")); };
+        menuBar = new MacCommandsMenuBar(*window->menuBar(), std::move(environment));
+        window->setCaptionsPanelToggle([this](WorkbenchView &) { routes.append(s("window's captions toggle")); });
+        QObject::connect(window.get(), &WorkbenchView::commandActionsChanged, menuBar,
+                         &MacCommandsMenuBar::scheduleRefresh);
+        settle();
+    }
+
+    QAction &item(const char *id)
+    {
+        menuBar->refresh();
+        QAction *action = menuBar->action(s(id));
+        EXPECT_NE(action, nullptr) << id;
+        static QAction missing;
+        return action ? *action : missing;
+    }
+
+    // The ids of the enabled items, in menu order.
+    QString enabledItems()
+    {
+        menuBar->refresh();
+        QStringList enabled;
+        for (QAction *menu : window->menuBar()->actions()) {
+            for (QAction *action : menu->menu()->actions()) {
+                if (!action->isSeparator() && action->isEnabled())
+                    enabled.append(action->objectName());
+            }
+        }
+        return enabled.join(u' ');
+    }
+
+    void restrict()
+    {
+        model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+            (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));
+            (void)state.takeAlert();
+        });
+    }
+
+    MacCommandsMenuBar *menuBar = nullptr;
+    bool windowFocused = true;
+    bool captionsWindowVisible = false;
+    bool canCheckForUpdates = true;
+    QStringList routes;
+};
+
+} // namespace
+
+TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames)
+{
+    struct Expected
+    {
+        const char *menu;
+        const char *id;
+        const char *title;
+        const char *keys;
+    };
+    const Expected expected[] = {
+        {"Voxtide", "check-for-updates", "Check for Updates…", ""},
+        {"Voxtide", "quit", "Quit Voxtide", "Ctrl+Q"},
+        {"File", "new-note", "New Note", "Ctrl+N"},
+        {"Edit", "find-in-captions", "Find in Captions", "Ctrl+F"},
+        {"View", "toggle-inspector", "Toggle Inspector", "Ctrl+Alt+I"},
+        {"View", "jump-to-latest-caption", "Jump to Latest Caption", "Ctrl+Down"},
+        {"View", "show-live", "Live Translation", "Ctrl+1"},
+        {"View", "show-all-recordings", "All Recordings", "Ctrl+2"},
+        {"View", "show-all-notes", "All Notes", "Ctrl+3"},
+        {"Recording", "start-stop-recording", "Start Recording", "Ctrl+R"},
+        {"Recording", "pause-resume", "Pause", "Ctrl+Shift+P"},
+        {"Window", "show-main-window", "Voxtide", ""},
+        {"Window", "toggle-floating-captions", "Floating Captions", "Ctrl+Alt+F"},
+        {"Help", "contact-support", "Contact Support", ""},
+    };
+    QStringList menus;
+    for (QAction *menu : window->menuBar()->actions())
+        menus.append(menu->text());
+    EXPECT_EQ(menus.join(u','), s("Voxtide,File,Edit,View,Recording,Window,Help"));
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.id);
+        QAction &action = item(e.id);
+        EXPECT_EQ(action.text(), s(e.title));
+        EXPECT_EQ(action.shortcut().toString(QKeySequence::NativeText), s(e.keys));
+        const auto *menu = qobject_cast<QMenu *>(action.parent());
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), s(e.menu));
+        EXPECT_EQ(action.shortcutContext(), Qt::ApplicationShortcut) << "the keys work in every window";
+    }
+    // The separators: after the update check, before the routes, between "Voxtide" and the
+    // captions item.
+    const auto separatorsOf = [&](int index) {
+        QString shape;
+        for (QAction *action : window->menuBar()->actions()[index]->menu()->actions())
+            shape += action->isSeparator() ? u'-' : u'x';
+        return shape;
+    };
+    EXPECT_EQ(separatorsOf(0), s("x-x"));
+    EXPECT_EQ(separatorsOf(3), s("xx-xxx"));
+    EXPECT_EQ(separatorsOf(5), s("x-x"));
+}
+
+TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *recordingTitle;
+        const char *pauseTitle;
+        const char *captionsTitle;
+        const char *enabled;
+    };
+    const char *always = "check-for-updates quit";
+    const Case cases[] = {
+        {"a main window, idle", [] {}, "Start Recording", "Pause", "Floating Captions",
+         "new-note toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
+         "show-main-window toggle-floating-captions contact-support"},
+        {"recording on the live page, scrolled away",
+         [this] {
+             model().session().isRecording.set(true);
+             settle(); // a start makes the captions follow
+             window->setSourceCaptionFollowing(false);
+         },
+         "Stop Recording", "Pause", "Floating Captions",
+         "new-note find-in-captions toggle-inspector jump-to-latest-caption show-live show-all-recordings "
+         "show-all-notes start-stop-recording pause-resume show-main-window toggle-floating-captions contact-support"},
+        {"paused, captions window open",
+         [this] {
+             model().session().isRecording.set(true);
+             model().session().isTranslationPaused.set(true);
+             window->setCaptionsPanelOpen(true);
+         },
+         "Stop Recording", "Resume", "Hide Floating Captions",
+         "new-note find-in-captions toggle-inspector show-live show-all-recordings show-all-notes "
+         "start-stop-recording pause-resume show-main-window toggle-floating-captions contact-support"},
+        {"a paused stop finishing",
+         [this] {
+             model().session().isRecording.set(true);
+             model().session().isTranslationPaused.set(true);
+             model().session().isFinishingRecording.set(true);
+         },
+         "Start Recording", "Pause", "Floating Captions",
+         "new-note find-in-captions toggle-inspector show-live show-all-recordings show-all-notes "
+         "show-main-window toggle-floating-captions contact-support"},
+        {"restricted, idle", [this] { restrict(); }, "Start Recording", "Pause", "Floating Captions",
+         "toggle-inspector show-live show-all-recordings show-all-notes show-main-window toggle-floating-captions "
+         "contact-support"},
+        {"restricted, recording",
+         [this] {
+             restrict();
+             model().session().isRecording.set(true);
+         },
+         "Stop Recording", "Pause", "Floating Captions",
+         "find-in-captions toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
+         "pause-resume show-main-window toggle-floating-captions contact-support"},
+        {"a sheet of the window is up",
+         [this] {
+             model().session().isRecording.set(true);
+             MainWindowPresentations presentations = window->presentations();
+             presentations.isStopConfirmationPresented = true;
+             window->setPresentations(presentations);
+         },
+         "Stop Recording", "Pause", "Floating Captions", "show-main-window contact-support"},
+        {"no focused window, captions window on screen",
+         [this] {
+             model().session().isRecording.set(true);
+             windowFocused = false;
+             captionsWindowVisible = true;
+         },
+         "Start Recording", "Pause", "Hide Floating Captions",
+         "show-main-window toggle-floating-captions contact-support"},
+        {"the updater cannot check", [this] { canCheckForUpdates = false; }, "Start Recording",
+         "Pause", "Floating Captions",
+         "quit new-note toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
+         "show-main-window toggle-floating-captions contact-support"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        settle();
+        EXPECT_EQ(item("start-stop-recording").text(), s(c.recordingTitle));
+        EXPECT_EQ(item("pause-resume").text(), s(c.pauseTitle));
+        EXPECT_EQ(item("toggle-floating-captions").text(), s(c.captionsTitle));
+        const QString expected = QString::fromUtf8(c.enabled);
+        const QString enabled = enabledItems();
+        if (canCheckForUpdates)
+            EXPECT_EQ(enabled, s(always) + u' ' + expected);
+        else
+            EXPECT_EQ(enabled, expected);
+
+        // Back to an idle, focused, unrestricted window without sheets.
+        MainWindowPresentations presentations = window->presentations();
+        presentations.isStopConfirmationPresented = false;
+        window->setPresentations(presentations);
+        model().account().accountRestrictions.modify([](AccountRestrictionState &state) { state.clear(); });
+        model().session().isFinishingRecording.set(false);
+        model().session().isTranslationPaused.set(false);
+        model().session().isRecording.set(false);
+        window->setCaptionsPanelOpen(false);
+        window->setSourceCaptionFollowing(true);
+        windowFocused = true;
+        captionsWindowVisible = false;
+        canCheckForUpdates = true;
+        settle();
+    }
+}
+
+TEST_F(MenuCommands, ChoosingAnItemDoesWhatItsTitleSays)
+{
+    auto *inspector = new QLabel(s("Inspector"));
+    window->setInspector(inspector);
+    session->preferences().setConfirmsBeforeStopping(true);
+    settle();
+
+    struct Case
+    {
+        const char *title;
+        const char *id;
+        std::function<void()> arrange;
+        std::function<bool()> done;
+        const char *route; // the application's route it takes, if any
+    };
+    const auto navigateAway = [this] {
+        MacNavigation navigation = window->navigation().navigation();
+        navigation.route = MacRoute::allNotes();
+        window->navigation().setNavigation(navigation);
+        settle();
+    };
+    const auto &navigation = [this]() -> const MacNavigation & { return window->navigation().navigation(); };
+    const Case cases[] = {
+        {"Live Translation", "show-live", navigateAway, [&] { return navigation().isShowingLivePage(); }, ""},
+        {"All Recordings", "show-all-recordings", [] {},
+         [&] { return navigation().route == MacRoute::allRecordings(); }, ""},
+        {"All Notes", "show-all-notes", [] {}, [&] { return navigation().route == MacRoute::allNotes(); }, ""},
+        {"Toggle Inspector", "toggle-inspector", [] {}, [&] { return !navigation().isInspectorPresented; }, ""},
+        {"Find in Captions", "find-in-captions",
+         [this] {
+             window->showLive();
+             model().session().isRecording.set(true);
+         },
+         [this] { return window->isCaptionFindPresented(); }, ""},
+        {"Jump to Latest Caption", "jump-to-latest-caption", [this] { window->setSourceCaptionFollowing(false); },
+         [this] { return window->sourceCaptionFollowing(); }, ""},
+        {"Floating Captions, through the window", "toggle-floating-captions", [] {}, [] { return true; },
+         "window's captions toggle"},
+        {"Stop Recording (asks first, as the preference says)", "start-stop-recording", [] {},
+         [this] { return window->stopConfirmation() != nullptr; }, ""},
+        {"Start Recording, signed out: the sign-in comes first", "start-stop-recording",
+         [this] {
+             if (QDialog *confirmation = window->stopConfirmation())
+                 confirmation->reject();
+             model().session().isRecording.set(false);
+             settle();
+         },
+         [this] { return window->signInSheet() != nullptr && window->signInReason() == SignInReason::startTranslation; },
+         ""},
+        {"Voxtide", "show-main-window", [] {}, [] { return true; }, "show main window"},
+        {"Contact Support", "contact-support", [] {}, [] { return true; }, "contact support"},
+        {"Check for Updates…", "check-for-updates", [] {}, [] { return true; }, "check for updates"},
+        {"Quit Voxtide", "quit", [] {}, [] { return true; }, "quit"},
+        {"Floating Captions, with no main window focused", "toggle-floating-captions",
+         [this] { windowFocused = false; }, [] { return true; }, "toggle captions window"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        c.arrange();
+        settle();
+        routes.clear();
+        QAction &action = item(c.id);
+        ASSERT_TRUE(action.isEnabled());
+        action.trigger();
+        EXPECT_TRUE(QTest::qWaitFor(c.done, 5000));
+        EXPECT_EQ(routes.join(u','), s(c.route));
+    }
+}
+
+TEST_F(MenuCommands, AnItemChosenAfterItsWindowLostTheFocusDoesNothing)
+{
+    QAction &start = item("start-stop-recording");
+    ASSERT_TRUE(start.isEnabled());
+    // The state the menu showed is stale; the action asks again and finds no window.
+    windowFocused = false;
+    start.trigger();
+    settle();
+    EXPECT_EQ(window->signInSheet(), nullptr);
+}
