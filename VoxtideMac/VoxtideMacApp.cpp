@@ -146,14 +146,12 @@ int VoxtideMacApp::run(int argc, char **argv)
         for (const QUrl &link : links)
             inbox.deliver(link);
 
-        // A stop request closes the windows and ends the event loop; the delegate then tears
-        // the session down as after the last window's close. Ended outright rather than by
-        // quit(), which a card that only its own button may close would refuse.
+        // A stop request ends the app as a confirmed quit does: a running recording is
+        // stopped and saved first. The delegate then tears the session down as after the
+        // last window's close.
         TerminationSignals termination;
-        QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, [] {
-            QApplication::closeAllWindows();
-            QCoreApplication::exit(0);
-        });
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &delegate,
+                         &VoxtideMacAppDelegate::terminationRequested);
 
         delegate.applicationDidFinishLaunching();
         status = QApplication::exec();

@@ -1,6 +1,8 @@
 #include "VoxtideMacAppDelegate.h"
 
 #include "app/AppSession.h"
+#include "app/QuitWhileRecording.h"
+#include "app/views/DestructiveConfirmation.h"
 #include "app/views/WindowOnScreenReader.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/KeychainTokenStore.h"
@@ -12,6 +14,7 @@
 #include "workbench/views/WorkbenchView.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QLoggingCategory>
@@ -45,6 +48,17 @@ VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *p
         std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)),
         makeSystemBrowserSessionFactory([](const QUrl &url) { return QDesktopServices::openUrl(url); }, inbox),
     });
+    m_quit = std::make_unique<QuitWhileRecording>(QuitWhileRecording::servicesFor(
+        m_session->model(),
+        [](const QString &message, const QString &confirmTitle, std::function<void(bool)> answer) {
+            (void)confirmDestructiveAction(message, confirmTitle, std::move(answer));
+        },
+        [] {
+            // Ended outright rather than by quit(), which a card that only its own button
+            // may close would refuse; the windows with their sheets close first.
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        }));
 }
 
 VoxtideMacAppDelegate::~VoxtideMacAppDelegate()
@@ -67,6 +81,16 @@ void VoxtideMacAppDelegate::applicationDidFinishLaunching()
 WorkbenchView *VoxtideMacAppDelegate::mainWindow() const
 {
     return m_mainWindow;
+}
+
+void VoxtideMacAppDelegate::requestQuit()
+{
+    m_quit->requestQuit();
+}
+
+void VoxtideMacAppDelegate::terminationRequested()
+{
+    m_quit->terminationRequested();
 }
 
 void VoxtideMacAppDelegate::followAppearanceSetting(WorkbenchView &window)

@@ -11,6 +11,7 @@
 
 class AppSession;
 class CallbackURLInbox;
+class QuitWhileRecording;
 class WorkbenchView;
 
 // The application's delegate: it builds the process's one AppSession (and with it the
@@ -45,6 +46,14 @@ public:
     // The main window open now, if any.
     [[nodiscard]] WorkbenchView *mainWindow() const;
 
+    // The user's quit (Ctrl+Q in the menus, Quit in the tray): while a recording runs it asks
+    // "Stop the recording and quit?" first; a stop that is settling is waited for.
+    void requestQuit();
+    // The desktop's request to end (SIGTERM, SIGINT): stops a running recording without
+    // asking and ends once it is saved, or at the wait's bound.
+    void terminationRequested();
+    [[nodiscard]] QuitWhileRecording &quitWhileRecording() { return *m_quit; }
+
 Q_SIGNALS:
     // A main window was made; the test report watches it.
     void mainWindowCreated(WorkbenchView *window);
@@ -57,6 +66,7 @@ private:
     SystemAuthClock m_clock;
     PortalDesktopAppearance m_appearance;
     std::unique_ptr<AppSession> m_session;
+    std::unique_ptr<QuitWhileRecording> m_quit;
     // Deleted when it closes, and by the destructor if still open.
     QPointer<WorkbenchView> m_mainWindow;
 };

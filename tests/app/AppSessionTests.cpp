@@ -393,3 +393,43 @@ TEST_F(AppSessionFactoryTest, APendingSessionIsBuiltOnFirstReadAndKept)
 }
 
 } // namespace
+
+TEST_F(AppSessionTest, APendingRequestIsTakenOnlyByTheWindowItMatchesAndTheLatestOneWins)
+{
+    AppSession &app = build();
+    int changes = 0;
+    QObject::connect(&app, &AppSession::pendingPresentationChanged, [&] { ++changes; });
+    using P = MainWindowPresentation;
+    using Target = MainWindowRequest::Target;
+
+    app.setPendingPresentation({P::deleteAccount(), Target::newWindow({3, 5})});
+    app.setPendingPresentation({P::signIn(SignInReason::startTranslation), Target::newWindow({3, 5})});
+    // Posting the pending request again is no change.
+    app.setPendingPresentation({P::signIn(SignInReason::startTranslation), Target::newWindow({3, 5})});
+    EXPECT_EQ(changes, 2);
+
+    EXPECT_EQ(app.takePendingPresentation(std::nullopt), std::nullopt);
+    EXPECT_EQ(app.takePendingPresentation(3), std::nullopt);
+    EXPECT_TRUE(app.pendingPresentation().has_value());
+    EXPECT_EQ(app.takePendingPresentation(9), P::signIn(SignInReason::startTranslation));
+    EXPECT_EQ(app.pendingPresentation(), std::nullopt);
+    EXPECT_EQ(changes, 3);
+    EXPECT_EQ(app.takePendingPresentation(9), std::nullopt);
+
+    app.setPendingPresentation({P::stopRecording(), Target::window(7)});
+    EXPECT_EQ(app.takePendingPresentation(8), std::nullopt);
+    EXPECT_EQ(app.takePendingPresentation(7), P::stopRecording());
+}
+
+TEST_F(AppSessionTest, TheStopRegistryHoldsTheNumbersOfTheWindowsAskingNow)
+{
+    AppSession &app = build();
+    app.setWindowAsksToStop(std::nullopt, true);
+    app.setWindowAsksToStop(4, true);
+    app.setWindowAsksToStop(11, true);
+    app.setWindowAsksToStop(4, true);
+    EXPECT_EQ(app.windowsAskingToStop(), (QSet<int>{4, 11}));
+    app.setWindowAsksToStop(4, false);
+    app.setWindowAsksToStop(12, false);
+    EXPECT_EQ(app.windowsAskingToStop(), (QSet<int>{11}));
+}

@@ -541,3 +541,61 @@ TEST_F(MainWindowView, StopRecordingInTheQuestionStopsTheRecordingAndWithoutTheP
     EXPECT_EQ(window->stopConfirmation(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
 }
+
+TEST_F(MainWindowView, ARequestFromAnotherWindowIsTakenByTheMainWindowItIsAddressedTo)
+{
+    using P = MainWindowPresentation;
+    using Target = MainWindowRequest::Target;
+    window->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
+    const int number = static_cast<int>(window->windowNumber().value());
+
+    // Addressed to the window that is being opened: this older window leaves it alone, the
+    // new one takes it once it knows its number.
+    session->setPendingPresentation({P::signIn(SignInReason::startTranslation), Target::newWindow({number})});
+    settle();
+    EXPECT_EQ(window->signInSheet(), nullptr);
+    ASSERT_TRUE(session->pendingPresentation().has_value());
+    auto opened = std::make_unique<WorkbenchView>(*session, desktop, gate);
+    opened->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
+    opened->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened->signInSheet() != nullptr; }, 10000));
+    EXPECT_EQ(opened->signInReason(), SignInReason::startTranslation);
+    EXPECT_EQ(session->pendingPresentation(), std::nullopt);
+    EXPECT_EQ(window->signInSheet(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return opened->hasCompletedInitialLoad(); }, 10000));
+    opened.reset();
+
+    session->setPendingPresentation({P::emailPreferences(), Target::window(number + 1)});
+    settle();
+    EXPECT_TRUE(session->pendingPresentation().has_value());
+    session->setPendingPresentation({P::signIn(SignInReason::account), Target::window(number)});
+    ASSERT_NE(window->signInSheet(), nullptr);
+    EXPECT_EQ(window->signInReason(), SignInReason::account);
+    window->signInSheet()->reject();
+    settle();
+}
+
+TEST_F(MainWindowView, AStopRequestAsksLikeTheStopButtonAndTheQuestionIsRegisteredWhileUp)
+{
+    using P = MainWindowPresentation;
+    using Target = MainWindowRequest::Target;
+    const int number = static_cast<int>(window->windowNumber().value());
+    setPreferenceToConfirmStops();
+    startRecording();
+
+    session->setPendingPresentation({P::stopRecording(), Target::window(number)});
+    auto *confirmation = static_cast<StopRecordingConfirmation *>(window->stopConfirmation());
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(session->windowsAskingToStop(), QSet<int>{number});
+    confirmation->cancelButton()->click();
+    settle();
+    EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
+    EXPECT_TRUE(model().session().isRecording.get());
+
+    // A window that goes while it asks leaves the registry.
+    window->requestStop();
+    EXPECT_EQ(session->windowsAskingToStop(), QSet<int>{number});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
+    window.reset();
+    EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
+}

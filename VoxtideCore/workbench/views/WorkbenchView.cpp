@@ -86,6 +86,8 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
 
 WorkbenchView::~WorkbenchView()
 {
+    if (m_registeredAsAskingToStop)
+        m_session.setWindowAsksToStop(m_registeredAsAskingToStop, false);
     // The dialogs and cards read the environment until they are gone.
     delete m_restrictionSheet;
     delete m_conflictSheet;
@@ -128,6 +130,8 @@ void WorkbenchView::build()
                 return;
             m_windowNumber = number;
             Q_EMIT windowNumberChanged(number);
+            registerStopConfirmation();
+            takePendingPresentation();
         },
         this);
 
@@ -161,6 +165,7 @@ void WorkbenchView::connectModel()
     connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &WorkbenchView::authStateChanged);
     connect(&m_session.auth(), &CognitoAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
+    connect(&m_session, &AppSession::pendingPresentationChanged, this, &WorkbenchView::takePendingPresentation);
 }
 
 QCoro::Task<void> WorkbenchView::initialLoad()
@@ -348,6 +353,7 @@ void WorkbenchView::setPresentations(MainWindowPresentations presentations)
     if (m_presentations == presentations)
         return;
     m_presentations = presentations;
+    registerStopConfirmation();
     scheduleRefresh();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/MainWindowRequest.h"
 #include "auth/AccountRestriction.h"
 #include "auth/CognitoAuthProvider.h"
 #include "auth/SignInReason.h"
@@ -165,6 +166,11 @@ public:
     // chat); installed by the application, which owns those windows.
     using WindowOpener = std::function<void(const QString &windowID)>;
     void setWindowOpener(WindowOpener opener);
+    // A presentation another window asked of the main windows through the application
+    // session: stopping runs requestStop(), everything else is routed as a hand-off. The
+    // window takes the session's pending request when its number becomes known and each
+    // time the request changes, if it is addressed to this window.
+    void performMainWindowPresentation(const MainWindowPresentation &presentation);
 
     // The stop route: acts only while a recording captures, is paused or reconnects; asks
     // "Stop the recording?" first when the user's preference says so, else stops at once.
@@ -323,6 +329,10 @@ private:
     void startAfterSignInIfDue();
     void refreshAppleSignInProgressCard();
     void setStopConfirmationPresented(bool presented);
+    void takePendingPresentation();
+    // Keeps the session's registry of windows asking to stop in step with this window's
+    // confirmation and number.
+    void registerStopConfirmation();
     void stopConfirmationAnswered(bool stop);
 
     AppSession &m_session;
@@ -368,6 +378,8 @@ private:
     CaptionsPanelToggle m_captionsPanelToggle;
 
     QPointer<QDialog> m_stopConfirmation;
+    // The number this window is registered under as asking to stop, if it is.
+    std::optional<int> m_registeredAsAskingToStop;
     QPointer<QDialog> m_signInSheet;
     AccountRestrictionSheet *m_restrictionSheet = nullptr;
     SessionConflictSheet *m_conflictSheet = nullptr;

@@ -2,12 +2,51 @@
 
 #include "workbench/views/WorkbenchView.h"
 
+#include "app/AppSession.h"
+
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
 
 #include <QPointer>
 #include <QTimer>
+
+namespace {
+
+// Requests name main windows by the number of their native window, which fits an int.
+std::optional<int> requestNumber(std::optional<qint64> windowNumber)
+{
+    if (!windowNumber)
+        return std::nullopt;
+    return static_cast<int>(*windowNumber);
+}
+
+} // namespace
+
+void WorkbenchView::takePendingPresentation()
+{
+    if (const auto presentation = m_session.takePendingPresentation(requestNumber(m_windowNumber)))
+        performMainWindowPresentation(*presentation);
+}
+
+void WorkbenchView::performMainWindowPresentation(const MainWindowPresentation &presentation)
+{
+    if (const auto handoff = presentation.libraryHandoff())
+        routeLibraryHandoff(*handoff);
+    else
+        requestStop();
+}
+
+void WorkbenchView::registerStopConfirmation()
+{
+    const std::optional<int> asking =
+        m_presentations.isStopConfirmationPresented ? requestNumber(m_windowNumber) : std::nullopt;
+    if (asking == m_registeredAsAskingToStop)
+        return;
+    m_session.setWindowAsksToStop(m_registeredAsAskingToStop, false);
+    m_session.setWindowAsksToStop(asking, true);
+    m_registeredAsAskingToStop = asking;
+}
 
 void WorkbenchView::routeLibraryHandoff(const LibraryHandoff &request)
 {
