@@ -15,6 +15,7 @@ qsizetype commonRows(std::span<const CaptionTimelinePair> a, std::span<const Cap
 const std::vector<CaptionTimelinePair> &CaptionPairsCache::pairs(const CaptionTranscript &transcript,
                                                                  std::optional<LanguageCode> output)
 {
+    ++m_readCount;
     const std::span<const TranscriptSegment> segments = transcript.segments();
     const qsizetype count = qsizetype(segments.size());
     const qsizetype oldRowCount = qsizetype(m_cached.size());

@@ -55,6 +55,10 @@ public:
 
     // What the last call changed.
     [[nodiscard]] const CaptionPairsChange &lastChange() const { return m_lastChange; }
+    // Calls of pairs() so far. A window that shares the cache with another takes
+    // lastChange() as its own only when no other read came between its own two: the count
+    // after its read is one more than after its previous read.
+    [[nodiscard]] quint64 readCount() const { return m_readCount; }
     [[nodiscard]] const Counters &counters() const { return m_counters; }
     [[nodiscard]] const std::vector<CaptionTimelinePair> &cached() const { return m_cached; }
     [[nodiscard]] std::optional<LanguageCode> output() const { return m_output; }
@@ -83,4 +87,25 @@ private:
     qsizetype m_settledRowCount = 0;
     Counters m_counters;
     CaptionPairsChange m_lastChange;
+    quint64 m_readCount = 0;
+};
+
+// One reader of a cache that several windows read: right after each of its reads, it tells
+// whether the cache's change report is relative to this reader's previous read. It is not
+// when another reader came between (or before the first read, or after reset()): the
+// reader must then compare the rows itself.
+class CaptionPairsReader final
+{
+public:
+    [[nodiscard]] std::optional<CaptionPairsChange> changeSinceOwnRead(const CaptionPairsCache &cache)
+    {
+        const bool inStep = m_lastReadCount && cache.readCount() == *m_lastReadCount + 1;
+        m_lastReadCount = cache.readCount();
+        return inStep ? std::optional(cache.lastChange()) : std::nullopt;
+    }
+    // The reader stopped reading: its next read starts afresh.
+    void reset() { m_lastReadCount.reset(); }
+
+private:
+    std::optional<quint64> m_lastReadCount;
 };

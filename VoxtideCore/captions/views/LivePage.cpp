@@ -148,17 +148,22 @@ bool LivePage::refreshPairs(bool isRecording)
         // The cache is left alone: the next session's first read is taken as a new list.
         m_pairs = nullptr;
         m_stageInStep = false;
+        m_pairsReader.reset();
         if (m_stage->rowCount() != 0)
             m_stage->setPairs({});
         changed = before != 0;
         highlightsChanged = m_highlights.update(outline, {}, std::nullopt);
     } else {
         const std::vector<CaptionTimelinePair> &rows = m.captionPairs();
-        const CaptionPairsChange change = m.captions().captionPairsCache.lastChange();
+        // The floating captions window reads the same cache: its report may be relative to
+        // that window's read rather than this page's.
+        const std::optional<CaptionPairsChange> ownChange =
+            m_pairsReader.changeSinceOwnRead(m.captions().captionPairsCache);
+        const CaptionPairsChange change = ownChange.value_or(CaptionPairsChange{});
         m_pairs = &rows;
         // The cache's change report holds only against the rows it handed out last, which
         // the stage holds when it took them at the previous update.
-        const bool inStep = m_stageInStep && change.oldRowCount == m_stage->rowCount();
+        const bool inStep = m_stageInStep && ownChange && change.oldRowCount == m_stage->rowCount();
         if (inStep)
             m_stage->setPairs(rows, change);
         else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "captions/CaptionFind.h"
+#include "captions/CaptionPairsCache.h"
 #include "captions/CaptionTimelinePair.h"
 #include "captions/views/LiveCaptionHighlights.h"
 #include "model/LanguageCode.h"
@@ -93,6 +94,7 @@ private:
 
     const std::vector<CaptionTimelinePair> *m_pairs = nullptr; // the model's, while recording
     bool m_stageInStep = false; // the stage holds the rows of the cache's last read
+    CaptionPairsReader m_pairsReader;
     bool m_hasDisplayed = false;
     bool m_refreshScheduled = false;
     LiveCaptionHighlights m_highlights;

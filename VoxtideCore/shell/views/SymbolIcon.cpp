@@ -50,6 +50,8 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"chevron.left"}, std::u16string_view{u"chevron-left.svg"}},
     std::pair{std::u16string_view{u"envelope"}, std::u16string_view{u"mail.svg"}},
     std::pair{std::u16string_view{u"apple.logo"}, std::u16string_view{u"apple.svg"}},
+    std::pair{std::u16string_view{u"pin.fill"}, std::u16string_view{u"pin.svg"}},
+    std::pair{std::u16string_view{u"pin.slash"}, std::u16string_view{u"pin-off.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "auth/SignInReason.h"
+#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionsPanelState.h"
+#include "captions/views/FloatingWindowConfigurator.h"
+#include "workbench/WorkbenchCommandActions.h"
+
+#include <QPointer>
+#include <QSize>
+#include <QUrl>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class AppSession;
+class CaptionsPanelContent;
+class CaptionsPanelErrorAlert;
+class CaptionsPanelErrorMonitor;
+class CaptionsPanelFrameKeeper;
+class DesktopAppearance;
+class StopRecordingConfirmation;
+class ViewEnvironment;
+class WorkbenchModel;
+
+// The floating captions window: a small frameless utility window, 520 × 180 at first, kept
+// above the other windows while pinned, that shows the live captions of the running session
+// with its own Start, Stop and Pause. It starts through the application session's start
+// route (a signed-out start asks the main window for the sign-in), stops through the same
+// rule as the main window (asking "Stop the recording?" first when the user wants that),
+// shows the model's errors as its own alert while no main window is on screen, and opens
+// again where the user left it for the same arrangement of screens.
+//
+// The window reads the model's areas it shows, the preferences and the sign-in, and updates
+// at most once per turn of the event loop, and only while it is shown. Closing it only hides
+// it; a recording keeps running. Main thread only; the session and the desktop appearance
+// must outlive it.
+class CaptionsPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaptionsPanel)
+
+public:
+    static constexpr QSize defaultSize{520, 180};
+
+    CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QWidget *parent = nullptr);
+    ~CaptionsPanel() override;
+
+    // A signed-out start asks for the sign-in here; the application brings up the main
+    // window with its sign-in. Without one, such a start does nothing.
+    using SignInPresenter = std::function<void(SignInReason reason)>;
+    void setSignInPresenter(SignInPresenter presenter);
+    // Opens the privacy settings of a permission error; by default the desktop's handler.
+    using URLOpener = std::function<void(const QUrl &url)>;
+    void setURLOpener(URLOpener opener);
+    // The screens and the left button the frame memory reads; the application's by default.
+    // Takes effect for windows attached afterwards, so set it before the first show.
+    void setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> keeper);
+
+    [[nodiscard]] LiveSessionPhase phase() const;
+    // What the card showed at the last update.
+    [[nodiscard]] const CaptionsPanelState &shownState() const { return m_shownState; }
+    // What the panel offers the menus and shortcuts while it has the focus.
+    [[nodiscard]] WorkbenchCommandActions commandActions();
+
+    void startRecording();
+    void requestStop();
+    void confirmStop();
+    void togglePause();
+    void togglePin();
+    // Hides the window; a recording keeps running.
+    void closePanel();
+
+    [[nodiscard]] bool isPinnedWish() const { return m_isPinned; }
+    [[nodiscard]] bool isWindowConfigured() const { return m_isWindowConfigured; }
+    [[nodiscard]] const std::optional<FloatingWindowConfigurator::Settings> &appliedSettings() const
+    {
+        return m_applied;
+    }
+    [[nodiscard]] CaptionsPanelContent &content() const { return *m_content; }
+    [[nodiscard]] CaptionsPanelErrorMonitor &errorMonitor() const { return *m_monitor; }
+    [[nodiscard]] CaptionsPanelFrameKeeper &frameKeeper() const { return *m_frameKeeper; }
+    [[nodiscard]] ViewEnvironment &environment() const { return *m_environment; }
+    [[nodiscard]] StopRecordingConfirmation *stopConfirmation() const { return m_stopConfirmation; }
+    [[nodiscard]] CaptionsPanelErrorAlert *errorAlert() const { return m_errorAlert; }
+
+    // Runs a pending update now.
+    void refreshNow();
+
+Q_SIGNALS:
+    // The window was shown or hidden.
+    void openChanged(bool open);
+    void commandActionsChanged();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void connectSources();
+    void scheduleRefresh();
+    void refresh();
+    void configureWindow();
+    void setStopConfirmationPresented(bool presented);
+    void refreshErrorAlert();
+    void errorAlertFinished(int result);
+
+    AppSession &m_session;
+    WorkbenchModel &m_model;
+    ViewEnvironment *m_environment;
+    CaptionsPanelContent *m_content;
+    CaptionsPanelErrorMonitor *m_monitor;
+    std::unique_ptr<CaptionsPanelFrameKeeper> m_frameKeeper;
+    SignInPresenter m_signInPresenter;
+    URLOpener m_urlOpener;
+    QUuid m_commandScopeID = QUuid::createUuid();
+
+    bool m_isPinned = true;
+    bool m_isWindowConfigured = false;
+    std::optional<FloatingWindowConfigurator::Settings> m_applied;
+    QPointer<StopRecordingConfirmation> m_stopConfirmation;
+    QPointer<CaptionsPanelErrorAlert> m_errorAlert;
+    bool m_wasRecording = false;
+
+    CaptionPairsReader m_pairsReader;
+    CaptionsPanelState m_shownState;
+    std::optional<WorkbenchCommandActions> m_lastActions;
+    bool m_refreshScheduled = false;
+};

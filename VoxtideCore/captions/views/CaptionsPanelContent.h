@@ -1,0 +1,74 @@
+#pragma once
+
+#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionsPanelState.h"
+
+#include <QPoint>
+#include <QWidget>
+
+#include <optional>
+
+class CaptionStageView;
+class CaptionsPanelBar;
+class ListeningIndicator;
+class QGraphicsOpacityEffect;
+class QLabel;
+class WorkbenchButton;
+
+// The card of the floating captions window: black with a faint border and rounded corners,
+// the live captions (or, before a session, the capture line and a Start button) above the
+// control bar. The captions are the caption stage of the live page in live mode, dimmed
+// while paused, with the listening indicator over it until the first caption arrives; it
+// follows the newest caption, and every new session makes it follow again. Dragging the
+// card's background moves the window. Main thread only.
+class CaptionsPanelContent final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaptionsPanelContent)
+
+public:
+    static constexpr QSize minimumCardSize{360, 120};
+    static constexpr double cornerRadius = 14;
+    static constexpr double pausedOpacity = 0.6;
+
+    explicit CaptionsPanelContent(QWidget *parent = nullptr);
+    ~CaptionsPanelContent() override;
+
+    // `change` describes how `state.pairs` differ from the rows set before, when known.
+    void setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
+                  const std::optional<CaptionPairsChange> &change);
+
+    [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
+    [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }
+    [[nodiscard]] QWidget *idleContent() const { return m_idle; }
+    [[nodiscard]] QLabel *captureLine() const { return m_captureLine; }
+    [[nodiscard]] WorkbenchButton *idleStartButton() const { return m_idleStart; }
+    [[nodiscard]] CaptionsPanelBar *bar() const { return m_bar; }
+    // The captions' opacity now: 0.6 while paused unless contrast is increased.
+    [[nodiscard]] double captionsOpacity() const;
+
+Q_SIGNALS:
+    void startClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void placeIndicator();
+
+    QWidget *m_idle;
+    QLabel *m_captureLine;
+    WorkbenchButton *m_idleStart;
+    QWidget *m_captions;
+    CaptionStageView *m_stage;
+    ListeningIndicator *m_indicator;
+    QGraphicsOpacityEffect *m_opacity;
+    CaptionsPanelBar *m_bar;
+    LiveSessionPhase m_phase = LiveSessionPhase::idle;
+    // Where the window's top-left corner was, relative to the pointer, when a drag began.
+    std::optional<QPoint> m_dragOffset;
+};

@@ -1,0 +1,64 @@
+#include "captions/views/FloatingWindowConfigurator.h"
+
+#include "app/views/WindowOnScreenReader.h"
+#include "workbench/views/WorkbenchView.h"
+
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+
+namespace FloatingWindowConfigurator {
+
+Qt::WindowFlags windowFlags(bool isPinned)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint;
+    if (isPinned)
+        flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+void configure(QWidget &window, const Settings &settings)
+{
+    const Qt::WindowFlags flags = windowFlags(settings.isPinned);
+    if (window.windowFlags() != flags) {
+        // QWidget::setWindowFlags() would hide a shown window; the native window takes
+        // the new level in place.
+        if (QWindow *handle = window.windowHandle()) {
+            window.overrideWindowFlags(flags);
+            handle->setFlags(flags);
+        } else {
+            window.setWindowFlags(flags);
+        }
+    }
+    window.setWindowOpacity(settings.opacity);
+    window.setObjectName(QString::fromLatin1(captionsWindowName));
+
+    QScreen *screen = window.screen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    window.setMaximumSize(available.width(), int(std::floor(available.height() * 0.5)));
+}
+
+} // namespace FloatingWindowConfigurator
+
+bool captionsWindowIsVisible(const QList<QWidget *> &windows)
+{
+    for (const QWidget *window : windows) {
+        if (window && window->objectName() == QLatin1String(captionsWindowName) && window->isVisible())
+            return true;
+    }
+    return false;
+}
+
+bool isMainWindowOnScreen(const QList<QWidget *> &windows)
+{
+    for (const QWidget *window : windows) {
+        if (qobject_cast<const WorkbenchView *>(window) && window->isVisible() && !window->isMinimized()
+            && WindowOnScreenReader::isHostWindowOnScreen(*window))
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,454 @@
+#include "workbench/MainWindowTestSupport.h"
+
+#include "auth/AuthManagerTestSupport.h"
+#include "auth/TokenResponse.h"
+#include "captions/CaptionsPanelErrorMonitor.h"
+#include "captions/views/CaptionStageModel.h"
+#include "captions/views/CaptionStageView.h"
+#include "captions/views/CaptionsPanel.h"
+#include "captions/views/CaptionsPanelBar.h"
+#include "captions/views/CaptionsPanelContent.h"
+#include "captions/views/CaptionsPanelErrorAlert.h"
+#include "captions/views/CaptionsPanelFrameKeeper.h"
+#include "captions/views/ListeningIndicator.h"
+#include "captions/views/LivePage.h"
+#include "shell/views/FinishingIndicator.h"
+#include "shell/views/StopRecordingConfirmation.h"
+#include "standin/StandInAnswer.h"
+#include "support/StandInBackend.h"
+#include "workbench/views/WorkbenchButton.h"
+
+#include <QJsonObject>
+#include <QLabel>
+#include <QScreen>
+
+#include <cmath>
+
+using namespace MainWindowTest;
+
+namespace {
+
+using L = LanguageCode;
+
+TranscriptSegment segment(const QString &id, L language, const QString &text, qint64 startMs,
+                          std::optional<L> target = std::nullopt)
+{
+    TranscriptSegment made;
+    made.id = id;
+    made.language = language;
+    made.text = text;
+    made.startMs = startMs;
+    made.endMs = startMs + 2400;
+    made.isFinal = true;
+    made.targetLanguage = target;
+    return made;
+}
+
+// A lecture heard in English and read in Spanish; each translation names its line.
+std::vector<TranscriptSegment> lecture(int lines)
+{
+    static const char *const english[] = {
+        "Today we look at how proteins fold into their working shape.",
+        "A chain of amino acids settles where its energy is lowest.",
+        "Chaperone proteins help the chain avoid the wrong folds.",
+    };
+    static const char *const spanish[] = {
+        "Hoy vemos cómo las proteínas se pliegan en su forma de trabajo.",
+        "Una cadena de aminoácidos se asienta donde su energía es mínima.",
+        "Las chaperonas ayudan a la cadena a evitar los pliegues erróneos.",
+    };
+    std::vector<TranscriptSegment> segments;
+    for (int n = 0; n < lines; ++n) {
+        const QString id = s("seg-%1").arg(n + 1);
+        segments.push_back(segment(id, L::english, s(english[n % 3]), 3000 + n * 3000));
+        segments.push_back(
+            segment(id + s(":translation:es"), L::spanish, s(spanish[n % 3]), 3000 + n * 3000, L::spanish));
+    }
+    return segments;
+}
+
+bool isBlack(const QColor &color)
+{
+    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
+}
+
+QStringList visibleTexts(const QWidget &root)
+{
+    QStringList texts;
+    for (const QLabel *label : root.findChildren<QLabel *>())
+        if (label->isVisibleTo(&root) && !label->text().isEmpty())
+            texts.append(label->text());
+    return texts;
+}
+
+class CaptionsPanelTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        model().capture().sourceLanguage.set(L::english);
+        model().capture().selectedOutput.set(L::spanish);
+        panel = std::make_unique<CaptionsPanel>(*session, desktop);
+        panel->setSignInPresenter([this](SignInReason reason) {
+            signInRequests.append(reason);
+            window->presentSignIn(reason);
+        });
+        panel->setURLOpener([this](const QUrl &url) { openedURLs.append(url); });
+        window->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
+        panel->show();
+        settle();
+    }
+
+    void TearDown() override
+    {
+        panel.reset();
+        WindowTest::TearDown();
+    }
+
+    void signIn()
+    {
+        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
+        SessionAPIClient client = model().apiClient();
+        client.baseURL = backend.apiBaseURL();
+        model().setAPIClient(client);
+        session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
+                                           std::nullopt);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
+        settle();
+    }
+
+    void setPhase(LiveSessionPhase phase)
+    {
+        WorkbenchSessionState &live = model().session();
+        live.isRecording.set(phase != LiveSessionPhase::idle);
+        live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
+        live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
+        live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
+        settle();
+    }
+
+    void setTranscript(std::vector<TranscriptSegment> segments)
+    {
+        model().captions().transcriptSegments.modify(
+            [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
+        settle();
+    }
+
+    [[nodiscard]] CaptionsPanelContent &card() const { return panel->content(); }
+    [[nodiscard]] CaptionsPanelBar &bar() const { return *card().bar(); }
+
+    // The panel as a person sees it, written as `<name>-light.png` or `<name>-dark.png`,
+    // with the window-modal dialog over it when one is up.
+    QImage shootPanel(const QString &name, Appearance appearance, QWidget *dialog = nullptr)
+    {
+        desktop.setAppearance(appearance);
+        QApplication::sendPostedEvents();
+        QTest::qWait(100);
+        QSize size = panel->size();
+        if (dialog)
+            size = size.expandedTo(dialog->size() + QSize(40, 40));
+        QImage image((QSizeF(size) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(QColor(128, 128, 128)); // the desktop behind the rounded corners
+        QPainter painter(&image);
+        panel->render(&painter, QPoint((size.width() - panel->width()) / 2, (size.height() - panel->height()) / 2));
+        if (dialog)
+            dialog->render(&painter, QPoint((size.width() - dialog->width()) / 2, (size.height() - dialog->height()) / 2));
+        painter.end();
+        QDir().mkpath(ScreenshotStage::directory());
+        image.save(QDir(ScreenshotStage::directory())
+                       .filePath(name + (appearance == Appearance::dark ? s("-dark.png") : s("-light.png"))));
+        return image;
+    }
+
+    StandInBackend backend;
+    QString token;
+    std::unique_ptr<CaptionsPanel> panel;
+    QList<SignInReason> signInRequests;
+    QList<QUrl> openedURLs;
+};
+
+} // namespace
+
+TEST_F(CaptionsPanelTest, OpensAt520By180AsAPinnedUtilityWindowAndEveryOpeningStartsPinned)
+{
+    EXPECT_EQ(panel->size(), QSize(520, 180));
+    EXPECT_EQ(panel->windowTitle(), s("Floating Captions"));
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Tool);
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(panel->shownState().canPin);
+    EXPECT_TRUE(panel->shownState().isPinned);
+    EXPECT_NEAR(panel->windowOpacity(), 0.92, 0.01) << "nothing stored";
+    const QRect available = panel->screen()->availableGeometry();
+    EXPECT_EQ(panel->maximumSize(), QSize(available.width(), int(std::floor(available.height() * 0.5))));
+    EXPECT_EQ(card().minimumSize(), QSize(360, 120));
+
+    bar().pinButton()->click();
+    settle();
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "unpinned: the normal level";
+    EXPECT_TRUE(panel->isVisible()) << "changing the level does not hide the window";
+    EXPECT_EQ(bar().pinButton()->accessibleName(), s("Pin on top"));
+
+    session->preferences().setCaptionsPanelOpacity(0.3);
+    settle();
+    EXPECT_NEAR(panel->windowOpacity(), 0.5, 0.01) << "clamped";
+
+    bar().closeButton()->click();
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    panel->show();
+    settle();
+    EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "pinned again";
+    EXPECT_EQ(bar().pinButton()->accessibleName(), s("Unpin from top"));
+
+    // The panel's commands while it has the focus.
+    WorkbenchCommandActions actions = panel->commandActions();
+    EXPECT_TRUE(actions.isCaptionsPanelOpen);
+    EXPECT_FALSE(actions.hasWorkbench);
+    EXPECT_FALSE(actions.canFind);
+    actions.toggleCaptionsPanel();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePageAndBothStayInStep)
+{
+    EXPECT_TRUE(card().idleContent()->isVisible());
+    EXPECT_EQ(card().captureLine()->text(), model().audioSourceName() + s(" · English → Español"));
+    EXPECT_EQ(card().idleStartButton()->text(), s("Start"));
+
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_FALSE(card().idleContent()->isVisible());
+    EXPECT_TRUE(card().listeningIndicator()->isVisible());
+    EXPECT_EQ(card().listeningIndicator()->text(), s("Listening…"));
+
+    auto *page = qobject_cast<LivePage *>(window->livePage());
+    ASSERT_NE(page, nullptr);
+    std::vector<TranscriptSegment> segments = lecture(3);
+    setTranscript(segments);
+    EXPECT_EQ(card().stage()->rowCount(), 3);
+    EXPECT_EQ(page->stage()->rowCount(), 3);
+    EXPECT_FALSE(card().listeningIndicator()->isVisible());
+    EXPECT_TRUE(card().stage()->isFollowingLatest());
+
+    // The newest translation grows in place while the window reads the shared rows just
+    // before the page: the page must still see the change.
+    for (int round = 0; round < 2; ++round) {
+        segments.back().text += s(" Otra frase.");
+        model().captions().transcriptSegments.modify(
+            [&](CaptionTranscript &transcript) { transcript.assign(segments); });
+        if (round == 0) {
+            panel->refreshNow();
+            page->refreshNow();
+        } else {
+            page->refreshNow();
+            panel->refreshNow();
+        }
+        for (const CaptionStageView *stage : {card().stage(), page->stage()}) {
+            ASSERT_EQ(stage->model().pairs().size(), 3u);
+            EXPECT_EQ(stage->model().pairs().back().translation->text, segments.back().text) << round;
+        }
+    }
+
+    // A new row.
+    segments.push_back(segment(s("seg-4"), L::english, s("Misfolded proteins can clump."), 20000));
+    setTranscript(segments);
+    EXPECT_EQ(card().stage()->rowCount(), 4);
+    EXPECT_EQ(page->stage()->rowCount(), 4);
+    EXPECT_EQ(panel->shownState().pairs.size(), 4u);
+}
+
+TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndASignedInStartGoesToTheService)
+{
+    card().idleStartButton()->click();
+    settle();
+    EXPECT_EQ(signInRequests, QList<SignInReason>{SignInReason::startTranslation});
+    EXPECT_TRUE(window->presentations().isLoginPresented);
+    window->signInSheet()->reject();
+    settle();
+
+    signIn();
+    // The service refuses the session: the start ends with the model's error.
+    backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, "{}"));
+    backend.clearRequests();
+    bar().startStopButton()->click();
+    const auto sessionRequests = [&] {
+        int found = 0;
+        for (const RecordedRequest &request : backend.requests())
+            found += request.method == "POST" && request.path() == "/api/v1/sessions";
+        return found;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessionRequests() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().banner().bannerError.get().has_value(); }, 10000));
+    settle();
+    EXPECT_EQ(signInRequests.size(), 1) << "a signed-in start asks for nothing";
+    EXPECT_EQ(panel->errorAlert(), nullptr) << "the main window shows the banner";
+
+    // The main window goes away: the panel shows the error itself.
+    window->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
+    CaptionsPanelErrorAlert *alert = panel->errorAlert();
+    EXPECT_EQ(alert->parentWidget(), panel.get());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(visibleTexts(*alert).contains(s("Something Went Wrong")));
+    EXPECT_TRUE(visibleTexts(*alert).contains(*model().banner().bannerError.get()));
+    EXPECT_EQ(alert->openSettingsButton(), nullptr) << "not a permission error";
+    EXPECT_TRUE(panel->commandActions().isModalPresented);
+
+    // It comes back: the banner takes over.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() == nullptr; }, 5000));
+    EXPECT_TRUE(model().banner().bannerError.get().has_value()) << "withdrawn, not dismissed";
+
+    window->hide();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
+    panel->errorAlert()->okButton()->click();
+    settle();
+    EXPECT_FALSE(model().banner().bannerError.get()) << "OK clears the model's error";
+    EXPECT_EQ(panel->errorAlert(), nullptr);
+    window->show();
+    settle();
+}
+
+TEST_F(CaptionsPanelTest, APermissionErrorOffersItsSettingsAndEitherButtonClearsTheError)
+{
+    window->hide();
+    settle();
+    model().banner().bannerError.set(s("Microphone access was denied. Allow it in the privacy settings."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
+    ASSERT_NE(panel->errorAlert()->openSettingsButton(), nullptr);
+    EXPECT_EQ(panel->errorAlert()->openSettingsButton()->text(), s("Open Settings"));
+    panel->errorAlert()->openSettingsButton()->click();
+    settle();
+    EXPECT_EQ(openedURLs.size(), 1);
+    EXPECT_FALSE(model().banner().bannerError.get());
+    window->show();
+    settle();
+}
+
+TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
+{
+    // Nothing to stop or pause.
+    session->preferences().setConfirmsBeforeStopping(true);
+    panel->requestStop();
+    settle();
+    EXPECT_EQ(panel->stopConfirmation(), nullptr);
+    EXPECT_FALSE(bar().pauseButton()->isEnabled());
+
+    setPhase(LiveSessionPhase::capturing);
+    EXPECT_EQ(bar().startStopButton()->text(), s("Stop"));
+    EXPECT_TRUE(bar().startStopButton()->isDestructive());
+    bar().startStopButton()->click();
+    settle();
+    StopRecordingConfirmation *confirmation = panel->stopConfirmation();
+    ASSERT_NE(confirmation, nullptr);
+    EXPECT_EQ(confirmation->parentWidget(), panel.get());
+    EXPECT_FALSE(bar().pauseButton()->isEnabled()) << "a question is up";
+    confirmation->cancelButton()->click();
+    settle();
+    EXPECT_EQ(panel->stopConfirmation(), nullptr);
+    EXPECT_TRUE(model().session().isRecording.get());
+
+    // A recording that ends meanwhile takes the question with it.
+    panel->requestStop();
+    ASSERT_NE(panel->stopConfirmation(), nullptr);
+    setPhase(LiveSessionPhase::idle);
+    EXPECT_EQ(panel->stopConfirmation(), nullptr);
+
+    // While a stop finishes, Stop gives way to the finishing indicator and does nothing.
+    setPhase(LiveSessionPhase::finishing);
+    EXPECT_TRUE(bar().finishingIndicator()->isVisible());
+    EXPECT_FALSE(bar().startStopButton()->isVisible());
+    panel->requestStop();
+    EXPECT_EQ(panel->stopConfirmation(), nullptr);
+
+    // Pause reaches the model.
+    setPhase(LiveSessionPhase::capturing);
+    bar().pauseButton()->click();
+    settle();
+    EXPECT_TRUE(model().session().isTranslationPaused.get());
+    EXPECT_EQ(bar().pauseButton()->text(), s("Resume"));
+
+    // Confirmed, the stop starts.
+    bool sawFinishing = false;
+    QObject::connect(&model().session(), &WorkbenchStateArea::changed, panel.get(),
+                     [&] { sawFinishing = sawFinishing || model().session().isFinishingRecording.get(); });
+    panel->requestStop();
+    ASSERT_NE(panel->stopConfirmation(), nullptr);
+    panel->stopConfirmation()->stopButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sawFinishing; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isStopping; }, 10000));
+}
+
+TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
+{
+    const QRect screen = panel->screen()->geometry();
+    const QRect expectedDefault(screen.right() + 1 - 24 - 520, screen.top() + 24, 520, 180);
+    EXPECT_EQ(panel->geometry(), expectedDefault);
+
+    panel->move(100, 200);
+    settle();
+    const QString key = s("0,0,%1,%2").arg(screen.width()).arg(screen.height());
+    const CaptionPanelFrames frames = session->preferences().captionsPanelFrames();
+    ASSERT_TRUE(frames.contains(key)) << frames.keys().join(u' ').toStdString();
+    EXPECT_EQ(frames.value(key), QRectF(100, screen.height() - 200 - 180, 520, 180)) << "y grows upwards";
+
+    panel->hide();
+    settle();
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(100, 200));
+
+    // A new window (the next launch) too.
+    panel = std::make_unique<CaptionsPanel>(*session, desktop);
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->geometry().topLeft(), QPoint(100, 200));
+
+    // A move while the screens change is the window system's: not remembered.
+    panel->frameKeeper().screensChanged();
+    panel->move(40, 60);
+    settle();
+    EXPECT_EQ(session->preferences().captionsPanelFrames().value(key).topLeft(),
+              QPointF(100, screen.height() - 200 - 180));
+}
+
+TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
+{
+    setPhase(LiveSessionPhase::capturing);
+    model().session().elapsedMs.set(75 * 60 * 1000 + 4000);
+    setTranscript(lecture(3));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        const QImage image = shootPanel(s("captions-panel-captions"), appearance);
+        // Black in every appearance.
+        EXPECT_TRUE(isBlack(ScreenshotStage::colorAt(image, QPointF(panel->width() - 8, 20))));
+        EXPECT_EQ(bar().elapsedLabel()->text(), s("75:04"));
+        EXPECT_EQ(bar().startStopButton()->text(), s("Stop"));
+        EXPECT_EQ(bar().pauseButton()->text(), s("Pause"));
+    }
+
+    setPhase(LiveSessionPhase::paused);
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shootPanel(s("captions-panel-paused"), appearance);
+        EXPECT_DOUBLE_EQ(card().captionsOpacity(), 0.6);
+        EXPECT_EQ(bar().pauseButton()->text(), s("Resume"));
+        EXPECT_EQ(bar().elapsedLabel()->toolTip(), s("Translation is paused"));
+    }
+
+    setPhase(LiveSessionPhase::idle);
+    window->hide();
+    model().banner().bannerError.set(s("Unable to start the live translation: the service is unavailable."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        (void)shootPanel(s("captions-panel-error"), appearance, panel->errorAlert());
+        EXPECT_TRUE(card().idleStartButton()->isVisible());
+        EXPECT_FALSE(card().idleStartButton()->isEnabled()) << "an alert is up";
+    }
+    panel->errorAlert()->okButton()->click();
+    window->show();
+    settle();
+}
