@@ -92,9 +92,10 @@ protected:
         model().capture().sourceLanguage.set(L::english);
         model().capture().selectedOutput.set(L::spanish);
         panel = std::make_unique<CaptionsPanel>(*session, desktop);
-        panel->setSignInPresenter([this](SignInReason reason) {
-            signInRequests.append(reason);
-            window->presentSignIn(reason);
+        panel->setMainWindowOpener([this] {
+            ++mainWindowOpenings;
+            window->show();
+            return MainWindowRequest::Target::window(static_cast<int>(window->winId()));
         });
         panel->setURLOpener([this](const QUrl &url) { openedURLs.append(url); });
         window->setSignInCardFactory([](WorkbenchView &, QWidget *parent) -> QWidget * { return new QLabel(parent); });
@@ -167,7 +168,7 @@ protected:
     StandInBackend backend;
     QString token;
     std::unique_ptr<CaptionsPanel> panel;
-    QList<SignInReason> signInRequests;
+    int mainWindowOpenings = 0;
     QList<QUrl> openedURLs;
 };
 
@@ -264,10 +265,14 @@ TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePag
 
 TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndASignedInStartGoesToTheService)
 {
+    window->hide();
     card().idleStartButton()->click();
-    settle();
-    EXPECT_EQ(signInRequests, QList<SignInReason>{SignInReason::startTranslation});
-    EXPECT_TRUE(window->presentations().isLoginPresented);
+    EXPECT_EQ(mainWindowOpenings, 1);
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->presentations().isLoginPresented; }, 5000))
+        << "the main window takes the request addressed to it";
+    EXPECT_EQ(window->signInReason(), SignInReason::startTranslation);
+    EXPECT_FALSE(session->pendingPresentation());
     window->signInSheet()->reject();
     settle();
 
@@ -285,7 +290,7 @@ TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndAS
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessionRequests() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().banner().bannerError.get().has_value(); }, 10000));
     settle();
-    EXPECT_EQ(signInRequests.size(), 1) << "a signed-in start asks for nothing";
+    EXPECT_EQ(mainWindowOpenings, 1) << "a signed-in start asks for nothing";
     EXPECT_EQ(panel->errorAlert(), nullptr) << "the main window shows the banner";
 
     // The main window goes away: the panel shows the error itself.
@@ -347,10 +352,13 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     StopRecordingConfirmation *confirmation = panel->stopConfirmation();
     ASSERT_NE(confirmation, nullptr);
     EXPECT_EQ(confirmation->parentWidget(), panel.get());
+    const int number = static_cast<int>(panel->winId());
+    EXPECT_EQ(session->windowsAskingToStop(), QSet<int>{number}) << "the menus know a window asks";
     EXPECT_FALSE(bar().pauseButton()->isEnabled()) << "a question is up";
     confirmation->cancelButton()->click();
     settle();
     EXPECT_EQ(panel->stopConfirmation(), nullptr);
+    EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
     EXPECT_TRUE(model().session().isRecording.get());
 
     // A recording that ends meanwhile takes the question with it.

@@ -94,9 +94,9 @@ CaptionsPanel::~CaptionsPanel()
     m_frameKeeper.reset();
 }
 
-void CaptionsPanel::setSignInPresenter(SignInPresenter presenter)
+void CaptionsPanel::setMainWindowOpener(MainWindowOpener opener)
 {
-    m_signInPresenter = std::move(presenter);
+    m_mainWindowOpener = std::move(opener);
 }
 
 void CaptionsPanel::setURLOpener(URLOpener opener)
@@ -166,8 +166,12 @@ void CaptionsPanel::startRecording()
 {
     const QPointer self(this);
     m_session.requestStart([self](const StartPrompt &prompt) {
-        if (self && self->m_signInPresenter)
-            self->m_signInPresenter(prompt.reason);
+        if (!self || !self->m_mainWindowOpener)
+            return;
+        const MainWindowRequest::Target target = self->m_mainWindowOpener();
+        if (self)
+            self->m_session.setPendingPresentation(
+                MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
     });
 }
 
@@ -230,7 +234,18 @@ void CaptionsPanel::setStopConfirmationPresented(bool presented)
         connect(dialog, &QDialog::finished, this, [this] { setStopConfirmationPresented(false); });
         dialog->open();
     }
+    registerStopQuestion(presented);
     refresh();
+}
+
+void CaptionsPanel::registerStopQuestion(bool asking)
+{
+    // The window's number, as the main windows and the menus name windows; none before the
+    // window has been shown.
+    std::optional<int> number;
+    if (testAttribute(Qt::WA_WState_Created))
+        number = static_cast<int>(winId());
+    m_session.setWindowAsksToStop(number, asking);
 }
 
 void CaptionsPanel::refreshErrorAlert()
@@ -293,6 +308,7 @@ void CaptionsPanel::hideEvent(QHideEvent *event)
         return;
     m_monitor->stop();
     qApp->removeEventFilter(this);
+    registerStopQuestion(false);
     Q_EMIT openChanged(false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SignInReason.h"
+#include "app/MainWindowRequest.h"
 #include "captions/CaptionPairsCache.h"
 #include "captions/CaptionsPanelState.h"
 #include "captions/views/FloatingWindowConfigurator.h"
@@ -29,7 +29,8 @@ class WorkbenchModel;
 // above the other windows while pinned, that shows the live captions of the running session
 // with its own Start, Stop and Pause. It starts through the application session's start
 // route (a signed-out start asks the main window for the sign-in), stops through the same
-// rule as the main window (asking "Stop the recording?" first when the user wants that),
+// rule as the main window (asking "Stop the recording?" first when the user wants that, and
+// telling the session that it asks),
 // shows the model's errors as its own alert while no main window is on screen, and opens
 // again where the user left it for the same arrangement of screens.
 //
@@ -48,10 +49,11 @@ public:
     CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QWidget *parent = nullptr);
     ~CaptionsPanel() override;
 
-    // A signed-out start asks for the sign-in here; the application brings up the main
-    // window with its sign-in. Without one, such a start does nothing.
-    using SignInPresenter = std::function<void(SignInReason reason)>;
-    void setSignInPresenter(SignInPresenter presenter);
+    // Brings up the main window (raising it, or opening a new one) and names it: a
+    // signed-out start leaves its sign-in request there. Without one, such a start does
+    // nothing.
+    using MainWindowOpener = std::function<MainWindowRequest::Target()>;
+    void setMainWindowOpener(MainWindowOpener opener);
     // Opens the privacy settings of a permission error; by default the desktop's handler.
     using URLOpener = std::function<void(const QUrl &url)>;
     void setURLOpener(URLOpener opener);
@@ -107,6 +109,8 @@ private:
     void setStopConfirmationPresented(bool presented);
     void refreshErrorAlert();
     void errorAlertFinished(int result);
+    // Whether the window asks "Stop the recording?" now, in the session's registry.
+    void registerStopQuestion(bool asking);
 
     AppSession &m_session;
     WorkbenchModel &m_model;
@@ -114,7 +118,7 @@ private:
     CaptionsPanelContent *m_content;
     CaptionsPanelErrorMonitor *m_monitor;
     std::unique_ptr<CaptionsPanelFrameKeeper> m_frameKeeper;
-    SignInPresenter m_signInPresenter;
+    MainWindowOpener m_mainWindowOpener;
     URLOpener m_urlOpener;
     QUuid m_commandScopeID = QUuid::createUuid();
 
