@@ -1,0 +1,167 @@
+// Quitting the app itself while it records: Ctrl+Q asks first and Cancel keeps the
+// recording; "Stop and Quit", like the desktop's termination request (SIGTERM at log-out),
+// stops the session at the stand-in, saves the recording and ends the app with status 0.
+//
+// Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
+// touch the user's own keyring.
+
+#include "app/AppEndToEndTest.h"
+#include "recordings/LocalRecordingStore.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
+#include "standin/RealtimeState.h"
+#include "standin/StandInState.h"
+#include "support/RunCoro.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <optional>
+
+using namespace std::chrono_literals;
+using namespace AppEndToEnd;
+
+namespace {
+
+class QuitWhileRecordingEndToEnd : public AppEndToEnd::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppEndToEnd::Test::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        if (!PrivatePulseAudio::isAvailable())
+            GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
+        const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+        const QString token = backend.acceptToken(
+            s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
+        ASSERT_TRUE(runCoro(tokenStore().save(StoredAuthSession{
+            token, s("refresh-e2e"), expiry, AccountIdentity::make(s("Ada"), s("ada@example.test"))})));
+        // Recording what the computer plays: the private sound server's silence will do.
+        UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
+        AppPreferences(defaults).setDefaultInputKind(AudioInputKind::system);
+    }
+
+    // Launches the app and starts recording from the window's Record button.
+    void launchAndRecord()
+    {
+        launch();
+        ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+        const qsizetype mark = now();
+        ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
+        ASSERT_TRUE(spinUntil([&] { return recording(mark); })) << diagnostics();
+        ASSERT_TRUE(spinUntil([&] { return sessionID().has_value(); })) << diagnostics();
+        // Audio flows: the service has been sent some of it, and the file holds it too.
+        ASSERT_TRUE(spinUntil([&] { return framesSent(*sessionID()) >= 20; })) << diagnostics();
+    }
+
+    [[nodiscard]] qint64 framesSent(const QString &id) const
+    {
+        qint64 frames = 0;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            frames = state.realtime.sessions.value(id).frames;
+        });
+        return frames;
+    }
+
+    [[nodiscard]] bool recording(qsizetype from) const
+    {
+        const std::optional<Control> stop = control(s("start-stop-recording"), from);
+        return stop && stop->name == s("Stop recording");
+    }
+
+    // The realtime session the app opened at the stand-in.
+    [[nodiscard]] std::optional<QString> sessionID() const
+    {
+        std::optional<QString> id;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            if (!state.realtime.sessions.isEmpty())
+                id = state.realtime.sessions.keys().constFirst();
+        });
+        return id;
+    }
+
+    // Whether the app ended the session at the stand-in: by the socket's close message, or
+    // by the request that ends a session whose socket could not.
+    [[nodiscard]] bool sessionEnded(const QString &id) const
+    {
+        bool closed = false;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            for (const QJsonObject &message : state.realtime.sessions.value(id).controlMessages)
+                closed = closed || message.value(u"type").toString() == u"close";
+        });
+        for (const RecordedRequest &request : backend.requests())
+            closed = closed || (request.method == "DELETE" && request.path() == "/api/v1/sessions/" + id.toUtf8());
+        return closed;
+    }
+
+    // After the app has ended: it ended the session, exited with 0, and left the recording
+    // saved, finished and with its audio on disk, where the next start loads it.
+    void expectEndedWithTheRecordingSaved(const QString &id)
+    {
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
+        EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+        EXPECT_TRUE(sessionEnded(id)) << diagnostics();
+        // The recording store reads the app's own data folder, as the app names it.
+        qputenv("XDG_DATA_HOME", home.filePath(s("data")).toUtf8());
+        QCoreApplication::setOrganizationName(s("Voxtide"));
+        QCoreApplication::setApplicationName(s("Voxtide"));
+        const std::optional<Recording> saved = LocalRecordingStore::load(id);
+        ASSERT_TRUE(saved) << "no saved recording " << id.toStdString();
+        EXPECT_TRUE(saved->endedAt);
+        const QFileInfo audio(LocalRecordingStore::audioFileURL(*saved).toLocalFile());
+        EXPECT_TRUE(audio.isFile()) << audio.filePath().toStdString() << " holds "
+                                    << QDir(audio.path()).entryList(QDir::Files).join(u' ').toStdString();
+        EXPECT_GT(audio.size(), 0);
+    }
+};
+
+TEST_F(QuitWhileRecordingEndToEnd, CtrlQAsksFirstCancelKeepsRecordingAndStopAndQuitSavesAndEnds)
+{
+    launchAndRecord();
+    const QString id = *sessionID();
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    const auto pressCtrlQ = [&] {
+        (void)xdotool({s("windowfocus"), s("--sync"), windows.front().first});
+        (void)xdotool({s("key"), s("--clearmodifiers"), s("ctrl+q")});
+    };
+
+    qsizetype mark = now();
+    pressCtrlQ();
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
+        << diagnostics();
+    ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
+    mark = now();
+    ASSERT_TRUE(spinUntil([&] { return printed("none") && output.indexOf("\nnone", mark - 1) >= 0; }))
+        << diagnostics();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
+
+    mark = now();
+    pressCtrlQ();
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
+        << diagnostics();
+    ASSERT_TRUE(click(s("destructive-confirm"), mark)) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
+    expectEndedWithTheRecordingSaved(id);
+}
+
+TEST_F(QuitWhileRecordingEndToEnd, ATerminationRequestWhileRecordingSavesTheRecordingAndEnds)
+{
+    launchAndRecord();
+    const QString id = *sessionID();
+    ::kill(pid_t(app.processId()), SIGTERM);
+    // Well within the time a desktop gives an app to end at log-out.
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 10s)) << diagnostics();
+    expectEndedWithTheRecordingSaved(id);
+}
+
+} // namespace
