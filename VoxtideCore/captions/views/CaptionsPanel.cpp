@@ -94,6 +94,16 @@ CaptionsPanel::~CaptionsPanel()
     m_frameKeeper.reset();
 }
 
+StopRecordingConfirmation *CaptionsPanel::stopConfirmation() const
+{
+    return m_stopConfirmation;
+}
+
+CaptionsPanelErrorAlert *CaptionsPanel::errorAlert() const
+{
+    return m_errorAlert;
+}
+
 void CaptionsPanel::setMainWindowOpener(MainWindowOpener opener)
 {
     m_mainWindowOpener = std::move(opener);

@@ -85,8 +85,9 @@ public:
     [[nodiscard]] CaptionsPanelErrorMonitor &errorMonitor() const { return *m_monitor; }
     [[nodiscard]] CaptionsPanelFrameKeeper &frameKeeper() const { return *m_frameKeeper; }
     [[nodiscard]] ViewEnvironment &environment() const { return *m_environment; }
-    [[nodiscard]] StopRecordingConfirmation *stopConfirmation() const { return m_stopConfirmation; }
-    [[nodiscard]] CaptionsPanelErrorAlert *errorAlert() const { return m_errorAlert; }
+    // The dialogs up now; null when none.
+    [[nodiscard]] StopRecordingConfirmation *stopConfirmation() const;
+    [[nodiscard]] CaptionsPanelErrorAlert *errorAlert() const;
 
     // Runs a pending update now.
     void refreshNow();
