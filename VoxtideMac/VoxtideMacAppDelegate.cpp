@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLoggingCategory>
 
 #include <QCoroTask>
@@ -36,6 +37,31 @@ QCoro::Task<void> runBootstrap(AppSession *session)
         qCWarning(launchLog, "bootstrap failed");
     }
 }
+
+// Closing the main window ends the app: while a recording runs or settles, the close is
+// turned into the quit, which asks or waits first and then closes the window itself.
+class QuitOnClose final : public QObject
+{
+public:
+    QuitOnClose(QuitWhileRecording &quit, QObject *parent)
+        : QObject(parent)
+        , m_quit(quit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && !m_quit.mayCloseMainWindow()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QuitWhileRecording &m_quit;
+};
 
 } // namespace
 
@@ -113,6 +139,7 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
         tracksWindowOnScreen(*window, window->environment());
+        window->installEventFilter(new QuitOnClose(*m_quit, window));
         followAppearanceSetting(*window);
         // Closing the main window ends the app. Ended here rather than left to Qt's quit
         // on the last window, which first asks every window to close, the hidden ones

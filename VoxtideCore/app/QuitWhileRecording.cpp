@@ -113,6 +113,16 @@ void QuitWhileRecording::terminationRequested()
         waitThenQuit(Origin::desktop);
 }
 
+bool QuitWhileRecording::mayCloseMainWindow()
+{
+    if (m_hasTerminated)
+        return true;
+    if (!m_isWaitingToQuit && !m_isAsking && m_services.decision() == Decision::quit)
+        return true;
+    requestQuit();
+    return false;
+}
+
 void QuitWhileRecording::ask()
 {
     const quint64 generation = m_askGeneration;

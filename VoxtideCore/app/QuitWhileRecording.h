@@ -82,6 +82,10 @@ public:
     void requestQuit();
     // The desktop's request to end the process.
     void terminationRequested();
+    // Closing the main window ends the app, so it is a quit too: true when the window may
+    // close now; otherwise the user's quit runs instead (asking, or waiting for the stop)
+    // and the window stays until the quit ends the app.
+    [[nodiscard]] bool mayCloseMainWindow();
 
     // True from a confirmed or deferred quit until the stops have settled and the
     // application is told to end.

@@ -123,7 +123,7 @@ protected:
     }
 };
 
-TEST_F(QuitWhileRecordingEndToEnd, CtrlQAsksFirstCancelKeepsRecordingAndStopAndQuitSavesAndEnds)
+TEST_F(QuitWhileRecordingEndToEnd, CtrlQAndTheCloseButtonAskFirstCancelKeepsRecordingAndStopAndQuitSavesAndEnds)
 {
     launchAndRecord();
     const QString id = *sessionID();
@@ -140,8 +140,18 @@ TEST_F(QuitWhileRecordingEndToEnd, CtrlQAsksFirstCancelKeepsRecordingAndStopAndQ
         << diagnostics();
     ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
     mark = now();
-    ASSERT_TRUE(spinUntil([&] { return printed("none") && output.indexOf("\nnone", mark - 1) >= 0; }))
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nnone", mark - 1) >= 0; })) << diagnostics();
+    EXPECT_EQ(app.state(), QProcess::Running);
+    EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
+
+    // The window's close button ends the app too, so it asks the same.
+    mark = now();
+    ASSERT_TRUE(requestClose(xserver.displayName(), windows.front().first));
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
         << diagnostics();
+    ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
+    mark = now();
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nnone", mark - 1) >= 0; })) << diagnostics();
     EXPECT_EQ(app.state(), QProcess::Running);
     EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
 

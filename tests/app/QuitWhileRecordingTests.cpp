@@ -246,6 +246,29 @@ TEST_F(QuitTest, TheDesktopsRequestAnswersAQuestionLeftOpen)
     EXPECT_EQ(terminations, 1);
 }
 
+TEST_F(QuitTest, ClosingTheMainWindowWhileRecordingIsAQuitThatAsksFirst)
+{
+    decision = Decision::quit;
+    EXPECT_TRUE(quit.mayCloseMainWindow());
+    EXPECT_EQ(terminations, 0) << "the close itself ends the app";
+
+    decision = Decision::ask;
+    EXPECT_FALSE(quit.mayCloseMainWindow());
+    fire(0ms);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message, QuitWhileRecording::message());
+    // Closed again while the question is up: still no, and no second question.
+    EXPECT_FALSE(quit.mayCloseMainWindow());
+    fire(0ms);
+    EXPECT_EQ(questions.size(), 1u);
+    answer(true);
+    EXPECT_FALSE(quit.mayCloseMainWindow()) << "the stop is settling";
+    settlement.settle();
+    EXPECT_EQ(terminations, 1);
+    // Ending the app closes the window.
+    EXPECT_TRUE(quit.mayCloseMainWindow());
+}
+
 } // namespace
 
 #include "QuitWhileRecordingTests.moc"
