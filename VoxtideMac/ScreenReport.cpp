@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QTimer>
@@ -64,6 +66,26 @@ void appendContents(const QWidget &window, bool withBanners, QStringList &lines)
                              .arg(stage->isFollowingLatest() ? QStringLiteral("following")
                                                              : QStringLiteral("not following"))
                              .arg(translated));
+        }
+    }
+}
+
+// The items of the window's menu bar, whether or not a menu is open.
+void appendMenuItems(const QWidget &window, QStringList &lines)
+{
+    const QMenuBar *bar = window.findChild<QMenuBar *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!bar)
+        return;
+    for (const QAction *menu : bar->actions()) {
+        if (!menu->menu())
+            continue;
+        for (const QAction *item : menu->menu()->actions()) {
+            if (item->isSeparator() || item->objectName().isEmpty())
+                continue;
+            lines.append(QStringLiteral("menu: %1 %2 %3")
+                             .arg(item->objectName(),
+                                  item->isEnabled() ? QStringLiteral("enabled") : QStringLiteral("disabled"),
+                                  oneLine(item->text())));
         }
     }
 }
@@ -199,6 +221,7 @@ QStringList ScreenReport::screenLines()
             continue;
         }
         appendContents(*window, true, lines);
+        appendMenuItems(*window, lines);
     }
     return lines;
 }

@@ -24,6 +24,8 @@ class QWidget;
 //     window or a sheet with an accessibility identifier (lower-case words joined by '-',
 //     the widget's object name) is on screen, at that place of the screen, with that
 //     accessible name;
+//   "menu: <id> <enabled|disabled> <title>": an item of a window's menu bar, named by its
+//     id (lower-case words joined by '-'), with the title it shows now;
 //   "captions: <n> rows, <following|not following>, <t> translated": the caption stage is
 //     on screen, <t> of its rows with a translation;
 //   "none": no banner and no sheet is on screen (heads a report that has neither).

@@ -1,5 +1,7 @@
 #include "VoxtideMacAppDelegate.h"
 
+#include "AppMenus.h"
+
 #include "app/AppSession.h"
 #include "app/QuitWhileRecording.h"
 #include "app/views/DestructiveConfirmation.h"
@@ -85,6 +87,11 @@ VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *p
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
         }));
+    m_menus = std::make_unique<AppMenus>(*m_session, AppMenus::Routes{
+                                                         [this] { return mainWindow(); },
+                                                         [this] { bringUpMainWindow(); },
+                                                         [this] { requestQuit(); },
+                                                     });
 }
 
 VoxtideMacAppDelegate::~VoxtideMacAppDelegate()
@@ -139,6 +146,7 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
         tracksWindowOnScreen(*window, window->environment());
+        m_menus->install(*window);
         window->installEventFilter(new QuitOnClose(*m_quit, window));
         followAppearanceSetting(*window);
         // Closing the main window ends the app. Ended here rather than left to Qt's quit

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class AppMenus;
 class AppSession;
 class CallbackURLInbox;
 class QuitWhileRecording;
@@ -67,6 +68,8 @@ private:
     PortalDesktopAppearance m_appearance;
     std::unique_ptr<AppSession> m_session;
     std::unique_ptr<QuitWhileRecording> m_quit;
+    // The menu bar of the main windows and the tray icon; goes before the quit and the session.
+    std::unique_ptr<AppMenus> m_menus;
     // Deleted when it closes, and by the destructor if still open.
     QPointer<WorkbenchView> m_mainWindow;
 };
