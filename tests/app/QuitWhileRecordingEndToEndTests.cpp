@@ -6,6 +6,7 @@
 // touch the user's own keyring.
 
 #include "app/AppEndToEndTest.h"
+#include "audio/RecordingFileProbe.h"
 #include "recordings/LocalRecordingStore.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
@@ -64,11 +65,23 @@ protected:
 
     [[nodiscard]] qint64 framesSent(const QString &id) const
     {
-        qint64 frames = 0;
-        backend.onServerThread([&](StandInServer &, StandInState &state) {
-            frames = state.realtime.sessions.value(id).frames;
-        });
-        return frames;
+        return realtimeRecord(id).frames;
+    }
+
+    [[nodiscard]] RealtimeSessionRecord realtimeRecord(const QString &id) const
+    {
+        RealtimeSessionRecord record;
+        backend.onServerThread([&](StandInServer &, StandInState &state) { record = state.realtime.sessions.value(id); });
+        return record;
+    }
+
+    // Reads the recording the app saved with the app's own store and folder.
+    [[nodiscard]] std::optional<Recording> savedRecording(const QString &id) const
+    {
+        qputenv("XDG_DATA_HOME", home.filePath(s("data")).toUtf8());
+        QCoreApplication::setOrganizationName(s("Voxtide"));
+        QCoreApplication::setApplicationName(s("Voxtide"));
+        return LocalRecordingStore::load(id);
     }
 
     [[nodiscard]] bool recording(qsizetype from) const
@@ -109,11 +122,7 @@ protected:
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
         EXPECT_EQ(app.exitCode(), 0) << diagnostics();
         EXPECT_TRUE(sessionEnded(id)) << diagnostics();
-        // The recording store reads the app's own data folder, as the app names it.
-        qputenv("XDG_DATA_HOME", home.filePath(s("data")).toUtf8());
-        QCoreApplication::setOrganizationName(s("Voxtide"));
-        QCoreApplication::setApplicationName(s("Voxtide"));
-        const std::optional<Recording> saved = LocalRecordingStore::load(id);
+        const std::optional<Recording> saved = savedRecording(id);
         ASSERT_TRUE(saved) << "no saved recording " << id.toStdString();
         EXPECT_TRUE(saved->endedAt);
         const QFileInfo audio(LocalRecordingStore::audioFileURL(*saved).toLocalFile());
@@ -172,6 +181,35 @@ TEST_F(QuitWhileRecordingEndToEnd, ATerminationRequestWhileRecordingSavesTheReco
     // Well within the time a desktop gives an app to end at log-out.
     ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 10s)) << diagnostics();
     expectEndedWithTheRecordingSaved(id);
+}
+
+TEST_F(QuitWhileRecordingEndToEnd, AKilledAppLeavesARecordingThatPlaysUpToItsLastFragment)
+{
+    launchAndRecord();
+    const QString id = *sessionID();
+    // Past two of the file's five-second fragments.
+    ASSERT_TRUE(spinUntil([&] { return realtimeRecord(id).samples >= 12 * 24000; }, 60s)) << diagnostics();
+    const double sentSeconds = double(realtimeRecord(id).samples) / 24000.0;
+    ::kill(pid_t(app.processId()), SIGKILL);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; }, 10s)) << diagnostics();
+
+    const std::optional<Recording> saved = savedRecording(id);
+    ASSERT_TRUE(saved) << "no recording " << id.toStdString();
+    const QString audio = LocalRecordingStore::audioFileURL(*saved).toLocalFile();
+    QString why;
+    const std::optional<RecordingFileProbe> probe = RecordingFileProbe::probe(audio, &why);
+    ASSERT_TRUE(probe) << why.toStdString();
+    EXPECT_EQ(probe->codecName, s("aac"));
+    EXPECT_GE(probe->durationSeconds, 10.0 - 0.5) << "the complete fragments play";
+    EXPECT_LE(probe->durationSeconds, sentSeconds + 1.0);
+
+    // The next start opens with the recording still there.
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    EXPECT_TRUE(savedRecording(id).has_value());
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
+    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
 }
 
 } // namespace
