@@ -1,6 +1,7 @@
-// Quitting the app itself while it records: Ctrl+Q asks first and Cancel keeps the
-// recording; "Stop and Quit", like the desktop's termination request (SIGTERM at log-out),
-// stops the session at the stand-in, saves the recording and ends the app with status 0.
+// Quitting the app itself while it records: Ctrl+Q and the window's close button ask first
+// and Cancel keeps the recording; "Stop and Quit", like the desktop's termination request
+// (SIGTERM at log-out), stops the session at the stand-in, saves the recording and ends the
+// app with status 0. A killed app leaves what it recorded playable up to the last fragment.
 //
 // Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
 // touch the user's own keyring.
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <optional>
 
 using namespace std::chrono_literals;
@@ -84,6 +86,12 @@ protected:
         return LocalRecordingStore::load(id);
     }
 
+    // Whether the quit's question comes up after `from`.
+    [[nodiscard]] bool asksToStopAndQuit(qsizetype from) const
+    {
+        return spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", from) >= 0; });
+    }
+
     [[nodiscard]] bool recording(qsizetype from) const
     {
         const std::optional<Control> stop = control(s("start-stop-recording"), from);
@@ -143,31 +151,22 @@ TEST_F(QuitWhileRecordingEndToEnd, CtrlQAndTheCloseButtonAskFirstCancelKeepsReco
         (void)xdotool({s("key"), s("--clearmodifiers"), s("ctrl+q")});
     };
 
-    qsizetype mark = now();
-    pressCtrlQ();
-    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
-        << diagnostics();
-    ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
-    mark = now();
-    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nnone", mark - 1) >= 0; })) << diagnostics();
-    EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
+    // The window's close button ends the app too, so it asks the same; Cancel keeps recording.
+    const auto pressClose = [&] { EXPECT_TRUE(requestClose(xserver.displayName(), windows.front().first)); };
+    for (const std::function<void()> &quit : {std::function<void()>(pressCtrlQ), std::function<void()>(pressClose)}) {
+        const qsizetype mark = now();
+        quit();
+        ASSERT_TRUE(asksToStopAndQuit(mark)) << diagnostics();
+        ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
+        const qsizetype answered = now();
+        ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nnone", answered - 1) >= 0; })) << diagnostics();
+        EXPECT_EQ(app.state(), QProcess::Running);
+        EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
+    }
 
-    // The window's close button ends the app too, so it asks the same.
-    mark = now();
-    ASSERT_TRUE(requestClose(xserver.displayName(), windows.front().first));
-    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
-        << diagnostics();
-    ASSERT_TRUE(click(s("destructive-cancel"), mark)) << diagnostics();
-    mark = now();
-    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nnone", mark - 1) >= 0; })) << diagnostics();
-    EXPECT_EQ(app.state(), QProcess::Running);
-    EXPECT_FALSE(sessionEnded(id)) << "Cancel keeps recording";
-
-    mark = now();
+    const qsizetype mark = now();
     pressCtrlQ();
-    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", mark) >= 0; }))
-        << diagnostics();
+    ASSERT_TRUE(asksToStopAndQuit(mark)) << diagnostics();
     ASSERT_TRUE(click(s("destructive-confirm"), mark)) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
     expectEndedWithTheRecordingSaved(id);
