@@ -1,0 +1,285 @@
+// The tray icon's menu drawn from the model, per state of the live session, and the routes
+// its commands take through the application's windows.
+
+#include "workbench/MainWindowTestSupport.h"
+
+#include "app/AppSession.h"
+#include "shell/AppWindows.h"
+#include "shell/MenuBarCommands.h"
+#include "shell/MenuBarStatus.h"
+#include "shell/views/MenuBarExtra.h"
+#include "shell/views/MenuBarIcon.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+using namespace MainWindowTest;
+using Kind = MenuBarMenuModel::Item::Kind;
+
+namespace {
+
+// The application's windows as the commands see them, with every call written down.
+class FakeAppWindows final : public AppWindows
+{
+public:
+    std::optional<MainWindow> existingMainWindow() override { return main; }
+    MainWindowRequest::Target showMainWindow() override
+    {
+        calls.append(s("show main window"));
+        return main ? MainWindowRequest::Target::window(main->number) : MainWindowRequest::Target::newWindow({7});
+    }
+    std::optional<int> firstShownWindow(const QSet<int> &numbers) override
+    {
+        for (int number : shown) {
+            if (numbers.contains(number))
+                return number;
+        }
+        return std::nullopt;
+    }
+    void bringToFront(int number) override { calls.append(s("front %1").arg(number)); }
+    bool isCaptionsWindowVisible() override { return captionsVisible; }
+    void openCaptionsWindow() override { calls.append(s("open captions")); }
+    void closeCaptionsWindow() override { calls.append(s("close captions")); }
+    void openSettings() override { calls.append(s("settings")); }
+    void confirmStop(std::function<void()> confirmed) override
+    {
+        calls.append(s("alert"));
+        pendingAlert = std::move(confirmed);
+    }
+    void quit() override { calls.append(s("quit")); }
+
+    std::optional<MainWindow> main;
+    QList<int> shown; // the windows on screen, in window order
+    bool captionsVisible = false;
+    QStringList calls;
+    std::function<void()> pendingAlert;
+};
+
+class MenuBarExtraTest : public WindowTest
+{
+protected:
+    void recording(bool recording, bool paused = false, bool finishing = false)
+    {
+        model().session().isRecording.set(recording);
+        model().session().isTranslationPaused.set(paused);
+        model().session().isFinishingRecording.set(finishing);
+    }
+
+    FakeAppWindows windows;
+};
+
+} // namespace
+
+TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
+{
+    MenuBarStatus status(model());
+    QList<Kind> chosen;
+    MenuBarExtra tray(status, [&](Kind kind) { chosen.append(kind); });
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> arrange;
+        const char *entries; // title [key] (+ enabled, - disabled), separators as "|"
+    };
+    const Case cases[] = {
+        {"idle", [] {},
+         "+Start Recording [Ctrl+R], -Pause [Ctrl+Shift+P], +Show Floating Captions [Ctrl+Alt+F], |, "
+         "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
+        {"recording 65 s",
+         [&] {
+             recording(true);
+             model().session().elapsedMs.set(65'000);
+         },
+         "+Stop Recording · 01:05 [Ctrl+R], +Pause [Ctrl+Shift+P], +Show Floating Captions [Ctrl+Alt+F], |, "
+         "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
+        {"paused, captions window open",
+         [&] {
+             recording(true, true);
+             status.setPanelOpen(true);
+         },
+         "+Stop Recording · 01:05 [Ctrl+R], +Resume [Ctrl+Shift+P], +Hide Floating Captions [Ctrl+Alt+F], |, "
+         "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
+        {"paused and finishing", [&] { recording(true, true, true); },
+         "-Start Recording [Ctrl+R], -Pause [Ctrl+Shift+P], +Hide Floating Captions [Ctrl+Alt+F], |, "
+         "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        QStringList entries;
+        for (const QAction *action : tray.menu().actions()) {
+            if (action->isSeparator()) {
+                entries.append(s("|"));
+                continue;
+            }
+            entries.append(s("%1%2 [%3]")
+                               .arg(action->isEnabled() ? s("+") : s("-"))
+                               .arg(action->text(), action->shortcut().toString(QKeySequence::NativeText)));
+            EXPECT_EQ(action->shortcutContext(), Qt::WidgetShortcut) << "the menu bar owns the keys";
+        }
+        EXPECT_EQ(entries.join(s(", ")), s(c.entries));
+    }
+
+    // Choosing an entry hands its kind to the commands.
+    tray.action(Kind::panel)->trigger();
+    tray.action(Kind::quit)->trigger();
+    EXPECT_EQ(chosen, (QList<Kind>{Kind::panel, Kind::quit}));
+    if (tray.trayIcon()) {
+        EXPECT_EQ(tray.trayIcon()->toolTip(), s("Voxtide, recording"));
+    }
+}
+
+TEST_F(MenuBarExtraTest, TheRecordingIconCarriesTheRedDotInItsTopRightCorner)
+{
+    const QImage idle = MenuBarIcon::image(false).pixmap(QSize(18, 18), 2).toImage();
+    const QImage busy = MenuBarIcon::image(true).pixmap(QSize(18, 18), 2).toImage();
+    ASSERT_EQ(busy.size(), QSize(36, 36));
+    const QColor dot = busy.pixelColor(32, 4);
+    EXPECT_EQ(std::tuple(dot.red(), dot.green(), dot.blue()), std::tuple(229, 72, 77));
+    EXPECT_NE(idle.pixelColor(32, 4), dot);
+}
+
+TEST_F(MenuBarExtraTest, StopRoutesFollowThePreferenceAndWhoIsAsking)
+{
+    using Route = MenuBarCommands::StopRoute;
+    struct Case
+    {
+        const char *name;
+        bool confirms;
+        std::optional<AppWindows::MainWindow> main;
+        QList<int> asking; // registered and shown
+        Route route;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {"no confirmation: stops at once, even under a sheet", false, AppWindows::MainWindow{5, true}, {},
+         {Route::Kind::stopNow, std::nullopt}, ""},
+        {"a window already asks: it comes forward", true, AppWindows::MainWindow{5, false}, {9},
+         {Route::Kind::frontAskingWindow, 9}, "front 9"},
+        {"the main window asks", true, AppWindows::MainWindow{5, false}, {}, {Route::Kind::askInMainWindow, 5},
+         "show main window"},
+        {"the main window shows a sheet: an alert asks", true, AppWindows::MainWindow{5, true}, {},
+         {Route::Kind::askInAlert, std::nullopt}, "alert"},
+        {"no main window: an alert asks", true, std::nullopt, {}, {Route::Kind::askInAlert, std::nullopt}, "alert"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        recording(true);
+        session->preferences().setConfirmsBeforeStopping(c.confirms);
+        for (int number : c.asking)
+            session->setWindowAsksToStop(number, true);
+        windows.main = c.main;
+        windows.shown = c.asking;
+        windows.calls.clear();
+
+        EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), c.route);
+        EXPECT_EQ(windows.calls.join(u','), s(c.calls));
+        if (c.route.kind == Route::Kind::askInMainWindow) {
+            EXPECT_EQ(session->pendingPresentation(),
+                      (MainWindowRequest{MainWindowPresentation::stopRecording(), MainWindowRequest::Target::window(5)}));
+        }
+        if (c.route.kind == Route::Kind::stopNow) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); },
+                5000));
+        }
+        for (int number : c.asking)
+            session->setWindowAsksToStop(number, false);
+    }
+}
+
+TEST_F(MenuBarExtraTest, TheStopAlertStopsOnlyWhatStillRunsAndNothingIsStoppedTwice)
+{
+    session->preferences().setConfirmsBeforeStopping(true);
+    recording(true);
+    EXPECT_EQ(MenuBarCommands(*session, windows).requestStop()->kind, MenuBarCommands::StopRoute::Kind::askInAlert);
+    // The recording was stopped elsewhere while the alert was up.
+    recording(false);
+    windows.pendingAlert();
+    settle();
+    EXPECT_FALSE(model().session().isFinishingRecording.get());
+
+    // Nothing runs, or it is being finished: the stop route does nothing at all.
+    for (const bool finishing : {false, true}) {
+        recording(finishing, false, finishing);
+        windows.calls.clear();
+        EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), std::nullopt);
+        EXPECT_TRUE(windows.calls.isEmpty());
+    }
+}
+
+TEST_F(MenuBarExtraTest, StartRoutesFrontASheetOrAskForTheSignIn)
+{
+    // The main window shows a sheet: it comes forward and nothing starts.
+    windows.main = AppWindows::MainWindow{5, true};
+    EXPECT_EQ(MenuBarCommands(*session, windows).startRecording(), MenuBarCommands::StartRoute::frontMainWindow);
+    EXPECT_EQ(windows.calls.join(u','), s("show main window"));
+    EXPECT_EQ(session->pendingPresentation(), std::nullopt);
+
+    // Signed out, no main window: one is brought up and asked to show the sign-in. (The
+    // test's window is hidden, so that it has no number and leaves the request waiting.)
+    window->hide();
+    settle();
+    windows.main = std::nullopt;
+    windows.calls.clear();
+    EXPECT_EQ(MenuBarCommands(*session, windows).startRecording(), MenuBarCommands::StartRoute::start);
+    EXPECT_EQ(windows.calls.join(u','), s("show main window"));
+    EXPECT_EQ(session->pendingPresentation(),
+              (MainWindowRequest{MainWindowPresentation::signIn(SignInReason::startTranslation),
+                                 MainWindowRequest::Target::newWindow({7})}));
+    EXPECT_FALSE(model().session().isRecording.get());
+}
+
+TEST_F(MenuBarExtraTest, TrayEntriesAndShortcutsActOnTheModelNotOnTheMenuShown)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> act;
+        const char *calls;
+    };
+    windows.main = AppWindows::MainWindow{5, false};
+    const Case cases[] = {
+        {"captions entry, window closed", [&] { MenuBarCommands(*session, windows).perform(Kind::panel); },
+         "open captions"},
+        {"captions entry, window open",
+         [&] {
+             windows.captionsVisible = true;
+             MenuBarCommands(*session, windows).perform(Kind::panel);
+             windows.captionsVisible = false;
+         },
+         "close captions"},
+        {"Open Voxtide", [&] { MenuBarCommands(*session, windows).perform(Kind::open); }, "show main window"},
+        {"Settings…", [&] { MenuBarCommands(*session, windows).perform(Kind::settings); }, "settings"},
+        {"Quit Voxtide", [&] { MenuBarCommands(*session, windows).perform(Kind::quit); }, "quit"},
+        {"the captions shortcut", [&] { MenuBarCommands(*session, windows).perform(ShortcutAction::toggleCaptionsPanel); },
+         "open captions"},
+        {"the recording shortcut while a stop finishes does nothing",
+         [&] {
+             recording(true, false, true);
+             MenuBarCommands(*session, windows).perform(ShortcutAction::toggleRecording);
+         },
+         ""},
+        {"the pause shortcut while nothing records does nothing",
+         [&] {
+             recording(false);
+             MenuBarCommands(*session, windows).perform(ShortcutAction::togglePause);
+         },
+         ""},
+        {"the recording entry reads the model: it started after the menu was drawn, so it stops",
+         [&] {
+             session->preferences().setConfirmsBeforeStopping(true);
+             recording(true);
+             MenuBarCommands(*session, windows).perform(Kind::recording);
+         },
+         "show main window"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        windows.calls.clear();
+        c.act();
+        EXPECT_EQ(windows.calls.join(u','), s(c.calls));
+    }
+}
