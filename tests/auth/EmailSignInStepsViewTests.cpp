@@ -320,6 +320,30 @@ TEST(EmailSignInStepsView, EditKeepsTheAddressAndUseADifferentEmailClearsIt)
     EXPECT_EQ(back.flow.step().kind, Kind::password);
 }
 
+// Arriving on a step puts the keyboard itself (not only the screen's own focus state) in
+// the step's entry, on a window the user is typing into: the entries of a new step are
+// built while the old ones are still on screen.
+TEST(EmailSignInStepsView, ArrivingOnAStepPutsTheKeyboardInItsEntry)
+{
+    const std::pair<Kind, const char *> arrivals[] = {
+        {Kind::create, "email-sign-in-password"},
+        {Kind::code, "email-sign-in-code"},
+        {Kind::name, "email-sign-in-name"},
+    };
+    for (const auto &[kind, entry] : arrivals) {
+        SCOPED_TRACE(entry);
+        Scene scene;
+        scene.window->show();
+        QApplication::setActiveWindow(scene.window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(scene.window.get()));
+        scene.goTo(kind);
+        QApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromUtf8(entry));
+    }
+}
+
 // A refused step shows its error, and once the work ends the step's entry has the focus
 // again.
 TEST(EmailSignInStepsView, AnErrorIsShownAndTheEntryRefocused)

@@ -57,6 +57,12 @@ void EmailSignInFocus::setField(std::optional<EmailSignInField> field)
     Q_EMIT changed(field);
 }
 
+void EmailSignInFocus::reapply()
+{
+    if (m_field)
+        Q_EMIT changed(m_field);
+}
+
 // MARK: - Colours
 
 namespace EmailSignInColors {

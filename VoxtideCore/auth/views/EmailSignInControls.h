@@ -42,6 +42,9 @@ public:
 
     [[nodiscard]] std::optional<EmailSignInField> field() const { return m_field; }
     void setField(std::optional<EmailSignInField> field);
+    // Hands the keyboard to the entry named now once more: one that could not take it when
+    // it was named (disabled while the flow worked) takes it now.
+    void reapply();
 
 Q_SIGNALS:
     void changed(std::optional<EmailSignInField> field);

@@ -117,6 +117,10 @@ EmailSignInSteps::EmailSignInSteps(EmailSignInFlow &flow, Options options, QWidg
     connect(&flow, &EmailSignInFlow::isWorkingChanged, this, [this] {
         refresh();
         restoreFocus();
+        // A step arrives while its flow still works, so its entry was disabled when it was
+        // named; now enabled, it takes the keyboard.
+        if (m_flow && !m_flow->isWorking())
+            m_focus->reapply();
     });
     for (const auto signal : {&EmailSignInFlow::emailChanged, &EmailSignInFlow::passwordChanged,
                               &EmailSignInFlow::codeChanged, &EmailSignInFlow::nameChanged,
