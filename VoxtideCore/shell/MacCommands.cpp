@@ -60,7 +60,8 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
     MenuCommandMenu application{QStringLiteral("Voxtide"), {}};
     if (environment.updates) {
         const MacCommandsEnvironment::UpdateCheck &updates = *environment.updates;
-        application.items.append(command(QStringLiteral("check-for-updates"), QStringLiteral("Check for Updates…"), {},
+        application.items.append(command(QStringLiteral("check-for-updates"), QStringLiteral("Check for Updates…"),
+                                         {},
                                          updates.canCheckForUpdates && updates.canCheckForUpdates(),
                                          orNothing(updates.checkForUpdates)));
         application.items.append(MenuCommand::separator());
@@ -69,8 +70,9 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
                                      QKeySequence(Qt::CTRL | Qt::Key_Q), true, orNothing(environment.quit)));
 
     MenuCommandMenu file{QStringLiteral("File"), {}};
-    file.items.append(command(QStringLiteral("new-note"), QStringLiteral("New Note"), QKeySequence(Qt::CTRL | Qt::Key_N),
-                              when(&Actions::canCreateNote), onFocused(environment, &Actions::newNote)));
+    file.items.append(command(QStringLiteral("new-note"), QStringLiteral("New Note"),
+                              QKeySequence(Qt::CTRL | Qt::Key_N), when(&Actions::canCreateNote),
+                              onFocused(environment, &Actions::newNote)));
 
     MenuCommandMenu edit{QStringLiteral("Edit"), {}};
     edit.items.append(command(QStringLiteral("find-in-captions"), QStringLiteral("Find in Captions"),

@@ -51,8 +51,8 @@ std::optional<MenuBarCommands::StopRoute> MenuBarCommands::requestStop()
     }
     if (main && !main->hasSheet) {
         m_windows.showMainWindow();
-        m_session.setPendingPresentation(
-            MainWindowRequest{MainWindowPresentation::stopRecording(), MainWindowRequest::Target::window(main->number)});
+        m_session.setPendingPresentation(MainWindowRequest{MainWindowPresentation::stopRecording(),
+                                                           MainWindowRequest::Target::window(main->number)});
         return StopRoute{StopRoute::Kind::askInMainWindow, main->number};
     }
     // The model may have gone by the time the alert is answered.

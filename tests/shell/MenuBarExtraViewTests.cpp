@@ -19,7 +19,8 @@ using Kind = MenuBarMenuModel::Item::Kind;
 
 namespace {
 
-// The application's windows as the commands see them, with every call written down.
+// The application's windows as the commands see them, with every call written down. Their
+// numbers are far above those of the test's own windows, which take no request of theirs.
 class FakeAppWindows final : public AppWindows
 {
 public:
@@ -27,7 +28,7 @@ public:
     MainWindowRequest::Target showMainWindow() override
     {
         calls.append(s("show main window"));
-        return main ? MainWindowRequest::Target::window(main->number) : MainWindowRequest::Target::newWindow({7});
+        return main ? MainWindowRequest::Target::window(main->number) : MainWindowRequest::Target::newWindow({90007});
     }
     std::optional<int> firstShownWindow(const QSet<int> &numbers) override
     {
@@ -131,6 +132,26 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
     }
 }
 
+TEST_F(MenuBarExtraTest, ScreenshotOfTheOpenTrayMenu)
+{
+    // The tray's menu belongs to no window: it is drawn in the desktop's own palette.
+    MenuBarStatus status(model());
+    MenuBarExtra tray(status, [](Kind) {});
+    recording(true);
+    model().session().elapsedMs.set(754'000);
+    tray.menu().popup(QPoint(40, 40));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.menu().isVisible(); }, 5000));
+    QTest::qWait(300); // the menu's fade-in
+    QImage image(tray.menu().size() * ScreenshotStage::scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ScreenshotStage::scale);
+    image.fill(Qt::transparent);
+    tray.menu().render(&image);
+    QDir().mkpath(ScreenshotStage::directory());
+    EXPECT_TRUE(image.save(QDir(ScreenshotStage::directory()).filePath(s("tray-menu-recording-light.png"))));
+    EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 12:34"));
+    tray.menu().hide();
+}
+
 TEST_F(MenuBarExtraTest, TheRecordingIconCarriesTheRedDotInItsTopRightCorner)
 {
     const QImage idle = MenuBarIcon::image(false).pixmap(QSize(18, 18), 2).toImage();
@@ -154,13 +175,13 @@ TEST_F(MenuBarExtraTest, StopRoutesFollowThePreferenceAndWhoIsAsking)
         const char *calls;
     };
     const Case cases[] = {
-        {"no confirmation: stops at once, even under a sheet", false, AppWindows::MainWindow{5, true}, {},
+        {"no confirmation: stops at once, even under a sheet", false, AppWindows::MainWindow{90005, true}, {},
          {Route::Kind::stopNow, std::nullopt}, ""},
-        {"a window already asks: it comes forward", true, AppWindows::MainWindow{5, false}, {9},
-         {Route::Kind::frontAskingWindow, 9}, "front 9"},
-        {"the main window asks", true, AppWindows::MainWindow{5, false}, {}, {Route::Kind::askInMainWindow, 5},
+        {"a window already asks: it comes forward", true, AppWindows::MainWindow{90005, false}, {90009},
+         {Route::Kind::frontAskingWindow, 90009}, "front 90009"},
+        {"the main window asks", true, AppWindows::MainWindow{90005, false}, {}, {Route::Kind::askInMainWindow, 90005},
          "show main window"},
-        {"the main window shows a sheet: an alert asks", true, AppWindows::MainWindow{5, true}, {},
+        {"the main window shows a sheet: an alert asks", true, AppWindows::MainWindow{90005, true}, {},
          {Route::Kind::askInAlert, std::nullopt}, "alert"},
         {"no main window: an alert asks", true, std::nullopt, {}, {Route::Kind::askInAlert, std::nullopt}, "alert"},
     };
@@ -177,8 +198,8 @@ TEST_F(MenuBarExtraTest, StopRoutesFollowThePreferenceAndWhoIsAsking)
         EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), c.route);
         EXPECT_EQ(windows.calls.join(u','), s(c.calls));
         if (c.route.kind == Route::Kind::askInMainWindow) {
-            EXPECT_EQ(session->pendingPresentation(),
-                      (MainWindowRequest{MainWindowPresentation::stopRecording(), MainWindowRequest::Target::window(5)}));
+            EXPECT_EQ(session->pendingPresentation(), (MainWindowRequest{MainWindowPresentation::stopRecording(),
+                                                                         MainWindowRequest::Target::window(90005)}));
         }
         if (c.route.kind == Route::Kind::stopNow) {
             EXPECT_TRUE(QTest::qWaitFor(
@@ -213,7 +234,7 @@ TEST_F(MenuBarExtraTest, TheStopAlertStopsOnlyWhatStillRunsAndNothingIsStoppedTw
 TEST_F(MenuBarExtraTest, StartRoutesFrontASheetOrAskForTheSignIn)
 {
     // The main window shows a sheet: it comes forward and nothing starts.
-    windows.main = AppWindows::MainWindow{5, true};
+    windows.main = AppWindows::MainWindow{90005, true};
     EXPECT_EQ(MenuBarCommands(*session, windows).startRecording(), MenuBarCommands::StartRoute::frontMainWindow);
     EXPECT_EQ(windows.calls.join(u','), s("show main window"));
     EXPECT_EQ(session->pendingPresentation(), std::nullopt);
@@ -228,7 +249,7 @@ TEST_F(MenuBarExtraTest, StartRoutesFrontASheetOrAskForTheSignIn)
     EXPECT_EQ(windows.calls.join(u','), s("show main window"));
     EXPECT_EQ(session->pendingPresentation(),
               (MainWindowRequest{MainWindowPresentation::signIn(SignInReason::startTranslation),
-                                 MainWindowRequest::Target::newWindow({7})}));
+                                 MainWindowRequest::Target::newWindow({90007})}));
     EXPECT_FALSE(model().session().isRecording.get());
 }
 
@@ -240,7 +261,7 @@ TEST_F(MenuBarExtraTest, TrayEntriesAndShortcutsActOnTheModelNotOnTheMenuShown)
         std::function<void()> act;
         const char *calls;
     };
-    windows.main = AppWindows::MainWindow{5, false};
+    windows.main = AppWindows::MainWindow{90005, false};
     const Case cases[] = {
         {"captions entry, window closed", [&] { MenuBarCommands(*session, windows).perform(Kind::panel); },
          "open captions"},

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 
 
 using namespace MainWindowTest;
@@ -322,4 +323,40 @@ TEST_F(MenuCommands, AnItemChosenAfterItsWindowLostTheFocusDoesNothing)
     start.trigger();
     settle();
     EXPECT_EQ(window->signInSheet(), nullptr);
+}
+
+TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
+{
+    model().session().isRecording.set(true);
+    settle();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        desktop.setAppearance(appearance);
+        settle();
+        QMenuBar *bar = window->menuBar();
+        QAction *recordingMenu = bar->actions().at(4);
+        ASSERT_EQ(recordingMenu->text(), s("Recording"));
+        bar->setActiveAction(recordingMenu);
+        QMenu *menu = recordingMenu->menu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
+        QTest::qWait(300); // the menu's fade-in
+        EXPECT_EQ(menu->palette().color(QPalette::Window), window->palette().color(QPalette::Window))
+            << "the open menu is drawn in the window's appearance";
+
+        // The window with the open menu over it, where the window system places it.
+        const QRect area = QRect(QPoint(0, 0), QSize(620, 260));
+        QImage image(area.size() * ScreenshotStage::scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(Qt::transparent);
+        window->render(&image, QPoint(), QRegion(area));
+        QPainter painter(&image);
+        menu->render(&painter, window->mapFromGlobal(menu->pos()));
+        painter.end();
+        QDir().mkpath(ScreenshotStage::directory());
+        EXPECT_TRUE(image.save(QDir(ScreenshotStage::directory())
+                                   .filePath(appearance == Appearance::dark ? s("menu-bar-recording-dark.png")
+                                                                            : s("menu-bar-recording-light.png"))));
+        menu->hide();
+        settle();
+    }
 }

@@ -29,7 +29,9 @@ QPixmap draw(bool isRecording)
         const StyleColor red = WorkbenchStyle::recordingRed();
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(float(red.red), float(red.green), float(red.blue), float(red.alpha)));
-        painter.drawEllipse(QRectF(MenuBarIcon::side - MenuBarIcon::dotSide, 0, MenuBarIcon::dotSide, MenuBarIcon::dotSide));
+        // Flush with the top-right corner.
+        constexpr int dot = MenuBarIcon::dotSide;
+        painter.drawEllipse(QRectF(MenuBarIcon::side - dot, 0, dot, dot));
     }
     return pixmap;
 }

@@ -47,8 +47,13 @@ void MenuCommandRenderer::render(QMenuBar &bar, const QList<MenuCommandMenu> &me
             menu->deleteLater();
         bar.clear();
         existing.clear();
-        for (const MenuCommandMenu &menu : menus)
-            existing.append(bar.addMenu(menu.title));
+        for (const MenuCommandMenu &menu : menus) {
+            QMenu *added = bar.addMenu(menu.title);
+            // A menu is a window of its own: without this it would keep the application's
+            // palette when the window is drawn dark.
+            added->setAttribute(Qt::WA_WindowPropagation);
+            existing.append(added);
+        }
     }
     for (qsizetype i = 0; i < menus.size(); ++i)
         render(*existing[i], menus[i].items);
