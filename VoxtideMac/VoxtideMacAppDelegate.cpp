@@ -10,6 +10,7 @@
 #include "auth/KeychainTokenStore.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "auth/SystemBrowserAuthenticationSession.h"
+#include "captions/views/CaptionsPanel.h"
 #include "settings/AppPreferences.h"
 #include "settings/AppearanceChoice.h"
 #include "workbench/views/ViewEnvironment.h"
@@ -96,7 +97,8 @@ VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *p
 
 VoxtideMacAppDelegate::~VoxtideMacAppDelegate()
 {
-    // The window reads the session and the appearance to its end.
+    // The windows read the session and the appearance to their end.
+    m_captionsPanel.reset();
     delete m_mainWindow.data();
 }
 
@@ -146,6 +148,8 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
         tracksWindowOnScreen(*window, window->environment());
+        window->setCaptionsPanelToggle([this](WorkbenchView &) { toggleCaptionsPanel(); });
+        window->setCaptionsPanelOpen(m_captionsPanel && m_captionsPanel->isVisible());
         m_menus->install(*window);
         window->installEventFilter(new QuitOnClose(*m_quit, window));
         followAppearanceSetting(*window);
@@ -162,4 +166,27 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+void VoxtideMacAppDelegate::toggleCaptionsPanel()
+{
+    if (!m_captionsPanel) {
+        m_captionsPanel = std::make_unique<CaptionsPanel>(*m_session, m_appearance);
+        // A signed-out start from the captions asks the main window for the sign-in: the
+        // request names the window brought up, which takes it once it knows its number.
+        m_captionsPanel->setMainWindowOpener([this] {
+            bringUpMainWindow();
+            return MainWindowRequest::Target::window(static_cast<int>(m_mainWindow->winId()));
+        });
+        connect(m_captionsPanel.get(), &CaptionsPanel::openChanged, this, [this](bool open) {
+            if (m_mainWindow)
+                m_mainWindow->setCaptionsPanelOpen(open);
+        });
+    }
+    if (m_captionsPanel->isVisible()) {
+        m_captionsPanel->closePanel();
+    } else {
+        m_captionsPanel->show();
+        m_captionsPanel->raise();
+    }
 }

@@ -11,6 +11,7 @@
 
 class AppMenus;
 class AppSession;
+class CaptionsPanel;
 class CallbackURLInbox;
 class QuitWhileRecording;
 class WorkbenchView;
@@ -60,6 +61,9 @@ Q_SIGNALS:
     void mainWindowCreated(WorkbenchView *window);
 
 private:
+    // Opens the floating captions window, or closes it when it is open; a recording keeps
+    // running either way.
+    void toggleCaptionsPanel();
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
     void followAppearanceSetting(WorkbenchView &window);
 
@@ -72,4 +76,7 @@ private:
     std::unique_ptr<AppMenus> m_menus;
     // Deleted when it closes, and by the destructor if still open.
     QPointer<WorkbenchView> m_mainWindow;
+    // The floating captions window, made the first time it is opened; hidden when closed.
+    // Goes before the session it reads.
+    std::unique_ptr<CaptionsPanel> m_captionsPanel;
 };

@@ -127,8 +127,10 @@ void CaptionsPanel::connectSources()
              &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
         connect(area, &WorkbenchStateArea::changed, this, &CaptionsPanel::scheduleRefresh);
     connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
-        if (CaptionStyle::dependsOn(key) || key == PreferenceKey::captionsPanelOpacity
-            || key == PreferenceKey::captionsPanelOnAllSpaces)
+        if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
+            && isVisible())
+            configureWindow();
+        if (CaptionStyle::dependsOn(key))
             scheduleRefresh();
     });
     connect(m_environment, &ViewEnvironment::changed, this, &CaptionsPanel::scheduleRefresh);
@@ -219,6 +221,8 @@ void CaptionsPanel::togglePause()
 void CaptionsPanel::togglePin()
 {
     m_isPinned = !m_isPinned;
+    if (isVisible())
+        configureWindow();
     refresh();
 }
 
@@ -291,23 +295,29 @@ void CaptionsPanel::errorAlertFinished(int result)
     m_monitor->setPresentation(std::nullopt);
 }
 
+void CaptionsPanel::setVisible(bool visible)
+{
+    // Every opening starts pinned, with its level set before the window is mapped.
+    if (visible && !isVisible()) {
+        m_isPinned = true;
+        configureWindow();
+    }
+    QWidget::setVisible(visible);
+}
+
 void CaptionsPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Every opening starts pinned.
-    m_isPinned = true;
     if (!m_isWindowConfigured) {
         m_isWindowConfigured = true;
-        configureWindow();
         m_frameKeeper->attach(*this);
     } else {
-        configureWindow();
         m_frameKeeper->restoreFrame();
     }
     qApp->installEventFilter(this);
     m_monitor->start();
     m_pairsReader.reset();
-    refresh();
+    scheduleRefresh();
     Q_EMIT openChanged(true);
 }
 
@@ -370,8 +380,6 @@ void CaptionsPanel::refresh()
     if (m_wasRecording && !isRecording)
         setStopConfirmationPresented(false); // the recording ended another way
     m_wasRecording = isRecording;
-    if (m_isWindowConfigured && isVisible())
-        configureWindow();
 
     CaptionsPanelState state;
     state.phase = phase();

@@ -92,6 +92,9 @@ public:
     // Runs a pending update now.
     void refreshNow();
 
+    // Every opening starts pinned: the level is set before the window is mapped.
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     // The window was shown or hidden.
     void openChanged(bool open);

@@ -23,8 +23,8 @@ void configure(QWidget &window, const Settings &settings)
 {
     const Qt::WindowFlags flags = windowFlags(settings.isPinned);
     if (window.windowFlags() != flags) {
-        // QWidget::setWindowFlags() would hide a shown window; the native window takes
-        // the new level in place.
+        // QWidget::setWindowFlags() would hide a shown window and make a new native one; the
+        // native window takes the new level in place (a shown one asks the window manager).
         if (QWindow *handle = window.windowHandle()) {
             window.overrideWindowFlags(flags);
             handle->setFlags(flags);

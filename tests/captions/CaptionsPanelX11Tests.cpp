@@ -1,0 +1,136 @@
+// What the floating captions window asks of a real X server: read back through xcb from the
+// server itself. The test runs this binary again on a private Xvfb with the xcb platform,
+// where the window test proper runs; without Xvfb it is skipped.
+#include "workbench/MainWindowTestSupport.h"
+
+#include "audio/PrivateXServer.h"
+#include "captions/views/CaptionsPanel.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+
+using namespace MainWindowTest;
+
+namespace {
+
+constexpr char childVariable[] = "VOXTIDE_CAPTIONS_PANEL_X11_CHILD";
+
+// The window's properties as the X server holds them.
+class XProperties
+{
+public:
+    XProperties()
+        : m_connection(xcb_connect(nullptr, nullptr))
+    {
+    }
+    ~XProperties() { xcb_disconnect(m_connection); }
+    XProperties(const XProperties &) = delete;
+    XProperties &operator=(const XProperties &) = delete;
+
+    [[nodiscard]] bool isConnected() const { return !xcb_connection_has_error(m_connection); }
+
+    [[nodiscard]] xcb_atom_t atom(const char *name) const
+    {
+        const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&free)> reply(
+            xcb_intern_atom_reply(m_connection, xcb_intern_atom(m_connection, 0, uint16_t(qstrlen(name)), name),
+                                  nullptr),
+            &free);
+        return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The atoms listed in an ATOM[] property.
+    [[nodiscard]] QList<xcb_atom_t> atoms(xcb_window_t window, const char *property) const
+    {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_ATOM, 0, 64),
+                                   nullptr),
+            &free);
+        QList<xcb_atom_t> found;
+        if (!reply)
+            return found;
+        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+        for (int n = 0; n < xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t)); ++n)
+            found.append(values[n]);
+        return found;
+    }
+
+    [[nodiscard]] QSize size(xcb_window_t window) const
+    {
+        const std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> reply(
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr), &free);
+        return reply ? QSize(reply->width, reply->height) : QSize();
+    }
+
+private:
+    xcb_connection_t *m_connection;
+};
+
+class CaptionsPanelOnX11 : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsSet(childVariable))
+            GTEST_SKIP() << "runs on the private X server of CaptionsPanelX11.KeepsTheWindowAboveTheMainWindow";
+        WindowTest::SetUp();
+    }
+};
+
+} // namespace
+
+TEST(CaptionsPanelX11, KeepsTheWindowAboveTheMainWindow)
+{
+    if (qEnvironmentVariableIsSet(childVariable))
+        GTEST_SKIP() << "the run on the private X server";
+    if (!PrivateXServer::isAvailable())
+        GTEST_SKIP() << "no Xvfb";
+    PrivateXServer server;
+    ASSERT_TRUE(server.start());
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(childVariable), s("1"));
+    environment.insert(s("DISPLAY"), QString::fromLatin1(server.displayName()));
+    environment.insert(s("QT_QPA_PLATFORM"), s("xcb"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {s("--gtest_filter=CaptionsPanelOnX11.*")});
+    ASSERT_TRUE(child.waitForFinished(100000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+TEST_F(CaptionsPanelOnX11, IsAUtilityWindowKeptAboveOthersAt520By180)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), s("xcb"));
+    XProperties x;
+    ASSERT_TRUE(x.isConnected());
+
+    CaptionsPanel panel(*session, desktop);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 10000));
+    settle();
+    const auto id = xcb_window_t(panel.winId());
+
+    EXPECT_EQ(x.size(id), QSize(520, 180));
+    EXPECT_TRUE(x.atoms(id, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")));
+    EXPECT_TRUE(x.atoms(id, "_NET_WM_WINDOW_TYPE").contains(x.atom("_NET_WM_WINDOW_TYPE_UTILITY")));
+    const auto mainWindow = xcb_window_t(window->winId());
+    EXPECT_FALSE(x.atoms(mainWindow, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")))
+        << "only the captions stay on top";
+
+    // Closed and opened again, it is kept above again.
+    panel.hide();
+    settle();
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 10000));
+    settle();
+    EXPECT_TRUE(x.atoms(xcb_window_t(panel.winId()), "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")));
+}
