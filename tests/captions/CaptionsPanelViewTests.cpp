@@ -1,7 +1,5 @@
-#include "workbench/MainWindowTestSupport.h"
+#include "LiveCaptionsTestSupport.h"
 
-#include "auth/AuthManagerTestSupport.h"
-#include "auth/TokenResponse.h"
 #include "captions/CaptionsPanelErrorMonitor.h"
 #include "captions/views/CaptionStageModel.h"
 #include "captions/views/CaptionStageView.h"
@@ -15,34 +13,19 @@
 #include "shell/views/FinishingIndicator.h"
 #include "shell/views/StopRecordingConfirmation.h"
 #include "standin/StandInAnswer.h"
-#include "support/StandInBackend.h"
 #include "workbench/views/WorkbenchButton.h"
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QScreen>
 
 #include <cmath>
 
 using namespace MainWindowTest;
+using namespace LiveCaptionsTest;
 
 namespace {
 
 using L = LanguageCode;
-
-TranscriptSegment segment(const QString &id, L language, const QString &text, qint64 startMs,
-                          std::optional<L> target = std::nullopt)
-{
-    TranscriptSegment made;
-    made.id = id;
-    made.language = language;
-    made.text = text;
-    made.startMs = startMs;
-    made.endMs = startMs + 2400;
-    made.isFinal = true;
-    made.targetLanguage = target;
-    return made;
-}
 
 // A lecture heard in English and read in Spanish; each translation names its line.
 std::vector<TranscriptSegment> lecture(int lines)
@@ -81,12 +64,12 @@ QStringList visibleTexts(const QWidget &root)
     return texts;
 }
 
-class CaptionsPanelTest : public WindowTest
+class CaptionsPanelTest : public LiveCaptionsWindowTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        LiveCaptionsWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         model().capture().sourceLanguage.set(L::english);
@@ -106,36 +89,7 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        WindowTest::TearDown();
-    }
-
-    void signIn()
-    {
-        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-        SessionAPIClient client = model().apiClient();
-        client.baseURL = backend.apiBaseURL();
-        model().setAPIClient(client);
-        session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
-                                           std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
-        settle();
-    }
-
-    void setPhase(LiveSessionPhase phase)
-    {
-        WorkbenchSessionState &live = model().session();
-        live.isRecording.set(phase != LiveSessionPhase::idle);
-        live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
-        live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
-        live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
-        settle();
-    }
-
-    void setTranscript(std::vector<TranscriptSegment> segments)
-    {
-        model().captions().transcriptSegments.modify(
-            [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
-        settle();
+        LiveCaptionsWindowTest::TearDown();
     }
 
     [[nodiscard]] CaptionsPanelContent &card() const { return panel->content(); }
@@ -165,8 +119,6 @@ protected:
         return image;
     }
 
-    StandInBackend backend;
-    QString token;
     std::unique_ptr<CaptionsPanel> panel;
     int mainWindowOpenings = 0;
     QList<QUrl> openedURLs;

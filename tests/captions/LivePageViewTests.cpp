@@ -1,4 +1,4 @@
-#include "workbench/MainWindowTestSupport.h"
+#include "LiveCaptionsTestSupport.h"
 
 #include "auth/AccountRestriction.h"
 #include "auth/AuthManagerTestSupport.h"
@@ -28,6 +28,7 @@
 #include <QVariantAnimation>
 
 using namespace MainWindowTest;
+using namespace LiveCaptionsTest;
 
 namespace {
 
@@ -41,20 +42,6 @@ bool isWhite(const QColor &color)
 bool isBlack(const QColor &color)
 {
     return color.red() < 10 && color.green() < 10 && color.blue() < 10;
-}
-
-TranscriptSegment segment(const QString &id, L language, const QString &text, qint64 startMs,
-                          std::optional<L> target = std::nullopt)
-{
-    TranscriptSegment made;
-    made.id = id;
-    made.language = language;
-    made.text = text;
-    made.startMs = startMs;
-    made.endMs = startMs + 2400;
-    made.isFinal = true;
-    made.targetLanguage = target;
-    return made;
 }
 
 // A lecture heard in English and read in Mandarin: each line and its translation, which
@@ -80,12 +67,12 @@ const std::vector<std::pair<const char *, const char *>> proteinLecture{
     {"Misfolded proteins can clump together and damage cells.", "错误折叠的蛋白质会聚集在一起并损伤细胞。"},
 };
 
-class LivePageTest : public WindowTest
+class LivePageTest : public LiveCaptionsWindowTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        LiveCaptionsWindowTest::SetUp();
         if (HasFatalFailure())
             return;
         page = qobject_cast<LivePage *>(window->livePage());
@@ -94,19 +81,6 @@ protected:
         ASSERT_NE(findBar, nullptr);
         model().capture().sourceLanguage.set(L::english);
         model().capture().selectedOutput.set(L::mandarin);
-        settle();
-    }
-
-    // Signs in with a token the stand-in back end accepts; the model's requests go there.
-    void signIn()
-    {
-        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-        SessionAPIClient client = model().apiClient();
-        client.baseURL = backend.apiBaseURL();
-        model().setAPIClient(client);
-        session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
-                                           std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
         settle();
     }
 
@@ -120,23 +94,6 @@ protected:
         settle();
     }
 
-    void setPhase(LiveSessionPhase phase)
-    {
-        WorkbenchSessionState &live = model().session();
-        live.isRecording.set(phase != LiveSessionPhase::idle);
-        live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
-        live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
-        live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
-        settle();
-    }
-
-    void setTranscript(std::vector<TranscriptSegment> segments)
-    {
-        model().captions().transcriptSegments.modify(
-            [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
-        settle();
-    }
-
     void typeInFind(const QString &query)
     {
         Q_EMIT findBar->queryEdited(query);
@@ -145,8 +102,6 @@ protected:
 
     [[nodiscard]] IdleStage &idle() const { return *page->idleStage(); }
 
-    StandInBackend backend;
-    QString token;
     LivePage *page = nullptr;
     CaptionFindBar *findBar = nullptr;
 };
