@@ -186,6 +186,15 @@ protected:
     {
         (void)xdotool({s("type"), s("--clearmodifiers"), s("--delay"), s("40"), text});
     }
+    // Waits until the control is on the sheet (from `from` on) and enabled.
+    [[nodiscard]] bool enabled(const QString &id, qsizetype from) const
+    {
+        return spinUntil([&] {
+            const std::optional<Control> found = control(id, from);
+            return found && found->enabled;
+        });
+    }
+
     // Return in the focused entry starts its step's operation, as the step's primary button does.
     void pressReturn() const { (void)xdotool({s("key"), s("--clearmodifiers"), s("Return")}); }
 
@@ -313,11 +322,12 @@ TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)
     qsizetype mark = now();
     ASSERT_TRUE(click(s("email-sign-in-continue"), *step)) << diagnostics();
 
-    // A new address: a password is made, meeting the checklist. Return in a step's entry
-    // starts the step, as its primary button does.
+    // A new address: a password is made, meeting the checklist. Each step's entry has the
+    // keyboard once the step is ready; Return in it starts the step, as its primary button
+    // does.
     step = waitForSheet(s("Create a password"), mark);
     ASSERT_TRUE(step) << diagnostics();
-    ASSERT_TRUE(click(s("email-sign-in-password"), *step)) << diagnostics();
+    ASSERT_TRUE(enabled(s("email-sign-in-password"), *step)) << diagnostics();
     type(s("Lecture-Notes-2026"));
     shoot("3-create");
     mark = now();
@@ -329,7 +339,7 @@ TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)
     std::optional<QString> code;
     ASSERT_TRUE(spinUntil([&] { return (code = StandInLogTap::codeFor(address)).has_value(); }))
         << "no code in the stand-in's log";
-    ASSERT_TRUE(click(s("email-sign-in-code"), *step)) << diagnostics();
+    ASSERT_TRUE(enabled(s("email-sign-in-code"), *step)) << diagnostics();
     type(*code);
     shoot("4-code");
     mark = now();
@@ -339,7 +349,7 @@ TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)
     step = waitForSheet(s("What should we call you?"), mark);
     ASSERT_TRUE(step) << diagnostics();
     EXPECT_FALSE(recording(mark)) << "the session waits for the name" << diagnostics();
-    ASSERT_TRUE(click(s("email-sign-in-name"), *step)) << diagnostics();
+    ASSERT_TRUE(enabled(s("email-sign-in-name"), *step)) << diagnostics();
     type(name);
     shoot("5-name");
     mark = now();
