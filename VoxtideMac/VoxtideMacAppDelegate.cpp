@@ -183,10 +183,8 @@ void VoxtideMacAppDelegate::toggleCaptionsPanel()
                 m_mainWindow->setCaptionsPanelOpen(open);
         });
     }
-    if (m_captionsPanel->isVisible()) {
+    if (m_captionsPanel->isVisible())
         m_captionsPanel->closePanel();
-    } else {
-        m_captionsPanel->show();
-        m_captionsPanel->raise();
-    }
+    else
+        m_captionsPanel->openWithFocusHandBack();
 }

@@ -412,3 +412,45 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
     window->show();
     settle();
 }
+
+TEST_F(CaptionsPanelTest, OpenedFromTheMainWindowItGivesTheKeyboardBackWithinTwoSeconds)
+{
+    using Clock = CaptionsPanel::Clock;
+    const Clock::time_point opened = Clock::now();
+    QWidget settings;
+    const struct
+    {
+        const char *name;
+        QWidget *remembered;
+        std::optional<Clock::time_point> openedAt;
+        Clock::time_point now;
+        bool refocuses;
+    } cases[] = {
+        {"the main window, at once", window.get(), opened, opened, true},
+        {"the main window, after two seconds", window.get(), opened, opened + std::chrono::milliseconds(2000), true},
+        {"the main window, later", window.get(), opened, opened + std::chrono::milliseconds(2001), false},
+        {"another kind of window", &settings, opened, opened, false},
+        {"the panel itself", panel.get(), opened, opened, false},
+        {"no window", nullptr, opened, opened, false},
+        {"not opened this way", window.get(), std::nullopt, opened, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CaptionsPanel::mainWindowToRefocus(c.remembered, panel.get(), c.openedAt, c.now) != nullptr,
+                  c.refocuses)
+            << c.name;
+
+    panel->hide();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+    panel->openWithFocusHandBack();
+    panel->activateWindow();
+    settle();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000));
+
+    // Used once: the panel keeps the keyboard when it takes it again.
+    panel->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel.get(); }, 5000));
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), panel.get());
+}

@@ -13,6 +13,7 @@
 #include "workbench/WorkbenchBannerContent.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/views/ViewEnvironment.h"
+#include "workbench/views/WorkbenchView.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -229,6 +230,42 @@ void CaptionsPanel::togglePin()
 void CaptionsPanel::closePanel()
 {
     hide();
+}
+
+void CaptionsPanel::openWithFocusHandBack()
+{
+    m_rememberedKeyWindow = QApplication::activeWindow();
+    m_openedAt = Clock::now();
+    show();
+    raise();
+    if (isActiveWindow())
+        handBackFocus();
+}
+
+QWidget *CaptionsPanel::mainWindowToRefocus(QWidget *remembered, const QWidget *panel,
+                                            std::optional<Clock::time_point> openedAt, Clock::time_point now)
+{
+    if (!openedAt || now - *openedAt > focusHandBackWindow)
+        return nullptr;
+    if (!remembered || remembered == panel || !qobject_cast<WorkbenchView *>(remembered))
+        return nullptr;
+    return remembered;
+}
+
+void CaptionsPanel::handBackFocus()
+{
+    QWidget *window = mainWindowToRefocus(m_rememberedKeyWindow, this, m_openedAt, Clock::now());
+    m_rememberedKeyWindow.clear();
+    m_openedAt.reset();
+    if (window && window->isVisible())
+        window->activateWindow();
+}
+
+bool CaptionsPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_openedAt)
+        handBackFocus();
+    return QWidget::event(event);
 }
 
 void CaptionsPanel::setStopConfirmationPresented(bool presented)

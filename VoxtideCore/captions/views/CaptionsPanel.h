@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -74,6 +75,18 @@ public:
     void togglePin();
     // Hides the window; a recording keeps running.
     void closePanel();
+    // Shows the window and, when it takes the keyboard within `focusHandBackWindow` of
+    // this call, gives the keyboard back to the main window that had it: opening the
+    // captions from the main window leaves the user typing there.
+    void openWithFocusHandBack();
+
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::milliseconds focusHandBackWindow{2000};
+    // The main window to make active again as the panel becomes active at `now`: the one
+    // remembered at the opening, when it is a main window other than the panel and the
+    // opening was at most two seconds ago; otherwise none.
+    [[nodiscard]] static QWidget *mainWindowToRefocus(QWidget *remembered, const QWidget *panel,
+                                                      std::optional<Clock::time_point> openedAt, Clock::time_point now);
 
     [[nodiscard]] bool isPinnedWish() const { return m_isPinned; }
     [[nodiscard]] bool isWindowConfigured() const { return m_isWindowConfigured; }
@@ -101,6 +114,7 @@ Q_SIGNALS:
     void commandActionsChanged();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -113,6 +127,8 @@ private:
     void setStopConfirmationPresented(bool presented);
     void refreshErrorAlert();
     void errorAlertFinished(int result);
+    // Consumes the focus hand-back of the last opening, whatever it decides.
+    void handBackFocus();
     // Whether the window asks "Stop the recording?" now, in the session's registry.
     void registerStopQuestion(bool asking);
 
@@ -132,6 +148,9 @@ private:
     QPointer<StopRecordingConfirmation> m_stopConfirmation;
     QPointer<CaptionsPanelErrorAlert> m_errorAlert;
     bool m_wasRecording = false;
+    // The focus hand-back of the last openWithFocusHandBack(), used at most once.
+    QPointer<QWidget> m_rememberedKeyWindow;
+    std::optional<Clock::time_point> m_openedAt;
 
     CaptionPairsReader m_pairsReader;
     CaptionsPanelState m_shownState;
