@@ -13,6 +13,7 @@
 #include <xcb/xcb.h>
 
 #include <memory>
+#include <optional>
 
 using namespace MainWindowTest;
 
@@ -41,6 +42,19 @@ public:
                                   nullptr),
             &free);
         return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The first number of a CARDINAL property; none without one.
+    [[nodiscard]] std::optional<quint32> cardinal(xcb_window_t window, const char *property) const
+    {
+        const std::unique_ptr<xcb_get_property_reply_t, decltype(&free)> reply(
+            xcb_get_property_reply(
+                m_connection, xcb_get_property(m_connection, 0, window, atom(property), XCB_ATOM_CARDINAL, 0, 1),
+                nullptr),
+            &free);
+        if (!reply || xcb_get_property_value_length(reply.get()) < int(sizeof(quint32)))
+            return std::nullopt;
+        return *static_cast<const quint32 *>(xcb_get_property_value(reply.get()));
     }
 
     // The atoms listed in an ATOM[] property.
@@ -122,15 +136,19 @@ TEST_F(CaptionsPanelOnX11, IsAUtilityWindowKeptAboveOthersAt520By180)
     EXPECT_EQ(x.size(id), QSize(520, 180));
     EXPECT_TRUE(x.atoms(id, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")));
     EXPECT_TRUE(x.atoms(id, "_NET_WM_WINDOW_TYPE").contains(x.atom("_NET_WM_WINDOW_TYPE_UTILITY")));
+    EXPECT_EQ(x.cardinal(id, "_NET_WM_DESKTOP"), std::optional<quint32>(0xFFFFFFFF)) << "on every desktop";
     const auto mainWindow = xcb_window_t(window->winId());
     EXPECT_FALSE(x.atoms(mainWindow, "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")))
         << "only the captions stay on top";
 
-    // Closed and opened again, it is kept above again.
+    // Closed and opened again, it is kept above again; with all desktops turned off it
+    // stays on the desktop where it opens.
     panel.hide();
     settle();
+    session->preferences().setCaptionsPanelOnAllSpaces(false);
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 10000));
     settle();
     EXPECT_TRUE(x.atoms(xcb_window_t(panel.winId()), "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")));
+    EXPECT_EQ(x.cardinal(xcb_window_t(panel.winId()), "_NET_WM_DESKTOP"), std::nullopt);
 }

@@ -1,6 +1,7 @@
 #include "captions/views/FloatingWindowConfigurator.h"
 
 #include "app/views/WindowOnScreenReader.h"
+#include "captions/views/AllDesktopsHint.h"
 #include "workbench/views/WorkbenchView.h"
 
 #include <QScreen>
@@ -32,6 +33,7 @@ void configure(QWidget &window, const Settings &settings)
             window.setWindowFlags(flags);
         }
     }
+    setOnAllDesktops(window, settings.onAllSpaces);
     window.setWindowOpacity(settings.opacity);
     window.setObjectName(QString::fromLatin1(captionsWindowName));
 

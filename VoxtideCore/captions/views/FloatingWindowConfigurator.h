@@ -13,7 +13,7 @@ namespace FloatingWindowConfigurator {
 struct Settings
 {
     bool isPinned = true;
-    bool onAllSpaces = true; // no desktop-wide counterpart here: kept for the settings' sake
+    bool onAllSpaces = true; // on every virtual desktop
     double opacity = 1.0;    // 0.5 … 1.0
 
     friend bool operator==(const Settings &, const Settings &) = default;
@@ -22,8 +22,9 @@ struct Settings
 // The window flags of the captions window for `isPinned`.
 [[nodiscard]] Qt::WindowFlags windowFlags(bool isPinned);
 
-// Applies the level, the transparency and the largest size (the screen's available width
-// and half its height) to the top-level `window`, shown or not, without hiding it.
+// Applies the level, the virtual desktops, the transparency and the largest size (the
+// screen's available width and half its height) to the top-level `window`, shown or not,
+// without hiding it.
 void configure(QWidget &window, const Settings &settings);
 
 } // namespace FloatingWindowConfigurator
