@@ -5,6 +5,7 @@
 #include "support/RunCoro.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
@@ -146,6 +147,15 @@ bool Test::terminate()
 KeychainTokenStore Test::tokenStore()
 {
     return KeychainTokenStore(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
+}
+
+bool Test::storeSignedInSession()
+{
+    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QString token = backend.acceptToken(
+        s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
+    return runCoro(tokenStore().save(
+        StoredAuthSession{token, s("refresh-e2e"), expiry, AccountIdentity::make(s("Ada"), s("ada@example.test"))}));
 }
 
 qsizetype Test::now() const

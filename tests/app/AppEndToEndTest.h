@@ -89,6 +89,9 @@ protected:
     [[nodiscard]] bool terminate();
 
     [[nodiscard]] static KeychainTokenStore tokenStore();
+    // Keeps in the keyring a session Ada signed in to earlier, good for another hour, whose
+    // token the stand-in accepts; false when the keyring refused it.
+    [[nodiscard]] bool storeSignedInSession();
 
     // Where the report's next line will start: searching for "\n<line>" from here finds only
     // lines written after now (the last line written so far ends with the newline here).

@@ -150,11 +150,7 @@ TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapt
 {
     if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
         GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const QString token = backend.acceptToken(
-        s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
-    ASSERT_TRUE(runCoro(tokenStore().save(StoredAuthSession{token, s("refresh-e2e"), expiry,
-                                                           AccountIdentity::make(s("Ada"), s("ada@example.test"))})));
+    ASSERT_TRUE(storeSignedInSession());
     {
         // The student hears the lecture through the computer and wants to be asked before a
         // recording stops.

@@ -11,9 +11,7 @@
 #include "settings/UserDefaults.h"
 #include "standin/RealtimeState.h"
 #include "standin/StandInState.h"
-#include "support/RunCoro.h"
 
-#include <QDateTime>
 #include <QJsonObject>
 #include <QStandardPaths>
 
@@ -57,11 +55,7 @@ TEST_F(MenuEndToEnd, RecordsPausesAndStopsFromTheMenuBar)
 {
     if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
         GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const QString token = backend.acceptToken(
-        s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
-    ASSERT_TRUE(runCoro(tokenStore().save(StoredAuthSession{token, s("refresh-e2e"), expiry,
-                                                           AccountIdentity::make(s("Ada"), s("ada@example.test"))})));
+    ASSERT_TRUE(storeSignedInSession());
     {
         UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
         AppPreferences preferences(defaults);
