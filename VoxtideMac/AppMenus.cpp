@@ -2,6 +2,7 @@
 
 #include "app/AppSession.h"
 #include "app/views/DestructiveConfirmation.h"
+#include "captions/views/FloatingWindowConfigurator.h"
 #include "settings/AppPreferences.h"
 #include "shell/MenuBarCommands.h"
 #include "shell/MenuBarStatus.h"
@@ -26,15 +27,6 @@ int numberOf(const QWidget &window)
 bool isShownOrMinimised(const QWidget &window)
 {
     return window.isVisible() || window.isMinimized();
-}
-
-QWidget *captionsWindow()
-{
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window->objectName() == u"captions")
-            return window;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -145,8 +137,7 @@ void AppMenus::bringToFront(int number)
 
 bool AppMenus::isCaptionsWindowVisible()
 {
-    const QWidget *window = captionsWindow();
-    return window && window->isVisible();
+    return captionsWindowIsVisible(QApplication::topLevelWidgets());
 }
 
 void AppMenus::toggleCaptionsThroughMainWindow(bool open)
