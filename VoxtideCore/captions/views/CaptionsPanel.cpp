@@ -19,6 +19,7 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHideEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -347,6 +348,8 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (!m_isWindowConfigured) {
         m_isWindowConfigured = true;
+        if (QWindow *handle = windowHandle())
+            connect(handle, &QWindow::screenChanged, this, &CaptionsPanel::configureWindow);
         m_frameKeeper->attach(*this);
     } else {
         m_frameKeeper->restoreFrame();
@@ -386,10 +389,14 @@ void CaptionsPanel::configureWindow()
     const AppPreferences &preferences = m_session.preferences();
     const FloatingWindowConfigurator::Settings settings{m_isPinned, preferences.captionsPanelOnAllSpaces(),
                                                         preferences.captionsPanelOpacity()};
-    if (m_applied == settings)
+    // The largest size follows the screen the window is on.
+    const std::optional<QRect> available =
+        screen() ? std::optional<QRect>(screen()->availableGeometry()) : std::nullopt;
+    if (m_applied == settings && m_appliedScreen == available)
         return;
     FloatingWindowConfigurator::configure(*this, settings);
     m_applied = settings;
+    m_appliedScreen = available;
 }
 
 void CaptionsPanel::scheduleRefresh()

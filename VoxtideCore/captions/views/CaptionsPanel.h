@@ -7,6 +7,7 @@
 #include "workbench/WorkbenchCommandActions.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QUrl>
 #include <QUuid>
@@ -145,6 +146,7 @@ private:
     bool m_isPinned = true;
     bool m_isWindowConfigured = false;
     std::optional<FloatingWindowConfigurator::Settings> m_applied;
+    std::optional<QRect> m_appliedScreen; // the available area of the screen it was applied on
     QPointer<StopRecordingConfirmation> m_stopConfirmation;
     QPointer<CaptionsPanelErrorAlert> m_errorAlert;
     bool m_wasRecording = false;
