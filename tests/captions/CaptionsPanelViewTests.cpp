@@ -333,6 +333,18 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     EXPECT_TRUE(model().session().isTranslationPaused.get());
     EXPECT_EQ(bar().pauseButton()->text(), s("Resume"));
 
+    // The keys of the recording commands act on the captions while they have the keyboard.
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel.get(); }, 5000));
+    QTest::keyClick(panel.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+    settle();
+    EXPECT_FALSE(model().session().isTranslationPaused.get()) << "resumed by Ctrl+Shift+P";
+    QTest::keyClick(panel.get(), Qt::Key_R, Qt::ControlModifier);
+    settle();
+    ASSERT_NE(panel->stopConfirmation(), nullptr) << "Ctrl+R asks to stop";
+    panel->stopConfirmation()->cancelButton()->click();
+    settle();
+
     // Confirmed, the stop starts.
     bool sawFinishing = false;
     QObject::connect(&model().session(), &WorkbenchStateArea::changed, panel.get(),

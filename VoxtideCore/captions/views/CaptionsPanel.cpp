@@ -15,6 +15,7 @@
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchView.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QEvent>
@@ -85,6 +86,23 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
     connect(bar, &CaptionsPanelBar::pinClicked, this, &CaptionsPanel::togglePin);
     connect(bar, &CaptionsPanelBar::closeClicked, this, &CaptionsPanel::closePanel);
     connect(m_monitor, &CaptionsPanelErrorMonitor::presentationChanged, this, &CaptionsPanel::refreshErrorAlert);
+    // The recording commands' keys act on the captions while their window has the keyboard,
+    // as the menus' do in a main window.
+    const auto addCommand = [this](const QKeySequence &keys, void (*perform)(const WorkbenchCommandActions &)) {
+        auto *action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, perform] { perform(commandActions()); });
+        addAction(action);
+    };
+    addCommand(QKeySequence(Qt::CTRL | Qt::Key_R), [](const WorkbenchCommandActions &actions) {
+        if (actions.canToggleRecording())
+            actions.toggleRecording();
+    });
+    addCommand(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [](const WorkbenchCommandActions &actions) {
+        if (actions.canTogglePause())
+            actions.togglePause();
+    });
     connectSources();
     refresh();
 }
