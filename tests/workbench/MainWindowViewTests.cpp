@@ -405,10 +405,10 @@ TEST_F(MainWindowView, TheSignInSheetOpensWithItsCardAndClosingItResetsTheReason
     EXPECT_FALSE(window->restrictionSheet().isPresented());
 
     sheet->reject();
-    settle();
+    // What follows the sheet's going runs once it is off the screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->signInReason() == SignInReason::account; }, 5000));
     EXPECT_EQ(window->signInSheet(), nullptr);
     EXPECT_FALSE(window->presentations().isLoginPresented);
-    EXPECT_EQ(window->signInReason(), SignInReason::account);
     EXPECT_TRUE(window->restrictionSheet().isPresented());
 }
 

@@ -258,7 +258,8 @@ TEST_F(SignInCard, ClosingTheSheetStartsTheNextOneAfresh)
     ASSERT_EQ(card()->steps()->flow().step().kind, Kind::password);
 
     card()->closeButton()->click();
-    settle();
+    // What follows the sheet's going runs once it is off the screen.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->signInReason() == SignInReason::account; }, 5000));
     EXPECT_EQ(window->signInSheet(), nullptr);
     EXPECT_FALSE(window->presentations().isLoginPresented);
     EXPECT_EQ(window->signInReason(), SignInReason::account);
@@ -291,8 +292,8 @@ TEST_F(SignInCard, AppleSignInFromTheSheetWaitsForTheSheetAndReopensItWhenCancel
     EXPECT_EQ(floating->row()->text(), s("Opening Apple sign-in…"));
 
     // The sheet has gone: the sign-in runs (in the browser, in this edition).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isAppleLoginPending(); }, 5000));
     settle();
-    EXPECT_FALSE(window->isAppleLoginPending());
     EXPECT_EQ(window->signInReason(), SignInReason::startTranslation) << "kept until the attempt settles";
     ASSERT_TRUE(browser && browser->started);
     floating = window->appleSignInProgressCard();
@@ -322,8 +323,7 @@ TEST_F(SignInCard, AppleSignInAskedForWhileTheAccountSignsInElsewhereStartsNothi
     // Signed in before the sheet has finished closing.
     auth().adoptTokenResponse(TokenResponse::decode(tokens(account("ada"), s("refresh"), 3600).body), std::nullopt,
                               std::nullopt);
-    settle();
-    EXPECT_EQ(window->appleLoginOrigin(), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->appleLoginOrigin(); }, 5000));
     EXPECT_FALSE(window->isAppleLoginPending());
     EXPECT_FALSE(browser) << "no sign-in started";
     EXPECT_EQ(window->signInSheet(), nullptr);
