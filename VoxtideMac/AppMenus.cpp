@@ -78,6 +78,7 @@ void AppMenus::install(WorkbenchView &window)
             window->performLibraryHandoff(LibraryHandoff::supportChat());
     };
     auto *commands = new MacCommandsMenuBar(*bar, std::move(environment));
+    m_tray->setAppearanceSource(&window);
     connect(&window, &WorkbenchView::commandActionsChanged, commands, &MacCommandsMenuBar::scheduleRefresh);
     connect(&window, &WorkbenchView::toolbarStateChanged, commands, &MacCommandsMenuBar::scheduleRefresh);
     connect(&window, &WorkbenchView::toolbarStateChanged, this,

@@ -132,24 +132,34 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
     }
 }
 
-TEST_F(MenuBarExtraTest, ScreenshotOfTheOpenTrayMenu)
+TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
 {
-    // The tray's menu belongs to no window: it is drawn in the desktop's own palette.
+    // The tray's menu belongs to no window: it takes the main window's appearance as it opens.
     MenuBarStatus status(model());
     MenuBarExtra tray(status, [](Kind) {});
+    tray.setAppearanceSource(window.get());
     recording(true);
     model().session().elapsedMs.set(754'000);
-    tray.menu().popup(QPoint(40, 40));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tray.menu().isVisible(); }, 5000));
-    QTest::qWait(300); // the menu's fade-in
-    QImage image(tray.menu().size() * ScreenshotStage::scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ScreenshotStage::scale);
-    image.fill(Qt::transparent);
-    tray.menu().render(&image);
-    QDir().mkpath(ScreenshotStage::directory());
-    EXPECT_TRUE(image.save(QDir(ScreenshotStage::directory()).filePath(s("tray-menu-recording-light.png"))));
     EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 12:34"));
-    tray.menu().hide();
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        desktop.setAppearance(appearance);
+        settle();
+        tray.menu().popup(QPoint(40, 40));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tray.menu().isVisible(); }, 5000));
+        QTest::qWait(300); // the menu's fade-in
+        EXPECT_EQ(tray.menu().palette().color(QPalette::Window), window->palette().color(QPalette::Window));
+        QImage image(tray.menu().size() * ScreenshotStage::scale, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        image.fill(Qt::transparent);
+        tray.menu().render(&image);
+        QDir().mkpath(ScreenshotStage::directory());
+        EXPECT_TRUE(image.save(QDir(ScreenshotStage::directory())
+                                   .filePath(appearance == Appearance::dark ? s("tray-menu-recording-dark.png")
+                                                                            : s("tray-menu-recording-light.png"))));
+        tray.menu().hide();
+        settle();
+    }
 }
 
 TEST_F(MenuBarExtraTest, TheRecordingIconCarriesTheRedDotInItsTopRightCorner)

@@ -47,6 +47,10 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
         connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refresh);
     }
     connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refresh);
+    connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
+        if (m_appearanceSource)
+            m_menu->setPalette(m_appearanceSource->palette());
+    });
     refresh();
 }
 
@@ -55,6 +59,11 @@ MenuBarExtra::~MenuBarExtra() = default;
 QAction *MenuBarExtra::action(MenuBarMenuModel::Item::Kind kind) const
 {
     return m_renderer->action(idOf(kind));
+}
+
+void MenuBarExtra::setAppearanceSource(QWidget *window)
+{
+    m_appearanceSource = window;
 }
 
 void MenuBarExtra::setIconShown(bool shown)

@@ -4,6 +4,8 @@
 #include "shell/MenuCommand.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -38,6 +40,9 @@ public:
 
     // Whether the icon is in the tray (the "show the menu-bar icon" setting).
     void setIconShown(bool shown);
+    // The window whose appearance (light or dark) the menu takes each time it opens; the
+    // menu belongs to no window of its own. Without one it keeps the desktop's.
+    void setAppearanceSource(QWidget *window);
 
     // The menu's entries as the renderer draws them.
     [[nodiscard]] static QList<MenuCommand> entries(const MenuBarMenuModel &menu, const Perform &perform);
@@ -50,4 +55,5 @@ private:
     std::unique_ptr<QMenu> m_menu;
     MenuCommandRenderer *m_renderer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    QPointer<QWidget> m_appearanceSource;
 };
