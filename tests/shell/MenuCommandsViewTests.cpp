@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -359,4 +360,29 @@ TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
         menu->hide();
         settle();
     }
+}
+
+TEST_F(MenuCommands, JumpToLatestByItsKeyLeavesAFocusedTextFieldItsKey)
+{
+    auto *page = new QWidget;
+    auto *field = new QLineEdit(s("Entropy"), page);
+    window->setRoutePage(MacRoute::Kind::live, page);
+    model().session().isRecording.set(true);
+    settle();
+    window->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 5000));
+    window->setSourceCaptionFollowing(false);
+    settle();
+    ASSERT_TRUE(item("jump-to-latest-caption").isEnabled());
+
+    // Ctrl+Down in the field: the menu item's key, which moves the caret to the end there.
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(field->cursorPosition(), field->text().size());
+    EXPECT_FALSE(window->sourceCaptionFollowing());
+
+    // Chosen from the menu, the item makes the captions follow.
+    item("jump-to-latest-caption").trigger();
+    EXPECT_TRUE(window->sourceCaptionFollowing());
 }
