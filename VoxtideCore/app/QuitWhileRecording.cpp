@@ -30,8 +30,7 @@ QCoro::Task<void> stopRecording(WorkbenchModel *model)
 
 QCoro::Task<void> QuitWhileRecording::stopAndWait(WorkbenchModel &model)
 {
-    const WorkbenchSessionState &live = model.session();
-    if (live.isRecording.get() && !live.isFinishingRecording.get())
+    if (model.session().hasRecordingToStop())
         (void)stopRecording(&model);
     co_await model.waitForStopsToSettle();
 }

@@ -11,7 +11,7 @@ namespace {
 
 bool isStoppable(const WorkbenchModel &model)
 {
-    return model.session().isRecording.get() && !model.session().isFinishingRecording.get();
+    return model.session().hasRecordingToStop();
 }
 
 } // namespace

@@ -100,6 +100,8 @@ public:
 
     // --- derived --------------------------------------------------------------
     [[nodiscard]] bool isSettlingStop() const { return stopsSettling > 0; }
+    // A recording runs and no stop of it is finishing yet: a stop asked for now stops it.
+    [[nodiscard]] bool hasRecordingToStop() const { return isRecording.get() && !isFinishingRecording.get(); }
 
     // Waits until the next write of isRecording as false (or the next direct call of
     // resumeStopSettlementWaiters()).

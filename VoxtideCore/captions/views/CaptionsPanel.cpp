@@ -226,10 +226,8 @@ void CaptionsPanel::requestStop()
 
 void CaptionsPanel::confirmStop()
 {
-    const WorkbenchSessionState &live = m_model.session();
-    if (!live.isRecording.get() || live.isFinishingRecording.get())
-        return;
-    (void)m_model.stopLiveSession();
+    if (m_model.session().hasRecordingToStop())
+        (void)m_model.stopLiveSession();
 }
 
 void CaptionsPanel::togglePause()

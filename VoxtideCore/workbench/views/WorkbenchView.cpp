@@ -455,10 +455,8 @@ void WorkbenchView::requestStop()
 
 void WorkbenchView::confirmStopRecording()
 {
-    const WorkbenchSessionState &live = model().session();
-    if (!live.isRecording.get() || live.isFinishingRecording.get())
-        return;
-    (void)model().stopLiveSession();
+    if (model().session().hasRecordingToStop())
+        (void)model().stopLiveSession();
 }
 
 void WorkbenchView::setStopConfirmationPresented(bool presented)
