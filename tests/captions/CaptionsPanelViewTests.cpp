@@ -140,7 +140,6 @@ TEST_F(CaptionsPanelTest, OpensAt520By180AsAPinnedUtilityWindowAndEveryOpeningSt
     const QRect available = panel->screen()->availableGeometry();
     EXPECT_EQ(panel->maximumSize(), QSize(available.width(), int(std::floor(available.height() * 0.5))));
     EXPECT_EQ(card().minimumSize(), QSize(360, 120));
-
     bar().pinButton()->click();
     settle();
     EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) << "unpinned: the normal level";
@@ -401,6 +400,8 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
         EXPECT_EQ(bar().elapsedLabel()->text(), s("75:04"));
         EXPECT_EQ(bar().startStopButton()->text(), s("Stop"));
         EXPECT_EQ(bar().pauseButton()->text(), s("Pause"));
+        // The opening handed no button the focus (and its ring) as if tabbed to.
+        EXPECT_FALSE(bar().startStopButton()->hasFocus());
     }
 
     setPhase(LiveSessionPhase::paused);

@@ -12,6 +12,7 @@
 #include "shell/views/StopRecordingConfirmation.h"
 #include "workbench/WorkbenchBannerContent.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchView.h"
 
@@ -370,6 +371,8 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     } else {
         m_frameKeeper->restoreFrame();
     }
+    // No control takes the focus (and its ring) as the window opens.
+    holdOpeningFocus(*this, *m_content);
     qApp->installEventFilter(this);
     m_monitor->start();
     m_pairsReader.reset();

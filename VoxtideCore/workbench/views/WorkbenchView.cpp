@@ -23,6 +23,7 @@
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/views/SignInPromptCard.h"
+#include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/UpdateRequiredOverlay.h"
 #include "workbench/views/ViewEnvironment.h"
 
@@ -414,10 +415,7 @@ void WorkbenchView::showEvent(QShowEvent *event)
     // A window that opens has no control in focus: otherwise the activation hands the
     // first one in the tab chain (the toolbar's Start) a focus ring nobody asked for. The
     // frame holds the focus until the user clicks or tabs to a control.
-    if (focusWidget() == nullptr) {
-        m_frame->setFocusPolicy(Qt::ClickFocus);
-        m_frame->setFocus(Qt::OtherFocusReason);
-    }
+    holdOpeningFocus(*this, *m_frame);
     scheduleRefresh();
 }
 
