@@ -1,6 +1,8 @@
 // The tray icon's menu drawn from the model, per state of the live session, and the routes
 // its commands take through the application's windows.
 
+#include "workbench/views/ViewEnvironment.h"
+#include "shell/views/MenuCommandRenderer.h"
 #include "workbench/MainWindowTestSupport.h"
 
 #include "app/AppSession.h"
@@ -148,7 +150,11 @@ TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
         tray.menu().popup(QPoint(40, 40));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tray.menu().isVisible(); }, 5000));
         QTest::qWait(300); // the menu's fade-in
-        EXPECT_EQ(tray.menu().palette().color(QPalette::Window), window->palette().color(QPalette::Window));
+        // The window's appearance, on a raised surface where the window is black.
+        EXPECT_EQ(tray.menu().palette().color(QPalette::Window),
+                  menuPalette(ViewEnvironment::of(window.get())).color(QPalette::Window));
+        EXPECT_EQ(tray.menu().palette().color(QPalette::WindowText), window->palette().color(QPalette::WindowText));
+        EXPECT_NE(tray.menu().palette().color(QPalette::Window), QColor(Qt::black));
         QImage image(tray.menu().size() * ScreenshotStage::scale, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ScreenshotStage::scale);
         image.fill(Qt::transparent);

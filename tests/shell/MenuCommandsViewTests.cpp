@@ -1,6 +1,8 @@
 // The application's menu bar over a main window on fakes: every item's title, key and
 // enabled state per window state, and what choosing it does.
 
+#include "workbench/views/ViewEnvironment.h"
+#include "shell/views/MenuCommandRenderer.h"
 #include "workbench/MainWindowTestSupport.h"
 
 #include "auth/AccountRestriction.h"
@@ -341,8 +343,10 @@ TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
         QMenu *menu = recordingMenu->menu();
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
         QTest::qWait(300); // the menu's fade-in
-        EXPECT_EQ(menu->palette().color(QPalette::Window), window->palette().color(QPalette::Window))
+        EXPECT_EQ(menu->palette().color(QPalette::WindowText), window->palette().color(QPalette::WindowText))
             << "the open menu is drawn in the window's appearance";
+        EXPECT_NE(menu->palette().color(QPalette::Window), QColor(Qt::black))
+            << "and stands out from a black window";
 
         // The window with the open menu over it, where the window system places it.
         const QRect area = QRect(QPoint(0, 0), QSize(620, 260));

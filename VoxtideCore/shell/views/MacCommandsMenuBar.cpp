@@ -1,6 +1,7 @@
 #include "shell/views/MacCommandsMenuBar.h"
 
 #include "shell/views/MenuCommandRenderer.h"
+#include "workbench/views/ViewEnvironment.h"
 
 #include <QGuiApplication>
 #include <QWindow>
@@ -39,6 +40,8 @@ void MacCommandsMenuBar::refresh()
     // A menu about to open shows the state of this moment.
     for (QAction *action : m_bar->actions()) {
         QMenu *menu = action->menu();
+        if (menu)
+            menu->setPalette(menuPalette(ViewEnvironment::of(m_bar)));
         if (menu && !menu->property("voxtideRefreshes").toBool()) {
             menu->setProperty("voxtideRefreshes", true);
             connect(menu, &QMenu::aboutToShow, this, &MacCommandsMenuBar::refresh);

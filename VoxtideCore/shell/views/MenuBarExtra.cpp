@@ -3,6 +3,7 @@
 #include "shell/MenuBarStatus.h"
 #include "shell/views/MenuBarIcon.h"
 #include "shell/views/MenuCommandRenderer.h"
+#include "workbench/views/ViewEnvironment.h"
 
 #include <QAction>
 #include <QMenu>
@@ -49,7 +50,7 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
     connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refresh);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_appearanceSource)
-            m_menu->setPalette(m_appearanceSource->palette());
+            m_menu->setPalette(menuPalette(ViewEnvironment::of(m_appearanceSource)));
     });
     refresh();
 }
