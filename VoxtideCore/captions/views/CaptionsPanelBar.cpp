@@ -55,6 +55,10 @@ CaptionsPanelBar::CaptionsPanelBar(QWidget *parent)
 {
     setFixedHeight(height);
     setFont(textStyleFont(TextStyle::caption));
+    m_startStop->setObjectName(QStringLiteral("captions-panel-start-stop"));
+    m_pause->setObjectName(QStringLiteral("captions-panel-pause"));
+    m_pin->setObjectName(QStringLiteral("captions-panel-pin"));
+    m_close->setObjectName(QStringLiteral("captions-panel-close"));
     m_finishing->setToolTip(CaptionsPanelControls::finishingToolTip.toString());
     m_finishing->hide();
     m_elapsed->setFont(textStyleFont(TextStyle::caption));
