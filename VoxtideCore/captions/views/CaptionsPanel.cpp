@@ -275,6 +275,9 @@ void CaptionsPanel::handBackFocus()
     QWidget *window = mainWindowToRefocus(m_rememberedKeyWindow, this, m_openedAt, Clock::now());
     m_rememberedKeyWindow.clear();
     m_openedAt.reset();
+    // Activated by a click that is still under way: the user chose the panel.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
     if (window && window->isVisible())
         window->activateWindow();
 }
@@ -393,6 +396,15 @@ void CaptionsPanel::hideEvent(QHideEvent *event)
 
 bool CaptionsPanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // A click in the panel is the user's choice of it: the keyboard stays, and the click
+    // is not lost to a hand-back in the middle of it.
+    if (event->type() == QEvent::MouseButtonPress && m_openedAt) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            m_rememberedKeyWindow.clear();
+            m_openedAt.reset();
+        }
+    }
     // Any window shown, hidden, minimised, restored, activated, exposed or closed may have
     // uncovered or hidden a main window.
     if (isWindowEvent(event->type())) {
