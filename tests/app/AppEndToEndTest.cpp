@@ -2,6 +2,8 @@
 
 #include "audio/ChildProcess.h"
 #include "auth/QtKeychainSecretStore.h"
+#include "settings/AppPreferences.h"
+#include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
 
 #include <QCoreApplication>
@@ -156,6 +158,28 @@ bool Test::storeSignedInSession()
         s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
     return runCoro(tokenStore().save(
         StoredAuthSession{token, s("refresh-e2e"), expiry, AccountIdentity::make(s("Ada"), s("ada@example.test"))}));
+}
+
+bool Test::canPlayLectures()
+{
+    return PrivatePulseAudio::isAvailable() && !QStandardPaths::findExecutable(s("espeak-ng")).isEmpty();
+}
+
+void Test::listenToTheComputer()
+{
+    UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
+    AppPreferences(defaults).setDefaultInputKind(AudioInputKind::system);
+}
+
+std::unique_ptr<QProcess> Test::playLecture(const QString &sentence, int seconds)
+{
+    const QString speech = pulse.makeSpeech(sentence, seconds);
+    if (speech.isEmpty())
+        return nullptr;
+    std::unique_ptr<QProcess> player = pulse.play(speech, s("lecture"));
+    if (!player->waitForStarted(5000))
+        return nullptr;
+    return player;
 }
 
 qsizetype Test::now() const

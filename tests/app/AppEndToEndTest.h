@@ -27,6 +27,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -92,6 +93,13 @@ protected:
     // Keeps in the keyring a session Ada signed in to earlier, good for another hour, whose
     // token the stand-in accepts; false when the keyring refused it.
     [[nodiscard]] bool storeSignedInSession();
+    // Whether the private sound server and the speech synthesiser a recording needs are here.
+    [[nodiscard]] static bool canPlayLectures();
+    // The app will hear the computer's sound (the lecture played into the sound server).
+    void listenToTheComputer();
+    // `sentence` spoken into the private sound server for `seconds`, from now; null when the
+    // speech could not be made or played.
+    [[nodiscard]] std::unique_ptr<QProcess> playLecture(const QString &sentence, int seconds);
 
     // Where the report's next line will start: searching for "\n<line>" from here finds only
     // lines written after now (the last line written so far ends with the newline here).

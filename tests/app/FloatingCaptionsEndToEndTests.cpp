@@ -7,12 +7,9 @@
 // touch the user's own keyring.
 
 #include "app/AppEndToEndTest.h"
-#include "settings/AppPreferences.h"
-#include "settings/UserDefaults.h"
 
 #include <QPoint>
 #include <QRegularExpression>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -47,18 +44,13 @@ protected:
 
 TEST_F(FloatingCaptionsEndToEnd, OpensAtItsSizeRecordsPausesAndStopsFromItsBarAndReopensWhereItWasLeft)
 {
-    if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
+    if (!canPlayLectures())
         GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
     ASSERT_TRUE(storeSignedInSession());
-    {
-        UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
-        AppPreferences preferences(defaults);
-        preferences.setDefaultInputKind(AudioInputKind::system);
-    }
-    const QString speech = pulse.makeSpeech(s("Ribosomes read the message and join the amino acids in order."), 60);
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng or sox failed";
-    std::unique_ptr<QProcess> player = pulse.play(speech, s("lecture"));
-    ASSERT_TRUE(player->waitForStarted(5000));
+    listenToTheComputer();
+    const std::unique_ptr<QProcess> player =
+        playLecture(s("Ribosomes read the message and join the amino acids in order."), 60);
+    ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
 
     launch();
     ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();

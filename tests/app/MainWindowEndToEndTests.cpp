@@ -148,16 +148,15 @@ TEST_F(MainWindowEndToEnd, AStopRequestClosesTheWindowsAndEndsCleanlyEvenUnderAC
 // and the stop asks first, as the user's preference says.
 TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCaptions)
 {
-    if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
+    if (!canPlayLectures())
         GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
     ASSERT_TRUE(storeSignedInSession());
+    // The student hears the lecture through the computer and wants to be asked before a
+    // recording stops.
+    listenToTheComputer();
     {
-        // The student hears the lecture through the computer and wants to be asked before a
-        // recording stops.
         UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
-        AppPreferences preferences(defaults);
-        preferences.setDefaultInputKind(AudioInputKind::system);
-        preferences.setConfirmsBeforeStopping(true);
+        AppPreferences(defaults).setConfirmsBeforeStopping(true);
     }
     const QByteArray refusalBody = R"({"error":"maintenance","message":"Down for maintenance."})";
     backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, refusalBody));
@@ -173,10 +172,9 @@ TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapt
     EXPECT_TRUE(output.indexOf("\nbanner: API request failed (503): " + refusalBody, mark) >= 0) << diagnostics();
 
     // The lecture plays; the second start records it.
-    const QString speech = pulse.makeSpeech(s("Cells divide, and proteins fold into the shapes that decide their work."), 90);
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng or sox failed";
-    std::unique_ptr<QProcess> player = pulse.play(speech, s("lecture"));
-    ASSERT_TRUE(player->waitForStarted(5000));
+    const std::unique_ptr<QProcess> player =
+        playLecture(s("Cells divide, and proteins fold into the shapes that decide their work."), 90);
+    ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
     mark = now();
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
     ASSERT_TRUE(spinUntil([&] {
