@@ -126,11 +126,7 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     m_close->setFont(boldCaption());
     m_close->setObjectName(QStringLiteral("sign-in-close"));
     m_close->setAccessibleName(QStringLiteral("Close"));
-    connect(m_close, &QAbstractButton::clicked, this, [this] {
-        MainWindowPresentations presentations = m_window.presentations();
-        presentations.isLoginPresented = false;
-        m_window.setPresentations(presentations);
-    });
+    connect(m_close, &QAbstractButton::clicked, &window, &WorkbenchView::dismissSignIn);
     auto *header = new QWidget(this);
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 0, 0);
@@ -143,11 +139,8 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     EmailSignInFlow &flow = window.emailSignInFlows().flow(
         EmailSignInFlowStore::Surface::sheet, [&auth, guardedWindow](EmailSignInFlowStore::Surface surface) {
             return makeEmailSignInFlow(auth, auth.clock(), surface, [guardedWindow] {
-                if (!guardedWindow)
-                    return;
-                MainWindowPresentations presentations = guardedWindow->presentations();
-                presentations.isLoginPresented = false;
-                guardedWindow->setPresentations(presentations);
+                if (guardedWindow)
+                    guardedWindow->dismissSignIn();
             });
         });
     EmailSignInSteps::Options options;

@@ -120,6 +120,8 @@ public:
     void setSignInCardFactory(SignInCardFactory factory);
     // Sets the reason, then opens the sign-in sheet.
     void presentSignIn(SignInReason reason);
+    // Closes the sign-in sheet (its close button, a finished sign-in, Escape).
+    void dismissSignIn();
     // Why sign-in is asked; the sign-in card shows it.
     [[nodiscard]] SignInReason signInReason() const { return m_signInReason; }
     // The window's e-mail sign-in flows: the sheet's lives from the card's first drawing until

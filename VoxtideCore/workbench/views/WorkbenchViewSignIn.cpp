@@ -43,6 +43,13 @@ void WorkbenchView::presentSignIn(SignInReason reason)
     refresh();
 }
 
+void WorkbenchView::dismissSignIn()
+{
+    MainWindowPresentations presentations = m_presentations;
+    presentations.isLoginPresented = false;
+    setPresentations(presentations);
+}
+
 void WorkbenchView::refreshSignInSheet()
 {
     if (!m_presentations.isLoginPresented || !m_signInCardFactory) {
@@ -64,9 +71,7 @@ void WorkbenchView::refreshSignInSheet()
     sheet->addContent(m_signInCardFactory(*this, sheet));
     // Closed by the user (Escape, the close button) or by the card.
     connect(sheet, &QDialog::finished, this, [this] {
-        MainWindowPresentations presentations = m_presentations;
-        presentations.isLoginPresented = false;
-        setPresentations(presentations);
+        dismissSignIn();
         refresh();
     });
     m_signInSheet = sheet;
@@ -173,9 +178,7 @@ void WorkbenchView::beginAppleLogin(AppleLoginOrigin origin)
     setAppleLogin(origin, true);
     // The platform's Apple sheet cannot open over ours: ours closes first, and the sign-in
     // starts once it has gone.
-    MainWindowPresentations presentations = m_presentations;
-    presentations.isLoginPresented = false;
-    setPresentations(presentations);
+    dismissSignIn();
 }
 
 void WorkbenchView::resumeAppleLogin(AppleLoginOrigin origin)
