@@ -3,21 +3,6 @@
 #include "shell/ShortcutText.h"
 #include "workbench/WorkbenchCommandActions.h"
 
-#include <algorithm>
-
-bool operator==(const CaptionsPanelState &a, const CaptionsPanelState &b)
-{
-    return a.phase == b.phase && std::ranges::equal(a.pairs, b.pairs) && a.sourceLanguage == b.sourceLanguage
-        && a.targetLanguage == b.targetLanguage && a.audioSourceName == b.audioSourceName
-        && a.elapsedMs == b.elapsedMs && a.restrictionHelp == b.restrictionHelp && a.style == b.style
-        && a.isPinned == b.isPinned && a.canPin == b.canPin;
-}
-
-bool captionsPanelStartIsBlocked(const WorkbenchCommandActions &actions)
-{
-    return actions.isFinishing || actions.isModalPresented || (!actions.isRecording && actions.restrictionHelp);
-}
-
 namespace {
 
 QString text(const char *utf8)
@@ -50,23 +35,24 @@ QString captionsLabel(const CaptionsPanelState &state)
 CaptionsPanelControls CaptionsPanelControls::make(const CaptionsPanelState &state,
                                                   const WorkbenchCommandActions &actions)
 {
-    const bool startBlocked = captionsPanelStartIsBlocked(actions);
+    // The window's own rules for its record and pause commands.
+    const bool canToggleRecording = actions.canToggleRecording();
     const bool idle = state.phase == LiveSessionPhase::idle;
     const QKeySequence recordKeys(Qt::CTRL | Qt::Key_R);
     const QKeySequence pauseKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
     CaptionsPanelControls controls;
     controls.idleStart = {text("Start"), text("record.circle"), state.restrictionHelp.value_or(text("Start recording")),
-                          text("Start recording"), !startBlocked, false};
+                          text("Start recording"), canToggleRecording, false};
 
     controls.showsFinishing = state.phase == LiveSessionPhase::finishing;
     if (idle) {
         controls.startStop = {text("Start"), text("record.circle"),
                               state.restrictionHelp.value_or(helpWithShortcut(text("Start recording"), recordKeys)),
-                              text("Start recording"), !startBlocked, false};
+                              text("Start recording"), canToggleRecording, false};
     } else {
         controls.startStop = {text("Stop"), text("stop.fill"), helpWithShortcut(text("Stop recording"), recordKeys),
-                              text("Stop recording"), !startBlocked, true};
+                              text("Stop recording"), canToggleRecording, true};
     }
 
     const bool paused = state.phase == LiveSessionPhase::paused;
@@ -74,7 +60,7 @@ CaptionsPanelControls CaptionsPanelControls::make(const CaptionsPanelState &stat
                       paused ? text("play.fill") : text("pause.fill"),
                       helpWithShortcut(paused ? text("Resume") : text("Pause"), pauseKeys),
                       paused ? text("Resume recording and translation") : text("Pause recording and translation"),
-                      actions.isRecording && !actions.isFinishing && !actions.isModalPresented,
+                      actions.canTogglePause(),
                       false};
 
     // Same rule as a row's time stamp: whole minutes, never folded into hours.

@@ -27,8 +27,6 @@ struct CaptionsPanelState
     CaptionStyle style;
     bool isPinned = false; // effective: the wish to stay on top, once the window is configured
     bool canPin = false;   // the window has been configured
-
-    friend bool operator==(const CaptionsPanelState &a, const CaptionsPanelState &b);
 };
 
 // The card's controls, worded and enabled for a state and the actions it acts through:
@@ -67,6 +65,3 @@ struct CaptionsPanelControls
     static constexpr QStringView finishingToolTip = u"Waiting for the last captions and the AI outline";
 };
 
-// Whether a start is refused now: a stop is finishing, a sheet or alert is up, or an
-// account restriction blocks a new session.
-[[nodiscard]] bool captionsPanelStartIsBlocked(const WorkbenchCommandActions &actions);

@@ -147,7 +147,6 @@ bool LivePage::refreshPairs(bool isRecording)
     if (!isRecording) {
         // The cache is left alone: the next session's first read is taken as a new list.
         m_pairs = nullptr;
-        m_stageInStep = false;
         m_pairsReader.reset();
         if (m_stage->rowCount() != 0)
             m_stage->setPairs({});
@@ -162,13 +161,12 @@ bool LivePage::refreshPairs(bool isRecording)
         const CaptionPairsChange change = ownChange.value_or(CaptionPairsChange{});
         m_pairs = &rows;
         // The cache's change report holds only against the rows it handed out last, which
-        // the stage holds when it took them at the previous update.
-        const bool inStep = m_stageInStep && ownChange && change.oldRowCount == m_stage->rowCount();
+        // the stage took at this page's previous read (the reader knows whether there was one).
+        const bool inStep = ownChange && change.oldRowCount == m_stage->rowCount();
         if (inStep)
             m_stage->setPairs(rows, change);
         else
             m_stage->setPairs(rows);
-        m_stageInStep = true;
         changed = inStep ? !change.isEmpty() : (before != 0 || !rows.empty());
         highlightsChanged =
             m_highlights.update(outline, rows, inStep ? std::optional<CaptionPairsChange>(change) : std::nullopt);

@@ -93,7 +93,6 @@ private:
     IdleStage *m_idle;
 
     const std::vector<CaptionTimelinePair> *m_pairs = nullptr; // the model's, while recording
-    bool m_stageInStep = false; // the stage holds the rows of the cache's last read
     CaptionPairsReader m_pairsReader;
     bool m_hasDisplayed = false;
     bool m_refreshScheduled = false;
