@@ -1,5 +1,7 @@
 #include "shell/MenuBarMenuModel.h"
 
+#include "captions/CaptionStyle.h"
+
 #include <algorithm>
 
 MenuBarMenuModel::MenuBarMenuModel()
@@ -64,8 +66,5 @@ QString MenuBarMenuModel::statusText(qint64 elapsedMs, bool isReconnecting)
 {
     if (isReconnecting)
         return QStringLiteral("Reconnecting…");
-    const qint64 ms = std::max<qint64>(elapsedMs, 0);
-    return QStringLiteral("%1:%2")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
+    return captionTimestampText(elapsedMs);
 }

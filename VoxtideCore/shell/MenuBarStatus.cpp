@@ -26,12 +26,14 @@ void MenuBarStatus::refresh()
     MenuBarMenuModel menu(isRecording, live.isTranslationPaused.get(), live.isFinishingRecording.get(),
                           MenuBarMenuModel::statusText(live.elapsedMs.get(), live.isReconnecting.get()),
                           m_isPanelOpen, m_model.account().accountRestrictions.get().current().has_value());
-    if (menu == m_menu)
-        return;
-    m_menu = std::move(menu);
-    Q_EMIT menuChanged();
-    if (m_isRecording != isRecording) {
-        m_isRecording = isRecording;
-        Q_EMIT isRecordingChanged(isRecording);
+    // Compared on its own: a restricted account's menu reads the same before and after a
+    // stop, while the icon must still lose its dot.
+    const bool recordingChanged = m_isRecording != isRecording;
+    m_isRecording = isRecording;
+    if (menu != m_menu) {
+        m_menu = std::move(menu);
+        Q_EMIT menuChanged();
     }
+    if (recordingChanged)
+        Q_EMIT isRecordingChanged(isRecording);
 }

@@ -126,4 +126,14 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
     EXPECT_FALSE(status.menu().item(Kind::recording).isEnabled) << "a restricted account starts nothing";
     EXPECT_EQ(recordingChanges.count(), 2);
     EXPECT_FALSE(status.isRecording());
+
+    // A restricted account's recording that ends while its stop finishes: the menu reads the
+    // same before and after, and the icon still hears that the recording ended.
+    model.session().isFinishingRecording.set(true);
+    model.session().isRecording.set(true);
+    EXPECT_TRUE(status.isRecording());
+    EXPECT_EQ(recordingChanges.count(), 3);
+    model.session().isRecording.set(false);
+    EXPECT_FALSE(status.isRecording());
+    EXPECT_EQ(recordingChanges.count(), 4);
 }

@@ -45,9 +45,9 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_tray = new QSystemTrayIcon(this);
         m_tray->setContextMenu(m_menu.get());
-        connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refresh);
+        connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refreshIcon);
     }
-    connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refresh);
+    connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refreshMenu);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_appearanceSource)
             m_menu->setPalette(menuPalette(ViewEnvironment::of(m_appearanceSource)));
@@ -95,10 +95,21 @@ QList<MenuCommand> MenuBarExtra::entries(const MenuBarMenuModel &menu, const Per
 
 void MenuBarExtra::refresh()
 {
+    refreshMenu();
+    refreshIcon();
+}
+
+void MenuBarExtra::refreshMenu()
+{
     m_renderer->render(*m_menu, entries(m_status.menu(), m_perform));
-    if (m_tray) {
-        const bool recording = m_status.isRecording();
-        m_tray->setIcon(MenuBarIcon::image(recording));
-        m_tray->setToolTip(MenuBarIcon::accessibilityDescription(recording));
-    }
+}
+
+void MenuBarExtra::refreshIcon()
+{
+    // Only when recording starts or ends: every new icon goes to the desktop's panel.
+    if (!m_tray)
+        return;
+    const bool recording = m_status.isRecording();
+    m_tray->setIcon(MenuBarIcon::image(recording));
+    m_tray->setToolTip(MenuBarIcon::accessibilityDescription(recording));
 }

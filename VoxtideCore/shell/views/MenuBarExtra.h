@@ -49,6 +49,8 @@ public:
 
 private:
     void refresh();
+    void refreshMenu();
+    void refreshIcon();
 
     MenuBarStatus &m_status;
     Perform m_perform;
