@@ -98,7 +98,7 @@ protected:
         Test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!PrivatePulseAudio::isAvailable() || QStandardPaths::findExecutable(s("espeak-ng")).isEmpty())
+        if (!canPlayLectures())
             GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
         // The student's microphone hears the lecture: a source of its own fed by what plays.
         // (The app does not take the monitor of an output for a microphone.)
@@ -141,13 +141,10 @@ protected:
     [[nodiscard]] QString openedPagesFile() const { return home.filePath(s("opened-pages")); }
 
     // The lecture, playing into the sound server before anything is pressed.
-    void playLecture()
+    void playTheLecture()
     {
-        const QString speech =
-            pulse.makeSpeech(s("Cells divide, and proteins fold into the shapes that decide their work."), 90);
-        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng or sox failed";
-        lecture = pulse.play(speech, s("lecture"));
-        ASSERT_TRUE(lecture->waitForStarted(5000));
+        lecture = playLecture(s("Cells divide, and proteins fold into the shapes that decide their work."), 90);
+        ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
     }
 
     // Where the first sheet after `from` whose texts include `text` was reported.
@@ -308,7 +305,7 @@ TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)
 {
     const QString address = s("new.student@example.test");
     const QString name = s("Ada Lovelace");
-    ASSERT_NO_FATAL_FAILURE(playLecture());
+    ASSERT_NO_FATAL_FAILURE(playTheLecture());
     std::optional<qsizetype> step = pressRecordSignedOut();
     ASSERT_GE(*step, 0);
     shoot("1-sheet");
@@ -376,7 +373,7 @@ TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)
 
 TEST_F(SignInEndToEnd, SignsInThroughTheHostedPage)
 {
-    ASSERT_NO_FATAL_FAILURE(playLecture());
+    ASSERT_NO_FATAL_FAILURE(playTheLecture());
     ASSERT_NO_FATAL_FAILURE(signInThroughHostedPage(true));
     const qsizetype mark = now();
     ASSERT_TRUE(spinUntil([&] { return translatedCaptions(mark); })) << diagnostics();
@@ -390,7 +387,7 @@ TEST_F(SignInEndToEnd, SignsInThroughTheHostedPage)
 // at once and the lecture is already playing); it is printed, never asserted.
 TEST_F(SignInEndToEnd, RestoresTheSessionAndRecordsAtOnce)
 {
-    ASSERT_NO_FATAL_FAILURE(playLecture());
+    ASSERT_NO_FATAL_FAILURE(playTheLecture());
     ASSERT_NO_FATAL_FAILURE(signInThroughHostedPage(false));
     qsizetype mark = now();
     ASSERT_TRUE(click(s("start-stop-recording"))) << diagnostics();
