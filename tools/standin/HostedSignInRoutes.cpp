@@ -17,6 +17,13 @@
 
 namespace {
 
+// Whether the request's body is sent as an application/x-www-form-urlencoded form.
+bool isFormEncoded(const RecordedRequest &request)
+{
+    const std::optional<QByteArray> contentType = request.header("Content-Type");
+    return contentType && contentType->trimmed().toLower().startsWith("application/x-www-form-urlencoded");
+}
+
 // One part of an application/x-www-form-urlencoded text: "+" is a space, then the
 // percent-encoding is undone.
 QString formDecoded(QByteArray part)
@@ -176,8 +183,7 @@ StandInAnswer showAuthorizePage(const RecordedRequest &request, StandInState &st
 // the test account and the redirect back to the application.
 StandInAnswer continueAuthorization(const RecordedRequest &request, StandInState &state)
 {
-    const std::optional<QByteArray> contentType = request.header("Content-Type");
-    if (!contentType || !contentType->trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
+    if (!isFormEncoded(request))
         return errorPage(QStringLiteral("The form must be sent as application/x-www-form-urlencoded."));
     auto checked = checkAuthorization(formItems(request.body), state.signIn);
     if (auto *refusal = std::get_if<StandInAnswer>(&checked))
@@ -256,8 +262,7 @@ StandInAnswer refreshTokens(const QHash<QString, QString> &form, StandInState &s
 
 StandInAnswer token(const RecordedRequest &request, StandInState &state)
 {
-    const std::optional<QByteArray> contentType = request.header("Content-Type");
-    if (!contentType || !contentType->trimmed().toLower().startsWith("application/x-www-form-urlencoded"))
+    if (!isFormEncoded(request))
         return tokenError(QStringLiteral("invalid_request"));
     const std::optional<QHash<QString, QString>> form = formItems(request.body);
     if (!form)
