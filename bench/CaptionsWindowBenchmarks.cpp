@@ -8,24 +8,24 @@
 //     reads the shared caption rows and updates its stage) and the repaint of both
 //     stages; timed from the append to the end of the second repaint. The sessions grow by
 //     one segment per event. Goal: at most 12 ms at 18,000 segments.
-#include "LectureTranscript.h"
 #include "api/ClientUpdateGate.h"
 #include "app/AppSession.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
-#include "captions/views/CaptionStageView.h"
 #include "captions/views/CaptionsPanel.h"
 #include "captions/views/CaptionsPanelContent.h"
+#include "captions/views/CaptionStageView.h"
 #include "captions/views/LivePage.h"
+#include "LectureTranscript.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
-#include "workbench/FakeDesktopAppearance.h"
 #include "workbench/FakeWorkbenchPlatform.h"
-#include "workbench/WorkbenchModel.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/views/WorkbenchView.h"
+#include "workbench/WorkbenchModel.h"
 
 #include <QApplication>
 #include <QFile>
@@ -157,7 +157,7 @@ private:
     QTemporaryDir m_home;
     FakeWorkbenchPlatform m_platform;
     FakeAuthClock m_clock{QDateTime::currentDateTimeUtc()};
-    FakeDesktopAppearance m_desktop;
+    FixedDesktopAppearance m_desktop;
     ClientUpdateGate m_gate;
     std::unique_ptr<UserDefaults> m_defaults;
     std::unique_ptr<LocalNoteStore> m_noteStore;

@@ -2,11 +2,10 @@
 // caption event (many per second during a live session) and the metadata of a
 // three-hour lecture with two translation targets (12,000 segments, read whenever
 // the library loads and written on every transcript autosave).
-#include "PairedBenchmark.h"
-
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/RealtimeEvent.h"
 #include "model/Recording.h"
+#include "PairedBenchmark.h"
 
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>

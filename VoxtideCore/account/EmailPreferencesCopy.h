@@ -1,6 +1,6 @@
 #pragma once
 
-#include "account/EmailAddressStatus.h"
+#include "model/EmailAddressStatus.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppDistribution.h"
+#include "model/AppDistribution.h"
 
 #include <QNetworkRequest>
 #include <QString>

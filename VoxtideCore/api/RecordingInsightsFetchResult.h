@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insights/InsightsAutoStatus.h"
+#include "model/InsightsAutoStatus.h"
 #include "model/RemoteRecordingInsightJob.h"
 
 #include <optional>

@@ -1,8 +1,7 @@
-#include "api/SessionAPIClient.h"
-
 #include "api/ClientUpdateGate.h"
-#include "api/URLPolicy.h"
-#include "recordings/LocalRecordingStore.h"
+#include "api/SessionAPIClient.h"
+#include "model/AudioFileExtension.h"
+#include "model/URLPolicy.h"
 
 namespace {
 
@@ -58,11 +57,11 @@ bool isSafeHeader(const QByteArray &name, const QByteArray &value)
     });
 }
 
-// The recordings store names an audio file after its MIME type; its fallback,
+// A recording's audio file is named after its MIME type; the fallback,
 // "audio", tells nothing about the format.
 std::optional<QString> extensionForContentType(const QString &contentType)
 {
-    QString extension = LocalRecordingStore::audioFileExtension(contentType);
+    QString extension = audioFileExtension(contentType);
     if (extension == u"audio")
         return std::nullopt;
     return extension;

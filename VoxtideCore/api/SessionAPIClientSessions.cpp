@@ -1,6 +1,5 @@
 #include "api/SessionAPIClient.h"
-
-#include "model/WireDate.h"
+#include "foundation/WireDate.h"
 
 namespace {
 

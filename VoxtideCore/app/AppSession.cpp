@@ -1,13 +1,14 @@
 #include "app/AppSession.h"
 
 #include "api/APIBaseURL.h"
-#include "auth/AccountRestriction.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/DefaultAuthDependencies.h"
 #include "auth/KeychainTokenStore.h"
+#include "model/AccountRestriction.h"
 #include "model/LocalIdentity.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
+#include "notestore/SyncError.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
 #include "workbench/WorkbenchModel.h"
@@ -253,7 +254,7 @@ QCoro::Task<void> AppSession::refreshWorkspace()
             co_return;
         // A refusal of the account is shown by the restriction card; anything else waits
         // for the next sync.
-        if (const std::optional<AccountRestriction> restriction = AccountRestriction::fromError(std::current_exception()))
+        if (const std::optional<AccountRestriction> restriction = accountRestriction(std::current_exception()))
             m_model->account().accountRestrictions.modify(
                 [&](AccountRestrictionState &state) { (void)state.record(*restriction); });
         else

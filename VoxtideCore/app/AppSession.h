@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/MainWindowRequest.h"
-#include "auth/SignInReason.h"
 #include "auth/WebAuthenticationSession.h"
+#include "model/SignInReason.h"
 
 #include <QObject>
 #include <QSet>

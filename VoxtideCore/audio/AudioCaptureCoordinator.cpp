@@ -8,9 +8,9 @@
 #include "audio/CaptureErrorText.h"
 #include "audio/CaptureThread.h"
 #include "audio/MicrophoneDevices.h"
-#include "audio/PollUntil.h"
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
+#include "foundation/PollUntil.h"
 
 #include <QPointer>
 

@@ -2,11 +2,11 @@
 
 #include "audio/AudioFrameClock.h"
 #include "audio/CaptureStream.h"
-#include "audio/MainThreadRelay.h"
 #include "audio/MicrophoneDevice.h"
 #include "audio/NormalizedAudioFrame.h"
 #include "audio/PCMNormalizer.h"
 #include "audio/ScreenAudioCaptureTarget.h"
+#include "foundation/MainThreadRelay.h"
 #include "model/AudioInputKind.h"
 
 #include <QList>

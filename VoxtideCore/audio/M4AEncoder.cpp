@@ -3,7 +3,7 @@
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
 #include "audio/RecordingWriter.h"
-#include "model/PrivateFiles.h"
+#include "foundation/PrivateFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

@@ -6,8 +6,7 @@
 #include "audio/MicrophoneEngineError.h"
 #include "audio/PulseContext.h"
 #include "audio/SystemAudioStreamError.h"
-
-#include "audio/PollUntil.h"
+#include "foundation/PollUntil.h"
 
 #include <QPointer>
 

@@ -1,8 +1,7 @@
 #include "audio/PulseContext.h"
 
 #include "audio/AudioLog.h"
-
-#include "audio/PollUntil.h"
+#include "foundation/PollUntil.h"
 
 #include <QCoreApplication>
 #include <QPointer>

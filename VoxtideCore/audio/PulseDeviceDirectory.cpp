@@ -2,8 +2,7 @@
 
 #include "audio/PulseContext.h"
 #include "audio/PulseProperties.h"
-
-#include "audio/PollUntil.h"
+#include "foundation/PollUntil.h"
 
 #include <QPointer>
 

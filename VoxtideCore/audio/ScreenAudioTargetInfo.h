@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/ScreenAudioCaptureTarget.h"
-#include "model/RawEnum.h"
+#include "foundation/RawEnum.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/AccountRestriction.h"
+#include "model/AccountRestriction.h"
 
 #include <optional>
 

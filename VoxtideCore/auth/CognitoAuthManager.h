@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/AppDistribution.h"
-#include "auth/AccountIdentity.h"
-#include "auth/AccountRestriction.h"
 #include "auth/AuthClock.h"
 #include "auth/AuthTransport.h"
 #include "auth/CognitoAuthProvider.h"
 #include "auth/NativeAppleAuthorizing.h"
-#include "auth/StoredAuthSession.h"
 #include "auth/TokenResponse.h"
 #include "auth/WebAuthenticationSession.h"
+#include "model/AccountIdentity.h"
+#include "model/AccountRestriction.h"
+#include "model/AppDistribution.h"
+#include "model/StoredAuthSession.h"
 
 #include <QDateTime>
 #include <QJsonObject>

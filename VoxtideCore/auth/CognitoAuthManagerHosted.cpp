@@ -1,13 +1,12 @@
 // The hosted sign-in (authorization code with PKCE through the browser), the token endpoint,
 // and the failure handling that every interactive sign-in shares.
-#include "auth/CognitoAuthManager.h"
-
 #include "api/URLPaths.h"
 #include "auth/AuthLog.h"
 #include "auth/CallbackAddress.h"
+#include "auth/CognitoAuthManager.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/SignInError.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QCryptographicHash>
 #include <QPointer>

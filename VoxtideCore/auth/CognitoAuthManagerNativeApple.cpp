@@ -1,16 +1,15 @@
 // The native Apple sign-in of the store edition: a challenge from the back end, the Apple
 // account sheet, and the exchange of its credential for a session; also the back end's
 // sign-in requests that the native refresh and the sign-out notice share.
-#include "auth/CognitoAuthManager.h"
-
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
 #include "api/URLPaths.h"
 #include "auth/AuthLog.h"
+#include "auth/CognitoAuthManager.h"
 #include "auth/JWTClaims.h"
 #include "auth/ServerMessage.h"
 #include "auth/SignInError.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QJsonDocument>
 #include <QPointer>

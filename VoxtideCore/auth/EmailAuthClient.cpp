@@ -3,9 +3,9 @@
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
 #include "api/URLPaths.h"
-#include "auth/AccountRestriction.h"
 #include "auth/ServerMessage.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
+#include "model/AccountRestriction.h"
 
 #include <QJsonObject>
 

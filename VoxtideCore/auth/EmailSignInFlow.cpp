@@ -1,11 +1,11 @@
 #include "auth/EmailSignInFlow.h"
 
 #include "api/HTTPSession.h"
-#include "auth/AccountRestriction.h"
 #include "auth/EmailAuthClient.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/EmailSignInFieldRules.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
+#include "model/AccountRestriction.h"
 
 #include <QPointer>
 #include <algorithm>

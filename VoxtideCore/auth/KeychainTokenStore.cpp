@@ -1,6 +1,6 @@
 #include "auth/KeychainTokenStore.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QTimeZone>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/SecretStore.h"
-#include "auth/StoredAuthSession.h"
+#include "model/StoredAuthSession.h"
 
 #include <QDateTime>
 #include <QLatin1StringView>

@@ -1,7 +1,7 @@
 #include "auth/NativeAppleAuthorizing.h"
 
 #include "auth/SignInError.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QCryptographicHash>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "auth/TokenResponse.h"
 
 #include "auth/SignInError.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 TokenResponse TokenResponse::decode(const QByteArray &body)
 {

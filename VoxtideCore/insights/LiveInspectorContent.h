@@ -1,6 +1,6 @@
 #pragma once
 
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 #include "model/LiveTranslationSummary.h"
 
 #include <variant>

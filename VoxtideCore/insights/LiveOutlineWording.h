@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insights/LiveOutlinePoint.h"
 #include "model/LanguageCode.h"
+#include "model/LiveOutlinePoint.h"
 
 #include <QString>
 #include <optional>

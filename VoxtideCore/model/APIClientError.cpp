@@ -1,7 +1,7 @@
 #include "model/APIClientError.h"
 
-#include "api/ClientUpdateRequired.h"
-#include "auth/SessionConflict.h"
+#include "model/ClientUpdateRequired.h"
+#include "model/SessionConflict.h"
 
 APIClientError::APIClientError(Kind kind, int statusCode, QString bodyText)
     : m_kind(kind)

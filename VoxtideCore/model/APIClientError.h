@@ -1,9 +1,9 @@
 #pragma once
 
-#include "auth/AccountRestriction.h"
-#include "auth/SignInReason.h"
+#include "model/AccountRestriction.h"
 #include "model/APIErrorBody.h"
 #include "model/LibraryErrorCode.h"
+#include "model/SignInReason.h"
 
 #include <QByteArray>
 #include <QString>

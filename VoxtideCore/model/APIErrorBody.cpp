@@ -1,6 +1,6 @@
 #include "model/APIErrorBody.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 RemoteContainerRef RemoteContainerRef::fromJson(const QJsonValue &value)
 {

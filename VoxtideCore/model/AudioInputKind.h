@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "foundation/RawEnum.h"
 
 // The capture source of a live session.
 enum class AudioInputKind {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "foundation/RawEnum.h"
 
 // Which kind of library container a record describes. Strict: any other text
 // fails the record that holds it.

@@ -1,6 +1,6 @@
 #include "model/LiveTranslationSummary.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/RealtimeEvent.h"
 
 LiveTranslationSummary LiveTranslationSummary::fromJson(const QJsonValue &value, DateCoding coding)

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/WireDate.h"
 #include "model/LanguageCode.h"
-#include "model/WireDate.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/WireDate.h"
 #include "model/NoteAnchor.h"
 #include "model/NoteListOptions.h"
 #include "model/RichTextDocument.h"
-#include "model/WireDate.h"
 
 #include <QDateTime>
 #include <QJsonObject>

@@ -1,6 +1,6 @@
 #include "model/RealtimeEvent.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

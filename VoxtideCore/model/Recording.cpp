@@ -1,7 +1,7 @@
 #include "model/Recording.h"
 
-#include "model/JsonCoding.h"
-#include "model/JsonWriter.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

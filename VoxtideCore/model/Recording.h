@@ -1,12 +1,12 @@
 #pragma once
 
-#include "insights/LiveOutline.h"
+#include "foundation/WireDate.h"
 #include "model/AcademicSubject.h"
 #include "model/AudioInputKind.h"
 #include "model/LanguageCode.h"
+#include "model/LiveOutline.h"
 #include "model/RecordingTitleFields.h"
 #include "model/TranscriptSegment.h"
-#include "model/WireDate.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "model/RemoteCourseSpace.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 namespace {
 using L = QLatin1StringView;

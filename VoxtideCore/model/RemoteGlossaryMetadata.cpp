@@ -1,6 +1,6 @@
 #include "model/RemoteGlossaryMetadata.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QtNumeric>

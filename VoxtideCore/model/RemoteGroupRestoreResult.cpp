@@ -1,6 +1,6 @@
 #include "model/RemoteGroupRestoreResult.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 RemoteGroupRestoreResult RemoteGroupRestoreResult::fromJson(const QJsonValue &value)
 {

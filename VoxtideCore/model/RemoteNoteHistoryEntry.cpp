@@ -1,6 +1,6 @@
 #include "model/RemoteNoteHistoryEntry.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "model/RemoteRecordingDeleteResult.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 RemoteRecordingDeleteResult RemoteRecordingDeleteResult::fromJson(const QJsonValue &value)
 {

@@ -1,6 +1,6 @@
 #include "model/RichTextDocument.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QStringList>
 #include <QUuid>

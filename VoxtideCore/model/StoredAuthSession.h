@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/AccountIdentity.h"
+#include "model/AccountIdentity.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "model/TrashGroupState.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 TrashGroupState trashGroupStateFromJson(const QJsonValue &value)
 {

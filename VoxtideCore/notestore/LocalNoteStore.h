@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/ThreadHop.h"
 #include "notestore/NoteRepository.h"
 #include "notestore/NoteStoreEngine.h"
-#include "notestore/ThreadHop.h"
 
 #include <QObject>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "notestore/NoteConflictSnapshot.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 namespace {
 

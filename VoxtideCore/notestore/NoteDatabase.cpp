@@ -1,6 +1,6 @@
 #include "notestore/NoteDatabase.h"
 
-#include "model/PrivateFiles.h"
+#include "foundation/PrivateFiles.h"
 #include "notestore/NoteStoreError.h"
 
 #include <QDir>

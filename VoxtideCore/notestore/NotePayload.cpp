@@ -1,7 +1,7 @@
 #include "notestore/NotePayload.h"
 
-#include "model/JsonWriter.h"
-#include "model/WireDate.h"
+#include "foundation/JsonWriter.h"
+#include "foundation/WireDate.h"
 
 namespace {
 

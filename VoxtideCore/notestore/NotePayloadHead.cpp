@@ -7,11 +7,10 @@
 // UTF-8). Whatever is not as the writer makes it, valid JSON or not, ends the walk
 // without a result, and the caller falls back to the full decoding; so a result here is
 // always one the full decoding agrees with.
-#include "notestore/NotePayload.h"
-
+#include "foundation/RawEnum.h"
 #include "model/LanguageCode.h"
-#include "model/RawEnum.h"
 #include "model/RichTextDocument.h"
+#include "notestore/NotePayload.h"
 
 #include <array>
 #include <charconv>

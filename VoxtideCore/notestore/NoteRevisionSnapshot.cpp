@@ -1,6 +1,6 @@
 #include "notestore/NoteRevisionSnapshot.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "notestore/NoteStoreEngine.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "notestore/NotePayload.h"
 #include "notestore/NoteStoreError.h"
 #include "notestore/NoteStoreLog.h"

@@ -1,8 +1,7 @@
 // Local note writes and reads: the notes table, the core save and what is built on it.
-#include "notestore/NoteStoreEngine.h"
-
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "notestore/NotePayload.h"
+#include "notestore/NoteStoreEngine.h"
 #include "notestore/NoteStoreError.h"
 
 #include <algorithm>

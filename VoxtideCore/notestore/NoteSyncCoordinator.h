@@ -1,11 +1,10 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
+#include "foundation/ThreadHop.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncResult.h"
 #include "notestore/SyncError.h"
-
-#include "notestore/ThreadHop.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "notestore/PulledNoteChange.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/NoteSyncPullResponse.h"
 
 namespace {

@@ -1,5 +1,7 @@
 #include "notestore/SyncError.h"
 
+#include "model/APIClientError.h"
+
 SyncError::SyncError(Kind kind, int status, std::optional<AccountRestriction> restriction)
     : m_kind(kind)
     , m_status(status)
@@ -46,5 +48,17 @@ QString SyncError::errorDescription() const
 
 std::optional<AccountRestriction> accountRestriction(const std::exception_ptr &error)
 {
-    return AccountRestriction::fromError(error);
+    if (!error)
+        return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const AccountRestriction &restriction) {
+        return restriction;
+    } catch (const APIClientError &apiError) {
+        return apiError.accountRestriction();
+    } catch (const SyncError &syncError) {
+        return syncError.restriction();
+    } catch (...) {
+    }
+    return std::nullopt;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/AccountRestriction.h"
+#include "model/AccountRestriction.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,6 +49,8 @@ private:
     QByteArray m_what;
 };
 
-// The account restriction a failure carries; the same recognition as
-// AccountRestriction::fromError, kept under this name for the sync callers.
+// The account restriction a failure carries: a restriction thrown as such, an APIClientError
+// of the HTTP-status case, or a SyncError of the account-restricted case. It lives beside
+// SyncError because it has to know every error that carries a refusal; this is the one
+// place that decides what counts as a restriction.
 [[nodiscard]] std::optional<AccountRestriction> accountRestriction(const std::exception_ptr &error);

@@ -3,7 +3,7 @@
 #include "api/ClientIdentity.h"
 #include "api/HTTPSession.h"
 #include "api/URLPaths.h"
-#include "api/URLPolicy.h"
+#include "model/URLPolicy.h"
 
 namespace {
 

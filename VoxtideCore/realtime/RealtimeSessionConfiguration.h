@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/AppDistribution.h"
+#include "model/AppDistribution.h"
 #include "model/LanguageCode.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insights/LiveOutline.h"
 #include "model/LanguageCode.h"
+#include "model/LiveOutline.h"
 #include "model/LiveTranslationSummary.h"
 #include "model/RealtimeEvent.h"
 #include "model/TranscriptSegment.h"

@@ -1,8 +1,9 @@
 #include "recordings/LocalRecordingStore.h"
 
-#include "model/JsonCoding.h"
-#include "model/PrivateFiles.h"
-#include "notestore/ThreadHop.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/PrivateFiles.h"
+#include "foundation/ThreadHop.h"
+#include "model/AudioFileExtension.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,24 +484,6 @@ QString LocalRecordingStore::fileStem(const QString &recordingID)
 {
     const QString stem = stemOrEmpty(recordingID);
     return stem.isEmpty() ? QStringLiteral("recording") : stem;
-}
-
-QString LocalRecordingStore::audioFileExtension(const std::optional<QString> &contentType)
-{
-    if (!contentType)
-        return QStringLiteral("audio");
-    const QStringList fields = contentType->toLower().split(u';', Qt::SkipEmptyParts);
-    if (fields.isEmpty())
-        return QStringLiteral("audio");
-    const QString &type = fields.first(); // deliberately untrimmed
-    if (type == QLatin1StringView("audio/mp4") || type == QLatin1StringView("audio/m4a")
-        || type == QLatin1StringView("audio/aac"))
-        return QStringLiteral("m4a");
-    if (type == QLatin1StringView("audio/webm"))
-        return QStringLiteral("webm");
-    if (type == QLatin1StringView("audio/x-caf") || type == QLatin1StringView("audio/caf"))
-        return QStringLiteral("caf");
-    return QStringLiteral("audio");
 }
 
 QUrl LocalRecordingStore::audioFileURLWithExtension(const QString &recordingID, const QString &fileExtension)

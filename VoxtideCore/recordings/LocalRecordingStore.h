@@ -43,10 +43,6 @@ public:
     // "a/b" and "a.b" (both "a_b" before it) apart.
     [[nodiscard]] static QString fileStem(const QString &recordingID);
 
-    // "m4a", "webm", "caf", else "audio", by the MIME type's lower-cased part before
-    // its first ";".
-    [[nodiscard]] static QString audioFileExtension(const std::optional<QString> &contentType);
-
     // The recordings folder plus the stem, "." and the extension (unchanged).
     [[nodiscard]] static QUrl audioFileURLWithExtension(const QString &recordingID, const QString &fileExtension);
     // The same with "m4a", the format of live recordings.

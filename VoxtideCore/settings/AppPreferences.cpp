@@ -1,6 +1,6 @@
 #include "settings/AppPreferences.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "settings/UserDefaults.h"
 
 #include <algorithm>

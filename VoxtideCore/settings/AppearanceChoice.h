@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/RawEnum.h"
-#include "workbench/Appearance.h"
+#include "foundation/RawEnum.h"
+#include "model/Appearance.h"
 
 #include <optional>
 

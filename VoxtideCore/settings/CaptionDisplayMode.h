@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "foundation/RawEnum.h"
 
 // What a caption shows: the translation alone, or the source line above it.
 enum class CaptionDisplayMode {

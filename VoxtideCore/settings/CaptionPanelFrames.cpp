@@ -1,6 +1,6 @@
 #include "settings/CaptionPanelFrames.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <cmath>
 

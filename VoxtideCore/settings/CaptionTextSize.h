@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/RawEnum.h"
+#include "foundation/RawEnum.h"
 
 // The size of caption text, chosen in the captions settings.
 enum class CaptionTextSize {

@@ -1,7 +1,7 @@
 #include "settings/KeyCombination.h"
 
-#include "model/JsonCoding.h"
-#include "model/JsonWriter.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/JsonWriter.h"
 
 #include <array>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "settings/UserDefaults.h"
 
-#include "model/PrivateFiles.h"
+#include "foundation/PrivateFiles.h"
 #include "settings/JsonSettingsFormat.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "shell/LiveSessionPhase.h"
 
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 #include "workbench/WorkbenchSessionState.h"
 
 LiveSessionPhase liveSessionPhase(LiveSessionFlags flags)

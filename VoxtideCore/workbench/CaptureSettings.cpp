@@ -1,6 +1,6 @@
 #include "workbench/CaptureSettings.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

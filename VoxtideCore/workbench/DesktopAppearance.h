@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/Appearance.h"
+#include "model/Appearance.h"
 
 #include <QObject>
 
@@ -8,7 +8,7 @@
 // and Increase Contrast accessibility settings. The styles resolve their adaptive
 // colours with it and the views stop their animations by it. Qt has no API for these,
 // so the real one reads the desktop's settings portal (PortalDesktopAppearance, with
-// the views); tests set a FakeDesktopAppearance.
+// the views); tests set a FixedDesktopAppearance.
 //
 // One per process, shared by every window; each window reads it through its own
 // ViewEnvironment, which may prefer an appearance of its own. Main thread only.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SignInReason.h"
+#include "model/SignInReason.h"
 #include "notestore/NoteConflictSnapshot.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "account/EmailPreferences.h"
-#include "account/EmailPreferencesUpdate.h"
 #include "auth/AccountRestrictionState.h"
+#include "model/EmailPreferences.h"
+#include "model/EmailPreferencesUpdate.h"
 #include "workbench/WorkbenchStateArea.h"
 
 #include <functional>

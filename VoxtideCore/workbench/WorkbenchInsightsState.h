@@ -1,8 +1,8 @@
 #pragma once
 
-#include "insights/InsightsAutoStatus.h"
-#include "insights/LiveOutline.h"
 #include "model/Defaults.h"
+#include "model/InsightsAutoStatus.h"
+#include "model/LiveOutline.h"
 #include "model/LiveTranslationSummary.h"
 #include "model/RemoteAiMessageTurn.h"
 #include "model/RemoteGlossaryMetadata.h"

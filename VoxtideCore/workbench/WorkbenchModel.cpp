@@ -1,7 +1,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "audio/MainThreadRelay.h"
+#include "foundation/MainThreadRelay.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "realtime/RealtimeSessionController.h"

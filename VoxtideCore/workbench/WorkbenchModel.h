@@ -1,13 +1,13 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
-#include "auth/AccountRestriction.h"
 #include "captions/CaptionTimelinePair.h"
-#include "realtime/RealtimeConnectionState.h"
+#include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/TranscriptSegment.h"
+#include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchCaptionsState.h"

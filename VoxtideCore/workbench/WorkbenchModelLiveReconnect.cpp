@@ -1,15 +1,14 @@
 // Carrying a live session through interruptions: pause and resume, a lost connection and
 // its reconnect, a session that ended or whose capture failed, and the session clock.
 
-#include "workbench/WorkbenchModel.h"
-
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/CaptureErrorText.h"
-#include "audio/MainThreadRelay.h"
+#include "foundation/MainThreadRelay.h"
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionController.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>

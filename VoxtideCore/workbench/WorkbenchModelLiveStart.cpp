@@ -1,10 +1,9 @@
 // Starting a live session, and answering a session conflict in favour of this computer.
 
-#include "workbench/WorkbenchModel.h"
-
 #include "audio/AudioCaptureCoordinator.h"
 #include "model/APIClientError.h"
 #include "model/LibraryErrorCode.h"
+#include "notestore/SyncError.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
@@ -13,6 +12,7 @@
 #include "workbench/FailureDescription.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QFileInfo>
@@ -218,7 +218,7 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
     m_session.activeRecordingID.reset();
     m_session.activeRecording.reset();
 
-    if (const std::optional<AccountRestriction> restriction = AccountRestriction::fromError(error)) {
+    if (const std::optional<AccountRestriction> restriction = accountRestriction(error)) {
         m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
     } else if (isCancellationError(error)) {
         // Called off, not failed.

@@ -2,10 +2,8 @@
 // callbacks, the realtime session's and the player's published values, the network path
 // and the wake from sleep.
 
-#include "workbench/WorkbenchModel.h"
-
 #include "audio/AudioCaptureCoordinator.h"
-#include "audio/MainThreadRelay.h"
+#include "foundation/MainThreadRelay.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
@@ -13,6 +11,7 @@
 #include "workbench/SleepWakeMonitor.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "audio/MicrophoneStartFailure.h"
-#include "auth/SessionConflict.h"
 #include "model/Defaults.h"
 #include "model/Recording.h"
+#include "model/SessionConflict.h"
 #include "realtime/RealtimeWaiter.h"
 #include "workbench/TaskHandle.h"
 #include "workbench/WorkbenchStateArea.h"

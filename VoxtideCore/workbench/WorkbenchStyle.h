@@ -1,7 +1,7 @@
 #pragma once
 
-#include "insights/LiveOutlinePoint.h"
-#include "workbench/Appearance.h"
+#include "model/Appearance.h"
+#include "model/LiveOutlinePoint.h"
 #include "workbench/StyleColor.h"
 
 #include <array>

@@ -2,8 +2,8 @@
 #include "account/EmailPreferencesCopy.h"
 #include "account/EmailPreferencesFailure.h"
 #include "api/HTTPSession.h"
+#include "foundation/JsonCoding.h"
 #include "model/APIClientError.h"
-#include "model/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

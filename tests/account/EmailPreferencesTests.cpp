@@ -1,8 +1,8 @@
-#include "account/EmailConsent.h"
-#include "account/EmailPreferences.h"
 #include "account/EmailPreferencesCopy.h"
-#include "account/EmailPreferencesUpdate.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
+#include "model/EmailConsent.h"
+#include "model/EmailPreferences.h"
+#include "model/EmailPreferencesUpdate.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #include "api/ClientIdentity.h"
 #include "api/ClientUpdateGate.h"
-#include "api/URLPolicy.h"
+#include "model/URLPolicy.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -3,12 +3,10 @@
 // What the recording, library and paging endpoint tests share: the stand-in with two
 // signed-in accounts, a client for either, and helpers to seed and to catch failures.
 #include "api/SessionAPIClient.h"
+#include "foundation/WireDate.h"
+#include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-
-#include "standin/StandInState.h"
-
-#include "model/WireDate.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

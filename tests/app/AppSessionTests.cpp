@@ -1,14 +1,12 @@
-#include "app/AppSession.h"
-
 #include "api/APIBaseURL.h"
-
-#include "auth/AccountRestriction.h"
+#include "app/AppSession.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
+#include "model/AccountRestriction.h"
 #include "model/LocalIdentity.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"

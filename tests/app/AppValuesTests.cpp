@@ -1,6 +1,6 @@
-#include "app/AppDistribution.h"
-#include "app/SupportChatIdentity.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
+#include "model/AppDistribution.h"
+#include "model/SupportChatIdentity.h"
 
 #include <gtest/gtest.h>
 

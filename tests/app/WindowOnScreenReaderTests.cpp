@@ -3,7 +3,7 @@
 // the change and delivers it on a later turn, and feeds the window's view environment.
 
 #include "app/views/WindowOnScreenReader.h"
-#include "workbench/FakeDesktopAppearance.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QCoreApplication>
@@ -42,7 +42,7 @@ void settle()
 // A window whose content is tracked; `reports` holds every delivered value in order.
 struct TrackedWindow
 {
-    FakeDesktopAppearance desktop;
+    FixedDesktopAppearance desktop;
     ViewEnvironment environment{desktop};
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QWidget *content = new QWidget(window.get());

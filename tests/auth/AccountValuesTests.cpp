@@ -1,9 +1,9 @@
-#include "auth/AccountIdentity.h"
-#include "auth/AccountRestriction.h"
-#include "auth/SessionConflict.h"
-#include "auth/SignInReason.h"
+#include "foundation/JsonCoding.h"
+#include "model/AccountIdentity.h"
+#include "model/AccountRestriction.h"
 #include "model/APIClientError.h"
-#include "model/JsonCoding.h"
+#include "model/SessionConflict.h"
+#include "model/SignInReason.h"
 #include "notestore/SyncError.h"
 
 #include <QSet>
@@ -109,7 +109,7 @@ TEST(AccountRestriction, RecognisedInEveryErrorThatCarriesIt)
         {std::exception_ptr(), std::nullopt},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_EQ(AccountRestriction::fromError(cases[i].first), cases[i].second) << "case " << i;
+        EXPECT_EQ(accountRestriction(cases[i].first), cases[i].second) << "case " << i;
 }
 
 TEST(AccountRestriction, KindsTextsAndIdentity)

@@ -1,7 +1,7 @@
 #include "api/ClientUpdateGate.h"
-#include "auth/AccountRestriction.h"
 #include "auth/EmailAuthClient.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
+#include "model/AccountRestriction.h"
 #include "support/RunCoro.h"
 
 #include <QCoreApplication>

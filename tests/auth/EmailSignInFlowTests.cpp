@@ -1,8 +1,8 @@
 #include "api/HTTPSession.h"
-#include "auth/AccountRestriction.h"
 #include "auth/EmailAuthFailure.h"
 #include "auth/EmailSignInFlow.h"
 #include "auth/FakeAuthClock.h"
+#include "model/AccountRestriction.h"
 #include "support/RunCoro.h"
 
 #include <QPromise>

@@ -3,7 +3,7 @@
 #include "auth/EmailAuthClient.h"
 #include "auth/EmailSignInFlow.h"
 #include "auth/FakeAuthClock.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "standin/SignInState.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"

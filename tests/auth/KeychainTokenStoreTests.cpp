@@ -1,6 +1,6 @@
-#include "auth/AccountIdentity.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
+#include "model/AccountIdentity.h"
 #include "support/RunCoro.h"
 
 #include <QJsonDocument>

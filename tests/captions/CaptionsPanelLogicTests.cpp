@@ -1,13 +1,12 @@
-#include "CaptionTestSupport.h"
-
-#include "auth/AccountRestriction.h"
 #include "captions/CaptionPairsCache.h"
-#include "captions/CaptionTranscript.h"
-#include "captions/CaptionsPanelErrorMonitor.h"
 #include "captions/CaptionsPanelPlacement.h"
-#include "captions/CaptionsPanelState.h"
+#include "captions/CaptionTranscript.h"
+#include "CaptionTestSupport.h"
+#include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchCommandActions.h"
 

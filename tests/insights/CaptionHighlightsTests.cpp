@@ -1,5 +1,5 @@
 #include "captions/CaptionTimelinePair.h"
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 #include "model/TranscriptSegment.h"
 
 #include <gtest/gtest.h>

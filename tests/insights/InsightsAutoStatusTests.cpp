@@ -1,4 +1,4 @@
-#include "insights/InsightsAutoStatus.h"
+#include "model/InsightsAutoStatus.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
+#include "foundation/JsonCoding.h"
 #include "insights/LiveInspectorContent.h"
-#include "insights/LiveOutline.h"
-#include "model/JsonCoding.h"
+#include "model/LiveOutline.h"
 #include "model/RealtimeEvent.h"
 
 #include <QJsonArray>

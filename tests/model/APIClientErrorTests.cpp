@@ -1,5 +1,5 @@
+#include "foundation/JsonCoding.h"
 #include "model/APIClientError.h"
-#include "model/JsonCoding.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "model/JsonWriter.h"
+#include "foundation/JsonWriter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
+#include "foundation/JsonCoding.h"
 #include "model/AcademicSubject.h"
 #include "model/AudioInputKind.h"
-#include "model/JsonCoding.h"
 #include "model/LanguageCode.h"
 
 #include <gtest/gtest.h>

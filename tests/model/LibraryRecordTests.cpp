@@ -1,9 +1,9 @@
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/LibraryPurgeOutcome.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteGroupRestoreResult.h"
-#include "model/RemoteTrashGroupResult.h"
 #include "model/RemoteTrashedContainer.h"
+#include "model/RemoteTrashGroupResult.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>

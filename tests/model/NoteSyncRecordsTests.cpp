@@ -1,4 +1,4 @@
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/NoteSyncPullResponse.h"
 #include "model/NoteSyncPushResponse.h"
 #include "model/RemoteNoteHistoryEntry.h"

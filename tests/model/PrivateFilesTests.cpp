@@ -1,4 +1,4 @@
-#include "model/PrivateFiles.h"
+#include "foundation/PrivateFiles.h"
 #include "support/FileModes.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "model/JsonCoding.h"
-#include "model/WireDate.h"
+#include "foundation/JsonCoding.h"
+#include "foundation/WireDate.h"
 
 #include <gtest/gtest.h>
 

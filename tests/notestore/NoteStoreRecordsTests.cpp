@@ -1,12 +1,11 @@
-#include "NoteStoreTestSupport.h"
-
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "notestore/NoteConflictResolution.h"
 #include "notestore/NoteConflictSnapshot.h"
 #include "notestore/NoteRevisionSnapshot.h"
 #include "notestore/NoteStoreError.h"
 #include "notestore/PendingNoteMutation.h"
 #include "notestore/PulledNoteChange.h"
+#include "NoteStoreTestSupport.h"
 
 using namespace NoteStoreTest;
 

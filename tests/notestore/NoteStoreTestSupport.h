@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/Note.h"
 #include "notestore/NoteStoreEngine.h"
 #include "notestore/NoteStoreError.h"

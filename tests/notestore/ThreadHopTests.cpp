@@ -1,4 +1,4 @@
-#include "notestore/ThreadHop.h"
+#include "foundation/ThreadHop.h"
 
 #include <QObject>
 #include <QSemaphore>

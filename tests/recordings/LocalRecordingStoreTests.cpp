@@ -1,7 +1,7 @@
+#include "foundation/PrivateFiles.h"
+#include "model/AudioFileExtension.h"
 #include "RecordingStoreTestSupport.h"
 #include "support/RunCoro.h"
-
-#include "model/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,7 +81,7 @@ TEST(LocalRecordingStore, ExtensionFollowsTheContentType)
         {std::nullopt, "audio"},
     };
     for (const auto &[type, extension] : cases)
-        EXPECT_EQ(LocalRecordingStore::audioFileExtension(type), QString::fromUtf8(extension))
+        EXPECT_EQ(audioFileExtension(type), QString::fromUtf8(extension))
             << type.value_or("<none>").toStdString();
 }
 

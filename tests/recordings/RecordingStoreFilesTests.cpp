@@ -1,7 +1,6 @@
 // Saving, reading, listing and deleting recordings in a private home folder.
+#include "foundation/JsonCoding.h"
 #include "RecordingStoreTestSupport.h"
-
-#include "model/JsonCoding.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,10 @@
-#include "SettingsTestSupport.h"
-
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "settings/AppearanceChoice.h"
 #include "settings/CaptionDisplayMode.h"
 #include "settings/CaptionTextSize.h"
 #include "settings/KeyCombination.h"
 #include "settings/ShortcutTable.h"
+#include "SettingsTestSupport.h"
 
 #include <QKeySequence>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // What the settings view tests read off a form as a person would: the texts on screen and
 // whether any wrapped text lost lines.
 
-#include "workbench/Appearance.h"
+#include "model/Appearance.h"
 
 #include <QLabel>
 #include <QStringList>

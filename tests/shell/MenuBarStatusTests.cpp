@@ -1,10 +1,9 @@
 // The tray icon's menu as data: its entries per state of the live session, the elapsed time
 // after the stop title, and the status object that follows the model.
 
+#include "model/AccountRestriction.h"
 #include "shell/MenuBarMenuModel.h"
 #include "shell/MenuBarStatus.h"
-
-#include "auth/AccountRestriction.h"
 #include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QSignalSpy>

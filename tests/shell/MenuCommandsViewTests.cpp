@@ -1,14 +1,13 @@
 // The application's menu bar over a main window on fakes: every item's title, key and
 // enabled state per window state, and what choosing it does.
 
-#include "workbench/views/ViewEnvironment.h"
-#include "shell/views/MenuCommandRenderer.h"
-#include "workbench/MainWindowTestSupport.h"
-
-#include "auth/AccountRestriction.h"
+#include "model/AccountRestriction.h"
 #include "shell/MacCommands.h"
 #include "shell/views/MacCommandsMenuBar.h"
+#include "shell/views/MenuCommandRenderer.h"
 #include "workbench/MainWindowNavigation.h"
+#include "workbench/MainWindowTestSupport.h"
+#include "workbench/views/ViewEnvironment.h"
 
 #include <QAction>
 #include <QLabel>

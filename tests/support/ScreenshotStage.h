@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workbench/Appearance.h"
-#include "workbench/FakeDesktopAppearance.h"
+#include "model/Appearance.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QImage>
@@ -24,7 +24,7 @@ public:
     ScreenshotStage(const ScreenshotStage &) = delete;
     ScreenshotStage &operator=(const ScreenshotStage &) = delete;
 
-    [[nodiscard]] FakeDesktopAppearance &desktop() { return m_desktop; }
+    [[nodiscard]] FixedDesktopAppearance &desktop() { return m_desktop; }
     [[nodiscard]] ViewEnvironment &environment() { return *m_environment; }
     [[nodiscard]] QWidget &window() { return *m_window; }
 
@@ -48,7 +48,7 @@ public:
     static constexpr qreal scale = 2;
 
 private:
-    FakeDesktopAppearance m_desktop;
+    FixedDesktopAppearance m_desktop;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ViewEnvironment> m_environment;
 };

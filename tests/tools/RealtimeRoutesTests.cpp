@@ -1,14 +1,13 @@
 // The stand-in's realtime endpoint, driven by the client's own websocket from the test
 // thread while the stand-in serves from its thread.
-#include "support/StandInBackend.h"
-
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 #include "model/RealtimeEvent.h"
 #include "realtime/RealtimeAudioFrameCodec.h"
 #include "realtime/RealtimeWebSocket.h"
 #include "standin/RealtimeRoutes.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
+#include "support/StandInBackend.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

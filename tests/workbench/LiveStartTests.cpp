@@ -1,15 +1,14 @@
-#include "workbench/WorkbenchModelTestSupport.h"
-
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/MicrophoneEngineError.h"
-#include "auth/AccountRestriction.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "model/AccountRestriction.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 #include "workbench/CaptureSettings.h"
+#include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -17,10 +17,10 @@
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/FakeDesktopAppearance.h"
 #include "workbench/FakeWorkbenchPlatform.h"
-#include "workbench/WorkbenchModel.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/views/WorkbenchView.h"
+#include "workbench/WorkbenchModel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -142,7 +142,7 @@ protected:
     const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
     FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
     FakeWorkbenchPlatform platform;
-    FakeDesktopAppearance desktop;
+    FixedDesktopAppearance desktop;
     ClientUpdateGate gate;
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<LocalNoteStore> noteStore;

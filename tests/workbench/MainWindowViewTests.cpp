@@ -1,11 +1,10 @@
-#include "MainWindowTestSupport.h"
-
 #include "audio/views/MicrophoneStartFailureSheet.h"
-#include "auth/AccountRestriction.h"
 #include "auth/views/AccountRestrictionCard.h"
 #include "auth/views/AccountRestrictionSheet.h"
 #include "auth/views/SessionConflictCard.h"
 #include "auth/views/SessionConflictSheet.h"
+#include "MainWindowTestSupport.h"
+#include "model/AccountRestriction.h"
 #include "shell/views/FinishingIndicator.h"
 #include "shell/views/MainWindowBannerColumn.h"
 #include "shell/views/MainWindowRecordingControls.h"

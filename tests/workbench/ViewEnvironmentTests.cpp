@@ -1,7 +1,7 @@
 // What a view reads about its window: the appearance (the window's preference over the
 // desktop's), the accessibility settings, and whether the window is on screen.
 
-#include "workbench/FakeDesktopAppearance.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/views/ViewEnvironment.h"
 
 #include <QVBoxLayout>
@@ -27,7 +27,7 @@ protected:
 
 TEST(ViewEnvironment, ViewsReadTheNearestWindowsEnvironmentAndTheDefaultOutsideAny)
 {
-    FakeDesktopAppearance desktop;
+    FixedDesktopAppearance desktop;
     desktop.setAppearance(Appearance::dark);
     desktop.setReduceMotion(true);
     ViewEnvironment main(desktop);
@@ -57,7 +57,7 @@ TEST(ViewEnvironment, ViewsReadTheNearestWindowsEnvironmentAndTheDefaultOutsideA
 
 TEST(ViewEnvironment, AChangeReachesEveryWidgetBelowAfterItCanBeReadAndRepaintsThePalette)
 {
-    FakeDesktopAppearance desktop;
+    FixedDesktopAppearance desktop;
     ViewEnvironment environment(desktop);
     QWidget window;
     auto *layout = new QVBoxLayout(&window);
@@ -89,7 +89,7 @@ TEST(ViewEnvironment, AChangeReachesEveryWidgetBelowAfterItCanBeReadAndRepaintsT
 
 TEST(ViewEnvironment, ColoursResolveWithTheAppearanceAndIncreaseContrast)
 {
-    FakeDesktopAppearance desktop;
+    FixedDesktopAppearance desktop;
     ViewEnvironment environment(desktop);
     EXPECT_EQ(environment.color(WorkbenchStyle::faintShade()), QColor::fromRgbF(0, 0, 0, 0.12f));
     desktop.setIncreasedContrast(true);

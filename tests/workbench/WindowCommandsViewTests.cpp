@@ -2,8 +2,7 @@
 // to the window, and the columns its navigation moves.
 
 #include "MainWindowTestSupport.h"
-
-#include "auth/AccountRestriction.h"
+#include "model/AccountRestriction.h"
 #include "shell/views/WorkbenchShellFrame.h"
 #include "workbench/MainWindowNavigation.h"
 

@@ -1,14 +1,13 @@
 // How the model follows the capture coordinator, the realtime session, the player, the
 // network path and the wake from sleep.
 
-#include "WorkbenchModelTestSupport.h"
-
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/SystemAudioStreamError.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "support/RunCoro.h"
+#include "WorkbenchModelTestSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,13 +1,12 @@
 // The model's state areas: their defaults, the observers of the capture configuration,
 // the recording flag's waiters, the notes and library rules, and the dismissal record.
 
-#include "WorkbenchModelTestSupport.h"
-
-#include "support/RunCoro.h"
 #include "audio/AudioCaptureCoordinator.h"
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
+#include "support/RunCoro.h"
 #include "workbench/CaptureSettings.h"
+#include "WorkbenchModelTestSupport.h"
 
 #include <QSignalSpy>
 

@@ -1,6 +1,6 @@
 #include "standin/AudioRoutes.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "standin/RouteHelpers.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"

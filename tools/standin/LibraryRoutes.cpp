@@ -1,14 +1,13 @@
 #include "standin/LibraryRoutes.h"
 
+#include "foundation/JsonCoding.h"
+#include "model/RemoteCourseSpace.h"
+#include "model/RemoteTrashedContainer.h"
+#include "model/RemoteTrashGroupResult.h"
 #include "standin/CursorPages.h"
 #include "standin/RouteHelpers.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
-
-#include "model/JsonCoding.h"
-#include "model/RemoteCourseSpace.h"
-#include "model/RemoteTrashGroupResult.h"
-#include "model/RemoteTrashedContainer.h"
 
 #include <QJsonArray>
 #include <QUuid>

@@ -1,6 +1,6 @@
 #include "standin/NoteSyncRoutes.h"
 
-#include "model/JsonCoding.h"
+#include "foundation/JsonCoding.h"
 #include "model/NoteMutation.h"
 #include "standin/CursorPages.h"
 #include "standin/RouteHelpers.h"

@@ -1,13 +1,12 @@
 #include "standin/RecordingRoutes.h"
 
+#include "foundation/JsonCoding.h"
+#include "model/TrashGroupState.h"
 #include "standin/CursorPages.h"
 #include "standin/LibraryRoutes.h"
 #include "standin/RouteHelpers.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
-
-#include "model/JsonCoding.h"
-#include "model/TrashGroupState.h"
 
 #include <QJsonArray>
 

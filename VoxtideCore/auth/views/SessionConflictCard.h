@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/SessionConflict.h"
+#include "model/SessionConflict.h"
 
 #include <QWidget>
 

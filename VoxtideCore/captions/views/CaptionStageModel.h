@@ -2,8 +2,8 @@
 
 #include "captions/CaptionPairsCache.h"
 #include "captions/CaptionTimelinePair.h"
-#include "insights/LiveOutline.h"
 #include "model/LanguageCode.h"
+#include "model/LiveOutline.h"
 
 #include <QAbstractListModel>
 

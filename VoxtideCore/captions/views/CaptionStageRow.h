@@ -2,7 +2,7 @@
 
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
-#include "insights/LiveOutlinePoint.h"
+#include "model/LiveOutlinePoint.h"
 
 #include <QDateTime>
 #include <QFont>

@@ -6,8 +6,8 @@
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
 #include "captions/views/CaptionStageRow.h"
-#include "insights/LiveOutline.h"
 #include "model/LanguageCode.h"
+#include "model/LiveOutline.h"
 
 #include <QDateTime>
 #include <QRect>

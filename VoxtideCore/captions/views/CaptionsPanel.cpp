@@ -2,19 +2,19 @@
 
 #include "app/AppSession.h"
 #include "app/views/WindowOnScreenReader.h"
-#include "auth/AccountRestriction.h"
-#include "captions/CaptionsPanelErrorMonitor.h"
 #include "captions/views/CaptionsPanelBar.h"
 #include "captions/views/CaptionsPanelContent.h"
 #include "captions/views/CaptionsPanelErrorAlert.h"
 #include "captions/views/CaptionsPanelFrameKeeper.h"
+#include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
+#include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/views/StopRecordingConfirmation.h"
-#include "workbench/WorkbenchBannerContent.h"
-#include "workbench/WorkbenchModel.h"
 #include "workbench/views/KeyboardFocus.h"
 #include "workbench/views/ViewEnvironment.h"
 #include "workbench/views/WorkbenchView.h"
+#include "workbench/WorkbenchBannerContent.h"
+#include "workbench/WorkbenchModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 
 #include "app/MainWindowRequest.h"
 #include "captions/CaptionPairsCache.h"
-#include "captions/CaptionsPanelState.h"
 #include "captions/views/FloatingWindowConfigurator.h"
+#include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchCommandActions.h"
 
 #include <QPointer>

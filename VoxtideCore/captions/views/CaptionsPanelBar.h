@@ -1,6 +1,6 @@
 #pragma once
 
-#include "captions/CaptionsPanelState.h"
+#include "shell/CaptionsPanelState.h"
 
 #include <QWidget>
 

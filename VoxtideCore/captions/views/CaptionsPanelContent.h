@@ -1,7 +1,7 @@
 #pragma once
 
 #include "captions/CaptionPairsCache.h"
-#include "captions/CaptionsPanelState.h"
+#include "shell/CaptionsPanelState.h"
 
 #include <QPoint>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "captions/CaptionPairsCache.h"
 #include "captions/CaptionTimelinePair.h"
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 
 #include <optional>
 #include <span>

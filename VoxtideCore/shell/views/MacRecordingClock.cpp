@@ -1,6 +1,6 @@
 #include "shell/views/MacRecordingClock.h"
 
-#include "insights/LiveOutline.h"
+#include "model/LiveOutline.h"
 #include "shell/views/RecordingDot.h"
 #include "shell/views/RollingClockText.h"
 #include "shell/views/SymbolIcon.h"

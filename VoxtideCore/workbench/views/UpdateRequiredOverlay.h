@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/ClientUpdateRequired.h"
+#include "model/ClientUpdateRequired.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "workbench/views/ViewEnvironment.h"
 
-#include "workbench/FakeDesktopAppearance.h"
+#include "workbench/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -142,7 +142,7 @@ const ViewEnvironment &ViewEnvironment::of(const QWidget *widget)
             return *environment;
     }
     // Never changes, so nothing ever needs to hear from it.
-    static FakeDesktopAppearance defaultDesktop;
+    static FixedDesktopAppearance defaultDesktop;
     static const ViewEnvironment defaultEnvironment(defaultDesktop);
     return defaultEnvironment;
 }

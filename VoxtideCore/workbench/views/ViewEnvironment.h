@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/Appearance.h"
+#include "model/Appearance.h"
 #include "workbench/WorkbenchStyle.h"
 
 #include <QColor>

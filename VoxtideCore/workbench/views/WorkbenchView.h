@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/MainWindowRequest.h"
-#include "auth/AccountRestriction.h"
 #include "auth/CognitoAuthProvider.h"
-#include "auth/SignInReason.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
+#include "model/SignInReason.h"
 #include "shell/LiveSessionPhase.h"
 #include "workbench/LibraryHandoff.h"
 #include "workbench/MacNavigation.h"
@@ -69,7 +69,7 @@ public:
     static constexpr QSize defaultSize{1180, 760};
     static constexpr QSize minimumContentSize{980, 680};
 
-    // The window's appearance follows `desktop` (tests pass a FakeDesktopAppearance). The
+    // The window's appearance follows `desktop` (tests pass a FixedDesktopAppearance). The
     // update-required screen follows `updateGate`, by default the process's shared gate.
     WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent = nullptr);
     WorkbenchView(AppSession &session, DesktopAppearance &desktop, ClientUpdateGate &updateGate,

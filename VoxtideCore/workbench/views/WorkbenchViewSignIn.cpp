@@ -2,16 +2,15 @@
 // Sign in with Apple from the sheet, cancelling, signing out, and the reactions to the sign-in
 // manager's changes.
 
-#include "workbench/views/WorkbenchView.h"
-
-#include "app/AppDistribution.h"
 #include "app/AppSession.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/EmailSignInFlowStore.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
+#include "model/AppDistribution.h"
 #include "workbench/views/SignInPromptCard.h"
 #include "workbench/views/WorkbenchSheet.h"
+#include "workbench/views/WorkbenchView.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
 
 #include <QTimer>
 

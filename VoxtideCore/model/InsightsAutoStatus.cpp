@@ -1,0 +1,13 @@
+#include "model/InsightsAutoStatus.h"
+
+#include "foundation/JsonCoding.h"
+
+std::optional<InsightsAutoStatus> insightsAutoStatusFromResponse(const QByteArray &responseData)
+{
+    const auto object = Json::parseObject(responseData);
+    if (!object)
+        return std::nullopt;
+    if (const auto text = Json::lenientString(*object, QLatin1StringView("autoStatus")))
+        return fromRawValue<InsightsAutoStatus>(*text);
+    return std::nullopt;
+}
