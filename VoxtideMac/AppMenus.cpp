@@ -1,15 +1,15 @@
 #include "AppMenus.h"
 
 #include "app/AppSession.h"
-#include "app/views/DestructiveConfirmation.h"
-#include "captions/views/FloatingWindowConfigurator.h"
+#include "captions/FloatingWindowConfigurator.h"
+#include "kit/DestructiveConfirmation.h"
 #include "settings/AppPreferences.h"
+#include "shell/MacCommandsMenuBar.h"
 #include "shell/MenuBarCommands.h"
+#include "shell/MenuBarExtra.h"
 #include "shell/MenuBarStatus.h"
-#include "shell/views/MacCommandsMenuBar.h"
-#include "shell/views/MenuBarExtra.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/views/WorkbenchView.h"
+#include "workbench/WorkbenchView.h"
 
 #include <QApplication>
 #include <QMenuBar>

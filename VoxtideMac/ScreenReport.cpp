@@ -1,8 +1,8 @@
 #include "ScreenReport.h"
 
 #include "app/AppSession.h"
-#include "captions/views/CaptionStageModel.h"
-#include "captions/views/CaptionStageView.h"
+#include "captions/CaptionStageModel.h"
+#include "captions/CaptionStageView.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -1,15 +1,14 @@
 #include "VoxtideMacApp.h"
 
-#include "ScreenReport.h"
-#include "TerminationSignals.h"
-#include "VoxtideMacAppDelegate.h"
-
 #include "api/APIBaseURL.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
-#include "workbench/views/WorkbenchView.h"
+#include "ScreenReport.h"
+#include "TerminationSignals.h"
+#include "VoxtideMacAppDelegate.h"
+#include "workbench/WorkbenchView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,21 +1,20 @@
 #include "VoxtideMacAppDelegate.h"
 
-#include "AppMenus.h"
-
 #include "app/AppSession.h"
 #include "app/QuitWhileRecording.h"
-#include "app/views/DestructiveConfirmation.h"
-#include "app/views/WindowOnScreenReader.h"
+#include "AppMenus.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/KeychainTokenStore.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "auth/SystemBrowserAuthenticationSession.h"
-#include "captions/views/CaptionsPanel.h"
-#include "settings/AppPreferences.h"
+#include "captions/CaptionsPanel.h"
+#include "kit/DestructiveConfirmation.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WindowOnScreenReader.h"
 #include "settings/AppearanceChoice.h"
-#include "workbench/views/ViewEnvironment.h"
-#include "workbench/views/WorkbenchView.h"
+#include "settings/AppPreferences.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchView.h"
 
 #include <QApplication>
 #include <QCoreApplication>

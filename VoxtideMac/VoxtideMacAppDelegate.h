@@ -1,8 +1,8 @@
 #pragma once
 
 #include "auth/AuthClock.h"
+#include "kit/PortalDesktopAppearance.h"
 #include "workbench/SystemWorkbenchPlatform.h"
-#include "workbench/views/PortalDesktopAppearance.h"
 
 #include <QObject>
 #include <QPointer>

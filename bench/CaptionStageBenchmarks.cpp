@@ -14,9 +14,9 @@
 //     near the top, the middle and the bottom, 40 points a frame. Against 8 ms.
 //   FirstLayout/N: measuring every row of a fresh stage (a new window, or a new width):
 //     a one-off cost, not a frame.
-#include "LectureTranscript.h"
 #include "captions/CaptionPairsCache.h"
-#include "captions/views/CaptionStageView.h"
+#include "captions/CaptionStageView.h"
+#include "LectureTranscript.h"
 
 #include <QApplication>
 #include <QScrollBar>

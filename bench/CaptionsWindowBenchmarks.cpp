@@ -12,10 +12,10 @@
 #include "app/AppSession.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
-#include "captions/views/CaptionsPanel.h"
-#include "captions/views/CaptionsPanelContent.h"
-#include "captions/views/CaptionStageView.h"
-#include "captions/views/LivePage.h"
+#include "captions/CaptionsPanel.h"
+#include "captions/CaptionsPanelContent.h"
+#include "captions/CaptionStageView.h"
+#include "captions/LivePage.h"
 #include "LectureTranscript.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
@@ -24,8 +24,8 @@
 #include "settings/UserDefaults.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/FixedDesktopAppearance.h"
-#include "workbench/views/WorkbenchView.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchView.h"
 
 #include <QApplication>
 #include <QFile>

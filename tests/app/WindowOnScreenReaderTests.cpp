@@ -2,9 +2,9 @@
 // (shown, hidden, minimised, another window, no window), reads the state at the moment of
 // the change and delivers it on a later turn, and feeds the window's view environment.
 
-#include "app/views/WindowOnScreenReader.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WindowOnScreenReader.h"
 #include "workbench/FixedDesktopAppearance.h"
-#include "workbench/views/ViewEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

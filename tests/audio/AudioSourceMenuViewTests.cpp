@@ -1,13 +1,12 @@
 // The audio source menu: what its button says, which rows its menu offers and when, and
 // what picking a row does to the model and the capture.
 
-#include "workbench/WorkbenchModelTestSupport.h"
-
 #include "audio/AudioCaptureCoordinator.h"
-#include "audio/views/AudioSourceMenu.h"
+#include "audio/AudioSourceMenu.h"
+#include "kit/WorkbenchButton.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/views/WorkbenchButton.h"
+#include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QMenu>
 #include <QPainter>

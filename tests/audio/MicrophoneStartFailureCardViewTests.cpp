@@ -1,13 +1,12 @@
 // The microphone failure card for the format-change failure and for any other, in
 // light and dark; and its sheet, which every way of closing clears.
 
-#include "auth/RedPopupCardStage.h"
-
 #include "audio/MicrophoneEngineError.h"
-#include "audio/views/MicrophoneStartFailureCard.h"
-#include "audio/views/MicrophoneStartFailureSheet.h"
+#include "audio/MicrophoneStartFailureCard.h"
+#include "audio/MicrophoneStartFailureSheet.h"
+#include "auth/RedPopupCardStage.h"
+#include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QSignalSpy>
 #include <QTest>

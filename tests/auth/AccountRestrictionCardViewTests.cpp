@@ -1,12 +1,11 @@
 // The account restriction card, alone and in its sheet, for each kind of restriction,
 // in light and dark.
 
+#include "auth/AccountRestrictionCard.h"
+#include "auth/AccountRestrictionSheet.h"
 #include "auth/RedPopupCardStage.h"
-
-#include "auth/views/AccountRestrictionCard.h"
-#include "auth/views/AccountRestrictionSheet.h"
+#include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -2,9 +2,9 @@
 // password field's show/hide, the live checklist and the link button's colours; with
 // screenshots of all of them in light and dark.
 
-#include "auth/views/EmailSignInControls.h"
+#include "auth/EmailSignInControls.h"
+#include "kit/ViewEnvironment.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/views/ViewEnvironment.h"
 
 #include <QApplication>
 #include <QClipboard>

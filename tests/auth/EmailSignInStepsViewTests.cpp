@@ -1,14 +1,14 @@
-#include "InstantEmailAuthService.h"
+#include "auth/EmailSignInControls.h"
 #include "auth/EmailSignInFlow.h"
+#include "auth/EmailSignInSteps.h"
 #include "auth/FakeAuthClock.h"
-#include "auth/views/EmailSignInControls.h"
-#include "auth/views/EmailSignInSteps.h"
-#include "auth/views/SignInProviderButtons.h"
+#include "auth/SignInProviderButtons.h"
+#include "InstantEmailAuthService.h"
+#include "kit/FinishingIndicator.h"
+#include "kit/WorkbenchButton.h"
 #include "shell/AnimationTicker.h"
-#include "shell/views/FinishingIndicator.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,11 +3,10 @@
 // What the red pop-up card tests share: a stage exactly as large as a card in its
 // sheet, and what a person would see of a button or a text there.
 
+#include "kit/PlainTextLabel.h"
+#include "kit/RedPopupCard.h"
+#include "kit/RedPopupSheet.h"
 #include "support/ScreenshotStage.h"
-
-#include "auth/views/RedPopupCard.h"
-#include "auth/views/RedPopupSheet.h"
-#include "shell/views/PlainTextLabel.h"
 #include "workbench/StyleColor.h"
 
 #include <QAbstractButton>

@@ -2,8 +2,7 @@
 // wrap, in light and dark.
 
 #include "auth/RedPopupCardStage.h"
-
-#include "workbench/views/ViewEnvironment.h"
+#include "kit/ViewEnvironment.h"
 
 #include <gtest/gtest.h>
 

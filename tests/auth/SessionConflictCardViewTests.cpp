@@ -2,12 +2,11 @@
 // in light and dark; and its sheet, which follows the model's resolution.
 
 #include "auth/RedPopupCardStage.h"
-
-#include "auth/views/SessionConflictCard.h"
-#include "auth/views/SessionConflictSheet.h"
-#include "shell/views/FinishingIndicator.h"
+#include "auth/SessionConflictCard.h"
+#include "auth/SessionConflictSheet.h"
+#include "kit/FinishingIndicator.h"
+#include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The sign-in provider buttons: their labels, the setup-required state, marks that line
 // up, the ring mark's scaling, the pressed fade; with screenshots in light and dark.
 
-#include "auth/views/SignInProviderButtons.h"
+#include "auth/SignInProviderButtons.h"
 #include "support/ScreenshotStage.h"
 
 #include <QPainter>

@@ -2,9 +2,8 @@
 // when the arrows can be pressed, how edits and the host's updates meet in the field, and
 // how it looks in both appearances. The PNGs land in the build's screenshots folder. Also
 // the caption font, the other font rule of the caption views.
-#include "captions/views/CaptionFindBar.h"
-#include "captions/views/CaptionFont.h"
-
+#include "captions/CaptionFindBar.h"
+#include "captions/CaptionFont.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>

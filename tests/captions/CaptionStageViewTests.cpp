@@ -2,21 +2,20 @@
 // what one new caption costs, time stamp taps, accessibility texts, the newest row's
 // animation schedule, and screenshots in light and dark.
 
-#include "CaptionTestSupport.h"
-#include "support/ScreenshotStage.h"
-
+#include "captions/CaptionStageJumpButton.h"
+#include "captions/CaptionStageLayout.h"
+#include "captions/CaptionStageModel.h"
+#include "captions/CaptionStageRow.h"
+#include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
+#include "captions/LiveCaretText.h"
+#include "captions/PendingTranslationText.h"
 #include "captions/ResumesFollowingWhenIdle.h"
-#include "captions/views/CaptionStageJumpButton.h"
-#include "captions/views/CaptionStageLayout.h"
-#include "captions/views/CaptionStageModel.h"
-#include "captions/views/CaptionStageRow.h"
-#include "captions/views/CaptionStageView.h"
-#include "captions/views/LiveCaretText.h"
-#include "captions/views/PendingTranslationText.h"
+#include "CaptionTestSupport.h"
 #include "insights/LiveOutlineWording.h"
 #include "shell/AnimationClock.h"
 #include "shell/AnimationTicker.h"
+#include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -1,10 +1,9 @@
 // What the floating captions window asks of a real X server: read back through xcb from the
 // server itself. The test runs this binary again on a private Xvfb with the xcb platform,
 // where the window test proper runs; without Xvfb it is skipped.
-#include "workbench/MainWindowTestSupport.h"
-
 #include "audio/PrivateXServer.h"
-#include "captions/views/CaptionsPanel.h"
+#include "captions/CaptionsPanel.h"
+#include "workbench/MainWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>

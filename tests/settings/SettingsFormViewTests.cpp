@@ -3,16 +3,16 @@
 // present, the greys of both appearances and of Increase Contrast, and the row and toggle
 // layouts. The PNGs land in the build's screenshots folder.
 
-#include "settings/views/SettingsForm.h"
-#include "settings/views/SettingsFormCard.h"
-#include "settings/views/SettingsFormMenuPicker.h"
-#include "settings/views/SettingsFormRow.h"
-#include "settings/views/SettingsFormStyle.h"
-#include "settings/views/SettingsFormSwitch.h"
-#include "settings/views/SettingsFormText.h"
+#include "kit/TextStyle.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsFormCard.h"
+#include "settings/SettingsFormMenuPicker.h"
+#include "settings/SettingsFormRow.h"
+#include "settings/SettingsFormStyle.h"
+#include "settings/SettingsFormSwitch.h"
+#include "settings/SettingsFormText.h"
 #include "settings/SettingsViewTestSupport.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/views/TextStyle.h"
 
 #include <QAccessible>
 #include <QApplication>

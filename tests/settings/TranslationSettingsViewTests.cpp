@@ -3,18 +3,17 @@
 // the toolbar popover's form and the settings pane with its recording state. The PNGs
 // land in the build's screenshots folder.
 
-#include "workbench/WorkbenchModelTestSupport.h"
-
-#include "settings/views/SettingsForm.h"
-#include "settings/views/SettingsFormCard.h"
-#include "settings/views/SettingsFormMenuPicker.h"
-#include "settings/views/SettingsFormSwitch.h"
-#include "settings/views/SettingsFormText.h"
-#include "settings/views/TranslationPane.h"
-#include "settings/views/TranslationSettingsForm.h"
-#include "settings/views/TranslationSettingsPickers.h"
+#include "settings/SettingsForm.h"
+#include "settings/SettingsFormCard.h"
+#include "settings/SettingsFormMenuPicker.h"
+#include "settings/SettingsFormSwitch.h"
+#include "settings/SettingsFormText.h"
 #include "settings/SettingsViewTestSupport.h"
+#include "settings/TranslationPane.h"
+#include "settings/TranslationSettingsForm.h"
+#include "settings/TranslationSettingsPickers.h"
 #include "support/ScreenshotStage.h"
+#include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,14 +1,13 @@
 // The small views that move by themselves: the recording dot, the breathing opacity,
 // the rolling clock and the updated-ago label.
 
-#include "support/ScreenshotStage.h"
-
+#include "kit/BreathingOpacity.h"
+#include "kit/RecordingDot.h"
+#include "kit/RollingClockText.h"
+#include "kit/TextStyle.h"
+#include "kit/UpdatedAgoText.h"
 #include "shell/AnimationClock.h"
-#include "shell/views/BreathingOpacity.h"
-#include "shell/views/RecordingDot.h"
-#include "shell/views/RollingClockText.h"
-#include "shell/views/UpdatedAgoText.h"
-#include "workbench/views/TextStyle.h"
+#include "support/ScreenshotStage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

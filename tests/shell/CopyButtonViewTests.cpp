@@ -1,12 +1,11 @@
 // The copy button: what it puts on the clipboard, its "Copied" confirmation and how long that
 // stays, with screenshots of both labels in light and dark.
 
+#include "kit/AccessibilityAnnouncement.h"
+#include "kit/MacCopyButton.h"
+#include "kit/WorkbenchButton.h"
 #include "support/ScreenshotStage.h"
-
-#include "shell/views/AccessibilityAnnouncement.h"
-#include "shell/views/MacCopyButton.h"
 #include "workbench/WorkbenchButtonMetrics.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>

@@ -1,10 +1,9 @@
 // The indicator shown while a stopped session is being wrapped up, in light and dark,
 // with its spinner and with the still hourglass of Reduce Motion.
 
+#include "kit/FinishingIndicator.h"
+#include "kit/TextStyle.h"
 #include "support/ScreenshotStage.h"
-
-#include "shell/views/FinishingIndicator.h"
-#include "workbench/views/TextStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,18 @@
 // The main window's toolbar: the recording controls and clock of the leading group, the
 // way back to a running recording, and the trailing items with the languages popover.
 
-#include "workbench/MainWindowTestSupport.h"
-
-#include "audio/views/AudioSourceMenu.h"
-#include "settings/views/TranslationSettingsForm.h"
-#include "shell/views/FinishingIndicator.h"
-#include "shell/views/MacRecordingClock.h"
-#include "shell/views/MainWindowPrimaryItems.h"
-#include "shell/views/MainWindowRecordingControls.h"
-#include "shell/views/MainWindowToolbar.h"
-#include "shell/views/RecordingDot.h"
-#include "shell/views/RollingClockText.h"
+#include "audio/AudioSourceMenu.h"
+#include "kit/FinishingIndicator.h"
+#include "kit/RecordingDot.h"
+#include "kit/RollingClockText.h"
+#include "kit/WorkbenchButton.h"
+#include "settings/TranslationSettingsForm.h"
+#include "shell/MacRecordingClock.h"
+#include "shell/MainWindowPrimaryItems.h"
+#include "shell/MainWindowRecordingControls.h"
+#include "shell/MainWindowToolbar.h"
 #include "workbench/MainWindowNavigation.h"
-#include "workbench/views/WorkbenchButton.h"
+#include "workbench/MainWindowTestSupport.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,16 +1,15 @@
 // The tray icon's menu drawn from the model, per state of the live session, and the routes
 // its commands take through the application's windows.
 
-#include "workbench/views/ViewEnvironment.h"
-#include "shell/views/MenuCommandRenderer.h"
-#include "workbench/MainWindowTestSupport.h"
-
 #include "app/AppSession.h"
+#include "kit/ViewEnvironment.h"
 #include "shell/AppWindows.h"
 #include "shell/MenuBarCommands.h"
+#include "shell/MenuBarExtra.h"
+#include "shell/MenuBarIcon.h"
 #include "shell/MenuBarStatus.h"
-#include "shell/views/MenuBarExtra.h"
-#include "shell/views/MenuBarIcon.h"
+#include "shell/MenuCommandRenderer.h"
+#include "workbench/MainWindowTestSupport.h"
 
 #include <QAction>
 #include <QMenu>

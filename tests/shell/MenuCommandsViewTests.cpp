@@ -1,13 +1,13 @@
 // The application's menu bar over a main window on fakes: every item's title, key and
 // enabled state per window state, and what choosing it does.
 
+#include "kit/ViewEnvironment.h"
 #include "model/AccountRestriction.h"
 #include "shell/MacCommands.h"
-#include "shell/views/MacCommandsMenuBar.h"
-#include "shell/views/MenuCommandRenderer.h"
+#include "shell/MacCommandsMenuBar.h"
+#include "shell/MenuCommandRenderer.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/MainWindowTestSupport.h"
-#include "workbench/views/ViewEnvironment.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,5 +1,5 @@
+#include "kit/PlainTextLabel.h"
 #include "model/APIClientError.h"
-#include "shell/views/PlainTextLabel.h"
 
 #include <QTextDocument>
 

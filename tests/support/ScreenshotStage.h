@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kit/ViewEnvironment.h"
 #include "model/Appearance.h"
 #include "workbench/FixedDesktopAppearance.h"
-#include "workbench/views/ViewEnvironment.h"
 
 #include <QImage>
 #include <QSize>

@@ -2,10 +2,10 @@
 // their buttons and what the buttons ask for. The PNGs land in the build's screenshots
 // folder.
 
+#include "kit/TextStyle.h"
+#include "kit/WorkbenchBanner.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchStyle.h"
-#include "workbench/views/TextStyle.h"
-#include "workbench/views/WorkbenchBanner.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>

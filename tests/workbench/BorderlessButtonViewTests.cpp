@@ -1,7 +1,7 @@
 // The borderless button of the banners and the find bar: its focus ring follows how the
 // focus came, so a click or the window's first focus leaves the glass clean.
 
-#include "workbench/views/BorderlessButton.h"
+#include "kit/BorderlessButton.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,9 +1,9 @@
 // The insights panel's tab bar as a person sees it, in both appearances: the three tabs
 // across the whole width, the selected one standing out, and a click choosing a tab.
 
-#include "shell/views/MacFillingSegmentedControl.h"
+#include "kit/MacFillingSegmentedControl.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/views/InsightTabControl.h"
+#include "workbench/InsightTabControl.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "shell/views/MainWindowBannerColumn.h"
-#include "shell/views/MainWindowNumberReader.h"
-#include "shell/views/ShellAnimation.h"
+#include "kit/ShellAnimation.h"
+#include "kit/WorkbenchBanner.h"
+#include "shell/MainWindowBannerColumn.h"
+#include "shell/MainWindowNumberReader.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/views/WorkbenchBanner.h"
 
 #include <QAbstractButton>
 #include <QApplication>

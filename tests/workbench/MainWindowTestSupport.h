@@ -19,8 +19,8 @@
 #include "support/ScreenshotStage.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/FixedDesktopAppearance.h"
-#include "workbench/views/WorkbenchView.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchView.h"
 
 #include <QApplication>
 #include <QDir>

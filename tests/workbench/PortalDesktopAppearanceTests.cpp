@@ -1,7 +1,7 @@
 // The desktop's appearance read from a stand-in settings portal on a private bus.
 
+#include "kit/PortalDesktopAppearance.h"
 #include "support/PrivateDBus.h"
-#include "workbench/views/PortalDesktopAppearance.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -3,15 +3,14 @@
 // the provider route in the browser with its progress, cancel and failure, Sign in with
 // Apple asked for from the sheet, and the start that waited for the sign-in.
 
-#include "MainWindowTestSupport.h"
-
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/EmailSignInFlowStore.h"
+#include "auth/EmailSignInSteps.h"
+#include "auth/SignInProviderButtons.h"
 #include "auth/TokenResponse.h"
-#include "auth/views/EmailSignInSteps.h"
-#include "auth/views/SignInProviderButtons.h"
-#include "workbench/views/SignInPromptCard.h"
-#include "workbench/views/WorkbenchButton.h"
+#include "kit/WorkbenchButton.h"
+#include "MainWindowTestSupport.h"
+#include "workbench/SignInPromptCard.h"
 
 #include <QLabel>
 #include <QTcpServer>

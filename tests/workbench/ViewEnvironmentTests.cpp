@@ -1,8 +1,8 @@
 // What a view reads about its window: the appearance (the window's preference over the
 // desktop's), the accessibility settings, and whether the window is on screen.
 
+#include "kit/ViewEnvironment.h"
 #include "workbench/FixedDesktopAppearance.h"
-#include "workbench/views/ViewEnvironment.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

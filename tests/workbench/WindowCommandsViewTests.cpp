@@ -3,7 +3,7 @@
 
 #include "MainWindowTestSupport.h"
 #include "model/AccountRestriction.h"
-#include "shell/views/WorkbenchShellFrame.h"
+#include "shell/WorkbenchShellFrame.h"
 #include "workbench/MainWindowNavigation.h"
 
 #include <QLabel>

@@ -3,12 +3,11 @@
 // background. Each test writes its screenshots and checks the texts, the enabled state
 // and the colours that matter at a few points.
 
+#include "kit/ListRowBackground.h"
+#include "kit/SignatureRecordButton.h"
+#include "kit/TextStyle.h"
+#include "kit/WorkbenchButton.h"
 #include "support/ScreenshotStage.h"
-
-#include "workbench/views/ListRowBackground.h"
-#include "workbench/views/SignatureRecordButton.h"
-#include "workbench/views/TextStyle.h"
-#include "workbench/views/WorkbenchButton.h"
 
 #include <QGridLayout>
 #include <QLabel>

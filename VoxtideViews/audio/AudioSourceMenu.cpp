@@ -1,0 +1,277 @@
+#include "audio/AudioSourceMenu.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "kit/SymbolIcon.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "workbench/CaptureSourceLabel.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMetaObject>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+
+// Between the symbol and the label of the button, as the button draws them.
+constexpr int symbolSpacing = 6;
+constexpr double labelOpacity = 0.9;
+constexpr int menuIconSide = 16;
+
+QString kindSymbol(AudioInputKind kind)
+{
+    switch (kind) {
+    case AudioInputKind::microphone:
+        return QStringLiteral("mic");
+    case AudioInputKind::system:
+        return QStringLiteral("speaker.wave.2");
+    case AudioInputKind::tab:
+        return QStringLiteral("rectangle.on.rectangle");
+    }
+    return QStringLiteral("mic");
+}
+
+// The kind's own title: its source label without a device or target.
+QString kindTitle(AudioInputKind kind)
+{
+    return captureSourceLabel(kind, QString(), std::nullopt);
+}
+
+QIcon symbolIcon(const QString &symbol, const QColor &color)
+{
+    constexpr qreal scale = 2; // sharp on high-density screens too
+    QPixmap pixmap(QSize(menuIconSide, menuIconSide) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    SymbolIcon::paint(painter, QRectF(0, 0, menuIconSide, menuIconSide), symbol, color);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QString lockedHelp(bool locked, bool isRecording)
+{
+    if (locked)
+        return QStringLiteral("Stop recording to change the audio source");
+    if (isRecording)
+        return QStringLiteral("Choose another microphone");
+    return QStringLiteral("Choose the audio source");
+}
+
+// An exclusive group of checkable rows under a section title.
+QActionGroup *pickerSection(QMenu &menu, const QString &title)
+{
+    menu.addSection(title);
+    auto *group = new QActionGroup(&menu);
+    group->setExclusive(true);
+    return group;
+}
+
+QAction *pickerRow(QMenu &menu, QActionGroup &group, const QString &text, const QVariant &tag, bool checked)
+{
+    QAction *row = menu.addAction(text);
+    row->setCheckable(true);
+    row->setChecked(checked);
+    row->setData(tag);
+    group.addAction(row);
+    return row;
+}
+
+} // namespace
+
+MicrophoneOptionRow microphoneOptionRow(const MicrophoneDevice &device)
+{
+    return {microphoneLabel(device), device.id};
+}
+
+AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
+    : QWidget(parent)
+    , m_model(model)
+    , m_button(new WorkbenchButton(WorkbenchButton::Style::secondary))
+    , m_menu(new QMenu(this))
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_button, 0, Qt::AlignRight | Qt::AlignVCenter);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    setMaximumWidth(maximumButtonWidth);
+
+    m_button->setObjectName(QStringLiteral("audio-source-picker"));
+    m_button->setFont(textStyleFont(TextStyle::body));
+    m_button->setMaximumWidth(maximumButtonWidth);
+    connect(m_button, &WorkbenchButton::clicked, this, &AudioSourceMenu::popup);
+    // The rows show the model as it is when the menu opens.
+    connect(m_menu, &QMenu::aboutToShow, this, &AudioSourceMenu::rebuildMenu);
+
+    connect(&model.capture(), &WorkbenchStateArea::changed, this, &AudioSourceMenu::scheduleRefresh);
+    connect(&model.session(), &WorkbenchStateArea::changed, this, &AudioSourceMenu::scheduleRefresh);
+    applyColors();
+    refresh();
+}
+
+AudioSourceMenu::~AudioSourceMenu() = default;
+
+bool AudioSourceMenu::isSourceLocked(bool isRecording, AudioInputKind kind, bool isFinishingRecording)
+{
+    return isRecording && (kind != AudioInputKind::microphone || isFinishingRecording);
+}
+
+bool AudioSourceMenu::isSourceLocked() const
+{
+    return isSourceLocked(m_model.session().isRecording.get(), m_model.capture().inputKind.get(),
+                          m_model.session().isFinishingRecording.get());
+}
+
+void AudioSourceMenu::popup()
+{
+    m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+}
+
+void AudioSourceMenu::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &AudioSourceMenu::refresh, Qt::QueuedConnection);
+}
+
+void AudioSourceMenu::refresh()
+{
+    m_refreshScheduled = false;
+    const bool locked = isSourceLocked();
+    const bool isRecording = m_model.session().isRecording.get();
+    const QString name = m_model.audioSourceName();
+    const QString symbol = kindSymbol(m_model.capture().inputKind.get());
+
+    // One line, cut in the middle so that both the kind and the end of a long device
+    // name stay readable.
+    const ButtonPadding padding = WorkbenchButtonMetrics::padding(m_button->controlSize());
+    const QFontMetrics metrics(m_button->font());
+    const int symbolSide = QFontInfo(m_button->font()).pixelSize();
+    const int textWidth
+        = maximumButtonWidth - static_cast<int>(2 * padding.horizontal) - symbolSide - symbolSpacing - 1;
+    m_button->setSymbol(symbol);
+    m_button->setText(metrics.elidedText(name, Qt::ElideMiddle, textWidth));
+    m_button->setEnabled(!locked);
+    m_button->setToolTip(lockedHelp(locked, isRecording));
+    m_button->setAccessibleName(QStringLiteral("Audio source: ") + name);
+
+    // An open menu is left alone; it shows the model as of its opening.
+    if (!m_menu->isVisible())
+        rebuildMenu();
+}
+
+void AudioSourceMenu::rebuildMenu()
+{
+    m_menu->clear();
+    for (QActionGroup *group : m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
+        delete group;
+
+    const WorkbenchCaptureState &capture = m_model.capture();
+    const bool isRecording = m_model.session().isRecording.get();
+    const bool locked = isSourceLocked();
+    const AudioInputKind current = capture.inputKind.get();
+    const QColor iconColor = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+
+    QActionGroup *kinds = pickerSection(*m_menu, QStringLiteral("Audio source"));
+    for (const AudioInputKind kind : {AudioInputKind::microphone, AudioInputKind::system, AudioInputKind::tab}) {
+        const QString text = kind == current ? m_model.audioSourceName() : kindTitle(kind);
+        QAction *row = pickerRow(*m_menu, *kinds, text, static_cast<int>(kind), kind == current);
+        row->setIcon(symbolIcon(kindSymbol(kind), iconColor));
+        row->setEnabled(!isRecording);
+        connect(row, &QAction::triggered, this, [this, kind] {
+            // The input kind waits for the stop.
+            if (!m_model.session().isRecording.get())
+                m_model.capture().inputKind.set(kind);
+        });
+    }
+
+    if (current == AudioInputKind::microphone) {
+        const QList<MicrophoneDevice> &devices = capture.microphones.get();
+        // The device in use while recording; else the pick when it is still listed; else
+        // the system default.
+        QString selected;
+        const std::optional<MicrophoneDevice> &capturing = m_model.audio().capturingMicrophone();
+        if (isRecording && capturing)
+            selected = capturing->id;
+        else if (const std::optional<QString> &id = capture.selectedMicrophoneID.get();
+                 id && std::any_of(devices.cbegin(), devices.cend(), [&](const MicrophoneDevice &d) { return d.id == *id; }))
+            selected = *id;
+
+        QActionGroup *microphones = pickerSection(*m_menu, QStringLiteral("Microphone"));
+        const std::optional<QString> &defaultName = capture.defaultMicrophoneName.get();
+        QList<MicrophoneOptionRow> rows{{defaultName ? QStringLiteral("Default \u2013 ") + *defaultName
+                                                     : QStringLiteral("System default"),
+                                         QString()}};
+        for (const MicrophoneDevice &device : devices)
+            rows.append(microphoneOptionRow(device));
+        for (const MicrophoneOptionRow &option : rows) {
+            QAction *row = pickerRow(*m_menu, *microphones, option.text, option.tag, option.tag == selected);
+            row->setEnabled(!locked);
+            const QString tag = option.tag;
+            connect(row, &QAction::triggered, this, [this, tag] {
+                // The model's observer of the selection hands it to the coordinator, which
+                // moves a running capture; applying it here as well would move it twice.
+                m_model.selectMicrophone(tag.isEmpty() ? std::nullopt : std::optional(tag), false);
+            });
+        }
+    } else {
+        const QString selected = capture.selectedScreenAudioTargetID.get().value_or(QString());
+        QActionGroup *targets = pickerSection(*m_menu, QStringLiteral("Share audio from"));
+        for (const ScreenAudioTargetInfo &target : capture.screenAudioTargets.get()) {
+            QAction *row = pickerRow(*m_menu, *targets, target.title, target.id, target.id == selected);
+            row->setEnabled(!isRecording);
+            const QString tag = target.id;
+            connect(row, &QAction::triggered, this, [this, tag] {
+                m_model.selectScreenAudioTarget(tag.isEmpty() ? std::nullopt : std::optional(tag));
+            });
+        }
+        m_menu->addSeparator();
+        QAction *refresh = m_menu->addAction(symbolIcon(QStringLiteral("arrow.clockwise"), iconColor),
+                                             QStringLiteral("Refresh sources"));
+        refresh->setEnabled(!isRecording);
+        connect(refresh, &QAction::triggered, this, [this] { (void)m_model.refreshScreenAudioTargets(); });
+    }
+}
+
+bool AudioSourceMenu::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType()) {
+        applyColors();
+        if (!m_menu->isVisible())
+            rebuildMenu();
+    }
+    return QWidget::event(event);
+}
+
+void AudioSourceMenu::applyColors()
+{
+    QPalette palette = m_button->palette();
+    QColor label = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+    label.setAlphaF(label.alphaF() * labelOpacity);
+    palette.setColor(QPalette::ButtonText, label);
+    m_button->setPalette(palette);
+    // A menu is a window of its own and does not take the palette of the window it
+    // opens from.
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    QPalette menuPalette = environment.palette();
+    if (environment.isDark()) {
+        // On the black page a black menu has no edge and its dividers vanish: it stands on
+        // the faint shade laid over the paper instead.
+        const QColor paper = environment.color(WorkbenchStyle::paperShade());
+        const QColor faint = environment.color(WorkbenchStyle::faintShade());
+        const double a = faint.alphaF();
+        const QColor surface = QColor::fromRgbF(paper.redF() * (1 - a) + faint.redF() * a,
+                                                paper.greenF() * (1 - a) + faint.greenF() * a,
+                                                paper.blueF() * (1 - a) + faint.blueF() * a);
+        menuPalette.setColor(QPalette::Window, surface);
+        menuPalette.setColor(QPalette::Base, surface);
+    }
+    m_menu->setPalette(menuPalette);
+}

@@ -1,0 +1,119 @@
+#include "captions/CaptionStageScrollBar.h"
+#include "captions/CaptionStageViewPrivate.h"
+
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+#include <QWheelEvent>
+
+namespace {
+
+const QString playFromHere = QStringLiteral("Play from here");
+
+} // namespace
+
+CaptionStageList::CaptionStageList(CaptionStageView::Private &stage, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , m_stage(stage)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBar(new CaptionStageScrollBar(this));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void CaptionStageList::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    m_stage.paintRows(painter, event->rect());
+}
+
+void CaptionStageList::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_stage.viewportResized();
+}
+
+void CaptionStageList::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void CaptionStageList::wheelEvent(QWheelEvent *event)
+{
+    m_stage.wheel(*event);
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void CaptionStageList::keyPressEvent(QKeyEvent *event)
+{
+    // A key that scrolls is the reader's scrolling for as long as it moves the list.
+    m_stage.readerScrolls(CaptionScrollPhase::interacting);
+    switch (event->key()) {
+    case Qt::Key_Home:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        break;
+    case Qt::Key_Space:
+        verticalScrollBar()->triggerAction(event->modifiers() & Qt::ShiftModifier ? QAbstractSlider::SliderPageStepSub
+                                                                                  : QAbstractSlider::SliderPageStepAdd);
+        break;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        break;
+    }
+    m_stage.readerScrolls(CaptionScrollPhase::idle);
+}
+
+bool CaptionStageList::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const std::optional<qsizetype> row = m_stage.onTimestampTap ? m_stage.rowAtViewportPoint(help->pos())
+                                                                    : std::nullopt;
+        if (row)
+            QToolTip::showText(help->globalPos(), playFromHere, viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool overStamp = m_stage.onTimestampTap
+                               && m_stage.rowAtViewportPoint(mouse->position().toPoint()).has_value();
+        viewport()->setCursor(overStamp ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_stage.pressedTimestampRow.reset();
+        if (mouse->button() == Qt::LeftButton && m_stage.onTimestampTap)
+            m_stage.pressedTimestampRow = m_stage.rowAtViewportPoint(mouse->position().toPoint());
+        if (m_stage.pressedTimestampRow)
+            return true;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const std::optional<qsizetype> pressed = std::exchange(m_stage.pressedTimestampRow, std::nullopt);
+        if (pressed && m_stage.onTimestampTap && mouse->button() == Qt::LeftButton
+            && m_stage.rowAtViewportPoint(mouse->position().toPoint()) == pressed) {
+            m_stage.q.playFromRow(*pressed);
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,249 @@
+#include "captions/CaptionStageRow.h"
+
+#include "captions/CaptionFont.h"
+#include "captions/CaptionStageText.h"
+#include "captions/LiveCaretText.h"
+#include "captions/PendingTranslationText.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QFont monospaced(QFont font)
+{
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setFamilies({fixed.family()});
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+// The light and dark grey of a time stamp that is not playing.
+const WorkbenchStyle::Shade timestampDark{1.0, 0.8};
+const WorkbenchStyle::Shade timestampLight{0.0, 0.8};
+
+void fillRounded(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect, CaptionStageRow::cornerRadius, CaptionStageRow::cornerRadius);
+}
+
+void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    const qreal radius = rect.width() / 2;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect, radius, radius);
+}
+
+QColor levelColor(LiveOutlineLevel level, const ViewEnvironment &environment)
+{
+    switch (level) {
+    case LiveOutlineLevel::high:
+        return ViewEnvironment::color(WorkbenchStyle::recordingRed());
+    case LiveOutlineLevel::medium:
+        return ViewEnvironment::color(WorkbenchStyle::warning());
+    case LiveOutlineLevel::low:
+        return environment.labelColor(ViewEnvironment::LabelLevel::secondary);
+    case LiveOutlineLevel::note:
+        break;
+    }
+    return ViewEnvironment::color(WorkbenchStyle::accent());
+}
+
+} // namespace
+
+double CaptionStageRow::opacity(qsizetype distanceFromLatest, bool isLive, bool increasedContrast)
+{
+    if (!isLive || increasedContrast)
+        return 1;
+    const auto distance = double(std::max<qsizetype>(0, distanceFromLatest));
+    return std::max(lowestOpacity, 1 - fadePerRow * distance);
+}
+
+void CaptionStageRow::setStyle(const CaptionStyle &style)
+{
+    m_style = style;
+    m_timestampFont = monospaced(textStyleFont(TextStyle::caption2));
+    m_sourceFont = captionFont(TextStyle::callout, style.scale);
+    m_translationFont = captionFont(TextStyle::title3, style.scale);
+    m_sourceMeasures = measuresOf(m_sourceFont);
+    m_translationMeasures = measuresOf(m_translationFont);
+}
+
+CaptionStageRow::FontMeasures CaptionStageRow::measuresOf(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return {metrics.averageCharWidth(), metrics.horizontalAdvance(QChar(0x4E2D)), metrics.height()};
+}
+
+const CaptionStageRow::FontMeasures &CaptionStageRow::measuresFor(const QFont &font) const
+{
+    return &font == &m_sourceFont ? m_sourceMeasures : m_translationMeasures;
+}
+
+bool CaptionStageRow::showsSource(const CaptionTimelinePair &pair) const
+{
+    return m_style.showsSource && pair.source.has_value();
+}
+
+int CaptionStageRow::timestampHeight() const
+{
+    return QFontMetrics(m_timestampFont).height();
+}
+
+template <typename LineHeight>
+int CaptionStageRow::contentHeight(const CaptionTimelinePair &pair, const State &state, LineHeight lineHeight) const
+{
+    int content = 0;
+    int lines = 0;
+    const auto add = [&](int height) {
+        content += (lines++ > 0 ? lineSpacing : 0) + height;
+    };
+    if (m_style.showsTimestamps)
+        add(timestampHeight());
+    if (showsSource(pair))
+        add(lineHeight(pair.source->text, m_sourceFont));
+    if (pair.translation && state.isLiveNewest())
+        add(lineHeight(LiveCaretText{pair.translation->text, !state.isPaused, m_translationFont}.shownText(),
+                       m_translationFont));
+    else if (pair.translation)
+        add(lineHeight(pair.translation->text, m_translationFont));
+    else if (state.isLiveNewest())
+        add(lineHeight(PendingTranslationText::text(), m_translationFont));
+    return content + 2 * verticalPadding;
+}
+
+int CaptionStageRow::height(const CaptionTimelinePair &pair, const State &state, qreal width) const
+{
+    const qreal textWidth = width - 2 * horizontalPadding;
+    return contentHeight(pair, state, [textWidth](const QString &text, const QFont &font) {
+        return CaptionStageText::heightOf(text, font, textWidth);
+    });
+}
+
+int CaptionStageRow::estimatedHeight(const CaptionTimelinePair &pair, const State &state, qreal width) const
+{
+    const qreal textWidth = std::max<qreal>(1, width - 2 * horizontalPadding);
+    return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
+        // Wide (CJK) characters take about an em, the others an average character.
+        const FontMeasures &measures = measuresFor(font);
+        qreal advance = 0;
+        for (const QChar c : text)
+            advance += c.unicode() >= 0x2E80 ? measures.wideCharWidth : measures.averageCharWidth;
+        const int lines = std::max(1, int(std::ceil(advance / textWidth)));
+        return int(std::ceil(lines * measures.lineHeight));
+    });
+}
+
+QRectF CaptionStageRow::timestampRect(const CaptionTimelinePair &pair, const QRectF &row) const
+{
+    if (!m_style.showsTimestamps)
+        return {};
+    const qreal width = QFontMetricsF(m_timestampFont).horizontalAdvance(captionTimestampText(pair.startMs));
+    return {row.left() + horizontalPadding, row.top() + verticalPadding, std::max<qreal>(width, 1),
+            qreal(timestampHeight())};
+}
+
+void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
+                            const ViewEnvironment &environment, const QDateTime &tick) const
+{
+    paint(painter, row, pair, state, environment, tick, Motion{});
+}
+
+void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const CaptionTimelinePair &pair,
+                            const State &state, const ViewEnvironment &environment, const QDateTime &tick,
+                            const Motion &motion) const
+{
+    if (motion.opacity <= 0)
+        return;
+    const bool increasedContrast = environment.increasedContrast();
+    // On whole pixels while it moves, as rows stand at rest.
+    const QRectF row = place.translated(0, std::round(motion.offset));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    // An entering or leaving row fades as a whole, its tint and bars included.
+    painter.setOpacity(motion.opacity);
+
+    // Behind everything, unfaded: the outline level's tint.
+    if (state.level) {
+        if (const std::optional<StyleColor> fill = WorkbenchStyle::highlightFill(*state.level, increasedContrast))
+            fillRounded(painter, row, ViewEnvironment::color(*fill));
+    }
+
+    const qreal contentOpacity = motion.opacity * opacity(state.distanceFromLatest, state.isLive, increasedContrast);
+    painter.setOpacity(contentOpacity);
+    if (state.find != FindMark::none) {
+        QColor fill = ViewEnvironment::color(WorkbenchStyle::accent());
+        fill.setAlphaF(float(state.find == FindMark::current ? currentMatchFill : otherMatchFill));
+        fillRounded(painter, row, fill);
+    }
+
+    const qreal left = row.left() + horizontalPadding;
+    const qreal textWidth = row.width() - 2 * horizontalPadding;
+    qreal y = row.top() + verticalPadding;
+    int lines = 0;
+    const auto next = [&](int height) {
+        const qreal top = y + (lines++ > 0 ? lineSpacing : 0);
+        y = top + height;
+        return top;
+    };
+
+    if (m_style.showsTimestamps) {
+        const QColor stampColor = state.isPlaying ? ViewEnvironment::color(WorkbenchStyle::accent())
+                                                  : ViewEnvironment::color(WorkbenchStyle::adaptiveShadeColor(
+                                                      environment.appearance(), increasedContrast, timestampDark,
+                                                      timestampLight));
+        const qreal top = next(timestampHeight());
+        painter.setFont(m_timestampFont);
+        painter.setPen(stampColor);
+        painter.drawText(QRectF(left, top, textWidth, timestampHeight()), Qt::AlignLeft | Qt::AlignVCenter,
+                         captionTimestampText(pair.startMs));
+    }
+    if (showsSource(pair)) {
+        const CaptionStageText source(pair.source->text, m_sourceFont, textWidth);
+        source.draw(painter, QPointF(left, next(source.height())),
+                    environment.labelColor(ViewEnvironment::LabelLevel::secondary));
+    }
+    if (pair.translation) {
+        if (state.isLiveNewest()) {
+            const LiveCaretText caretText{pair.translation->text, !state.isPaused, m_translationFont};
+            caretText.paint(painter, QPointF(left, next(caretText.height(textWidth))), textWidth, environment, tick);
+        } else {
+            const QColor ink = environment.labelColor(ViewEnvironment::LabelLevel::primary);
+            const CaptionStageText translation(pair.translation->text, m_translationFont, textWidth);
+            const QPointF at(left, next(translation.height()));
+            if (motion.previousTranslation) {
+                // The replaced text fades out where the new one fades in.
+                painter.setOpacity(contentOpacity * (1 - motion.translationOpacity));
+                CaptionStageText(*motion.previousTranslation, m_translationFont, textWidth).draw(painter, at, ink);
+                painter.setOpacity(contentOpacity * motion.translationOpacity);
+            }
+            translation.draw(painter, at, ink);
+            painter.setOpacity(contentOpacity);
+        }
+    } else if (state.isLiveNewest()) {
+        const PendingTranslationText pending{!state.isPaused, m_translationFont};
+        pending.paint(painter, QPointF(left, next(pending.height(textWidth))), textWidth, environment, tick);
+    }
+
+    if (state.isPlaying)
+        fillCapsule(painter, QRectF(row.left(), row.top(), playingBarWidth, row.height()),
+                    ViewEnvironment::color(WorkbenchStyle::accent()));
+    painter.setOpacity(motion.opacity);
+
+    if (state.level && !state.isPlaying) {
+        const double barWidth = increasedContrast ? increasedContrastLevelBarWidth : levelBarWidth;
+        fillCapsule(painter, QRectF(row.left(), row.top(), barWidth, row.height()),
+                    levelColor(*state.level, environment));
+    }
+    painter.restore();
+}

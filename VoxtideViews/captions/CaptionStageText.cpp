@@ -1,0 +1,38 @@
+#include "captions/CaptionStageText.h"
+
+#include <QPainter>
+#include <QTextOption>
+
+#include <cmath>
+
+CaptionStageText::CaptionStageText(const QString &text, const QFont &font, qreal width,
+                                   const QList<QTextLayout::FormatRange> &formats)
+    : m_layout(text, font)
+{
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout.setTextOption(option);
+    if (!formats.isEmpty())
+        m_layout.setFormats(formats);
+    m_layout.setCacheEnabled(true);
+    m_layout.beginLayout();
+    qreal y = 0;
+    for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+        line.setLineWidth(std::max<qreal>(1, width));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    m_layout.endLayout();
+    m_height = int(std::ceil(y));
+}
+
+void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QColor &color) const
+{
+    painter.setPen(color);
+    m_layout.draw(&painter, topLeft);
+}
+
+int CaptionStageText::heightOf(const QString &text, const QFont &font, qreal width)
+{
+    return CaptionStageText(text, font, width).height();
+}

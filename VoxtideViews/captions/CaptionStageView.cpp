@@ -1,0 +1,609 @@
+#include "captions/CaptionStageView.h"
+
+#include "captions/CaptionStageAccessible.h"
+#include "captions/CaptionStageViewPrivate.h"
+#include "kit/OnScreenActivity.h"
+#include "kit/ViewEnvironment.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <cmath>
+
+CaptionStageView::Private::Private(CaptionStageView &view)
+    : q(view)
+    , layout([this](qsizetype row) { return look.height(model.pair(row), rowState(row), columnWidth()); },
+             [this](qsizetype row) { return look.estimatedHeight(model.pair(row), rowState(row), columnWidth()); })
+{
+    look.setStyle(CaptionStyle{});
+    spring.setStartValue(0.0);
+    spring.setEndValue(1.0);
+    spring.setDuration(springMilliseconds);
+    QEasingCurve curve;
+    curve.setCustomType(Private::springProgress);
+    spring.setEasingCurve(curve);
+    idleTimer.setSingleShot(true);
+    wheelSettle.setSingleShot(true);
+    wheelSettle.setInterval(wheelSettleMilliseconds);
+    motionFrames.setInterval(motionFrameMilliseconds);
+}
+
+int CaptionStageView::Private::columnWidth() const
+{
+    const int available = list->viewport()->width() - 2 * horizontalInset;
+    return std::max(1, std::min(maximumColumnWidth, available));
+}
+
+int CaptionStageView::Private::columnLeft() const
+{
+    // The padded column is centred in the whole width.
+    const int padded = columnWidth() + 2 * horizontalInset;
+    return (list->viewport()->width() - padded) / 2 + horizontalInset;
+}
+
+QRect CaptionStageView::Private::rowContentRect(qsizetype row) const
+{
+    return {columnLeft(), layout.top(row), columnWidth(), layout.height(row)};
+}
+
+CaptionStageRow::State CaptionStageView::Private::rowState(qsizetype row) const
+{
+    const CaptionTimelinePair &pair = model.pair(row);
+    CaptionStageRow::State state;
+    state.distanceFromLatest = qsizetype(model.pairs().size()) - 1 - row;
+    state.isLive = isLive();
+    state.isPaused = isLive() && mode.isPaused;
+    state.isPlaying = !isLive() && mode.currentPairID == pair.id;
+    if (currentFindMatchID == pair.id)
+        state.find = CaptionStageRow::FindMark::current;
+    else if (findMatchIDs.contains(pair.id))
+        state.find = CaptionStageRow::FindMark::match;
+    state.level = model.level(pair.id);
+    return state;
+}
+
+int CaptionStageView::Private::maximumOffset() const
+{
+    return std::max(0, layout.contentHeight() - list->viewport()->height());
+}
+
+std::optional<int> CaptionStageView::Private::centredOffset(const QString &pairID)
+{
+    const std::optional<qsizetype> row = model.rowOf(pairID);
+    if (!row)
+        return std::nullopt;
+    layout.measure(*row); // its own height decides its centre
+    const QRect rect = rowContentRect(*row);
+    return rect.center().y() - list->viewport()->height() / 2;
+}
+
+std::optional<qsizetype> CaptionStageView::Private::rowAtViewportPoint(QPoint point) const
+{
+    if (!look.style().showsTimestamps)
+        return std::nullopt;
+    const int y = point.y() + list->verticalScrollBar()->value();
+    const std::optional<qsizetype> row = layout.rowAt(y);
+    if (!row)
+        return std::nullopt;
+    const QRectF stamp = look.timestampRect(model.pair(*row), QRectF(rowContentRect(*row)));
+    return stamp.contains(QPointF(point.x(), y)) ? row : std::nullopt;
+}
+
+void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &exposed) const
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(&q);
+    const int offset = list->verticalScrollBar()->value();
+    const qsizetype count = layout.rowCount();
+    if (motion.isEmpty()) {
+        const int bottom = offset + exposed.bottom();
+        for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
+            QRect rect = rowContentRect(*row);
+            if (rect.top() > bottom)
+                break;
+            rect.translate(0, -offset);
+            look.paint(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, tick);
+        }
+        return;
+    }
+
+    // While rows move, each is drawn off its place by the stack's glide and its own
+    // transition (an entering row lies below its place), and rows taken away still leave.
+    const Clock::time_point at = now();
+    const qreal glide = motion.glideOffset(at);
+    // The rows drawn in the exposed area lie the glide above it, or up to an entrance
+    // further up.
+    const int shift = int(std::lround(glide));
+    const int bottom = offset + exposed.bottom() - shift;
+    const int top = offset + exposed.top() - shift - int(std::ceil(CaptionStageMotion::enteringDistance));
+    for (std::optional<qsizetype> row = layout.rowAt(std::max(0, top)); row && *row < count; ++*row) {
+        QRect rect = rowContentRect(*row);
+        if (rect.top() > bottom)
+            break;
+        rect.translate(0, -offset);
+        const CaptionTimelinePair &pair = model.pair(*row);
+        CaptionStageRow::Motion rowMotion = motion.row(pair.id, at);
+        rowMotion.offset += glide;
+        look.paint(painter, QRectF(rect), pair, rowState(*row), environment, tick, rowMotion);
+    }
+    for (auto [leaving, rowMotion] : motion.leaving(at)) {
+        rowMotion.offset += glide;
+        const QRectF rect = leaving->rect.translated(0, -offset);
+        if (!rect.translated(0, rowMotion.offset).intersects(exposed))
+            continue;
+        look.paint(painter, rect, leaving->pair, leaving->state, environment, tick, rowMotion);
+    }
+}
+
+bool CaptionStageView::Private::animatesChanges() const
+{
+    return shown && q.isVisible() && ViewEnvironment::of(&q).isWindowOnScreen();
+}
+
+CaptionStageView::Private::RowsBefore CaptionStageView::Private::rowsBefore() const
+{
+    RowsBefore before;
+    before.count = layout.rowCount();
+    before.offset = list->verticalScrollBar()->value();
+    const auto [first, end] = q.visibleRows();
+    for (qsizetype row = first; row < end; ++row)
+        before.rows.push_back({row, layout.top(row), layout.height(row), model.pair(row), rowState(row)});
+    return before;
+}
+
+void CaptionStageView::Private::animateChange(const RowsBefore &before)
+{
+    const Clock::time_point at = now();
+    const bool reduced = reduceMotion();
+    const qsizetype count = layout.rowCount();
+    const int offset = list->verticalScrollBar()->value();
+
+    // A replaced translation on a row in view cross-fades; the live newest row's caret
+    // text just grows.
+    for (const RowBefore &was : before.rows) {
+        if (was.row >= count)
+            continue;
+        const CaptionTimelinePair &pair = model.pair(was.row);
+        if (pair.id != was.pair.id || !pair.translation || !was.pair.translation
+            || pair.translation->text == was.pair.translation->text || rowState(was.row).isLiveNewest())
+            continue;
+        motion.crossFade(pair.id, was.pair.translation->text, at, reduced);
+    }
+
+    if (count != before.count) {
+        // The rows both before and after glide from where they were drawn to their new
+        // places: for a caption appended while following, the list slides up. Rows change
+        // only at the end, so all of them moved alike; the last one in view tells by how much.
+        const qsizetype common = std::min(count, before.count);
+        qreal moved = 0;
+        if (common > 0) {
+            int wasTop = layout.top(common - 1);
+            qsizetype anchor = common - 1;
+            for (const RowBefore &was : before.rows) {
+                if (was.row < common) {
+                    anchor = was.row;
+                    wasTop = was.top;
+                }
+            }
+            const int displacement = (wasTop - before.offset) - (layout.top(anchor) - offset);
+            moved = motion.glide(displacement, list->viewport()->height(), at, reduced);
+        }
+        // New rows in view come in from below, fading in.
+        const auto [first, end] = q.visibleRows();
+        for (qsizetype row = std::max(first, before.count); row < end; ++row)
+            motion.enter(model.pair(row).id, at, reduced);
+        // Rows taken away leave from where they were drawn.
+        for (const RowBefore &was : before.rows) {
+            if (was.row < count)
+                continue;
+            const QRectF rect(columnLeft(), was.top - before.offset + offset - moved, columnWidth(), was.height);
+            motion.leave({was.pair, was.state, rect}, at, reduced);
+        }
+    }
+
+    if (motion.isEmpty())
+        return;
+    moving->setWanted(true);
+    if (!moving->isRunning())
+        motion.clear();
+}
+
+void CaptionStageView::Private::updatePairs(std::span<const CaptionTimelinePair> pairs,
+                                            const CaptionPairsChange *change)
+{
+    const std::optional<CaptionTimelinePair> lastBefore = model.pairs().empty()
+                                                              ? std::nullopt
+                                                              : std::optional(model.pairs().back());
+    std::optional<RowsBefore> before;
+    if (animatesChanges())
+        before = rowsBefore();
+    if (change)
+        model.setPairs(pairs, *change);
+    else
+        model.setPairs(pairs);
+    // A new caption, or the newest one grown: a following live list shows it. The count
+    // change itself needs no scroll animation of its own.
+    const bool lastChanged = pairs.empty() ? lastBefore.has_value() : !(lastBefore == pairs.back());
+    if (lastChanged && shown && following && isLive())
+        scrollToBottom();
+    if (before)
+        animateChange(*before);
+}
+
+void CaptionStageView::Private::newestRowChanged()
+{
+    const qsizetype count = layout.rowCount();
+    if (count == 0)
+        return;
+    layout.invalidate(count - 1, count - 1);
+}
+
+CaptionStageView::CaptionStageView(QWidget *parent)
+    : QWidget(parent)
+    , d(std::make_unique<Private>(*this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    CaptionStageAccessible::install();
+    d->list = new CaptionStageList(*d, this);
+    d->list->setObjectName(QStringLiteral("caption-stage-list"));
+    d->jump = new CaptionStageJumpButton(this);
+    d->jump->setObjectName(QStringLiteral("caption-stage-jump"));
+    setLanguages(LanguageCode::english, LanguageCode::english);
+
+    connect(d->jump, &QAbstractButton::clicked, this, [this] { d->setFollowing(true); });
+
+    QScrollBar *bar = d->list->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { d->scrolled(); });
+    connect(bar, &QScrollBar::sliderPressed, this, [this] { d->readerScrolls(CaptionScrollPhase::tracking); });
+    connect(bar, &QScrollBar::sliderReleased, this, [this] { d->readerScrolls(CaptionScrollPhase::idle); });
+    connect(bar, &QScrollBar::actionTriggered, this, [this](int action) {
+        // Clicks on the bar's arrows and track move the list by the reader's hand; the
+        // move itself follows this signal.
+        if (action == QAbstractSlider::SliderMove || d->list->verticalScrollBar()->isSliderDown())
+            return;
+        d->readerScrolls(CaptionScrollPhase::interacting);
+        QTimer::singleShot(0, this, [this] {
+            if (d->scrollPhase == CaptionScrollPhase::interacting && !d->wheelSettle.isActive())
+                d->readerScrolls(CaptionScrollPhase::idle);
+        });
+    });
+    connect(&d->wheelSettle, &QTimer::timeout, this, [this] { d->readerScrolls(CaptionScrollPhase::idle); });
+    connect(&d->idleTimer, &QTimer::timeout, this, [this] {
+        const std::optional<Clock::time_point> at = d->idleResume ? d->idleResume->resumeAt() : std::nullopt;
+        if (at && d->now() >= *at)
+            d->setFollowing(true);
+        else
+            d->refreshIdleResume();
+    });
+    connect(&d->spring, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        const std::optional<int> target = d->springTarget ? d->springTarget() : std::nullopt;
+        if (!target)
+            return;
+        const double progress = value.toDouble();
+        const int offset = int(std::lround(d->springStart + (*target - d->springStart) * progress));
+        d->list->verticalScrollBar()->setValue(std::clamp(offset, 0, d->maximumOffset()));
+    });
+    connect(&d->spring, &QVariantAnimation::finished, this, [this] {
+        d->setPhase(CaptionScrollPhase::idle);
+        // Rows laid out on the way may have moved the target after the last frame.
+        if (d->springTarget)
+            d->scrollTo(std::exchange(d->springTarget, {}), false);
+    });
+
+    const auto rowsMoved = [this] {
+        // The newest row draws its caret or "Translating…"; a row that stops being the
+        // newest loses them.
+        d->relayout();
+        d->refreshJumpButton();
+        d->refreshTicking();
+    };
+    connect(&d->model, &QAbstractItemModel::rowsInserted, this,
+            [this, rowsMoved](const QModelIndex &, int first, int last) {
+                d->layout.invalidate(first - 1, first - 1);
+                d->layout.rowsInserted(first, last - first + 1);
+                rowsMoved();
+            });
+    connect(&d->model, &QAbstractItemModel::rowsRemoved, this,
+            [this, rowsMoved](const QModelIndex &, int first, int last) {
+                d->layout.rowsRemoved(first, last - first + 1);
+                d->newestRowChanged();
+                rowsMoved();
+            });
+    connect(&d->model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+                    d->layout.invalidate(topLeft.row(), bottomRight.row());
+                    d->relayout();
+                    d->refreshTicking();
+                } else {
+                    d->list->viewport()->update();
+                }
+            });
+
+    connect(&d->motionFrames, &QTimer::timeout, this, [this] { advanceMotion(); });
+    d->moving = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
+        if (running) {
+            d->motionFrames.start();
+            return;
+        }
+        d->motionFrames.stop();
+        // Off screen nothing animates: what was under way is there at once.
+        if (!d->motion.isEmpty()) {
+            d->motion.clear();
+            d->list->viewport()->update();
+        }
+    });
+
+    d->ticking = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
+        if (!running) {
+            d->ticks.reset();
+            return;
+        }
+        AnimationTicker &schedule = d->ticksOnCaretSchedule ? AnimationTicker::caretBlink() : AnimationTicker::frames();
+        d->ticks = schedule.subscribe(this, [this](const QDateTime &tick) { showAnimationTick(tick); });
+    });
+}
+
+CaptionStageView::~CaptionStageView()
+{
+    // The list goes after the stage's state: its activities must not call back into it.
+    delete std::exchange(d->moving, nullptr);
+    delete std::exchange(d->ticking, nullptr);
+}
+
+void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change)
+{
+    d->updatePairs(pairs, &change);
+}
+
+void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs)
+{
+    d->updatePairs(pairs, nullptr);
+}
+
+void CaptionStageView::setMode(const Mode &mode)
+{
+    if (mode == d->mode)
+        return;
+    const Mode previous = std::exchange(d->mode, mode);
+    if (previous.kind != mode.kind || previous.isPaused != mode.isPaused)
+        d->newestRowChanged();
+    if (previous.kind != mode.kind && d->shown)
+        d->lastPosition.reset(); // the rules of the new mode start from here
+    d->relayout();
+    d->refreshJumpButton();
+    d->refreshIdleResume();
+    d->refreshTicking();
+    if (d->shown && !d->isLive() && mode.currentPairID && previous.currentPairID != mode.currentPairID
+        && d->following) {
+        d->ignoresScrollUntil = d->now() + playbackIgnoreWindow;
+        d->scrollToCentre(*mode.currentPairID, true);
+    }
+}
+
+void CaptionStageView::setLanguages(LanguageCode sourceLanguage, LanguageCode targetLanguage)
+{
+    d->sourceLanguage = sourceLanguage;
+    d->targetLanguage = targetLanguage;
+    d->model.setLanguages(sourceLanguage, targetLanguage);
+    setAccessibleName(QStringLiteral("Listening content from %1 to %2")
+                          .arg(nativeName(sourceLanguage), nativeName(targetLanguage)));
+}
+
+void CaptionStageView::setFindMatches(QSet<QString> matchIDs, std::optional<QString> currentMatchID)
+{
+    if (matchIDs == d->findMatchIDs && currentMatchID == d->currentFindMatchID)
+        return;
+    const bool currentChanged = currentMatchID != d->currentFindMatchID;
+    d->findMatchIDs = std::move(matchIDs);
+    d->currentFindMatchID = std::move(currentMatchID);
+    d->list->viewport()->update();
+    d->refreshIdleResume();
+    if (currentChanged && d->currentFindMatchID && d->shown) {
+        d->setFollowing(false);
+        d->scrollToCentre(*d->currentFindMatchID, true);
+    }
+}
+
+void CaptionStageView::setFollowingLatest(bool following)
+{
+    if (following == d->following)
+        return;
+    d->following = following;
+    d->followingChanged();
+}
+
+bool CaptionStageView::isFollowingLatest() const
+{
+    return d->following;
+}
+
+void CaptionStageView::setTimestampTapHandler(std::function<void(qint64 startMs)> handler)
+{
+    d->onTimestampTap = std::move(handler);
+}
+
+void CaptionStageView::setScrollRequest(std::optional<CaptionScrollRequest> request)
+{
+    if (request == d->scrollRequest)
+        return;
+    d->scrollRequest = std::move(request);
+    if (!d->scrollRequest || !d->shown)
+        return;
+    d->setFollowing(false);
+    if (!d->isLive())
+        d->ignoresScrollUntil = d->now() + playbackIgnoreWindow;
+    d->scrollToCentre(d->scrollRequest->pairID, true);
+}
+
+void CaptionStageView::setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning)
+{
+    d->model.setHighlights(std::move(highlights), meaning);
+}
+
+void CaptionStageView::setCaptionStyle(const CaptionStyle &style)
+{
+    if (style == d->look.style())
+        return;
+    d->look.setStyle(style);
+    d->model.setLabelFlags(style.showsSource, style.showsTimestamps);
+    d->layout.invalidateAll();
+    d->relayout();
+}
+
+qsizetype CaptionStageView::rowCount() const
+{
+    return qsizetype(d->model.pairs().size());
+}
+
+QWidget *CaptionStageView::jumpButton() const
+{
+    return d->jump;
+}
+
+bool CaptionStageView::showsJumpButton() const
+{
+    return d->jump->isPresent();
+}
+
+const CaptionStageModel &CaptionStageView::model() const
+{
+    return d->model;
+}
+
+QRect CaptionStageView::rowContentRect(qsizetype row) const
+{
+    return d->rowContentRect(row);
+}
+
+int CaptionStageView::scrollOffset() const
+{
+    return d->list->verticalScrollBar()->value();
+}
+
+std::pair<qsizetype, qsizetype> CaptionStageView::visibleRows() const
+{
+    const int offset = scrollOffset();
+    const std::optional<qsizetype> first = d->layout.rowAt(offset);
+    if (!first)
+        return {rowCount(), rowCount()};
+    const int bottom = offset + d->list->viewport()->height();
+    qsizetype end = *first;
+    while (end < rowCount() && d->layout.top(end) < bottom)
+        ++end;
+    return {*first, end};
+}
+
+bool CaptionStageView::hasTimestampTaps() const
+{
+    return bool(d->onTimestampTap);
+}
+
+void CaptionStageView::playFromRow(qsizetype row)
+{
+    if (!d->onTimestampTap || row < 0 || row >= rowCount())
+        return;
+    // The raw start, negative or not: the host decides what a moment before the recording
+    // means. A copy, since the host may replace its handler from within.
+    const auto handler = d->onTimestampTap;
+    handler(d->model.pair(row).startMs);
+}
+
+bool CaptionStageView::isScrollAnimating() const
+{
+    return d->spring.state() == QAbstractAnimation::Running;
+}
+
+bool CaptionStageView::isTicking() const
+{
+    return d->ticks.isActive();
+}
+
+bool CaptionStageView::isAnimatingRows() const
+{
+    return d->motionFrames.isActive();
+}
+
+CaptionStageRow::Motion CaptionStageView::rowMotion(qsizetype row) const
+{
+    const Clock::time_point at = d->now();
+    CaptionStageRow::Motion motion = d->motion.row(d->model.pair(row).id, at);
+    motion.offset += d->motion.glideOffset(at);
+    return motion;
+}
+
+std::vector<std::pair<QString, CaptionStageRow::Motion>> CaptionStageView::leavingRows() const
+{
+    const Clock::time_point at = d->now();
+    std::vector<std::pair<QString, CaptionStageRow::Motion>> rows;
+    for (auto [leaving, motion] : d->motion.leaving(at)) {
+        motion.offset += d->motion.glideOffset(at);
+        rows.emplace_back(leaving->pair.id, std::move(motion));
+    }
+    return rows;
+}
+
+void CaptionStageView::advanceMotion()
+{
+    if (!d->motion.settle(d->now()))
+        d->moving->setWanted(false);
+    d->list->viewport()->update();
+}
+
+qint64 CaptionStageView::measuredRowCount() const
+{
+    return d->layout.measuredRows();
+}
+
+std::optional<CaptionStageView::Clock::time_point> CaptionStageView::idleResumeAt() const
+{
+    return d->idleResume ? d->idleResume->resumeAt() : std::nullopt;
+}
+
+void CaptionStageView::setClock(std::function<Clock::time_point()> now)
+{
+    d->clock = std::move(now);
+}
+
+void CaptionStageView::showAnimationTick(const QDateTime &tick)
+{
+    d->tick = tick;
+    const qsizetype count = d->layout.rowCount();
+    if (count == 0)
+        return;
+    if (!d->motion.isEmpty()) {
+        d->list->viewport()->update(); // the rows are off their places
+        return;
+    }
+    QRect newest = d->rowContentRect(count - 1);
+    newest.translate(0, -d->list->verticalScrollBar()->value());
+    d->list->viewport()->update(newest);
+}
+
+QSize CaptionStageView::sizeHint() const
+{
+    return {maximumColumnWidth + 2 * horizontalInset, 480};
+}
+
+void CaptionStageView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        d->cameOnScreen();
+}
+
+void CaptionStageView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    d->list->setGeometry(rect());
+    d->placeJumpButton();
+}
+
+bool CaptionStageView::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType()) {
+        d->refreshTicking();
+        d->list->viewport()->update();
+    }
+    return QWidget::event(event);
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionScrollPosition.h"
+#include "captions/CaptionScrollRequest.h"
+#include "captions/CaptionStageRow.h"
+#include "captions/CaptionStyle.h"
+#include "captions/CaptionTimelinePair.h"
+#include "model/LanguageCode.h"
+#include "model/LiveOutline.h"
+
+#include <QDateTime>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+// The scrolling list of caption rows on the live page (live mode) and on a recording's
+// page (playback mode). Each row shows an optional time stamp, the source line and the
+// translation. While it follows, the stage keeps the newest row (live) or the playing row
+// (playback) in view; scrolling away by hand stops that, and the jump button brings it
+// back. It tints find matches, marks the playing row and the rows the live outline flags.
+//
+// The host sets the inputs after every change of its state; setting an unchanged input
+// costs a comparison. The rows live in a list model: a caption appended to a growing
+// transcript inserts or updates that row alone, and only visible rows are painted.
+// Main thread only.
+class CaptionStageModel;
+
+class CaptionStageView final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CaptionStageView)
+
+public:
+    // Live (a running session; paused or not) or playback (a recording being replayed, with
+    // the row at the playback position when there is one).
+    struct Mode
+    {
+        enum class Kind { live, playback };
+        Kind kind = Kind::live;
+        bool isPaused = false;                // live only
+        std::optional<QString> currentPairID; // playback only
+
+        [[nodiscard]] static Mode live(bool isPaused) { return {Kind::live, isPaused, std::nullopt}; }
+        [[nodiscard]] static Mode playback(std::optional<QString> currentPairID)
+        {
+            return {Kind::playback, false, std::move(currentPairID)};
+        }
+        friend bool operator==(const Mode &, const Mode &) = default;
+    };
+
+    // The id of the invisible anchor under the last row.
+    static constexpr QStringView bottomID = u"caption-stage-bottom";
+
+    // The column of rows: at most this wide, inset from the stage's edges, centred.
+    static constexpr int maximumColumnWidth = 760;
+    static constexpr int horizontalInset = 24;
+    // The jump button's distance from the bottom edge.
+    static constexpr int jumpButtonBottomMargin = 16;
+    // The scroll spring: critically damped, settling in about 0.3 s.
+    static constexpr double springResponseSeconds = 0.3;
+    static constexpr int springMilliseconds = 500;
+    // Geometry changes this soon after a programmatic scroll in playback are the scroll's.
+    static constexpr std::chrono::milliseconds playbackIgnoreWindow{500};
+    // A move of the list this soon after the reader stopped scrolling is still theirs.
+    static constexpr std::chrono::milliseconds readerScrollGrace{500};
+
+    using Clock = std::chrono::steady_clock;
+
+    // Whether the content grew (by more than jitter) and left the offset short of the end:
+    // a following live list is then brought back to the end at once.
+    [[nodiscard]] static bool growthLeavesEnd(const CaptionScrollPosition &previous,
+                                              const CaptionScrollPosition &position);
+
+    explicit CaptionStageView(QWidget *parent = nullptr);
+    ~CaptionStageView() override;
+
+    // The rows, oldest first. `change` says how they differ from the rows set before (the
+    // model's pairs cache reports it), so that only the changed rows are copied and
+    // redrawn; without it the stage finds the difference itself.
+    void setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change);
+    void setPairs(std::span<const CaptionTimelinePair> pairs);
+    void setMode(const Mode &mode);
+    void setLanguages(LanguageCode sourceLanguage, LanguageCode targetLanguage);
+    void setFindMatches(QSet<QString> matchIDs, std::optional<QString> currentMatchID);
+    // The host's follow flag; the stage reports its own changes through
+    // followingLatestChanged() and applies the host's through this.
+    void setFollowingLatest(bool following);
+    [[nodiscard]] bool isFollowingLatest() const;
+    // Called with a row's start when its time stamp is activated; none makes them inert.
+    void setTimestampTapHandler(std::function<void(qint64 startMs)> handler);
+    void setScrollRequest(std::optional<CaptionScrollRequest> request);
+    void setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning);
+    void setCaptionStyle(const CaptionStyle &style);
+
+    [[nodiscard]] qsizetype rowCount() const;
+    // The jump button ("Latest" or "Current"), shown while the stage does not follow.
+    [[nodiscard]] QWidget *jumpButton() const;
+    // Whether the jump button is there (or fading in), rather than gone or fading out.
+    [[nodiscard]] bool showsJumpButton() const;
+
+    // The rows as a list model, with their accessibility texts.
+    [[nodiscard]] const CaptionStageModel &model() const;
+    // A row's place in the scrolled content, and the scrolled distance from the top.
+    [[nodiscard]] QRect rowContentRect(qsizetype row) const;
+    [[nodiscard]] int scrollOffset() const;
+    // The rows that meet the viewport: [first, end).
+    [[nodiscard]] std::pair<qsizetype, qsizetype> visibleRows() const;
+    // Whether time stamps play; playFromRow() hands the row's start to the host, as a tap
+    // on its time stamp does.
+    [[nodiscard]] bool hasTimestampTaps() const;
+    void playFromRow(qsizetype row);
+    // Whether a spring scroll is under way.
+    [[nodiscard]] bool isScrollAnimating() const;
+    // Whether the newest row redraws on a schedule (the caret blinks or the sheen moves).
+    [[nodiscard]] bool isTicking() const;
+    // Whether rows are gliding to new places, entering, leaving or cross-fading a replaced
+    // translation: the stage draws frames only then, and only on screen.
+    [[nodiscard]] bool isAnimatingRows() const;
+    // How the row is drawn at the clock's present besides its place: the stack's glide
+    // after a change of the row count plus its own entrance, and its translation's fade.
+    [[nodiscard]] CaptionStageRow::Motion rowMotion(qsizetype row) const;
+    // The rows taken away that are still leaving, by pair id, drawn likewise.
+    [[nodiscard]] std::vector<std::pair<QString, CaptionStageRow::Motion>> leavingRows() const;
+    // Draws the rows' transitions as at the clock's present, dropping those that are over;
+    // the stage's frame timer calls it while any runs.
+    void advanceMotion();
+    // Rows measured since the stage was made; a diagnostic of how much a change cost.
+    [[nodiscard]] qint64 measuredRowCount() const;
+    // When following comes back on by itself if the reader leaves the list alone; none
+    // while no such wait runs.
+    [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;
+
+    // The time the follow rules and the rows' transitions read: the reader's last scroll,
+    // the playback ignore window, idle resume, how far a transition has run. The steady
+    // clock unless a test sets its own.
+    void setClock(std::function<Clock::time_point()> now);
+    // Shows the newest row as at `tick` of its schedule (the caret's blink, the sheen's place).
+    void showAnimationTick(const QDateTime &tick);
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+Q_SIGNALS:
+    // The stage changed the follow flag (the reader scrolled, a find match or a scroll
+    // request moved the list, the jump button, the reader left the list alone).
+    void followingLatestChanged(bool following);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    class Private;
+    friend class CaptionStageList;
+    std::unique_ptr<Private> d;
+};

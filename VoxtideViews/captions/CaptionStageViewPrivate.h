@@ -1,0 +1,167 @@
+#pragma once
+
+// The inner parts of CaptionStageView, shared by its source files: the scroll view that
+// paints the rows, and the view's state. Not for use outside the stage.
+
+#include "captions/CaptionReaderScroll.h"
+#include "captions/CaptionScrollPhase.h"
+#include "captions/CaptionScrollPosition.h"
+#include "captions/CaptionStageJumpButton.h"
+#include "captions/CaptionStageLayout.h"
+#include "captions/CaptionStageModel.h"
+#include "captions/CaptionStageMotion.h"
+#include "captions/CaptionStageRow.h"
+#include "captions/CaptionStageView.h"
+#include "captions/ResumesFollowingWhenIdle.h"
+#include "kit/ViewEnvironment.h"
+#include "shell/AnimationTicker.h"
+
+#include <QAbstractScrollArea>
+#include <QTimer>
+#include <QVariantAnimation>
+
+class OnScreenActivity;
+class QWheelEvent;
+
+// The scroll view of the stage: paints the rows that meet the viewport and reports the
+// reader's wheel, scroll bar and keyboard scrolling as scroll phases.
+class CaptionStageList final : public QAbstractScrollArea
+{
+public:
+    CaptionStageList(CaptionStageView::Private &stage, QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    CaptionStageView::Private &m_stage;
+};
+
+class CaptionStageView::Private
+{
+public:
+    // The spring's share of the way at `progress` (0 to 1) of its animation.
+    [[nodiscard]] static qreal springProgress(qreal progress);
+
+    explicit Private(CaptionStageView &view);
+
+    // The column of rows in viewport coordinates (x and width only).
+    [[nodiscard]] int columnWidth() const;
+    [[nodiscard]] int columnLeft() const;
+    [[nodiscard]] QRect rowContentRect(qsizetype row) const;
+    [[nodiscard]] CaptionStageRow::State rowState(qsizetype row) const;
+    [[nodiscard]] int maximumOffset() const;
+    [[nodiscard]] std::optional<int> centredOffset(const QString &pairID);
+    [[nodiscard]] std::optional<qsizetype> rowAtViewportPoint(QPoint point) const;
+
+    void paintRows(QPainter &painter, const QRect &exposed) const;
+    void viewportResized();
+    void relayout();
+    // Lays out the rows in view (they stood at estimates), keeping the first row that was
+    // already laid out where it was on screen; true when the content height changed.
+    bool measureVisibleRows();
+    void scrolled();
+    void reportGeometry();
+    void liveGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);
+    void playbackGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);
+
+    void setPhase(CaptionScrollPhase phase);
+    void readerScrolls(CaptionScrollPhase phase);
+    void wheel(const QWheelEvent &event);
+
+    // The stage's own changes of the follow flag, told to the host.
+    void setFollowing(bool following);
+    void followingChanged();
+    void scrollToFollowTarget(bool animated);
+    void scrollToBottom();
+    void scrollToCentre(const QString &pairID, bool animated);
+    void scrollTo(std::function<std::optional<int>()> target, bool animated);
+    void stopSpring();
+
+    void cameOnScreen();
+    void refreshJumpButton();
+    void placeJumpButton();
+    void refreshIdleResume();
+    void refreshTicking();
+    void newestRowChanged();
+    void updatePairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange *change);
+
+    // The rows on screen before a change of the rows, which the change is animated from.
+    struct RowBefore
+    {
+        qsizetype row = 0;
+        int top = 0;
+        int height = 0;
+        CaptionTimelinePair pair;
+        CaptionStageRow::State state;
+    };
+    struct RowsBefore
+    {
+        qsizetype count = 0;
+        int offset = 0;
+        std::vector<RowBefore> rows;
+    };
+    // Whether changes are animated: on screen only; otherwise they apply at once.
+    [[nodiscard]] bool animatesChanges() const;
+    [[nodiscard]] RowsBefore rowsBefore() const;
+    void animateChange(const RowsBefore &before);
+
+    [[nodiscard]] bool isLive() const { return mode.kind == Mode::Kind::live; }
+    [[nodiscard]] Clock::time_point now() const { return clock(); }
+    [[nodiscard]] bool reduceMotion() const { return ViewEnvironment::of(&q).reduceMotion(); }
+
+    // A mouse wheel reports no phases: its scrolling ends when no notch follows for this long.
+    static constexpr int wheelSettleMilliseconds = 150;
+    // Frames of the rows' transitions.
+    static constexpr int motionFrameMilliseconds = 16;
+
+    CaptionStageView &q;
+    CaptionStageModel model;
+    CaptionStageRow look;
+    CaptionStageLayout layout;
+    CaptionStageList *list = nullptr;
+    CaptionStageJumpButton *jump = nullptr;
+
+    Mode mode = Mode::live(false);
+    LanguageCode sourceLanguage = LanguageCode::english;
+    LanguageCode targetLanguage = LanguageCode::english;
+    QSet<QString> findMatchIDs;
+    std::optional<QString> currentFindMatchID;
+    bool following = true;
+    std::function<void(qint64)> onTimestampTap;
+    std::optional<CaptionScrollRequest> scrollRequest;
+
+    // The view's own state for scrolling.
+    Clock::time_point ignoresScrollUntil = CaptionReaderScroll::distantPast;
+    CaptionScrollPhase scrollPhase = CaptionScrollPhase::idle;
+    CaptionReaderScroll readerScroll;
+
+    std::function<Clock::time_point()> clock = [] { return Clock::now(); };
+    bool shown = false;
+    std::optional<CaptionScrollPosition> lastPosition;
+    int measuredWidth = -1;
+    std::optional<ResumesFollowingWhenIdle> idleResume;
+    QTimer idleTimer;
+    QTimer wheelSettle;
+    QVariantAnimation spring;
+    int springStart = 0;
+    std::function<std::optional<int>()> springTarget;
+    // The timestamp a press began on, for a tap.
+    std::optional<qsizetype> pressedTimestampRow;
+    bool measuring = false;
+
+    // The rows' transitions, and the frames that draw them while any runs on screen.
+    CaptionStageMotion motion;
+    QTimer motionFrames;
+    OnScreenActivity *moving = nullptr;
+
+    OnScreenActivity *ticking = nullptr;
+    AnimationTicker::Subscription ticks;
+    bool ticksOnCaretSchedule = false;
+    QDateTime tick = QDateTime::currentDateTimeUtc();
+};

@@ -1,0 +1,486 @@
+#include "captions/CaptionsPanel.h"
+
+#include "app/AppSession.h"
+#include "captions/CaptionsPanelBar.h"
+#include "captions/CaptionsPanelContent.h"
+#include "captions/CaptionsPanelErrorAlert.h"
+#include "captions/CaptionsPanelFrameKeeper.h"
+#include "kit/KeyboardFocus.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WindowOnScreenReader.h"
+#include "model/AccountRestriction.h"
+#include "settings/AppPreferences.h"
+#include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/StopRecordingConfirmation.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/WorkbenchBannerContent.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QHideEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+std::unique_ptr<CaptionsPanelFrameKeeper> applicationFrameKeeper(AppPreferences &preferences)
+{
+    return std::make_unique<CaptionsPanelFrameKeeper>(
+        preferences, &CaptionsPanelFrameKeeper::applicationScreens,
+        [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); });
+}
+
+bool isWindowEvent(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Close:
+    case QEvent::WindowStateChange:
+    case QEvent::WindowActivate:
+    case QEvent::WindowDeactivate:
+    case QEvent::Expose:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QWidget *parent)
+    : QWidget(parent, FloatingWindowConfigurator::windowFlags(true))
+    , m_session(session)
+    , m_model(session.model())
+    , m_environment(new ViewEnvironment(desktop, this))
+    , m_content(new CaptionsPanelContent(this))
+    , m_monitor(new CaptionsPanelErrorMonitor(
+          m_model.banner(), [] { return isMainWindowOnScreen(QApplication::topLevelWidgets()); }, this))
+    , m_frameKeeper(applicationFrameKeeper(session.preferences()))
+    , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
+{
+    setObjectName(QString::fromLatin1(captionsWindowName));
+    setWindowTitle(QStringLiteral("Floating Captions"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(defaultSize);
+    // The card prefers the dark look in every appearance.
+    m_environment->setPreferredAppearance(Appearance::dark);
+    m_environment->install(this);
+    tracksWindowOnScreen(*m_content, *m_environment);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_content);
+
+    connect(m_content, &CaptionsPanelContent::startClicked, this, &CaptionsPanel::startRecording);
+    CaptionsPanelBar *bar = m_content->bar();
+    connect(bar, &CaptionsPanelBar::startStopClicked, this, [this] { commandActions().toggleRecording(); });
+    connect(bar, &CaptionsPanelBar::pauseClicked, this, &CaptionsPanel::togglePause);
+    connect(bar, &CaptionsPanelBar::pinClicked, this, &CaptionsPanel::togglePin);
+    connect(bar, &CaptionsPanelBar::closeClicked, this, &CaptionsPanel::closePanel);
+    connect(m_monitor, &CaptionsPanelErrorMonitor::presentationChanged, this, &CaptionsPanel::refreshErrorAlert);
+    // The recording commands' keys act on the captions while their window has the keyboard,
+    // as the menus' do in a main window.
+    const auto addCommand = [this](const QKeySequence &keys, void (*perform)(const WorkbenchCommandActions &)) {
+        auto *action = new QAction(this);
+        action->setShortcut(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, [this, perform] { perform(commandActions()); });
+        addAction(action);
+    };
+    addCommand(QKeySequence(Qt::CTRL | Qt::Key_R), [](const WorkbenchCommandActions &actions) {
+        if (actions.canToggleRecording())
+            actions.toggleRecording();
+    });
+    addCommand(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [](const WorkbenchCommandActions &actions) {
+        if (actions.canTogglePause())
+            actions.togglePause();
+    });
+    connectSources();
+    refresh();
+}
+
+CaptionsPanel::~CaptionsPanel()
+{
+    qApp->removeEventFilter(this);
+    // The frame keeper watches this window: it goes first.
+    m_frameKeeper.reset();
+}
+
+StopRecordingConfirmation *CaptionsPanel::stopConfirmation() const
+{
+    return m_stopConfirmation;
+}
+
+CaptionsPanelErrorAlert *CaptionsPanel::errorAlert() const
+{
+    return m_errorAlert;
+}
+
+void CaptionsPanel::setMainWindowOpener(MainWindowOpener opener)
+{
+    m_mainWindowOpener = std::move(opener);
+}
+
+void CaptionsPanel::setURLOpener(URLOpener opener)
+{
+    m_urlOpener = std::move(opener);
+}
+
+void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> keeper)
+{
+    m_frameKeeper = std::move(keeper);
+    if (m_isWindowConfigured)
+        m_frameKeeper->attach(*this);
+}
+
+void CaptionsPanel::connectSources()
+{
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
+        connect(area, &WorkbenchStateArea::changed, this, &CaptionsPanel::scheduleRefresh);
+    connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
+        if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
+            && isVisible())
+            configureWindow();
+        if (CaptionStyle::dependsOn(key))
+            scheduleRefresh();
+    });
+    connect(m_environment, &ViewEnvironment::changed, this, &CaptionsPanel::scheduleRefresh);
+}
+
+LiveSessionPhase CaptionsPanel::phase() const
+{
+    return liveSessionPhase(m_model.session());
+}
+
+WorkbenchCommandActions CaptionsPanel::commandActions()
+{
+    const LiveSessionPhase current = phase();
+    WorkbenchCommandActions actions;
+    actions.scopeID = m_commandScopeID;
+    actions.isRecording = current != LiveSessionPhase::idle;
+    actions.isFinishing = current == LiveSessionPhase::finishing;
+    actions.isPaused = current == LiveSessionPhase::paused;
+    actions.isModalPresented = m_stopConfirmation || m_monitor->presentation().has_value();
+    if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
+        actions.restrictionHelp = restriction->titleAndReason();
+    actions.isCaptionsPanelOpen = true;
+    actions.hasWorkbench = false;
+    const QPointer self(this);
+    actions.startRecording = [self] {
+        if (self)
+            self->startRecording();
+    };
+    actions.requestStop = [self] {
+        if (self)
+            self->requestStop();
+    };
+    actions.togglePause = [self] {
+        if (self)
+            self->togglePause();
+    };
+    actions.toggleCaptionsPanel = [self] {
+        if (self)
+            self->closePanel();
+    };
+    return actions;
+}
+
+void CaptionsPanel::startRecording()
+{
+    const QPointer self(this);
+    m_session.requestStart([self](const StartPrompt &prompt) {
+        if (!self || !self->m_mainWindowOpener)
+            return;
+        const MainWindowRequest::Target target = self->m_mainWindowOpener();
+        if (self)
+            self->m_session.setPendingPresentation(
+                MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
+    });
+}
+
+void CaptionsPanel::requestStop()
+{
+    switch (phase()) {
+    case LiveSessionPhase::idle:
+    case LiveSessionPhase::finishing:
+        return;
+    case LiveSessionPhase::capturing:
+    case LiveSessionPhase::paused:
+    case LiveSessionPhase::reconnecting:
+        break;
+    }
+    if (m_session.preferences().confirmsBeforeStopping())
+        setStopConfirmationPresented(true);
+    else
+        (void)m_model.stopLiveSession();
+}
+
+void CaptionsPanel::confirmStop()
+{
+    if (m_model.session().hasRecordingToStop())
+        (void)m_model.stopLiveSession();
+}
+
+void CaptionsPanel::togglePause()
+{
+    if (m_model.session().isRecording.get())
+        m_model.togglePause();
+}
+
+void CaptionsPanel::togglePin()
+{
+    m_isPinned = !m_isPinned;
+    if (isVisible())
+        configureWindow();
+    refresh();
+}
+
+void CaptionsPanel::closePanel()
+{
+    hide();
+}
+
+void CaptionsPanel::openWithFocusHandBack()
+{
+    m_rememberedKeyWindow = QApplication::activeWindow();
+    m_openedAt = Clock::now();
+    show();
+    raise();
+    if (isActiveWindow())
+        handBackFocus();
+}
+
+QWidget *CaptionsPanel::mainWindowToRefocus(QWidget *remembered, const QWidget *panel,
+                                            std::optional<Clock::time_point> openedAt, Clock::time_point now)
+{
+    if (!openedAt || now - *openedAt > focusHandBackWindow)
+        return nullptr;
+    if (!remembered || remembered == panel || !qobject_cast<WorkbenchWindow *>(remembered))
+        return nullptr;
+    return remembered;
+}
+
+void CaptionsPanel::handBackFocus()
+{
+    QWidget *window = mainWindowToRefocus(m_rememberedKeyWindow, this, m_openedAt, Clock::now());
+    m_rememberedKeyWindow.clear();
+    m_openedAt.reset();
+    // Activated by a click that is still under way: the user chose the panel.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    if (window && window->isVisible())
+        window->activateWindow();
+}
+
+bool CaptionsPanel::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_openedAt)
+        handBackFocus();
+    return QWidget::event(event);
+}
+
+void CaptionsPanel::setStopConfirmationPresented(bool presented)
+{
+    if (presented == bool(m_stopConfirmation))
+        return;
+    if (!presented) {
+        StopRecordingConfirmation *dialog = m_stopConfirmation;
+        m_stopConfirmation.clear();
+        dialog->disconnect(this);
+        dialog->close();
+        dialog->deleteLater();
+    } else {
+        auto *dialog = new StopRecordingConfirmation(*this);
+        m_stopConfirmation = dialog;
+        connect(dialog, &QDialog::accepted, this, &CaptionsPanel::confirmStop);
+        connect(dialog, &QDialog::finished, this, [this] { setStopConfirmationPresented(false); });
+        dialog->open();
+    }
+    registerStopQuestion(presented);
+    refresh();
+}
+
+void CaptionsPanel::registerStopQuestion(bool asking)
+{
+    // The window's number, as the main windows and the menus name windows; none before the
+    // window has been shown.
+    std::optional<int> number;
+    if (testAttribute(Qt::WA_WState_Created))
+        number = static_cast<int>(winId());
+    m_session.setWindowAsksToStop(number, asking);
+}
+
+void CaptionsPanel::refreshErrorAlert()
+{
+    const std::optional<RecordingErrorPresentation> &presentation = m_monitor->presentation();
+    if (m_errorAlert && (!presentation || m_errorAlert->message() != presentation->message)) {
+        // Withdrawn (a main window shows the banner now) or replaced by another message.
+        CaptionsPanelErrorAlert *alert = m_errorAlert;
+        m_errorAlert.clear();
+        alert->disconnect(this);
+        alert->close();
+        alert->deleteLater();
+    }
+    if (presentation && !m_errorAlert) {
+        auto *alert = new CaptionsPanelErrorAlert(*this, presentation->message);
+        m_errorAlert = alert;
+        connect(alert, &QDialog::finished, this, &CaptionsPanel::errorAlertFinished);
+        alert->open();
+    }
+    scheduleRefresh();
+}
+
+void CaptionsPanel::errorAlertFinished(int result)
+{
+    CaptionsPanelErrorAlert *alert = m_errorAlert;
+    if (!alert)
+        return;
+    m_errorAlert.clear();
+    alert->deleteLater();
+    if (result == QDialog::Accepted && alert->settingsURL() && m_urlOpener)
+        m_urlOpener(*alert->settingsURL());
+    dismissErrorBanner(m_model.banner());
+    m_monitor->setPresentation(std::nullopt);
+}
+
+void CaptionsPanel::setVisible(bool visible)
+{
+    // Every opening starts pinned, with its level set before the window is mapped.
+    if (visible && !isVisible()) {
+        m_isPinned = true;
+        configureWindow();
+    }
+    QWidget::setVisible(visible);
+}
+
+void CaptionsPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_isWindowConfigured) {
+        m_isWindowConfigured = true;
+        if (QWindow *handle = windowHandle())
+            connect(handle, &QWindow::screenChanged, this, &CaptionsPanel::configureWindow);
+        m_frameKeeper->attach(*this);
+    } else {
+        m_frameKeeper->restoreFrame();
+    }
+    // No control takes the focus (and its ring) as the window opens.
+    holdOpeningFocus(*this, *m_content);
+    qApp->installEventFilter(this);
+    m_monitor->start();
+    m_pairsReader.reset();
+    scheduleRefresh();
+    Q_EMIT openChanged(true);
+}
+
+void CaptionsPanel::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    m_monitor->stop();
+    qApp->removeEventFilter(this);
+    registerStopQuestion(false);
+    Q_EMIT openChanged(false);
+}
+
+bool CaptionsPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A click in the panel is the user's choice of it: the keyboard stays, and the click
+    // is not lost to a hand-back in the middle of it.
+    if (event->type() == QEvent::MouseButtonPress && m_openedAt) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            m_rememberedKeyWindow.clear();
+            m_openedAt.reset();
+        }
+    }
+    // Any window shown, hidden, minimised, restored, activated, exposed or closed may have
+    // uncovered or hidden a main window.
+    if (isWindowEvent(event->type())) {
+        const auto *widget = qobject_cast<const QWidget *>(watched);
+        if ((widget && widget->isWindow()) || qobject_cast<const QWindow *>(watched))
+            m_monitor->windowsChanged();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CaptionsPanel::configureWindow()
+{
+    const AppPreferences &preferences = m_session.preferences();
+    const FloatingWindowConfigurator::Settings settings{m_isPinned, preferences.captionsPanelOnAllSpaces(),
+                                                        preferences.captionsPanelOpacity()};
+    // The largest size follows the screen the window is on.
+    const std::optional<QRect> available =
+        screen() ? std::optional<QRect>(screen()->availableGeometry()) : std::nullopt;
+    if (m_applied == settings && m_appliedScreen == available)
+        return;
+    FloatingWindowConfigurator::configure(*this, settings);
+    m_applied = settings;
+    m_appliedScreen = available;
+}
+
+void CaptionsPanel::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_refreshScheduled)
+            refresh();
+    });
+}
+
+void CaptionsPanel::refreshNow()
+{
+    if (m_refreshScheduled)
+        refresh();
+}
+
+void CaptionsPanel::refresh()
+{
+    m_refreshScheduled = false;
+    const WorkbenchSessionState &live = m_model.session();
+    const bool isRecording = live.isRecording.get();
+    if (m_wasRecording && !isRecording)
+        setStopConfirmationPresented(false); // the recording ended another way
+    m_wasRecording = isRecording;
+
+    CaptionsPanelState state;
+    state.phase = phase();
+    std::optional<CaptionPairsChange> change;
+    // A hidden window reads nothing: the live page's reads stay in step with the cache.
+    if (isRecording && isVisible()) {
+        state.pairs = m_model.captionPairs();
+        change = m_pairsReader.changeSinceOwnRead(m_model.captions().captionPairsCache);
+    } else {
+        m_pairsReader.reset();
+    }
+    state.sourceLanguage = m_model.capture().sourceLanguage.get();
+    state.targetLanguage = m_model.capture().selectedOutput.get();
+    state.audioSourceName = m_model.audioSourceName();
+    state.elapsedMs = live.elapsedMs.get();
+    if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
+        state.restrictionHelp = restriction->titleAndReason();
+    state.style = CaptionStyle::fromPreferences(m_session.preferences());
+    state.isPinned = m_isPinned && m_isWindowConfigured;
+    state.canPin = m_isWindowConfigured;
+
+    const WorkbenchCommandActions actions = commandActions();
+    m_content->setState(state, CaptionsPanelControls::make(state, actions), change);
+    m_shownState = state;
+    if (m_lastActions != actions) {
+        m_lastActions = actions;
+        Q_EMIT commandActionsChanged();
+    }
+}

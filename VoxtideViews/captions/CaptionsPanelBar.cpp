@@ -1,0 +1,110 @@
+#include "captions/CaptionsPanelBar.h"
+
+#include "kit/FinishingIndicator.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+
+namespace {
+
+constexpr int horizontalPadding = 8;
+constexpr int spacing = 8;
+constexpr int iconSide = 20;
+
+WorkbenchButton *secondary(QWidget *parent)
+{
+    auto *button = new WorkbenchButton(WorkbenchButton::Style::secondary, {}, parent);
+    button->setControlSize(ControlSize::mini);
+    return button;
+}
+
+WorkbenchButton *icon(QWidget *parent)
+{
+    auto *button = new WorkbenchButton(WorkbenchButton::Style::icon, {}, parent);
+    button->setControlSize(ControlSize::mini);
+    button->setFixedSize(iconSide, iconSide);
+    return button;
+}
+
+} // namespace
+
+void applyButton(WorkbenchButton &button, const CaptionsPanelControls::Button &content)
+{
+    button.setText(content.title);
+    button.setSymbol(content.symbol);
+    button.setToolTip(content.toolTip);
+    button.setAccessibleName(content.accessibleName);
+    button.setEnabled(content.isEnabled);
+    if (button.style() == WorkbenchButton::Style::secondary)
+        button.setDestructive(content.isDestructive);
+}
+
+CaptionsPanelBar::CaptionsPanelBar(QWidget *parent)
+    : QWidget(parent)
+    , m_startStop(secondary(this))
+    , m_finishing(new FinishingIndicator(CaptionsPanelControls::finishingText.toString(), this))
+    , m_pause(secondary(this))
+    , m_elapsed(new QLabel(this))
+    , m_pin(icon(this))
+    , m_close(icon(this))
+{
+    setFixedHeight(height);
+    setFont(textStyleFont(TextStyle::caption));
+    m_startStop->setObjectName(QStringLiteral("captions-panel-start-stop"));
+    m_pause->setObjectName(QStringLiteral("captions-panel-pause"));
+    m_pin->setObjectName(QStringLiteral("captions-panel-pin"));
+    m_close->setObjectName(QStringLiteral("captions-panel-close"));
+    m_finishing->setToolTip(CaptionsPanelControls::finishingToolTip.toString());
+    m_finishing->hide();
+    m_elapsed->setFont(textStyleFont(TextStyle::caption));
+    m_elapsed->setTextFormat(Qt::PlainText);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
+    row->setSpacing(spacing);
+    row->addWidget(m_startStop);
+    row->addWidget(m_finishing);
+    row->addWidget(m_pause);
+    row->addWidget(m_elapsed);
+    row->addStretch(1);
+    row->addWidget(m_pin);
+    row->addWidget(m_close);
+
+    connect(m_startStop, &QAbstractButton::clicked, this, &CaptionsPanelBar::startStopClicked);
+    connect(m_pause, &QAbstractButton::clicked, this, &CaptionsPanelBar::pauseClicked);
+    connect(m_pin, &QAbstractButton::clicked, this, &CaptionsPanelBar::pinClicked);
+    connect(m_close, &QAbstractButton::clicked, this, &CaptionsPanelBar::closeClicked);
+}
+
+CaptionsPanelBar::~CaptionsPanelBar() = default;
+
+void CaptionsPanelBar::setControls(const CaptionsPanelControls &controls)
+{
+    m_startStop->setVisible(!controls.showsFinishing);
+    m_finishing->setVisible(controls.showsFinishing);
+    applyButton(*m_startStop, controls.startStop);
+    applyButton(*m_pause, controls.pause);
+    m_elapsed->setText(controls.elapsedText);
+    m_elapsed->setToolTip(controls.elapsedToolTip);
+    m_elapsed->setAccessibleName(controls.elapsedAccessibleName);
+    applyButton(*m_pin, controls.pin);
+    applyButton(*m_close, controls.close);
+    QPalette palette = m_elapsed->palette();
+    palette.setColor(QPalette::WindowText,
+                     ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
+    m_elapsed->setPalette(palette);
+}
+
+void CaptionsPanelBar::paintEvent(QPaintEvent *)
+{
+    // The hairline along the top edge.
+    QPainter painter(this);
+    const QColor line = ViewEnvironment::of(this).color(
+        WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{1.0, 0.14}, WorkbenchStyle::Shade{0.0, 0.12}));
+    painter.fillRect(QRect(0, 0, width(), 1), line);
+}

@@ -1,0 +1,166 @@
+#include "captions/CaptionsPanelContent.h"
+
+#include "captions/CaptionsPanelBar.h"
+#include "captions/CaptionStageView.h"
+#include "captions/ListeningIndicator.h"
+#include "captions/LivePage.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int idleSpacing = 8;
+constexpr int idlePadding = 16;
+
+} // namespace
+
+CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
+    : QWidget(parent)
+    , m_idle(new QWidget(this))
+    , m_captureLine(new QLabel(m_idle))
+    , m_idleStart(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Start"), m_idle))
+    , m_captions(new QWidget(this))
+    , m_stage(new CaptionStageView(m_captions))
+    , m_indicator(new ListeningIndicator(m_captions))
+    , m_opacity(new QGraphicsOpacityEffect(m_stage))
+    , m_bar(new CaptionsPanelBar(this))
+{
+    setMinimumSize(minimumCardSize);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    m_captureLine->setTextFormat(Qt::PlainText);
+    m_captureLine->setFont(textStyleFont(TextStyle::callout));
+    m_captureLine->setAlignment(Qt::AlignCenter);
+    m_captureLine->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_captureLine->setMinimumWidth(0);
+    m_captureLine->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *idleColumn = new QVBoxLayout(m_idle);
+    idleColumn->setContentsMargins(idlePadding, 0, idlePadding, 0);
+    idleColumn->setSpacing(idleSpacing);
+    idleColumn->addStretch(1);
+    idleColumn->addWidget(m_captureLine);
+    idleColumn->addWidget(m_idleStart, 0, Qt::AlignHCenter);
+    idleColumn->addStretch(1);
+    m_idleStart->setSymbol(QStringLiteral("record.circle"));
+    connect(m_idleStart, &QAbstractButton::clicked, this, &CaptionsPanelContent::startClicked);
+
+    auto *captionsLayout = new QVBoxLayout(m_captions);
+    captionsLayout->setContentsMargins(0, 0, 0, 0);
+    captionsLayout->addWidget(m_stage);
+    m_opacity->setOpacity(1.0);
+    m_stage->setGraphicsEffect(m_opacity);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1); // inside the border
+    column->setSpacing(0);
+    column->addWidget(m_idle, 1);
+    column->addWidget(m_captions, 1);
+    column->addWidget(m_bar);
+    m_captions->hide();
+}
+
+CaptionsPanelContent::~CaptionsPanelContent() = default;
+
+void CaptionsPanelContent::setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
+                                    const std::optional<CaptionPairsChange> &change)
+{
+    const bool idle = state.phase == LiveSessionPhase::idle;
+    const bool sessionStarted = m_phase == LiveSessionPhase::idle && !idle;
+    m_phase = state.phase;
+
+    m_captureLine->setText(LivePage::sourceLine(state.audioSourceName, state.sourceLanguage, state.targetLanguage));
+    QPalette palette = m_captureLine->palette();
+    palette.setColor(QPalette::WindowText, ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
+    m_captureLine->setPalette(palette);
+    applyButton(*m_idleStart, controls.idleStart);
+
+    if (change)
+        m_stage->setPairs(state.pairs, *change);
+    else
+        m_stage->setPairs(state.pairs);
+    m_stage->setMode(CaptionStageView::Mode::live(state.phase == LiveSessionPhase::paused));
+    m_stage->setLanguages(state.sourceLanguage, state.targetLanguage);
+    m_stage->setCaptionStyle(state.style);
+    if (sessionStarted)
+        m_stage->setFollowingLatest(true);
+    m_captions->setAccessibleName(controls.captionsAccessibleName);
+
+    m_indicator->setPhase(state.phase);
+    m_indicator->setVisible(!idle && state.pairs.empty());
+    m_indicator->raise();
+    const bool increasedContrast = ViewEnvironment::of(this).increasedContrast();
+    m_opacity->setOpacity(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
+
+    m_idle->setVisible(idle);
+    m_captions->setVisible(!idle);
+    m_bar->setControls(controls);
+    placeIndicator();
+}
+
+double CaptionsPanelContent::captionsOpacity() const
+{
+    return m_opacity->opacity();
+}
+
+void CaptionsPanelContent::placeIndicator()
+{
+    // The indicator centres its line in the area it is given.
+    m_indicator->setGeometry(m_captions->rect());
+}
+
+void CaptionsPanelContent::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeIndicator();
+}
+
+void CaptionsPanelContent::paintEvent(QPaintEvent *)
+{
+    // Black with a faint white border in every appearance: the card prefers the dark look.
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    painter.fillPath(card, environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{0.0, 1.0},
+                                                                                  WorkbenchStyle::Shade{1.0, 1.0})));
+    painter.setPen(QPen(environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{1.0, 0.24},
+                                                                                WorkbenchStyle::Shade{0.0, 0.22})),
+                        1));
+    painter.drawPath(card);
+}
+
+void CaptionsPanelContent::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragOffset = window()->frameGeometry().topLeft() - event->globalPosition().toPoint();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CaptionsPanelContent::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton)) {
+        window()->move(event->globalPosition().toPoint() + *m_dragOffset);
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void CaptionsPanelContent::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}

@@ -1,0 +1,62 @@
+#include "captions/CaptionsPanelErrorAlert.h"
+
+#include "kit/PlainTextLabel.h"
+#include "kit/TextStyle.h"
+#include "kit/WorkbenchButton.h"
+#include "workbench/WorkbenchBannerContent.h"
+
+#include <QHBoxLayout>
+
+namespace {
+
+constexpr int dialogMargin = 20;
+constexpr int dialogSpacing = 12;
+constexpr int buttonSpacing = 8;
+constexpr int dialogWidth = 320;
+
+} // namespace
+
+CaptionsPanelErrorAlert::CaptionsPanelErrorAlert(QWidget &window, const QString &message)
+    : WorkbenchSheet(window, Layout{dialogMargin, dialogSpacing, Qt::Alignment(), dialogWidth, dialogWidth, std::nullopt})
+    , m_message(message)
+    , m_settingsURL(privacySettingsURL(message))
+    , m_ok(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("OK")))
+{
+    setWindowTitle(title());
+    setAccessibleName(title());
+
+    auto *heading = new PlainTextLabel(title());
+    heading->setFont(textStyleFont(TextStyle::headline));
+    heading->setAccessibleName(title());
+    addContent(heading);
+
+    auto *body = new PlainTextLabel(message);
+    body->setWordWrap(true);
+    body->setAccessibleName(message);
+    addContent(body);
+
+    auto *buttons = new QWidget;
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(buttonSpacing);
+    row->addStretch(1);
+    if (m_settingsURL) {
+        m_openSettings = new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Open Settings"));
+        m_openSettings->setAccessibleName(m_openSettings->text());
+        connect(m_openSettings, &QAbstractButton::clicked, this, &QDialog::accept);
+        row->addWidget(m_openSettings);
+    }
+    m_ok->setAccessibleName(m_ok->text());
+    connect(m_ok, &QAbstractButton::clicked, this, &QDialog::reject);
+    row->addWidget(m_ok);
+    addContent(buttons);
+
+    m_ok->setFocus(Qt::OtherFocusReason);
+}
+
+CaptionsPanelErrorAlert::~CaptionsPanelErrorAlert() = default;
+
+QString CaptionsPanelErrorAlert::title()
+{
+    return QStringLiteral("Something Went Wrong");
+}

@@ -1,0 +1,308 @@
+#include "captions/LivePage.h"
+
+#include "app/AppSession.h"
+#include "auth/CognitoAuthManager.h"
+#include "captions/CaptionFindBar.h"
+#include "captions/CaptionStageView.h"
+#include "captions/CaptionStyle.h"
+#include "captions/IdleStage.h"
+#include "captions/ListeningIndicator.h"
+#include "kit/ShellAnimation.h"
+#include "kit/ViewEnvironment.h"
+#include "settings/AppPreferences.h"
+#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QMetaObject>
+#include <QPainter>
+#include <QSet>
+#include <QVariantAnimation>
+
+namespace {
+
+// Whether the page the window shows has captions to search: the live page, or a
+// recording's page on top of the path.
+bool showsCaptionPage(const MacNavigation &navigation)
+{
+    if (!navigation.path.isEmpty())
+        return navigation.path.last().kind == MacDetail::Kind::recording;
+    return navigation.isShowingLivePage();
+}
+
+} // namespace
+
+LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_stage(new CaptionStageView(this))
+    , m_indicator(new ListeningIndicator(this))
+    , m_idle(new IdleStage(this))
+{
+    setWindowTitle(QStringLiteral("Live translation"));
+    setAccessibleName(windowTitle());
+    // Timestamps of live captions are not links.
+    m_stage->setTimestampTapHandler(nullptr);
+    m_stage->hide();
+    m_indicator->hide();
+
+    connect(m_stage, &CaptionStageView::followingLatestChanged, this,
+            [this](bool following) { m_window.setSourceCaptionFollowing(following); });
+    connect(m_idle, &IdleStage::recordRequested, this, [this] { m_window.toggleRecording(); });
+    connect(m_idle, &IdleStage::signInRequested, this,
+            [this] { m_window.presentSignIn(SignInReason::startTranslation); });
+    connect(&findBar, &CaptionFindBar::queryEdited, this, &LivePage::findQueryEdited);
+    connectSources();
+    refresh();
+}
+
+LivePage::~LivePage() = default;
+
+QString LivePage::sourceLine(const QString &audioSourceName, LanguageCode source, LanguageCode target)
+{
+    return audioSourceName + QStringLiteral(" · ") + nativeName(source) + QStringLiteral(" → ") + nativeName(target);
+}
+
+std::span<const CaptionTimelinePair> LivePage::pairs() const
+{
+    if (!m_pairs)
+        return {};
+    return *m_pairs;
+}
+
+double LivePage::stageOpacity() const
+{
+    return m_opacity;
+}
+
+QVariantAnimation *LivePage::stageOpacityAnimation() const
+{
+    return m_opacityAnimation;
+}
+
+void LivePage::connectSources()
+{
+    WorkbenchModel &m = m_window.model();
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &m.session(), &m.captions(), &m.capture(), &m.account(), &m.insights()})
+        connect(area, &WorkbenchStateArea::changed, this, &LivePage::scheduleRefresh);
+    connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
+        if (CaptionStyle::dependsOn(key))
+            scheduleRefresh();
+    });
+    CognitoAuthManager &auth = m_window.session().auth();
+    connect(&auth, &CognitoAuthManager::accessTokenChanged, this, &LivePage::scheduleRefresh);
+    connect(&auth, &CognitoAuthManager::stateChanged, this, &LivePage::scheduleRefresh);
+    connect(&m_window, &WorkbenchWindow::captionViewStateChanged, this, &LivePage::scheduleRefresh);
+}
+
+void LivePage::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &LivePage::refresh, Qt::QueuedConnection);
+}
+
+void LivePage::refreshNow()
+{
+    refresh();
+}
+
+void LivePage::refresh()
+{
+    m_refreshScheduled = false;
+    const bool isRecording = m_window.model().session().isRecording.get();
+    const LiveSessionPhase phase = m_window.liveSessionPhase();
+
+    // The rows are read once here; the stage, the find and the highlights share them.
+    const bool pairsChanged = refreshPairs(isRecording);
+    if (pairsChanged && m_hasDisplayed)
+        m_window.refreshCaptionFind(pairs());
+
+    refreshStage(phase);
+    m_stage->setVisible(isRecording);
+    m_indicator->setPhase(phase);
+    m_indicator->setVisible(isRecording && pairs().empty());
+    m_indicator->raise();
+    m_idle->setVisible(!isRecording);
+    // Hidden while recording: a caption event has nothing to do there.
+    if (!isRecording)
+        refreshIdleStage();
+    refreshOpacity(phase);
+    m_hasDisplayed = true;
+}
+
+bool LivePage::refreshPairs(bool isRecording)
+{
+    WorkbenchModel &m = m_window.model();
+    const std::optional<LiveOutline> &outline = m.insights().liveOutline.get();
+    const qsizetype before = qsizetype(pairs().size());
+    bool changed = false;
+    bool highlightsChanged = false;
+    if (!isRecording) {
+        // The cache is left alone: the next session's first read is taken as a new list.
+        m_pairs = nullptr;
+        m_pairsReader.reset();
+        if (m_stage->rowCount() != 0)
+            m_stage->setPairs({});
+        changed = before != 0;
+        highlightsChanged = m_highlights.update(outline, {}, std::nullopt);
+    } else {
+        const std::vector<CaptionTimelinePair> &rows = m.captionPairs();
+        // The floating captions window reads the same cache: its report may be relative to
+        // that window's read rather than this page's.
+        const std::optional<CaptionPairsChange> ownChange =
+            m_pairsReader.changeSinceOwnRead(m.captions().captionPairsCache);
+        const CaptionPairsChange change = ownChange.value_or(CaptionPairsChange{});
+        m_pairs = &rows;
+        // The cache's change report holds only against the rows it handed out last, which
+        // the stage took at this page's previous read (the reader knows whether there was one).
+        const bool inStep = ownChange && change.oldRowCount == m_stage->rowCount();
+        if (inStep)
+            m_stage->setPairs(rows, change);
+        else
+            m_stage->setPairs(rows);
+        changed = inStep ? !change.isEmpty() : (before != 0 || !rows.empty());
+        highlightsChanged =
+            m_highlights.update(outline, rows, inStep ? std::optional<CaptionPairsChange>(change) : std::nullopt);
+    }
+    if (highlightsChanged || !m_hasDisplayed)
+        m_stage->setHighlights(m_highlights.highlights(), m_highlights.meaning());
+    return changed;
+}
+
+void LivePage::refreshStage(LiveSessionPhase phase)
+{
+    WorkbenchModel &m = m_window.model();
+    m_stage->setMode(CaptionStageView::Mode::live(phase == LiveSessionPhase::paused));
+    m_stage->setLanguages(m.capture().sourceLanguage.get(), m.capture().selectedOutput.get());
+    const CaptionFind &find = m_window.captionFind();
+    if (m_shownFind != find) {
+        QSet<QString> matches;
+        matches.reserve(qsizetype(find.matchIDs.size()));
+        for (const QString &id : find.matchIDs)
+            matches.insert(id);
+        m_stage->setFindMatches(std::move(matches), find.currentMatchID());
+        m_shownFind = find;
+    }
+    m_stage->setFollowingLatest(m_window.sourceCaptionFollowing());
+    m_stage->setScrollRequest(m_window.macCaptionScrollRequest());
+    m_stage->setCaptionStyle(CaptionStyle::fromPreferences(m_window.session().preferences()));
+}
+
+void LivePage::refreshIdleStage()
+{
+    const WorkbenchModel &m = m_window.model();
+    const CognitoAuthManager &auth = m_window.session().auth();
+    IdleStage::State state;
+    state.isSignedIn = auth.accessToken().has_value();
+    state.isSigningIn = auth.state().is(CognitoAuthManager::State::Case::signingIn);
+    state.restriction = m_window.restrictionBlockingStart();
+    state.sourceLine =
+        sourceLine(m.audioSourceName(), m.capture().sourceLanguage.get(), m.capture().selectedOutput.get());
+    m_idle->setState(state);
+}
+
+void LivePage::refreshOpacity(LiveSessionPhase phase)
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    const bool paused = phase == LiveSessionPhase::paused;
+    // Increased contrast keeps the paused captions fully legible.
+    const double target = paused && !environment.increasedContrast() ? pausedOpacity : 1.0;
+    const bool pauseChanged = m_lastPaused.has_value() && *m_lastPaused != paused;
+    m_lastPaused = paused;
+    if (target == m_opacityTarget)
+        return;
+    m_opacityTarget = target;
+    if (m_opacityAnimation)
+        m_opacityAnimation->stop();
+    delete m_opacityAnimation;
+    if (!pauseChanged) {
+        // A change of the contrast setting, or the first update: no animation.
+        setStageOpacity(target);
+        return;
+    }
+    auto *animation = new QVariantAnimation(this);
+    ShellAnimation::forReduceMotion(environment.reduceMotion()).applyTo(*animation);
+    animation->setStartValue(m_opacity);
+    animation->setEndValue(target);
+    connect(animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { setStageOpacity(value.toDouble()); });
+    m_opacityAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void LivePage::setStageOpacity(double opacity)
+{
+    m_opacity = opacity;
+    // Drawn through an effect only while dimmed: at full opacity the stage paints directly.
+    if (opacity >= 1.0) {
+        if (m_opacityEffect) {
+            m_stage->setGraphicsEffect(nullptr); // deletes the effect
+            m_opacityEffect = nullptr;
+        }
+        return;
+    }
+    if (!m_opacityEffect) {
+        m_opacityEffect = new QGraphicsOpacityEffect(m_stage);
+        m_stage->setGraphicsEffect(m_opacityEffect); // takes ownership
+    }
+    m_opacityEffect->setOpacity(opacity);
+}
+
+void LivePage::findQueryEdited(const QString &query)
+{
+    // The bar serves whichever caption page is shown; this page searches its own rows.
+    if (m_window.currentPage() != this)
+        return;
+    refreshNow();
+    m_window.updateCaptionFind(query, pairs());
+}
+
+bool LivePage::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
+        scheduleRefresh();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+void LivePage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ViewEnvironment::of(this).color(WorkbenchStyle::paperShade()));
+}
+
+void LivePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_stage->setGeometry(rect());
+    m_indicator->setGeometry(rect());
+    m_idle->setGeometry(rect());
+}
+
+CaptionFindBar *installCaptionFindBar(WorkbenchWindow &window)
+{
+    auto *bar = new CaptionFindBar;
+    window.bannerColumn().setFindBar(bar);
+    QObject::connect(bar, &CaptionFindBar::nextMatchRequested, &window, &WorkbenchWindow::findNextCaptionMatch);
+    QObject::connect(bar, &CaptionFindBar::previousMatchRequested, &window,
+                     &WorkbenchWindow::findPreviousCaptionMatch);
+    QObject::connect(bar, &CaptionFindBar::closeRequested, &window, &WorkbenchWindow::closeCaptionFind);
+    QObject::connect(&window, &WorkbenchWindow::captionFindFocusRequested, bar, &CaptionFindBar::focusField);
+    const auto show = [&window, bar] {
+        bar->setFind(window.captionFind());
+        window.bannerColumn().setFindBarOpen(window.isCaptionFindPresented()
+                                             && showsCaptionPage(window.navigation().navigation()));
+    };
+    QObject::connect(&window, &WorkbenchWindow::captionViewStateChanged, bar, show);
+    QObject::connect(&window.navigation(), &MainWindowNavigation::changed, bar, show);
+    show();
+    return bar;
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "captions/CaptionFind.h"
+#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionTimelinePair.h"
+#include "captions/LiveCaptionHighlights.h"
+#include "model/LanguageCode.h"
+#include "shell/LiveSessionPhase.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+#include <span>
+#include <vector>
+
+class CaptionFindBar;
+class CaptionStageView;
+class IdleStage;
+class ListeningIndicator;
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+class WorkbenchWindow;
+
+// The page of the main window's live route ("Live translation"). Before a session it
+// shows the idle stage (the record button or the sign-in prompt, the restriction that
+// blocks a start, the capture source and the language pair); while a session records,
+// the caption stage in live mode fills the page, dimmed while paused, with the listening
+// indicator over it until the first caption arrives. The page is white, or black in the
+// dark appearance.
+//
+// The page reads the model's caption rows once per update while recording (none
+// otherwise) and hands the same rows to the stage, to the find over the captions (when
+// they changed) and to the find bar's edits. It is the only reader of the model's pairs
+// cache, whose change report is relative to the previous read. It updates from the
+// model's areas it shows, the sign-in, the preferences and the window's captions state,
+// at most once per turn of the event loop; a caption event copies and redraws only the
+// stage's changed rows.
+//
+// Main thread only; lives as long as its window.
+class LivePage final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LivePage)
+
+public:
+    static constexpr double pausedOpacity = 0.6;
+
+    // `findBar` is the window's find bar; its edits search this page's rows while the
+    // page is the one shown.
+    LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent = nullptr);
+    ~LivePage() override;
+
+    // "Microphone · English → 普通话": the capture source, then the native names of the
+    // spoken and the shown language.
+    [[nodiscard]] static QString sourceLine(const QString &audioSourceName, LanguageCode source, LanguageCode target);
+
+    [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
+    [[nodiscard]] IdleStage *idleStage() const { return m_idle; }
+    [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }
+    // The rows of the last update: the model's while recording, else none.
+    [[nodiscard]] std::span<const CaptionTimelinePair> pairs() const;
+    // The stage's opacity now and where it is going.
+    [[nodiscard]] double stageOpacity() const;
+    [[nodiscard]] double stageOpacityTarget() const { return m_opacityTarget; }
+    // The running change of the stage's opacity; null while none runs.
+    [[nodiscard]] QVariantAnimation *stageOpacityAnimation() const;
+
+    // Runs a pending update now.
+    void refreshNow();
+
+protected:
+    bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void connectSources();
+    void scheduleRefresh();
+    void refresh();
+    // Reads the rows and hands them to the stage; returns whether they changed since the
+    // previous update.
+    bool refreshPairs(bool isRecording);
+    void refreshStage(LiveSessionPhase phase);
+    void refreshIdleStage();
+    void refreshOpacity(LiveSessionPhase phase);
+    void setStageOpacity(double opacity);
+    void findQueryEdited(const QString &query);
+
+    WorkbenchWindow &m_window;
+    CaptionStageView *m_stage;
+    ListeningIndicator *m_indicator;
+    IdleStage *m_idle;
+
+    const std::vector<CaptionTimelinePair> *m_pairs = nullptr; // the model's, while recording
+    CaptionPairsReader m_pairsReader;
+    bool m_hasDisplayed = false;
+    bool m_refreshScheduled = false;
+    LiveCaptionHighlights m_highlights;
+    std::optional<CaptionFind> m_shownFind;
+
+    QGraphicsOpacityEffect *m_opacityEffect = nullptr; // owned by the stage while applied
+    QPointer<QVariantAnimation> m_opacityAnimation;
+    double m_opacity = 1.0;
+    double m_opacityTarget = 1.0;
+    std::optional<bool> m_lastPaused;
+};
+
+// Creates the window's one caption find bar and puts it into the banner column, where it
+// shows while find is open on a page with captions (the live page, a recording). Its
+// buttons and keys step through the matches and close find on the window; the command
+// that opens find puts the caret into it.
+CaptionFindBar *installCaptionFindBar(WorkbenchWindow &window);

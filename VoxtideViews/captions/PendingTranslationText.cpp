@@ -1,0 +1,58 @@
+#include "captions/PendingTranslationText.h"
+
+#include "captions/CaptionStageText.h"
+#include "kit/ViewEnvironment.h"
+#include "shell/AnimationClock.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cmath>
+
+QString PendingTranslationText::text()
+{
+    return QStringLiteral("Translating…");
+}
+
+double PendingTranslationText::sweepProgress(const QDateTime &tick)
+{
+    const double t = std::fmod(AnimationClock::referenceSeconds(tick), sweepSeconds);
+    return (t < 0 ? t + sweepSeconds : t) / sweepSeconds;
+}
+
+int PendingTranslationText::height(qreal width) const
+{
+    return CaptionStageText::heightOf(text(), font, width);
+}
+
+void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal width,
+                                   const ViewEnvironment &environment, const QDateTime &tick) const
+{
+    const CaptionStageText label(text(), font, width);
+    label.draw(painter, topLeft, environment.labelColor(ViewEnvironment::LabelLevel::tertiary));
+    if (!showsSheen(environment.reduceMotion(), environment.isWindowOnScreen()))
+        return;
+
+    // The band runs across the text's own width: from (2p − 1) to 2p of it.
+    const qreal textWidth = std::min<qreal>(width, QFontMetricsF(font).horizontalAdvance(text()));
+    const double p = sweepProgress(tick);
+    QLinearGradient band(QPointF(topLeft.x() + (2 * p - 1) * textWidth, 0),
+                         QPointF(topLeft.x() + 2 * p * textWidth, 0));
+    QColor bright = environment.labelColor(ViewEnvironment::LabelLevel::primary);
+    bright.setAlphaF(float(sheenOpacity * bright.alphaF()));
+    QColor clear = bright;
+    clear.setAlphaF(0);
+    band.setColorAt(0, clear);
+    band.setColorAt(0.5, bright);
+    band.setColorAt(1, clear);
+    // Drawing the same text again with the gradient as its colour shows the band through
+    // the glyphs alone.
+    painter.save();
+    painter.setPen(QPen(QBrush(band), 0));
+    QTextLayout::FormatRange all;
+    all.start = 0;
+    all.length = int(text().size());
+    all.format.setForeground(QBrush(band));
+    CaptionStageText(text(), font, width, {all}).draw(painter, topLeft, bright);
+    painter.restore();
+}

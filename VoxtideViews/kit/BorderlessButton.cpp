@@ -1,0 +1,80 @@
+#include "kit/BorderlessButton.h"
+
+#include "kit/KeyboardFocus.h"
+#include "kit/LineSymbol.h"
+#include "kit/SymbolIcon.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+BorderlessButton::BorderlessButton(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+    // An arrow, whatever cursor the page under the glass shows.
+    setCursor(Qt::ArrowCursor);
+    setFont(textStyleFont(TextStyle::body));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void BorderlessButton::setSymbol(const QString &symbol, qreal scale)
+{
+    m_symbol = symbol;
+    m_symbolScale = scale;
+    updateGeometry();
+    update();
+}
+
+QSize BorderlessButton::sizeHint() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    if (!m_symbol.isEmpty())
+        return {metrics.height(), metrics.height()};
+    return {metrics.horizontalAdvance(text()) + 4, metrics.height()};
+}
+
+QSize BorderlessButton::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void BorderlessButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = ViewEnvironment::color(WorkbenchStyle::accent());
+    QColor color = accent;
+    if (!isEnabled())
+        color.setAlphaF(0.4f);
+    else if (isDown())
+        color.setAlphaF(0.6f);
+    if (!m_symbol.isEmpty()) {
+        SymbolIcon::paint(painter, LineSymbol::symbolRect(*this, m_symbolScale), m_symbol, color);
+    } else {
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+    if (m_keyboardFocus) {
+        QColor ring = accent;
+        ring.setAlphaF(0.5f);
+        painter.setPen(QPen(ring, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
+    }
+}
+
+void BorderlessButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = isKeyboardFocus(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void BorderlessButton::focusOutEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+}

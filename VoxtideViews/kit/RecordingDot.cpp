@@ -1,0 +1,66 @@
+#include "kit/RecordingDot.h"
+
+#include "kit/OnScreenActivity.h"
+#include "shell/AnimationClock.h"
+
+#include <QPainter>
+
+RecordingDot::RecordingDot(QColor color, QWidget *parent)
+    : QWidget(parent)
+    , m_color(color)
+    , m_activity(new OnScreenActivity(*this, [this](bool running) {
+        if (running)
+            m_ticks = AnimationTicker::frames().subscribe(this, [this](const QDateTime &tick) { showTick(tick); });
+        else
+            m_ticks.reset();
+    }))
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void RecordingDot::setColor(QColor color)
+{
+    m_color = color;
+    update();
+}
+
+void RecordingDot::setActive(bool active)
+{
+    m_active = active;
+    m_tick.reset();
+    m_activity->setWanted(active);
+    update();
+}
+
+bool RecordingDot::isPulsing() const
+{
+    return m_activity->isRunning();
+}
+
+double RecordingDot::opacityAt(const QDateTime &tick) const
+{
+    return m_active ? AnimationClock::recordingDotOpacity(AnimationClock::referenceSeconds(tick)) : 1.0;
+}
+
+void RecordingDot::showTick(const QDateTime &tick)
+{
+    m_tick = tick;
+    update();
+}
+
+QSize RecordingDot::sizeHint() const
+{
+    return {diameter, diameter};
+}
+
+void RecordingDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacityAt(m_tick.value_or(QDateTime::currentDateTimeUtc())));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color);
+    QRectF dot(0, 0, diameter, diameter);
+    dot.moveCenter(QRectF(rect()).center());
+    painter.drawEllipse(dot);
+}

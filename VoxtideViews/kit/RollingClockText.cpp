@@ -1,0 +1,120 @@
+#include "kit/RollingClockText.h"
+
+#include "kit/OnScreenActivity.h"
+#include "shell/RollingClockFrames.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <utility>
+
+namespace {
+
+int cellWidth(const QFontMetricsF &metrics, QChar character)
+{
+    // An invisible zero sizes every digit cell.
+    return qCeil(metrics.horizontalAdvance(character.isNumber() ? QChar(u'0') : character));
+}
+
+} // namespace
+
+RollingClockText::RollingClockText(QWidget *parent)
+    : QWidget(parent)
+    , m_activity(new OnScreenActivity(*this, [this](bool running) {
+        if (running)
+            m_ticks = AnimationTicker::frames().subscribe(this, [this](const QDateTime &tick) { showTick(tick); });
+        else
+            m_ticks.reset();
+    }))
+{
+}
+
+void RollingClockText::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    // The first text is how the clock is first shown, not a change: from no text
+    // nothing could roll anyway.
+    const bool isFirstText = m_text.isEmpty();
+    m_previous = std::exchange(m_text, text);
+    if (!isFirstText) {
+        m_changedAt = QDateTime::currentDateTimeUtc();
+        m_tick = *m_changedAt;
+    }
+    m_activity->setWanted(m_active && isRolling());
+    updateGeometry();
+    update();
+}
+
+void RollingClockText::setActive(bool active)
+{
+    m_active = active;
+    m_activity->setWanted(m_active && isRolling());
+    update();
+}
+
+double RollingClockText::progress() const
+{
+    return m_active ? RollingClockFrames::progress(m_changedAt, m_tick) : 1.0;
+}
+
+bool RollingClockText::isRolling() const
+{
+    return progress() < 1;
+}
+
+void RollingClockText::showTick(const QDateTime &tick)
+{
+    m_tick = tick;
+    // Once the roll is over the text stands still: no further ticks are needed.
+    if (!isRolling())
+        m_activity->setWanted(false);
+    update();
+}
+
+QSize RollingClockText::sizeHint() const
+{
+    const QFontMetricsF metrics(font());
+    int width = 0;
+    for (const QChar character : m_text)
+        width += cellWidth(metrics, character);
+    return {width, qCeil(metrics.height())};
+}
+
+void RollingClockText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange)
+        updateGeometry();
+    QWidget::changeEvent(event);
+}
+
+void RollingClockText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const QFontMetricsF metrics(font());
+    const qreal height = metrics.height();
+    qreal x = (width() - sizeHint().width()) / 2.0;
+    const qreal top = (this->height() - height) / 2.0;
+
+    const double p = progress();
+    const auto frames = p < 1 ? RollingClockFrames::frames(m_previous, m_text, p)
+                              : RollingClockFrames::frames(m_text, m_text, 1);
+    for (const RollingClockFrames::Frame &frame : frames) {
+        const int w = cellWidth(metrics, frame.character);
+        const QRectF cell(x, top, w, height);
+        painter.save();
+        if (frame.character.isNumber())
+            painter.setClipRect(cell);
+        painter.setOpacity(frame.opacity);
+        painter.drawText(cell.translated(0, frame.offset), Qt::AlignCenter, QString(frame.character));
+        if (frame.outgoing) {
+            painter.setOpacity(1 - frame.opacity);
+            painter.drawText(cell.translated(0, frame.offset - RollingClockFrames::rollDistance), Qt::AlignCenter,
+                             QString(*frame.outgoing));
+        }
+        painter.restore();
+        x += w;
+    }
+}

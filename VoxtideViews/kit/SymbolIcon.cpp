@@ -1,0 +1,121 @@
+#include "kit/SymbolIcon.h"
+
+#include <QFile>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// Symbol name as the views say it → file under shell/icons.
+constexpr std::array symbolFiles{
+    std::pair{std::u16string_view{u"exclamationmark.octagon.fill"}, std::u16string_view{u"octagon-alert.svg"}},
+    std::pair{std::u16string_view{u"exclamationmark.triangle"}, std::u16string_view{u"triangle-alert.svg"}},
+    std::pair{std::u16string_view{u"hourglass"}, std::u16string_view{u"hourglass.svg"}},
+    std::pair{std::u16string_view{u"info.circle"}, std::u16string_view{u"info.svg"}},
+    std::pair{std::u16string_view{u"mic"}, std::u16string_view{u"mic.svg"}},
+    std::pair{std::u16string_view{u"xmark"}, std::u16string_view{u"x.svg"}},
+    std::pair{std::u16string_view{u"arrow.clockwise"}, std::u16string_view{u"rotate-cw.svg"}},
+    std::pair{std::u16string_view{u"arrow.down"}, std::u16string_view{u"arrow-down.svg"}},
+    std::pair{std::u16string_view{u"checkmark"}, std::u16string_view{u"check.svg"}},
+    std::pair{std::u16string_view{u"chevron.down"}, std::u16string_view{u"chevron-down.svg"}},
+    std::pair{std::u16string_view{u"chevron.up"}, std::u16string_view{u"chevron-up.svg"}},
+    std::pair{std::u16string_view{u"doc.on.doc"}, std::u16string_view{u"copy.svg"}},
+    std::pair{std::u16string_view{u"eye"}, std::u16string_view{u"eye.svg"}},
+    std::pair{std::u16string_view{u"magnifyingglass"}, std::u16string_view{u"search.svg"}},
+    std::pair{std::u16string_view{u"pause.fill"}, std::u16string_view{u"pause.svg"}},
+    std::pair{std::u16string_view{u"pip"}, std::u16string_view{u"picture-in-picture-2.svg"}},
+    std::pair{std::u16string_view{u"play.fill"}, std::u16string_view{u"play.svg"}},
+    std::pair{std::u16string_view{u"record.circle"}, std::u16string_view{u"circle-dot.svg"}},
+    std::pair{std::u16string_view{u"rectangle.on.rectangle"}, std::u16string_view{u"app-window.svg"}},
+    std::pair{std::u16string_view{u"sidebar.trailing"}, std::u16string_view{u"panel-right.svg"}},
+    std::pair{std::u16string_view{u"speaker.wave.2"}, std::u16string_view{u"volume-2.svg"}},
+    std::pair{std::u16string_view{u"square.and.arrow.up"}, std::u16string_view{u"share.svg"}},
+    std::pair{std::u16string_view{u"stop.fill"}, std::u16string_view{u"square.svg"}},
+    std::pair{std::u16string_view{u"waveform"}, std::u16string_view{u"audio-waveform.svg"}},
+    std::pair{std::u16string_view{u"wifi.exclamationmark"}, std::u16string_view{u"wifi-off.svg"}},
+    std::pair{std::u16string_view{u"xmark.circle.fill"}, std::u16string_view{u"circle-x.svg"}},
+    std::pair{std::u16string_view{u"eye.slash"}, std::u16string_view{u"eye-off.svg"}},
+    std::pair{std::u16string_view{u"checkmark.circle.fill"}, std::u16string_view{u"circle-check.svg"}},
+    std::pair{std::u16string_view{u"circle"}, std::u16string_view{u"circle.svg"}},
+    std::pair{std::u16string_view{u"captions.bubble"}, std::u16string_view{u"captions.svg"}},
+    std::pair{std::u16string_view{u"chevron.left"}, std::u16string_view{u"chevron-left.svg"}},
+    std::pair{std::u16string_view{u"envelope"}, std::u16string_view{u"mail.svg"}},
+    std::pair{std::u16string_view{u"apple.logo"}, std::u16string_view{u"apple.svg"}},
+    std::pair{std::u16string_view{u"pin.fill"}, std::u16string_view{u"pin.svg"}},
+    std::pair{std::u16string_view{u"pin.slash"}, std::u16string_view{u"pin-off.svg"}},
+};
+
+std::optional<QString> fileOf(QStringView symbolName)
+{
+    for (const auto &[name, file] : symbolFiles) {
+        if (symbolName == QStringView(name))
+            return QStringLiteral(":/icons/") + QStringView(file).toString();
+    }
+    return std::nullopt;
+}
+
+// The files stroke in "currentColor", which Qt Svg does not resolve; they are drawn in
+// black and tinted afterwards.
+QSvgRenderer *rendererOf(QStringView symbolName)
+{
+    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    const QString key = symbolName.toString();
+    if (const auto found = renderers.constFind(key); found != renderers.constEnd())
+        return found->get();
+    const std::optional<QString> file = fileOf(symbolName);
+    if (!file)
+        return nullptr;
+    QFile svg(*file);
+    if (!svg.open(QIODevice::ReadOnly))
+        return nullptr;
+    QByteArray data = svg.readAll();
+    data.replace("currentColor", "#000000");
+    auto renderer = std::make_shared<QSvgRenderer>(data);
+    if (!renderer->isValid())
+        return nullptr;
+    renderers.insert(key, renderer);
+    return renderer.get();
+}
+
+} // namespace
+
+bool SymbolIcon::exists(QStringView symbolName)
+{
+    return fileOf(symbolName).has_value();
+}
+
+void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QColor &color)
+{
+    QSvgRenderer *renderer = rendererOf(symbolName);
+    if (renderer == nullptr || rect.isEmpty())
+        return;
+    const QSizeF size = QSizeF(renderer->defaultSize()).scaled(rect.size(), Qt::KeepAspectRatio);
+    const QRectF target(rect.center() - QPointF(size.width() / 2, size.height() / 2), size);
+
+    // The scale of what is finally drawn on, including a redirection (a widget rendered
+    // into a high-density image), so the symbol is rasterised at the target's density.
+    const QTransform toDevice = painter.deviceTransform();
+    const qreal scale = std::max<qreal>(1.0, std::hypot(toDevice.m11(), toDevice.m12()));
+    QImage image((target.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return;
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    {
+        QPainter imagePainter(&image);
+        imagePainter.setRenderHint(QPainter::Antialiasing);
+        renderer->render(&imagePainter, QRectF(QPointF(0, 0), target.size()));
+        imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        imagePainter.fillRect(QRectF(QPointF(0, 0), target.size()), color);
+    }
+    painter.drawImage(target.topLeft(), image);
+}

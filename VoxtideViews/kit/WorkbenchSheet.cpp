@@ -1,0 +1,57 @@
+#include "kit/WorkbenchSheet.h"
+
+#include "kit/ViewEnvironment.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+WorkbenchSheet::WorkbenchSheet(QWidget &window, const Layout &layout)
+    : QDialog(&window)
+    , m_column(new QVBoxLayout(this))
+    , m_alignment(layout.alignment)
+{
+    setWindowModality(Qt::WindowModal);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_column->setContentsMargins(layout.margin, layout.margin, layout.margin, layout.margin);
+    m_column->setSpacing(layout.spacing);
+    setMinimumWidth(layout.minimumWidth);
+    setMaximumWidth(layout.maximumWidth);
+    if (layout.height)
+        setFixedHeight(*layout.height);
+    applyEnvironment();
+}
+
+WorkbenchSheet::~WorkbenchSheet() = default;
+
+void WorkbenchSheet::addContent(QWidget *content)
+{
+    m_column->addWidget(content, 0, m_alignment);
+}
+
+void WorkbenchSheet::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    painter.fillRect(rect(), environment.color(WorkbenchStyle::paperShade()));
+    // A hairline edge, so the sheet stands apart from the page of the same colour behind
+    // it also where the window system draws no frame.
+    painter.setPen(environment.color(WorkbenchStyle::borderShade()));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+bool WorkbenchSheet::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType()) {
+        applyEnvironment();
+        update();
+    }
+    return QDialog::event(event);
+}
+
+void WorkbenchSheet::applyEnvironment()
+{
+    // A dialog is a window of its own and does not take its host's palette by itself.
+    setPalette(ViewEnvironment::of(this).palette());
+}

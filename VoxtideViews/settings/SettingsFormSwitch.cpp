@@ -1,0 +1,84 @@
+#include "settings/SettingsFormSwitch.h"
+
+#include "kit/ViewEnvironment.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QFocusEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr qreal knobInset = 2;
+
+} // namespace
+
+SettingsSwitch::SettingsSwitch(QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setCheckable(true);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+SettingsSwitch::~SettingsSwitch() = default;
+
+void SettingsSwitch::paintEvent(QPaintEvent *)
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+
+    const QRectF track = QRectF(0, 0, switchWidth, switchHeight).translated((width() - switchWidth) / 2.0,
+                                                                             (height() - switchHeight) / 2.0);
+    const qreal radius = track.height() / 2;
+    if (isChecked()) {
+        QColor fill = ViewEnvironment::color(WorkbenchStyle::accent());
+        if (isDown())
+            fill = fill.darker(115);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(track, radius, radius);
+    } else {
+        painter.setPen(QPen(environment.color(WorkbenchStyle::faintShade()), 1));
+        QColor fill = environment.color(WorkbenchStyle::faintShade());
+        if (isDown())
+            fill = environment.color(WorkbenchStyle::borderShade());
+        painter.setBrush(fill);
+        painter.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+
+    const qreal knobSide = track.height() - 2 * knobInset;
+    const qreal knobX = isChecked() ? track.right() - knobInset - knobSide : track.left() + knobInset;
+    const QRectF knob(knobX, track.top() + knobInset, knobSide, knobSide);
+    // A soft edge below the knob keeps it apart from a white track in the light appearance.
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.18f));
+    painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
+    painter.setBrush(ViewEnvironment::color(WorkbenchStyle::glyphWhite()));
+    painter.drawEllipse(knob);
+
+    // Inside the track: the switch sits flush with the row's edge, which would cut a ring
+    // drawn around it.
+    m_focusRing.paint(painter, track, radius);
+}
+
+void SettingsSwitch::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void SettingsSwitch::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QAbstractButton::focusOutEvent(event);
+}
+
+bool SettingsSwitch::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        update();
+    return QAbstractButton::event(event);
+}

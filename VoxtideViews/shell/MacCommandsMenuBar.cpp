@@ -1,0 +1,55 @@
+#include "shell/MacCommandsMenuBar.h"
+
+#include "kit/ViewEnvironment.h"
+#include "shell/MenuCommandRenderer.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimer>
+
+MacCommandsMenuBar::MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment environment)
+    : QObject(&bar)
+    , m_bar(&bar)
+    , m_environment(std::move(environment))
+    , m_renderer(new MenuCommandRenderer(Qt::ApplicationShortcut, this))
+{
+    refresh();
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MacCommandsMenuBar::scheduleRefresh);
+}
+
+MacCommandsMenuBar::~MacCommandsMenuBar() = default;
+
+void MacCommandsMenuBar::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_refreshScheduled = false;
+        refresh();
+    });
+}
+
+void MacCommandsMenuBar::refresh()
+{
+    if (!m_bar)
+        return;
+    m_renderer->render(*m_bar, MacCommands::menus(m_environment));
+    // A menu about to open shows the state of this moment.
+    for (QAction *action : m_bar->actions()) {
+        QMenu *menu = action->menu();
+        if (menu)
+            menu->setPalette(menuPalette(ViewEnvironment::of(m_bar)));
+        if (menu && !menu->property("voxtideRefreshes").toBool()) {
+            menu->setProperty("voxtideRefreshes", true);
+            connect(menu, &QMenu::aboutToShow, this, &MacCommandsMenuBar::refresh);
+        }
+    }
+}
+
+QAction *MacCommandsMenuBar::action(const QString &id) const
+{
+    return m_renderer->action(id);
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class AudioSourceMenu;
+class TranslationSettingsForm;
+class WorkbenchButton;
+class WorkbenchWindow;
+
+// The toolbar's trailing group. On the live page: the audio source menu, the floating
+// captions toggle and the languages button with its popover; always: the inspector
+// toggle.
+//
+// Every child's state comes from the window and its model on each refresh, which runs
+// once per turn of the event loop after any change it reads. The popover is open exactly
+// while the window says it is presented; closing it by clicking elsewhere or pressing
+// Escape tells the window so. Main thread only; the window outlives the group.
+class MainWindowPrimaryItems final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindowPrimaryItems)
+
+public:
+    // The popover: its width and the padding around the form.
+    static constexpr int popoverWidth = 300;
+    static constexpr int popoverPadding = 16;
+
+    explicit MainWindowPrimaryItems(WorkbenchWindow &window, QWidget *parent = nullptr);
+    ~MainWindowPrimaryItems() override;
+
+    [[nodiscard]] AudioSourceMenu *audioSourceMenu() const { return m_audioSource; }
+    [[nodiscard]] WorkbenchButton *captionsToggle() const { return m_captions; }
+    [[nodiscard]] WorkbenchButton *languagesButton() const { return m_languages; }
+    [[nodiscard]] WorkbenchButton *inspectorToggle() const { return m_inspector; }
+    // The languages popover (a window of its own) and its form; it exists throughout and
+    // shows while presented.
+    [[nodiscard]] QWidget *languagePopover() const { return m_popover; }
+    [[nodiscard]] TranslationSettingsForm *languageForm() const { return m_form; }
+
+    // Runs a pending refresh now.
+    void refresh();
+
+private:
+    void scheduleRefresh();
+    void refreshPopover(bool onLivePage);
+    void popoverClosed();
+
+    WorkbenchWindow &m_window;
+    AudioSourceMenu *m_audioSource;
+    WorkbenchButton *m_captions;
+    WorkbenchButton *m_languages;
+    WorkbenchButton *m_inspector;
+    QPointer<QWidget> m_popover;
+    TranslationSettingsForm *m_form;
+    bool m_refreshScheduled = false;
+};

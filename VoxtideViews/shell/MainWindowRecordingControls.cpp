@@ -1,0 +1,336 @@
+#include "shell/MainWindowRecordingControls.h"
+
+#include "kit/FinishingIndicator.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "shell/MacRecordingClock.h"
+#include "shell/ShortcutText.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchStatusTexts.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMetaObject>
+#include <QVariantAnimation>
+
+namespace {
+
+const QKeySequence recordShortcut(Qt::CTRL | Qt::Key_R);
+const QKeySequence pauseShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+
+constexpr int groupSpacing = 8;
+// The text of a small control, as the finishing indicator is drawn.
+constexpr int smallControlTextSize = 11;
+constexpr int symbolReplaceMs = 200;
+constexpr int fadeMs = 250;
+// How far the old label shrinks while it is replaced.
+constexpr double replacedScale = 0.7;
+
+QString finishingText()
+{
+    return QStringLiteral("Finishing…");
+}
+
+bool isLive(LiveSessionPhase phase)
+{
+    return phase == LiveSessionPhase::capturing || phase == LiveSessionPhase::paused
+        || phase == LiveSessionPhase::reconnecting;
+}
+
+// A widget drawn as a button's label in place of its text: it takes no clicks, and the
+// button grows around it by its padding.
+void hostInButton(WorkbenchButton &button, QWidget &content)
+{
+    content.setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(&button);
+    const ButtonPadding padding = WorkbenchButtonMetrics::padding(button.controlSize());
+    row->setContentsMargins(static_cast<int>(padding.horizontal), static_cast<int>(padding.vertical),
+                            static_cast<int>(padding.horizontal), static_cast<int>(padding.vertical));
+    row->addWidget(&content, 0, Qt::AlignCenter);
+}
+
+// Sizes the button for its hosted label while that shows, else for its own.
+void fitButton(WorkbenchButton &button, QWidget &content, bool showsContent)
+{
+    content.setVisible(showsContent);
+    if (!showsContent) {
+        button.setMinimumSize(0, 0);
+        return;
+    }
+    const ButtonPadding padding = WorkbenchButtonMetrics::padding(button.controlSize());
+    button.setMinimumSize(content.sizeHint()
+                          + QSize(static_cast<int>(2 * padding.horizontal), static_cast<int>(2 * padding.vertical)));
+}
+
+StyleColor styleColor(const QColor &color)
+{
+    return StyleColor{color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+}
+
+} // namespace
+
+StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecording,
+                                            const std::optional<AccountRestriction> &restriction)
+{
+    StartStopButtonLook look;
+    if (phase == LiveSessionPhase::finishing) {
+        look.showsFinishing = true;
+        look.tint = Tint::secondary;
+        look.help = QStringLiteral("Waiting for the last captions and the AI outline");
+        look.accessibleName = QStringLiteral("Finishing the recording");
+    } else if (isLive(phase)) {
+        look.tint = Tint::recordingRed;
+        look.help = helpWithShortcut(QStringLiteral("Stop recording"), recordShortcut);
+        look.accessibleName = QStringLiteral("Stop recording");
+    } else {
+        look.help = helpWithShortcut(QStringLiteral("Start recording"), recordShortcut);
+        look.accessibleName = QStringLiteral("Start recording");
+    }
+    if (!look.showsFinishing) {
+        look.text = isRecording ? QStringLiteral("Stop") : QStringLiteral("Start");
+        look.symbol = isRecording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle");
+    }
+    look.isEnabled = phase != LiveSessionPhase::finishing && !restriction;
+    if (restriction)
+        look.help = restriction->titleAndReason();
+    return look;
+}
+
+PauseButtonLook PauseButtonLook::of(bool isTranslationPaused)
+{
+    if (isTranslationPaused)
+        return {QStringLiteral("Resume"), QStringLiteral("play.fill"), helpWithShortcut(QStringLiteral("Resume"), pauseShortcut),
+                QStringLiteral("Resume recording and translation")};
+    return {QStringLiteral("Pause"), QStringLiteral("pause.fill"), helpWithShortcut(QStringLiteral("Pause"), pauseShortcut),
+            QStringLiteral("Pause recording and translation")};
+}
+
+ReturnButtonLook ReturnButtonLook::of(LiveSessionPhase phase, qint64 elapsedMs)
+{
+    switch (phase) {
+    case LiveSessionPhase::paused:
+        return {false, QStringLiteral("Return to the paused recording"), returnToRecordingLabel(true, elapsedMs)};
+    case LiveSessionPhase::finishing:
+        return {true, QStringLiteral("Return to the recording while it finishes"),
+                QStringLiteral("Return to the recording, finishing")};
+    case LiveSessionPhase::reconnecting:
+        return {false, QStringLiteral("Return to the recording while it reconnects"),
+                QStringLiteral("Return to the recording, reconnecting")};
+    case LiveSessionPhase::idle:
+    case LiveSessionPhase::capturing:
+        break;
+    }
+    return {false, QStringLiteral("Return to the live recording"), returnToRecordingLabel(false, elapsedMs)};
+}
+
+QString recordingClockHelp(LiveSessionPhase phase)
+{
+    switch (phase) {
+    case LiveSessionPhase::paused:
+        return QStringLiteral("Translation is paused");
+    case LiveSessionPhase::reconnecting:
+        return QStringLiteral("Reconnecting to the translation service");
+    case LiveSessionPhase::idle:
+    case LiveSessionPhase::capturing:
+    case LiveSessionPhase::finishing:
+        break;
+    }
+    return QStringLiteral("Elapsed recording time");
+}
+
+MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_startStop(new WorkbenchButton(WorkbenchButton::Style::primary))
+    , m_startStopFinishing(new FinishingIndicator(finishingText()))
+    , m_pause(new WorkbenchButton(WorkbenchButton::Style::secondary))
+    , m_clock(new MacRecordingClock)
+    , m_return(new WorkbenchButton(WorkbenchButton::Style::secondary))
+    , m_returnClock(new MacRecordingClock)
+    , m_returnFinishing(new FinishingIndicator(finishingText()))
+{
+    setObjectName(QStringLiteral("recordingControls"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(groupSpacing);
+
+    const QFont controlFont = textStyleFont(TextStyle::body);
+    for (WorkbenchButton *button : {m_startStop, m_pause, m_return}) {
+        button->setFont(controlFont);
+        row->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    row->insertWidget(2, m_clock, 0, Qt::AlignVCenter);
+
+    m_startStop->setObjectName(QStringLiteral("start-stop-recording"));
+    m_startStopFinishing->setFont(systemFont(smallControlTextSize));
+    hostInButton(*m_startStop, *m_startStopFinishing);
+    connect(m_startStop, &WorkbenchButton::clicked, this, &MainWindowRecordingControls::startStopClicked);
+
+    m_pause->setObjectName(QStringLiteral("pause-resume-translation"));
+    connect(m_pause, &WorkbenchButton::clicked, this, [this] { m_window.model().togglePause(); });
+
+    m_return->setObjectName(QStringLiteral("return-to-recording"));
+    m_clock->setObjectName(QStringLiteral("recording-clock"));
+    m_returnFinishing->setFont(systemFont(smallControlTextSize));
+    auto *returnLabel = new QWidget;
+    auto *returnRow = new QHBoxLayout(returnLabel);
+    returnRow->setContentsMargins(0, 0, 0, 0);
+    returnRow->addWidget(m_returnClock);
+    returnRow->addWidget(m_returnFinishing);
+    hostInButton(*m_return, *returnLabel);
+    connect(m_return, &WorkbenchButton::clicked, this, [this] { m_window.showLive(); });
+
+    WorkbenchModel &model = window.model();
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{&model.session(), &model.capture(),
+                                                                               &model.account()})
+        connect(area, &WorkbenchStateArea::changed, this, &MainWindowRecordingControls::scheduleRefresh);
+    connect(&window.navigation(), &MainWindowNavigation::changed, this,
+            &MainWindowRecordingControls::scheduleRefresh);
+    connect(&window, &WorkbenchWindow::toolbarStateChanged, this, &MainWindowRecordingControls::scheduleRefresh);
+    connect(&window, &WorkbenchWindow::commandActionsChanged, this, &MainWindowRecordingControls::scheduleRefresh);
+    refresh();
+}
+
+MainWindowRecordingControls::~MainWindowRecordingControls() = default;
+
+void MainWindowRecordingControls::scheduleRefresh()
+{
+    if (m_refreshScheduled)
+        return;
+    m_refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &MainWindowRecordingControls::refresh, Qt::QueuedConnection);
+}
+
+void MainWindowRecordingControls::refresh()
+{
+    m_refreshScheduled = false;
+    const WorkbenchSessionState &live = m_window.model().session();
+    const LiveSessionPhase phase = m_window.liveSessionPhase();
+    const bool isRecording = live.isRecording.get();
+    const qint64 elapsedMs = live.elapsedMs.get();
+    const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
+
+    m_startStop->setVisible(onLivePage);
+    m_clock->setVisible(onLivePage);
+    m_pause->setVisible(onLivePage && isLive(phase));
+    m_return->setVisible(!onLivePage && isRecording);
+
+    applyStartStop(StartStopButtonLook::of(phase, isRecording, m_window.restrictionBlockingStart()));
+
+    const PauseButtonLook pause = PauseButtonLook::of(live.isTranslationPaused.get());
+    m_pause->setText(pause.text);
+    m_pause->setSymbol(pause.symbol);
+    m_pause->setToolTip(pause.help);
+    m_pause->setAccessibleName(pause.accessibleName);
+
+    m_clock->setState(phase, elapsedMs);
+    m_clock->setToolTip(recordingClockHelp(phase));
+
+    const ReturnButtonLook back = ReturnButtonLook::of(phase, elapsedMs);
+    m_returnClock->setState(phase, elapsedMs);
+    m_returnClock->setVisible(!back.showsFinishing);
+    m_returnFinishing->setVisible(back.showsFinishing);
+    fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
+    m_return->setToolTip(back.help);
+    m_return->setAccessibleName(back.accessibleName);
+}
+
+void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look)
+{
+    const bool labelChanged = m_hasLook
+        && (look.showsFinishing != m_startStopLook.showsFinishing || look.text != m_startStopLook.text
+            || look.symbol != m_startStopLook.symbol);
+    if (labelChanged && m_startStop->isVisible())
+        transitionLabel();
+    m_hasLook = true;
+    m_startStopLook = look;
+
+    m_startStop->setText(look.text);
+    m_startStop->setSymbol(look.symbol);
+    fitButton(*m_startStop, *m_startStopFinishing, look.showsFinishing);
+    m_startStop->setEnabled(look.isEnabled);
+    m_startStop->setToolTip(look.help);
+    m_startStop->setAccessibleName(look.accessibleName);
+    applyColors();
+}
+
+void MainWindowRecordingControls::applyColors()
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    switch (m_startStopLook.tint) {
+    case StartStopButtonLook::Tint::ink:
+        // The primary style's own fill.
+        m_startStop->setTint(std::nullopt);
+        break;
+    case StartStopButtonLook::Tint::recordingRed:
+        m_startStop->setTint(WorkbenchStyle::recordingRed());
+        break;
+    case StartStopButtonLook::Tint::secondary:
+        m_startStop->setTint(styleColor(environment.labelColor(ViewEnvironment::LabelLevel::secondary)));
+        break;
+    }
+    // The finishing label sits on the faint grey of a disabled button: it takes the
+    // primary label colour, which reads on it in either appearance.
+    QPalette palette = m_startStopFinishing->palette();
+    palette.setColor(QPalette::WindowText, environment.labelColor(ViewEnvironment::LabelLevel::primary));
+    m_startStopFinishing->setPalette(palette);
+}
+
+void MainWindowRecordingControls::transitionLabel()
+{
+    // The old look, frozen in a picture over the button, leaves while the new one is
+    // already in place underneath.
+    const bool reduceMotion = ViewEnvironment::of(this).reduceMotion();
+    m_lastTransition = reduceMotion ? LabelTransition::opacity : LabelTransition::symbolReplace;
+    delete m_labelAnimation;
+    delete m_fadingLabel;
+
+    auto *picture = new QLabel(this);
+    picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    picture->setPixmap(m_startStop->grab());
+    picture->setScaledContents(true);
+    const QRect from = m_startStop->geometry();
+    picture->setGeometry(from);
+    auto *effect = new QGraphicsOpacityEffect(picture);
+    picture->setGraphicsEffect(effect);
+    picture->show();
+    picture->raise();
+    m_fadingLabel = picture;
+
+    auto *animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(reduceMotion ? fadeMs : symbolReplaceMs);
+    connect(animation, &QVariantAnimation::valueChanged, picture, [picture, effect, from, reduceMotion](const QVariant &value) {
+        const double t = value.toDouble();
+        effect->setOpacity(1 - t);
+        if (reduceMotion)
+            return;
+        const double scale = 1 - (1 - replacedScale) * t;
+        QRectF shrunk(QPointF(0, 0), QSizeF(from.size()) * scale);
+        shrunk.moveCenter(QRectF(from).center());
+        picture->setGeometry(shrunk.toRect());
+    });
+    connect(animation, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    m_labelAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MainWindowRecordingControls::startStopClicked()
+{
+    if (m_window.model().session().isRecording.get())
+        m_window.requestStop();
+    else
+        m_window.startRecording();
+}
+
+bool MainWindowRecordingControls::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        applyColors();
+    return QWidget::event(event);
+}

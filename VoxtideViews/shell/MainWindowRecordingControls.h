@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/AccountRestriction.h"
+#include "shell/LiveSessionPhase.h"
+
+#include <QKeySequence>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class FinishingIndicator;
+class MacRecordingClock;
+class QLabel;
+class QVariantAnimation;
+class WorkbenchButton;
+class WorkbenchWindow;
+
+
+// The start/stop button as the live session's phase has it.
+struct StartStopButtonLook
+{
+    enum class Tint {
+        ink,          // idle
+        recordingRed, // capturing, paused, reconnecting
+        secondary,    // finishing
+    };
+
+    bool showsFinishing = false; // the finishing indicator in place of the label
+    QString text;
+    QString symbol;
+    Tint tint = Tint::ink;
+    bool isEnabled = true;
+    QString help;
+    QString accessibleName;
+
+    friend bool operator==(const StartStopButtonLook &, const StartStopButtonLook &) = default;
+
+    // `restriction` is what keeps a new session from starting (none while recording).
+    [[nodiscard]] static StartStopButtonLook of(LiveSessionPhase phase, bool isRecording,
+                                                const std::optional<AccountRestriction> &restriction);
+};
+
+// The pause/resume button, shown only while capturing, paused or reconnecting.
+struct PauseButtonLook
+{
+    QString text;
+    QString symbol;
+    QString help;
+    QString accessibleName;
+
+    [[nodiscard]] static PauseButtonLook of(bool isTranslationPaused);
+};
+
+// The button that leads back to the live page from elsewhere while a recording runs.
+struct ReturnButtonLook
+{
+    bool showsFinishing = false; // else the clock is its label
+    QString help;
+    QString accessibleName;
+
+    [[nodiscard]] static ReturnButtonLook of(LiveSessionPhase phase, qint64 elapsedMs);
+};
+
+// The help text of the clock on the live page.
+[[nodiscard]] QString recordingClockHelp(LiveSessionPhase phase);
+
+// The toolbar's leading group. On the live page: the start/stop button, the pause/resume
+// button while a recording captures, is paused or reconnects, and the clock. Elsewhere,
+// while recording: one button back to the recording. Else nothing.
+//
+// Every child's state comes from the window and its model on each refresh, which runs
+// once per turn of the event loop after any change it reads; the group keeps no state of
+// its own. Main thread only; the window outlives the group.
+class MainWindowRecordingControls final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MainWindowRecordingControls)
+
+public:
+    // How a change of the start/stop button's label is shown.
+    enum class LabelTransition {
+        symbolReplace, // the old label shrinks away as it fades
+        opacity,       // under Reduce Motion: a plain cross-fade
+    };
+
+    explicit MainWindowRecordingControls(WorkbenchWindow &window, QWidget *parent = nullptr);
+    ~MainWindowRecordingControls() override;
+
+    [[nodiscard]] WorkbenchButton *startStopButton() const { return m_startStop; }
+    [[nodiscard]] FinishingIndicator *startStopFinishing() const { return m_startStopFinishing; }
+    [[nodiscard]] WorkbenchButton *pauseButton() const { return m_pause; }
+    [[nodiscard]] MacRecordingClock *clock() const { return m_clock; }
+    [[nodiscard]] WorkbenchButton *returnButton() const { return m_return; }
+    [[nodiscard]] MacRecordingClock *returnClock() const { return m_returnClock; }
+    [[nodiscard]] FinishingIndicator *returnFinishing() const { return m_returnFinishing; }
+    [[nodiscard]] const StartStopButtonLook &startStopLook() const { return m_startStopLook; }
+    // The transition of the last label change; none before the first.
+    [[nodiscard]] std::optional<LabelTransition> lastLabelTransition() const { return m_lastTransition; }
+
+    // Runs a pending refresh now.
+    void refresh();
+
+protected:
+    bool event(QEvent *event) override;
+
+private:
+    void scheduleRefresh();
+    void applyStartStop(const StartStopButtonLook &look);
+    void applyColors();
+    void transitionLabel();
+    void startStopClicked();
+
+    WorkbenchWindow &m_window;
+    WorkbenchButton *m_startStop;
+    FinishingIndicator *m_startStopFinishing;
+    WorkbenchButton *m_pause;
+    MacRecordingClock *m_clock;
+    WorkbenchButton *m_return;
+    MacRecordingClock *m_returnClock;
+    FinishingIndicator *m_returnFinishing;
+    StartStopButtonLook m_startStopLook;
+    bool m_hasLook = false;
+    std::optional<LabelTransition> m_lastTransition;
+    QPointer<QLabel> m_fadingLabel;
+    QPointer<QVariantAnimation> m_labelAnimation;
+    bool m_refreshScheduled = false;
+};

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "captions/CaptionFind.h"
+#include "captions/CaptionScrollRequest.h"
+#include "captions/CaptionTimelinePair.h"
+#include "model/AccountRestriction.h"
+#include "model/SignInReason.h"
+#include "shell/LiveSessionPhase.h"
+#include "workbench/WorkbenchCommandActions.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <optional>
+#include <span>
+
+class AppSession;
+class MainWindowBannerColumn;
+class MainWindowNavigation;
+class WorkbenchModel;
+
+// What the pages and toolbar items of a main window ask of the window they sit in: its
+// session and navigation, the start and stop routes, the find over the captions and the
+// toolbar's own state. The window root implements it; pages hold this type and never the
+// root's, so the root can build them without the two including each other.
+//
+// Main thread only.
+class WorkbenchWindow : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WorkbenchWindow)
+
+public:
+    using QMainWindow::QMainWindow;
+    ~WorkbenchWindow() override = default;
+
+    [[nodiscard]] virtual AppSession &session() = 0;
+    [[nodiscard]] virtual WorkbenchModel &model() = 0;
+    [[nodiscard]] virtual MainWindowNavigation &navigation() = 0;
+    [[nodiscard]] virtual MainWindowBannerColumn &bannerColumn() = 0;
+    // The widget the window shows in its detail column now (a page or its placeholder).
+    [[nodiscard]] virtual QWidget *currentPage() const = 0;
+
+    // The live session as the window's controls show it, and the account's restriction that
+    // keeps a new session from starting (nothing while recording).
+    [[nodiscard]] virtual LiveSessionPhase liveSessionPhase() const = 0;
+    [[nodiscard]] virtual std::optional<AccountRestriction> restrictionBlockingStart() const = 0;
+    // The start route (or the sign-in it asks for first), the record button's toggle and
+    // the stop route, which may ask first.
+    virtual void startRecording() = 0;
+    virtual void toggleRecording() = 0;
+    virtual void requestStop() = 0;
+    virtual void presentSignIn(SignInReason reason) = 0;
+    virtual void showLive() = 0;
+    virtual void toggleInspector() = 0;
+
+    // The find over the captions, shared by the live page and a recording's page.
+    [[nodiscard]] virtual const CaptionFind &captionFind() const = 0;
+    [[nodiscard]] virtual bool isCaptionFindPresented() const = 0;
+    virtual void updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs) = 0;
+    virtual void refreshCaptionFind(std::span<const CaptionTimelinePair> pairs) = 0;
+    virtual void findNextCaptionMatch() = 0;
+    virtual void findPreviousCaptionMatch() = 0;
+    virtual void closeCaptionFind() = 0;
+    // Whether the live captions follow the newest line, and a request to bring one caption
+    // row into view.
+    [[nodiscard]] virtual bool sourceCaptionFollowing() const = 0;
+    virtual void setSourceCaptionFollowing(bool following) = 0;
+    [[nodiscard]] virtual const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const = 0;
+
+    // What the window offers the commands now; the toolbar's captions and languages toggles.
+    [[nodiscard]] virtual WorkbenchCommandActions macCommandActions() = 0;
+    [[nodiscard]] virtual bool isCaptionsPanelOpen() const = 0;
+    [[nodiscard]] virtual bool isLanguagePopoverPresented() const = 0;
+    virtual void setLanguagePopoverPresented(bool presented) = 0;
+
+Q_SIGNALS:
+    // After a change of the captions' view state: the find, its bar, the follow flags,
+    // the scroll request.
+    void captionViewStateChanged();
+    // The find field should take the keyboard focus.
+    void captionFindFocusRequested();
+    // After the window's command actions changed (by their equality).
+    void commandActionsChanged();
+    // After the captions window or the languages popover opened or closed.
+    void toolbarStateChanged();
+};

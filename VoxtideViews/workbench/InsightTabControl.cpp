@@ -1,0 +1,37 @@
+#include "workbench/InsightTabControl.h"
+
+#include "kit/MacFillingSegmentedControl.h"
+
+#include <QVBoxLayout>
+
+InsightTabControl::InsightTabControl(QWidget *parent)
+    : QWidget(parent)
+    , m_segments(new MacFillingSegmentedControl(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_segments);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(m_segments, &MacFillingSegmentedControl::chosen, this, &InsightTabControl::chosen);
+}
+
+InsightTabControl::~InsightTabControl() = default;
+
+void InsightTabControl::setTabs(const QList<Tab> &tabs)
+{
+    QList<MacFillingSegmentedControl::Segment> segments;
+    segments.reserve(tabs.size());
+    for (const Tab &tab : tabs)
+        segments.append({tab.value, tab.title});
+    m_segments->setSegments(std::move(segments));
+}
+
+void InsightTabControl::setSelection(const QVariant &value)
+{
+    m_segments->setSelection(value);
+}
+
+void InsightTabControl::setAccessibilityLabel(const QString &label)
+{
+    m_segments->setAccessibleName(label);
+}

@@ -1,0 +1,168 @@
+#include "app/AppSession.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchView.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+
+namespace {
+
+// Runs `command` on the window while it exists: a menu may hold a value after its window
+// has gone.
+template<typename Command>
+WorkbenchCommandActions::Action onWindow(WorkbenchView *window, Command command)
+{
+    return [window = QPointer<WorkbenchView>(window), command] {
+        if (window)
+            command(*window);
+    };
+}
+
+// The text editor that has the keyboard focus, moved to the end of its text; false when the
+// focus is elsewhere.
+bool moveFocusedTextEditorToEnd()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (auto *edit = qobject_cast<QTextEdit *>(focus)) {
+        edit->moveCursor(QTextCursor::End);
+        return true;
+    }
+    if (auto *edit = qobject_cast<QPlainTextEdit *>(focus)) {
+        edit->moveCursor(QTextCursor::End);
+        return true;
+    }
+    if (auto *edit = qobject_cast<QLineEdit *>(focus)) {
+        edit->end(false);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+WorkbenchCommandActions WorkbenchView::macCommandActions()
+{
+    const WorkbenchSessionState &live = model().session();
+    const MacNavigation &navigation = m_navigation->navigation();
+    const bool isRecording = live.isRecording.get();
+
+    WorkbenchCommandActions actions;
+    actions.scopeID = m_macCommandScopeID;
+    actions.isRecording = isRecording;
+    actions.isFinishing = live.isFinishingRecording.get();
+    actions.isPaused = live.isTranslationPaused.get();
+    actions.canFind = navigation.showsCaptions(isRecording);
+    actions.canJumpToLatest =
+        navigation.captionsCommandAvailable(isRecording, m_sourceCaptionFollowing, m_macDetailFollowing);
+    actions.isModalPresented = isCommandModalPresented();
+    if (const std::optional<AccountRestriction> &current = model().account().accountRestrictions.get().current())
+        actions.restrictionHelp = current->titleAndReason();
+    actions.isCaptionsPanelOpen = m_isCaptionsPanelOpen;
+    actions.hasWorkbench = true;
+
+    actions.startRecording = onWindow(this, [](WorkbenchView &w) { w.startRecording(); });
+    actions.requestStop = onWindow(this, [](WorkbenchView &w) { w.requestStop(); });
+    actions.togglePause = onWindow(this, [](WorkbenchView &w) { w.togglePauseCommand(); });
+    actions.newNote = onWindow(this, [](WorkbenchView &w) { (void)w.newNoteCommand(); });
+    actions.find = onWindow(this, [](WorkbenchView &w) { w.showCaptionFind(); });
+    actions.toggleInspector = onWindow(this, [](WorkbenchView &w) { w.toggleInspector(); });
+    actions.jumpToLatest = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(); });
+    actions.jumpToLatestByKey = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(true); });
+    actions.showLive = onWindow(this, [](WorkbenchView &w) { w.showLive(); });
+    actions.showAllRecordings = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allRecordings()); });
+    actions.showAllNotes = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allNotes()); });
+    actions.toggleCaptionsPanel = onWindow(this, [](WorkbenchView &w) { w.toggleCaptionsPanelCommand(); });
+    return actions;
+}
+
+bool WorkbenchView::isCommandModalPresented() const
+{
+    // A restriction alert waiting for its card blocks the commands too: the card comes up as
+    // soon as nothing else is in the way.
+    return isModalPresented() || m_session.model().account().accountRestrictions.get().alert().has_value();
+}
+
+void WorkbenchView::showLive()
+{
+    selectMacRoute(MacRoute::live());
+}
+
+void WorkbenchView::selectMacRoute(const MacRoute &route)
+{
+    // One write of the whole value, so the columns move once; the inspector stays as it is.
+    MacNavigation next = m_navigation->navigation();
+    const QString previousSearch = next.searchText;
+    next.searchText.clear();
+    next.searchTextChanged(previousSearch);
+    next.route = route;
+    next.path.clear();
+    next.librarySelection.reset();
+    m_navigation->setNavigation(std::move(next));
+}
+
+void WorkbenchView::toggleInspector()
+{
+    m_navigation->setInspectorPresented(!m_navigation->navigation().isInspectorPresented);
+}
+
+void WorkbenchView::togglePauseCommand()
+{
+    if (model().session().isRecording.get())
+        model().togglePause();
+}
+
+void WorkbenchView::jumpToLatestCommand(bool fromKeyPress)
+{
+    // The key keeps its text meaning while a text field or editor has the focus.
+    if (fromKeyPress && moveFocusedTextEditorToEnd())
+        return;
+    const QList<MacDetail> &path = m_navigation->navigation().path;
+    if (!path.isEmpty() && path.last().kind == MacDetail::Kind::recording)
+        setMacDetailFollowing(true);
+    else
+        setSourceCaptionFollowing(true);
+}
+
+void WorkbenchView::toggleCaptionsPanelCommand()
+{
+    if (m_captionsPanelToggle)
+        m_captionsPanelToggle(*this);
+}
+
+QCoro::Task<void> WorkbenchView::newNoteCommand()
+{
+    // Notes are created from the notes screens, which are not part of the app yet.
+    static bool logged = false;
+    if (!logged) {
+        logged = true;
+        qCInfo(workbenchLog) << "a new note was asked for before note creation exists";
+    }
+    co_return;
+}
+
+void WorkbenchView::setCaptionsPanelOpen(bool open)
+{
+    if (m_isCaptionsPanelOpen == open)
+        return;
+    m_isCaptionsPanelOpen = open;
+    Q_EMIT toolbarStateChanged();
+    scheduleRefresh();
+}
+
+void WorkbenchView::setCaptionsPanelToggle(CaptionsPanelToggle toggle)
+{
+    m_captionsPanelToggle = std::move(toggle);
+}
+
+void WorkbenchView::setLanguagePopoverPresented(bool presented)
+{
+    if (m_isLanguagePopoverPresented == presented)
+        return;
+    m_isLanguagePopoverPresented = presented;
+    Q_EMIT toolbarStateChanged();
+}
