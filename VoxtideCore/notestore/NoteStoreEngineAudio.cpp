@@ -9,9 +9,19 @@
 
 namespace {
 
-constexpr std::string_view kSelectColumns = "SELECT operation_id, recording_id, owner_id, file_name, content_type,\n"
-                                            "       queued_at, attempts, last_error\n"
-                                            "FROM audio_upload_outbox\n";
+// Both reads list the same columns in the order readRow() takes them.
+constexpr std::string_view kSelectUploadsOfOwner =
+    "SELECT operation_id, recording_id, owner_id, file_name, content_type,\n"
+    "       queued_at, attempts, last_error\n"
+    "FROM audio_upload_outbox\n"
+    "WHERE owner_id = ?\n"
+    "ORDER BY queued_at ASC\n"
+    "LIMIT ?";
+constexpr std::string_view kSelectUploadOfRecording =
+    "SELECT operation_id, recording_id, owner_id, file_name, content_type,\n"
+    "       queued_at, attempts, last_error\n"
+    "FROM audio_upload_outbox\n"
+    "WHERE recording_id = ? AND owner_id = ?";
 
 // The first `limit` user-perceived characters of `text`.
 QString firstCharacters(const QString &text, int limit)
@@ -41,8 +51,7 @@ PendingAudioUpload readRow(NoteDatabase::Query &query)
 
 std::vector<PendingAudioUpload> NoteStoreEngine::loadAudioUploads(const QString &ownerID, int limit)
 {
-    static const std::string sql = std::string(kSelectColumns) + "WHERE owner_id = ?\nORDER BY queued_at ASC\nLIMIT ?";
-    NoteDatabase::Query select = m_database.query(sql);
+    NoteDatabase::Query select = m_database.query(kSelectUploadsOfOwner);
     select.bind(1, ownerID).bind(2, std::clamp(limit, 1, maximumAudioUploadPage));
     std::vector<PendingAudioUpload> uploads;
     // A failing step throws; only the end of the rows ends the read.
@@ -59,8 +68,7 @@ std::vector<PendingAudioUpload> NoteStoreEngine::audioUploads(const QString &own
 
 std::optional<PendingAudioUpload> NoteStoreEngine::readAudioUpload(const QString &recordingID, const QString &ownerID)
 {
-    static const std::string sql = std::string(kSelectColumns) + "WHERE recording_id = ? AND owner_id = ?";
-    NoteDatabase::Query select = m_database.query(sql);
+    NoteDatabase::Query select = m_database.query(kSelectUploadOfRecording);
     select.bind(1, recordingID).bind(2, ownerID);
     if (!select.step())
         return std::nullopt;
