@@ -1,6 +1,6 @@
 # The headers that nearly every source of a target reads, compiled once per target instead of
 # once per source: Qt Core's value types, QCoro's task, the standard library's containers; for
-# the views Qt Widgets' base classes; for the tests GoogleTest and Qt Test. A header listed
+# the views Qt Widgets' base classes; for the tests GoogleTest. A header listed
 # here costs the sources that do not need it little, and saves each one that does several
 # seconds of parsing. Set VOXTIDE_PRECOMPILED_HEADERS=OFF to check that every source still
 # includes what it uses.
@@ -12,7 +12,8 @@ set(VOXTIDE_PCH_CORE
     <QCoroTask>
     <algorithm> <chrono> <exception> <functional> <memory> <optional> <utility> <vector>)
 set(VOXTIDE_PCH_WIDGETS <QAbstractButton> <QColor> <QFont> <QPainter> <QWidget>)
-set(VOXTIDE_PCH_TESTS <QCoreApplication> <QSignalSpy> <QTemporaryDir> <QTest> <gtest/gtest.h>)
+# Not Qt Test's headers: they read QT_TESTCASE_BUILDDIR, which Qt sets per test folder.
+set(VOXTIDE_PCH_TESTS <QCoreApplication> <QTemporaryDir> <gtest/gtest.h>)
 
 # voxtide_precompile_headers(<target> [WIDGETS] [TESTS])
 function(voxtide_precompile_headers target)
