@@ -17,6 +17,11 @@ int main(int argc, char **argv)
     // environment that ctest gives the tests themselves.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The stand-in serves plain HTTP on loopback; Qt's note that no TLS backend is loaded
+    // says nothing about the tests. (Set here rather than as a ctest property: a property
+    // value holding two variables is split at their ";" by the test discovery.)
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false");
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
