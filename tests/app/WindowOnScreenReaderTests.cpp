@@ -4,6 +4,7 @@
 
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowOnScreenReader.h"
+#include "support/PendingEvents.h"
 #include "workbench/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
@@ -33,10 +34,7 @@ bool spinUntil(const std::function<bool()> &done)
 // Runs the event loop until nothing more is delivered, for checks that nothing arrives.
 void settle()
 {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
+    processPendingEvents();
 }
 
 // A window whose content is tracked; `reports` holds every delivered value in order.

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "audio/NormalizedAudioFrame.h"
+#include "support/EventLoopWaits.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
-
-#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -42,22 +38,3 @@ private:
     mutable std::mutex m_mutex;
     std::vector<NormalizedAudioFrame> m_frames;
 };
-
-// Runs the event loop until `done` holds or the timeout passes; says which.
-inline bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(10))
-{
-    QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
-// Runs the event loop for a while, for things that must not happen.
-inline void spinFor(std::chrono::milliseconds duration)
-{
-    waitUntil([] { return false; }, duration);
-}

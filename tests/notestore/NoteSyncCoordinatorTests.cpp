@@ -1,8 +1,5 @@
 #include "NoteSyncTestSupport.h"
-
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
+#include "support/EventLoopWaits.h"
 
 using namespace NoteStoreTest;
 
@@ -31,20 +28,6 @@ QJsonObject conflictJson(const QString &operationID, const QString &noteID, cons
     if (code)
         object.insert(QStringLiteral("code"), *code);
     return object;
-}
-
-// Lets the event loop run until `done` holds, for at most five seconds.
-bool waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 QJsonArray mutationsOf(const RecordedRequest &request)

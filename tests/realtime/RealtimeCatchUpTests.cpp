@@ -227,7 +227,7 @@ TEST(RealtimeCatchUp, AudioSentWhileTheEndIsNotYetReportedIsNotLost)
     h.controller.sendAudio(2, 200, chunk(2));
     EXPECT_EQ(wire(socket), items({"start", "audio:1", "audio:2"}));
     ASSERT_TRUE(waitUntil([&] { return h.controller.hasLostConnection(); }));
-    h.settle(5);
+    h.settle();
     h.controller.sendAudio(3, 300, chunk(3));
     ASSERT_EQ(h.controller.catchUp().size(), 3u);
     EXPECT_EQ(h.controller.catchUpAudioMs(), 300);

@@ -3,6 +3,7 @@
 #include "model/RealtimeEvent.h"
 #include "realtime/FakeRealtimeSocket.h"
 #include "realtime/RealtimeSessionController.h"
+#include "support/PendingEvents.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,8 +106,8 @@ public:
         socket()->fail(RealtimeSocketFailure{description, std::nullopt});
     }
 
-    // Lets queued completions and timers run.
-    static void settle(int ms = 0) { QTest::qWait(ms); }
+    // Lets queued completions and due timers run.
+    static void settle() { processPendingEvents(); }
 
     FakeRealtimeSocketFactory sockets;
     QDateTime now = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);

@@ -52,8 +52,8 @@ protected:
     void TearDown() override
     {
         model.reset();
-        // Lets work the model queued or left sleeping run out before the stores go.
-        spinFor(std::chrono::milliseconds(20));
+        // Lets work the model queued run out before the stores go.
+        processPendingEvents();
         playback.reset();
         noteStore.reset();
         defaults.reset();
@@ -70,7 +70,7 @@ protected:
     }
 
     // Lets the queued reactions of the model run.
-    static void settle() { spinFor(std::chrono::milliseconds(10)); }
+    static void settle() { processPendingEvents(); }
 
     const QString anonymousOwnerID = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
     FakeWorkbenchPlatform platform;
