@@ -15,6 +15,7 @@
 #include "insights/LiveOutlineWording.h"
 #include "shell/AnimationClock.h"
 #include "shell/AnimationTicker.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,6 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractScrollArea>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -139,10 +139,7 @@ struct Scene
 
     void waitForSpring() const
     {
-        QElapsedTimer watchdog;
-        watchdog.start();
-        while (stage->isScrollAnimating() && watchdog.elapsed() < 10000)
-            QTest::qWait(10);
+        (void)waitUntil([&] { return !stage->isScrollAnimating(); });
         ASSERT_FALSE(stage->isScrollAnimating()) << "the spring never settled";
     }
 };
@@ -653,10 +650,7 @@ TEST(CaptionStageView, RowsAnimateOnlyOnScreenAndTheirFramesStopOnceSettled)
         scene.stage->setPairs(makePairs(31));
         ASSERT_TRUE(scene.stage->isAnimatingRows());
         scene.now += 1s;
-        QElapsedTimer watchdog;
-        watchdog.start();
-        while (scene.stage->isAnimatingRows() && watchdog.elapsed() < 10000)
-            QTest::qWait(10);
+        (void)waitUntil([&] { return !scene.stage->isAnimatingRows(); });
         EXPECT_FALSE(scene.stage->isAnimatingRows());
     }
     // Off screen, changes apply at once.
@@ -837,10 +831,7 @@ TEST(CaptionStageViewScreenshots, FindMatchesPausedAndTheJumpButton)
                                 QStringLiteral("s6"));
     // Let the jump button's fade finish.
     auto *jump = qobject_cast<CaptionStageJumpButton *>(scene.stage->jumpButton());
-    QElapsedTimer watchdog;
-    watchdog.start();
-    while (jump->presence() < 1 && watchdog.elapsed() < 10000)
-        QTest::qWait(10);
+    ASSERT_TRUE(waitUntil([&] { return jump->presence() >= 1; })) << "the jump button's fade never finished";
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QImage image = scene.screen.shoot(QStringLiteral("caption-stage-paused-find"), appearance);
         EXPECT_TRUE(scene.stage->jumpButton()->isVisible());

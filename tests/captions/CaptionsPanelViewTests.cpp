@@ -99,8 +99,7 @@ protected:
     QImage shootPanel(const QString &name, Appearance appearance, QWidget *dialog = nullptr)
     {
         desktop.setAppearance(appearance);
-        QApplication::sendPostedEvents();
-        QTest::qWait(100);
+        EXPECT_TRUE(waitForAnimations(*panel)) << "the panel drawn in its new appearance";
         QSize size = panel->size();
         if (dialog)
             size = size.expandedTo(dialog->size() + QSize(40, 40));

@@ -135,6 +135,7 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
 
 TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
 {
+    const MenusOpenAtOnce menus;
     // The tray's menu belongs to no window: it takes the main window's appearance as it opens.
     MenuBarStatus status(model());
     MenuBarExtra tray(status, [](Kind) {});
@@ -148,7 +149,7 @@ TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
         settle();
         tray.menu().popup(QPoint(40, 40));
         ASSERT_TRUE(QTest::qWaitFor([&] { return tray.menu().isVisible(); }, 5000));
-        QTest::qWait(300); // the menu's fade-in
+        settle();
         // The window's appearance, on a raised surface where the window is black.
         EXPECT_EQ(tray.menu().palette().color(QPalette::Window),
                   menuPalette(ViewEnvironment::of(window.get())).color(QPalette::Window));

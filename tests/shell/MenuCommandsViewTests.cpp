@@ -329,6 +329,7 @@ TEST_F(MenuCommands, AnItemChosenAfterItsWindowLostTheFocusDoesNothing)
 
 TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
 {
+    const MenusOpenAtOnce menus;
     model().session().isRecording.set(true);
     settle();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
@@ -341,7 +342,7 @@ TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
         bar->setActiveAction(recordingMenu);
         QMenu *menu = recordingMenu->menu();
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
-        QTest::qWait(300); // the menu's fade-in
+        settle();
         EXPECT_EQ(menu->palette().color(QPalette::WindowText), window->palette().color(QPalette::WindowText))
             << "the open menu is drawn in the window's appearance";
         EXPECT_NE(menu->palette().color(QPalette::Window), QColor(Qt::black))

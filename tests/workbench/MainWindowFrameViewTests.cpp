@@ -2,6 +2,7 @@
 #include "kit/WorkbenchBanner.h"
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
@@ -124,7 +125,8 @@ protected:
         stage.window().show();
     }
 
-    void settle() { QTest::qWait(700); }
+    // The column's refresh has run and its banners have finished coming in or going.
+    [[nodiscard]] ::testing::AssertionResult bannersInPlace() const { return waitForAnimations(*column); }
 
     [[nodiscard]] int verticalPadding() const { return column->layout()->contentsMargins().top(); }
 
@@ -138,7 +140,7 @@ protected:
 
 TEST_F(BannerColumnTest, AnEmptyColumnTakesNoRoomAndAnOpenFindBarGetsItsPadding)
 {
-    settle();
+    ASSERT_TRUE(bannersInPlace());
     EXPECT_TRUE(column->isHidden());
     EXPECT_EQ(column->height() * column->isVisible(), 0);
 
@@ -147,7 +149,7 @@ TEST_F(BannerColumnTest, AnEmptyColumnTakesNoRoomAndAnOpenFindBarGetsItsPadding)
     column->setFindBar(findBar);
     EXPECT_TRUE(column->isHidden()) << "a closed find bar shows nothing";
     column->setFindBarOpen(true);
-    settle();
+    ASSERT_TRUE(bannersInPlace());
     EXPECT_TRUE(column->isVisible());
     EXPECT_EQ(verticalPadding(), 12);
     EXPECT_EQ(column->layout()->contentsMargins().left(), 12);
@@ -162,7 +164,7 @@ TEST_F(BannerColumnTest, ErrorNoticeAndFindBarStackInOrderAndEachCloseButtonClea
     column->setFindBarOpen(true);
     library.libraryNotice.set(s("Moved to Recently Deleted."));
     banner.bannerError.set(s("Couldn't rename the course."));
-    settle();
+    ASSERT_TRUE(bannersInPlace());
 
     WorkbenchBanner *error = column->errorBanner();
     WorkbenchBanner *notice = column->noticeBanner();
@@ -182,7 +184,7 @@ TEST_F(BannerColumnTest, ErrorNoticeAndFindBarStackInOrderAndEachCloseButtonClea
     dismiss->click();
     EXPECT_EQ(banner.bannerError.get(), std::nullopt);
     EXPECT_EQ(library.libraryNotice.get(), s("Moved to Recently Deleted."));
-    settle();
+    ASSERT_TRUE(bannersInPlace());
     EXPECT_EQ(column->errorBanner(), nullptr);
     ASSERT_EQ(column->noticeBanner(), notice);
     EXPECT_EQ(notice->geometry().top(), 12);
@@ -191,13 +193,13 @@ TEST_F(BannerColumnTest, ErrorNoticeAndFindBarStackInOrderAndEachCloseButtonClea
 TEST_F(BannerColumnTest, AMessageThatComesBackWhileItsBannerLeavesKeepsTheBanner)
 {
     banner.bannerError.set(s("First"));
-    settle();
+    ASSERT_TRUE(bannersInPlace());
     WorkbenchBanner *error = column->errorBanner();
     ASSERT_NE(error, nullptr);
     banner.bannerError.set(std::nullopt);
-    QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] { return error->presence() < 1; })) << "the banner starts to leave";
     banner.bannerError.set(s("Second"));
-    settle();
+    ASSERT_TRUE(bannersInPlace());
     EXPECT_EQ(column->errorBanner(), error);
     EXPECT_EQ(error->content().message, s("Second"));
     EXPECT_DOUBLE_EQ(error->presence(), 1);

@@ -16,6 +16,7 @@
 #include "recordings/RecordingStoreTestSupport.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/FixedDesktopAppearance.h"
@@ -40,6 +41,28 @@ inline QString s(const char *text)
 {
     return QString::fromUtf8(text);
 }
+
+// Menus open without Qt's fade or scroll while one lives, so that a shot of an open menu
+// shows it whole at once; the effect is not what such a test looks at.
+class MenusOpenAtOnce
+{
+public:
+    MenusOpenAtOnce()
+    {
+        QApplication::setEffectEnabled(Qt::UI_AnimateMenu, false);
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu, false);
+    }
+    ~MenusOpenAtOnce()
+    {
+        QApplication::setEffectEnabled(Qt::UI_AnimateMenu, m_animate);
+        QApplication::setEffectEnabled(Qt::UI_FadeMenu, m_fade);
+    }
+    Q_DISABLE_COPY_MOVE(MenusOpenAtOnce)
+
+private:
+    const bool m_animate = QApplication::isEffectEnabled(Qt::UI_AnimateMenu);
+    const bool m_fade = QApplication::isEffectEnabled(Qt::UI_FadeMenu);
+};
 
 // Everything the model stores lives in the temporary home of the store test.
 class WindowTest : public RecordingStoreTest::StoreTest
@@ -88,7 +111,7 @@ protected:
         window.reset();
         session.reset();
         // Lets work the session and the model queued run out before the stores go.
-        QTest::qWait(20);
+        processPendingEvents();
         playback.reset();
         noteStore.reset();
         defaults.reset();
@@ -103,7 +126,7 @@ protected:
     virtual void prepareSignIn(CognitoAuthManager::Configuration &, NativeAppleAuthDependencies &) {}
 
     // Lets the window's coalesced refresh and its deliveries run.
-    static void settle() { QTest::qWait(30); }
+    static void settle() { processPendingEvents(); }
 
     // Shows the window in `appearance`, waits until banners and sheets have come in, and
     // writes what a person sees as `<name>-light.png` or `<name>-dark.png`: the window,
@@ -113,8 +136,7 @@ protected:
     {
         desktop.setAppearance(appearance);
         window->show();
-        QApplication::sendPostedEvents();
-        QTest::qWait(700); // longer than the banners' animation
+        EXPECT_TRUE(waitForAnimations(*window)) << "banners and sheets coming in";
         QImage image((QSizeF(window->size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ScreenshotStage::scale);
         image.fill(Qt::transparent);

@@ -118,7 +118,7 @@ TEST_F(MainWindowView, AnErrorShowsInABannerAtTheTopOfThePageAsPlainTextAndItsCl
     ASSERT_NE(dismiss, nullptr);
     dismiss->click();
     EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
-    QTest::qWait(700);
+    ASSERT_TRUE(waitForAnimations(*window)) << "the banner going";
     EXPECT_EQ(window->bannerColumn().errorBanner(), nullptr);
     EXPECT_TRUE(window->bannerColumn().isHidden());
 }
@@ -269,7 +269,7 @@ TEST_F(MainWindowView, ASuspensionCardOnlyClearsItsAlert)
     EXPECT_EQ(model().account().accountRestrictions.get().alert(), std::nullopt);
     ASSERT_TRUE(model().account().accountRestrictions.get().current().has_value());
     EXPECT_FALSE(window->restrictionSheet().isPresented());
-    QTest::qWait(50);
+    QTest::qWait(50); // bounded: a sign-out, which must not come, would arrive asynchronously
     EXPECT_FALSE(model().account().isAnonymousWorkspace);
     EXPECT_EQ(tokens.count(), 0);
 }
