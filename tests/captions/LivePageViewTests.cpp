@@ -216,7 +216,7 @@ TEST_F(LivePageTest, SignedInTheRecordButtonInvitesAStartAndARestrictionDisables
     // Clicking the disabled button starts nothing.
     backend.clearRequests();
     QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
-    settle();
+    QTest::qWait(30); // bounded: proves that no request goes out
     EXPECT_TRUE(backend.requests().isEmpty());
 
     // A restriction met while a session records does not touch the running page.

@@ -143,7 +143,7 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
     // Another text shown meanwhile stays.
     model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     model->bannerSink().report(s("Upload failed"));
-    spinFor(200ms);
+    spinFor(200ms); // bounded, five times the notice's time: proves that its clearing leaves the other text
     EXPECT_EQ(banner(), s("Upload failed"));
 }
 

@@ -64,7 +64,7 @@ TEST_F(GlossaryLoadTest, TheModelLoadsTheCatalogueOnceBuilt)
 
     // Loaded, it is never fetched again.
     runCoro(model.loadGlossaryMetadataIfNeeded(), 5s);
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that no second request reaches the back end
     EXPECT_EQ(catalogueRequests(), 1);
 }
 
@@ -79,7 +79,7 @@ TEST_F(GlossaryLoadTest, ACallWhileTheLoadWaitsReturnsAtOnce)
     EXPECT_TRUE(second.isReady());
 
     ASSERT_TRUE(waitUntil([&] { return loadEnded(); }, 20s));
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that no second request reaches the back end
     EXPECT_TRUE(model.insights().glossaryMetadata.get());
     EXPECT_EQ(catalogueRequests(), 1);
 }
@@ -101,7 +101,7 @@ TEST_F(GlossaryLoadTest, AFailedLoadLeavesNoCatalogueAndSaysNothing)
         backend.queueAnswer("GET", "/api/v1/glossaries", failure.answer);
         WorkbenchModel &model = build();
         ASSERT_TRUE(waitUntil([&] { return catalogueRequests() == 1 && loadEnded(); }));
-        spinFor(50ms);
+        spinFor(50ms); // bounded: proves that no banner and no second request come
 
         EXPECT_FALSE(model.insights().glossaryMetadata.get());
         EXPECT_FALSE(model.banner().bannerError.get());
@@ -117,7 +117,8 @@ TEST_F(GlossaryLoadTest, AModelGoneDuringTheLoadIsLeftAlone)
     ASSERT_TRUE(waitUntil([&] { return catalogueRequests() == 1; }));
     model.reset();
     // The answer arrives for a model that is gone; the load ends without touching it, and
-    // the next model loads its own.
+    // the next model loads its own. Bounded, twice the answer's delay: nothing of the gone
+    // model may touch it when it arrives.
     spinFor(600ms);
     WorkbenchModel &next = build();
     EXPECT_TRUE(waitUntil([&] { return next.insights().glossaryMetadata.get().has_value(); }));

@@ -288,7 +288,7 @@ TEST_F(ReconnectTest, StoppingDuringAWaitEndsTheLoopWithoutAnotherRequest)
     EXPECT_FALSE(model->session().isReconnecting.get());
     EXPECT_EQ(clock().pendingSleeps(), 0);
     clock().advance(10min);
-    spinFor(100ms);
+    spinFor(100ms); // bounded: proves that no further attempt comes
     EXPECT_EQ(resumeRequests(), 1);
     EXPECT_EQ(clock().sleepsBegun().size(), 2u);
 }
@@ -396,7 +396,7 @@ TEST_F(ConnectionStateTest, AStatePublishedTwiceInARowIsHandledOnce)
     model->bannerSink().report(std::nullopt);
     model->session().isRecording.set(true);
     publish(RealtimeConnectionState::ended());
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that no banner comes
     EXPECT_EQ(banner(), std::nullopt) << "the same state again";
 
     publish(RealtimeConnectionState::connected());
@@ -451,7 +451,7 @@ TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescr
     model->session().isStopping = true;
     runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
     platform.backend.lastStream()->end(error);
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that no banner comes
     EXPECT_EQ(banner(), std::nullopt);
     model->audio().stop();
 }
@@ -597,7 +597,7 @@ TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsW
     model->session().isStopping = false;
     platform.manualClock.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return platform.manualClock.pendingSleeps() == 0; }));
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that the clock does not start again
     EXPECT_EQ(platform.manualClock.pendingSleeps(), 0);
 }
 
@@ -661,7 +661,7 @@ TEST(ManualWorkbenchClockTest, SleepsEndInTheOrderOfTheirEndAsTimeIsMoved)
     EXPECT_EQ(log[3], (SleepOutcome{'d', true, 1s}));
 
     clock.advance(1500ms);
-    spinFor(20ms);
+    spinFor(20ms); // bounded: proves that no sleep ends early
     EXPECT_EQ(log.size(), 4u);
     EXPECT_TRUE(clock.advanceToNextSleep());
     ASSERT_TRUE(waitUntil([&] { return log.size() == 5; }));

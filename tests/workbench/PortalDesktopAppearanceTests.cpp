@@ -1,9 +1,11 @@
 // The desktop's appearance read from a stand-in settings portal on a private bus.
 
 #include "kit/PortalDesktopAppearance.h"
+#include "support/EventLoopWaits.h"
 #include "support/PrivateDBus.h"
 
 #include <QDBusArgument>
+#include <QDBusPendingCallWatcher>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
@@ -100,7 +102,8 @@ TEST(PortalDesktopAppearance, WithoutAPortalThePaletteDecidesAndNothingChanges)
         GTEST_SKIP() << "dbus-daemon is not installed";
     PortalDesktopAppearance appearance(bus.address());
     QSignalSpy changes(&appearance, &DesktopAppearance::changed);
-    QTest::qWait(200); // the failed call comes back through the event loop
+    // The failed call comes back through the event loop, and its watcher goes with its answer.
+    ASSERT_TRUE(waitUntil([&] { return appearance.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(appearance.appearance(), Appearance::light) << "the offscreen palette is light";
     EXPECT_FALSE(appearance.reduceMotion());

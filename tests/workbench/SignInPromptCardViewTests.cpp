@@ -158,7 +158,7 @@ TEST_F(SignInCard, ANewAccountIsNamedBeforeTheSheetClosesAndTheStartGoesAhead)
     pressPrimary();
     ASSERT_EQ(flow.step().kind, Kind::name);
     EXPECT_EQ(auth().accessToken(), first);
-    settle();
+    QTest::qWait(30); // bounded: proves that no recording starts before the name
     EXPECT_NE(window->signInSheet(), nullptr);
     EXPECT_TRUE(window->presentations().isLoginPresented);
     EXPECT_FALSE(backend.received().contains("POST /api/v1/sessions")) << "nothing starts before the name";
@@ -191,7 +191,7 @@ TEST_F(SignInCard, ASignInForTheAccountStartsNothing)
     card()->steps()->flow().setPassword(s("Abcdefghij1!"));
     pressPrimary();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->signInSheet() == nullptr; }, 5000));
-    QTest::qWait(300);
+    QTest::qWait(300); // bounded: proves that no recording starts
     EXPECT_FALSE(backend.received().contains("POST /api/v1/sessions"));
 }
 

@@ -33,7 +33,7 @@ TEST(NetworkReachabilityTest, StartingNeverReportsFromInsideTheCall)
     QSignalSpy reports(&reachability, &NetworkReachability::pathUpdated);
     reachability.start();
     EXPECT_EQ(reports.count(), 0);
-    spinFor(50ms); // whatever the system knows arrives from the event loop, if anything
+    spinFor(50ms); // bounded: whatever the system knows arrives from the event loop, if anything
 }
 
 // A message bus of the test's own, with logind's name taken by the test.
@@ -77,7 +77,7 @@ TEST(LogindSleepWakeMonitorTest, OnlyTheReturnFromSleepIsAWake)
     bus.prepareForSleep(true);
     bus.prepareForSleep(false);
     ASSERT_TRUE(waitUntil([&] { return wakes.count() >= 1; }));
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that no second wake comes
     EXPECT_EQ(wakes.count(), 1) << "going to sleep is not a wake";
 }
 
@@ -86,7 +86,7 @@ TEST(LogindSleepWakeMonitorTest, WithoutABusNothingHappens)
     LogindSleepWakeMonitor monitor(QStringLiteral("unix:path=/nonexistent/bus"));
     QSignalSpy wakes(&monitor, &SleepWakeMonitor::didWake);
     monitor.start();
-    spinFor(20ms);
+    spinFor(20ms); // bounded: proves that no wake comes
     EXPECT_EQ(wakes.count(), 0);
 }
 

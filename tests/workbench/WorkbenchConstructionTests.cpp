@@ -129,7 +129,7 @@ TEST_F(ConstructionTest, TearDownLeavesNoWorkBehind)
     EXPECT_FALSE(audio);
     EXPECT_FALSE(realtime);
     EXPECT_FALSE(network);
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that the gone model's save never lands
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("r1")).toLocalFile()))
         << "work of a model that is gone does nothing";
 }
@@ -192,7 +192,8 @@ TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
         auto warmUp = build(system);
         exercise(*warmUp);
     }
-    spinFor(100ms);
+    // Its own threads end as it goes; what it queued runs before the count.
+    processPendingEvents();
     const int before = threadCount();
     const std::string namesBefore = threadNames();
 

@@ -231,13 +231,13 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
 
     // One save only: the file is not written again without a change.
     ASSERT_TRUE(QFile::remove(file));
-    spinFor(300ms);
+    spinFor(300ms); // bounded, twice the save's delay: proves that no second save comes
     EXPECT_FALSE(QFile::exists(file));
 
     // A recording that is no longer the active one is not written.
     model->session().activeRecordingID = s("another");
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Three","startMs":3000})"));
-    spinFor(300ms);
+    spinFor(300ms); // bounded, twice the save's delay: proves that no save comes
     EXPECT_FALSE(QFile::exists(file));
 }
 
