@@ -1,12 +1,12 @@
 // Insight, outline and assistant endpoints against the stand-in back end.
 #include "api/SessionAPIClient.h"
 #include "support/APIFailure.h"
+#include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
 #include "standin/StandInState.h"
 
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QTest>
@@ -140,12 +140,11 @@ TEST_F(InsightEndpoints, ARequestedJobIsPolledUntilItCompletes)
               started.id);
 
     std::optional<RemoteRecordingInsightJob> job;
-    const QDeadlineTimer deadline(10'000);
-    do {
-        QTest::qWait(50);
+    ASSERT_TRUE(waitUntil([&] {
         job = runCoro(client().fetchRecordingInsights(QStringLiteral("r1"))).job;
-        ASSERT_TRUE(job.has_value());
-    } while (job->isPending() && !deadline.hasExpired());
+        return !job || !job->isPending();
+    })) << "the job is still pending";
+    ASSERT_TRUE(job.has_value());
     EXPECT_EQ(job->id, started.id);
     EXPECT_EQ(job->status, RemoteRecordingInsightJob::Status::completed);
     ASSERT_TRUE(job->result.has_value());

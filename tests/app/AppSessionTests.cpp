@@ -15,6 +15,7 @@
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 #include "workbench/FakeNetworkReachability.h"
@@ -60,7 +61,7 @@ protected:
     {
         session.reset();
         // Lets work the session and the model queued run out before the stores go.
-        QTest::qWait(20);
+        processPendingEvents();
         playback.reset();
         noteStore.reset();
         defaults.reset();
@@ -231,7 +232,7 @@ TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStar
     std::vector<StartPrompt> prompts;
     signedOut.requestStart([&](const StartPrompt &prompt) { prompts.push_back(prompt); });
     EXPECT_EQ(prompts, std::vector<StartPrompt>{StartPrompt{SignInReason::startTranslation}});
-    QTest::qWait(50);
+    QTest::qWait(50); // bounded: proves that no session is created
     EXPECT_EQ(sessionCreations(), 0);
     EXPECT_FALSE(signedOut.model().session().isRecording.get());
 
@@ -332,7 +333,8 @@ protected:
 
     void TearDown() override
     {
-        QTest::qWait(20);
+        // Lets work the sessions queued run out while the temporary home is still theirs.
+        processPendingEvents();
         for (const auto &[name, value] : saved)
             value.isNull() ? qunsetenv(name) : qputenv(name, value);
     }

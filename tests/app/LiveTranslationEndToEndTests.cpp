@@ -88,7 +88,7 @@ protected:
         }
         session.reset();
         // Lets work the session and the model queued run out before the stores go.
-        spinFor(50ms);
+        processPendingEvents();
         platform.reset();
         playback.reset();
         noteStore.reset();

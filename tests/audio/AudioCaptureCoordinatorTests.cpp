@@ -378,26 +378,26 @@ TEST_F(CoordinatorTest, AChangeWhilePausedRebuildsOnResume)
     coordinator.pause();
     EXPECT_TRUE(backend.lastStream()->isPaused());
     backend.lastStream()->interrupt();
-    spinFor(100ms);
+    spinFor(100ms); // bounded: proves that nothing is rebuilt while paused
     EXPECT_EQ(backend.startCount(), 1);
 
     coordinator.resume();
     EXPECT_FALSE(coordinator.isPaused());
     ASSERT_TRUE(waitUntil([&] { return backend.startCount() == 2 && backend.lastStream()->isRunning(); }));
-    spinFor(100ms);
+    spinFor(100ms); // bounded: proves that it is rebuilt only once
     EXPECT_EQ(backend.startCount(), 2);
 }
 
 TEST_F(CoordinatorTest, MovingToTheChosenMicrophone)
 {
     coordinator.setPreferredMicrophoneID(virtualMic.id); // while idle: nothing happens
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that nothing starts
     EXPECT_EQ(backend.startCount(), 0);
 
     startMicrophone();
     EXPECT_EQ(coordinator.capturingMicrophone(), virtualMic);
     coordinator.setPreferredMicrophoneID(virtualMic.id); // already there
-    spinFor(50ms);
+    spinFor(50ms); // bounded: proves that nothing restarts
     EXPECT_EQ(backend.startCount(), 1);
 
     coordinator.setPreferredMicrophoneID(builtInMic.id);
@@ -433,7 +433,7 @@ TEST_F(CoordinatorTest, AMicrophoneThatDeliversNothingIsReportedOnce)
     startMicrophone();
     ASSERT_TRUE(waitUntil([&] { return !silentInputs.empty(); }, 8s));
     EXPECT_EQ(silentInputs, (std::vector<QString>{usbMic.name}));
-    spinFor(200ms);
+    spinFor(200ms); // bounded: proves that it is not reported again
     EXPECT_EQ(silentInputs.size(), 1u);
 }
 

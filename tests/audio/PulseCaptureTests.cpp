@@ -90,7 +90,7 @@ protected:
         coordinator.reset();
         directory.reset();
         backend.reset();
-        spinFor(50ms); // lets streams released with deleteLater go before their context
+        processPendingEvents(); // lets streams released with deleteLater go before their context
         context.reset();
         server.stop();
     }

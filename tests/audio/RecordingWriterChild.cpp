@@ -51,6 +51,7 @@ int record(const char *path)
     qint64 index = 0;
     for (; index <= readyAfter; ++index)
         writer.write(tenthSecond(index));
+    // Then paced as a live recording is, until the test kills this process.
     while (true) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         writer.write(tenthSecond(index++));

@@ -746,7 +746,7 @@ TEST(SystemAuthClock, FiresOnceMayBeDestroyedByItsCallAndNeverFiresOnceCancelled
     std::unique_ptr<AuthClock::Timer> cancelled = clock.schedule(0ms, [&] { cancelledFired = true; });
     cancelled.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return fired == 1; }, 5'000));
-    QTest::qWait(20);
+    QTest::qWait(20); // bounded: proves that neither timer fires again
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(cancelledFired);
 }

@@ -44,7 +44,7 @@ Snapshot snapshotOf(Device &device)
 }
 
 // Both devices, in turn, until a round moves nothing.
-void settle(Device &a, Device &b)
+void syncUntilStill(Device &a, Device &b)
 {
     for (int round = 0; round < 6; ++round) {
         int moved = 0;
@@ -120,7 +120,7 @@ void convergeOnce(quint32 seed)
         (void)runCoro(std::move(running));
     }
 
-    settle(first, second);
+    syncUntilStill(first, second);
     const Snapshot views[] = {snapshotOf(first), snapshotOf(second)};
     for (const auto &[device, word] : written) {
         const Snapshot &other = views[1 - device];
@@ -149,7 +149,7 @@ void convergeOnce(quint32 seed)
                 }
             }
         }
-        settle(first, second);
+        syncUntilStill(first, second);
         if (!any)
             break;
     }

@@ -263,7 +263,7 @@ TEST(RealtimeConnection, HeartbeatPingsAndAFailedPingCancelsTheSocket)
     h.controller.setHeartbeatInterval(std::chrono::milliseconds(20));
     FakeRealtimeSocket *socket = h.connectReady();
     socket->setAnswerPingsAutomatically(true);
-    QTest::qWait(5);
+    h.settle();
     EXPECT_TRUE(socket->pings().empty()); // the first ping comes one interval after the connect
     // A peer that answers keeps its socket, ping after ping.
     ASSERT_TRUE(waitUntil([&] { return socket->pings().size() >= 3; }, waitMs));
@@ -278,7 +278,7 @@ TEST(RealtimeConnection, HeartbeatPingsAndAFailedPingCancelsTheSocket)
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("Socket is not connected"));
     EXPECT_EQ(socket->cancelCodes(), QList<quint16>{1001});
     const auto pings = socket->pings().size();
-    QTest::qWait(60);
+    QTest::qWait(60); // bounded, three intervals: proves that no ping follows
     EXPECT_EQ(socket->pings().size(), pings); // the heartbeat ended with the socket
 }
 
@@ -388,7 +388,7 @@ TEST(RealtimeConnection, SessionErrorAfterReadinessLeavesAStopAlone)
     bool stopped = false;
     auto stopTask = stopAndMark(&h.controller, &stopped);
     h.receive(QJsonObject{{QStringLiteral("type"), QStringLiteral("session.error")}});
-    QTest::qWait(30);
+    QTest::qWait(30); // bounded: proves that the error does not end the stop's wait
     EXPECT_FALSE(stopped);
     EXPECT_EQ(h.controller.lastError(), QStringLiteral("Realtime session failed"));
     EXPECT_TRUE(h.controller.connectionState().is(State::ended));

@@ -78,7 +78,7 @@ protected:
         // The model's construction loads the glossary catalogue on the next turn of the
         // event loop, and that load (no back end answers here) clears the catalogue when it
         // fails: it must be over before a test sets a catalogue of its own.
-        QTest::qWait(1);
+        processPendingEvents();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !model->insights().isLoadingGlossaryMetadata; }, 10000));
     }
 

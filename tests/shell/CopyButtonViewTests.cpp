@@ -55,7 +55,7 @@ TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
     EXPECT_EQ(scene.button->button().accessibleName(), help);
     EXPECT_FALSE(scene.button->showsCopied()) << "a button never clicked shows Copy";
     EXPECT_EQ(scene.builds, 0) << "the text is built only when copied";
-    QTest::qWait(50);
+    QTest::qWait(50); // bounded: proves that no confirmation fades in unasked
     EXPECT_EQ(scene.button->copiedOpacity(), 0.0);
 
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
@@ -84,6 +84,8 @@ TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)
     scene.button->setCopiedDuration(duration);
 
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
+    // Bounded on purpose: the second click comes half a duration after the first, which is
+    // the timing under test.
     QTest::qWait(duration / 2);
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
     QElapsedTimer sinceSecond;

@@ -333,7 +333,8 @@ TEST_F(StandInConnectionTest, ClientLeavingDuringADelayedAnswerDoesNotDisturbThe
         client.write("GET /api/slow HTTP/1.1\r\nHost: x\r\n\r\n");
         client.close();
     }
-    // Give the held-back answer time to come due with nobody left to take it.
+    // Give the held-back answer time to come due with nobody left to take it. Bounded, three
+    // times its delay: the server has nothing to show for it but must not be disturbed.
     QTest::qWait(300);
 
     RawClient next(port());
