@@ -342,7 +342,7 @@ TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
         bar->setActiveAction(recordingMenu);
         QMenu *menu = recordingMenu->menu();
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
-        settle();
+        ASSERT_TRUE(waitForAnimations(*window)) << "the start button turning into the stop button";
         EXPECT_EQ(menu->palette().color(QPalette::WindowText), window->palette().color(QPalette::WindowText))
             << "the open menu is drawn in the window's appearance";
         EXPECT_NE(menu->palette().color(QPalette::Window), QColor(Qt::black))
