@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -210,6 +211,40 @@ TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePag
     EXPECT_EQ(card().stage()->rowCount(), 4);
     EXPECT_EQ(page->stage()->rowCount(), 4);
     EXPECT_EQ(panel->shownState().pairs.size(), 4u);
+}
+
+TEST_F(CaptionsPanelTest, ItsTightColumnKeepsTheNewestCaptionsInViewWithoutAScrollBar)
+{
+    setPhase(LiveSessionPhase::capturing);
+    setTranscript(lecture(3));
+    ASSERT_EQ(panel->size(), QSize(520, 180));
+    const CaptionStageView &stage = *card().stage();
+    ASSERT_EQ(stage.rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return stage.isFollowingLatest() && !stage.isScrollAnimating(); }));
+
+    // Padded 16 at the sides and 8 at the top, the rows 8 apart without padding of their own,
+    // and an 8-high anchor under the last row.
+    EXPECT_EQ(stage.rowContentRect(0).top(), 8);
+    EXPECT_EQ(stage.rowContentRect(0).left(), 16);
+    EXPECT_EQ(stage.rowContentRect(0).right(), stage.width() - 1 - 16);
+    for (qsizetype row = 1; row < stage.rowCount(); ++row)
+        EXPECT_EQ(stage.rowContentRect(row).top(), stage.rowContentRect(row - 1).bottom() + 1 + 8) << row;
+
+    // No scroll bar takes width or draws over the captions.
+    for (const QScrollBar *bar : stage.findChildren<QScrollBar *>())
+        EXPECT_FALSE(bar->isVisible());
+
+    // Following the newest caption, the list ends 16 below it (its spacing and the anchor),
+    // and most of the caption before it is in view too.
+    const QRect newest = stage.rowContentRect(2).translated(0, -stage.scrollOffset());
+    EXPECT_EQ(newest.bottom() + 1 + 16, stage.height());
+    const QRect previous = stage.rowContentRect(1).translated(0, -stage.scrollOffset());
+    EXPECT_GT(previous.bottom() + 1, previous.height() / 2) << "more than half of the caption before the newest";
+
+    // The main window's stage keeps its own room.
+    auto *page = qobject_cast<LivePage *>(window->livePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->stage()->rowContentRect(0).top(), 32);
 }
 
 TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndASignedInStartGoesToTheService)
