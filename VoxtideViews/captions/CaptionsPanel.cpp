@@ -335,6 +335,7 @@ void CaptionsPanel::refreshErrorAlert()
         auto *alert = new CaptionsPanelErrorAlert(*this, presentation->message);
         m_errorAlert = alert;
         connect(alert, &QDialog::finished, this, &CaptionsPanel::errorAlertFinished);
+        alert->placeBeside(*this);
         alert->open();
     }
     scheduleRefresh();
