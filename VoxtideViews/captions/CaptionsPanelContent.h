@@ -34,6 +34,11 @@ public:
     explicit CaptionsPanelContent(QWidget *parent = nullptr);
     ~CaptionsPanelContent() override;
 
+    // Rounded (the default) on a clear window; square, filling the window, where the window
+    // system cannot show through the corners.
+    void setRoundedCorners(bool rounded);
+    [[nodiscard]] bool hasRoundedCorners() const { return m_roundedCorners; }
+
     // `change` describes how `state.pairs` differ from the rows set before, when known.
     void setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
                   const std::optional<CaptionPairsChange> &change);
@@ -69,6 +74,7 @@ private:
     QGraphicsOpacityEffect *m_opacity;
     CaptionsPanelBar *m_bar;
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
+    bool m_roundedCorners = true;
     // Where the window's top-left corner was, relative to the pointer, when a drag began.
     std::optional<QPoint> m_dragOffset;
 };
