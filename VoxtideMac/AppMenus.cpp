@@ -170,12 +170,14 @@ void AppMenus::openSettings()
 void AppMenus::confirmStop(std::function<void()> confirmed)
 {
     // Not inside the menu's action: the menu closes first.
-    QTimer::singleShot(0, this, [confirmed = std::move(confirmed)] {
-        (void)confirmDestructiveAction(QStringLiteral("Stop the recording?"), QStringLiteral("Stop Recording"),
-                                       [confirmed](bool stop) {
-                                           if (stop)
-                                               confirmed();
-                                       });
+    QTimer::singleShot(0, this, [this, confirmed = std::move(confirmed)] {
+        (void)confirmDestructiveAction(
+            QStringLiteral("Stop the recording?"), QStringLiteral("Stop Recording"),
+            [confirmed](bool stop) {
+                if (stop)
+                    confirmed();
+            },
+            m_routes.mainWindow ? m_routes.mainWindow() : nullptr);
     });
 }
 

@@ -78,8 +78,9 @@ VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *p
     });
     m_quit = std::make_unique<QuitWhileRecording>(QuitWhileRecording::servicesFor(
         m_session->model(),
-        [](const QString &message, const QString &confirmTitle, std::function<void(bool)> answer) {
-            (void)confirmDestructiveAction(message, confirmTitle, std::move(answer));
+        [this](const QString &message, const QString &confirmTitle, std::function<void(bool)> answer) {
+            // Drawn in the main window's appearance, over it when it shows.
+            (void)confirmDestructiveAction(message, confirmTitle, std::move(answer), mainWindow());
         },
         [] {
             // Ended outright rather than by quit(), which a card that only its own button

@@ -1,5 +1,6 @@
 #include "auth/AccountRestrictionCard.h"
 
+#include "auth/ServerMessage.h"
 #include "kit/RedPopupCard.h"
 #include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
@@ -13,7 +14,11 @@ AccountRestrictionCard::AccountRestrictionCard(const AccountRestriction &restric
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_card = new RedPopupCard(AccountRestriction::title(restriction.kind()), restriction.reason(),
+    // The reason is the server's text: one longer than a server message may be would push
+    // the card and its OK off the screen, so the kind's standard reason stands in for it.
+    const QString reason =
+        shownServerMessage(restriction.reason()).value_or(AccountRestriction::standardReason(restriction.kind()));
+    m_card = new RedPopupCard(AccountRestriction::title(restriction.kind()), reason,
                               AccountRestriction::explanation(restriction.kind()), true, this);
     layout->addWidget(m_card);
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-CaptionStageLayout::CaptionStageLayout(Height measure, Height estimate)
+CaptionStageLayout::CaptionStageLayout(Height measure, Height estimate, const CaptionStageMetrics &metrics)
     : m_measure(std::move(measure))
     , m_estimate(std::move(estimate))
+    , m_topInset(metrics.topInset)
+    , m_rowSpacing(metrics.rowSpacing)
+    , m_bottomAnchorHeight(metrics.bottomAnchorHeight)
 {
 }
 
@@ -61,7 +64,7 @@ void CaptionStageLayout::settle() const
         auto &height = m_heights[size_t(row)];
         if (height < 0)
             height = m_estimate(row);
-        m_tops[size_t(row)] = row == 0 ? topInset : m_tops[size_t(row - 1)] + m_heights[size_t(row - 1)] + rowSpacing;
+        m_tops[size_t(row)] = row == 0 ? m_topInset : m_tops[size_t(row - 1)] + m_heights[size_t(row - 1)] + m_rowSpacing;
     }
     m_validRows = count;
 }
@@ -82,8 +85,8 @@ int CaptionStageLayout::contentHeight() const
 {
     settle();
     if (m_heights.empty())
-        return topInset + bottomAnchorHeight;
-    return m_tops.back() + m_heights.back() + rowSpacing + bottomAnchorHeight;
+        return m_topInset + m_bottomAnchorHeight;
+    return m_tops.back() + m_heights.back() + m_rowSpacing + m_bottomAnchorHeight;
 }
 
 std::optional<qsizetype> CaptionStageLayout::rowAt(int y) const

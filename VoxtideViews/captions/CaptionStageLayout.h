@@ -1,5 +1,7 @@
 #pragma once
 
+#include "captions/CaptionStageMetrics.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -15,15 +17,18 @@
 class CaptionStageLayout final
 {
 public:
-    // Above the first row, between rows (and before the bottom anchor), and the anchor.
-    static constexpr int topInset = 32;
-    static constexpr int rowSpacing = 16;
-    static constexpr int bottomAnchorHeight = 32;
+    // The main window stage's spacing: above the first row, between rows (and before the
+    // bottom anchor), and the anchor.
+    static constexpr int topInset = CaptionStageMetrics::stage().topInset;
+    static constexpr int rowSpacing = CaptionStageMetrics::stage().rowSpacing;
+    static constexpr int bottomAnchorHeight = CaptionStageMetrics::stage().bottomAnchorHeight;
 
     using Height = std::function<int(qsizetype row)>;
 
-    // `measure` lays a row out; `estimate` guesses its height cheaply.
-    CaptionStageLayout(Height measure, Height estimate);
+    // `measure` lays a row out; `estimate` guesses its height cheaply; `metrics` give the
+    // spacing around and between the rows.
+    CaptionStageLayout(Height measure, Height estimate,
+                       const CaptionStageMetrics &metrics = CaptionStageMetrics::stage());
 
     // Rows were inserted or removed at `first`: the rows from there on shift.
     void rowsInserted(qsizetype first, qsizetype count);
@@ -53,6 +58,9 @@ private:
 
     Height m_measure;
     Height m_estimate;
+    int m_topInset;
+    int m_rowSpacing;
+    int m_bottomAnchorHeight;
     mutable std::vector<int> m_heights; // -1: neither measured nor estimated
     std::vector<char> m_measuredRow;
     mutable std::vector<int> m_tops;

@@ -22,7 +22,8 @@ CaptionStageList::CaptionStageList(CaptionStageView::Private &stage, QWidget *pa
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBar(new CaptionStageScrollBar(this));
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Without an indicator the list still scrolls: the bar holds the offset, unseen.
+    setVerticalScrollBarPolicy(stage.metrics.showsScrollIndicator ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -79,6 +79,13 @@ void CaptionStageRow::setStyle(const CaptionStyle &style)
     m_translationMeasures = measuresOf(m_translationFont);
 }
 
+void CaptionStageRow::setMetrics(const CaptionStageMetrics &metrics)
+{
+    m_horizontalPadding = metrics.rowHorizontalPadding;
+    m_verticalPadding = metrics.rowVerticalPadding;
+    m_lineSpacing = metrics.rowLineSpacing;
+}
+
 CaptionStageRow::FontMeasures CaptionStageRow::measuresOf(const QFont &font)
 {
     const QFontMetricsF metrics(font);
@@ -106,7 +113,7 @@ int CaptionStageRow::contentHeight(const CaptionTimelinePair &pair, const State 
     int content = 0;
     int lines = 0;
     const auto add = [&](int height) {
-        content += (lines++ > 0 ? lineSpacing : 0) + height;
+        content += (lines++ > 0 ? m_lineSpacing : 0) + height;
     };
     if (m_style.showsTimestamps)
         add(timestampHeight());
@@ -119,12 +126,12 @@ int CaptionStageRow::contentHeight(const CaptionTimelinePair &pair, const State 
         add(lineHeight(pair.translation->text, m_translationFont));
     else if (state.isLiveNewest())
         add(lineHeight(PendingTranslationText::text(), m_translationFont));
-    return content + 2 * verticalPadding;
+    return content + 2 * m_verticalPadding;
 }
 
 int CaptionStageRow::height(const CaptionTimelinePair &pair, const State &state, qreal width) const
 {
-    const qreal textWidth = width - 2 * horizontalPadding;
+    const qreal textWidth = width - 2 * m_horizontalPadding;
     return contentHeight(pair, state, [textWidth](const QString &text, const QFont &font) {
         return CaptionStageText::heightOf(text, font, textWidth);
     });
@@ -132,7 +139,7 @@ int CaptionStageRow::height(const CaptionTimelinePair &pair, const State &state,
 
 int CaptionStageRow::estimatedHeight(const CaptionTimelinePair &pair, const State &state, qreal width) const
 {
-    const qreal textWidth = std::max<qreal>(1, width - 2 * horizontalPadding);
+    const qreal textWidth = std::max<qreal>(1, width - 2 * m_horizontalPadding);
     return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
         // Wide (CJK) characters take about an em, the others an average character.
         const FontMeasures &measures = measuresFor(font);
@@ -149,7 +156,7 @@ QRectF CaptionStageRow::timestampRect(const CaptionTimelinePair &pair, const QRe
     if (!m_style.showsTimestamps)
         return {};
     const qreal width = QFontMetricsF(m_timestampFont).horizontalAdvance(captionTimestampText(pair.startMs));
-    return {row.left() + horizontalPadding, row.top() + verticalPadding, std::max<qreal>(width, 1),
+    return {row.left() + m_horizontalPadding, row.top() + m_verticalPadding, std::max<qreal>(width, 1),
             qreal(timestampHeight())};
 }
 
@@ -187,12 +194,12 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
         fillRounded(painter, row, fill);
     }
 
-    const qreal left = row.left() + horizontalPadding;
-    const qreal textWidth = row.width() - 2 * horizontalPadding;
-    qreal y = row.top() + verticalPadding;
+    const qreal left = row.left() + m_horizontalPadding;
+    const qreal textWidth = row.width() - 2 * m_horizontalPadding;
+    qreal y = row.top() + m_verticalPadding;
     int lines = 0;
     const auto next = [&](int height) {
-        const qreal top = y + (lines++ > 0 ? lineSpacing : 0);
+        const qreal top = y + (lines++ > 0 ? m_lineSpacing : 0);
         y = top + height;
         return top;
     };

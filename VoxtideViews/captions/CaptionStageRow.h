@@ -1,5 +1,6 @@
 #pragma once
 
+#include "captions/CaptionStageMetrics.h"
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
 #include "model/LiveOutlinePoint.h"
@@ -19,10 +20,11 @@ class ViewEnvironment;
 class CaptionStageRow final
 {
 public:
-    // Padding inside a row, the spacing of its lines, and the corner of its fills.
-    static constexpr int verticalPadding = 6;
-    static constexpr int horizontalPadding = 10;
-    static constexpr int lineSpacing = 4;
+    // The main window stage's padding inside a row and the spacing of its lines; the
+    // corner of a row's fills.
+    static constexpr int verticalPadding = CaptionStageMetrics::stage().rowVerticalPadding;
+    static constexpr int horizontalPadding = CaptionStageMetrics::stage().rowHorizontalPadding;
+    static constexpr int lineSpacing = CaptionStageMetrics::stage().rowLineSpacing;
     static constexpr double cornerRadius = 8;
     // The live fade: each row below the newest loses this much, down to the floor.
     static constexpr double fadePerRow = 0.075;
@@ -64,6 +66,8 @@ public:
     [[nodiscard]] static double opacity(qsizetype distanceFromLatest, bool isLive, bool increasedContrast);
 
     void setStyle(const CaptionStyle &style);
+    // The row's padding and line spacing.
+    void setMetrics(const CaptionStageMetrics &metrics);
     [[nodiscard]] const CaptionStyle &style() const { return m_style; }
     [[nodiscard]] QFont timestampFont() const { return m_timestampFont; }
     [[nodiscard]] QFont sourceFont() const { return m_sourceFont; }
@@ -103,6 +107,9 @@ private:
     [[nodiscard]] const FontMeasures &measuresFor(const QFont &font) const;
 
     CaptionStyle m_style;
+    int m_horizontalPadding = horizontalPadding;
+    int m_verticalPadding = verticalPadding;
+    int m_lineSpacing = lineSpacing;
     FontMeasures m_sourceMeasures;
     FontMeasures m_translationMeasures;
     QFont m_timestampFont;

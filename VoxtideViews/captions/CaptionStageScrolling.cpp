@@ -292,7 +292,7 @@ void CaptionStageView::Private::placeJumpButton()
     const QSize size = jump->sizeHint();
     // The capsule, not its shadow, sits the margin above the bottom edge.
     jump->setGeometry((q.width() - size.width()) / 2,
-                      q.height() - jumpButtonBottomMargin - size.height() + CaptionStageJumpButton::shadowMargin,
+                      q.height() - metrics.jumpButtonBottomMargin - size.height() + CaptionStageJumpButton::shadowMargin,
                       size.width(), size.height());
     jump->raise();
 }

@@ -11,11 +11,14 @@
 
 #include <cmath>
 
-CaptionStageView::Private::Private(CaptionStageView &view)
+CaptionStageView::Private::Private(CaptionStageView &view, const CaptionStageMetrics &stageMetrics)
     : q(view)
+    , metrics(stageMetrics)
     , layout([this](qsizetype row) { return look.height(model.pair(row), rowState(row), columnWidth()); },
-             [this](qsizetype row) { return look.estimatedHeight(model.pair(row), rowState(row), columnWidth()); })
+             [this](qsizetype row) { return look.estimatedHeight(model.pair(row), rowState(row), columnWidth()); },
+             stageMetrics)
 {
+    look.setMetrics(stageMetrics);
     look.setStyle(CaptionStyle{});
     spring.setStartValue(0.0);
     spring.setEndValue(1.0);
@@ -31,15 +34,15 @@ CaptionStageView::Private::Private(CaptionStageView &view)
 
 int CaptionStageView::Private::columnWidth() const
 {
-    const int available = list->viewport()->width() - 2 * horizontalInset;
-    return std::max(1, std::min(maximumColumnWidth, available));
+    const int available = list->viewport()->width() - 2 * metrics.horizontalInset;
+    return std::max(1, std::min(metrics.maximumColumnWidth, available));
 }
 
 int CaptionStageView::Private::columnLeft() const
 {
     // The padded column is centred in the whole width.
-    const int padded = columnWidth() + 2 * horizontalInset;
-    return (list->viewport()->width() - padded) / 2 + horizontalInset;
+    const int padded = columnWidth() + 2 * metrics.horizontalInset;
+    return (list->viewport()->width() - padded) / 2 + metrics.horizontalInset;
 }
 
 QRect CaptionStageView::Private::rowContentRect(qsizetype row) const
@@ -239,8 +242,13 @@ void CaptionStageView::Private::newestRowChanged()
 }
 
 CaptionStageView::CaptionStageView(QWidget *parent)
+    : CaptionStageView(CaptionStageMetrics::stage(), parent)
+{
+}
+
+CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *parent)
     : QWidget(parent)
-    , d(std::make_unique<Private>(*this))
+    , d(std::make_unique<Private>(*this, metrics))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     CaptionStageAccessible::install();
@@ -580,9 +588,15 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
     d->list->viewport()->update(newest);
 }
 
+const CaptionStageMetrics &CaptionStageView::metrics() const
+{
+    return d->metrics;
+}
+
 QSize CaptionStageView::sizeHint() const
 {
-    return {maximumColumnWidth + 2 * horizontalInset, 480};
+    const int column = std::min(d->metrics.maximumColumnWidth, maximumColumnWidth);
+    return {column + 2 * d->metrics.horizontalInset, 480};
 }
 
 void CaptionStageView::showEvent(QShowEvent *event)

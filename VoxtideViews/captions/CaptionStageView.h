@@ -3,6 +3,7 @@
 #include "captions/CaptionPairsCache.h"
 #include "captions/CaptionScrollPosition.h"
 #include "captions/CaptionScrollRequest.h"
+#include "captions/CaptionStageMetrics.h"
 #include "captions/CaptionStageRow.h"
 #include "captions/CaptionStyle.h"
 #include "captions/CaptionTimelinePair.h"
@@ -60,11 +61,11 @@ public:
     // The id of the invisible anchor under the last row.
     static constexpr QStringView bottomID = u"caption-stage-bottom";
 
-    // The column of rows: at most this wide, inset from the stage's edges, centred.
-    static constexpr int maximumColumnWidth = 760;
-    static constexpr int horizontalInset = 24;
-    // The jump button's distance from the bottom edge.
-    static constexpr int jumpButtonBottomMargin = 16;
+    // The main window's column of rows: at most this wide, inset from the stage's edges,
+    // centred; and the jump button's distance from the bottom edge.
+    static constexpr int maximumColumnWidth = CaptionStageMetrics::stage().maximumColumnWidth;
+    static constexpr int horizontalInset = CaptionStageMetrics::stage().horizontalInset;
+    static constexpr int jumpButtonBottomMargin = CaptionStageMetrics::stage().jumpButtonBottomMargin;
     // The scroll spring: critically damped, settling in about 0.3 s.
     static constexpr double springResponseSeconds = 0.3;
     static constexpr int springMilliseconds = 500;
@@ -81,6 +82,8 @@ public:
                                               const CaptionScrollPosition &position);
 
     explicit CaptionStageView(QWidget *parent = nullptr);
+    // A list spaced by `metrics` rather than as the main window's stage.
+    explicit CaptionStageView(const CaptionStageMetrics &metrics, QWidget *parent = nullptr);
     ~CaptionStageView() override;
 
     // The rows, oldest first. `change` says how they differ from the rows set before (the
@@ -101,6 +104,7 @@ public:
     void setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning);
     void setCaptionStyle(const CaptionStyle &style);
 
+    [[nodiscard]] const CaptionStageMetrics &metrics() const;
     [[nodiscard]] qsizetype rowCount() const;
     // The jump button ("Latest" or "Current"), shown while the stage does not follow.
     [[nodiscard]] QWidget *jumpButton() const;

@@ -48,7 +48,7 @@ public:
     // The spring's share of the way at `progress` (0 to 1) of its animation.
     [[nodiscard]] static qreal springProgress(qreal progress);
 
-    explicit Private(CaptionStageView &view);
+    Private(CaptionStageView &view, const CaptionStageMetrics &stageMetrics);
 
     // The column of rows in viewport coordinates (x and width only).
     [[nodiscard]] int columnWidth() const;
@@ -121,6 +121,7 @@ public:
     static constexpr int motionFrameMilliseconds = 16;
 
     CaptionStageView &q;
+    const CaptionStageMetrics metrics;
     CaptionStageModel model;
     CaptionStageRow look;
     CaptionStageLayout layout;

@@ -7,6 +7,7 @@
 #include "captions/CaptionsPanelFrameKeeper.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/WindowCompositing.h"
 #include "kit/WindowOnScreenReader.h"
 #include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
@@ -69,7 +70,11 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
 {
     setObjectName(QString::fromLatin1(captionsWindowName));
     setWindowTitle(QStringLiteral("Floating Captions"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Rounded corners need a compositor to show the desktop through them; without one the
+    // card fills the window, square.
+    const bool rounded = WindowCompositing::isActive();
+    setAttribute(Qt::WA_TranslucentBackground, rounded);
+    m_content->setRoundedCorners(rounded);
     resize(defaultSize);
     // The card prefers the dark look in every appearance.
     m_environment->setPreferredAppearance(Appearance::dark);
@@ -335,6 +340,7 @@ void CaptionsPanel::refreshErrorAlert()
         auto *alert = new CaptionsPanelErrorAlert(*this, presentation->message);
         m_errorAlert = alert;
         connect(alert, &QDialog::finished, this, &CaptionsPanel::errorAlertFinished);
+        alert->placeBeside(*this);
         alert->open();
     }
     scheduleRefresh();

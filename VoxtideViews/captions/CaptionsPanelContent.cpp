@@ -29,7 +29,7 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     , m_captureLine(new QLabel(m_idle))
     , m_idleStart(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Start"), m_idle))
     , m_captions(new QWidget(this))
-    , m_stage(new CaptionStageView(m_captions))
+    , m_stage(new CaptionStageView(CaptionStageMetrics::panel(), m_captions))
     , m_indicator(new ListeningIndicator(m_captions))
     , m_opacity(new QGraphicsOpacityEffect(m_stage))
     , m_bar(new CaptionsPanelBar(this))
@@ -106,6 +106,15 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     placeIndicator();
 }
 
+void CaptionsPanelContent::setRoundedCorners(bool rounded)
+{
+    if (m_roundedCorners == rounded)
+        return;
+    m_roundedCorners = rounded;
+    setAttribute(Qt::WA_TranslucentBackground, rounded);
+    update();
+}
+
 double CaptionsPanelContent::captionsOpacity() const
 {
     return m_opacity->opacity();
@@ -130,7 +139,8 @@ void CaptionsPanelContent::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    const qreal radius = m_roundedCorners ? cornerRadius : 0;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
     painter.fillPath(card, environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{0.0, 1.0},
                                                                                   WorkbenchStyle::Shade{1.0, 1.0})));
     painter.setPen(QPen(environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{1.0, 0.24},

@@ -17,8 +17,8 @@ class WorkbenchButton;
 
 // The card of the floating captions window: black with a faint border and rounded corners,
 // the live captions (or, before a session, the capture line and a Start button) above the
-// control bar. The captions are the caption stage of the live page in live mode, dimmed
-// while paused, with the listening indicator over it until the first caption arrives; it
+// control bar. The captions are the live page's caption stage in live mode, spaced for the
+// small window (rows 8 apart, no scroll bar) and dimmed while paused, with the listening indicator over it until the first caption arrives; it
 // follows the newest caption, and every new session makes it follow again. Dragging the
 // card's background moves the window. Main thread only.
 class CaptionsPanelContent final : public QWidget
@@ -33,6 +33,11 @@ public:
 
     explicit CaptionsPanelContent(QWidget *parent = nullptr);
     ~CaptionsPanelContent() override;
+
+    // Rounded (the default) on a clear window; square, filling the window, where the window
+    // system cannot show through the corners.
+    void setRoundedCorners(bool rounded);
+    [[nodiscard]] bool hasRoundedCorners() const { return m_roundedCorners; }
 
     // `change` describes how `state.pairs` differ from the rows set before, when known.
     void setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
@@ -69,6 +74,7 @@ private:
     QGraphicsOpacityEffect *m_opacity;
     CaptionsPanelBar *m_bar;
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
+    bool m_roundedCorners = true;
     // Where the window's top-left corner was, relative to the pointer, when a drag began.
     std::optional<QPoint> m_dragOffset;
 };

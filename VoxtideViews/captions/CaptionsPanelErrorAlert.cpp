@@ -6,6 +6,9 @@
 #include "workbench/WorkbenchBannerContent.h"
 
 #include <QHBoxLayout>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,6 +16,8 @@ constexpr int dialogMargin = 20;
 constexpr int dialogSpacing = 12;
 constexpr int buttonSpacing = 8;
 constexpr int dialogWidth = 320;
+// Between the captions window and the alert beside it.
+constexpr int panelGap = 8;
 
 } // namespace
 
@@ -59,4 +64,26 @@ CaptionsPanelErrorAlert::~CaptionsPanelErrorAlert() = default;
 QString CaptionsPanelErrorAlert::title()
 {
     return QStringLiteral("Something Went Wrong");
+}
+
+QPoint CaptionsPanelErrorAlert::position(const QRect &panel, const QSize &size, const QRect &screen)
+{
+    const int x = std::clamp(panel.center().x() + 1 - size.width() / 2, screen.left(),
+                             std::max(screen.left(), screen.right() + 1 - size.width()));
+    const int below = panel.bottom() + 1 + panelGap;
+    if (below + size.height() <= screen.bottom() + 1)
+        return {x, below};
+    const int above = panel.top() - panelGap - size.height();
+    if (above >= screen.top())
+        return {x, above};
+    return {x, std::clamp(panel.center().y() + 1 - size.height() / 2, screen.top(),
+                          std::max(screen.top(), screen.bottom() + 1 - size.height()))};
+}
+
+void CaptionsPanelErrorAlert::placeBeside(const QWidget &panel)
+{
+    adjustSize();
+    const QScreen *screen = panel.screen();
+    const QRect area = screen ? screen->availableGeometry() : panel.frameGeometry();
+    move(position(panel.frameGeometry(), frameGeometry().size(), area));
 }

@@ -1,30 +1,74 @@
 #include "kit/DestructiveConfirmation.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
-#include <QPushButton>
+#include "kit/PlainTextLabel.h"
+#include "kit/TextStyle.h"
+#include "kit/WorkbenchButton.h"
 
-QMessageBox *confirmDestructiveAction(const QString &message, const QString &confirmTitle,
-                                      std::function<void(bool)> answer)
+#include <QHBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int dialogMargin = 20;
+constexpr int dialogSpacing = 16;
+constexpr int buttonSpacing = 8;
+constexpr int dialogWidth = 320;
+
+} // namespace
+
+DestructiveConfirmation::DestructiveConfirmation(QWidget *window, const QString &question, const QString &confirmTitle)
+    : WorkbenchSheet(window, Layout{dialogMargin, dialogSpacing, Qt::Alignment(), dialogWidth, dialogWidth, std::nullopt})
+    , m_question(question)
+    , m_confirm(new WorkbenchButton(WorkbenchButton::Style::secondary, confirmTitle))
+    , m_cancel(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Cancel")))
 {
-    auto *alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Voxtide"), message);
+    setWindowTitle(question);
+    setAccessibleName(question);
+
+    auto *heading = new PlainTextLabel(question);
+    heading->setFont(textStyleFont(TextStyle::headline));
+    heading->setWordWrap(true);
+    heading->setAccessibleName(question);
+    addContent(heading);
+
+    m_confirm->setObjectName(QStringLiteral("destructive-confirm"));
+    m_confirm->setDestructive(true);
+    m_confirm->setAccessibleName(confirmTitle);
+    m_cancel->setObjectName(QStringLiteral("destructive-cancel"));
+    m_cancel->setAccessibleName(m_cancel->text());
+    connect(m_confirm, &QAbstractButton::clicked, this, &QDialog::accept);
+    connect(m_cancel, &QAbstractButton::clicked, this, &QDialog::reject);
+
+    // In the order of the dialog's actions: the destructive one first, Cancel last, at
+    // the trailing edge where the desktop puts a dialog's buttons.
+    auto *buttons = new QWidget;
+    auto *row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(buttonSpacing);
+    row->addStretch(1);
+    row->addWidget(m_confirm);
+    row->addWidget(m_cancel);
+    addContent(buttons);
+
+    m_cancel->setFocus(Qt::OtherFocusReason);
+}
+
+DestructiveConfirmation::~DestructiveConfirmation() = default;
+
+DestructiveConfirmation *confirmDestructiveAction(const QString &message, const QString &confirmTitle,
+                                                  std::function<void(bool)> answer, QWidget *host)
+{
+    auto *alert = new DestructiveConfirmation(host ? host->window() : nullptr, message, confirmTitle);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::ApplicationModal);
-    QPushButton *confirm = alert->addButton(confirmTitle, QMessageBox::DestructiveRole);
-    confirm->setObjectName(QStringLiteral("destructive-confirm"));
-    confirm->setAccessibleName(confirmTitle);
-    QPushButton *cancel = alert->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("destructive-cancel"));
-    cancel->setAccessibleName(cancel->text());
-    alert->setDefaultButton(cancel);
-    alert->setEscapeButton(cancel);
     // Answered once: by the button chosen, or as a refusal when the alert goes otherwise.
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(alert, &QMessageBox::finished, alert, [alert, confirm, answer, answered](int) {
+    QObject::connect(alert, &QDialog::finished, alert, [answer = std::move(answer), answered](int result) {
         if (*answered)
             return;
         *answered = true;
-        answer(alert->clickedButton() == confirm);
+        answer(result == QDialog::Accepted);
     });
     alert->show();
     alert->raise();

@@ -1,16 +1,42 @@
 #pragma once
 
+#include "kit/WorkbenchSheet.h"
+
 #include <QString>
 
 #include <functional>
 
-class QMessageBox;
+class WorkbenchButton;
 
-// The warning alert that confirms an action that cannot be taken back: `message`, then a
-// destructive button titled `confirmTitle` ("destructive-confirm") and "Cancel"
-// ("destructive-cancel"). It is modal to the whole application, so it also shows while the
-// main window is hidden. The application is activated with it. `answer` is called once,
-// on the main thread, with true exactly when the destructive button was chosen; closing
-// the alert in any other way answers false. The alert deletes itself once answered.
-QMessageBox *confirmDestructiveAction(const QString &message, const QString &confirmTitle,
-                                      std::function<void(bool)> answer);
+// The alert that confirms an action that cannot be taken back: the question as its
+// heading, then a button titled with the action in the destructive style
+// ("destructive-confirm") and "Cancel" ("destructive-cancel") at the trailing edge, Cancel
+// holding the keyboard. The action accepts the dialog; Cancel, Escape and the close button
+// reject it. What the action does is the caller's. Main thread only.
+class DestructiveConfirmation : public WorkbenchSheet
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DestructiveConfirmation)
+
+public:
+    // Over `window`, modal to it; without a window, a window of its own.
+    DestructiveConfirmation(QWidget *window, const QString &question, const QString &confirmTitle);
+    ~DestructiveConfirmation() override;
+
+    [[nodiscard]] const QString &question() const { return m_question; }
+    [[nodiscard]] WorkbenchButton *confirmButton() const { return m_confirm; }
+    [[nodiscard]] WorkbenchButton *cancelButton() const { return m_cancel; }
+
+private:
+    QString m_question;
+    WorkbenchButton *m_confirm;
+    WorkbenchButton *m_cancel;
+};
+
+// Shows a DestructiveConfirmation modal to the whole application, so that it also shows
+// while the main window is hidden, and activates the application with it. `host`, when
+// given, lends its window's appearance and places the alert over it. `answer` is called
+// once, on the main thread, with true exactly when the destructive button was chosen;
+// closing the alert in any other way answers false. The alert deletes itself once answered.
+DestructiveConfirmation *confirmDestructiveAction(const QString &message, const QString &confirmTitle,
+                                                  std::function<void(bool)> answer, QWidget *host = nullptr);

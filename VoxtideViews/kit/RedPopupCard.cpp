@@ -1,12 +1,14 @@
 #include "kit/RedPopupCard.h"
 
 #include "kit/PlainTextLabel.h"
+#include "kit/RedPopupSheet.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -64,6 +66,37 @@ PlainTextLabel *cardText(const QString &text, TextStyle style, QFont::Weight wei
     return label;
 }
 
+// `text` with a break opportunity (a zero-width space) between the characters of each
+// word too wide for `width` in `font`, so that a long unbroken word from the server wraps
+// inside the card instead of running past its edge. Other words are left alone.
+QString breakableWords(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QString out;
+    out.reserve(text.size());
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        const QStringView word = QStringView(text).mid(start, end - start);
+        if (metrics.horizontalAdvance(word.toString()) <= width) {
+            out += word;
+        } else {
+            for (qsizetype n = 0; n < word.size(); ++n) {
+                out += word.at(n);
+                // Not inside a surrogate pair.
+                if (n + 1 < word.size() && !word.at(n).isHighSurrogate())
+                    out += QChar(0x200B);
+            }
+        }
+        while (end < text.size() && text.at(end).isSpace())
+            out += text.at(end++);
+        start = end;
+    }
+    return out;
+}
+
 } // namespace
 
 RedPopupCard::RedPopupCard(const QString &title, const QString &reason, const QString &explanation,
@@ -92,7 +125,10 @@ RedPopupCard::RedPopupCard(const QString &title, const QString &reason, const QS
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(bodyPadding, bodyPadding, bodyPadding, bodyPadding);
     m_body->setSpacing(bodySpacing);
+    m_reasonText = reason;
     m_reason = cardText(reason, TextStyle::title3, QFont::DemiBold, body);
+    m_reason->setText(breakableWords(reason, m_reason->font(), RedPopupSheet::width - 2 * bodyPadding));
+    m_reason->setAccessibleName(reason);
     if (selectableReason)
         m_reason->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_explanation = cardText(explanation, TextStyle::callout, QFont::Normal, body);
@@ -144,7 +180,7 @@ QString RedPopupCard::title() const
 
 QString RedPopupCard::reason() const
 {
-    return m_reason->text();
+    return m_reasonText;
 }
 
 QString RedPopupCard::explanation() const

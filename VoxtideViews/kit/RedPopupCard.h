@@ -74,4 +74,6 @@ private:
     PlainTextLabel *m_reason = nullptr;
     PlainTextLabel *m_explanation = nullptr;
     QVBoxLayout *m_body = nullptr;
+    // As given: the label may hold break opportunities in it besides.
+    QString m_reasonText;
 };

@@ -11,9 +11,11 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -68,8 +70,10 @@ private:
 class BannerMessageText final : public QWidget
 {
 public:
-    explicit BannerMessageText(QWidget *parent)
+    // `resized` runs after each change of width, when the shown text may have changed.
+    BannerMessageText(std::function<void()> resized, QWidget *parent)
         : QWidget(parent)
+        , m_resized(std::move(resized))
     {
         setFont(bannerFont());
         QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -100,13 +104,28 @@ public:
 
     [[nodiscard]] QSize minimumSizeHint() const override { return {0, fontMetrics().height()}; }
 
+    // The text as drawn at the present width, or at the widest before the first layout:
+    // whole, or cut where its last line ends in an ellipsis.
+    [[nodiscard]] QString shownText() const
+    {
+        const int width = this->width() > 0 ? this->width() : WorkbenchBanner::maximumBannerWidth;
+        const QStringList shown = lines(width);
+        if (shown.size() < maximumLines || m_lastLineStart < 0)
+            return m_text;
+        return m_text.left(m_lastLineStart) + shown.back();
+    }
+
     // The lines as drawn at `width`.
     [[nodiscard]] QStringList lines(int width) const
     {
+        m_lastLineStart = -1;
         QStringList out;
         if (m_text.isEmpty() || width <= 0)
             return {QString()};
-        QTextLayout layout(m_text, font());
+        // Three lines never hold more than this, however narrow the characters: the rest of
+        // a very long message is not laid out at all.
+        constexpr qsizetype mostShown = 4096;
+        QTextLayout layout(m_text.left(mostShown), font());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout.setTextOption(option);
@@ -115,7 +134,8 @@ public:
             line.setLineWidth(width);
             if (out.size() == maximumLines - 1) {
                 // The last line takes what is left, cut to fit.
-                const QString rest = m_text.mid(line.textStart()).simplified();
+                m_lastLineStart = line.textStart();
+                const QString rest = m_text.mid(line.textStart(), mostShown).simplified();
                 QString last = fontMetrics().elidedText(rest, Qt::ElideRight, width);
                 if (last != rest && last.size() >= 2 && last.at(last.size() - 2).isSpace())
                     last.remove(last.size() - 2, 1); // "goes …" reads "goes…"
@@ -129,6 +149,13 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        if (m_resized)
+            m_resized();
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -144,12 +171,15 @@ protected:
 
 private:
     QString m_text;
+    std::function<void()> m_resized;
+    // Where the last line drawn begins when the text was cut there; -1 otherwise.
+    mutable qsizetype m_lastLineStart = -1;
 };
 
 WorkbenchBanner::WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *parent)
     : QWidget(parent)
     , m_symbol(new LineSymbol(this))
-    , m_message(new BannerMessageText(this))
+    , m_message(new BannerMessageText([this] { refreshAccessibleNames(); }, this))
 {
     m_content.kind = kind;
     setMaximumWidth(maximumBannerWidth);
@@ -203,7 +233,6 @@ void WorkbenchBanner::refresh()
     m_symbol->setColor(isError ? std::optional(WorkbenchStyle::warning()) : std::nullopt);
     m_message->setText(m_content.message);
     m_message->setToolTip(m_content.toolTip());
-    m_message->setAccessibleName(m_content.message);
 
     m_settingsButton->setText(m_content.settingsButtonTitle());
     m_settingsButton->setAccessibleName(m_content.settingsButtonTitle());
@@ -212,9 +241,22 @@ void WorkbenchBanner::refresh()
     m_dismissButton->setToolTip(m_content.dismissToolTip());
     m_dismissButton->setAccessibleName(m_content.dismissAccessibilityLabel());
 
-    setAccessibleName(m_content.accessibilityLabel());
+    refreshAccessibleNames();
     updateGeometry();
     update();
+}
+
+void WorkbenchBanner::refreshAccessibleNames()
+{
+    // A screen reader hears what the banner shows: a message cut to three lines is cut
+    // there too, rather than read out to its end, however long.
+    WorkbenchBannerContent shown = m_content;
+    shown.message = m_message->shownText();
+    // Set only when changed: each setting announces the name again.
+    if (m_message->accessibleName() != shown.message)
+        m_message->setAccessibleName(shown.message);
+    if (accessibleName() != shown.accessibilityLabel())
+        setAccessibleName(shown.accessibilityLabel());
 }
 
 void WorkbenchBanner::setPresence(qreal presence)

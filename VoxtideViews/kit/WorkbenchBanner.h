@@ -50,6 +50,7 @@ protected:
 
 private:
     void refresh();
+    void refreshAccessibleNames();
 
     WorkbenchBannerContent m_content;
     LineSymbol *m_symbol = nullptr;

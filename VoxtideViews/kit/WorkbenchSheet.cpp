@@ -7,7 +7,12 @@
 #include <QVBoxLayout>
 
 WorkbenchSheet::WorkbenchSheet(QWidget &window, const Layout &layout)
-    : QDialog(&window)
+    : WorkbenchSheet(&window, layout)
+{
+}
+
+WorkbenchSheet::WorkbenchSheet(QWidget *window, const Layout &layout)
+    : QDialog(window)
     , m_column(new QVBoxLayout(this))
     , m_alignment(layout.alignment)
 {

@@ -32,6 +32,8 @@ public:
     };
 
     WorkbenchSheet(QWidget &window, const Layout &layout);
+    // Without a window, the sheet is a window of its own.
+    WorkbenchSheet(QWidget *window, const Layout &layout);
     ~WorkbenchSheet() override;
 
     // Appends `content` to the column; the sheet takes it.

@@ -6,9 +6,12 @@ class SettingsFormText;
 class SettingsSwitch;
 
 // A labelled row of a settings form: the label at the left edge and the control at the
-// right edge, both centred vertically, 12 apart at the least (the row's spacing on either
+// right edge, both centred vertically, 36 apart at the least (the row's spacing on either
 // side of a flexible space of at least 12). A long label wraps rather than pushing the
-// control out. The row takes the control; the control's accessible name is the label.
+// control out. In a narrow card (the 300-wide language popover) a label that would fit on
+// one line but for the flexible space keeps its line, the space giving way down to 4, so
+// "Subject glossary" stays whole beside "Biology & Chemistry". The row takes the control;
+// the control's accessible name is the label.
 //
 // Main thread only.
 class SettingsRow final : public QWidget
@@ -23,7 +26,22 @@ public:
     [[nodiscard]] SettingsFormText &label() const { return *m_label; }
     [[nodiscard]] QWidget &control() const { return *m_control; }
 
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
+    // The label's width in a row `width` wide.
+    [[nodiscard]] int labelWidth(int width) const;
+    [[nodiscard]] int labelOneLineWidth() const;
+    [[nodiscard]] int labelHeight(int width) const;
+    void place();
+
     SettingsFormText *m_label;
     QWidget *m_control;
 };

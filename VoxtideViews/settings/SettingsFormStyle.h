@@ -27,6 +27,9 @@ struct SettingsFormStyle final
     // A labelled row and a toggle row: label, a flexible space of at least this, control.
     static constexpr int rowSpacing = 12;
     static constexpr int rowMinimumFlexibleSpace = 12;
+    // Where a narrow card leaves less, the room that still keeps a label on one line
+    // beside its control: the spacing and the space give way down to this.
+    static constexpr int rowTightestSpacing = 4;
 
     // Behind the form, and the card's surface: black in the dark appearance, white in the
     // light one, so that only the outline sets a card apart.

@@ -2,8 +2,9 @@
 
 #include "kit/ViewEnvironment.h"
 #include "shell/MenuCommandRenderer.h"
+#include "shell/TextEditingCommands.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,7 +17,9 @@ MacCommandsMenuBar::MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment env
     , m_renderer(new MenuCommandRenderer(Qt::ApplicationShortcut, this))
 {
     refresh();
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &MacCommandsMenuBar::scheduleRefresh);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MacCommandsMenuBar::scheduleRefresh);
+    // The text-editing entries follow the field that has the keyboard.
+    connect(qApp, &QApplication::focusChanged, this, &MacCommandsMenuBar::scheduleRefresh);
 }
 
 MacCommandsMenuBar::~MacCommandsMenuBar() = default;
@@ -36,7 +39,9 @@ void MacCommandsMenuBar::refresh()
 {
     if (!m_bar)
         return;
-    m_renderer->render(*m_bar, MacCommands::menus(m_environment));
+    QList<MenuCommandMenu> menus = MacCommands::menus(m_environment);
+    TextEditingCommands::prependToEditMenu(menus, QApplication::focusWidget());
+    m_renderer->render(*m_bar, menus);
     // A menu about to open shows the state of this moment.
     for (QAction *action : m_bar->actions()) {
         QMenu *menu = action->menu();

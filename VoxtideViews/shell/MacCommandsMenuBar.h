@@ -9,8 +9,9 @@ class MenuCommandRenderer;
 class QAction;
 class QMenuBar;
 
-// The application's menu commands drawn into a window's menu bar. The entries follow the
-// focused window's command actions: the menus are drawn again after a change of focus,
+// The application's menu commands drawn into a window's menu bar, the Edit menu opening
+// with the standard text-editing entries for the focused text field. The entries follow the
+// focused window's command actions and the focused field: the menus are drawn again after a change of focus,
 // before a menu opens, and whenever the application says that the actions may have changed
 // (a main window's commandActionsChanged). Their keys work in every window of the app.
 //

@@ -3,6 +3,7 @@
 #include "audio/AudioSourceMenu.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/WindowCompositing.h"
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
 #include "settings/TranslationSettingsForm.h"
@@ -45,7 +46,10 @@ public:
         , m_onClosed(std::move(onClosed))
     {
         setObjectName(QStringLiteral("languagePopover"));
-        setAttribute(Qt::WA_TranslucentBackground);
+        // The arrow and the rounded corners need a compositor to show the window behind
+        // them; without one the card fills its window, square.
+        m_rounded = WindowCompositing::isActive();
+        setAttribute(Qt::WA_TranslucentBackground, m_rounded);
         // A click on the languages button closes the popover and ends there, rather than
         // reaching the button and opening it again.
         setAttribute(Qt::WA_NoMouseReplay);
@@ -88,6 +92,12 @@ protected:
     {
         const ViewEnvironment &environment = ViewEnvironment::of(this);
         QPainter painter(this);
+        if (!m_rounded) {
+            painter.fillRect(rect(), environment.color(WorkbenchStyle::paperShade()));
+            painter.setPen(environment.color(WorkbenchStyle::borderShade()));
+            painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            return;
+        }
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF card = QRectF(rect()).adjusted(0.5, arrowHeight + 0.5, -0.5, -0.5);
         QPainterPath path;
@@ -122,6 +132,7 @@ protected:
 
 private:
     std::function<void()> m_onClosed;
+    bool m_rounded = true;
     int m_arrowX = MainWindowPrimaryItems::popoverWidth / 2;
 };
 

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "kit/WorkbenchSheet.h"
+#include "kit/DestructiveConfirmation.h"
 
-class WorkbenchButton;
-
-// "Stop the recording?" over the main window: "Stop Recording", in the destructive style,
-// then "Cancel". Stop accepts the dialog; Cancel, Escape and the close button reject it.
+// "Stop the recording?" over a window: "Stop Recording", in the destructive style, then
+// "Cancel". Stop accepts the dialog; Cancel, Escape and the close button reject it.
 // What stopping does is the window's. Main thread only.
-class StopRecordingConfirmation final : public WorkbenchSheet
+class StopRecordingConfirmation final : public DestructiveConfirmation
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StopRecordingConfirmation)
@@ -16,12 +14,7 @@ public:
     explicit StopRecordingConfirmation(QWidget &window);
     ~StopRecordingConfirmation() override;
 
-    [[nodiscard]] WorkbenchButton *stopButton() const { return m_stop; }
-    [[nodiscard]] WorkbenchButton *cancelButton() const { return m_cancel; }
+    [[nodiscard]] WorkbenchButton *stopButton() const { return confirmButton(); }
 
     [[nodiscard]] static QString title();
-
-private:
-    WorkbenchButton *m_stop;
-    WorkbenchButton *m_cancel;
 };

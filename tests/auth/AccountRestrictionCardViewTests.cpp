@@ -93,6 +93,54 @@ TEST(AccountRestrictionCardView, AReasonWithMarkupIsShownLiterally)
     }
 }
 
+// A reason longer than a server message may be (300 characters) gives way to the kind's
+// standard reason, so the card stays as tall as a screen holds, with OK in reach; one at
+// the limit is shown whole.
+TEST(AccountRestrictionCardView, AnOverlongReasonKeepsTheCardAndItsOKOnScreen)
+{
+    const QString atLimit = QStringLiteral("Unpaid invoice ").repeated(20).left(300);
+    struct Case
+    {
+        const char *name;
+        QString reason;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"100 kB of words", QStringLiteral("Unpaid invoice ").repeated(100000 / 15),
+         AccountRestriction::standardReason(AccountRestriction::Kind::suspended)},
+        {"100 kB without a break", QString(100000, u'x'),
+         AccountRestriction::standardReason(AccountRestriction::Kind::suspended)},
+        {"301 characters", atLimit + u'!', AccountRestriction::standardReason(AccountRestriction::Kind::suspended)},
+        {"300 characters", atLimit, atLimit.trimmed()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CardStage scene(new AccountRestrictionCard(AccountRestriction::make(AccountRestriction::Kind::suspended, c.reason)));
+        const QImage image = scene.stage->shoot(QStringLiteral("account-restriction-long-reason"), Appearance::light);
+        EXPECT_EQ(scene.card->card()->reasonLabel()->text(), c.shown);
+        EXPECT_LE(scene.stage->window().height(), 700) << "as tall as a laptop's screen holds";
+        EXPECT_TRUE(isUsable(scene.card->okButton()));
+        const QRect ok(scene.card->okButton()->mapTo(&scene.stage->window(), QPoint()),
+                       scene.card->okButton()->size());
+        EXPECT_TRUE(scene.stage->window().rect().contains(ok));
+        EXPECT_FALSE(image.isNull());
+    }
+
+    // A word as long as a server message may be wraps inside the card rather than running
+    // past its edge; assistive technology still reads the word.
+    const QString word(300, u'x');
+    CardStage scene(new AccountRestrictionCard(AccountRestriction::make(AccountRestriction::Kind::banned, word)));
+    (void)scene.stage->shoot(QStringLiteral("account-restriction-long-word"), Appearance::dark);
+    const PlainTextLabel &reason = *scene.card->card()->reasonLabel();
+    EXPECT_EQ(scene.card->card()->reason(), word);
+    EXPECT_EQ(reason.accessibleName(), word);
+    EXPECT_EQ(QString(reason.text()).remove(QChar(0x200B)), word);
+    EXPECT_LE(reason.geometry().right(), RedPopupSheet::width - RedPopupCard::bodyPadding);
+    EXPECT_GE(reason.height(), reason.heightForWidth(reason.width()));
+    EXPECT_GE(reason.height(), 3 * QFontMetrics(reason.font()).height()) << "wrapped onto several lines";
+    EXPECT_TRUE(isUsable(scene.card->okButton()));
+}
+
 TEST(AccountRestrictionCardView, OKAndReturnAskForTheAcknowledgement)
 {
     AccountRestrictionCard card(AccountRestriction::make(AccountRestriction::Kind::suspended));

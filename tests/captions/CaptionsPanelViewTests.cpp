@@ -16,6 +16,7 @@
 
 #include <QLabel>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <cmath>
 
@@ -95,21 +96,21 @@ protected:
     [[nodiscard]] CaptionsPanelBar &bar() const { return *card().bar(); }
 
     // The panel as a person sees it, written as `<name>-light.png` or `<name>-dark.png`,
-    // with the window-modal dialog over it when one is up.
+    // with a dialog that is up where it stands on the screen beside or over the panel.
     QImage shootPanel(const QString &name, Appearance appearance, QWidget *dialog = nullptr)
     {
         desktop.setAppearance(appearance);
         EXPECT_TRUE(waitForAnimations(*panel)) << "the panel drawn in its new appearance";
-        QSize size = panel->size();
+        QRect area = panel->geometry();
         if (dialog)
-            size = size.expandedTo(dialog->size() + QSize(40, 40));
-        QImage image((QSizeF(size) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+            area = area.united(dialog->geometry()).adjusted(-20, -20, 20, 20);
+        QImage image((QSizeF(area.size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ScreenshotStage::scale);
         image.fill(QColor(128, 128, 128)); // the desktop behind the rounded corners
         QPainter painter(&image);
-        panel->render(&painter, QPoint((size.width() - panel->width()) / 2, (size.height() - panel->height()) / 2));
+        panel->render(&painter, panel->geometry().topLeft() - area.topLeft());
         if (dialog)
-            dialog->render(&painter, QPoint((size.width() - dialog->width()) / 2, (size.height() - dialog->height()) / 2));
+            dialog->render(&painter, dialog->geometry().topLeft() - area.topLeft());
         painter.end();
         QDir().mkpath(ScreenshotStage::directory());
         image.save(QDir(ScreenshotStage::directory())
@@ -210,6 +211,40 @@ TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePag
     EXPECT_EQ(card().stage()->rowCount(), 4);
     EXPECT_EQ(page->stage()->rowCount(), 4);
     EXPECT_EQ(panel->shownState().pairs.size(), 4u);
+}
+
+TEST_F(CaptionsPanelTest, ItsTightColumnKeepsTheNewestCaptionsInViewWithoutAScrollBar)
+{
+    setPhase(LiveSessionPhase::capturing);
+    setTranscript(lecture(3));
+    ASSERT_EQ(panel->size(), QSize(520, 180));
+    const CaptionStageView &stage = *card().stage();
+    ASSERT_EQ(stage.rowCount(), 3);
+    ASSERT_TRUE(waitUntil([&] { return stage.isFollowingLatest() && !stage.isScrollAnimating(); }));
+
+    // Padded 16 at the sides and 8 at the top, the rows 8 apart without padding of their own,
+    // and an 8-high anchor under the last row.
+    EXPECT_EQ(stage.rowContentRect(0).top(), 8);
+    EXPECT_EQ(stage.rowContentRect(0).left(), 16);
+    EXPECT_EQ(stage.rowContentRect(0).right(), stage.width() - 1 - 16);
+    for (qsizetype row = 1; row < stage.rowCount(); ++row)
+        EXPECT_EQ(stage.rowContentRect(row).top(), stage.rowContentRect(row - 1).bottom() + 1 + 8) << row;
+
+    // No scroll bar takes width or draws over the captions.
+    for (const QScrollBar *bar : stage.findChildren<QScrollBar *>())
+        EXPECT_FALSE(bar->isVisible());
+
+    // Following the newest caption, the list ends 16 below it (its spacing and the anchor),
+    // and most of the caption before it is in view too.
+    const QRect newest = stage.rowContentRect(2).translated(0, -stage.scrollOffset());
+    EXPECT_EQ(newest.bottom() + 1 + 16, stage.height());
+    const QRect previous = stage.rowContentRect(1).translated(0, -stage.scrollOffset());
+    EXPECT_GT(previous.bottom() + 1, previous.height() / 2) << "more than half of the caption before the newest";
+
+    // The main window's stage keeps its own room.
+    auto *page = qobject_cast<LivePage *>(window->livePage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->stage()->rowContentRect(0).top(), 32);
 }
 
 TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndASignedInStartGoesToTheService)
@@ -416,12 +451,37 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         (void)shootPanel(s("captions-panel-error"), appearance, panel->errorAlert());
+        // A window of its own beside the card, leaving the card's controls in sight.
+        EXPECT_TRUE(panel->errorAlert()->isWindow());
+        EXPECT_FALSE(panel->errorAlert()->geometry().intersects(panel->geometry()))
+            << "alert " << panel->errorAlert()->geometry().y() << " panel " << panel->geometry().y();
         EXPECT_TRUE(card().idleStartButton()->isVisible());
         EXPECT_FALSE(card().idleStartButton()->isEnabled()) << "an alert is up";
     }
     panel->errorAlert()->okButton()->click();
     window->show();
     settle();
+}
+
+TEST(CaptionsPanelErrorAlertPlacement, StandsBelowOrAboveTheWindowAndOnTheScreen)
+{
+    const QRect screen(0, 0, 1600, 1000);
+    const QSize alert(320, 140);
+    struct Case
+    {
+        const char *where;
+        QRect panel;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"room below", QRect(400, 100, 520, 180), QPoint(500, 288)},
+        {"at the bottom of the screen", QRect(400, 800, 520, 180), QPoint(500, 652)},
+        {"at the left edge", QRect(-200, 100, 520, 180), QPoint(0, 288)},
+        {"at the right edge", QRect(1400, 100, 520, 180), QPoint(1280, 288)},
+        {"taller than the room on both sides", QRect(400, 100, 520, 860), QPoint(500, 460)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CaptionsPanelErrorAlert::position(c.panel, alert, screen), c.expected) << c.where;
 }
 
 TEST_F(CaptionsPanelTest, OpenedFromTheMainWindowItGivesTheKeyboardBackWithinTwoSeconds)

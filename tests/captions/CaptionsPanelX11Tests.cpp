@@ -3,10 +3,13 @@
 // where the window test proper runs; without Xvfb it is skipped.
 #include "audio/PrivateXServer.h"
 #include "captions/CaptionsPanel.h"
+#include "captions/CaptionsPanelContent.h"
+#include "kit/WindowCompositing.h"
 #include "workbench/MainWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QWindow>
 
 #include <xcb/xcb.h>
@@ -80,6 +83,21 @@ public:
         return reply ? QSize(reply->width, reply->height) : QSize();
     }
 
+    // Makes a window of this connection the owner of `selection`, as a compositor does.
+    [[nodiscard]] bool ownSelection(const char *selection) const
+    {
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data;
+        const xcb_window_t owner = xcb_generate_id(m_connection);
+        xcb_create_window(m_connection, XCB_COPY_FROM_PARENT, owner, screen->root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(m_connection, owner, atom(selection), XCB_CURRENT_TIME);
+        const std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&free)> reply(
+            xcb_get_selection_owner_reply(m_connection, xcb_get_selection_owner(m_connection, atom(selection)),
+                                          nullptr),
+            &free);
+        return reply && reply->owner == owner;
+    }
+
 private:
     xcb_connection_t *m_connection;
 };
@@ -90,14 +108,14 @@ protected:
     void SetUp() override
     {
         if (!qEnvironmentVariableIsSet(childVariable))
-            GTEST_SKIP() << "runs on the private X server of CaptionsPanelX11.KeepsTheWindowAboveTheMainWindow";
+            GTEST_SKIP() << "runs on the private X server of CaptionsPanelX11.KeepsTheWindowAboveTheMainWindowAndSquaresItWithoutACompositor";
         WindowTest::SetUp();
     }
 };
 
 } // namespace
 
-TEST(CaptionsPanelX11, KeepsTheWindowAboveTheMainWindow)
+TEST(CaptionsPanelX11, KeepsTheWindowAboveTheMainWindowAndSquaresItWithoutACompositor)
 {
     if (qEnvironmentVariableIsSet(childVariable))
         GTEST_SKIP() << "the run on the private X server";
@@ -117,7 +135,7 @@ TEST(CaptionsPanelX11, KeepsTheWindowAboveTheMainWindow)
     ASSERT_TRUE(child.waitForFinished(100000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 2 tests")) << output.constData();
 }
 
 TEST_F(CaptionsPanelOnX11, IsAUtilityWindowKeptAboveOthersAt520By180)
@@ -150,4 +168,38 @@ TEST_F(CaptionsPanelOnX11, IsAUtilityWindowKeptAboveOthersAt520By180)
     settle();
     EXPECT_TRUE(x.atoms(xcb_window_t(panel.winId()), "_NET_WM_STATE").contains(x.atom("_NET_WM_STATE_ABOVE")));
     EXPECT_EQ(x.cardinal(xcb_window_t(panel.winId()), "_NET_WM_DESKTOP"), std::nullopt);
+}
+
+// A bare X server has no compositor: the clear corners of a rounded card would show black,
+// so the card fills its window, square, edge included. Once a compositor holds the
+// screen's selection, windows made after that are rounded again.
+TEST_F(CaptionsPanelOnX11, WithoutACompositorTheCardIsSquareAndOpaque)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), s("xcb"));
+    EXPECT_FALSE(WindowCompositing::isActive());
+
+    CaptionsPanel panel(*session, desktop);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel, 10000));
+    settle();
+    EXPECT_FALSE(panel.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_FALSE(panel.content().hasRoundedCorners());
+    // The screen itself, at the window's corners: the faint edge of the card, not black.
+    const QImage shot = panel.screen()->grabWindow(0, panel.x(), panel.y(), panel.width(), panel.height()).toImage();
+    ASSERT_EQ(shot.size(), panel.size());
+    for (const QPoint corner : {QPoint(0, 0), QPoint(panel.width() - 1, 0), QPoint(0, panel.height() - 1),
+                                QPoint(panel.width() - 1, panel.height() - 1)}) {
+        const int grey = qGray(shot.pixel(corner));
+        EXPECT_GT(grey, 30) << corner.x() << "," << corner.y();
+    }
+    panel.hide();
+
+    // A compositor takes the screen's selection.
+    XProperties x;
+    ASSERT_TRUE(x.isConnected());
+    ASSERT_TRUE(x.ownSelection("_NET_WM_CM_S0"));
+    EXPECT_TRUE(WindowCompositing::isActive());
+    CaptionsPanel composited(*session, desktop);
+    EXPECT_TRUE(composited.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(composited.content().hasRoundedCorners());
 }

@@ -6,6 +6,11 @@
 #include "kit/RecordingDot.h"
 #include "kit/RollingClockText.h"
 #include "kit/WorkbenchButton.h"
+#include "model/AcademicSubject.h"
+#include "settings/SettingsFormMenuPicker.h"
+#include "settings/SettingsFormRow.h"
+#include "settings/SettingsFormStyle.h"
+#include "settings/SettingsFormText.h"
 #include "settings/TranslationSettingsForm.h"
 #include "shell/MacRecordingClock.h"
 #include "shell/MainWindowPrimaryItems.h"
@@ -16,6 +21,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolTip>
 
 using namespace MainWindowTest;
 
@@ -442,6 +448,54 @@ TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileReco
     window->setLanguagePopoverPresented(false);
     settle();
     EXPECT_FALSE(popover->isVisible());
+}
+
+TEST_F(ToolbarView, TheLanguagePopoverHoldsEachLabelAndItsChoiceOnOneLine)
+{
+    // The longest subject beside the longest label of the narrow card.
+    model().capture().subject.set(AcademicSubject::biologyChemistry);
+    settle();
+    items().languagesButton()->click();
+    settle();
+    QWidget *popover = items().languagePopover();
+    ASSERT_TRUE(popover->isVisible());
+
+    for (const char *name : {"source-language-picker", "subject-glossary-picker", "target-language-picker"}) {
+        SCOPED_TRACE(name);
+        auto *picker = popover->findChild<SettingsMenuPicker *>(s(name));
+        ASSERT_NE(picker, nullptr);
+        auto *row = qobject_cast<SettingsRow *>(picker->parentWidget());
+        ASSERT_NE(row, nullptr);
+        const SettingsFormText &label = row->label();
+        const QFontMetrics metrics(label.font());
+        // The label on one line, whole; the choice whole at the card's edge; room between.
+        EXPECT_LT(label.height(), 2 * metrics.height()) << label.text().toStdString();
+        EXPECT_GE(label.width(), metrics.horizontalAdvance(label.text()));
+        EXPECT_GE(picker->width(), picker->sizeHint().width()) << picker->currentText().toStdString();
+        EXPECT_GE(picker->x(), label.geometry().right() + 1 + SettingsFormStyle::rowTightestSpacing);
+        EXPECT_EQ(picker->geometry().right(), row->width() - 1);
+        const QRect inPopover(picker->mapTo(popover, QPoint()), picker->size());
+        EXPECT_LE(inPopover.right(), popover->width() - MainWindowPrimaryItems::popoverPadding);
+    }
+    EXPECT_EQ(popover->findChild<SettingsMenuPicker *>(s("subject-glossary-picker"))->currentText(),
+              s("Biology & Chemistry"));
+}
+
+TEST_F(ToolbarView, TheLanguagesButtonExplainsItselfAlsoWhileARecordingLocksIt)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
+    setPhase(LiveSessionPhase::capturing);
+    WorkbenchButton *button = items().languagesButton();
+    ASSERT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), s("Languages and glossary"));
+
+    // The pointer comes to rest on the greyed button, as a person's would.
+    QTest::mouseMove(window.get(), button->mapTo(window.get(), button->rect().center() - QPoint(4, 0)));
+    QTest::mouseMove(window.get(), button->mapTo(window.get(), button->rect().center()));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << "no tooltip came up";
+    EXPECT_EQ(QToolTip::text(), s("Languages and glossary"));
+    QToolTip::hideText();
 }
 
 } // namespace

@@ -10,6 +10,9 @@
 #include "workbench/MainWindowTestSupport.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -102,6 +105,12 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
         {"Voxtide", "check-for-updates", "Check for Updates…", ""},
         {"Voxtide", "quit", "Quit Voxtide", "Ctrl+Q"},
         {"File", "new-note", "New Note", "Ctrl+N"},
+        {"Edit", "undo", "Undo", "Ctrl+Z"},
+        {"Edit", "redo", "Redo", nullptr}, // the desktop's binding
+        {"Edit", "cut", "Cut", "Ctrl+X"},
+        {"Edit", "copy", "Copy", "Ctrl+C"},
+        {"Edit", "paste", "Paste", "Ctrl+V"},
+        {"Edit", "select-all", "Select All", "Ctrl+A"},
         {"Edit", "find-in-captions", "Find in Captions", "Ctrl+F"},
         {"View", "toggle-inspector", "Toggle Inspector", "Ctrl+Alt+I"},
         {"View", "jump-to-latest-caption", "Jump to Latest Caption", "Ctrl+Down"},
@@ -122,7 +131,10 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
         SCOPED_TRACE(e.id);
         QAction &action = item(e.id);
         EXPECT_EQ(action.text(), s(e.title));
-        EXPECT_EQ(action.shortcut().toString(QKeySequence::NativeText), s(e.keys));
+        if (e.keys)
+            EXPECT_EQ(action.shortcut().toString(QKeySequence::NativeText), s(e.keys));
+        else
+            EXPECT_EQ(action.shortcut(), QKeySequence(QKeySequence::Redo));
         const auto *menu = qobject_cast<QMenu *>(action.parent());
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(menu->title(), s(e.menu));
@@ -137,6 +149,7 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
         return shape;
     };
     EXPECT_EQ(separatorsOf(0), s("x-x"));
+    EXPECT_EQ(separatorsOf(2), s("xx-xxxx-x"));
     EXPECT_EQ(separatorsOf(3), s("xx-xxx"));
     EXPECT_EQ(separatorsOf(5), s("x-x"));
 }
@@ -389,4 +402,75 @@ TEST_F(MenuCommands, JumpToLatestByItsKeyLeavesAFocusedTextFieldItsKey)
     // Chosen from the menu, the item makes the captions follow.
     item("jump-to-latest-caption").trigger();
     EXPECT_TRUE(window->sourceCaptionFollowing());
+}
+
+TEST_F(MenuCommands, TheEditMenusTextItemsActOnTheFocusedFieldWhenTheyCan)
+{
+    auto *page = new QWidget;
+    auto *line = new QLineEdit(page);
+    auto *password = new QLineEdit(s("secret"), page);
+    password->setEchoMode(QLineEdit::Password);
+    auto *notes = new QTextEdit(page);
+    auto *readOnly = new QPlainTextEdit(s("Read me"), page);
+    readOnly->setReadOnly(true);
+    window->setRoutePage(MacRoute::Kind::live, page);
+    settle();
+    window->activateWindow();
+    QGuiApplication::clipboard()->setText(s("pasted"));
+
+    const auto focus = [&](QWidget *field) {
+        field->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 5000));
+    };
+    const auto enabledEdits = [&] {
+        QStringList enabled;
+        for (const char *id : {"undo", "redo", "cut", "copy", "paste", "select-all"})
+            if (item(id).isEnabled())
+                enabled.append(s(id));
+        return enabled.join(u' ');
+    };
+
+    // Nothing to act on outside a text field.
+    window->setFocus();
+    settle();
+    EXPECT_EQ(enabledEdits(), QString());
+
+    // An empty field takes a paste; then the text can be undone, selected, copied and cut.
+    focus(line);
+    EXPECT_EQ(enabledEdits(), s("paste"));
+    item("paste").trigger();
+    EXPECT_EQ(line->text(), s("pasted"));
+    EXPECT_EQ(enabledEdits(), s("undo paste select-all"));
+    item("select-all").trigger();
+    EXPECT_EQ(line->selectedText(), s("pasted"));
+    EXPECT_EQ(enabledEdits(), s("undo cut copy paste select-all"));
+    QGuiApplication::clipboard()->clear();
+    item("cut").trigger();
+    EXPECT_EQ(line->text(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), s("pasted"));
+    item("undo").trigger();
+    EXPECT_EQ(line->text(), s("pasted"));
+    EXPECT_TRUE(item("redo").isEnabled());
+    item("redo").trigger();
+    EXPECT_EQ(line->text(), QString());
+
+    // A password lets nothing out, even selected.
+    focus(password);
+    password->selectAll();
+    EXPECT_EQ(enabledEdits(), s("paste select-all"));
+    item("copy").trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), s("pasted"));
+
+    // A rich text field, and a read-only one that can only be selected and copied.
+    focus(notes);
+    item("paste").trigger();
+    EXPECT_EQ(notes->toPlainText(), s("pasted"));
+    focus(readOnly);
+    EXPECT_EQ(enabledEdits(), s("select-all"));
+    item("select-all").trigger();
+    EXPECT_EQ(enabledEdits(), s("copy select-all"));
+    item("copy").trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), s("Read me"));
+    item("paste").trigger();
+    EXPECT_EQ(readOnly->toPlainText(), s("Read me")) << "a disabled item does nothing, also when triggered";
 }

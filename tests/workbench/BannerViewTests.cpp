@@ -130,6 +130,35 @@ TEST(BannerView, LongErrorsStopAtThreeLinesAndKeepTheirMarkup)
     EXPECT_TRUE(found);
 }
 
+// A screen reader hears the message as far as it is shown: a 100 kB error is cut to its
+// three lines there too, and read out whole once it is short enough to show whole.
+TEST(BannerView, AnOverlongErrorIsNamedAsFarAsItIsShown)
+{
+    const QString message = s("Upload failed: ") + s("the storage refused the part again ").repeated(3000);
+    ASSERT_GT(message.size(), 100000);
+    BannerStage page(new WorkbenchErrorBanner(message), {900, 150});
+    WorkbenchErrorBanner &banner = static_cast<WorkbenchErrorBanner &>(*page.banner);
+    page.stage.shoot(s("banner-error-overlong"), Appearance::light);
+
+    const QString name = banner.accessibleName();
+    ASSERT_TRUE(name.startsWith(s("Error: Upload failed: the storage refused"))) << name.left(80).toStdString();
+    EXPECT_TRUE(name.endsWith(QChar(0x2026))) << "cut where the third line ends";
+    EXPECT_LT(name.size(), 400);
+    // The text's own name is the same three lines, not the message.
+    bool textNamed = false;
+    for (const QWidget *child : banner.findChildren<QWidget *>())
+        textNamed = textNamed || child->accessibleName() == name.mid(7);
+    EXPECT_TRUE(textNamed);
+
+    // Narrower, three lines hold less, and the name follows.
+    page.stage.window().setFixedSize(520, 150);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return banner.accessibleName().size() < name.size(); }, 5000));
+    EXPECT_TRUE(banner.accessibleName().endsWith(QChar(0x2026)));
+
+    banner.setMessage(s("Upload failed."));
+    EXPECT_EQ(banner.accessibleName(), s("Error: Upload failed."));
+}
+
 TEST(BannerView, NarrowPagesWrapTheMessageAndGrowTheCard)
 {
     BannerStage page(new LibraryNoticeBanner(s("Week 3 was moved to Recently Deleted together with its notes and recordings.")),
