@@ -423,6 +423,8 @@ TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
 
 TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 {
+    // The captions stand still, as they do after their fade-in: the shots show them as read.
+    desktop.setReduceMotion(true);
     setPhase(LiveSessionPhase::capturing);
     model().session().elapsedMs.set(75 * 60 * 1000 + 4000);
     setTranscript(lecture(3));
