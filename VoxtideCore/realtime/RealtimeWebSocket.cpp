@@ -12,6 +12,7 @@ namespace {
 using WebSocketProtocol::Opcode;
 
 constexpr quint16 protocolErrorCode = 1002;
+constexpr quint16 invalidDataCode = 1007;
 constexpr quint16 messageTooBigCode = 1009;
 constexpr quint16 normalClosureCode = 1000;
 constexpr int defaultUpgradeTimeoutMs = 60'000;
@@ -208,6 +209,10 @@ void RealtimeWebSocket::readFrames(QByteArrayView bytes)
         case Result::messageTooBig:
             failConnection(messageTooBigCode,
                            QStringLiteral("The translation service sent a message that is too large."));
+            return;
+        case Result::invalidText:
+            failConnection(invalidDataCode,
+                           QStringLiteral("The translation service sent text that is not valid UTF-8."));
             return;
         case Result::incoming:
             break;

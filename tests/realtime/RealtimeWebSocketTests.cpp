@@ -381,6 +381,10 @@ TEST_F(UpgradingServer, WhatTheServerMustNotSendFailsTheConnectionWithACloseTheS
         const char16_t *description;
     };
     const Case cases[] = {
+        {"text that is not UTF-8", serverFrame(0x81, "{\"text\":\"\xff\"}"), 1007,
+         u"The translation service sent text that is not valid UTF-8."},
+        {"a character broken between fragments", serverFrame(0x01, "{\"text\":\"\xce") + serverFrame(0x80, "A\"}"),
+         1007, u"The translation service sent text that is not valid UTF-8."},
         {"a reserved bit", serverFrame(0xC1, "{}"), 1002,
          u"The translation service sent a message this app cannot read."},
     };
