@@ -11,7 +11,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
-#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -19,41 +18,14 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
 
 namespace {
-
-// FFmpeg's own messages go to the audio log, warnings and worse only: its informational
-// lines (the encoder's statistics at close) are noise in a desktop app's log.
-void logFromFFmpeg(void *context, int level, const char *format, va_list arguments)
-{
-    if (level > AV_LOG_WARNING)
-        return;
-    char line[1024];
-    int printPrefix = 1;
-    av_log_format_line2(context, level, format, arguments, line, sizeof line, &printPrefix);
-    const QByteArray text = QByteArray(line).trimmed();
-    if (text.isEmpty())
-        return;
-    if (level <= AV_LOG_ERROR)
-        qCCritical(audioLog, "%s", text.constData());
-    else
-        qCWarning(audioLog, "%s", text.constData());
-}
-
-void routeFFmpegLog()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { av_log_set_callback(logFromFFmpeg); });
-}
 
 constexpr int ioBufferSize = 64 * 1024;
 
@@ -155,7 +127,7 @@ M4AEncoder::~M4AEncoder()
 
 void M4AEncoder::setUp()
 {
-    routeFFmpegLog();
+    routeFFmpegLogToAudioLog();
     makeFolders(QFileInfo(m_path).path());
     const QByteArray nativePath = QFile::encodeName(m_path);
     if (::unlink(nativePath.constData()) != 0 && errno != ENOENT)

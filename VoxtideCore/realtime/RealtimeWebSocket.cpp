@@ -12,6 +12,7 @@ namespace {
 using WebSocketProtocol::Opcode;
 
 constexpr quint16 protocolErrorCode = 1002;
+constexpr quint16 invalidDataCode = 1007;
 constexpr quint16 messageTooBigCode = 1009;
 constexpr quint16 normalClosureCode = 1000;
 constexpr int defaultUpgradeTimeoutMs = 60'000;
@@ -202,12 +203,16 @@ void RealtimeWebSocket::readFrames(QByteArrayView bytes)
         case Result::needMore:
             return;
         case Result::protocolError:
-            writeControl(Opcode::close, WebSocketProtocol::closePayload(protocolErrorCode));
-            finish(failure(QStringLiteral("The translation service sent a message this app cannot read.")));
+            failConnection(protocolErrorCode,
+                           QStringLiteral("The translation service sent a message this app cannot read."));
             return;
         case Result::messageTooBig:
-            writeControl(Opcode::close, WebSocketProtocol::closePayload(messageTooBigCode));
-            finish(failure(QStringLiteral("The translation service sent a message that is too large.")));
+            failConnection(messageTooBigCode,
+                           QStringLiteral("The translation service sent a message that is too large."));
+            return;
+        case Result::invalidText:
+            failConnection(invalidDataCode,
+                           QStringLiteral("The translation service sent text that is not valid UTF-8."));
             return;
         case Result::incoming:
             break;
@@ -228,10 +233,10 @@ void RealtimeWebSocket::readFrames(QByteArrayView bytes)
             finishPings(incoming.payload);
             break;
         case Kind::close:
-            if (m_stage == Stage::closing) {
-                finish(m_pendingFailure.value_or(cancelled()));
+            // The server answered our close: the disconnect already asked for ends the
+            // connection once our frames have left.
+            if (m_stage == Stage::closing)
                 return;
-            }
             m_pendingFailure = failure(incoming.closeCode
                                            ? QStringLiteral("The translation service closed the connection (code %1).")
                                                  .arg(*incoming.closeCode)
@@ -334,7 +339,8 @@ void RealtimeWebSocket::write(const Outgoing &outgoing)
 
 void RealtimeWebSocket::writeControl(Opcode opcode, const QByteArray &payload)
 {
-    if (!m_tcp)
+    // Nothing may follow our close frame.
+    if (!m_tcp || m_closeFrameSent)
         return;
     const QByteArray frame = WebSocketProtocol::clientFrame(opcode, payload, maskKey());
     m_tcp->write(frame);
@@ -357,6 +363,15 @@ void RealtimeWebSocket::finishPings(const QByteArray &pongPayload)
         if (!self || m_stage == Stage::finished || id == answered)
             return;
     }
+}
+
+void RealtimeWebSocket::failConnection(quint16 closeCode, QString description)
+{
+    // Once our close frame is out nothing more is said, whatever else the server sends.
+    if (m_closeFrameSent)
+        return;
+    m_pendingFailure = failure(std::move(description));
+    startClosing(closeCode);
 }
 
 void RealtimeWebSocket::startClosing(quint16 closeCode)

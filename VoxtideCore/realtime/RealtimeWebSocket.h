@@ -66,7 +66,12 @@ private:
     void write(const Outgoing &outgoing);
     void writeControl(WebSocketProtocol::Opcode opcode, const QByteArray &payload);
     void finishPings(const QByteArray &pongPayload);
+    // Sends our close frame with `closeCode` and lets the socket write it before the
+    // connection ends (within closeGraceMs), so that the server learns why.
     void startClosing(quint16 closeCode);
+    // Ends the connection over something the server sent: closes with `closeCode`, then
+    // reports `description`. Messages the server sends meanwhile are dropped.
+    void failConnection(quint16 closeCode, QString description);
     // Ends the connection: every unfinished send and ping fails, then `failure` is
     // reported. Always from the event loop, never from inside a call.
     void finish(RealtimeSocketFailure failure);

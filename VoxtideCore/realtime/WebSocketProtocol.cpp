@@ -2,8 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
+#include <QVarLengthArray>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace WebSocketProtocol {
@@ -217,6 +219,34 @@ QByteArray closePayload(quint16 code)
     return payload;
 }
 
+Utf8Check::Utf8Check()
+    : QStringDecoder(QStringDecoder::Utf8)
+{
+}
+
+bool Utf8Check::add(QByteArrayView bytes)
+{
+    // Decoded a slice at a time into a buffer on the stack: only the verdict is kept.
+    constexpr qsizetype slice = 4096;
+    QVarLengthArray<QChar, slice + 8> decoded;
+    for (qsizetype at = 0; at < bytes.size() && !hasError(); at += slice) {
+        const QByteArrayView piece = bytes.sliced(at, std::min(slice, bytes.size() - at));
+        decoded.resize(requiredSpace(piece.size()));
+        appendToBuffer(decoded.data(), piece);
+    }
+    return !hasError();
+}
+
+bool Utf8Check::isComplete() const
+{
+    return !hasError() && state.remainingChars == 0;
+}
+
+void Utf8Check::reset()
+{
+    resetState();
+}
+
 FrameReader::FrameReader(qsizetype maximumMessageBytes)
     : m_maximumMessageBytes(maximumMessageBytes)
 {
@@ -300,6 +330,9 @@ FrameReader::Result FrameReader::next(Incoming &out)
                     return fail(Result::protocolError);
                 out.kind = Incoming::Kind::close;
                 if (payload.size() >= 2) {
+                    Utf8Check reason;
+                    if (!reason.add(payload.sliced(2)) || !reason.isComplete())
+                        return fail(Result::invalidText);
                     out.closeCode = qFromBigEndian<quint16>(payload.data());
                     out.payload = payload.sliced(2).toByteArray();
                 }
@@ -314,6 +347,12 @@ FrameReader::Result FrameReader::next(Incoming &out)
             if (m_messageOpcode)
                 return fail(Result::protocolError);
             m_messageOpcode = Opcode(opcode);
+            m_text.reset();
+        }
+        if (*m_messageOpcode == Opcode::text) {
+            // Each fragment as it comes: a message that cannot be text fails before its end.
+            if (!m_text.add(payload) || (fin && !m_text.isComplete()))
+                return fail(Result::invalidText);
         }
         m_message.append(payload);
         if (!fin)

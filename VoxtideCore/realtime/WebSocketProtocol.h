@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <optional>
@@ -89,10 +90,25 @@ struct Incoming
     std::optional<quint16> closeCode; // for close, when the frame carried one
 };
 
+// Checks UTF-8 text that arrives in pieces, with Qt's decoder: a sequence may be split
+// between two pieces, so the text is whole only when nothing is left over at its end.
+class Utf8Check final : private QStringDecoder
+{
+public:
+    Utf8Check();
+
+    // False once anything fed since the last reset is not UTF-8.
+    bool add(QByteArrayView bytes);
+    // True when what was fed since the last reset is UTF-8 and ends with a whole character.
+    [[nodiscard]] bool isComplete() const;
+    void reset();
+};
+
 // Reads the server's frames as bytes arrive. Server frames are never masked; reserved bits,
 // unknown opcodes, fragmented or oversized control frames and stray continuations are
-// protocol errors, and a message longer than the limit is too big. After an error it reads
-// nothing more.
+// protocol errors, a message longer than the limit is too big, and a text message or close
+// reason that is not UTF-8 is invalid text. Text is checked fragment by fragment, so a
+// message fails as soon as its bytes cannot be UTF-8. After an error it reads nothing more.
 class FrameReader final
 {
 public:
@@ -105,6 +121,7 @@ public:
         incoming,
         protocolError,
         messageTooBig,
+        invalidText,
     };
     // The next whole item into `out`.
     [[nodiscard]] Result next(Incoming &out);
@@ -117,6 +134,7 @@ private:
     qsizetype m_offset = 0;
     std::optional<Opcode> m_messageOpcode; // of a fragmented message in progress
     QByteArray m_message;
+    Utf8Check m_text; // of a text message in progress
     std::optional<Result> m_error;
 };
 

@@ -1,5 +1,6 @@
 #include "recordings/AudioFileDecoder.h"
 
+#include "audio/AudioLog.h"
 #include "recordings/AudioPlayerError.h"
 
 extern "C" {
@@ -35,6 +36,9 @@ AudioFileDecoder::AudioFileDecoder(const QString &path)
         throw AudioPlayerError(AudioPlayerError::Kind::cannotOpen, QStringLiteral("No such file"));
     if (!info.isFile())
         throw AudioPlayerError(AudioPlayerError::Kind::cannotOpen, QStringLiteral("Not a file"));
+
+    // What FFmpeg says about a damaged file belongs in the log, not on stderr.
+    routeFFmpegLogToAudioLog();
 
     // "file:" keeps a colon in a folder's name from being taken for a protocol.
     const QByteArray url = "file:" + QFile::encodeName(path);

@@ -3,6 +3,7 @@
 #include "RealtimeTestSupport.h"
 
 #include "realtime/RealtimeWebSocket.h"
+#include "realtime/WebSocketProtocol.h"
 
 #include <QNetworkProxy>
 #include <QSignalSpy>
@@ -11,6 +12,7 @@
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,120 @@ TEST_F(ScriptedServer, SilentServerTimesOutAfterTheRequestTimeout)
     socket.open(requestFor(url(), "voxtide.v1", 200));
     ASSERT_TRUE(waitUntil([&] { return recorder.failure.has_value(); }, waitMs));
     EXPECT_EQ(recorder.failure->description, u"The connection to the translation service timed out.");
+}
+
+// A server that completes the upgrade itself, then sends frames exactly as a test writes
+// them, and keeps every byte the client sends after its upgrade request.
+class UpgradingServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *peer = server.nextPendingConnection()) {
+                peer->setParent(&server);
+                QObject::connect(peer, &QTcpSocket::readyRead, peer, [this, peer] { read(*peer); });
+                QObject::connect(peer, &QTcpSocket::disconnected, peer, [this] { clientGone = true; });
+            }
+        });
+    }
+
+    void read(QTcpSocket &peer)
+    {
+        fromClient += peer.readAll();
+        if (upgraded)
+            return;
+        const qsizetype end = fromClient.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        QByteArray key;
+        for (const QByteArray &line : fromClient.first(end).split('\n')) {
+            if (line.toLower().startsWith("sec-websocket-key:"))
+                key = line.sliced(line.indexOf(':') + 1).trimmed();
+        }
+        fromClient.remove(0, end + 4);
+        upgraded = true;
+        peer.write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                   "Sec-WebSocket-Accept: "
+                   + WebSocketProtocol::acceptValue(key) + "\r\n\r\n" + frames);
+    }
+
+    // The code of the first close frame among the client's frames, which are masked.
+    std::optional<quint16> closeCodeFromClient() const
+    {
+        const auto *bytes = reinterpret_cast<const uchar *>(fromClient.constData());
+        qsizetype at = 0;
+        while (at + 2 <= fromClient.size()) {
+            quint64 length = bytes[at + 1] & 0x7F;
+            qsizetype head = 2;
+            if (length == 126 && at + 4 <= fromClient.size()) {
+                length = qFromBigEndian<quint16>(bytes + at + 2);
+                head = 4;
+            } else if (length == 127 && at + 10 <= fromClient.size()) {
+                length = qFromBigEndian<quint64>(bytes + at + 2);
+                head = 10;
+            }
+            const qsizetype payload = at + head + 4;
+            if (quint64(fromClient.size() - payload) < length)
+                return std::nullopt;
+            if ((bytes[at] & 0x0F) == 0x8 && length >= 2) {
+                const uchar *mask = bytes + payload - 4;
+                return quint16((bytes[payload] ^ mask[0]) << 8 | (bytes[payload + 1] ^ mask[1]));
+            }
+            at = payload + qsizetype(length);
+        }
+        return std::nullopt;
+    }
+
+    QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1/v1/x?ticket=t").arg(server.serverPort())); }
+
+    QTcpServer server;
+    QByteArray frames;
+    QByteArray fromClient;
+    bool upgraded = false;
+    bool clientGone = false;
+};
+
+// Frames as a server writes them: never masked, short payloads only.
+QByteArray serverFrame(quint8 firstByte, const QByteArray &payload)
+{
+    return QByteArray(1, char(firstByte)) + char(payload.size()) + payload;
+}
+
+TEST_F(UpgradingServer, WhatTheServerMustNotSendFailsTheConnectionWithACloseTheServerReads)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray frames;
+        quint16 closeCode;
+        const char16_t *description;
+    };
+    const Case cases[] = {
+        {"text that is not UTF-8", serverFrame(0x81, "{\"text\":\"\xff\"}"), 1007,
+         u"The translation service sent text that is not valid UTF-8."},
+        {"a character broken between fragments", serverFrame(0x01, "{\"text\":\"\xce") + serverFrame(0x80, "A\"}"),
+         1007, u"The translation service sent text that is not valid UTF-8."},
+        {"a reserved bit", serverFrame(0xC1, "{}"), 1002,
+         u"The translation service sent a message this app cannot read."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fromClient.clear();
+        upgraded = false;
+        clientGone = false;
+        // Before each bad message, a good one whose "é" is split between its fragments.
+        frames = serverFrame(0x01, "caf\xc3") + serverFrame(0x80, "\xa9") + c.frames;
+        RealtimeWebSocket socket;
+        Recorder recorder(socket);
+        socket.open(requestFor(url()));
+        ASSERT_TRUE(waitUntil([&] { return clientGone && recorder.failure.has_value(); }, waitMs));
+
+        EXPECT_EQ(closeCodeFromClient(), c.closeCode);
+        EXPECT_EQ(recorder.failure->description, QString::fromUtf16(c.description));
+        EXPECT_EQ(recorder.events, (std::vector<QByteArray>{"text:caf\xc3\xa9", "failed"}));
+    }
 }
 
 TEST(RealtimeWebSocket, AddressesItCannotUseFailLater)

@@ -204,6 +204,19 @@ TEST(WebSocketProtocol, ReaderRefusesWhatTheProtocolForbids)
         {"fragments past the limit", serverFrame(0x02, QByteArray(600, 'a')) + serverFrame(0x80, QByteArray(600, 'b')),
          Result::messageTooBig},
         {"top bit of a 64-bit length", QByteArray::fromHex("827f8000000000000001"), Result::protocolError},
+        {"text with a byte UTF-8 never uses", serverFrame(0x81, "a\xff"), Result::invalidText},
+        {"overlong text", serverFrame(0x81, "\xc0\x80"), Result::invalidText},
+        {"a surrogate in text", serverFrame(0x81, "\xed\xa0\x80"), Result::invalidText},
+        {"text past U+10FFFF", serverFrame(0x81, "\xf4\x90\x80\x80"), Result::invalidText},
+        {"text ending inside a character", serverFrame(0x81, "caf\xc3"), Result::invalidText},
+        {"a character broken between fragments", serverFrame(0x01, "\xce") + serverFrame(0x80, "A"),
+         Result::invalidText},
+        {"fragments ending inside a character", serverFrame(0x01, "a") + serverFrame(0x80, "\xe2\x82"),
+         Result::invalidText},
+        // Refused at once, without waiting for the rest of the message.
+        {"a first fragment that cannot be text", serverFrame(0x01, "ok\xff"), Result::invalidText},
+        {"a close reason that is not UTF-8", serverFrame(0x88, QByteArray::fromHex("03e8") + "\xff"),
+         Result::invalidText},
     };
     for (const Bad &b : bad) {
         FrameReader reader(1000);
@@ -215,6 +228,33 @@ TEST(WebSocketProtocol, ReaderRefusesWhatTheProtocolForbids)
         reader.append(serverFrame(0x81, "ok"));
         EXPECT_EQ(readAll(reader, &last).size(), 0u) << b.name;
     }
+}
+
+TEST(WebSocketProtocol, TextSplitAnywhereBetweenFragmentsIsReadWhole)
+{
+    // Two-, three- and four-byte characters, a byte order mark and a character right at the end.
+    const QByteArray text = "\xef\xbb\xbf\xce\xba\xe1\xbd\xb9\xcf\x83\xce\xbc\xce\xb5 \xe2\x82\xac \xf0\x9f\x8e\xa4";
+    for (qsizetype first = 0; first <= text.size(); ++first) {
+        for (qsizetype second = first; second <= text.size(); ++second) {
+            FrameReader reader(1000);
+            reader.append(serverFrame(0x01, text.first(first)) + serverFrame(0x89, "p")
+                          + serverFrame(0x00, text.sliced(first, second - first))
+                          + serverFrame(0x80, text.sliced(second)));
+            Result last;
+            const std::vector<Incoming> items = readAll(reader, &last);
+            EXPECT_EQ(last, Result::needMore) << first << " " << second;
+            ASSERT_EQ(items.size(), 2u) << first << " " << second;
+            EXPECT_EQ(items[1].kind, Kind::text);
+            EXPECT_EQ(items[1].payload, text);
+        }
+    }
+    // Binary messages are bytes, whatever they hold; a close reason may be UTF-8 text.
+    FrameReader reader(1000);
+    reader.append(serverFrame(0x82, "\xff\xc0") + serverFrame(0x88, QByteArray::fromHex("03e8") + "\xe2\x82\xac"));
+    const std::vector<Incoming> items = readAll(reader);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].payload, "\xff\xc0");
+    EXPECT_EQ(items[1].payload, "\xe2\x82\xac");
 }
 
 } // namespace
