@@ -225,7 +225,9 @@ public:
     // session ended when the socket could not end it, then the after-stop work. Returns when
     // all of it is done; never throws. A second stop meanwhile returns at once.
     [[nodiscard]] QCoro::Task<void> stopLiveSession();
-    void finalizeStoppedRecording(Recording recording, qint64 durationMs);
+    // Returns the final save under way: it ends with its failure's cause, or nullopt
+    // once the recording is written.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> finalizeStoppedRecording(Recording recording, qint64 durationMs);
     // Returns when no stop is settling and no recording is left to stop.
     [[nodiscard]] QCoro::Task<void> waitForStopsToSettle();
 
