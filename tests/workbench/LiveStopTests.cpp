@@ -542,8 +542,9 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
         expectIdleAfterStop();
         EXPECT_EQ(model->banner().bannerError.get(), c.atStop);
         EXPECT_FALSE(model->session().failedTranscriptRecordingID);
-        if (c.audioFails)
+        if (c.audioFails) {
             EXPECT_TRUE(uploads(s("user-1")).empty()) << "a broken audio file is not uploaded";
+        }
         runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
     }
 }
