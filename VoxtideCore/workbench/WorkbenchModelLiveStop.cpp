@@ -118,7 +118,6 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
 
     // The file is complete: a failure of its writer has been reported by now.
     const bool audioFailed = recordingID && m_session.failedAudioRecordingID == recordingID;
-    const QString audioFailureCause = audioFailed ? m_session.audioFailureCause : QString();
     if (audioFailed)
         m_session.failedAudioRecordingID.reset();
     m_session.failedTranscriptRecordingID.reset();
