@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
+#include "recordings/LocalRecordingStore.h"
 #include "ScreenReport.h"
 #include "TerminationSignals.h"
 #include "VoxtideMacAppDelegate.h"
@@ -109,6 +110,10 @@ int VoxtideMacApp::run(int argc, char **argv)
                             << instance.errorString() << '\n';
         break;
     }
+
+    // Earlier versions kept the recordings three folders deep in the application's own
+    // data folder; they move to the user's data folder once, before anything lists them.
+    (void)LocalRecordingStore::moveEarlierRecordings();
 
     // Lives as long as the app: every "voxtide:" link of this and later launches lands here,
     // where a browser sign-in waits for its callback.

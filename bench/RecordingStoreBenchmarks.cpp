@@ -128,8 +128,8 @@ void prepare(Reload reload, std::unique_ptr<LocalRecordingStore::ListingCache> &
 
 void checkListing(benchmark::State &state, const std::vector<Recording> &recordings)
 {
-    if (recordings.size() != std::size_t(recordingCount)
-        || recordings.front().transcriptSegments.size() != qsizetype(segmentsPerRecording))
+    // A listing carries no transcripts: they are read when a recording is opened.
+    if (recordings.size() != std::size_t(recordingCount))
         state.SkipWithError("the listing is incomplete");
 }
 

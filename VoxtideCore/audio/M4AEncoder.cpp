@@ -130,10 +130,9 @@ void M4AEncoder::setUp()
     routeFFmpegLogToAudioLog();
     makeFolders(QFileInfo(m_path).path());
     const QByteArray nativePath = QFile::encodeName(m_path);
-    if (::unlink(nativePath.constData()) != 0 && errno != ENOENT)
-        throwSystem("Cannot replace", m_path, errno);
     // Exclusive creation with the final mode: the file is private from its first byte,
-    // and a link planted at the path is not followed.
+    // a link planted at the path is not followed, and a file already there (another
+    // recording's audio) is never replaced: creating fails instead.
     m_fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_fd < 0)
         throwSystem("Cannot create", m_path, errno);

@@ -26,8 +26,9 @@ public:
         int fragmentIntervalSeconds = 0;
     };
 
-    // Creates the missing folders (0700) and the file (0600, replacing an old one) and
-    // writes the file's header. A file that could not be set up is removed again.
+    // Creates the missing folders (0700) and the file (0600) and writes the file's
+    // header. Anything already at the path stays as it is and fails the set-up. A file
+    // this encoder created but could not set up is removed again.
     M4AEncoder(const QString &path, Settings settings);
     ~M4AEncoder(); // releases everything; a file not finished keeps its complete fragments
     Q_DISABLE_COPY_MOVE(M4AEncoder)

@@ -32,8 +32,9 @@ private:
 // that dies mid-recording leaves a file that plays up to its last complete fragment.
 // Finishing turns the fragments into one plain movie whose time 0 is the first sample
 // written: the encoder's priming is cut by the file's edit list.
-// The folder is created 0700 and the file 0600 before their first byte. A capture
-// that never delivered audio leaves no file.
+// The folder is created 0700 and the file 0600 before their first byte. The file is
+// created exclusively: whatever is already at the path is kept, and the first write
+// fails instead. A capture that never delivered audio leaves no file.
 //
 // The first failure is logged, reported once through the failure handler and turns
 // the writer into a sink that drops everything after it. A writer serves one recording

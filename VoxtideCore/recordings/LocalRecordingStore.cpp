@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -97,8 +99,25 @@ struct ReadStatus
     struct stat read {};
 };
 
+// A metadata file larger than LocalRecordingStore::maximumMetadataBytes: not read at all.
+class MetadataTooLarge final : public std::system_error
+{
+public:
+    MetadataTooLarge(const QString &path, qint64 size)
+        : std::system_error(EFBIG, std::generic_category(),
+                            QStringLiteral("Not reading the metadata file %1 of %2 bytes (the limit is %3 bytes)")
+                                .arg(path)
+                                .arg(size)
+                                .arg(LocalRecordingStore::maximumMetadataBytes)
+                                .toStdString())
+    {
+    }
+};
+
 // The whole file; nullopt when there is none. Only a regular file is read: a pipe
-// named like a metadata file would hold the listing forever.
+// named like a metadata file would hold the listing forever. A file above the size
+// limit, or one that grows past it while it is read, throws MetadataTooLarge and is
+// left as it is.
 std::optional<QByteArray> readFileIfPresent(const QString &path, ReadStatus *status = nullptr)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -117,6 +136,11 @@ std::optional<QByteArray> readFileIfPresent(const QString &path, ReadStatus *sta
         fail(errno, "Cannot read", path);
     if (!S_ISREG(info.st_mode))
         fail(EINVAL, "Not a file:", path);
+    if (qint64(info.st_size) > LocalRecordingStore::maximumMetadataBytes) {
+        if (status)
+            status->opened = status->read = info;
+        throw MetadataTooLarge(path, qint64(info.st_size));
+    }
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size) + 1);
     char buffer[65536];
@@ -133,6 +157,11 @@ std::optional<QByteArray> readFileIfPresent(const QString &path, ReadStatus *sta
                     fail(errno, "Cannot read", path);
             }
             return bytes;
+        }
+        if (bytes.size() + count > LocalRecordingStore::maximumMetadataBytes) {
+            if (status && ::fstat(fd, &status->read) == 0)
+                status->opened = status->read;
+            throw MetadataTooLarge(path, bytes.size() + count);
         }
         bytes.append(buffer, count);
     }
@@ -233,6 +262,25 @@ LocalRecordingStore::ListingCache &processListingCache()
 {
     static auto *cache = new LocalRecordingStore::ListingCache;
     return *cache;
+}
+
+// Renames `from` to `to` unless something is already at `to`; the errno of the failure,
+// or 0. EEXIST (or ENOTEMPTY for a folder) means that `to` was there and nothing moved.
+int moveWithoutReplacing(const QString &from, const QString &to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the exclusive rename: a new link fails as well when the name
+    // is taken. Folders cannot be linked and are merged entry by entry instead.
+    if (::link(source.constData(), target.constData()) != 0)
+        return errno;
+    if (::unlink(source.constData()) != 0)
+        return errno;
+    return 0;
 }
 
 void removeIfPresent(const QString &path)
@@ -398,6 +446,8 @@ public:
     OrderedSave &operator=(const OrderedSave &) = delete;
     ~OrderedSave() { saveOrder().leave(m_place); }
 
+    [[nodiscard]] const SaveOrder::Place &place() const { return m_place; }
+
     void write(const Recording &recording) const
     {
         if (QDir::isRelativePath(m_recordings))
@@ -471,8 +521,95 @@ QCoro::Task<void> saveOnOwnThread(std::shared_ptr<BackgroundSave> save)
 
 QString LocalRecordingStore::recordingsDirectory()
 {
+    // The user's own data folder: the application's folder already ends in the
+    // organisation and application names.
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(userData).filePath(QStringLiteral("Voxtide/recordings"));
+}
+
+QString LocalRecordingStore::earlierRecordingsDirectory()
+{
     const QString applicationData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(applicationData).filePath(QStringLiteral("Voxtide/recordings"));
+}
+
+LocalRecordingStore::FolderMerge LocalRecordingStore::moveEarlierRecordings()
+{
+    const QString from = earlierRecordingsDirectory();
+    const QString to = recordingsDirectory();
+    if (QDir::isRelativePath(from) || QDir::isRelativePath(to) || QDir::cleanPath(from) == QDir::cleanPath(to))
+        return {};
+    const FolderMerge merge = mergeFolder(from, to);
+    if (merge.moved > 0 || merge.left > 0)
+        qCInfo(recordingStoreLog).noquote() << QStringLiteral("Moved %1 entries of the recordings folder from %2 to %3; "
+                                                             "%4 files left where they were")
+                                                   .arg(merge.moved)
+                                                   .arg(from, to)
+                                                   .arg(merge.left);
+    // The folders that held only the recordings go once they are empty; rmdir never
+    // takes a folder that still holds anything.
+    if (merge.left == 0)
+        ::rmdir(QFile::encodeName(QFileInfo(from).path()).constData());
+    return merge;
+}
+
+LocalRecordingStore::FolderMerge LocalRecordingStore::mergeFolder(const QString &from, const QString &to)
+{
+    FolderMerge merge;
+    std::optional<std::vector<FolderEntry>> entries;
+    try {
+        entries = listFolder(from);
+    } catch (const std::system_error &error) {
+        qCWarning(recordingStoreLog) << "Recordings not moved:" << error.what();
+        merge.left = 1;
+        return merge;
+    }
+    if (!entries)
+        return merge;
+
+    try {
+        PrivateFiles::makeFolders(QFileInfo(to).path());
+    } catch (const std::system_error &error) {
+        qCWarning(recordingStoreLog) << "Recordings not moved:" << error.what();
+        merge.left = qsizetype(entries->size());
+        return merge;
+    }
+    // Nothing there yet: the whole folder moves in one step.
+    if (moveWithoutReplacing(from, to) == 0) {
+        merge.moved = qsizetype(entries->size());
+        return merge;
+    }
+
+    try {
+        PrivateFiles::makeFolders(to);
+    } catch (const std::system_error &error) {
+        qCWarning(recordingStoreLog) << "Recordings not moved:" << error.what();
+        merge.left = qsizetype(entries->size());
+        return merge;
+    }
+    const QDir source(from);
+    const QDir target(to);
+    for (const FolderEntry &entry : *entries) {
+        const QString sourcePath = source.filePath(entry.name);
+        const QString targetPath = target.filePath(entry.name);
+        if (entry.isFolder) {
+            const FolderMerge inner = mergeFolder(sourcePath, targetPath);
+            merge.moved += inner.moved;
+            merge.left += inner.left;
+            continue;
+        }
+        if (const int error = moveWithoutReplacing(sourcePath, targetPath); error != 0) {
+            // A file of the same name is already there: both stay, neither is replaced.
+            qCWarning(recordingStoreLog).noquote()
+                << "Left" << sourcePath << "where it was:" << QString::fromLocal8Bit(std::strerror(error));
+            ++merge.left;
+            continue;
+        }
+        ++merge.moved;
+    }
+    if (merge.left == 0)
+        ::rmdir(QFile::encodeName(from).constData());
+    return merge;
 }
 
 QString LocalRecordingStore::metadataDirectory()
@@ -571,6 +708,12 @@ std::optional<Recording> LocalRecordingStore::load(const QString &recordingID)
     return decode(path, *bytes);
 }
 
+QCoro::Task<std::optional<Recording>> LocalRecordingStore::loadInBackground(QString recordingID)
+{
+    OnOwnThread<std::optional<Recording>> loading([recordingID] { return load(recordingID); });
+    co_return co_await loading;
+}
+
 std::vector<Recording> LocalRecordingStore::loadAll()
 {
     return processListingCache().loadAll(metadataDirectory());
@@ -650,8 +793,17 @@ std::optional<std::shared_ptr<const Recording>> LocalRecordingStore::ListingCach
     std::optional<std::shared_ptr<const Recording>> recording;
     qsizetype skipped = 0;
     try {
-        if (const std::optional<QByteArray> bytes = readFileIfPresent(path, &status))
-            recording = std::make_shared<const Recording>(decode(path, *bytes, &skipped));
+        if (const std::optional<QByteArray> bytes = readFileIfPresent(path, &status)) {
+            Recording listed = decode(path, *bytes, &skipped);
+            // The transcript is read again when the recording is opened; a library of
+            // long lectures would otherwise stay in memory whole.
+            listed.transcriptSegments = {};
+            recording = std::make_shared<const Recording>(std::move(listed));
+        }
+    } catch (const MetadataTooLarge &error) {
+        // Remembered as a file that does not decode, so that it is logged once per version.
+        qCWarning(recordingStoreLog) << "A recording is not listed:" << error.what();
+        recording = std::shared_ptr<const Recording>();
     } catch (const std::system_error &) {
     } catch (const DecodingError &) {
         recording = std::shared_ptr<const Recording>();
@@ -716,6 +868,127 @@ void LocalRecordingStore::deleteRecording(const QString &recordingID)
     }
     for (const QString &path : std::as_const(removals))
         removeIfPresent(path);
+}
+
+namespace {
+
+// The audio files of a stem in the recordings folder: the stem alone, or the stem and one
+// extension, as the deletion matches them.
+QStringList audioFileNamesOf(const QString &stem, const std::optional<std::vector<FolderEntry>> &entries)
+{
+    QStringList names;
+    if (!entries || stem.isEmpty())
+        return names;
+    const QString stemDot = stem + u'.';
+    for (const FolderEntry &entry : *entries) {
+        const bool named = entry.name == stem
+            || (entry.name.startsWith(stemDot) && !entry.name.sliced(stemDot.size()).contains(u'.'));
+        if (named && !entry.isFolder)
+            names.append(entry.name);
+    }
+    return names;
+}
+
+bool hasFilesOf(const QString &recordingID, const std::optional<std::vector<FolderEntry>> &entries)
+{
+    const QString metadata = metadataPath(recordingID);
+    return QFileInfo::exists(metadata) || QFileInfo::exists(metadata + kOriginalSuffix)
+        || !audioFileNamesOf(stemOrEmpty(recordingID), entries).isEmpty();
+}
+
+} // namespace
+
+void LocalRecordingStore::create(const Recording &recording)
+{
+    const QString folder = recordingsDirectory();
+    if (QDir::isRelativePath(folder))
+        fail(ENOENT, "There is no application data folder for", folder);
+    PrivateFiles::makeFolders(folder);
+    PrivateFiles::makeFolders(QDir(folder).filePath(kMetadataFolderName));
+    const QString path = metadataPath(recording.id);
+    const QByteArray bytes = recording.toMetadata();
+    OrderedSave save(recording.id, false);
+    saveOrder().inTurn(save.place(), [&] {
+        // Written whole under a hidden name first, then given its own name only if that
+        // is still free: a reader never sees a part, and nothing there is replaced.
+        const QFileInfo target(path);
+        const QString staging = QDir(target.path()).filePath(QStringLiteral(".%1.new").arg(target.fileName()));
+        PrivateFiles::writeAtomically(staging, bytes);
+        if (const int error = moveWithoutReplacing(staging, path); error != 0) {
+            ::unlink(QFile::encodeName(staging).constData());
+            fail(error, "Cannot create", path);
+        }
+    });
+}
+
+std::optional<QString> LocalRecordingStore::setAsideExisting(const QString &recordingID)
+{
+    const QString folder = recordingsDirectory();
+    const std::optional<std::vector<FolderEntry>> entries = listFolder(folder);
+    if (!hasFilesOf(recordingID, entries))
+        return std::nullopt;
+
+    // The first free id of the form "<id>-kept-<n>": no file of any kind carries its stem.
+    QString keptID;
+    for (int n = 1;; ++n) {
+        keptID = QStringLiteral("%1-kept-%2").arg(recordingID).arg(n);
+        if (!hasFilesOf(keptID, entries))
+            break;
+    }
+    const QString oldStem = stemOrEmpty(recordingID);
+    const QString keptStem = fileStem(keptID);
+    const QStringList audioNames = audioFileNamesOf(oldStem, entries);
+    const auto keptName = [&](const QString &name) { return keptStem + name.sliced(oldStem.size()); };
+
+    // The metadata under the new id first, naming the audio files by their new names; a
+    // file that does not decode goes over byte for byte.
+    const QString oldMetadata = metadataPath(recordingID);
+    const QString keptMetadata = metadataPath(keptID);
+    std::optional<QByteArray> bytes;
+    try {
+        bytes = readFileIfPresent(oldMetadata);
+    } catch (const MetadataTooLarge &) {
+        bytes.reset(); // moved as it is below
+    }
+    bool metadataWritten = false;
+    if (bytes) {
+        try {
+            Recording kept = Recording::fromMetadata(*bytes);
+            kept.id = keptID;
+            if (kept.localFileName) {
+                const std::optional<QString> name = sanitisedFileName(*kept.localFileName);
+                if (name && audioNames.contains(*name))
+                    kept.localFileName = keptName(*name);
+            } else if (!audioNames.isEmpty()) {
+                kept.localFileName = keptName(audioNames.contains(oldStem + QStringLiteral(".caf"))
+                                                  ? oldStem + QStringLiteral(".caf")
+                                                  : audioNames.first());
+            }
+            create(kept);
+            metadataWritten = true;
+        } catch (const DecodingError &) {
+        }
+    }
+
+    const QDir audioFolder(folder);
+    for (const QString &name : audioNames) {
+        if (const int error = moveWithoutReplacing(audioFolder.filePath(name), audioFolder.filePath(keptName(name)));
+            error != 0)
+            fail(error, "Cannot move aside", audioFolder.filePath(name));
+    }
+    if (QFileInfo::exists(oldMetadata + kOriginalSuffix)) {
+        if (const int error = moveWithoutReplacing(oldMetadata + kOriginalSuffix, keptMetadata + kOriginalSuffix);
+            error != 0)
+            fail(error, "Cannot move aside", oldMetadata + kOriginalSuffix);
+    }
+    if (metadataWritten) {
+        OrderedSave(recordingID, false).removeMetadata();
+    } else if (QFileInfo::exists(oldMetadata)) {
+        if (const int error = moveWithoutReplacing(oldMetadata, keptMetadata); error != 0)
+            fail(error, "Cannot move aside", oldMetadata);
+    }
+    qCInfo(recordingStoreLog).noquote() << "An earlier recording of the id" << recordingID << "is kept as" << keptID;
+    return keptID;
 }
 
 void LocalRecordingStore::protectFile(const QUrl &file)

@@ -17,8 +17,8 @@
 #include <vector>
 
 // Where recordings live on this computer, and how they are written, read, listed and
-// deleted: the audio files in "Voxtide/recordings" of the application data folder, and
-// one JSON metadata file per recording in its "metadata" folder. Every call goes to the
+// deleted: the audio files in "Voxtide/recordings" of the user's data folder, and one
+// JSON metadata file per recording in its "metadata" folder. Every call goes to the
 // file system (or, for the locations, not at all); the listing alone remembers what it
 // decoded, and reads again only the files that changed (see ListingCache).
 //
@@ -31,10 +31,37 @@ class LocalRecordingStore final
 public:
     LocalRecordingStore() = delete;
 
-    // "Voxtide/recordings" in the application data folder, and its "metadata" folder.
-    // Not created here.
+    // "Voxtide/recordings" in the user's data folder ($XDG_DATA_HOME, by default
+    // ~/.local/share), and its "metadata" folder. Not created here.
     [[nodiscard]] static QString recordingsDirectory();
     [[nodiscard]] static QString metadataDirectory();
+
+    // Where earlier versions kept the recordings: "Voxtide/recordings" inside the
+    // application's own data folder, which already ends in "Voxtide/Voxtide".
+    [[nodiscard]] static QString earlierRecordingsDirectory();
+
+    // What a merge of folders did: entries moved, and files left where they were.
+    struct FolderMerge
+    {
+        qsizetype moved = 0;
+        qsizetype left = 0;
+    };
+
+    // Moves the earlier recordings folder to recordingsDirectory(), once, at start-up,
+    // before anything lists or writes recordings. Without a folder there yet it moves in
+    // one step; otherwise the two are merged: every file goes over unless a file of the
+    // same name is already there, in which case both stay where they are (and the log
+    // says so). Nothing is replaced or deleted; only folders left empty are removed.
+    static FolderMerge moveEarlierRecordings();
+    // The merge itself, of any two folders.
+    static FolderMerge mergeFolder(const QString &from, const QString &to);
+
+    // The largest metadata file that is read: 64 MiB. A three-hour lecture with long
+    // captions in two languages (24,000 segments) takes about 6 MB, so this leaves ten
+    // times that; a larger file is damaged or not ours, and decoding it would hold
+    // gigabytes. Such a file is left on disk untouched: the listing leaves it out with a
+    // log line, load() throws.
+    static constexpr qint64 maximumMetadataBytes = qint64(64) * 1024 * 1024;
 
     // The name both files of a recording start with. An id made only of A-Z, a-z, 0-9,
     // "_" and "-" is its own stem ("recording" for the empty id). Any other id gets one
@@ -76,6 +103,20 @@ public:
     // older one still under way.)
     static void save(const Recording &recording);
 
+    // Writes the metadata file of a new recording, which must not exist yet: throws
+    // std::system_error (EEXIST) and leaves the file that is there as it was. Creates
+    // the folders when missing. Ordered with the saves.
+    static void create(const Recording &recording);
+
+    // A new recording is about to take an id under which files are already on this
+    // computer (ids come back after a server restore, from another back end, or for
+    // another account): moves that recording's metadata and audio files under the first
+    // free local id "<id>-kept-<n>" and returns it, so that it still lists and plays and
+    // the new recording's files can be created afresh. Nothing is overwritten or
+    // deleted; nullopt when the id has no files. Throws std::system_error when a file
+    // cannot be moved (what moved before stays moved, and lists).
+    [[nodiscard]] static std::optional<QString> setAsideExisting(const QString &recordingID);
+
     // save() on a thread of its own: encoding and writing a three-hour transcript takes
     // tens of milliseconds, which the main thread of a live session must not spend. The
     // recording is copied at the call (the copy shares its segments), and the save's place
@@ -90,11 +131,17 @@ public:
     // quit, the upload of a stopped recording, a test's look at the file.
     [[nodiscard]] static QCoro::Task<void> waitForBackgroundSaves();
 
-    // The recording of the id; nullopt when it has no metadata file. A transcript
-    // segment that does not decode is left out (see originalMetadataURL below).
+    // The recording of the id, transcript included; nullopt when it has no metadata
+    // file. A transcript segment that does not decode is left out (see
+    // originalMetadataURL below). A file above maximumMetadataBytes throws
+    // std::system_error (EFBIG).
     [[nodiscard]] static std::optional<Recording> load(const QString &recordingID);
 
-    // Every recording whose metadata file reads and decodes, newest `createdAt` first;
+    // load() on a thread of its own, for opening a recording from the listing.
+    [[nodiscard]] static QCoro::Task<std::optional<Recording>> loadInBackground(QString recordingID);
+
+    // Every recording whose metadata file reads and decodes, without its transcript
+    // segments (load() reads them when the recording is opened), newest `createdAt` first;
     // equal dates keep the folder's listing order. A file that does not is left out
     // without a word, so one damaged file never hides the others. No metadata folder:
     // an empty list. Throws only when the folder cannot be listed. Lists through one
@@ -121,9 +168,10 @@ public:
     // a later one. So a listing equals, value for value and in the same order, what
     // reading every file afresh would give.
     //
-    // The listings handed out share every text with the kept recordings, so dropping a
-    // listing frees no text. Each listing still copies the recordings' segment lists
-    // (std::vector in `Recording`), a few hundred milliseconds for a large library.
+    // Only what the listing needs is kept: the recordings without their transcript
+    // segments. A file above maximumMetadataBytes is remembered as one that does not
+    // decode, and logged once per version. The listings handed out share every text with
+    // the kept recordings, so dropping a listing frees no text.
     //
     // Thread-safe: listings may run on any number of threads at once. The lock guards
     // the table only; files are read and decoded outside it, and a recording two

@@ -225,7 +225,9 @@ public:
     // session ended when the socket could not end it, then the after-stop work. Returns when
     // all of it is done; never throws. A second stop meanwhile returns at once.
     [[nodiscard]] QCoro::Task<void> stopLiveSession();
-    void finalizeStoppedRecording(Recording recording, qint64 durationMs);
+    // Returns the final save under way: it ends with its failure's cause, or nullopt
+    // once the recording is written.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> finalizeStoppedRecording(Recording recording, qint64 durationMs);
     // Returns when no stop is settling and no recording is left to stop.
     [[nodiscard]] QCoro::Task<void> waitForStopsToSettle();
 
@@ -323,7 +325,13 @@ private:
     [[nodiscard]] QString captureSettingsKey() const;
     // Undoes a start that failed with `error` after it had created the server session
     // `sessionID` (none when it failed earlier) and shows why.
-    [[nodiscard]] QCoro::Task<void> abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID);
+    // Ends the server session of a failed start (when there is one) and, when the start
+    // had made the id's local files its own, removes them.
+    [[nodiscard]] QCoro::Task<void> abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
+                                                       bool ownsLocalFiles);
+    // Moves a recording already on this computer under the new session's id aside, so
+    // that the session's files never replace it; throws when that cannot be done.
+    void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
     // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
     // "local-user" and its anonymous owner id) and not dismissed.

@@ -19,6 +19,8 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -99,9 +101,11 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     m_session.lastStartRefusedForConflict = false;
     m_session.microphoneFailure.set(std::nullopt);
 
-    // Set once the server session exists: from then on a failure also ends it and removes
-    // the recording's files.
+    // Set once the server session exists: from then on a failure also ends it.
     std::optional<QString> sessionID;
+    // Set once an earlier recording of the same id is out of the way: from then on the
+    // files of the id are this session's, and a failure removes them.
+    bool ownsLocalFiles = false;
     std::exception_ptr failure;
     try {
         if (!hasAPICredentials())
@@ -119,13 +123,15 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
 
         m_session.sessionConflict.set(std::nullopt);
         sessionID = created.sessionId;
+        keepEarlierRecording(created.sessionId);
+        ownsLocalFiles = true;
         m_session.activeRecordingID = created.sessionId;
         m_playback->pause();
         m_recordings.selectedRecordingID.set(created.sessionId);
 
         m_session.activeRecording = makeLiveRecording(created);
         try {
-            LocalRecordingStore::save(*m_session.activeRecording);
+            LocalRecordingStore::create(*m_session.activeRecording);
         } catch (const std::exception &error) {
             // The stop saves the recording again.
             qCWarning(workbenchLog, "live recording not saved at start: %s", error.what());
@@ -171,7 +177,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     if (!self)
         co_return;
     if (failure) {
-        co_await abandonFailedStart(failure, sessionID);
+        co_await abandonFailedStart(failure, sessionID, ownsLocalFiles);
         co_return;
     }
 
@@ -193,14 +199,47 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     m_session.isStartingLiveSession = false;
 }
 
-QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID)
+void WorkbenchModel::keepEarlierRecording(const QString &recordingID)
+{
+    std::optional<QString> keptID;
+    try {
+        keptID = LocalRecordingStore::setAsideExisting(recordingID);
+    } catch (const std::system_error &error) {
+        qCWarning(workbenchLog, "an earlier recording of the new session's id was not moved aside: %s", error.what());
+        throw std::runtime_error(QStringLiteral("A recording with the same name is already on this computer and "
+                                                "could not be kept apart (%1). Nothing was recorded.")
+                                     .arg(QString::fromStdString(error.code().message()))
+                                     .toStdString());
+    }
+    if (!keptID)
+        return;
+    // The listing shows the earlier recording under its new id, as the next listing will.
+    std::optional<Recording> kept;
+    try {
+        kept = LocalRecordingStore::load(*keptID);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the recording kept apart could not be read back: %s", error.what());
+    }
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        for (Recording &listed : recordings) {
+            if (listed.id != recordingID)
+                continue;
+            listed.id = *keptID;
+            if (kept)
+                listed.localFileName = kept->localFileName;
+        }
+    });
+}
+
+QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
+                                                     bool ownsLocalFiles)
 {
     QPointer self(this);
     m_audio->stop();
     co_await m_audio->waitForRecordingFinish();
     if (!self)
         co_return;
-    if (sessionID) {
+    if (sessionID && ownsLocalFiles) {
         try {
             LocalRecordingStore::deleteRecording(*sessionID);
         } catch (const std::exception &deleteError) {

@@ -16,12 +16,19 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <system_error>
+
 #include <algorithm>
 
 namespace {
 
 const QString uploadNotQueuedText = QStringLiteral("Recording was saved, but its cloud upload could not be queued");
 const QString audioFailedText = QStringLiteral("The audio recording failed. The transcript was saved.");
+const QString transcriptFailedText
+    = QStringLiteral("The transcript could not be saved: %1. The audio recording was saved.");
+const QString bothFailedText = QStringLiteral("The audio recording and the transcript could not be saved: %1.");
+const QString audioWriteFailingText
+    = QStringLiteral("The audio recording could not be saved: %1. Captions continue, but the audio from here on is lost.");
 
 // The account whose cloud the recording's audio goes to: the owner fixed when the
 // recording started, never whoever is signed in when it stops, so that audio recorded
@@ -36,14 +43,28 @@ std::optional<QString> uploadOwner(const std::optional<Recording> &recording, co
     return recording->ownerId;
 }
 
-QCoro::Task<void> saveStoppedRecording(Recording recording)
+// The cause a recording writer's failure gives last ("Cannot write audio: No space left
+// on device" ends in the system's own words).
+QString causeOf(const QString &reason)
+{
+    const qsizetype colon = reason.lastIndexOf(QLatin1StringView(": "));
+    return colon >= 0 ? reason.sliced(colon + 2) : reason;
+}
+
+// The final save of a stopped recording; its failure's cause, or nullopt once it is written.
+QCoro::Task<std::optional<QString>> saveStoppedRecording(Recording recording)
 {
     try {
         co_await LocalRecordingStore::saveInBackground(std::move(recording));
-    } catch (const std::exception &error) {
+    } catch (const std::system_error &error) {
         // The copy saved during the session stays on disk.
         qCWarning(workbenchLog, "the stopped recording was not saved: %s", error.what());
+        co_return QString::fromStdString(error.code().message());
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the stopped recording was not saved: %s", error.what());
+        co_return QString::fromUtf8(error.what());
     }
+    co_return std::nullopt;
 }
 
 } // namespace
@@ -56,8 +77,14 @@ void WorkbenchModel::installRecordingFailureReport()
     m_audio->setOnRecordingFailure([this](const RecordingWriteError &error) {
         qCWarning(workbenchLog, "the audio of the live recording could not be written: %s",
                   qUtf8Printable(error.reason()));
-        if (m_session.activeRecordingID)
-            m_session.failedAudioRecordingID = m_session.activeRecordingID;
+        if (!m_session.activeRecordingID)
+            return;
+        m_session.failedAudioRecordingID = m_session.activeRecordingID;
+        m_session.audioFailureCause = causeOf(error.reason());
+        // While the session runs the user learns of it at once; a stop under way says
+        // it in its own final message.
+        if (!m_session.isStopping)
+            bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
     });
 }
 
@@ -93,6 +120,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     const bool audioFailed = recordingID && m_session.failedAudioRecordingID == recordingID;
     if (audioFailed)
         m_session.failedAudioRecordingID.reset();
+    m_session.failedTranscriptRecordingID.reset();
     const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_anonymousOwnerId);
 
     m_session.isRecording.set(false);
@@ -100,8 +128,9 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     m_session.elapsedMs.set(0);
     m_session.finishingDurationMs.reset();
     m_session.activeRecordingID.reset();
+    std::optional<QCoro::Task<std::optional<QString>>> finalSave;
     if (m_session.activeRecording)
-        finalizeStoppedRecording(*m_session.activeRecording, capturedMs);
+        finalSave.emplace(finalizeStoppedRecording(*m_session.activeRecording, capturedMs));
     m_session.activeRecording.reset();
     ++m_session.stopsWrappingUp;
 
@@ -116,10 +145,22 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     co_await LocalRecordingStore::waitForBackgroundSaves();
     if (!self)
         co_return;
+    // What the final save says: the transcript is saved only once that copy is written.
+    std::optional<QString> transcriptFailure;
+    if (finalSave) {
+        transcriptFailure = co_await std::move(*finalSave);
+        if (!self)
+            co_return;
+    }
 
-    if (recordingID && audioFailed) {
+    if (recordingID && audioFailed && transcriptFailure) {
+        bannerSink().report(bothFailedText.arg(*transcriptFailure));
+    } else if (recordingID && audioFailed) {
         bannerSink().report(audioFailedText);
-    } else if (recordingID && owner) {
+    } else if (recordingID && transcriptFailure) {
+        bannerSink().report(transcriptFailedText.arg(*transcriptFailure));
+    }
+    if (recordingID && !audioFailed && owner) {
         const QUrl audioFile = LocalRecordingStore::audioFileURL(*recordingID);
         if (QFileInfo::exists(audioFile.toLocalFile())) {
             try {
@@ -178,7 +219,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     --m_session.stopsWrappingUp;
 }
 
-void WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
+QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
 {
     recording.durationMs = std::max(recording.durationMs, durationMs);
     const std::vector<TranscriptSegment> &segments = m_realtime->transcriptSegments();
@@ -198,16 +239,17 @@ void WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durati
 
     // Off the main thread: a long lecture's transcript takes a while to encode and write.
     // The stop waits for it before the recording counts as settled.
-    saveStoppedRecording(recording);
+    QCoro::Task<std::optional<QString>> saving = saveStoppedRecording(recording);
 
     if (!shown)
-        return;
+        return saving;
     const QString id = recording.id;
     m_recordings.recordings.modify([&recording](std::vector<Recording> &recordings) {
         std::erase_if(recordings, [&recording](const Recording &listed) { return listed.id == recording.id; });
         recordings.insert(recordings.begin(), std::move(recording));
     });
     m_recordings.selectedRecordingID.set(id);
+    return saving;
 }
 
 QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()

@@ -16,6 +16,8 @@
 
 #include <QPointer>
 
+#include <system_error>
+
 void WorkbenchModel::installCaptureCallbacks()
 {
     // Each callback reaches the model in a call of its own from the event loop, dropped
@@ -216,13 +218,32 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
         co_return;
     // Encoded and written off the main thread: a three-hour transcript takes tens of
     // milliseconds. The copy shares the segments; the next change copies them once.
+    const QString id = recording->id;
     QCoro::Task<void> saving = LocalRecordingStore::saveInBackground(*recording);
+    std::optional<QString> failure;
     try {
         co_await std::move(saving);
-    } catch (const std::exception &error) {
-        // The stop saves the recording again.
+    } catch (const std::system_error &error) {
         qCWarning(workbenchLog, "live transcript not saved: %s", error.what());
+        failure = QString::fromStdString(error.code().message());
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "live transcript not saved: %s", error.what());
+        failure = QString::fromUtf8(error.what());
     }
+    if (!self || m_session.activeRecordingID != id)
+        co_return;
+    if (!failure) {
+        m_session.failedTranscriptRecordingID.reset();
+        co_return;
+    }
+    // Said once until a save succeeds again; the stop saves the recording once more and
+    // its final message tells how that went.
+    const bool alreadyFailing = m_session.failedTranscriptRecordingID == id;
+    m_session.failedTranscriptRecordingID = id;
+    if (!alreadyFailing && !m_session.isStopping)
+        bannerSink().report(
+            QStringLiteral("The transcript could not be saved: %1. Captions continue, and saving is tried again.")
+                .arg(*failure));
 }
 
 void WorkbenchModel::startNetworkMonitor()

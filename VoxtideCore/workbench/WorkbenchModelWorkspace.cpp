@@ -135,11 +135,27 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     const auto selected = std::find_if(shown.begin(), shown.end(),
                                        [&](const Recording &recording) { return recording.id == remembered; });
     const Recording *selection = selected != shown.end() ? &*selected : (shown.empty() ? nullptr : &shown.front());
-    // Both taken before either write: an observer of the area may replace the list.
     std::optional<QString> selectionID = selection ? std::optional(selection->id) : std::nullopt;
-    CaptionTranscript segments = selection ? CaptionTranscript(std::vector<TranscriptSegment>(
-                                                 selection->transcriptSegments.begin(), selection->transcriptSegments.end()))
-                                           : CaptionTranscript();
+
+    // The listing holds no transcripts: the selected one is read from its file.
+    CaptionTranscript segments;
+    if (selectionID) {
+        const int starts = m_session.liveSessionStarts;
+        std::optional<Recording> opened;
+        try {
+            opened = co_await LocalRecordingStore::loadInBackground(*selectionID);
+        } catch (const std::exception &error) {
+            qCWarning(workbenchLog, "the selected recording's transcript could not be read: %s", error.what());
+        }
+        if (!self)
+            co_return;
+        // A session started meanwhile shows its own captions.
+        if (isLiveRecordingBusy() || m_session.liveSessionStarts != starts)
+            co_return;
+        if (opened)
+            segments = CaptionTranscript(
+                std::vector<TranscriptSegment>(opened->transcriptSegments.begin(), opened->transcriptSegments.end()));
+    }
     m_recordings.selectedRecordingID.set(std::move(selectionID));
     m_captions.transcriptSegments.set(std::move(segments));
 }

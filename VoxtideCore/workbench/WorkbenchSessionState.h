@@ -56,6 +56,10 @@ public:
     // The recording whose audio file could not be written: its stop keeps the transcript
     // but neither calls the audio saved nor queues the broken file for upload.
     std::optional<QString> failedAudioRecordingID;
+    // Why it could not be written, in the system's words ("No space left on device").
+    QString audioFailureCause;
+    // The live recording whose last transcript save failed; a save that succeeds clears it.
+    std::optional<QString> failedTranscriptRecordingID;
     bool isStartingLiveSession = false;
     // Set by the application while a confirmed stop-and-quit runs: no new session starts.
     bool quitInProgress = false;

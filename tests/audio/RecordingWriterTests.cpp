@@ -198,23 +198,39 @@ TEST_F(RecordingWriterTest, ExistingFoldersKeepTheirModes)
     EXPECT_EQ(modeOf(shared), mode_t(0755));
 }
 
-TEST_F(RecordingWriterTest, ReplacesAFileLeftByAnEarlierRun)
+// The file at the path may be another recording's audio (its id came back from the
+// server): it was unlinked at the first write. Now it stays, and the writer fails.
+TEST_F(RecordingWriterTest, NeverReplacesAFileAlreadyAtItsPath)
 {
     const QString path = pathIn(QStringLiteral("lecture.m4a"));
+    const QByteArray earlier(100000, 'x');
     {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100000, 'x'));
+        ASSERT_EQ(old.write(earlier), earlier.size());
     }
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
 
     RecordingWriter writer(urlOf(path));
+    std::mutex mutex;
+    std::vector<QString> failures;
+    writer.setOnFailure([&](const RecordingWriteError &error) {
+        const std::lock_guard lock(mutex);
+        failures.push_back(error.reason());
+    });
     writeTone(writer, 2.0);
     ASSERT_TRUE(finishAndWait(writer));
-    const auto probe = RecordingFileProbe::probe(path);
-    ASSERT_TRUE(probe.has_value());
-    EXPECT_NEAR(probe->durationSeconds, 2.0, 0.1);
-    EXPECT_EQ(modeOf(path), mode_t(0600));
+
+    {
+        const std::lock_guard lock(mutex);
+        ASSERT_EQ(failures.size(), 1U);
+        EXPECT_TRUE(failures[0].contains(QStringLiteral("File exists"))) << qPrintable(failures[0]);
+    }
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier);
+    EXPECT_EQ(modeOf(path), mode_t(0644)) << "not even its mode is touched";
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".part")));
 }
 
 TEST_F(RecordingWriterTest, LeavesNoFileWithoutAudio)

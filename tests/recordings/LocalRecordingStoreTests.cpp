@@ -119,12 +119,16 @@ TEST(LocalRecordingStore, SanitisedFileNameNeverNamesAFolder)
         EXPECT_EQ(LocalRecordingStore::sanitisedFileName(QString::fromUtf8(name)), expected) << name;
 }
 
-TEST(LocalRecordingStore, LocationsAreInTheApplicationDataFolderAndCreateNothing)
+// The application's data folder already ends in "Voxtide/Voxtide": the recordings went
+// three folders deep below the user's data folder instead of one.
+TEST(LocalRecordingStore, LocationsAreInTheUsersDataFolderAndCreateNothing)
 {
     QStandardPaths::setTestModeEnabled(true);
-    const QString appData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString folder = LocalRecordingStore::recordingsDirectory();
-    EXPECT_EQ(folder, appData + QStringLiteral("/Voxtide/recordings"));
+    EXPECT_EQ(folder, userData + QStringLiteral("/Voxtide/recordings"));
+    EXPECT_EQ(LocalRecordingStore::earlierRecordingsDirectory(),
+              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/Voxtide/recordings"));
     EXPECT_EQ(LocalRecordingStore::metadataDirectory(), folder + QStringLiteral("/metadata"));
 
     EXPECT_EQ(LocalRecordingStore::audioFileURL(QStringLiteral("probe"), QStringLiteral("audio/webm")).toLocalFile(),
@@ -350,8 +354,8 @@ TEST(RecordingListing, ARepeatedListingEqualsAFreshOneAndRereadsOnlyWhatChanged)
         if (std::string_view(c.change) == "nothing") {
             EXPECT_EQ(counts.reused, 5);
             // The texts are shared, not copied: dropping a listing frees no text.
-            EXPECT_EQ(second.front().transcriptSegments.back().text.constData(),
-                      first.front().transcriptSegments.back().text.constData());
+            EXPECT_EQ(second.front().title->constData(), first.front().title->constData());
+            EXPECT_TRUE(second.front().transcriptSegments.isEmpty()) << "the listing keeps no transcript";
         }
     }
 }
@@ -381,7 +385,7 @@ TEST(RecordingListing, AFileIsRememberedOnlyOnceItsLastChangeIsTwoSecondsOld)
 
     sinceLastChange = std::chrono::milliseconds(1900);
     for (int listing = 0; listing < 2; ++listing) {
-        EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{b});
+        EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{listed(b)});
         EXPECT_EQ(counts.read, 1) << "listing " << listing;
     }
 
@@ -389,13 +393,13 @@ TEST(RecordingListing, AFileIsRememberedOnlyOnceItsLastChangeIsTwoSecondsOld)
     const Recording edited = retitleInPlace(path, b);
     setModificationTime(path, before.st_mtim);
     noteLastChange();
-    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{edited});
+    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{listed(edited)});
     EXPECT_EQ(counts.read, 1);
 
     sinceLastChange = std::chrono::milliseconds(2100);
-    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{edited});
+    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{listed(edited)});
     EXPECT_EQ(counts.read, 1);
-    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{edited});
+    EXPECT_EQ(cache.loadAll(folder.path(), &counts), std::vector<Recording>{listed(edited)});
     EXPECT_EQ(counts.reused, 1);
 }
 

@@ -59,7 +59,7 @@ TEST_F(RecordingStore, SavesAndLoadsTheWholeRecording)
     r.transcriptSegments.pop_back();
     LocalRecordingStore::save(r);
     EXPECT_EQ(LocalRecordingStore::load(r.id), r);
-    EXPECT_EQ(LocalRecordingStore::loadAll(), std::vector<Recording>{r});
+    EXPECT_EQ(LocalRecordingStore::loadAll(), std::vector<Recording>{listed(r)});
 }
 
 // Before, "a/b" and "a_b" were both "a_b.json": the second save replaced the first
@@ -132,7 +132,7 @@ TEST_F(RecordingStore, ListingSkipsWhatDoesNotReadWithoutHidingTheRest)
         writeFile(QDir(metadataPath()).filePath(QString::fromUtf8(name)), bytes);
     QDir(metadataPath()).mkdir(QStringLiteral("folder.json"));
 
-    EXPECT_EQ(LocalRecordingStore::loadAll(), (std::vector<Recording>{hidden, capitals, good}));
+    EXPECT_EQ(LocalRecordingStore::loadAll(), (std::vector<Recording>{listed(hidden), listed(capitals), listed(good)}));
     // Reading one that is damaged says so.
     EXPECT_THROW((void)LocalRecordingStore::load(QStringLiteral("invalid")), DecodingError);
     EXPECT_THROW((void)LocalRecordingStore::load(QStringLiteral("no-date")), DecodingError);
@@ -155,7 +155,7 @@ TEST_F(RecordingStore, APartlyReadableRecordingIsKeptAndItsOriginalTooBeforeItIs
     const Recording other = recording(QStringLiteral("rec-2"), at(8));
     LocalRecordingStore::save(other);
 
-    EXPECT_EQ(LocalRecordingStore::loadAll(), (std::vector<Recording>{r, other}));
+    EXPECT_EQ(LocalRecordingStore::loadAll(), (std::vector<Recording>{listed(r), listed(other)}));
     const QString kept = LocalRecordingStore::originalMetadataURL(r.id).toLocalFile();
     EXPECT_EQ(readFile(kept), original);
     EXPECT_EQ(modeOf(kept), 0600u);
@@ -211,7 +211,7 @@ TEST_F(RecordingStore, DeletingTheIdMetadataNeverTakesTheMetadataFolder)
     LocalRecordingStore::deleteRecording(named.id);
     EXPECT_FALSE(QFileInfo::exists(audioFile(QStringLiteral("metadata.m4a"))));
     EXPECT_TRUE(QFileInfo(metadataPath()).isDir());
-    EXPECT_EQ(LocalRecordingStore::loadAll(), std::vector<Recording>{other});
+    EXPECT_EQ(LocalRecordingStore::loadAll(), std::vector<Recording>{listed(other)});
 }
 
 TEST_F(RecordingStore, ProtectFileMakesAnExistingFilePrivate)

@@ -46,6 +46,14 @@ inline Recording recording(const QString &id, const QDateTime &createdAt = at(9)
     return r;
 }
 
+// The recording as a listing hands it out: everything but the transcript, which is
+// read when the recording is opened.
+inline Recording listed(Recording recording)
+{
+    recording.transcriptSegments = {};
+    return recording;
+}
+
 inline void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).path());

@@ -11,6 +11,7 @@
 #include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -333,6 +334,67 @@ TEST_F(LiveStartTest, AServiceThatNeverGetsReadyFailsTheStartAndLeavesNothing)
     EXPECT_FALSE(model->realtime().isConnected());
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_EQ(sessionEnds(), QList<QByteArray>{"/api/v1/sessions/session-1"});
+}
+
+// The back end started again and hands out "session-1" once more: the recording made
+// under that id before was replaced by the new one's files, without a word.
+TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
+{
+    struct Case
+    {
+        const char *name;
+        bool startSucceeds;
+        QString id; // the stand-in numbers its sessions from 1
+    };
+    build();
+    for (const Case &c : {Case{"the start goes through", true, s("session-1")},
+                          Case{"the start fails", false, s("session-2")}}) {
+        SCOPED_TRACE(c.name);
+        if (!c.startSucceeds)
+            backend.onServerThread([](StandInServer &, StandInState &state) { state.realtime.readyDelay = 10min; });
+        model->session().liveSessionReadyTimeout = c.startSucceeds ? 20s : 300ms;
+
+        Recording earlier;
+        earlier.id = c.id;
+        earlier.ownerId = s("user-1");
+        earlier.createdAt = QDateTime::currentDateTimeUtc().addDays(-1);
+        earlier.durationMs = 154'000;
+        earlier.localFileName = c.id + s(".m4a");
+        for (int i = 0; i < 346; ++i)
+            earlier.transcriptSegments.push_back({s("s%1").arg(i), L::english, s("line %1").arg(i), i * 400,
+                                                  i * 400 + 390, true, std::nullopt});
+        LocalRecordingStore::save(earlier);
+        {
+            QFile audio(LocalRecordingStore::audioFileURL(earlier.id).toLocalFile());
+            ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
+            ASSERT_EQ(audio.write(QByteArray(50000, 'a')), 50000);
+        }
+        model->recordings().recordings.set({earlier});
+
+        start();
+        ASSERT_EQ(model->session().activeRecordingID == c.id, c.startSucceeds)
+            << model->banner().bannerError.get().value_or(QString()).toStdString();
+
+        const QString keptID = c.id + s("-kept-1");
+        const std::optional<Recording> kept = LocalRecordingStore::load(keptID);
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->transcriptSegments.size(), 346);
+        EXPECT_EQ(kept->durationMs, 154'000);
+        const QString keptAudio = LocalRecordingStore::audioFileURL(*kept).toLocalFile();
+        EXPECT_EQ(QFileInfo(keptAudio).fileName(), keptID + s(".m4a"));
+        EXPECT_EQ(QFileInfo(keptAudio).size(), 50000);
+        ASSERT_FALSE(model->recordings().recordings.get().empty());
+        EXPECT_EQ(model->recordings().recordings.get().back().id, keptID) << "the listing follows it";
+
+        const std::optional<Recording> current = LocalRecordingStore::load(c.id);
+        if (c.startSucceeds) {
+            ASSERT_TRUE(current);
+            EXPECT_TRUE(current->transcriptSegments.isEmpty()) << "the new session's own file";
+            runCoro(model->stopLiveSession(), 30s);
+        } else {
+            EXPECT_FALSE(current) << "the failed start removes its own files only";
+        }
+    }
 }
 
 TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)

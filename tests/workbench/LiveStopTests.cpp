@@ -10,11 +10,13 @@
 #include "standin/StandInState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
 #include <QUuid>
 
+#include <cstring>
 #include <functional>
 
 using namespace std::chrono_literals;
@@ -23,6 +25,25 @@ using namespace WorkbenchTest;
 namespace {
 
 const QString audioFailedText = QStringLiteral("The audio recording failed. The transcript was saved.");
+const QString transcriptFailedText
+    = QStringLiteral("The transcript could not be saved: %1. The audio recording was saved.");
+const QString bothFailedText = QStringLiteral("The audio recording and the transcript could not be saved: %1.");
+const QString audioWriteFailingText
+    = QStringLiteral("The audio recording could not be saved: %1. Captions continue, but the audio from here on is lost.");
+const QString transcriptSaveFailingText
+    = QStringLiteral("The transcript could not be saved: %1. Captions continue, and saving is tried again.");
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Nothing can be written at `path` any more: a folder stands there.
+void blockWithFolder(const QString &path)
+{
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+}
 
 QString jwtFor(const QString &subject)
 {
@@ -466,6 +487,66 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     EXPECT_FALSE(model->banner().bannerError.get());
     ASSERT_EQ(uploads(s("user-1")).size(), 1u);
     EXPECT_EQ(uploads(s("user-1")).front().recordingId, s("session-6"));
+}
+
+// The disk filled up during a session: every write of audio and transcript failed, the
+// captions went on without a word, and the stop called the transcript saved.
+TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWhatWasNotSaved)
+{
+    struct Case
+    {
+        const char *name;
+        bool audioFails;
+        bool transcriptFails;
+        QString atStop;
+    };
+    const QString notAFile = systemText(EISDIR);
+    const Case cases[] = {
+        {"audio", true, false, audioFailedText},
+        {"transcript", false, true, transcriptFailedText.arg(notAFile)},
+        {"both", true, true, bothFailedText.arg(notAFile)},
+    };
+    build(s("user-1"));
+    model->session().liveTranscriptSaveInterval = 0ms;
+    const auto bannerIs = [this](const QString &text) {
+        const bool shown = spinUntil([&] { return model->banner().bannerError.get() == text; });
+        if (!shown)
+            ADD_FAILURE() << "banner: " << model->banner().bannerError.get().value_or(s("none")).toStdString();
+    };
+    int sessionNumber = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = s("session-%1").arg(sessionNumber++);
+        model->banner().bannerError.set(std::nullopt);
+        if (c.audioFails)
+            blockWithFolder(LocalRecordingStore::audioFileURL(id).toLocalFile());
+        QPointer<FakeRealtimeSocket> socket = startSession(id, s("user-1"));
+        // The writer finds a folder where its file goes.
+        if (c.audioFails)
+            bannerIs(audioWriteFailingText.arg(systemText(EEXIST)));
+        if (c.transcriptFails) {
+            ASSERT_TRUE(spinUntil([&] {
+                const std::optional<Recording> saved = LocalRecordingStore::load(id);
+                return saved && saved->transcriptSegments.size() == 1;
+            }));
+            blockWithFolder(LocalRecordingStore::metadataURL(id).toLocalFile());
+            socket->receiveText(R"({"type":"source.transcript.final","segmentId":"s2","text":"Today: enzymes",)"
+                                R"("startMs":1000,"endMs":1900})");
+            bannerIs(transcriptSaveFailingText.arg(notAFile));
+        }
+        EXPECT_TRUE(model->session().isRecording.get()) << "the captions go on";
+
+        launchStop();
+        socket->receiveText(R"({"type":"session.ended"})");
+        finishStop();
+        expectIdleAfterStop();
+        EXPECT_EQ(model->banner().bannerError.get(), c.atStop);
+        EXPECT_FALSE(model->session().failedTranscriptRecordingID);
+        if (c.audioFails) {
+            EXPECT_TRUE(uploads(s("user-1")).empty()) << "a broken audio file is not uploaded";
+        }
+        runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
+    }
 }
 
 } // namespace
