@@ -299,7 +299,7 @@ QSettings::SettingsMap salvage(const QByteArray &bytes)
     // in the text even past the point where the members stop reading.
     if (!map.contains(LocalIdentity::anonymousOwnerIDKey)) {
         static const QRegularExpression guest(
-            QStringLiteral(R"("%1"\s*:\s*"(%2[0-9A-Za-z-]+)")")
+            QStringLiteral(R"re("%1"\s*:\s*"(%2[0-9A-Za-z-]+)")re")
                 .arg(QRegularExpression::escape(QString(LocalIdentity::anonymousOwnerIDKey)),
                      QRegularExpression::escape(QString(LocalIdentity::anonymousOwnerIDPrefix))));
         const QRegularExpressionMatch match = guest.match(QString::fromUtf8(bytes));
