@@ -98,8 +98,16 @@ int VoxtideMacApp::run(int argc, char **argv)
     SingleInstance instance(QStringLiteral("voxtide"));
     switch (instance.start()) {
     case SingleInstance::Role::secondary:
-        if (QCoro::waitFor(instance.sendToPrimary(links)))
+        switch (QCoro::waitFor(instance.sendToPrimary(links))) {
+        case SingleInstance::HandOver::delivered:
             return 0;
+        case SingleInstance::HandOver::tooLarge:
+            QTextStream(stderr) << "voxtide: the link is too long to hand to the Voxtide that is already running"
+                                << " (at most " << SingleInstance::maxMessageBytes / 1024 << " KB)\n";
+            return 1;
+        case SingleInstance::HandOver::unreachable:
+            break;
+        }
         QTextStream(stderr) << "voxtide: could not reach the Voxtide that is already running\n";
         return 1;
     case SingleInstance::Role::primary:
@@ -149,6 +157,11 @@ int VoxtideMacApp::run(int argc, char **argv)
         }
         for (const QUrl &link : links)
             inbox.deliver(link);
+        // A later launch without a link is the user opening the app again.
+        QObject::connect(&instance, &SingleInstance::urlsReceived, &delegate, [&delegate](const QList<QUrl> &urls) {
+            if (urls.isEmpty())
+                delegate.reopen();
+        });
 
         // A stop request ends the app as a confirmed quit does: a running recording is
         // stopped and saved first. The delegate then tears the session down as after the

@@ -160,12 +160,18 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         m_mainWindow = window;
         Q_EMIT mainWindowCreated(window);
     }
+    // Restored to the state it had before it was minimised (maximised stays maximised).
     if (m_mainWindow->isMinimized())
-        m_mainWindow->showNormal();
-    else
-        m_mainWindow->show();
+        m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_mainWindow->show();
     m_mainWindow->raise();
     m_mainWindow->activateWindow();
+}
+
+void VoxtideMacAppDelegate::reopen()
+{
+    qCInfo(launchLog, "reopen: a later launch brought up the main window");
+    bringUpMainWindow();
 }
 
 void VoxtideMacAppDelegate::toggleCaptionsPanel()

@@ -42,8 +42,12 @@ public:
     // main window are answered from now on.
     void applicationDidFinishLaunching();
 
-    // Raises and activates the main window, or opens a new one when none is open.
+    // Raises and activates the main window (a minimised one is restored as it was), or
+    // opens a new one when none is open.
     void bringUpMainWindow();
+    // The user opened the app again while it runs (a later launch without a link): the
+    // main window comes forward, even when it is already on screen.
+    void reopen();
 
     // The main window open now, if any.
     [[nodiscard]] WorkbenchView *mainWindow() const;

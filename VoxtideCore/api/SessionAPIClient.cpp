@@ -69,7 +69,18 @@ void SessionAPIClient::validate(const HTTPResponse &response)
 
     ClientUpdateGate::shared().report(status, response.body);
 
-    throw APIClientError::httpStatus(status, refusalText(response.body, QStringLiteral("Request failed")));
+    throw APIClientError::httpStatus(status, refusalText(response.body, QStringLiteral("Request failed")),
+                                     isWebPage(response));
+}
+
+bool SessionAPIClient::isWebPage(const HTTPResponse &response)
+{
+    const std::optional<QByteArray> type = response.header("Content-Type");
+    if (!type)
+        return false;
+    // The media type, without parameters such as the character set.
+    const QByteArray mediaType = type->split(';').constFirst().trimmed().toLower();
+    return mediaType == "text/html" || mediaType == "application/xhtml+xml";
 }
 
 QString SessionAPIClient::refusalText(const QByteArray &body, const QString &fallback)

@@ -85,6 +85,8 @@ struct SessionAPIClient
 
     // A refusal body as text: its UTF-8 reading, or `fallback` when it is not UTF-8.
     [[nodiscard]] static QString refusalText(const QByteArray &body, const QString &fallback);
+    // Whether the answer was served as an HTML page (text/html or XHTML), whatever its body.
+    [[nodiscard]] static bool isWebPage(const HTTPResponse &response);
 
     // Validates, then decodes the body with `decode` (QJsonValue -> T). Any decoding
     // failure is invalidResponse; nothing of a partly decoded body escapes.

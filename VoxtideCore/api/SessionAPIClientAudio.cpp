@@ -113,7 +113,8 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
     if (*registration.statusCode < 200 || *registration.statusCode > 299) {
         ClientUpdateGate::shared().report(*registration.statusCode, registration.body);
         throw APIClientError::httpStatus(*registration.statusCode,
-                                         refusalText(registration.body, QStringLiteral("Upload registration failed")));
+                                         refusalText(registration.body, QStringLiteral("Upload registration failed")),
+                                         isWebPage(registration));
     }
     const CloudAudioObject object = CloudAudioObject::fromJson(Json::parse(registration.body));
 

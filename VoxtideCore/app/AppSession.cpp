@@ -27,6 +27,11 @@ struct AppSession::Foundations
     LocalNoteStore noteStore;
 };
 
+QString settingsResetNotice()
+{
+    return QStringLiteral("Some settings could not be read and are back to their defaults.");
+}
+
 AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
                        std::unique_ptr<AppPreferences> preferences, QObject *parent)
     : QObject(parent)
@@ -48,6 +53,9 @@ std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
     auto model = std::make_unique<WorkbenchModel>(APIBaseURL::apiBaseURL(), std::nullopt, std::nullopt,
                                                   HTTPSession(), foundations->noteStore, anonymousOwner, nullptr,
                                                   foundations->defaults, platform);
+    // The defaults have logged what they kept; the user hears it once, in the notice banner.
+    if (foundations->defaults.wasReset())
+        model->library().libraryNotice.set(settingsResetNotice());
     std::unique_ptr<CognitoAuthManager> auth = makeAuth();
     auto preferences = std::make_unique<AppPreferences>(foundations->defaults);
     auto session = std::make_unique<AppSession>(std::move(model), std::move(auth), std::move(preferences));

@@ -54,6 +54,10 @@ struct StartPrompt
     friend bool operator==(const StartPrompt &, const StartPrompt &) = default;
 };
 
+// What the notice banner says when the settings file could not be read at start-up and
+// the settings that did not survive are back to their defaults.
+[[nodiscard]] QString settingsResetNotice();
+
 // The one long-lived session of the process: it owns the main window's model, the
 // sign-in manager and the user settings, and keeps the model in step with the sign-in.
 // At start-up its bootstrap restores the stored sign-in and hands the token to the model

@@ -248,14 +248,14 @@ std::optional<QByteArray> SingleInstance::encodeMessage(const QList<QUrl> &urls)
     return message;
 }
 
-QCoro::Task<bool> SingleInstance::sendToPrimary(QList<QUrl> urls)
+QCoro::Task<SingleInstance::HandOver> SingleInstance::sendToPrimary(QList<QUrl> urls)
 {
     if (m_role != Role::secondary || !m_client)
-        co_return false;
+        co_return HandOver::unreachable;
     const std::optional<QByteArray> message = encodeMessage(urls);
     if (!message) {
         qCWarning(singleInstanceLog) << "The URLs to hand over exceed the message limit";
-        co_return false;
+        co_return HandOver::tooLarge;
     }
     // The socket belongs to this coroutine from here on, so that nothing deletes it while it
     // is awaited.
@@ -264,18 +264,18 @@ QCoro::Task<bool> SingleInstance::sendToPrimary(QList<QUrl> urls)
     const auto deadline = std::chrono::steady_clock::now() + timeout;
 
     if (socket->state() != QLocalSocket::ConnectedState)
-        co_return false;
+        co_return HandOver::unreachable;
     socket->write(*message);
     socket->flush();
     while (socket->bytesAvailable() == 0) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left <= 0ms || socket->state() != QLocalSocket::ConnectedState)
-            co_return false;
+            co_return HandOver::unreachable;
         co_await qCoro(socket.get()).waitForReadyRead(left);
     }
     char answer = 0;
     const bool acknowledged = socket->getChar(&answer) && answer == acknowledgement;
     socket->disconnectFromServer();
-    co_return acknowledged;
+    co_return acknowledged ? HandOver::delivered : HandOver::unreachable;
 }

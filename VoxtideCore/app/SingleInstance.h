@@ -46,6 +46,13 @@ public:
         failed,    // neither could be settled; errorString() says why
     };
 
+    // How a handover ended.
+    enum class HandOver {
+        delivered,   // the primary acknowledged the URLs
+        tooLarge,    // the message would exceed maxMessageBytes; nothing was sent
+        unreachable, // not a secondary, the primary is gone, or it did not answer in time
+    };
+
     static constexpr qsizetype maxMessageBytes = 64 * 1024;
     static constexpr std::chrono::milliseconds defaultTimeout{5000};
     static inline const QByteArray frameMagic = QByteArrayLiteral("VXH1");
@@ -66,9 +73,8 @@ public:
 
     // Secondary only, once, right after start() (the primary drops a connection that stays
     // silent for the timeout): sends `urls` over the connection start() made and waits for the
-    // acknowledgement. False when the message would be too large, the primary is gone or did
-    // not answer in time.
-    [[nodiscard]] QCoro::Task<bool> sendToPrimary(QList<QUrl> urls);
+    // acknowledgement.
+    [[nodiscard]] QCoro::Task<HandOver> sendToPrimary(QList<QUrl> urls);
 
     // How long the primary waits for a client's whole message, and a secondary for the
     // acknowledgement. Tests shorten it.

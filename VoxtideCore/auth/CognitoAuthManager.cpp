@@ -24,6 +24,9 @@ bool hasPrefix(const std::optional<QString> &token, QLatin1StringView prefix)
 
 } // namespace
 
+const QString CognitoAuthManager::unrememberedSignInNotice =
+    QStringLiteral("There's no keyring on this computer, so you'll need to sign in again next time.");
+
 CognitoAuthManager::CognitoAuthManager(Configuration configuration, NativeAppleAuthDependencies dependencies,
                                        AuthClock &clock, QObject *parent)
     : QObject(parent)
@@ -114,6 +117,18 @@ QCoro::Task<void> CognitoAuthManager::restoreStoredSession()
     const QUuid generation = m_authenticationGeneration;
 
     const QPointer<CognitoAuthManager> self(this);
+    // Without a store there is nothing to load, and asking for it would only wait.
+    if (m_dependencies.canRememberSession) {
+        const bool canRemember = co_await m_dependencies.canRememberSession();
+        if (!self)
+            co_return;
+        if (!canRemember) {
+            qCWarning(authLog) << "restore: no secret store on this computer; a sign-in will last until the app quits";
+            m_remembersSignIn = false;
+            Q_EMIT remembersSignInChanged();
+            co_return;
+        }
+    }
     const std::optional<StoredAuthSession> stored = co_await m_dependencies.loadSession();
     if (!self || generation != m_authenticationGeneration || m_accessToken || !m_state.is(State::Case::signedOut))
         co_return;

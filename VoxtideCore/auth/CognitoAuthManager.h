@@ -38,6 +38,8 @@ struct NativeAppleAuthDependencies
     std::function<void(StoredAuthSession)> saveSession; // result ignored
     std::function<void()> deleteSession;                // result ignored
     std::function<QCoro::Task<void>()> deleteSessionOffMain;
+    // Whether the session can be kept for the next launch at all; absent: it can.
+    std::function<QCoro::Task<bool>()> canRememberSession;
     // The platform's Apple account sheet.
     NativeAppleAuthorizationFactory makeAuthorization;
     // The browser round trip of the hosted sign-in.
@@ -117,6 +119,11 @@ public:
     [[nodiscard]] const std::optional<QString> &signInProgress() const { return m_signInProgress; }
     [[nodiscard]] const std::optional<AccountRestriction> &accountRestriction() const { return m_accountRestriction; }
     [[nodiscard]] const std::optional<AccountIdentity> &accountIdentity() const { return m_accountIdentity; }
+    // False once the restore has found that no session can be kept on this computer (no
+    // secret store): a sign-in then lasts until the app quits. True until then.
+    [[nodiscard]] bool remembersSignIn() const { return m_remembersSignIn; }
+    // What the sign-in says while remembersSignIn() is false.
+    static const QString unrememberedSignInNotice;
 
     [[nodiscard]] const Configuration &configuration() const { return m_configuration; }
     [[nodiscard]] const NativeAppleAuthDependencies &dependencies() const { return m_dependencies; }
@@ -190,6 +197,7 @@ Q_SIGNALS:
     void signInProgressChanged();
     void accountRestrictionChanged();
     void accountIdentityChanged();
+    void remembersSignInChanged();
 
 private:
     // Publication, each notifying only on a change.
@@ -256,6 +264,7 @@ private:
     AuthClock &m_clock;
 
     bool m_didAttemptStoredSessionRestore = false;
+    bool m_remembersSignIn = true;
     bool m_isRefreshingSession = false;
     std::optional<QDateTime> m_lastRejectedTokenRefreshAt;
     int m_refreshFailures = 0;

@@ -27,6 +27,7 @@ NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store
     NativeAppleAuthDependencies dependencies;
     dependencies.dataForRequest = defaultAuthTransport();
     dependencies.loadSession = [store] { return store.load(); };
+    dependencies.canRememberSession = [store] { return store.isAvailable(); };
     dependencies.saveSession = [store](StoredAuthSession session) { saveInOrder(store, std::move(session)); };
     dependencies.deleteSession = [store] { removeInOrder(store); };
     dependencies.deleteSessionOffMain = [store]() { return removeInOrder(store); };

@@ -148,6 +148,14 @@ void EmailSignInFlow::setResendAvailableIn(int seconds)
     Q_EMIT resendAvailableInChanged();
 }
 
+void EmailSignInFlow::setNotice(std::optional<QString> notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
 void EmailSignInFlow::clearSecrets()
 {
     setPassword(QString());

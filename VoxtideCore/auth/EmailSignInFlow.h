@@ -122,6 +122,11 @@ public:
     void setCode(const QString &code);
     void setName(const QString &name);
 
+    // A line the first step shows under the form, about the sign-in as a whole (that it
+    // will not be remembered); none by default.
+    [[nodiscard]] const std::optional<QString> &notice() const { return m_notice; }
+    void setNotice(std::optional<QString> notice);
+
     // Called after a completed sign-in, once the fields are cleared.
     void setOnSignedIn(std::function<void()> onSignedIn) { m_onSignedIn = std::move(onSignedIn); }
 
@@ -151,6 +156,7 @@ Q_SIGNALS:
     void isWorkingChanged();
     void errorMessageChanged();
     void resendAvailableInChanged();
+    void noticeChanged();
 
 private:
     void setStep(Step step);
@@ -185,6 +191,7 @@ private:
     QString m_name;
     bool m_isWorking = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_notice;
     int m_resendAvailableIn = 0;
 
     std::optional<PendingSignUp> m_pendingSignUp;

@@ -57,7 +57,19 @@ std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(CognitoAuthManager &manager
     auto flow = std::make_unique<EmailSignInFlow>(
         std::move(client),
         [guardedManager](QByteArray answer) { return adoptSession(guardedManager, std::move(answer)); }, clock);
-    if (surface == EmailSignInFlowStore::Surface::sheet)
+    if (surface == EmailSignInFlowStore::Surface::sheet) {
         flow->setOnSignedIn(std::move(closeSurface));
+        // The sheet is where a sign-in starts, so it is where the user learns that it
+        // will not be kept.
+        EmailSignInFlow *shown = flow.get();
+        const auto showMemory = [guardedManager, shown] {
+            if (guardedManager)
+                shown->setNotice(guardedManager->remembersSignIn()
+                                     ? std::nullopt
+                                     : std::optional(CognitoAuthManager::unrememberedSignInNotice));
+        };
+        showMemory();
+        QObject::connect(&manager, &CognitoAuthManager::remembersSignInChanged, shown, showMemory);
+    }
     return flow;
 }

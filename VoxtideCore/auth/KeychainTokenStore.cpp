@@ -197,6 +197,21 @@ QCoro::Task<bool> KeychainTokenStore::remove() const
     return removeInTurn(m_state);
 }
 
+namespace {
+
+QCoro::Task<bool> askAvailable(std::shared_ptr<State> state)
+{
+    const std::shared_ptr<SecretStore> secrets = state->secrets;
+    co_return co_await secrets->isAvailable();
+}
+
+} // namespace
+
+QCoro::Task<bool> KeychainTokenStore::isAvailable() const
+{
+    return askAvailable(m_state);
+}
+
 QString KeychainTokenStore::expiryText(const QDateTime &date)
 {
     const double seconds = double(date.toMSecsSinceEpoch()) / 1000.0;

@@ -54,6 +54,10 @@ public:
     // Removes all four items, each attempted; true only when every removal succeeded.
     [[nodiscard]] QCoro::Task<bool> remove() const;
 
+    // Whether the secret store can keep a session on this computer at all; answered at
+    // once, outside the queue of operations.
+    [[nodiscard]] QCoro::Task<bool> isAvailable() const;
+
     // The expiry item's text: seconds since 1970-01-01T00:00:00Z as the shortest decimal
     // that reads back to the same double, always with a point and a digit after it
     // ("1800000000.0", "1800000000.25").

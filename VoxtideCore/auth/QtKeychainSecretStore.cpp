@@ -10,7 +10,10 @@
 
 #include <qt6keychain/keychain.h>
 
+#include <QStringList>
+
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,6 +26,50 @@ struct DeleteLater
 
 template <typename T>
 using LaterDeleted = std::unique_ptr<T, DeleteLater>;
+
+template <typename T>
+QCoro::Task<std::optional<T>> askTheBus(QString method, QVariantList arguments)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       method);
+    call.setArguments(arguments);
+    const LaterDeleted<QDBusPendingCallWatcher> watcher(new QDBusPendingCallWatcher(bus.asyncCall(call)));
+    co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    const QDBusPendingReply<T> reply = *watcher;
+    if (reply.isError())
+        co_return std::nullopt;
+    co_return reply.value();
+}
+
+// Whether one of the names is taken on the session bus or can be started by it. The bus
+// answers both questions itself, at once: nothing waits for a missing service.
+QCoro::Task<bool> busOffersOneOf(QStringList names)
+{
+    // The arguments are made before each co_await: an initializer list inside a co_await
+    // expression trips GCC's coroutine lowering.
+    const QString hasOwner = QStringLiteral("NameHasOwner");
+    const QString listActivatable = QStringLiteral("ListActivatableNames");
+    for (const QString &name : names) {
+        QVariantList arguments;
+        arguments.append(name);
+        const std::optional<bool> owned = co_await askTheBus<bool>(hasOwner, std::move(arguments));
+        if (owned.value_or(false))
+            co_return true;
+    }
+    const std::optional<QStringList> activatable = co_await askTheBus<QStringList>(listActivatable, QVariantList());
+    if (!activatable)
+        co_return false;
+    for (const QString &name : names) {
+        if (activatable->contains(name))
+            co_return true;
+    }
+    co_return false;
+}
 
 // Whether the Secret Service reports the default collection, where QtKeychain keeps its
 // items, as locked. Asking never prompts; reading an item from a locked collection would
@@ -62,7 +109,11 @@ QCoro::Task<LaterDeleted<Job>> run(LaterDeleted<Job> job, QString account)
 
 QCoro::Task<std::optional<QString>> readItem(QString service, QString account)
 {
-    if (co_await defaultCollectionIsLocked())
+    const bool reachable = co_await busOffersOneOf(QtKeychainSecretStore::busNames);
+    if (!reachable)
+        co_return std::nullopt;
+    const bool locked = co_await defaultCollectionIsLocked();
+    if (locked)
         co_return std::nullopt;
     const auto job = co_await run(LaterDeleted<QKeychain::ReadPasswordJob>(new QKeychain::ReadPasswordJob(service)),
                                   std::move(account));
@@ -76,6 +127,9 @@ QCoro::Task<std::optional<QString>> readItem(QString service, QString account)
 
 QCoro::Task<bool> writeItem(QString service, QString account, QString value)
 {
+    const bool reachable = co_await busOffersOneOf(QtKeychainSecretStore::busNames);
+    if (!reachable)
+        co_return false;
     // One store call: the Secret Service replaces an item with the same attributes in
     // place, so a failed write keeps the previous text.
     LaterDeleted<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service));
@@ -86,12 +140,22 @@ QCoro::Task<bool> writeItem(QString service, QString account, QString value)
 
 QCoro::Task<bool> removeItem(QString service, QString account)
 {
+    // Nothing can have been kept where there is no store.
+    const bool reachable = co_await busOffersOneOf(QtKeychainSecretStore::busNames);
+    if (!reachable)
+        co_return true;
     const auto job = co_await run(LaterDeleted<QKeychain::DeletePasswordJob>(new QKeychain::DeletePasswordJob(service)),
                                   std::move(account));
     co_return job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound;
 }
 
 } // namespace
+
+const QStringList QtKeychainSecretStore::busNames{
+    QStringLiteral("org.freedesktop.secrets"),
+    QStringLiteral("org.kde.kwalletd6"),
+    QStringLiteral("org.kde.kwalletd5"),
+};
 
 QtKeychainSecretStore::QtKeychainSecretStore(QString service)
     : m_service(std::move(service))
@@ -111,4 +175,9 @@ QCoro::Task<bool> QtKeychainSecretStore::write(QString account, QString value)
 QCoro::Task<bool> QtKeychainSecretStore::remove(QString account)
 {
     return removeItem(m_service, std::move(account));
+}
+
+QCoro::Task<bool> QtKeychainSecretStore::isAvailable()
+{
+    return busOffersOneOf(busNames);
 }

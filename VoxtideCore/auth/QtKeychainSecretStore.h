@@ -2,6 +2,8 @@
 
 #include "auth/SecretStore.h"
 
+#include <QStringList>
+
 // The desktop's secret store through QtKeychain: on Linux the Secret Service (the login
 // keyring), reached by asynchronous D-Bus calls on the calling thread, so nothing here
 // blocks the main thread and no worker thread is needed.
@@ -19,6 +21,10 @@
 // Plasma desktop, the lock check only applies if the wallet also serves the Secret
 // Service.)
 //
+// Where no secret store is on the session bus nor can be started by it, every operation
+// fails at once (a removal finds nothing to remove and succeeds) instead of waiting for
+// QtKeychain's calls to time out.
+//
 // Main thread only; an operation may outlive the store.
 class QtKeychainSecretStore final : public SecretStore
 {
@@ -28,6 +34,11 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> read(QString account) override;
     [[nodiscard]] QCoro::Task<bool> write(QString account, QString value) override;
     [[nodiscard]] QCoro::Task<bool> remove(QString account) override;
+    [[nodiscard]] QCoro::Task<bool> isAvailable() override;
+
+    // The bus names QtKeychain can keep its items behind: the Secret Service, or KWallet
+    // on a Plasma desktop.
+    static const QStringList busNames;
 
 private:
     QString m_service;

@@ -27,4 +27,9 @@ public:
 
     // Removes the item; removing an item that is not there succeeds.
     [[nodiscard]] virtual QCoro::Task<bool> remove(QString account) = 0;
+
+    // Whether the store can keep anything on this computer at all. Answered at once, by
+    // asking, never by waiting for something to time out; a store that is always there
+    // says yes.
+    [[nodiscard]] virtual QCoro::Task<bool> isAvailable() { co_return true; }
 };

@@ -3,17 +3,26 @@
 #include "model/ClientUpdateRequired.h"
 #include "model/SessionConflict.h"
 
-APIClientError::APIClientError(Kind kind, int statusCode, QString bodyText)
+APIClientError::APIClientError(Kind kind, int statusCode, QString bodyText, bool servedAsWebPage)
     : m_kind(kind)
     , m_statusCode(statusCode)
     , m_bodyText(std::move(bodyText))
+    , m_servedAsWebPage(servedAsWebPage)
     , m_what(errorDescription().toUtf8())
 {
 }
 
-APIClientError APIClientError::httpStatus(int statusCode, QString bodyText)
+APIClientError APIClientError::httpStatus(int statusCode, QString bodyText, bool servedAsWebPage)
 {
-    return APIClientError(Kind::httpStatus, statusCode, std::move(bodyText));
+    return APIClientError(Kind::httpStatus, statusCode, std::move(bodyText), servedAsWebPage);
+}
+
+bool APIClientError::bodyIsWebPage() const
+{
+    if (m_servedAsWebPage)
+        return true;
+    const QStringView start = QStringView(m_bodyText).trimmed();
+    return start.startsWith(u"<!doctype", Qt::CaseInsensitive) || start.startsWith(u"<html", Qt::CaseInsensitive);
 }
 
 std::optional<int> APIClientError::statusCode() const
@@ -51,6 +60,10 @@ QString APIClientError::errorDescription() const
         return QStringLiteral("Sign in to use this.");
     if (status == 401)
         return QStringLiteral("Sign in with your Cognito account to use the service");
+    // A web page in place of an answer (a proxy's error page) says nothing a person can
+    // read in a banner: the status alone does.
+    if (bodyIsWebPage())
+        return QStringLiteral("API request failed (%1)").arg(status);
     return QStringLiteral("API request failed (%1): ").arg(status) + m_bodyText;
 }
 

@@ -12,7 +12,8 @@
 
 // Every failure of the back-end client that is not a transport error.
 //
-// The error holds only its case, the status and the body text; everything else a
+// The error holds only its case, the status, the body text and whether the server said
+// the body is a web page; everything else a
 // caller wants (code, library code, restriction, the user-facing text) is read
 // from those on demand, so nothing can go stale.
 class APIClientError final : public std::exception
@@ -25,7 +26,8 @@ public:
         noAcceptedTargets, // the back end accepted none of the requested target languages
     };
 
-    [[nodiscard]] static APIClientError httpStatus(int statusCode, QString bodyText);
+    // `servedAsWebPage`: the answer's content type was text/html.
+    [[nodiscard]] static APIClientError httpStatus(int statusCode, QString bodyText, bool servedAsWebPage = false);
     [[nodiscard]] static APIClientError invalidBaseURL() { return APIClientError(Kind::invalidBaseURL); }
     [[nodiscard]] static APIClientError invalidResponse() { return APIClientError(Kind::invalidResponse); }
     [[nodiscard]] static APIClientError noAcceptedTargets() { return APIClientError(Kind::noAcceptedTargets); }
@@ -33,6 +35,10 @@ public:
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] std::optional<int> statusCode() const;
     [[nodiscard]] const QString &bodyText() const { return m_bodyText; } // empty except for httpStatus
+    // Whether the body is an HTML page (a proxy's or a server's error page) rather than
+    // an answer of the back end: served as text/html, or it opens with "<!doctype" or
+    // "<html" (in any letter case) after white space. Such a page is never shown.
+    [[nodiscard]] bool bodyIsWebPage() const;
 
     // The text the user sees; never empty.
     [[nodiscard]] QString errorDescription() const;
@@ -46,14 +52,16 @@ public:
 
     friend bool operator==(const APIClientError &a, const APIClientError &b)
     {
-        return a.m_kind == b.m_kind && a.m_statusCode == b.m_statusCode && a.m_bodyText == b.m_bodyText;
+        return a.m_kind == b.m_kind && a.m_statusCode == b.m_statusCode && a.m_bodyText == b.m_bodyText
+               && a.m_servedAsWebPage == b.m_servedAsWebPage;
     }
 
 private:
-    explicit APIClientError(Kind kind, int statusCode = 0, QString bodyText = {});
+    explicit APIClientError(Kind kind, int statusCode = 0, QString bodyText = {}, bool servedAsWebPage = false);
 
     Kind m_kind;
     int m_statusCode;
     QString m_bodyText;
+    bool m_servedAsWebPage;
     QByteArray m_what;
 };

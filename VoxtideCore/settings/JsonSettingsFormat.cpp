@@ -1,11 +1,14 @@
 #include "settings/JsonSettingsFormat.h"
 
+#include "model/LocalIdentity.h"
+
 #include <QDataStream>
 #include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -52,6 +55,8 @@ QJsonValue encodeStreamed(const QVariant &value)
 
 QJsonValue encodeValue(const QVariant &value)
 {
+    if (isUnreadableEntry(value))
+        return value.value<UnreadableEntry>().json;
     switch (value.typeId()) {
     case QMetaType::UnknownType:
         return QJsonValue::Null;
@@ -180,12 +185,135 @@ std::optional<QVariant> decodeValue(const QJsonValue &json)
     return std::nullopt;
 }
 
+QVariant decodeEntry(const QJsonValue &json)
+{
+    if (auto value = decodeValue(json))
+        return std::move(*value);
+    return QVariant::fromValue(UnreadableEntry{json});
+}
+
+// --- what a damaged file still holds ------------------------------------------
+//
+// The members of the top-level object are taken one by one, each parsed on its own, up
+// to the first point where the text stops being a member list (for a file cut short,
+// where it was cut).
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+qsizetype skipSpace(const QByteArray &bytes, qsizetype at)
+{
+    while (at < bytes.size() && isSpace(bytes[at]))
+        ++at;
+    return at;
+}
+
+// `at` is on the opening quote; the position after the closing one.
+std::optional<qsizetype> endOfString(const QByteArray &bytes, qsizetype at)
+{
+    for (++at; at < bytes.size(); ++at) {
+        if (bytes[at] == '\\')
+            ++at;
+        else if (bytes[at] == '"')
+            return at + 1;
+    }
+    return std::nullopt;
+}
+
+// The position after the value starting at `at`, or none when the bytes end inside it.
+std::optional<qsizetype> endOfValue(const QByteArray &bytes, qsizetype at)
+{
+    const char first = bytes[at];
+    if (first == '"')
+        return endOfString(bytes, at);
+    if (first == '{' || first == '[') {
+        int depth = 0;
+        while (at < bytes.size()) {
+            const char c = bytes[at];
+            if (c == '"') {
+                const auto end = endOfString(bytes, at);
+                if (!end)
+                    return std::nullopt;
+                at = *end;
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return at + 1;
+            ++at;
+        }
+        return std::nullopt;
+    }
+    while (at < bytes.size()) {
+        const char c = bytes[at];
+        if (c == ',' || c == '}' || c == ']' || isSpace(c))
+            return at;
+        ++at;
+    }
+    // A number or a literal running into the end may be cut short ("tru").
+    return std::nullopt;
+}
+
+QSettings::SettingsMap salvage(const QByteArray &bytes)
+{
+    QSettings::SettingsMap map;
+    qsizetype at = skipSpace(bytes, 0);
+    if (at >= bytes.size() || bytes[at] != '{')
+        return map;
+    ++at;
+    for (;;) {
+        at = skipSpace(bytes, at);
+        if (at >= bytes.size() || bytes[at] == '}')
+            break;
+        if (bytes[at] == ',') {
+            ++at;
+            continue;
+        }
+        if (bytes[at] != '"')
+            break;
+        const auto keyEnd = endOfString(bytes, at);
+        if (!keyEnd)
+            break;
+        qsizetype valueStart = skipSpace(bytes, *keyEnd);
+        if (valueStart >= bytes.size() || bytes[valueStart] != ':')
+            break;
+        valueStart = skipSpace(bytes, valueStart + 1);
+        if (valueStart >= bytes.size())
+            break;
+        const auto valueEnd = endOfValue(bytes, valueStart);
+        if (!valueEnd)
+            break;
+        const QByteArray member = '{' + bytes.mid(at, *valueEnd - at) + '}';
+        const QJsonDocument document = QJsonDocument::fromJson(member);
+        if (document.isObject() && document.object().size() == 1) {
+            const QJsonObject object = document.object();
+            map.insert(object.constBegin().key(), decodeEntry(object.constBegin().value()));
+        }
+        at = *valueEnd;
+    }
+
+    // The guest identity owns the signed-out user's notes and recordings: it is looked for
+    // in the text even past the point where the members stop reading.
+    if (!map.contains(LocalIdentity::anonymousOwnerIDKey)) {
+        static const QRegularExpression guest(
+            QStringLiteral(R"re("%1"\s*:\s*"(%2[0-9A-Za-z-]+)")re")
+                .arg(QRegularExpression::escape(QString(LocalIdentity::anonymousOwnerIDKey)),
+                     QRegularExpression::escape(QString(LocalIdentity::anonymousOwnerIDPrefix))));
+        const QRegularExpressionMatch match = guest.match(QString::fromUtf8(bytes));
+        if (match.hasMatch())
+            map.insert(LocalIdentity::anonymousOwnerIDKey, match.captured(1));
+    }
+    return map;
+}
+
 bool readFile(QIODevice &device, QSettings::SettingsMap &map)
 {
-    auto decoded = decode(device.readAll());
-    if (!decoded)
-        return false;
-    map = std::move(*decoded);
+    // A damaged file gives what still reads; the defaults that open it keep a copy of
+    // the whole (UserDefaults) before anything is written over it.
+    map = read(device.readAll()).map;
     return true;
 }
 
@@ -196,6 +324,26 @@ bool writeFile(QIODevice &device, const QSettings::SettingsMap &map)
 }
 
 } // namespace
+
+bool isUnreadableEntry(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<UnreadableEntry>();
+}
+
+FileContents read(const QByteArray &bytes)
+{
+    if (bytes.trimmed().isEmpty())
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return {salvage(bytes), true};
+    const QJsonObject object = document.object();
+    FileContents contents;
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it)
+        contents.map.insert(it.key(), decodeEntry(it.value()));
+    return contents;
+}
 
 QSettings::Format format()
 {
@@ -214,19 +362,12 @@ QByteArray encode(const QSettings::SettingsMap &map)
 
 std::optional<QSettings::SettingsMap> decode(const QByteArray &bytes)
 {
-    if (bytes.trimmed().isEmpty())
-        return QSettings::SettingsMap{};
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    FileContents contents = read(bytes);
+    if (contents.damaged)
         return std::nullopt;
-    const QJsonObject object = document.object();
-    QSettings::SettingsMap map;
-    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-        if (auto value = decodeValue(it.value()))
-            map.insert(it.key(), std::move(*value));
-    }
-    return map;
+    for (auto it = contents.map.begin(); it != contents.map.end();)
+        it = isUnreadableEntry(it.value()) ? contents.map.erase(it) : std::next(it);
+    return std::move(contents.map);
 }
 
 } // namespace JsonSettingsFormat

@@ -5,10 +5,15 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <optional>
 #include <system_error>
+
+Q_LOGGING_CATEGORY(userDefaultsLog, "com.voxtide.apple.settings")
 
 namespace {
 
@@ -32,17 +37,57 @@ void preparePrivateFile(const QString &filePath)
         file.setPermissions(privateFile);
 }
 
-void keepUnreadableFile(const QString &filePath)
+QByteArray contentsOf(const QString &path)
 {
-    // The status can be left over from another UserDefaults on the same file in this
-    // process; only a file that still fails to read is kept.
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly) || JsonSettingsFormat::decode(file.readAll()))
-        return;
-    file.close();
-    const QString copy = filePath + QStringLiteral(".unreadable");
-    QFile::remove(copy);
-    QFile::copy(filePath, copy);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// "<name>.unreadable", then "<name>.unreadable.2", ".3" and on: an earlier copy is never
+// written over. The same bytes already kept are not kept twice. None when no copy could
+// be made.
+std::optional<QString> keepCopy(const QString &filePath, const QByteArray &bytes)
+{
+    const QString first = filePath + QStringLiteral(".unreadable");
+    for (int number = 1;; ++number) {
+        const QString copy = number == 1 ? first : first + u'.' + QString::number(number);
+        if (QFileInfo::exists(copy)) {
+            if (contentsOf(copy) == bytes)
+                return copy;
+            continue;
+        }
+        // QFile::copy keeps the original's private modes and never replaces a file.
+        if (QFile::copy(filePath, copy))
+            return copy;
+        return std::nullopt;
+    }
+}
+
+// A file that is not JSON is kept beside itself and replaced by what still reads of it,
+// so that the loss happens, and is told, once. True when it was damaged.
+bool recoverDamagedFile(const QString &filePath)
+{
+    const QByteArray bytes = contentsOf(filePath);
+    const JsonSettingsFormat::FileContents contents = JsonSettingsFormat::read(bytes);
+    if (!contents.damaged)
+        return false;
+    const std::optional<QString> copy = keepCopy(filePath, bytes);
+    if (!copy) {
+        // Without a copy the damaged file stays as it is: what reads of it is used, and
+        // the next save (which would replace it) may find a place for the copy.
+        qCWarning(userDefaultsLog) << "The settings file" << filePath
+                                   << "could not be read, and no copy of it could be kept";
+        return true;
+    }
+    QSaveFile file(filePath);
+    const QByteArray salvaged = JsonSettingsFormat::encode(contents.map);
+    const bool rewritten = file.open(QIODevice::WriteOnly) && file.write(salvaged) == salvaged.size()
+                           && file.commit();
+    qCWarning(userDefaultsLog).nospace()
+        << "The settings file " << filePath << " could not be read; it was kept as " << *copy << ". "
+        << contents.map.size() << " settings were recovered, the others are back to their defaults"
+        << (rewritten ? "." : " (the recovered file could not be written yet).");
+    return true;
 }
 
 } // namespace
@@ -50,9 +95,8 @@ void keepUnreadableFile(const QString &filePath)
 UserDefaults::UserDefaults(const QString &filePath)
 {
     preparePrivateFile(filePath);
+    m_wasReset = recoverDamagedFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
-    if (m_settings->status() == QSettings::FormatError)
-        keepUnreadableFile(filePath);
 }
 
 UserDefaults::~UserDefaults() = default;
@@ -70,12 +114,15 @@ QString UserDefaults::filePath() const
 
 QVariant UserDefaults::object(QAnyStringView key) const
 {
-    return m_settings->value(key);
+    QVariant value = m_settings->value(key);
+    if (JsonSettingsFormat::isUnreadableEntry(value))
+        return {};
+    return value;
 }
 
 bool UserDefaults::contains(QAnyStringView key) const
 {
-    return m_settings->contains(key);
+    return m_settings->contains(key) && !JsonSettingsFormat::isUnreadableEntry(m_settings->value(key));
 }
 
 void UserDefaults::set(QAnyStringView key, const QVariant &value)

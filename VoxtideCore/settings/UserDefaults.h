@@ -15,8 +15,10 @@ class QSettings;
 // the last of them goes away.
 //
 // The file is created 0600 in a folder 0700 before anything is written to it. A file
-// that is not JSON reads as empty and is first copied beside itself as
-// "<name>.unreadable", so the next write does not lose what it held.
+// that is not JSON is first copied beside itself as "<name>.unreadable" (then
+// "<name>.unreadable.2" and on, never over an earlier copy) and replaced by the members
+// that still read; the others are back to their defaults. An entry in no form the
+// format knows reads as absent here but stays in the file as it was.
 //
 // Main thread only (it is a QSettings underneath).
 class UserDefaults final
@@ -32,6 +34,10 @@ public:
 
     [[nodiscard]] QString filePath() const;
 
+    // True when this object found the file damaged (and recovered what it could), so the
+    // user can be told once that settings were reset.
+    [[nodiscard]] bool wasReset() const { return m_wasReset; }
+
     // The stored value, or an invalid QVariant when the key is absent.
     [[nodiscard]] QVariant object(QAnyStringView key) const;
     [[nodiscard]] bool contains(QAnyStringView key) const;
@@ -46,4 +52,5 @@ public:
 
 private:
     std::unique_ptr<QSettings> m_settings;
+    bool m_wasReset = false;
 };

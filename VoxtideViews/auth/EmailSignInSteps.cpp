@@ -114,6 +114,12 @@ EmailSignInSteps::EmailSignInSteps(EmailSignInFlow &flow, Options options, QWidg
     connect(m_focus, &EmailSignInFocus::changed, this, &EmailSignInSteps::followFocus);
     connect(&flow, &EmailSignInFlow::stepChanged, this, &EmailSignInSteps::onStepChanged);
     connect(&flow, &EmailSignInFlow::errorMessageChanged, this, &EmailSignInSteps::onErrorMessageChanged);
+    connect(&flow, &EmailSignInFlow::noticeChanged, this, [this] {
+        if (m_flow && m_flow->step().kind == Kind::email) {
+            rebuild();
+            followFocus(m_focus->field());
+        }
+    });
     connect(&flow, &EmailSignInFlow::isWorkingChanged, this, [this] {
         refresh();
         restoreFocus();
@@ -268,6 +274,13 @@ void EmailSignInSteps::rebuild()
         buildError(layout);
         buildPrimary(layout, QStringLiteral("Continue"), &EmailSignInFlow::continueWithEmail);
         m_parts.primary->setObjectName(QStringLiteral("email-sign-in-continue"));
+        if (const std::optional<QString> &notice = m_flow->notice()) {
+            m_parts.notice = wrappingLabel(*notice, TextStyle::caption,
+                                           m_options.centered ? Qt::AlignHCenter : Qt::AlignLeft, m_content);
+            m_parts.notice->setObjectName(QStringLiteral("email-sign-in-notice"));
+            m_parts.notice->setProperty("role", subtitleRole);
+            layout->addWidget(m_parts.notice);
+        }
         break;
     case Kind::password:
         buildHeader(layout, true);

@@ -63,6 +63,7 @@ public:
         QLabel *message = nullptr;
         QLabel *address = nullptr;
         QLabel *error = nullptr;
+        QLabel *notice = nullptr; // the flow's notice, under the email step's form
         EmailLinkButton *back = nullptr;
         EmailLinkButton *edit = nullptr;
         WorkbenchButton *primary = nullptr;

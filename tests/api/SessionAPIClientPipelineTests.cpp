@@ -113,6 +113,33 @@ TEST(SessionAPIClientPipeline, ValidationAcceptsOnly2xx)
     EXPECT_EQ(validationFailure(HTTPResponse{std::nullopt, {}, "{}"}).kind(), APIClientError::Kind::invalidResponse);
 }
 
+// An error page served as HTML (a proxy's, or the server's own) never reaches the banner:
+// the refusal keeps the page but shows the status alone.
+TEST(SessionAPIClientPipeline, ARefusalServedAsAWebPageShowsTheStatusAlone)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray contentType;
+        bool webPage;
+    };
+    const Case cases[] = {
+        {"html", "text/html", true},
+        {"html with a character set", "Text/HTML; charset=utf-8", true},
+        {"xhtml", "application/xhtml+xml", true},
+        {"json", "application/json", false},
+        {"plain text", "text/plain; charset=utf-8", false},
+    };
+    const QByteArray page = "<h1>502 Bad Gateway</h1><hr><center>nginx</center>";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const APIClientError error = validationFailure(HTTPResponse{502, {{"Content-Type", c.contentType}}, page});
+        EXPECT_EQ(error, APIClientError::httpStatus(502, QString::fromUtf8(page), c.webPage));
+        EXPECT_EQ(error.errorDescription(), c.webPage ? QStringLiteral("API request failed (502)")
+                                                      : QStringLiteral("API request failed (502): ") + QString::fromUtf8(page));
+    }
+}
+
 TEST(SessionAPIClientPipeline, EveryFailedStatusIsShownToTheSharedGate)
 {
     SessionAPIClient::validate(HTTPResponse{204, {}, {}});

@@ -23,6 +23,9 @@
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -376,6 +379,32 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
     EXPECT_EQ(&next->auth(), given);
     EXPECT_EQ(next->model().anonymousOwnerId(), owner);
     EXPECT_EQ(&next->model().preferences(), &next->preferences());
+}
+
+// A settings file that no longer reads costs only what is lost in it: the guest owner
+// stays the same, and the user is told once, in the notice banner.
+TEST_F(AppSessionFactoryTest, ADamagedSettingsFileKeepsTheGuestOwnerAndIsToldOnce)
+{
+    const QString owner = QStringLiteral("guest:0b5a4b8e-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
+    const QString path = UserDefaults::standardFilePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"com.voxtide.anonymous-owner-id": ")" + owner.toUtf8() + R"(", "preferences.sho)");
+    }
+    auto make = [this] {
+        return AppSession::make(platform, std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{},
+                                                                               NativeAppleAuthDependencies{}, clock));
+    };
+    {
+        std::unique_ptr<AppSession> app = make();
+        EXPECT_EQ(app->model().anonymousOwnerId(), owner);
+        EXPECT_EQ(app->model().library().libraryNotice.get(), settingsResetNotice());
+    }
+    std::unique_ptr<AppSession> next = make();
+    EXPECT_EQ(next->model().anonymousOwnerId(), owner);
+    EXPECT_EQ(next->model().library().libraryNotice.get(), std::nullopt);
 }
 
 TEST_F(AppSessionFactoryTest, APendingSessionIsBuiltOnFirstReadAndKept)

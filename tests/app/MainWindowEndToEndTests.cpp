@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -118,6 +119,26 @@ TEST_F(MainWindowEndToEnd, ClosingTheMainWindowEndsTheAppCleanly)
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
     EXPECT_EQ(app.exitCode(), 0) << diagnostics();
     EXPECT_FALSE(errors.contains("QThread: Destroyed while thread")) << diagnostics();
+}
+
+// Starting the app again while it runs (from the launcher, without a link) brings the
+// running app's main window forward; the second process only hands over and leaves.
+TEST_F(MainWindowEndToEnd, APlainSecondLaunchBringsTheMainWindowForward)
+{
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
+    ASSERT_EQ(waitForWindows(1).size(), 1u) << diagnostics();
+
+    QProcess second;
+    second.setProcessEnvironment(environment());
+    second.start(s(VOXTIDE_EXECUTABLE), {});
+    ASSERT_TRUE(second.waitForStarted(30000));
+    ASSERT_TRUE(spinUntil([&] { return second.state() == QProcess::NotRunning; })) << diagnostics();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(spinUntil([&] { return errors.contains("reopen: a later launch brought up the main window"); }))
+        << diagnostics();
+    EXPECT_EQ(visibleWindows().size(), 1u) << "the same window, not a second one" << diagnostics();
 }
 
 TEST_F(MainWindowEndToEnd, AStopRequestClosesTheWindowsAndEndsCleanlyEvenUnderACard)

@@ -61,6 +61,8 @@ QByteArray frame(const QByteArray &payload, std::optional<quint32> announced = s
     return SingleInstance::frameMagic + QByteArray(length, 4) + payload;
 }
 
+using HandOver = SingleInstance::HandOver;
+
 class SingleInstanceTest : public ::testing::Test
 {
 protected:
@@ -104,8 +106,8 @@ TEST_F(SingleInstanceTest, LaterInstancesHandTheirURLsToTheFirstInOrder)
     for (const QList<QUrl> &launch : launches) {
         SingleInstance secondary(QStringLiteral("voxtide"), folder.path());
         ASSERT_EQ(secondary.start(), SingleInstance::Role::secondary) << secondary.errorString().toStdString();
-        EXPECT_TRUE(runCoro(secondary.sendToPrimary(launch)));
-        EXPECT_FALSE(runCoro(secondary.sendToPrimary(launch))) << "one message per launch";
+        EXPECT_EQ(runCoro(secondary.sendToPrimary(launch)), HandOver::delivered);
+        EXPECT_EQ(runCoro(secondary.sendToPrimary(launch)), HandOver::unreachable) << "one message per launch";
     }
     ASSERT_TRUE(spinUntil([&] { return received.size() == launches.size(); }));
     EXPECT_EQ(received, launches);
@@ -113,7 +115,7 @@ TEST_F(SingleInstanceTest, LaterInstancesHandTheirURLsToTheFirstInOrder)
 
     SingleInstance other(QStringLiteral("voxtide-other"), folder.path());
     EXPECT_EQ(other.start(), SingleInstance::Role::primary) << "another name is another instance";
-    EXPECT_FALSE(runCoro(primary.sendToPrimary({}))) << "a primary has nobody to send to";
+    EXPECT_EQ(runCoro(primary.sendToPrimary({})), HandOver::unreachable) << "a primary has nobody to send to";
 }
 
 TEST_F(SingleInstanceTest, OnlyVoxtideURLsArePassedOn)
@@ -156,12 +158,12 @@ TEST_F(SingleInstanceTest, MalformedAndOversizedMessagesAreDroppedWithoutHarm)
     EXPECT_FALSE(SingleInstance::encodeMessage(many));
     SingleInstance tooMuch(QStringLiteral("voxtide"), folder.path());
     ASSERT_EQ(tooMuch.start(), SingleInstance::Role::secondary);
-    EXPECT_FALSE(runCoro(tooMuch.sendToPrimary(many)));
+    EXPECT_EQ(runCoro(tooMuch.sendToPrimary(many)), HandOver::tooLarge);
 
     // The primary still serves the next launch.
     SingleInstance next(QStringLiteral("voxtide"), folder.path());
     ASSERT_EQ(next.start(), SingleInstance::Role::secondary);
-    EXPECT_TRUE(runCoro(next.sendToPrimary(urls({"voxtide://oauth/callback?code=b"}))));
+    EXPECT_EQ(runCoro(next.sendToPrimary(urls({"voxtide://oauth/callback?code=b"}))), HandOver::delivered);
     ASSERT_TRUE(spinUntil([&] { return !received.isEmpty(); }));
     EXPECT_EQ(received, QList<QList<QUrl>>{urls({"voxtide://oauth/callback?code=b"})});
 }
@@ -203,7 +205,7 @@ TEST_F(SingleInstanceTest, ASocketLeftByACrashedPrimaryIsReplaced)
     ASSERT_EQ(primary.start(), SingleInstance::Role::primary) << primary.errorString().toStdString();
     SingleInstance secondary(QStringLiteral("voxtide"), folder.path());
     ASSERT_EQ(secondary.start(), SingleInstance::Role::secondary);
-    EXPECT_TRUE(runCoro(secondary.sendToPrimary(urls({"voxtide://oauth/callback?code=c"}))));
+    EXPECT_EQ(runCoro(secondary.sendToPrimary(urls({"voxtide://oauth/callback?code=c"}))), HandOver::delivered);
     EXPECT_TRUE(spinUntil([&] { return received.size() == 1; }));
 }
 
@@ -252,6 +254,20 @@ TEST_F(VoxtideSecondLaunch, FailsLoudlyWhenTheRunningInstanceDoesNotAnswer)
     EXPECT_EQ(app.exitCode(), 1);
     EXPECT_TRUE(output.contains("could not reach the Voxtide that is already running")) << output.toStdString();
     EXPECT_FALSE(output.contains("code=x")) << output.toStdString();
+}
+
+// A link longer than a handover may carry is refused for what it is, not as an
+// unreachable instance; the running one is unaffected.
+TEST_F(VoxtideSecondLaunch, SaysWhenALinkIsTooLongToHandOver)
+{
+    ASSERT_EQ(primary.start(), SingleInstance::Role::primary);
+    launch(QStringLiteral("voxtide://recording/r1?note=") + QString(100 * 1024, u'a'));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1);
+    EXPECT_TRUE(output.contains("the link is too long to hand to the Voxtide that is already running (at most 64 KB)"))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains("could not reach")) << output.toStdString();
+    EXPECT_TRUE(received.isEmpty());
 }
 
 } // namespace

@@ -528,6 +528,36 @@ TEST(RestoreStoredSession, RunsOnceAndLosesToASignInDuringTheLoad)
     EXPECT_FALSE(expired.store.stored);
 }
 
+// Where no session can be kept, the restore does not go looking for one (which would only
+// wait for the secret store's calls to fail), and says once that a sign-in will not last.
+TEST(RestoreStoredSession, WithoutASecretStoreNothingIsLoadedAndTheSignInWillNotBeRemembered)
+{
+    for (const bool storeAvailable : {true, false}) {
+        SCOPED_TRACE(storeAvailable ? "with a store" : "without a store");
+        Harness h;
+        h.store.stored = StoredAuthSession{"stored", QStringLiteral("r"), h.clock.now().addSecs(3600), std::nullopt};
+        int loads = 0;
+        NativeAppleAuthDependencies dependencies = h.manager->dependencies();
+        dependencies.loadSession = [&h, &loads] {
+            ++loads;
+            return h.store.load();
+        };
+        dependencies.canRememberSession = [storeAvailable]() -> QCoro::Task<bool> { co_return storeAvailable; };
+        CognitoAuthManager manager(Harness::configuration(), dependencies, h.clock);
+        int changes = 0;
+        QObject::connect(&manager, &CognitoAuthManager::remembersSignInChanged, [&changes] { ++changes; });
+        EXPECT_TRUE(manager.remembersSignIn());
+
+        runCoro(manager.restoreStoredSession());
+        runCoro(manager.restoreStoredSession()); // once per process
+        EXPECT_EQ(manager.remembersSignIn(), storeAvailable);
+        EXPECT_EQ(changes, storeAvailable ? 0 : 1);
+        EXPECT_EQ(loads, storeAvailable ? 1 : 0);
+        EXPECT_EQ(manager.state(),
+                  storeAvailable ? CognitoAuthManager::State::signedIn() : CognitoAuthManager::State::signedOut());
+    }
+}
+
 // --- e-mail adoption and sign-out --------------------------------------------------------------------
 
 TEST(EmailAdoption, AcceptsOnlyEmailSessions)

@@ -37,6 +37,31 @@ TEST(EmailSignInFlowFactory, SignsInThroughTheManagerAndClosesTheSheet)
     EXPECT_EQ(flow->step().kind, Kind::email);
 }
 
+// The sheet's flow carries the line that a sign-in will not be remembered, from the moment
+// the restore finds no secret store, also when the sheet was opened before.
+TEST(EmailSignInFlowFactory, TheSheetSaysWhenASignInWillNotBeRemembered)
+{
+    Harness h;
+    NativeAppleAuthDependencies dependencies = h.manager->dependencies();
+    dependencies.canRememberSession = []() -> QCoro::Task<bool> { co_return false; };
+    CognitoAuthManager manager(Harness::configuration(), dependencies, h.clock);
+    auto early = makeEmailSignInFlow(manager, h.clock, Surface::sheet, [] {});
+    EXPECT_EQ(early->notice(), std::nullopt);
+    int changes = 0;
+    QObject::connect(early.get(), &EmailSignInFlow::noticeChanged, [&changes] { ++changes; });
+
+    runCoro(manager.restoreStoredSession());
+    EXPECT_EQ(early->notice(), CognitoAuthManager::unrememberedSignInNotice);
+    EXPECT_EQ(changes, 1);
+    auto later = makeEmailSignInFlow(manager, h.clock, Surface::sheet, [] {});
+    EXPECT_EQ(later->notice(), CognitoAuthManager::unrememberedSignInNotice);
+
+    // With a store, nothing is said.
+    auto remembered = makeEmailSignInFlow(*h.manager, h.clock, Surface::sheet, [] {});
+    runCoro(h.manager->restoreStoredSession());
+    EXPECT_EQ(remembered->notice(), std::nullopt);
+}
+
 // An answer the manager cannot adopt is shown by the flow, and nothing closes.
 TEST(EmailSignInFlowFactory, ARefusedSessionStaysOnTheStep)
 {

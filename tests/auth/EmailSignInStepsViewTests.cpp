@@ -200,6 +200,28 @@ TEST(EmailSignInStepsView, EachStepShowsItsTextsControlsAndWorkingState)
 
 // The first step: greeting, the three provider buttons in order with their names,
 // identifiers, dimming and enabled states, and the address entry.
+// The flow's notice (that the sign-in will not be remembered) is a line under the email
+// step's form, there as soon as the flow has it, and on no later step.
+TEST(EmailSignInStepsView, TheEmailStepShowsTheFlowsNotice)
+{
+    Scene scene;
+    EXPECT_EQ(scene.parts().notice, nullptr);
+    const QString notice = QStringLiteral("There's no keyring on this computer, so you'll need to sign in again next time.");
+    scene.flow.setNotice(notice);
+    ASSERT_NE(scene.parts().notice, nullptr);
+    EXPECT_EQ(scene.parts().notice->text(), notice);
+    EXPECT_EQ(scene.parts().notice->objectName(), QStringLiteral("email-sign-in-notice"));
+    EXPECT_EQ(scene.parts().primary->text(), QStringLiteral("Continue")) << "the form is still there";
+
+    scene.goTo(Kind::password);
+    EXPECT_EQ(scene.parts().notice, nullptr);
+    scene.flow.goBack();
+    ASSERT_EQ(scene.flow.step().kind, Kind::email);
+    ASSERT_NE(scene.parts().notice, nullptr);
+    scene.flow.setNotice(std::nullopt);
+    EXPECT_EQ(scene.parts().notice, nullptr);
+}
+
 TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
 {
     std::vector<CognitoAuthProvider> pressed;

@@ -89,6 +89,12 @@ TEST_F(SecretServiceStore, SessionSurvivesARestartAndASecondSaveReplacesIt)
     EXPECT_EQ(readItem(KeychainTokenStore::identityAccount), std::nullopt);
 }
 
+TEST_F(SecretServiceStore, IsAvailableWhereTheBusHasASecretService)
+{
+    EXPECT_TRUE(runCoro(QtKeychainSecretStore(KeychainTokenStore::service).isAvailable()));
+    EXPECT_TRUE(runCoro(freshStore().isAvailable()));
+}
+
 TEST_F(SecretServiceStore, RemoveLeavesNoItem)
 {
     ASSERT_TRUE(runCoro(freshStore().save(someSession())));
@@ -188,6 +194,32 @@ TEST_F(SecretServiceLocked, LockedKeyringReadsAsAbsentWithoutAPrompt)
 
     bus.unregisterService(QStringLiteral("org.gnome.keyring.SystemPrompter"));
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
+}
+
+// Without a Secret Service on the bus, and none the bus could start, the store says so
+// when asked, and every operation answers from that alone: nothing is read, nothing is
+// kept, and a removal finds nothing to remove. A name that appears on the bus later is
+// seen at the next question.
+TEST(NoSecretService, TheStoreFindsOutFromTheBusAndAnswersWithoutIt)
+{
+    ASSERT_TRUE(qEnvironmentVariableIsSet("VOXTIDE_BUS_WITHOUT_SECRET_SERVICE"))
+        << "run by ctest on a private bus without services (bus-without-services.conf)";
+    QtKeychainSecretStore secrets{QString(KeychainTokenStore::service)};
+    EXPECT_FALSE(runCoro(secrets.isAvailable()));
+    EXPECT_EQ(runCoro(secrets.read(KeychainTokenStore::accessTokenAccount)), std::nullopt);
+    EXPECT_FALSE(runCoro(secrets.write(KeychainTokenStore::accessTokenAccount, QStringLiteral("secret"))));
+    EXPECT_TRUE(runCoro(secrets.remove(KeychainTokenStore::accessTokenAccount)));
+
+    const KeychainTokenStore tokens = freshStore();
+    EXPECT_FALSE(runCoro(tokens.isAvailable()));
+    EXPECT_FALSE(runCoro(tokens.save(someSession())));
+    EXPECT_EQ(runCoro(tokens.load()), std::nullopt);
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    ASSERT_TRUE(bus.registerService(secretsService));
+    EXPECT_TRUE(runCoro(secrets.isAvailable()));
+    ASSERT_TRUE(bus.unregisterService(secretsService));
+    EXPECT_FALSE(runCoro(secrets.isAvailable()));
 }
 
 } // namespace

@@ -70,7 +70,24 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral(R"(API request failed (404): {"code":"container_trashed"})")},
         DescriptionCase{"serverErrorEmpty", 500, "", QStringLiteral("API request failed (500): ")},
         DescriptionCase{"markupPassesThroughVerbatim", 500, "<b>down</b>",
-                        QStringLiteral("API request failed (500): <b>down</b>")}));
+                        QStringLiteral("API request failed (500): <b>down</b>")},
+        DescriptionCase{"webPageShowsTheStatusAlone", 500, "<html><head><title>500</title></head><body>oops</body></html>",
+                        QStringLiteral("API request failed (500)")},
+        DescriptionCase{"webPageWithDoctypeAfterWhiteSpace", 502, " \n\t<!DOCTYPE html>\n<html><body>Bad gateway</body></html>",
+                        QStringLiteral("API request failed (502)")},
+        DescriptionCase{"webPageInCapitals", 503, "<HTML><BODY>Unavailable</BODY></HTML>",
+                        QStringLiteral("API request failed (503)")},
+        DescriptionCase{"textMentioningHtmlLater", 500, "not <html>", QStringLiteral("API request failed (500): not <html>")}));
+
+// A body the server served as text/html is a web page whatever it opens with.
+TEST(APIClientError, ABodyServedAsAWebPageShowsTheStatusAlone)
+{
+    const APIClientError page = APIClientError::httpStatus(500, QStringLiteral("<h1>Internal Server Error</h1>"), true);
+    EXPECT_TRUE(page.bodyIsWebPage());
+    EXPECT_EQ(page.errorDescription(), QStringLiteral("API request failed (500)"));
+    EXPECT_EQ(page.bodyText(), QStringLiteral("<h1>Internal Server Error</h1>")) << "kept for whoever reads the error";
+    EXPECT_FALSE(APIClientError::httpStatus(500, QStringLiteral("<h1>x</h1>")).bodyIsWebPage());
+}
 
 TEST(APIClientError, FixedTextsOfTheOtherCases)
 {

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QDir>
@@ -113,6 +116,45 @@ TEST(JsonSettingsFormat, OnlyAJsonObjectIsAFile)
         EXPECT_FALSE(JsonSettingsFormat::decode(bytes).has_value()) << bytes;
 }
 
+// A file that stops being JSON part-way still gives every member before the break, and
+// the guest identity wherever it stands.
+TEST(JsonSettingsFormat, ADamagedFileGivesWhatStillReads)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList readable;
+    };
+    const Case cases[] = {
+        {"cut inside a literal", R"({"a": true, "b": {"@int": 3}, "c": tru)", {"a", "b"}},
+        {"cut inside a text", R"({"a": "x", "b": "unfinish)", {"a"}},
+        {"cut inside a list", R"({"a": [1, 2], "b": [1, {"@int": 2})", {"a"}},
+        {"cut after a member", R"({"a": 1.5,)", {"a"}},
+        {"cut after the colon", R"({"a": false, "b": )", {"a"}},
+        {"braces inside texts", R"({"a": "}{][", "b": {"@bytes": "e30="}, "c")", {"a", "b"}},
+        {"garbage after a member", R"({"a": true, "b" true, "c": 1})", {"a"}},
+        {"guest id after the break",
+         R"({"a": 1, oops "com.voxtide.anonymous-owner-id": "guest:0b5a4b8e-1c2d-4e5f-8a9b-0c1d2e3f4a5b"})",
+         {"a", "com.voxtide.anonymous-owner-id"}},
+        {"no object at all", "garbage", {}},
+        {"a list instead of an object", "[1, 2]", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const JsonSettingsFormat::FileContents contents = JsonSettingsFormat::read(c.bytes);
+        EXPECT_TRUE(contents.damaged);
+        EXPECT_EQ(contents.map.keys(), c.readable);
+    }
+    const auto salvaged = JsonSettingsFormat::read(R"({"a": true, "b": {"@int": 3}, "c": tru)").map;
+    expectSameValue(salvaged.value(QStringLiteral("a")), true);
+    expectSameValue(salvaged.value(QStringLiteral("b")), 3);
+    EXPECT_EQ(JsonSettingsFormat::read(cases[7].bytes).map.value(QStringLiteral("com.voxtide.anonymous-owner-id")),
+              QStringLiteral("guest:0b5a4b8e-1c2d-4e5f-8a9b-0c1d2e3f4a5b"));
+    EXPECT_FALSE(JsonSettingsFormat::read(R"({"a": true})").damaged);
+    EXPECT_FALSE(JsonSettingsFormat::read("").damaged);
+}
+
 using UserDefaultsTest = SettingsTest;
 
 // One shared copy per process: a write through one object is seen through another on
@@ -192,6 +234,90 @@ TEST_F(UserDefaultsTest, UnreadableFileIsKeptBeforeItIsReplaced)
     const auto reopened = openDefaults();
     expectSameValue(reopened->object(u"preferences.general.launchAtLogin"), true);
     EXPECT_EQ(readFile(kept), damaged);
+}
+
+const QString guestKey = QStringLiteral("com.voxtide.anonymous-owner-id");
+const QString guestID = QStringLiteral("guest:0b5a4b8e-1c2d-4e5f-8a9b-0c1d2e3f4a5b");
+
+// A damaged file is reset once: what still reads survives (the guest identity with it,
+// so the signed-out user's notes stay theirs), the whole is kept, and every later
+// damaged file is kept beside the earlier copies instead of over them.
+TEST_F(UserDefaultsTest, ADamagedFileKeepsWhatStillReadsAndEveryCopy)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Voxtide")));
+    const QByteArray first = R"({
+    "com.voxtide.anonymous-owner-id": "guest:0b5a4b8e-1c2d-4e5f-8a9b-0c1d2e3f4a5b",
+    "preferences.captions.panelOpacity": 0.7,
+    "preferences.general.launchAtLogin": tr)";
+    writeFile(defaultsPath(), first);
+    {
+        const auto defaults = openDefaults();
+        EXPECT_TRUE(defaults->wasReset());
+        expectSameValue(defaults->object(guestKey), guestID);
+        expectSameValue(defaults->object(u"preferences.captions.panelOpacity"), 0.7);
+        EXPECT_FALSE(defaults->contains(u"preferences.general.launchAtLogin"));
+    }
+    const QString kept = defaultsPath() + QStringLiteral(".unreadable");
+    EXPECT_EQ(readFile(kept), first);
+    EXPECT_EQ(modes(defaultsPath()), privateFile);
+
+    // Told once: the file now holds what was recovered and reads without a loss.
+    {
+        const auto reopened = openDefaults();
+        EXPECT_FALSE(reopened->wasReset());
+        expectSameValue(reopened->object(guestKey), guestID);
+        expectSameValue(reopened->object(u"preferences.captions.panelOpacity"), 0.7);
+    }
+
+    const QByteArray second = "not JSON";
+    writeFile(defaultsPath(), second);
+    {
+        const auto defaults = openDefaults();
+        EXPECT_TRUE(defaults->wasReset());
+        EXPECT_FALSE(defaults->contains(guestKey));
+    }
+    EXPECT_EQ(readFile(kept), first);
+    EXPECT_EQ(readFile(kept + QStringLiteral(".2")), second);
+    EXPECT_EQ(modes(kept + QStringLiteral(".2")), privateFile);
+}
+
+// An entry in no form the typed store reads stays in the file, byte for byte in JSON,
+// through every later save; it reads as absent until something replaces it.
+TEST_F(UserDefaultsTest, AnEntryItCannotReadIsWrittenBackUnchanged)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Voxtide")));
+    const QJsonObject unreadable{
+        {QStringLiteral("preferences.shortcuts"), QJsonObject{{QStringLiteral("@bytes"), QStringLiteral("!!")}}},
+        {QStringLiteral("preferences.captions.panelOnAllSpaces"),
+         QJsonObject{{QStringLiteral("@variant"), QStringLiteral("AAAA")}}},
+        {QStringLiteral("com.voxtide.capture-settings.guest:1"),
+         QJsonObject{{QStringLiteral("sourceLanguage"), QStringLiteral("en")}}},
+        {QStringLiteral("a list with a bad element"), QJsonArray{1, QJsonObject{{QStringLiteral("@int"), QStringLiteral("x")}}}},
+    };
+    writeFile(defaultsPath(), QJsonDocument(unreadable).toJson());
+    {
+        const auto defaults = openDefaults();
+        EXPECT_FALSE(defaults->wasReset());
+        for (auto it = unreadable.constBegin(); it != unreadable.constEnd(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            EXPECT_FALSE(defaults->contains(it.key()));
+            EXPECT_FALSE(defaults->object(it.key()).isValid());
+        }
+        defaults->set(u"preferences.captions.panelOpacity", 0.7);
+        defaults->sync();
+    }
+    QJsonObject expected = unreadable;
+    expected.insert(QStringLiteral("preferences.captions.panelOpacity"), 0.7);
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(defaultsPath())).object(), expected);
+
+    // Setting a key replaces what could not be read there.
+    {
+        const auto defaults = openDefaults();
+        defaults->set(u"preferences.captions.panelOnAllSpaces", false);
+        defaults->sync();
+    }
+    expected.insert(QStringLiteral("preferences.captions.panelOnAllSpaces"), false);
+    EXPECT_EQ(QJsonDocument::fromJson(readFile(defaultsPath())).object(), expected);
 }
 
 TEST(UserDefaultsPath, StandardFileIsTheOrganisationsJsonFileInTheUserConfigFolder)
