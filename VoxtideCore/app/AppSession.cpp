@@ -237,7 +237,15 @@ void AppSession::setWindowAsksToStop(std::optional<int> window, bool asking)
 
 QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
 {
+    QPointer self(this);
     co_await m_model->applyAccessToken(std::move(token));
+    if (self)
+        Q_EMIT accessTokenApplied();
+}
+
+bool AppSession::holdsCurrentAccessToken() const
+{
+    return m_model->apiClient().accessToken == m_auth->accessToken();
 }
 
 QCoro::Task<void> AppSession::refreshWorkspace()

@@ -114,6 +114,12 @@ public:
     // Signs out at once, then hands the model the absent token.
     void signOut();
 
+    // Whether the model's requests go out with the token the sign-in manager holds now. Each
+    // new token reaches the model on a later turn, and while the bootstrap runs only at its
+    // end: until then the model may still hold an earlier one (the one a new account had
+    // before it was named, say).
+    [[nodiscard]] bool holdsCurrentAccessToken() const;
+
     // The one request waiting for a main window to take it; none at first. A new request
     // replaces the pending one, which is lost; posting one equal to it changes nothing.
     [[nodiscard]] const std::optional<MainWindowRequest> &pendingPresentation() const { return m_pendingPresentation; }
@@ -135,6 +141,8 @@ Q_SIGNALS:
     void pendingPresentationChanged();
     // The bootstrap work has ended; callers that arrived while it ran resume on it.
     void bootstrapFinished();
+    // The model has taken a new token (holdsCurrentAccessToken may have changed).
+    void accessTokenApplied();
 
 private:
     [[nodiscard]] static std::unique_ptr<AppSession>

@@ -167,6 +167,7 @@ void WorkbenchView::connectModel()
     connect(&m_session.auth(), &CognitoAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
     connect(&m_session, &AppSession::pendingPresentationChanged, this, &WorkbenchView::takePendingPresentation);
+    connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchView::scheduleRefresh);
 }
 
 QCoro::Task<void> WorkbenchView::initialLoad()

@@ -108,9 +108,11 @@ void WorkbenchView::startAfterSignInIfDue()
         m_startsAfterSignIn = false; // signed out again meanwhile
         return;
     }
-    // The session hands the new token to the model on a later turn; the start waits for it,
-    // so that it goes out with the account's token. The model's next change refreshes.
-    if (!model().hasAPICredentials())
+    // The session hands each new token to the model on a later turn; the start waits until
+    // the model holds the one signed in now, so that it goes out with the account's token
+    // (and not with the one a new account had before it was named). The session says when
+    // the model has taken a token.
+    if (!model().hasAPICredentials() || !m_session.holdsCurrentAccessToken())
         return;
     m_startsAfterSignIn = false;
     startRecording();

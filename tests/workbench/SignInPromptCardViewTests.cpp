@@ -8,11 +8,14 @@
 #include "auth/EmailSignInSteps.h"
 #include "auth/SignInProviderButtons.h"
 #include "auth/TokenResponse.h"
+#include "support/EventLoopWaits.h"
 #include "kit/WorkbenchButton.h"
 #include "MainWindowTestSupport.h"
 #include "workbench/SignInPromptCard.h"
 
+#include <QCoroSignal>
 #include <QLabel>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -47,6 +50,17 @@ public:
     }
     [[nodiscard]] const QByteArray &received() const { return m_received; }
 
+    // From now on, requests wait for their refusal until release().
+    void hold() { m_holding = true; }
+    [[nodiscard]] bool isHoldingRequests() const { return !m_held.isEmpty(); }
+    void release()
+    {
+        m_holding = false;
+        for (const QPointer<QTcpSocket> &socket : std::exchange(m_held, {}))
+            if (socket)
+                refuse(*socket);
+    }
+
 private:
     void read(QTcpSocket &socket)
     {
@@ -54,12 +68,22 @@ private:
         m_received += data;
         if (data.startsWith("POST /api/v1/sessions "))
             return;
-        if (data.contains("\r\n\r\n"))
-            socket.write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
+        if (!data.contains("\r\n\r\n"))
+            return;
+        if (m_holding)
+            m_held.append(&socket);
+        else
+            refuse(socket);
+    }
+    static void refuse(QTcpSocket &socket)
+    {
+        socket.write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n");
     }
 
     QTcpServer m_server;
     QByteArray m_received;
+    bool m_holding = false;
+    QList<QPointer<QTcpSocket>> m_held;
 };
 
 class SignInCard : public WindowTest
@@ -175,6 +199,69 @@ TEST_F(SignInCard, ANewAccountIsNamedBeforeTheSheetClosesAndTheStartGoesAhead)
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.received().contains("POST /api/v1/sessions"); }, 10000))
         << backend.received().toStdString();
     EXPECT_TRUE(backend.received().contains("Bearer " + (named + s("x")).toUtf8()));
+}
+
+// The start that waited for the sign-in waits, too, until the model holds the account's
+// latest token. Here the session's first load is still running when the new account is
+// named: the model holds the token the code step gave until that load ends, and the start
+// must not go out with it.
+class SignInCardWhileLoading : public SignInCard
+{
+protected:
+    void prepareSignIn(CognitoAuthManager::Configuration &configuration,
+                       NativeAppleAuthDependencies &dependencies) override
+    {
+        SignInCard::prepareSignIn(configuration, dependencies);
+        // The first load begins by restoring the stored session: it waits for the test.
+        dependencies.loadSession = [this]() -> QCoro::Task<std::optional<StoredAuthSession>> {
+            co_await qCoro(&restoreGate, &AuthTest::Gate::opened);
+            co_return std::nullopt;
+        };
+    }
+
+    AuthTest::Gate restoreGate;
+};
+
+TEST_F(SignInCardWhileLoading, TheStartWaitsForTheNamedAccountsToken)
+{
+    window->startRecording();
+    settle();
+    ASSERT_NE(card(), nullptr);
+    EmailSignInFlow &flow = card()->steps()->flow();
+    transport.answer(s("email/start"), json(200, {{"next", "create"}}));
+    flow.setEmail(s("new@example.test"));
+    pressPrimary();
+    transport.answer(s("email/sign-up"), json(200, {}));
+    flow.setPassword(s("Abcdefghij1!"));
+    pressPrimary();
+    const QString first = account("new-user") + s("first");
+    transport.answer(s("email/confirm"), tokens(first, s("eml1.r1"), 3600));
+    flow.setCode(s("123456"));
+    pressPrimary();
+    ASSERT_EQ(flow.step().kind, Kind::name);
+
+    // The first load takes the code step's token and keeps loading the account with it.
+    backend.hold();
+    restoreGate.open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.isHoldingRequests(); }, 10000));
+    ASSERT_EQ(model().apiClient().accessToken, first);
+
+    const QString named = account("new-user") + s("named");
+    transport.answer(s("email/name"), tokens(named, s("eml1.r2"), 3600));
+    flow.setName(s("Ada"));
+    pressPrimary();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->signInSheet() == nullptr; }, 5000));
+    EXPECT_EQ(auth().accessToken(), named);
+    spinFor(std::chrono::milliseconds(100)); // bounded: proves that nothing starts with the old token
+    EXPECT_FALSE(backend.received().contains("POST /api/v1/sessions")) << "the start went out with the code step's token";
+
+    // The load ends, the model takes the named account's token, and the start goes out with it.
+    backend.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backend.received().contains("POST /api/v1/sessions"); }, 10000))
+        << backend.received().toStdString();
+    const QByteArray start = backend.received().mid(backend.received().indexOf("POST /api/v1/sessions"));
+    EXPECT_TRUE(start.contains("Bearer " + named.toUtf8()));
+    EXPECT_FALSE(start.contains("Bearer " + first.toUtf8()));
 }
 
 // A sign-in the user opened from the account (not from Record) starts nothing.
