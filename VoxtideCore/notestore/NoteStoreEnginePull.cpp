@@ -2,6 +2,7 @@
 #include "notestore/NoteStoreEngine.h"
 
 #include "notestore/NoteStoreError.h"
+#include "notestore/SyncScope.h"
 
 namespace {
 
@@ -9,7 +10,6 @@ const QString kOriginRemote = QStringLiteral("remote");
 const QString kOriginRemoteAck = QStringLiteral("remote_ack");
 const QString kOriginRemoteCache = QStringLiteral("remote_cache");
 const QString kOriginPullConflict = QStringLiteral("pull_conflict");
-const QLatin1StringView kUserScopePrefix{"user:"};
 
 // An optional sign and at least one ASCII digit, nothing else, within 64 bits.
 std::optional<qint64> decimalInteger(const QString &text)
@@ -162,8 +162,8 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
     }
 
     std::optional<QString> account;
-    if (scope && scope->startsWith(kUserScopePrefix))
-        account = scope->mid(kUserScopePrefix.size());
+    if (scope && scope->startsWith(SyncScope::userPrefix))
+        account = scope->mid(SyncScope::userPrefix.size());
 
     for (const PulledNoteChange &change : changes) {
         const Note &server = change.note;

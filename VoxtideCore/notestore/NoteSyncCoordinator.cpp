@@ -2,10 +2,10 @@
 
 #include "auth/JWTClaims.h"
 #include "notestore/NoteStoreLog.h"
+#include "notestore/SyncScope.h"
 
 namespace {
 
-const QLatin1StringView kUserScopePrefix{"user:"};
 const QString kGuestScope = QStringLiteral("guest");
 
 // The next queued row this run may push: the first, after `after`, whose note is stored,
@@ -21,9 +21,9 @@ std::optional<PendingNoteMutation> nextPushableMutation(NoteStoreEngine &engine,
 {
     engine.openIfNeeded();
     // Under the guest scope nothing is ever pushed.
-    if (!scope.startsWith(kUserScopePrefix))
+    if (!scope.startsWith(SyncScope::userPrefix))
         return std::nullopt;
-    const QString owner = scope.mid(kUserScopePrefix.size());
+    const QString owner = scope.mid(SyncScope::userPrefix.size());
     for (;;) {
         const std::vector<NoteStoreEngine::QueuedRow> rows =
             engine.queuedRowPage(after, NoteStoreEngine::maximumOutboxPage);
@@ -85,10 +85,10 @@ QString NoteSyncCoordinator::scopeFor(bool explicitlySignedOut, const std::optio
         return kGuestScope;
     if (accessToken) {
         if (const std::optional<QString> subject = jwtSubject(*accessToken))
-            return kUserScopePrefix + *subject;
+            return SyncScope::userPrefix + *subject;
     }
     if (userID && !userID->isEmpty())
-        return kUserScopePrefix + *userID;
+        return SyncScope::userPrefix + *userID;
     return kGuestScope;
 }
 
@@ -160,9 +160,9 @@ void NoteSyncCoordinator::checkGeneration(int generation) const
 QCoro::Task<qint64> NoteSyncCoordinator::countForScope()
 {
     const QString scope = currentScope();
-    if (!scope.startsWith(kUserScopePrefix))
+    if (!scope.startsWith(SyncScope::userPrefix))
         co_return 0;
-    co_return co_await m_store.pendingMutationCount(scope.mid(kUserScopePrefix.size()));
+    co_return co_await m_store.pendingMutationCount(scope.mid(SyncScope::userPrefix.size()));
 }
 
 QCoro::Task<NoteSyncResult> NoteSyncCoordinator::run(bool withPush)
@@ -218,7 +218,7 @@ QCoro::Task<NoteSyncCoordinator::PushCounts> NoteSyncCoordinator::push(int gener
         blocked.insert(conflict.noteId);
     checkGeneration(generation);
 
-    const QString owner = scope.startsWith(kUserScopePrefix) ? scope.mid(kUserScopePrefix.size()) : QString();
+    const QString owner = scope.startsWith(SyncScope::userPrefix) ? scope.mid(SyncScope::userPrefix.size()) : QString();
     PushCounts counts;
     std::optional<qint64> after;
     for (;;) {

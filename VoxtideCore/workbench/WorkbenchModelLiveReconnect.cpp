@@ -26,7 +26,7 @@ QString stoppedMessage(const QString &reason)
     return QStringLiteral("Translation stopped: ") + reason + QStringLiteral(". The recording was saved locally.");
 }
 
-quint64 nanoseconds(std::chrono::milliseconds duration)
+quint64 timeoutNanoseconds(std::chrono::milliseconds duration)
 {
     return quint64(std::max<qint64>(duration.count(), 0)) * 1'000'000;
 }
@@ -195,7 +195,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
                                                              client.userID},
                                 true);
             try {
-                co_await m_realtime->waitUntilReady(nanoseconds(m_session.liveSessionReadyTimeout));
+                co_await m_realtime->waitUntilReady(timeoutNanoseconds(m_session.liveSessionReadyTimeout));
             } catch (...) {
                 failure = std::current_exception();
             }

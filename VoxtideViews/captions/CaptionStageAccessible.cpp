@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString playFromHere = QStringLiteral("Play from here");
-
 // One caption row: a single element whose parts are not offered separately.
 class CaptionStageRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
 {
@@ -80,19 +78,19 @@ public:
     // "Play from here", while the host lets time stamps play.
     [[nodiscard]] QStringList actionNames() const override
     {
-        return isValid() && m_stage->hasTimestampTaps() ? QStringList{playFromHere} : QStringList{};
+        return isValid() && m_stage->hasTimestampTaps() ? QStringList{CaptionStageView::playFromHereText()} : QStringList{};
     }
     [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
     // What the time stamp's button says: "Play from 01:05".
     [[nodiscard]] QString localizedActionDescription(const QString &name) const override
     {
-        if (name != playFromHere || !isValid())
+        if (name != CaptionStageView::playFromHereText() || !isValid())
             return {};
         return QStringLiteral("Play from ") + captionTimestampText(m_stage->model().pair(m_row).startMs);
     }
     void doAction(const QString &name) override
     {
-        if (name == playFromHere && isValid())
+        if (name == CaptionStageView::playFromHereText() && isValid())
             m_stage->playFromRow(m_row);
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }

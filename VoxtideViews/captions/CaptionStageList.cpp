@@ -9,12 +9,6 @@
 #include <QToolTip>
 #include <QWheelEvent>
 
-namespace {
-
-const QString playFromHere = QStringLiteral("Play from here");
-
-} // namespace
-
 CaptionStageList::CaptionStageList(CaptionStageView::Private &stage, QWidget *parent)
     : QAbstractScrollArea(parent)
     , m_stage(stage)
@@ -82,7 +76,7 @@ bool CaptionStageList::viewportEvent(QEvent *event)
         const std::optional<qsizetype> row = m_stage.onTimestampTap ? m_stage.rowAtViewportPoint(help->pos())
                                                                     : std::nullopt;
         if (row)
-            QToolTip::showText(help->globalPos(), playFromHere, viewport());
+            QToolTip::showText(help->globalPos(), CaptionStageView::playFromHereText(), viewport());
         else
             QToolTip::hideText();
         return true;

@@ -359,6 +359,11 @@ CaptionStageView::~CaptionStageView()
     delete std::exchange(d->ticking, nullptr);
 }
 
+QString CaptionStageView::playFromHereText()
+{
+    return QStringLiteral("Play from here");
+}
+
 void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change)
 {
     d->updatePairs(pairs, &change);

@@ -58,6 +58,9 @@ public:
         friend bool operator==(const Mode &, const Mode &) = default;
     };
 
+    // What a tap on a caption's time does: its tooltip and its accessible action.
+    [[nodiscard]] static QString playFromHereText();
+
     // The id of the invisible anchor under the last row.
     static constexpr QStringView bottomID = u"caption-stage-bottom";
 

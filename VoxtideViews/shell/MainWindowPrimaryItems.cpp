@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int groupSpacing = 8;
 // The popover's arrow, pointing up at the button, and its card's corners.
 constexpr int arrowHeight = 8;
 constexpr int arrowHalfWidth = 9;
@@ -149,7 +148,7 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     setObjectName(QStringLiteral("primaryToolbarItems"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(groupSpacing);
+    row->setSpacing(MainWindowRecordingControls::groupSpacing);
     row->addWidget(m_audioSource, 0, Qt::AlignVCenter);
     const QFont controlFont = textStyleFont(TextStyle::body);
     for (WorkbenchButton *button : {m_captions, m_languages, m_inspector}) {

@@ -22,7 +22,6 @@ namespace {
 const QKeySequence recordShortcut(Qt::CTRL | Qt::Key_R);
 const QKeySequence pauseShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
-constexpr int groupSpacing = 8;
 // The text of a small control, as the finishing indicator is drawn.
 constexpr int smallControlTextSize = 11;
 constexpr int symbolReplaceMs = 200;

@@ -79,6 +79,9 @@ class MainWindowRecordingControls final : public QWidget
     Q_DISABLE_COPY_MOVE(MainWindowRecordingControls)
 
 public:
+    // The space between the buttons of one toolbar group.
+    static constexpr int groupSpacing = 8;
+
     // How a change of the start/stop button's label is shown.
     enum class LabelTransition {
         symbolReplace, // the old label shrinks away as it fades

@@ -19,13 +19,11 @@ namespace {
 using Container = LibraryState::Container;
 using TrashGroup = LibraryState::TrashGroup;
 using Kind = LibraryContainerKind;
+using RouteHelpers::badRequest;
+using RouteHelpers::jsonAnswer;
+using RouteHelpers::route;
 
 constexpr qsizetype maxNameLength = 200; // UTF-16 code units
-
-QRegularExpression route(const char *pattern)
-{
-    return QRegularExpression(QString::fromLatin1(pattern));
-}
 
 QString newId(const char *prefix)
 {
@@ -40,21 +38,6 @@ Kind kindOfPath(const QString &segment)
 QString kindName(Kind kind)
 {
     return kind == Kind::courseSpace ? QStringLiteral("course space") : QStringLiteral("notebook");
-}
-
-StandInAnswer jsonAnswer(int status, const QJsonObject &object)
-{
-    return StandInAnswer::json(status, Json::serialize(object));
-}
-
-StandInAnswer jsonAnswer(int status, const QJsonArray &array)
-{
-    return StandInAnswer::json(status, Json::serialize(array));
-}
-
-StandInAnswer badRequest(const char *error)
-{
-    return jsonAnswer(400, QJsonObject{{QStringLiteral("error"), QString::fromLatin1(error)}});
 }
 
 RemoteCourseSpace courseSpaceRecord(const Container &c)

@@ -285,7 +285,7 @@ QString serverOperationId()
     return QStringLiteral("server:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
-StandInAnswer restore(const RecordedRequest &request, const QRegularExpressionMatch &match, StandInState &state)
+StandInAnswer restoreNote(const RecordedRequest &request, const QRegularExpressionMatch &match, StandInState &state)
 {
     const auto caller = RouteHelpers::caller(request, state);
     if (!caller)
@@ -485,7 +485,7 @@ void installNoteSyncRoutes(StandInServer &server, StandInState &state)
         return trashedNotes(r, s);
     });
     route("GET", "^/v1/notes/([^/]+)/revisions$", noteRevisions);
-    route("POST", "^/v1/notes/([^/]+)/restore$", restore);
+    route("POST", "^/v1/notes/([^/]+)/restore$", restoreNote);
     route("POST", "^/v1/notes/([^/]+)/restore-revision$", restoreRevision);
     route("DELETE", "^/v1/notes/([^/]+)/permanent$", purge);
 }

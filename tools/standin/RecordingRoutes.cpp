@@ -13,21 +13,9 @@
 namespace {
 
 using Stored = RecordingState::Stored;
-
-QRegularExpression route(const char *pattern)
-{
-    return QRegularExpression(QString::fromLatin1(pattern));
-}
-
-StandInAnswer jsonAnswer(int status, const QJsonObject &object)
-{
-    return StandInAnswer::json(status, Json::serialize(object));
-}
-
-StandInAnswer badRequest(const char *error)
-{
-    return jsonAnswer(400, QJsonObject{{QStringLiteral("error"), QString::fromLatin1(error)}});
-}
+using RouteHelpers::badRequest;
+using RouteHelpers::jsonAnswer;
+using RouteHelpers::route;
 
 StandInAnswer notFound()
 {
@@ -63,7 +51,7 @@ StandInAnswer listing(StandInState &state, const RecordedRequest &request, const
 
 // The destination of a move or restore body: "courseSpaceId" and "notebookId", each a
 // string or null/absent. nullopt when a member has another type.
-std::optional<std::pair<std::optional<QString>, std::optional<QString>>> destinationOf(const QJsonObject &body)
+std::optional<std::pair<std::optional<QString>, std::optional<QString>>> recordingDestination(const QJsonObject &body)
 {
     std::pair<std::optional<QString>, std::optional<QString>> destination;
     for (auto [key, member] :
@@ -94,7 +82,7 @@ StandInAnswer move(StandInState &state, Stored &stored, const QJsonObject &body)
 {
     if (!body.contains(QLatin1StringView("courseSpaceId")) || !body.contains(QLatin1StringView("notebookId")))
         return badRequest("invalid_body");
-    const auto destination = destinationOf(body);
+    const auto destination = recordingDestination(body);
     if (!destination)
         return badRequest("invalid_body");
     if (stored.record.trashedAt)
@@ -134,7 +122,7 @@ StandInAnswer trash(StandInState &state, Stored &stored)
                       });
 }
 
-StandInAnswer restore(StandInState &state, Stored &stored, const QJsonObject &body)
+StandInAnswer restoreRecording(StandInState &state, Stored &stored, const QJsonObject &body)
 {
     RemoteRecording &r = stored.record;
     if (!r.trashedAt)
@@ -143,7 +131,7 @@ StandInAnswer restore(StandInState &state, Stored &stored, const QJsonObject &bo
     if (r.isPurging())
         return Library::refusal(409, LibraryErrorCode::purgeInProgress,
                                 QStringLiteral("The recording is being deleted"));
-    const auto destination = destinationOf(body);
+    const auto destination = recordingDestination(body);
     if (!destination)
         return badRequest("invalid_body");
 
@@ -283,7 +271,7 @@ void installRecordingRoutes(StandInServer &server, StandInState &state)
                         const std::optional<QJsonObject> body = Json::parseObject(request.body);
                         if (!body)
                             return badRequest("invalid_body");
-                        return restore(state, stored, *body);
+                        return restoreRecording(state, stored, *body);
                     }));
 
     server.addRoute("DELETE", route("^/v1/recordings/([^/]+)/permanent$"),

@@ -1,10 +1,31 @@
 #include "standin/RouteHelpers.h"
 
+#include "foundation/JsonCoding.h"
 #include "standin/StandInState.h"
 
 #include <QUrl>
 
 namespace RouteHelpers {
+
+QRegularExpression route(const char *pattern)
+{
+    return QRegularExpression(QString::fromLatin1(pattern));
+}
+
+StandInAnswer jsonAnswer(int status, const QJsonObject &object)
+{
+    return StandInAnswer::json(status, Json::serialize(object));
+}
+
+StandInAnswer jsonAnswer(int status, const QJsonArray &array)
+{
+    return StandInAnswer::json(status, Json::serialize(array));
+}
+
+StandInAnswer badRequest(const char *error)
+{
+    return jsonAnswer(400, QJsonObject{{QStringLiteral("error"), QString::fromLatin1(error)}});
+}
 
 std::optional<QString> bearerToken(const RecordedRequest &request)
 {

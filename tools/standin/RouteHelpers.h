@@ -3,6 +3,9 @@
 #include "standin/RecordedRequest.h"
 #include "standin/StandInAnswer.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QString>
 
@@ -33,6 +36,13 @@ struct Caller
 // whatever "x-user-id" says.
 [[nodiscard]] std::optional<Caller> signedInCaller(const RecordedRequest &request, const StandInState &state);
 
+// A route's path pattern.
+[[nodiscard]] QRegularExpression route(const char *pattern);
+// `status` with the JSON body.
+[[nodiscard]] StandInAnswer jsonAnswer(int status, const QJsonObject &object);
+[[nodiscard]] StandInAnswer jsonAnswer(int status, const QJsonArray &array);
+// 400 with {"error": error}.
+[[nodiscard]] StandInAnswer badRequest(const char *error);
 // 401 with {"error":"unauthorized"}.
 [[nodiscard]] StandInAnswer unauthorized();
 // A path capture with its percent-encoding undone.
