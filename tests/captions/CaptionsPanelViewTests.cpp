@@ -101,6 +101,11 @@ protected:
     {
         desktop.setAppearance(appearance);
         EXPECT_TRUE(waitForAnimations(*panel)) << "the panel drawn in its new appearance";
+        // The captions as read, not halfway through coming in.
+        EXPECT_TRUE(waitUntil([&] {
+            const CaptionStageView *stage = card().stage();
+            return !stage || (!stage->isAnimatingRows() && !stage->isScrollAnimating());
+        })) << "the captions done coming in";
         QRect area = panel->geometry();
         if (dialog)
             area = area.united(dialog->geometry()).adjusted(-20, -20, 20, 20);
@@ -423,8 +428,6 @@ TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
 
 TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 {
-    // The captions stand still, as they do after their fade-in: the shots show them as read.
-    desktop.setReduceMotion(true);
     setPhase(LiveSessionPhase::capturing);
     model().session().elapsedMs.set(75 * 60 * 1000 + 4000);
     setTranscript(lecture(3));
