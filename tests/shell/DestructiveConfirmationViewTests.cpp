@@ -98,7 +98,8 @@ TEST(DestructiveConfirmationView, AsksWithTheDestructiveActionFirstAndCancelSeco
     confirm->click();
     ASSERT_TRUE(waitUntil([&] { return scene.answers == 1; }));
     EXPECT_EQ(scene.answer, std::optional<bool>(true));
-    ASSERT_TRUE(waitUntil([&] { return alert.isNull(); })) << "gone once answered";
+    processPendingEvents();
+    EXPECT_TRUE(alert.isNull()) << "gone once answered";
 }
 
 TEST(DestructiveConfirmationView, WithoutAHostItStandsAloneAndAnyOtherEndingAnswersNoOnce)
@@ -112,7 +113,8 @@ TEST(DestructiveConfirmationView, WithoutAHostItStandsAloneAndAnyOtherEndingAnsw
     alert->close();
     ASSERT_TRUE(waitUntil([&] { return scene.answers == 1; }));
     EXPECT_EQ(scene.answer, std::optional<bool>(false));
-    ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    processPendingEvents();
+    EXPECT_TRUE(alert.isNull());
     EXPECT_EQ(scene.answers, 1);
 }
 
