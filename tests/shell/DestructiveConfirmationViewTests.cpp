@@ -40,10 +40,10 @@ struct Scene
             host);
     }
 
-    // The alert as a person sees it, over the host window.
+    // The alert alone, and as a person sees it: centred over the host window.
     QImage shoot(DestructiveConfirmation &alert, Appearance appearance)
     {
-        (void)stage.shoot(QStringLiteral("destructive-confirmation-host"), appearance);
+        QImage host = stage.shoot(QStringLiteral("destructive-confirmation-host"), appearance);
         EXPECT_TRUE(waitUntil([&] { return alert.isVisible(); }));
         QImage image((QSizeF(alert.size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ScreenshotStage::scale);
@@ -51,11 +51,16 @@ struct Scene
         QPainter painter(&image);
         alert.render(&painter);
         painter.end();
-        QDir().mkpath(ScreenshotStage::directory());
-        image.save(QDir(ScreenshotStage::directory())
-                       .filePath(QStringLiteral("destructive-confirmation")
-                                 + (appearance == Appearance::dark ? QStringLiteral("-dark.png")
-                                                                   : QStringLiteral("-light.png"))));
+        const QString suffix = appearance == Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png");
+        const QDir directory(ScreenshotStage::directory());
+        QDir().mkpath(directory.path());
+        image.save(directory.filePath(QStringLiteral("destructive-confirmation") + suffix));
+
+        const QSize window = stage.window().size();
+        QPainter over(&host);
+        over.drawImage(QPointF((window.width() - alert.width()) / 2.0, (window.height() - alert.height()) / 2.0), image);
+        over.end();
+        host.save(directory.filePath(QStringLiteral("destructive-confirmation-host") + suffix));
         return image;
     }
 };
