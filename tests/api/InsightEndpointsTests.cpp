@@ -25,11 +25,6 @@ QCoro::Task<void> discard(QCoro::Task<T> task)
     co_await std::move(task);
 }
 
-QJsonObject jsonBody(const RecordedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 QString repeated(const char *unit, int times, const char *around = "")
 {
     const QString padding = QString::fromUtf8(around);
@@ -130,7 +125,7 @@ TEST_F(InsightEndpoints, ARequestedJobIsPolledUntilItCompletes)
     EXPECT_EQ(request.method, QByteArray("POST"));
     EXPECT_EQ(request.target, QByteArray("/api/v1/recordings/r1/insights"));
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(jsonBody(request), (QJsonObject{{QStringLiteral("template"), QStringLiteral("education")},
+    EXPECT_EQ(request.jsonObject(), (QJsonObject{{QStringLiteral("template"), QStringLiteral("education")},
                                               {QStringLiteral("language"), QStringLiteral("en")}}));
 
     // Asking again while it runs gives the same job.
@@ -171,7 +166,7 @@ TEST_F(InsightEndpoints, TheTemplateIsSentUnchangedAndANotFoundRequestFails)
     const APIClientError unknown = apiFailure(
         client().requestRecordingInsights(QStringLiteral("r1"), QStringLiteral("en"), QStringLiteral(" education ")));
     EXPECT_EQ(unknown.errorCode(), QStringLiteral("unknown_template"));
-    EXPECT_EQ(jsonBody(backend.requests().last()).value(u"template"), QStringLiteral(" education "));
+    EXPECT_EQ(backend.requests().last().jsonObject().value(u"template"), QStringLiteral(" education "));
 
     backend.queueAnswer("POST", "/api/v1/recordings/r1/insights", StandInAnswer::json(404, R"({"autoStatus":"pending"})"));
     EXPECT_EQ(apiFailure(client().requestRecordingInsights(QStringLiteral("r1"), QStringLiteral("en"),
@@ -242,7 +237,7 @@ TEST_F(InsightEndpoints, LengthsCountUserPerceivedCharacters)
         client().askAIQuestion(QStringLiteral("r1"), QStringLiteral(" \n") + question + QStringLiteral("\t "),
                                repeated("é", 128, "  ")));
     EXPECT_EQ(turn.question, question);
-    EXPECT_EQ(jsonBody(backend.requests().last()),
+    EXPECT_EQ(backend.requests().last().jsonObject(),
               (QJsonObject{{QStringLiteral("question"), question},
                            {QStringLiteral("clientRequestId"), repeated("é", 128)}}));
 }

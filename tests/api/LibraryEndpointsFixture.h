@@ -79,11 +79,6 @@ protected:
         return requests.last();
     }
 
-    [[nodiscard]] static QJsonObject bodyObject(const RecordedRequest &request)
-    {
-        return QJsonDocument::fromJson(request.body).object();
-    }
-
     StandInBackend backend;
     mutable QNetworkAccessManager manager;
 };

@@ -5,7 +5,7 @@
 
 namespace {
 
-using Kind = LibraryContainerKind;
+using ContainerKind = LibraryContainerKind;
 
 class ContainerEndpoints : public LibraryEndpoints
 {
@@ -38,14 +38,14 @@ TEST_F(ContainerEndpoints, CreatingAndListingSendTrimmedNamesAndKeepTheServersOr
     RecordedRequest request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "POST /api/v1/course-spaces");
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(bodyObject(request), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Biology")}}));
+    EXPECT_EQ(request.jsonObject(), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Biology")}}));
     EXPECT_EQ(biology.name, QStringLiteral("Biology"));
     EXPECT_EQ(biology.ownerId, QStringLiteral("user-1"));
     EXPECT_EQ(biology.createdAt, now);
 
     // The description travels as given.
     const RemoteCourseSpace art = runCoro(client().createCourseSpace(QStringLiteral("Art"), QStringLiteral(" d ")));
-    EXPECT_EQ(bodyObject(lastRequest()),
+    EXPECT_EQ(lastRequest().jsonObject(),
               (QJsonObject{{QStringLiteral("name"), QStringLiteral("Art")},
                            {QStringLiteral("description"), QStringLiteral(" d ")}}));
     EXPECT_EQ(art.description, QStringLiteral(" d "));
@@ -53,7 +53,7 @@ TEST_F(ContainerEndpoints, CreatingAndListingSendTrimmedNamesAndKeepTheServersOr
     const RemoteNotebook week1 = runCoro(client().createNotebook(QStringLiteral(" Week 1 "), biology.id));
     request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "POST /api/v1/notebooks");
-    EXPECT_EQ(bodyObject(request),
+    EXPECT_EQ(request.jsonObject(),
               (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id},
                            {QStringLiteral("name"), QStringLiteral("Week 1")}}));
     EXPECT_EQ(week1.courseSpaceId, biology.id);
@@ -84,9 +84,9 @@ TEST_F(ContainerEndpoints, ArgumentsRefusedLocallySendNothing)
         [](const auto &c) { (void)runCoro(c.renameCourseSpace(QStringLiteral("cs"), QStringLiteral("   "))); },
         [&](const auto &c) { (void)runCoro(c.renameNotebook(QStringLiteral("nb"), tooLong)); },
         [](const auto &c) { (void)runCoro(c.renameCourseSpace(QString(), QStringLiteral("Biology"))); },
-        [](const auto &c) { (void)runCoro(c.trashContainer(Kind::notebook, QString())); },
-        [](const auto &c) { (void)runCoro(c.restoreContainer(Kind::courseSpace, QString())); },
-        [](const auto &c) { (void)runCoro(c.purgeContainer(Kind::notebook, QString())); },
+        [](const auto &c) { (void)runCoro(c.trashContainer(ContainerKind::notebook, QString())); },
+        [](const auto &c) { (void)runCoro(c.restoreContainer(ContainerKind::courseSpace, QString())); },
+        [](const auto &c) { (void)runCoro(c.purgeContainer(ContainerKind::notebook, QString())); },
         [](const auto &c) { (void)runCoro(c.resolveNoteContext(QStringLiteral("  "), QStringLiteral("Week 1"))); },
         [](const auto &c) { (void)runCoro(c.resolveNoteContext(QStringLiteral("Biology"), QStringLiteral("\n"))); },
     };
@@ -103,7 +103,7 @@ TEST_F(ContainerEndpoints, RenamesCountUTF16UnitsAfterTrimming)
     const RemoteCourseSpace renamed = runCoro(client().renameCourseSpace(biology.id, QStringLiteral("  Biology  ")));
     RecordedRequest request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "PATCH /api/v1/course-spaces/" + biology.id.toUtf8());
-    EXPECT_EQ(bodyObject(request), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Biology")}}));
+    EXPECT_EQ(request.jsonObject(), (QJsonObject{{QStringLiteral("name"), QStringLiteral("Biology")}}));
     EXPECT_EQ(renamed.name, QStringLiteral("Biology"));
 
     // 198 letters and one emoji: 199 characters, 200 UTF-16 units, the most there may be.
@@ -128,15 +128,15 @@ TEST_F(ContainerEndpoints, TrashingMovesAContainerWithWhatItHoldsAndRestoringBri
     (void)runCoro(client().moveRecording(QStringLiteral("r2"), biology.id, week2.id));
 
     // Week 2 goes first, on its own, with r2.
-    const RemoteTrashGroupResult week2Group = runCoro(client().trashContainer(Kind::notebook, week2.id));
+    const RemoteTrashGroupResult week2Group = runCoro(client().trashContainer(ContainerKind::notebook, week2.id));
     RecordedRequest request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "DELETE /api/v1/notebooks/" + week2.id.toUtf8());
     EXPECT_TRUE(request.body.isEmpty());
     EXPECT_FALSE(request.header("Content-Type"));
     EXPECT_EQ(week2Group.counts.recordings, 1);
 
-    const RemoteTrashGroupResult group = runCoro(client().trashContainer(Kind::courseSpace, biology.id));
-    EXPECT_EQ(group.rootKind, Kind::courseSpace);
+    const RemoteTrashGroupResult group = runCoro(client().trashContainer(ContainerKind::courseSpace, biology.id));
+    EXPECT_EQ(group.rootKind, ContainerKind::courseSpace);
     EXPECT_EQ(group.rootId, biology.id);
     EXPECT_EQ(group.state, TrashGroupState::trashed);
     EXPECT_EQ(group.trashedAt, now);
@@ -159,21 +159,21 @@ TEST_F(ContainerEndpoints, TrashingMovesAContainerWithWhatItHoldsAndRestoringBri
     // come back before its course space.
     EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("Bio"))),
               LibraryErrorCode::containerTrashed);
-    EXPECT_EQ(refusalCode(client().trashContainer(Kind::courseSpace, biology.id)), LibraryErrorCode::containerTrashed);
+    EXPECT_EQ(refusalCode(client().trashContainer(ContainerKind::courseSpace, biology.id)), LibraryErrorCode::containerTrashed);
     EXPECT_EQ(refusalCode(client().createNotebook(QStringLiteral("Week 3"), biology.id)),
               LibraryErrorCode::containerTrashed);
-    const APIClientError early = failure([&] { (void)runCoro(client().restoreContainer(Kind::notebook, week2.id)); });
+    const APIClientError early = failure([&] { (void)runCoro(client().restoreContainer(ContainerKind::notebook, week2.id)); });
     EXPECT_EQ(early.libraryErrorCode(), LibraryErrorCode::parentTrashed);
     EXPECT_EQ(early.errorBody()->parentGroupId, group.trashGroupId);
     EXPECT_EQ(refusalCode(client().restoreRecording(QStringLiteral("r1"), std::nullopt)),
               LibraryErrorCode::parentTrashed);
 
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::courseSpace, biology.id)), RemoteGroupRestoreResult{false});
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::courseSpace, biology.id)), RemoteGroupRestoreResult{false});
     request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target, "POST /api/v1/course-spaces/" + biology.id.toUtf8() + "/restore");
     EXPECT_EQ(request.body, QByteArray("{}"));
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::courseSpace, biology.id)), RemoteGroupRestoreResult{true});
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::courseSpace, biology.id)), RemoteGroupRestoreResult{true});
 
     // The group comes back; what was deleted before it stays deleted.
     EXPECT_EQ(runCoro(client().listNotebooks(biology.id)), std::vector<RemoteNotebook>{week1});
@@ -181,10 +181,10 @@ TEST_F(ContainerEndpoints, TrashingMovesAContainerWithWhatItHoldsAndRestoringBri
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed.front().id, QStringLiteral("r1"));
     EXPECT_EQ(listed.front().notebookId, week1.id);
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, week2.id)), RemoteGroupRestoreResult{false});
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, week1.id)), RemoteGroupRestoreResult{true});
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::notebook, week2.id)), RemoteGroupRestoreResult{false});
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::notebook, week1.id)), RemoteGroupRestoreResult{true});
     const RemoteNotebook week3 = runCoro(client().createNotebook(QStringLiteral("Week 3"), biology.id));
-    EXPECT_EQ(refusalCode(client().restoreContainer(Kind::notebook, week3.id)), LibraryErrorCode::notTrashed);
+    EXPECT_EQ(refusalCode(client().restoreContainer(ContainerKind::notebook, week3.id)), LibraryErrorCode::notTrashed);
 }
 
 TEST_F(ContainerEndpoints, PurgingEndsAGroupForGood)
@@ -193,16 +193,16 @@ TEST_F(ContainerEndpoints, PurgingEndsAGroupForGood)
     seed(QStringLiteral("user-1"), recording(QStringLiteral("r1"), at("2025-03-01T09:00:00Z")));
     (void)runCoro(client().moveRecording(QStringLiteral("r1"), biology.id, std::nullopt));
 
-    EXPECT_EQ(refusalCode(client().purgeContainer(Kind::courseSpace, biology.id)), LibraryErrorCode::notTrashed);
-    (void)runCoro(client().trashContainer(Kind::courseSpace, biology.id));
-    EXPECT_EQ(runCoro(client().purgeContainer(Kind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(false));
+    EXPECT_EQ(refusalCode(client().purgeContainer(ContainerKind::courseSpace, biology.id)), LibraryErrorCode::notTrashed);
+    (void)runCoro(client().trashContainer(ContainerKind::courseSpace, biology.id));
+    EXPECT_EQ(runCoro(client().purgeContainer(ContainerKind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(false));
     const RecordedRequest request = lastRequest();
     EXPECT_EQ(request.method + ' ' + request.target,
               "DELETE /api/v1/course-spaces/" + biology.id.toUtf8() + "/permanent");
     EXPECT_EQ(request.body, QByteArray("{}"));
-    EXPECT_EQ(runCoro(client().purgeContainer(Kind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(true));
+    EXPECT_EQ(runCoro(client().purgeContainer(ContainerKind::courseSpace, biology.id)), LibraryPurgeOutcome::purged(true));
 
-    EXPECT_EQ(refusalCode(client().restoreContainer(Kind::courseSpace, biology.id)), LibraryErrorCode::groupPurged);
+    EXPECT_EQ(refusalCode(client().restoreContainer(ContainerKind::courseSpace, biology.id)), LibraryErrorCode::groupPurged);
     EXPECT_EQ(refusalCode(client().renameCourseSpace(biology.id, QStringLiteral("x"))),
               LibraryErrorCode::containerTombstoned);
     EXPECT_EQ(refusalCode(client().fetchRecording(QStringLiteral("r1"))), LibraryErrorCode::recordingPurged);
@@ -211,10 +211,10 @@ TEST_F(ContainerEndpoints, PurgingEndsAGroupForGood)
     // A purge the server finishes later.
     onLibrary([](LibraryState &library) { library.purgeDelay = std::chrono::minutes(1); });
     const RemoteCourseSpace art = runCoro(client().createCourseSpace(QStringLiteral("Art")));
-    (void)runCoro(client().trashContainer(Kind::courseSpace, art.id));
-    EXPECT_EQ(runCoro(client().purgeContainer(Kind::courseSpace, art.id)), LibraryPurgeOutcome::inProgress());
-    EXPECT_EQ(refusalCode(client().purgeContainer(Kind::courseSpace, art.id)), LibraryErrorCode::purgeInProgress);
-    EXPECT_EQ(refusalCode(client().restoreContainer(Kind::courseSpace, art.id)), LibraryErrorCode::purgeInProgress);
+    (void)runCoro(client().trashContainer(ContainerKind::courseSpace, art.id));
+    EXPECT_EQ(runCoro(client().purgeContainer(ContainerKind::courseSpace, art.id)), LibraryPurgeOutcome::inProgress());
+    EXPECT_EQ(refusalCode(client().purgeContainer(ContainerKind::courseSpace, art.id)), LibraryErrorCode::purgeInProgress);
+    EXPECT_EQ(refusalCode(client().restoreContainer(ContainerKind::courseSpace, art.id)), LibraryErrorCode::purgeInProgress);
     const std::vector<RemoteTrashedContainer> purging = runCoro(client().listTrashedContainers());
     ASSERT_EQ(purging.size(), 1u);
     EXPECT_EQ(purging.front().state, TrashGroupState::purging);
@@ -226,10 +226,10 @@ TEST_F(ContainerEndpoints, EachAnswerShapeIsReadAsItsOperationSays)
 {
     const QByteArray restore = "/api/v1/notebooks/nb/restore";
     backend.queueAnswer("POST", restore, StandInAnswer::empty(200));
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))),
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::notebook, QStringLiteral("nb"))),
               RemoteGroupRestoreResult{false});
     backend.queueAnswer("POST", restore, StandInAnswer::json(200, R"({"alreadyRestored":"yes"})"));
-    EXPECT_EQ(runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))),
+    EXPECT_EQ(runCoro(client().restoreContainer(ContainerKind::notebook, QStringLiteral("nb"))),
               RemoteGroupRestoreResult{false});
 
     backend.queueAnswer("PATCH", "/api/v1/notebooks/nb", StandInAnswer::empty(200));
@@ -237,20 +237,20 @@ TEST_F(ContainerEndpoints, EachAnswerShapeIsReadAsItsOperationSays)
         failure([&] { (void)runCoro(client().renameNotebook(QStringLiteral("nb"), QStringLiteral("x"))); }).kind(),
         APIClientError::Kind::invalidResponse);
     backend.queueAnswer("DELETE", "/api/v1/notebooks/nb", StandInAnswer::json(200, R"({"trashGroupId":"g"})"));
-    EXPECT_EQ(failure([&] { (void)runCoro(client().trashContainer(Kind::notebook, QStringLiteral("nb"))); }).kind(),
+    EXPECT_EQ(failure([&] { (void)runCoro(client().trashContainer(ContainerKind::notebook, QStringLiteral("nb"))); }).kind(),
               APIClientError::Kind::invalidResponse);
     backend.queueAnswer("GET", "/api/v1/course-spaces", StandInAnswer::json(200, R"({"items":[]})"));
     EXPECT_EQ(failure([&] { (void)runCoro(client().listCourseSpaces()); }).kind(),
               APIClientError::Kind::invalidResponse);
 
     backend.queueAnswer("DELETE", "/api/v1/notebooks/nb/permanent", StandInAnswer::json(202, "[1,2]"));
-    EXPECT_EQ(runCoro(client().purgeContainer(Kind::notebook, QStringLiteral("nb"))),
+    EXPECT_EQ(runCoro(client().purgeContainer(ContainerKind::notebook, QStringLiteral("nb"))),
               LibraryPurgeOutcome::inProgress());
 
     StandInAnswer garbled = StandInAnswer::empty(500);
     garbled.body = QByteArray("\xff\xfe", 2);
     backend.queueAnswer("POST", restore, garbled);
-    EXPECT_EQ(failure([&] { (void)runCoro(client().restoreContainer(Kind::notebook, QStringLiteral("nb"))); }),
+    EXPECT_EQ(failure([&] { (void)runCoro(client().restoreContainer(ContainerKind::notebook, QStringLiteral("nb"))); }),
               APIClientError::httpStatus(500, QStringLiteral("Request failed")));
 
     // Trashed containers: a holder in either form, and a listing that fails as a whole on
@@ -289,7 +289,7 @@ TEST_F(ContainerEndpoints, TheTrashListingIsWalkedToItsEnd)
     for (int i = 0; i < 105; ++i) {
         onLibrary([this, i](LibraryState &library) { library.frozenNow = now.addSecs(i); });
         const RemoteCourseSpace c = runCoro(client().createCourseSpace(QStringLiteral("Course %1").arg(i)));
-        (void)runCoro(client().trashContainer(Kind::courseSpace, c.id));
+        (void)runCoro(client().trashContainer(ContainerKind::courseSpace, c.id));
         created.insert(created.begin(), c.id);
     }
     backend.clearRequests();
@@ -321,7 +321,7 @@ TEST_F(ContainerEndpoints, ResolvingFindsByFoldedNamesAndCreatesWhatIsMissing)
     EXPECT_EQ(created.courseSpaceID, cafe.id);
     EXPECT_EQ(created.notebookName, QStringLiteral("Week Two"));
     EXPECT_EQ(targets().back(), "POST /api/v1/notebooks");
-    EXPECT_EQ(bodyObject(lastRequest()),
+    EXPECT_EQ(lastRequest().jsonObject(),
               (QJsonObject{{QStringLiteral("courseSpaceId"), cafe.id},
                            {QStringLiteral("name"), QStringLiteral("Week Two")}}));
 

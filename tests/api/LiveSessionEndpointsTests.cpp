@@ -13,11 +13,6 @@
 
 namespace {
 
-QJsonObject jsonBody(const RecordedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 class LiveSessionEndpoints : public ::testing::Test
 {
 protected:
@@ -95,7 +90,7 @@ TEST_P(SessionCreation, SendsTheLiveSessionBodyAndReadsTheGrant)
         expected.insert(QStringLiteral("courseSpaceId"), *c.courseSpaceID);
     if (c.notebookID && !c.notebookID->isEmpty())
         expected.insert(QStringLiteral("notebookId"), *c.notebookID);
-    EXPECT_EQ(jsonBody(request), expected);
+    EXPECT_EQ(request.jsonObject(), expected);
 
     EXPECT_FALSE(created.sessionId.isEmpty());
     EXPECT_FALSE(created.wsTicket.isEmpty());

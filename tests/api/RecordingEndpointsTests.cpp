@@ -31,7 +31,7 @@ protected:
     const QDateTime now = at("2025-03-10T12:00:00Z");
 };
 
-std::vector<QString> ids(const std::vector<RemoteRecording> &records)
+std::vector<QString> recordingIds(const std::vector<RemoteRecording> &records)
 {
     std::vector<QString> out;
     for (const RemoteRecording &r : records)
@@ -56,7 +56,7 @@ TEST_F(RecordingEndpoints, FetchRenameAndMoveSendWhatTheOperationSays)
     request = lastRequest();
     EXPECT_EQ(request.method, "PATCH");
     EXPECT_EQ(request.header("Content-Type"), QByteArray("application/json"));
-    EXPECT_EQ(bodyObject(request), (QJsonObject{{QStringLiteral("title"), QStringLiteral("  Week 1 ")}}));
+    EXPECT_EQ(request.jsonObject(), (QJsonObject{{QStringLiteral("title"), QStringLiteral("  Week 1 ")}}));
     EXPECT_EQ(renamed.title, QStringLiteral("  Week 1 "));
     EXPECT_EQ(renamed.titleSource, RecordingTitleSource::user);
 
@@ -72,7 +72,7 @@ TEST_F(RecordingEndpoints, FetchRenameAndMoveSendWhatTheOperationSays)
         const RemoteRecording moved
             = runCoro(client().moveRecording(QStringLiteral("r1"), move.courseSpace, move.notebook));
         const auto orNull = [](const std::optional<QString> &id) { return id ? QJsonValue(*id) : QJsonValue(); };
-        EXPECT_EQ(bodyObject(lastRequest()),
+        EXPECT_EQ(lastRequest().jsonObject(),
                   (QJsonObject{{QStringLiteral("courseSpaceId"), orNull(move.courseSpace)},
                                {QStringLiteral("notebookId"), orNull(move.notebook)}}));
         EXPECT_EQ(moved.courseSpaceId, move.courseSpace);
@@ -162,9 +162,9 @@ TEST_F(RecordingEndpoints, DeletingMovesToTheTrashAndReadsEveryAnswerShape)
               RecordingDeleteOutcome::trashed(
                   RemoteRecordingDeleteResult{true, true, QStringLiteral("r1"), now, now.addDays(30), 0}));
 
-    EXPECT_EQ(ids(runCoro(client().listRecordings())), std::vector<QString>{"live"});
+    EXPECT_EQ(recordingIds(runCoro(client().listRecordings())), std::vector<QString>{"live"});
     const std::vector<RemoteRecording> trashed = runCoro(client().listTrashedRecordings());
-    EXPECT_EQ(ids(trashed), std::vector<QString>{"r1"});
+    EXPECT_EQ(recordingIds(trashed), std::vector<QString>{"r1"});
     EXPECT_EQ(trashed.front().purgeDeadline(), now.addDays(30));
 
     EXPECT_EQ(failure([&] { (void)runCoro(client().deleteRecording(QStringLiteral("r1"))); }).libraryErrorCode(),
@@ -222,7 +222,7 @@ TEST_F(RecordingEndpoints, RestoringSendsTheDestinationBody)
     (void)runCoro(client().deleteRecording(QStringLiteral("r1")));
     const std::optional<RemoteRecording> filed
         = runCoro(client().restoreRecording(QStringLiteral("r1"), LibraryDestination{biology.id, std::nullopt}));
-    EXPECT_EQ(bodyObject(lastRequest()), (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id}}));
+    EXPECT_EQ(lastRequest().jsonObject(), (QJsonObject{{QStringLiteral("courseSpaceId"), biology.id}}));
     ASSERT_TRUE(filed);
     EXPECT_EQ(filed->courseSpaceId, biology.id);
     EXPECT_FALSE(filed->notebookId);
@@ -300,7 +300,7 @@ TEST_F(RecordingEndpoints, PurgingReadsTheOutcomeAndTheStandInKeepsTheDeadline)
     // Whatever stays in the trash past its purge date is gone.
     seed(QStringLiteral("user-1"), recording(QStringLiteral("r3"), at("2025-03-01T11:00:00Z")));
     (void)runCoro(client().deleteRecording(QStringLiteral("r3")));
-    EXPECT_EQ(ids(runCoro(client().listTrashedRecordings())), std::vector<QString>{"r3"});
+    EXPECT_EQ(recordingIds(runCoro(client().listTrashedRecordings())), std::vector<QString>{"r3"});
     setClock(now.addDays(31));
     EXPECT_TRUE(runCoro(client().listTrashedRecordings()).empty());
 
@@ -403,12 +403,12 @@ TEST_F(RecordingEndpoints, DestructiveRequestsNeedAValidBearerToken)
                   }).statusCode(),
                   401);
     }
-    EXPECT_EQ(ids(runCoro(client().listRecordings())), std::vector<QString>{"r1"});
+    EXPECT_EQ(recordingIds(runCoro(client().listRecordings())), std::vector<QString>{"r1"});
     EXPECT_EQ(runCoro(client().listCourseSpaces()).size(), 1u);
 
     // A guest owner reads its own recordings through "x-user-id"; that header never
     // speaks for a signed-in account.
-    EXPECT_EQ(ids(runCoro(client(std::nullopt, QStringLiteral("guest:7f1c")).listRecordings())),
+    EXPECT_EQ(recordingIds(runCoro(client(std::nullopt, QStringLiteral("guest:7f1c")).listRecordings())),
               std::vector<QString>{"g1"});
     EXPECT_EQ(
         failure([&] { (void)runCoro(client(std::nullopt, QStringLiteral("user-1")).listRecordings()); }).statusCode(),
@@ -458,7 +458,7 @@ TEST_F(RecordingEndpoints, AListingOverThreePagesIsWalkedDeduplicatedAndOrdered)
     std::sort(expected.begin(), expected.end(), [](const RemoteRecording &a, const RemoteRecording &b) {
         return a.createdAt != b.createdAt ? a.createdAt > b.createdAt : a.id > b.id;
     });
-    EXPECT_EQ(ids(listed), ids(expected));
+    EXPECT_EQ(recordingIds(listed), recordingIds(expected));
     const auto copy
         = std::find_if(listed.begin(), listed.end(), [&](const RemoteRecording &r) { return r.id == renamed; });
     ASSERT_NE(copy, listed.end());
@@ -486,7 +486,7 @@ TEST_F(RecordingEndpoints, TheTrashListingIsWalkedOverTheStandInsCursors)
             expected.insert(expected.begin(), r.id); // newest trash first
         }
     });
-    EXPECT_EQ(ids(runCoro(client().listTrashedRecordings())), expected);
+    EXPECT_EQ(recordingIds(runCoro(client().listTrashedRecordings())), expected);
     EXPECT_EQ(backend.requests().size(), 3);
 }
 

@@ -13,6 +13,7 @@
 #include "audio/PrivateXServer.h"
 #include "auth/KeychainTokenStore.h"
 #include "support/StandInBackend.h"
+#include "support/TestStrings.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -34,10 +35,7 @@
 
 namespace AppEndToEnd {
 
-[[nodiscard]] inline QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using ::s;
 
 // Runs the event loop until `done`; false when `timeout` passed first.
 [[nodiscard]] bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(60));

@@ -22,6 +22,7 @@
 #include "workbench/FakeSleepWakeMonitor.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "support/TestStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,11 +38,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The session on the stand-in back end: the sign-in manager keeps its session in an
 // in-memory secret store, the model runs on fake platform services, and everything the

@@ -30,6 +30,7 @@
 #include "support/StandInBackend.h"
 #include "workbench/SystemWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "support/TestStrings.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -41,11 +42,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString address = s("ada@example.test");
 const QString password = s("Correct-horse-9");

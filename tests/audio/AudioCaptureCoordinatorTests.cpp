@@ -12,6 +12,7 @@
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/SystemAudioStreamError.h"
+#include "support/TestStrings.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const MicrophoneDevice usbMic{s("usb-mic"), s("USB Headset"), s("USB")};
 const MicrophoneDevice builtInMic{s("internal-mic"), s("Internal Microphone"), s("Built-in")};

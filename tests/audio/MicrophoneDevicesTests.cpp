@@ -1,6 +1,7 @@
 #include "AudioSnapshotBuilder.h"
 
 #include "audio/MicrophoneDevices.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 using namespace MicrophoneDevices;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct TransportCase
 {

@@ -15,6 +15,7 @@
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/X11WindowSystem.h"
+#include "support/TestStrings.h"
 
 #include <QTemporaryDir>
 
@@ -28,11 +29,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 int peak(const NormalizedAudioFrame &frame)
 {

@@ -7,17 +7,13 @@
 #include "audio/FakeWindowSystem.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/SystemAudioStreamError.h"
+#include "support/TestStrings.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class SystemAudioSourceTest : public ::testing::Test
 {

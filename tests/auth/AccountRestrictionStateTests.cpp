@@ -1,21 +1,17 @@
 #include "auth/AccountRestrictionState.h"
+#include "auth/AccountValuePrinting.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
-static void PrintTo(const AccountRestriction &restriction, std::ostream *os)
-{
-    *os << qPrintable(restriction.id().replace(u'\n', u'|'));
-}
-
 namespace {
 
-using Kind = AccountRestriction::Kind;
+using RestrictionKind = AccountRestriction::Kind;
 
-const AccountRestriction suspended = AccountRestriction::make(Kind::suspended);
-const AccountRestriction banned = AccountRestriction::make(Kind::banned);
-const AccountRestriction revoked = AccountRestriction::make(Kind::signedOut);
+const AccountRestriction suspended = AccountRestriction::make(RestrictionKind::suspended);
+const AccountRestriction banned = AccountRestriction::make(RestrictionKind::banned);
+const AccountRestriction revoked = AccountRestriction::make(RestrictionKind::signedOut);
 
 // An alert waiting to be shown, and whether it outlives a clear or an account change:
 // only those that sign the user out do.
@@ -55,7 +51,7 @@ TEST(AccountRestrictionState, ANewRestrictionReplacesThePendingAlert)
     EXPECT_TRUE(state.alertSignsOut());
 
     // Same kind with another reason is another card; a suspension does not sign out.
-    const AccountRestriction appeal = AccountRestriction::make(Kind::suspended, QStringLiteral("Under review"));
+    const AccountRestriction appeal = AccountRestriction::make(RestrictionKind::suspended, QStringLiteral("Under review"));
     EXPECT_TRUE(state.record(appeal));
     EXPECT_EQ(state.alert(), appeal);
     EXPECT_EQ(state.lastAlerted(), appeal);

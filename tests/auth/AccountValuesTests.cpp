@@ -1,3 +1,4 @@
+#include "auth/AccountValuePrinting.h"
 #include "foundation/JsonCoding.h"
 #include "model/AccountIdentity.h"
 #include "model/AccountRestriction.h"
@@ -12,21 +13,11 @@
 #include <ostream>
 #include <stdexcept>
 
-static void PrintTo(const AccountRestriction &restriction, std::ostream *os)
-{
-    *os << qPrintable(restriction.id().replace(u'\n', u'|'));
-}
-
-static void PrintTo(const SessionConflict &conflict, std::ostream *os)
-{
-    *os << "conflict " << qPrintable(conflict.id());
-}
-
 namespace {
 
-using Kind = AccountRestriction::Kind;
+using RestrictionKind = AccountRestriction::Kind;
 
-AccountRestriction restriction(Kind kind, const char *reason)
+AccountRestriction restriction(RestrictionKind kind, const char *reason)
 {
     return AccountRestriction(kind, QString::fromUtf8(reason));
 }
@@ -40,15 +31,15 @@ TEST(AccountRestriction, RecognisesOnlyTheThreeRefusals)
         std::optional<AccountRestriction> expected;
     };
     const Case cases[] = {
-        {401, R"({"error":"session_revoked"})", restriction(Kind::signedOut, "You have been signed out. Please sign in again.")},
-        {401, R"({"error":"session_revoked","message":"  Revoked by admin  "})", restriction(Kind::signedOut, "Revoked by admin")},
+        {401, R"({"error":"session_revoked"})", restriction(RestrictionKind::signedOut, "You have been signed out. Please sign in again.")},
+        {401, R"({"error":"session_revoked","message":"  Revoked by admin  "})", restriction(RestrictionKind::signedOut, "Revoked by admin")},
         // The server's long wording shortens to the standard reason; the card explains the rest.
         {423, R"({"error":"account_suspended","message":"This account is suspended. You can still view, export and delete your data."})",
-         restriction(Kind::suspended, "This account is suspended.")},
-        {423, R"({"error":"account_suspended","message":"\n Under review \t","extra":[1]})", restriction(Kind::suspended, "Under review")},
-        {423, R"({"error":"account_banned"})", restriction(Kind::banned, "This account has been banned.")},
-        {423, R"({"error":"account_banned","message":""})", restriction(Kind::banned, "This account has been banned.")},
-        {423, R"({"error":"account_banned","message":null})", restriction(Kind::banned, "This account has been banned.")},
+         restriction(RestrictionKind::suspended, "This account is suspended.")},
+        {423, R"({"error":"account_suspended","message":"\n Under review \t","extra":[1]})", restriction(RestrictionKind::suspended, "Under review")},
+        {423, R"({"error":"account_banned"})", restriction(RestrictionKind::banned, "This account has been banned.")},
+        {423, R"({"error":"account_banned","message":""})", restriction(RestrictionKind::banned, "This account has been banned.")},
+        {423, R"({"error":"account_banned","message":null})", restriction(RestrictionKind::banned, "This account has been banned.")},
         {403, R"({"error":"account_banned"})", std::nullopt},
         {401, R"({"error":"account_suspended"})", std::nullopt},
         {423, R"({"error":"ACCOUNT_BANNED"})", std::nullopt},
@@ -75,12 +66,12 @@ TEST(AccountRestriction, StandingCodesRestrictOnlySuspensionAndBan)
         std::optional<AccountRestriction> expected;
     };
     const Case cases[] = {
-        {QStringLiteral("account_suspended"), std::nullopt, restriction(Kind::suspended, "This account is suspended.")},
-        {QStringLiteral("account_suspended"), QStringLiteral(" \n "), restriction(Kind::suspended, "This account is suspended.")},
+        {QStringLiteral("account_suspended"), std::nullopt, restriction(RestrictionKind::suspended, "This account is suspended.")},
+        {QStringLiteral("account_suspended"), QStringLiteral(" \n "), restriction(RestrictionKind::suspended, "This account is suspended.")},
         {QStringLiteral("account_suspended"),
          QStringLiteral(" This account is suspended. You can still view, export and delete your data.\n"),
-         restriction(Kind::suspended, "This account is suspended.")},
-        {QStringLiteral("account_banned"), QStringLiteral("Spam"), restriction(Kind::banned, "Spam")},
+         restriction(RestrictionKind::suspended, "This account is suspended.")},
+        {QStringLiteral("account_banned"), QStringLiteral("Spam"), restriction(RestrictionKind::banned, "Spam")},
         // A revocation is only ever a 401 refusal, never a standing.
         {QStringLiteral("session_revoked"), QStringLiteral("Bye"), std::nullopt},
         {QStringLiteral("Account_Banned"), std::nullopt, std::nullopt},
@@ -94,7 +85,7 @@ TEST(AccountRestriction, StandingCodesRestrictOnlySuspensionAndBan)
 
 TEST(AccountRestriction, RecognisedInEveryErrorThatCarriesIt)
 {
-    const AccountRestriction banned = restriction(Kind::banned, "Banned for spam.");
+    const AccountRestriction banned = restriction(RestrictionKind::banned, "Banned for spam.");
     const QString bannedBody = QStringLiteral(R"({"error":"account_banned","message":"Banned for spam."})");
     const std::pair<std::exception_ptr, std::optional<AccountRestriction>> cases[] = {
         {std::make_exception_ptr(banned), banned},
@@ -116,38 +107,38 @@ TEST(AccountRestriction, KindsTextsAndIdentity)
 {
     struct Case
     {
-        Kind kind;
+        RestrictionKind kind;
         const char *raw;
         const char *title;
         bool signsOut;
     };
     const Case cases[] = {
-        {Kind::suspended, "suspended", "Account suspended", false},
-        {Kind::banned, "banned", "Account banned", true},
-        {Kind::signedOut, "signedOut", "Signed out on all devices", true},
+        {RestrictionKind::suspended, "suspended", "Account suspended", false},
+        {RestrictionKind::banned, "banned", "Account banned", true},
+        {RestrictionKind::signedOut, "signedOut", "Signed out on all devices", true},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(rawValue(c.kind), QString::fromUtf8(c.raw));
-        EXPECT_EQ(fromRawValue<Kind>(QString::fromUtf8(c.raw)), c.kind);
+        EXPECT_EQ(fromRawValue<RestrictionKind>(QString::fromUtf8(c.raw)), c.kind);
         EXPECT_EQ(AccountRestriction::title(c.kind), QString::fromUtf8(c.title));
         EXPECT_EQ(AccountRestriction::signsOut(c.kind), c.signsOut);
         EXPECT_FALSE(AccountRestriction::explanation(c.kind).isEmpty());
     }
-    EXPECT_EQ(fromRawValue<Kind>(u"signed_out"), std::nullopt);
-    EXPECT_EQ(AccountRestriction::explanation(Kind::banned),
+    EXPECT_EQ(fromRawValue<RestrictionKind>(u"signed_out"), std::nullopt);
+    EXPECT_EQ(AccountRestriction::explanation(RestrictionKind::banned),
               QStringLiteral("This account can no longer be used. Contact support if you think this is a mistake."));
 
-    const AccountRestriction suspended = AccountRestriction::make(Kind::suspended);
+    const AccountRestriction suspended = AccountRestriction::make(RestrictionKind::suspended);
     EXPECT_EQ(suspended.titleAndReason(), QStringLiteral("Account suspended: This account is suspended."));
     EXPECT_EQ(suspended.id(), QStringLiteral("suspended\nThis account is suspended."));
     EXPECT_EQ(suspended.errorDescription(), QStringLiteral("This account is suspended."));
     EXPECT_STREQ(suspended.what(), "This account is suspended.");
 
     // Same kind, another reason: another card.
-    const AccountRestriction other = restriction(Kind::suspended, "Payment overdue");
+    const AccountRestriction other = restriction(RestrictionKind::suspended, "Payment overdue");
     EXPECT_NE(suspended, other);
     EXPECT_NE(suspended.id(), other.id());
-    const QSet<AccountRestriction> set{suspended, other, AccountRestriction::make(Kind::suspended, QStringLiteral(" "))};
+    const QSet<AccountRestriction> set{suspended, other, AccountRestriction::make(RestrictionKind::suspended, QStringLiteral(" "))};
     EXPECT_EQ(set.size(), 2);
 }
 
@@ -219,7 +210,7 @@ TEST(SessionConflict, RecognisedInTheErrorsThatCarryIt)
         {std::make_exception_ptr(APIClientError::httpStatus(423, body)), std::nullopt},
         {std::make_exception_ptr(APIClientError::invalidResponse()), std::nullopt},
         {std::make_exception_ptr(APIClientError::noAcceptedTargets()), std::nullopt},
-        {std::make_exception_ptr(AccountRestriction::make(Kind::banned)), std::nullopt},
+        {std::make_exception_ptr(AccountRestriction::make(RestrictionKind::banned)), std::nullopt},
         {std::make_exception_ptr(std::runtime_error("session_active")), std::nullopt},
         {std::exception_ptr(), std::nullopt},
     };

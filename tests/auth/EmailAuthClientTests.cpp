@@ -3,6 +3,7 @@
 #include "foundation/JsonCoding.h"
 #include "model/AccountRestriction.h"
 #include "support/RunCoro.h"
+#include "auth/EmailSignInTestTexts.h"
 
 #include <QCoreApplication>
 #include <QJsonObject>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const QString genericMessage = QStringLiteral("Something went wrong. Try again.");
+using EmailSignInTest::genericMessage;
 
 QCoro::Task<HTTPResponse> answerWith(HTTPResponse response)
 {

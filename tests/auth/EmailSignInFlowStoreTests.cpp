@@ -2,6 +2,7 @@
 #include "auth/FakeAuthClock.h"
 #include "support/RunCoro.h"
 #include "InstantEmailAuthService.h"
+#include "auth/EmailSignInTestTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using Kind = EmailSignInFlow::Step::Kind;
 using Surface = EmailSignInFlowStore::Surface;
 using namespace std::chrono_literals;
 
-const QString goodPassword = QStringLiteral("Abcdefghij1!");
+using EmailSignInTest::goodPassword;
 
 QCoro::Task<void> acceptSession(QByteArray) { co_return; }
 

@@ -4,6 +4,7 @@
 #include "auth/FakeAuthClock.h"
 #include "model/AccountRestriction.h"
 #include "support/RunCoro.h"
+#include "auth/EmailSignInTestTexts.h"
 
 #include <QPromise>
 #include <QSignalSpy>
@@ -23,9 +24,9 @@ using Kind = EmailSignInFlow::Step::Kind;
 using Step = EmailSignInFlow::Step;
 using namespace std::chrono_literals;
 
-const QString genericMessage = QStringLiteral("Something went wrong. Try again.");
+using EmailSignInTest::genericMessage;
 const QByteArray sessionAnswer = R"({"access_token":"acc-1","refresh_token":"eml1.ref-1","expires_in":3600})";
-const QString goodPassword = QStringLiteral("Abcdefghij1!");
+using EmailSignInTest::goodPassword;
 
 struct Call
 {

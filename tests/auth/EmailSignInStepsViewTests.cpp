@@ -9,6 +9,7 @@
 #include "shell/AnimationTicker.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
+#include "auth/EmailSignInTestTexts.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -25,7 +26,7 @@ using Field = EmailSignInField;
 using namespace std::chrono_literals;
 
 const QString address = QStringLiteral("ada@example.com");
-const QString goodPassword = QStringLiteral("Abcdefghij1!");
+using EmailSignInTest::goodPassword;
 
 QCoro::Task<void> acceptSession(QByteArray) { co_return; }
 

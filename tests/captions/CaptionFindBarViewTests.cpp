@@ -5,6 +5,7 @@
 #include "captions/CaptionFindBar.h"
 #include "captions/CaptionFont.h"
 #include "support/ScreenshotStage.h"
+#include "support/TestStrings.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -18,20 +19,7 @@
 #include <functional>
 #include <ostream>
 
-// Failures show text as text.
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
 
 // A find over `matches` rows that all hold the query, the current one at `current`.
 CaptionFind findWith(const char *query, int matches, int current = 0)

@@ -1,6 +1,7 @@
 // Finding in captions: which rows match a query, which match stays current while the
 // query and the rows change, and the position label.
 #include "captions/CaptionFind.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::optional<TranscriptSegment> segment(const char *text)
 {

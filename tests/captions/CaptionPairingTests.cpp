@@ -14,9 +14,6 @@ namespace {
 
 using namespace CaptionTest;
 
-constexpr auto es = LanguageCode::spanish;
-constexpr auto fr = LanguageCode::french;
-
 struct PairingCase
 {
     const char *name;

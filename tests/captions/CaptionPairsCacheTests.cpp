@@ -14,9 +14,6 @@ namespace {
 
 using namespace CaptionTest;
 
-constexpr auto es = LanguageCode::spanish;
-constexpr auto fr = LanguageCode::french;
-
 QByteArray segID(int n)
 {
     return QByteArrayLiteral("seg-") + QByteArray::number(n);

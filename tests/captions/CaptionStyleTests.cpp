@@ -4,6 +4,7 @@
 
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "support/TestStrings.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,11 +22,6 @@ void PrintTo(const CaptionStyle &style, std::ostream *os)
 }
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class CaptionStyleTest : public ::testing::Test
 {

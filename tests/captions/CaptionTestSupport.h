@@ -10,6 +10,10 @@
 
 namespace CaptionTest {
 
+// The two reading languages the tests translate into.
+inline constexpr auto es = LanguageCode::spanish;
+inline constexpr auto fr = LanguageCode::french;
+
 inline TranscriptSegment source(const char *id, qint64 startMs)
 {
     TranscriptSegment segment;

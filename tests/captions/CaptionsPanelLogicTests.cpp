@@ -9,6 +9,7 @@
 #include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchCommandActions.h"
+#include "support/TestStrings.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -18,11 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 using namespace CaptionsPanelPlacement;
 

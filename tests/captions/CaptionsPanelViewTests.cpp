@@ -13,6 +13,7 @@
 #include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "standin/StandInAnswer.h"
+#include "support/ScreenshotStage.h"
 
 #include <QLabel>
 #include <QScreen>
@@ -48,11 +49,6 @@ std::vector<TranscriptSegment> lecture(int lines)
             segment(id + s(":translation:es"), L::spanish, s(spanish[n % 3]), 3000 + n * 3000, L::spanish));
     }
     return segments;
-}
-
-bool isBlack(const QColor &color)
-{
-    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
 }
 
 QStringList visibleTexts(const QWidget &root)

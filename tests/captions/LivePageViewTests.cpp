@@ -38,11 +38,6 @@ bool isWhite(const QColor &color)
     return color.red() > 245 && color.green() > 245 && color.blue() > 245;
 }
 
-bool isBlack(const QColor &color)
-{
-    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
-}
-
 // A lecture heard in English and read in Mandarin: each line and its translation, which
 // names the line it translates.
 std::vector<TranscriptSegment> lecture(const std::vector<std::pair<const char *, const char *>> &lines)

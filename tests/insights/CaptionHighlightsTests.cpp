@@ -32,8 +32,7 @@ std::optional<LiveOutline> outline(LiveOutlineTagMeaning meaning, std::vector<Li
 }
 
 using enum LiveOutlineLevel;
-constexpr auto importance = LiveOutlineTagMeaning::importance;
-constexpr auto risk = LiveOutlineTagMeaning::risk;
+using enum LiveOutlineTagMeaning;
 
 struct HighlightCase
 {

@@ -42,8 +42,7 @@ TEST_P(LevelLabels, ChipAndTagFollowTheMeaningAndScript)
 }
 
 using enum LiveOutlineLevel;
-constexpr auto importance = LiveOutlineTagMeaning::importance;
-constexpr auto risk = LiveOutlineTagMeaning::risk;
+using enum LiveOutlineTagMeaning;
 const std::optional<QString> none;
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,7 +8,7 @@
 namespace {
 
 template <typename E>
-void expectRoundTrips()
+void expectRoundTripsThroughRawValue()
 {
     for (const E value : allCases<E>()) {
         const QString raw = rawValue(value);
@@ -19,9 +19,9 @@ void expectRoundTrips()
 
 TEST(LanguageAndSubject, EveryCaseRoundTripsThroughItsRawValue)
 {
-    expectRoundTrips<LanguageCode>();
-    expectRoundTrips<AcademicSubject>();
-    expectRoundTrips<AudioInputKind>();
+    expectRoundTripsThroughRawValue<LanguageCode>();
+    expectRoundTripsThroughRawValue<AcademicSubject>();
+    expectRoundTripsThroughRawValue<AudioInputKind>();
     EXPECT_EQ(allCases<LanguageCode>().size(), 10u);
     EXPECT_EQ(allCases<AcademicSubject>().size(), 16u);
 }

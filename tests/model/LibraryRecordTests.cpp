@@ -4,11 +4,14 @@
 #include "model/RemoteGroupRestoreResult.h"
 #include "model/RemoteTrashedContainer.h"
 #include "model/RemoteTrashGroupResult.h"
+#include "model/ModelTestSupport.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
 namespace {
+
+using namespace RecordsTest;
 
 const QString t1 = QStringLiteral("2025-03-01T09:30:00Z");
 const QString t2 = QStringLiteral("2025-03-31T09:30:00Z");
@@ -18,16 +21,9 @@ QDateTime utc(const QString &text)
     return *WireDate::parseISO8601(text);
 }
 
-template <typename E>
-void expectRoundTrips()
-{
-    for (const E value : allCases<E>())
-        EXPECT_EQ(Json::toEnum<E>(QJsonValue(rawValue(value)), "value"), value) << rawValue(value).toStdString();
-}
-
 TEST(LibraryEnumerations, RoundTripThroughTheirRawTexts)
 {
-    expectRoundTrips<LibraryContainerKind>();
+    expectRawValuesRoundTrip<LibraryContainerKind>();
     for (const TrashGroupState state : allCases<TrashGroupState>())
         EXPECT_EQ(trashGroupStateFromJson(rawValue(state)), state);
     EXPECT_EQ(rawValue(LibraryContainerKind::courseSpace), QStringLiteral("course_space"));

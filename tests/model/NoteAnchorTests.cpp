@@ -2,23 +2,13 @@
 #include "model/Note.h"
 #include "model/NoteAnchor.h"
 #include "model/NoteListOptions.h"
+#include "model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-NoteAnchor anchorAt(const QString &recordingId, qint64 offsetMs)
-{
-    NoteAnchor anchor;
-    anchor.recordingId = recordingId;
-    anchor.recordingOffsetMs = offsetMs;
-    return anchor;
-}
-
-QJsonValue parse(const char *json)
-{
-    return Json::parse(QByteArray(json));
-}
+using namespace RecordsTest;
 
 TEST(NoteAnchor, MinimalObjectDecodesWithDefaultsAndWritesThemBack)
 {
@@ -67,7 +57,7 @@ TEST(NoteAnchor, BadMembersFailTheAnchor)
 }
 
 template <typename E>
-void expectRoundTrips()
+void expectRoundTripsWithTitle()
 {
     for (const E value : allCases<E>()) {
         EXPECT_EQ(Json::toEnum<E>(QJsonValue(rawValue(value)), "option"), value);
@@ -77,9 +67,9 @@ void expectRoundTrips()
 
 TEST(NoteListOptions, RawValuesAndTitles)
 {
-    expectRoundTrips<NoteListFilter>();
-    expectRoundTrips<NoteListSort>();
-    expectRoundTrips<NoteListScope>();
+    expectRoundTripsWithTitle<NoteListFilter>();
+    expectRoundTripsWithTitle<NoteListSort>();
+    expectRoundTripsWithTitle<NoteListScope>();
 
     EXPECT_EQ(fromRawValue<NoteListScope>(u"courseSpace"), NoteListScope::courseSpace);
     for (const char16_t *bad : {u"course-space", u"CourseSpace", u"coursespace", u"course_space"})

@@ -1,24 +1,14 @@
 #include "foundation/JsonCoding.h"
 #include "model/Note.h"
 #include "model/NoteMutation.h"
+#include "model/ModelTestSupport.h"
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace {
 
-NoteAnchor anchorAt(const QString &recordingId, qint64 offsetMs)
-{
-    NoteAnchor anchor;
-    anchor.recordingId = recordingId;
-    anchor.recordingOffsetMs = offsetMs;
-    return anchor;
-}
-
-QJsonValue parse(const char *json)
-{
-    return Json::parse(QByteArray(json));
-}
+using namespace RecordsTest;
 
 QDateTime utc(int y, int mo, int d, int h, int mi, int s = 0)
 {

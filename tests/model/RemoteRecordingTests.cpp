@@ -20,7 +20,7 @@ QJsonObject requiredOnly()
     };
 }
 
-QJsonObject fullRecording()
+QJsonObject fullRecordingJson()
 {
     QJsonObject object = requiredOnly();
     const std::pair<const char *, QJsonValue> rest[] = {
@@ -60,7 +60,7 @@ QJsonObject with(QJsonObject object, const char *key, const QJsonValue &value)
 
 TEST(RemoteRecording, ReadsEveryFieldAndWritesThemBack)
 {
-    const RemoteRecording recording = RemoteRecording::fromJson(fullRecording());
+    const RemoteRecording recording = RemoteRecording::fromJson(fullRecordingJson());
     EXPECT_EQ(recording.durationMs, 3'600'000);
     EXPECT_EQ(recording.sourceLanguage, QStringLiteral("xx-YY"));
     EXPECT_EQ(recording.targetLanguages, (QStringList{QStringLiteral("zh-CN"), QStringLiteral("tlh")}));
@@ -69,7 +69,7 @@ TEST(RemoteRecording, ReadsEveryFieldAndWritesThemBack)
     EXPECT_EQ(recording.titleSource, RecordingTitleSource::ai);
     EXPECT_EQ(recording.titleStatus, RecordingTitleStatus::done);
     EXPECT_EQ(recording.keywords, (QStringList{QStringLiteral("enzyme"), QStringLiteral("kinetics")}));
-    EXPECT_EQ(recording.toJson(), fullRecording());
+    EXPECT_EQ(recording.toJson(), fullRecordingJson());
     EXPECT_EQ(RemoteRecording::fromJson(recording.toJson()), recording);
 
     const RemoteRecording bare = RemoteRecording::fromJson(requiredOnly());
@@ -113,9 +113,9 @@ TEST(RemoteRecording, BadTitleFieldsAreDroppedAndNeverFailTheRecord)
         {"keywords", QJsonValue(QJsonValue::Null)},
         {"keywords", QJsonValue(QJsonValue::Undefined)},
     };
-    const RemoteRecording intact = RemoteRecording::fromJson(fullRecording());
+    const RemoteRecording intact = RemoteRecording::fromJson(fullRecordingJson());
     for (const auto &c : cases) {
-        const RemoteRecording r = RemoteRecording::fromJson(with(fullRecording(), c.key, c.value));
+        const RemoteRecording r = RemoteRecording::fromJson(with(fullRecordingJson(), c.key, c.value));
         RemoteRecording expected = intact;
         const QLatin1StringView key(c.key);
         if (key == L("title"))
@@ -156,10 +156,10 @@ TEST(RemoteRecording, RequiredAndOptionalKeysAreStrict)
         {"expiresAt", QStringLiteral("2025-05-01")},
     };
     for (const auto &c : failing)
-        EXPECT_THROW((void)RemoteRecording::fromJson(with(fullRecording(), c.key, c.value)), DecodingError) << c.key;
+        EXPECT_THROW((void)RemoteRecording::fromJson(with(fullRecordingJson(), c.key, c.value)), DecodingError) << c.key;
 
     for (const char *key : {"trashedAt", "targetLanguages", "purgeInProgress", "courseSpaceId"}) {
-        const QJsonObject written = RemoteRecording::fromJson(with(fullRecording(), key, QJsonValue::Null)).toJson();
+        const QJsonObject written = RemoteRecording::fromJson(with(fullRecordingJson(), key, QJsonValue::Null)).toJson();
         EXPECT_FALSE(written.contains(QString::fromLatin1(key))) << key;
     }
     EXPECT_THROW((void)RemoteRecording::fromJson(QJsonArray{requiredOnly()}), DecodingError);

@@ -1,17 +1,15 @@
 #include "foundation/JsonCoding.h"
 #include "model/RichTextDocument.h"
+#include "model/ModelTestSupport.h"
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
 
-using BlockType = RichBlock::BlockType;
+using namespace RecordsTest;
 
-QJsonValue parse(const char *json)
-{
-    return Json::parse(QByteArray(json));
-}
+using BlockType = RichBlock::BlockType;
 
 RichBlock block(BlockType type, std::vector<RichInline> children = {}, std::vector<RichBlock> items = {})
 {
@@ -35,18 +33,11 @@ RichBlock codeBlock(std::optional<QString> text)
     return b;
 }
 
-template <typename E>
-void expectRoundTrips()
-{
-    for (const E value : allCases<E>())
-        EXPECT_EQ(Json::toEnum<E>(QJsonValue(rawValue(value)), "value"), value) << rawValue(value).toStdString();
-}
-
 TEST(RichTextEnumerations, RoundTripAndMatchExactly)
 {
-    expectRoundTrips<RichMark>();
-    expectRoundTrips<RichInline::InlineType>();
-    expectRoundTrips<BlockType>();
+    expectRawValuesRoundTrip<RichMark>();
+    expectRawValuesRoundTrip<RichInline::InlineType>();
+    expectRawValuesRoundTrip<BlockType>();
     EXPECT_EQ(allCases<BlockType>().size(), 7u);
     EXPECT_EQ(fromRawValue<BlockType>(u"bulletList"), BlockType::bulletList);
     EXPECT_EQ(fromRawValue<BlockType>(u"bullet_list"), std::nullopt);

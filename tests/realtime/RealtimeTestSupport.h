@@ -4,6 +4,7 @@
 #include "realtime/FakeRealtimeSocket.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/PendingEvents.h"
+#include "support/TestStrings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,12 +15,6 @@
 
 #include <functional>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace RealtimeTest {
 

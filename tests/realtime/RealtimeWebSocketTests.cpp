@@ -366,7 +366,7 @@ protected:
 };
 
 // Frames as a server writes them: never masked, short payloads only.
-QByteArray serverFrame(quint8 firstByte, const QByteArray &payload)
+QByteArray shortServerFrame(quint8 firstByte, const QByteArray &payload)
 {
     return QByteArray(1, char(firstByte)) + char(payload.size()) + payload;
 }
@@ -381,11 +381,11 @@ TEST_F(UpgradingServer, WhatTheServerMustNotSendFailsTheConnectionWithACloseTheS
         const char16_t *description;
     };
     const Case cases[] = {
-        {"text that is not UTF-8", serverFrame(0x81, "{\"text\":\"\xff\"}"), 1007,
+        {"text that is not UTF-8", shortServerFrame(0x81, "{\"text\":\"\xff\"}"), 1007,
          u"The translation service sent text that is not valid UTF-8."},
-        {"a character broken between fragments", serverFrame(0x01, "{\"text\":\"\xce") + serverFrame(0x80, "A\"}"),
+        {"a character broken between fragments", shortServerFrame(0x01, "{\"text\":\"\xce") + shortServerFrame(0x80, "A\"}"),
          1007, u"The translation service sent text that is not valid UTF-8."},
-        {"a reserved bit", serverFrame(0xC1, "{}"), 1002,
+        {"a reserved bit", shortServerFrame(0xC1, "{}"), 1002,
          u"The translation service sent a message this app cannot read."},
     };
     for (const Case &c : cases) {
@@ -394,7 +394,7 @@ TEST_F(UpgradingServer, WhatTheServerMustNotSendFailsTheConnectionWithACloseTheS
         upgraded = false;
         clientGone = false;
         // Before each bad message, a good one whose "é" is split between its fragments.
-        frames = serverFrame(0x01, "caf\xc3") + serverFrame(0x80, "\xa9") + c.frames;
+        frames = shortServerFrame(0x01, "caf\xc3") + shortServerFrame(0x80, "\xa9") + c.frames;
         RealtimeWebSocket socket;
         Recorder recorder(socket);
         socket.open(requestFor(url()));

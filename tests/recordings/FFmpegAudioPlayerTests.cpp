@@ -7,6 +7,7 @@
 #include "audio/RecordingWriter.h"
 #include "recordings/AudioPlayerError.h"
 #include "recordings/PlaybackController.h"
+#include "support/TestStrings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,11 +31,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 class FFmpegAudioPlayerTest : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 #include "recordings/AudioPlayerError.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
+#include "support/TestStrings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 QUrl fileNamed(const char *name)
 {

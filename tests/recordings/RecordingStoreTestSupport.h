@@ -3,6 +3,7 @@
 #include "model/Recording.h"
 #include "recordings/LocalRecordingStore.h"
 #include "support/FileModes.h"
+#include "support/TestStrings.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,12 +15,6 @@
 
 #include <ostream>
 #include <sys/stat.h>
-
-// Failures show texts as text rather than as arrays of code units.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace RecordingStoreTest {
 

@@ -2,6 +2,7 @@
 // falls back to the general profile, and how the count is written.
 
 #include "settings/GlossaryTermCount.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@
 namespace {
 
 using S = AcademicSubject;
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 RemoteGlossaryMetadata metadata(RemoteGlossaryCounts counts, const char *snapshot = "2025-02")
 {

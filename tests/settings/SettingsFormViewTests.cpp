@@ -13,6 +13,7 @@
 #include "settings/SettingsFormText.h"
 #include "settings/SettingsViewTestSupport.h"
 #include "support/ScreenshotStage.h"
+#include "support/TestStrings.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -24,11 +25,6 @@
 namespace {
 
 using namespace SettingsViewTest;
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 void layOut(ScreenshotStage &stage)
 {
     stage.window().show();

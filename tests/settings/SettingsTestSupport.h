@@ -2,17 +2,12 @@
 
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "support/TestStrings.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-// Failures show text as text rather than as UTF-16 code units.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 // Writes every setting, each away from its default (the opacity below its range).
 inline void setEverySetting(AppPreferences &p)

@@ -4,6 +4,7 @@
 // whether any wrapped text lost lines.
 
 #include "model/Appearance.h"
+#include "support/ScreenshotStage.h"
 
 #include <QLabel>
 #include <QStringList>
@@ -13,13 +14,6 @@
 #include <algorithm>
 
 namespace SettingsViewTest {
-
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-inline const char *nameOf(Appearance appearance)
-{
-    return appearance == Appearance::dark ? "dark" : "light";
-}
 
 // The texts a person can read in `root`, top to bottom.
 inline QStringList visibleTexts(const QWidget &root)

@@ -6,6 +6,7 @@
 #include "kit/WorkbenchButton.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchButtonMetrics.h"
+#include "support/TestStrings.h"
 
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -17,14 +18,9 @@
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
 const QString help = s("Copy the outline as Markdown");
 
-struct Scene
+struct CopyButtonScene
 {
     ScreenshotStage stage{QSize(160, 60)};
     int builds = 0;
@@ -33,7 +29,7 @@ struct Scene
         return s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (%1)").arg(builds);
     });
 
-    Scene() { stage.setContent(button); }
+    CopyButtonScene() { stage.setContent(button); }
 
     // Waits until the label has faded all the way.
     [[nodiscard]] bool settled() const
@@ -46,7 +42,7 @@ struct Scene
 
 TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
 {
-    Scene scene;
+    CopyButtonScene scene;
     scene.stage.window().show();
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(s("left over"));
@@ -78,7 +74,7 @@ TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
 
 TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)
 {
-    Scene scene;
+    CopyButtonScene scene;
     scene.stage.window().show();
     constexpr int duration = 400;
     scene.button->setCopiedDuration(duration);
@@ -110,7 +106,7 @@ TEST(CopyButtonView, ScreenshotsOfCopyAndCopiedInLightAndDarkKeepOneWidth)
 {
     for (const bool reduceMotion : {false, true}) {
         SCOPED_TRACE(reduceMotion ? "reduce motion" : "motion");
-        Scene scene;
+        CopyButtonScene scene;
         scene.stage.desktop().setReduceMotion(reduceMotion);
         const QSize size = scene.button->button().size();
         EXPECT_GT(size.width(), scene.button->button().fontMetrics().horizontalAdvance(s("Copied")));

@@ -23,7 +23,7 @@ namespace {
 const QString quitQuestion = QStringLiteral("Stop the recording and quit?");
 const QString quitTitle = QStringLiteral("Stop and Quit");
 
-struct Scene
+struct ConfirmationScene
 {
     ScreenshotStage stage{QSize(520, 200)};
     std::optional<bool> answer;
@@ -67,7 +67,7 @@ struct Scene
 
 TEST(DestructiveConfirmationView, AsksWithTheDestructiveActionFirstAndCancelSecondInTheHostsAppearance)
 {
-    Scene scene;
+    ConfirmationScene scene;
     QPointer<DestructiveConfirmation> alert = scene.ask(&scene.stage.window());
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(qobject_cast<QMessageBox *>(alert.data()), nullptr) << "the app's own alert, not the stock box";
@@ -109,7 +109,7 @@ TEST(DestructiveConfirmationView, AsksWithTheDestructiveActionFirstAndCancelSeco
 
 TEST(DestructiveConfirmationView, WithoutAHostItStandsAloneAndAnyOtherEndingAnswersNoOnce)
 {
-    Scene scene;
+    ConfirmationScene scene;
     QPointer<DestructiveConfirmation> alert = scene.ask(nullptr);
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->isWindow());

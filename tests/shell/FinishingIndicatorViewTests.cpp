@@ -27,12 +27,12 @@ int strongestInk(const QImage &image, QRectF area, bool dark)
     return best;
 }
 
-struct Scene
+struct IndicatorScene
 {
     ScreenshotStage stage{QSize(260, 44)};
     FinishingIndicator *indicator = new FinishingIndicator(finishingText);
 
-    Scene()
+    IndicatorScene()
     {
         indicator->setFont(textStyleFont(TextStyle::body));
         stage.setContent(indicator);
@@ -41,7 +41,7 @@ struct Scene
 
 TEST(FinishingIndicatorView, ScreenshotsWithTheSpinnerInLightAndDark)
 {
-    Scene scene;
+    IndicatorScene scene;
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const bool dark = appearance == Appearance::dark;
         const QImage image = scene.stage.shoot(QStringLiteral("finishing-indicator"), appearance);
@@ -67,7 +67,7 @@ TEST(FinishingIndicatorView, ScreenshotsWithTheSpinnerInLightAndDark)
 
 TEST(FinishingIndicatorView, ReduceMotionShowsTheHourglassWithTheSameTextAndLabel)
 {
-    Scene scene;
+    IndicatorScene scene;
     scene.stage.desktop().setReduceMotion(true);
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         (void)scene.stage.shoot(QStringLiteral("finishing-indicator-reduced-motion"), appearance);
@@ -81,7 +81,7 @@ TEST(FinishingIndicatorView, ReduceMotionShowsTheHourglassWithTheSameTextAndLabe
 
 TEST(FinishingIndicatorView, AWindowOffScreenStopsTheSpinner)
 {
-    Scene scene;
+    IndicatorScene scene;
     (void)scene.stage.shoot(QStringLiteral("finishing-indicator-on-screen"), Appearance::light);
     const int running = AnimationTicker::frames().subscriberCount();
     EXPECT_GE(running, 1) << "the spinner follows the frame schedule";

@@ -4,6 +4,7 @@
 #include "model/Appearance.h"
 #include "workbench/FixedDesktopAppearance.h"
 
+#include <QColor>
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -52,3 +53,17 @@ private:
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ViewEnvironment> m_environment;
 };
+
+// The appearances every screenshot is taken in, and the name each one's file carries.
+inline constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
+
+[[nodiscard]] inline const char *nameOf(Appearance appearance)
+{
+    return appearance == Appearance::dark ? "dark" : "light";
+}
+
+// Whether a pixel is black, give or take antialiasing.
+[[nodiscard]] inline bool isBlack(const QColor &color)
+{
+    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
+}

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int waitMs = 5000;
+constexpr int eventWaitMs = 5000;
 const QString owner = QStringLiteral("user-1");
 const QString token = QStringLiteral("tok-1");
 
@@ -70,7 +70,7 @@ public:
 
     bool waitForEvent(const QString &type, int count = 1)
     {
-        return QTest::qWaitFor([&] { return typesOf(type) >= count; }, waitMs);
+        return QTest::qWaitFor([&] { return typesOf(type) >= count; }, eventWaitMs);
     }
     int typesOf(const QString &type) const
     {
@@ -154,7 +154,7 @@ TEST_F(RealtimeRoutes, UpgradeNeedsTheSessionsTicketAndItsOwnersToken)
     grant(QStringLiteral("session-2"));
     for (const Case &c : cases) {
         Client client(backend, c.sessionId, c.ticket, c.protocols);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, waitMs)) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, eventWaitMs)) << c.name;
         EXPECT_EQ(client.failure->refusedUpgradeStatus, c.status) << c.name;
     }
 
@@ -162,7 +162,7 @@ TEST_F(RealtimeRoutes, UpgradeNeedsTheSessionsTicketAndItsOwnersToken)
     backend.onServerThread([](StandInServer &, StandInState &state) { state.realtime.upgradeRefusals.push_back(423); });
     {
         Client refused(backend, QStringLiteral("session-1"), ticket);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return refused.failure.has_value(); }, waitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return refused.failure.has_value(); }, eventWaitMs));
         EXPECT_EQ(refused.failure->refusedUpgradeStatus, 423);
     }
 
@@ -175,7 +175,7 @@ TEST_F(RealtimeRoutes, UpgradeNeedsTheSessionsTicketAndItsOwnersToken)
     EXPECT_EQ(ready.value(QStringLiteral("glossarySnapshotVersion")).toString(), u"standin-2025-01");
     EXPECT_EQ(ready.value(QStringLiteral("selectedTermCount")).toInt(), 760);
     Client again(backend, QStringLiteral("session-1"), ticket);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return again.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.failure.has_value(); }, eventWaitMs));
     EXPECT_EQ(again.failure->refusedUpgradeStatus, 401);
     EXPECT_EQ(record().connections.size(), 1u);
 }
@@ -188,7 +188,7 @@ TEST_F(RealtimeRoutes, CountsEveryFrameAndRefusesBadOnes)
     client.frame(0, tone(false));
     client.frame(1, tone(false, 1200));
     client.frame(3, tone(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record().frames == 3; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record().frames == 3; }, eventWaitMs));
     RealtimeSessionRecord r = record();
     EXPECT_EQ(r.samples, 2400 + 1200 + 2400);
     EXPECT_EQ(r.sequences, (std::vector<quint32>{0, 1, 3}));
@@ -230,7 +230,7 @@ TEST_F(RealtimeRoutes, SpeechBecomesTranscriptsTranslationsSummaryAndOutline)
             client.frame(sequence++, tone(true));
         client.frame(sequence++, tone(false));
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record().frames == sequence; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record().frames == sequence; }, eventWaitMs));
     ASSERT_TRUE(client.waitForEvent(QStringLiteral("recording.outline.updated"), 3));
     EXPECT_EQ(client.typesOf(QStringLiteral("source.transcript.final")), 15);
     EXPECT_EQ(client.typesOf(QStringLiteral("translation.transcript.final")), 30);
@@ -267,12 +267,12 @@ TEST_F(RealtimeRoutes, ControlMessagesAndTheCloseHandshake)
     client.send({{QStringLiteral("type"), QStringLiteral("pause")}});
     ASSERT_TRUE(client.waitForEvent(QStringLiteral("target.unavailable")));
     EXPECT_EQ(client.lastOf(QStringLiteral("target.unavailable"))->value(QStringLiteral("language")).toString(), u"ja");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return record().paused; }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return record().paused; }, eventWaitMs));
     EXPECT_EQ(record().selectedTarget, QStringLiteral("de"));
 
     client.send({{QStringLiteral("type"), QStringLiteral("close")}});
     ASSERT_TRUE(client.waitForEvent(QStringLiteral("session.ended")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, eventWaitMs));
     bool ended = false;
     backend.onServerThread([&](StandInServer &, StandInState &state) {
         ended = state.sessions.sessions.value(QStringLiteral("session-1")).ended;
@@ -302,7 +302,7 @@ TEST_F(RealtimeRoutes, TestsCanDropConnectionsAndPushEvents)
     });
     client.frame(0, tone(false));
     client.frame(1, tone(false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, waitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return client.failure.has_value(); }, eventWaitMs));
     EXPECT_FALSE(client.failure->refusedUpgradeStatus);
     RealtimeSessionRecord r = record();
     EXPECT_EQ(r.frames, 2);

@@ -8,16 +8,16 @@
 
 namespace {
 
-constexpr int waitMs = 10000;
+constexpr int startWaitMs = 10000;
 
 // Starts the program and reads its one announcement line; returns the origin it names.
 std::optional<QUrl> startStandIn(QProcess &process, const QStringList &arguments)
 {
     process.start(QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE), arguments);
-    if (!process.waitForStarted(waitMs))
+    if (!process.waitForStarted(startWaitMs))
         return std::nullopt;
     while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(waitMs))
+        if (!process.waitForReadyRead(startWaitMs))
             return std::nullopt;
     }
     const QString line = QString::fromUtf8(process.readLine());
@@ -61,7 +61,7 @@ TEST_P(StandInProgram, ServesUntilTerminatedAndExitsCleanly)
     EXPECT_EQ(runCoro(exchange(manager.get(), request, "DELETE")).status, 204);
 
     process.terminate();
-    ASSERT_TRUE(process.waitForFinished(waitMs));
+    ASSERT_TRUE(process.waitForFinished(startWaitMs));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty()) << "only one line goes to stdout";
@@ -103,13 +103,13 @@ TEST(StandInProgram, LogsTheEmailCodeThatConfirmsASignUp)
     do {
         log += process.readAllStandardError();
         match = line.match(QString::fromUtf8(log));
-    } while (!match.hasMatch() && process.waitForReadyRead(waitMs));
+    } while (!match.hasMatch() && process.waitForReadyRead(startWaitMs));
     ASSERT_TRUE(match.hasMatch()) << log.constData();
 
     const HttpOutcome confirmed = step("confirm", '{' + account + R"(,"code":")" + match.captured(1).toLatin1() + "\"}");
     EXPECT_EQ(confirmed.status, 200) << confirmed.body.constData();
     process.terminate();
-    EXPECT_TRUE(process.waitForFinished(waitMs));
+    EXPECT_TRUE(process.waitForFinished(startWaitMs));
 }
 
 TEST(StandInProgram, RefusesAPortThatIsNoPort)
@@ -117,7 +117,7 @@ TEST(StandInProgram, RefusesAPortThatIsNoPort)
     for (const QString &port : {QStringLiteral("70000"), QStringLiteral("x"), QStringLiteral("-1")}) {
         QProcess process;
         process.start(QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE), {QStringLiteral("--port"), port});
-        ASSERT_TRUE(process.waitForFinished(waitMs));
+        ASSERT_TRUE(process.waitForFinished(startWaitMs));
         EXPECT_EQ(process.exitCode(), 2) << port.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
     }

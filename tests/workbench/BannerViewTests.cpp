@@ -6,6 +6,7 @@
 #include "kit/WorkbenchBanner.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchStyle.h"
+#include "support/TestStrings.h"
 
 #include <QAbstractButton>
 #include <QSignalSpy>
@@ -15,18 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char *nameOf(Appearance appearance)
-{
-    return appearance == Appearance::dark ? "dark" : "light";
-}
 
 // The banner's buttons that can be seen, by what assistive technology calls them.
 QStringList visibleButtons(const QWidget &banner)

@@ -1,15 +1,11 @@
 #include "workbench/WorkbenchCommandActions.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // What every consumer reads off a value: the titles and whether each command is enabled.
 struct Derived

@@ -4,6 +4,7 @@
 #include "kit/MacFillingSegmentedControl.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/InsightTabControl.h"
+#include "support/TestStrings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QList<InsightTabControl::Tab> insightTabs{
     {s("summary"), s("Summary")}, {s("notes"), s("Notes")}, {s("mindMap"), s("Mind map")}};

@@ -26,11 +26,6 @@ namespace {
 using namespace WorkbenchTest;
 using L = LanguageCode;
 
-QJsonObject bodyOf(const RecordedRequest &request)
-{
-    return QJsonDocument::fromJson(request.body).object();
-}
-
 StandInAnswer refusal(int status, const char *body)
 {
     return StandInAnswer::json(status, QByteArray(body));
@@ -177,7 +172,7 @@ TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
     EXPECT_EQ(session.glossarySnapshotVersion.get(), saved->glossarySnapshotVersion);
 
     // Chemistry is asked for, and kept, as the combined subject.
-    const QJsonObject body = bodyOf(sessionCreations().first());
+    const QJsonObject body = sessionCreations().first().jsonObject();
     EXPECT_EQ(body.value(s("subject")).toString(), s("biology-chemistry"));
     EXPECT_EQ(body.value(s("recording")).toBool(), true);
     EXPECT_EQ(model->capture().subject.get(), AcademicSubject::biologyChemistry);
@@ -243,7 +238,7 @@ TEST_F(LiveStartTest, TheSessionTranslatesIntoOneLanguageOtherThanTheSource)
         start();
         EXPECT_EQ(model->capture().targetLanguages.get(), QList<LanguageCode>{c.expected});
         EXPECT_EQ(model->capture().selectedOutput.get(), c.expected);
-        EXPECT_EQ(bodyOf(sessionCreations().last()).value(s("targetLanguages")).toArray(),
+        EXPECT_EQ(sessionCreations().last().jsonObject().value(s("targetLanguages")).toArray(),
                   QJsonArray{s(c.wire)});
     }
 }
@@ -268,7 +263,7 @@ TEST_F(LiveStartTest, OnlyALoadedDestinationIsSent)
         selectDestination(s(c.course), s(c.notebook));
         failNextCreations();
         start();
-        const QJsonObject body = bodyOf(sessionCreations().last());
+        const QJsonObject body = sessionCreations().last().jsonObject();
         EXPECT_EQ(body.value(s("courseSpaceId")).toString(), c.sentCourse ? s(c.sentCourse) : QString());
         EXPECT_EQ(body.contains(s("courseSpaceId")), c.sentCourse != nullptr);
         EXPECT_EQ(body.value(s("notebookId")).toString(), c.sentNotebook ? s(c.sentNotebook) : QString());
@@ -305,9 +300,9 @@ TEST_F(LiveStartTest, ARefusedDestinationIsDroppedForOneMoreRequest)
         const QList<RecordedRequest> creations = sessionCreations();
         ASSERT_EQ(creations.size(), c.expectedRequests);
         if (c.expectedRequests == 2) {
-            EXPECT_TRUE(bodyOf(creations[0]).contains(s("courseSpaceId")));
-            EXPECT_FALSE(bodyOf(creations[1]).contains(s("courseSpaceId")));
-            EXPECT_FALSE(bodyOf(creations[1]).contains(s("notebookId")));
+            EXPECT_TRUE(creations[0].jsonObject().contains(s("courseSpaceId")));
+            EXPECT_FALSE(creations[1].jsonObject().contains(s("courseSpaceId")));
+            EXPECT_FALSE(creations[1].jsonObject().contains(s("notebookId")));
         }
         EXPECT_FALSE(model->session().isRecording.get());
         EXPECT_TRUE(model->banner().bannerError.get().has_value());

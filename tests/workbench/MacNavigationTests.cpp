@@ -1,24 +1,14 @@
 #include "workbench/MacNavigation.h"
 #include "workbench/MacOpenTickets.h"
+#include "support/TestStrings.h"
+#include "workbench/MacDetailTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
-
-MacDetail rec(const char *id)
-{
-    return MacDetail::recording(s(id));
-}
-
-MacDetail note(const char *id)
-{
-    return MacDetail::note(s(id));
-}
+using MacDetailTest::note;
+using MacDetailTest::rec;
 
 MacNavigation at(MacRoute route, QList<MacDetail> path = {}, const char *search = "",
                  std::optional<MacDetail> selection = std::nullopt)

@@ -6,6 +6,7 @@
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
+#include "support/TestStrings.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Every report of a reader, in order.
 struct Reports

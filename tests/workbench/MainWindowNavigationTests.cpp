@@ -7,6 +7,7 @@
 #include "auth/AuthManagerTestSupport.h"
 #include "support/RunCoro.h"
 #include "workbench/MainWindowNavigation.h"
+#include "workbench/MacDetailTestSupport.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -17,18 +18,11 @@ using namespace WorkbenchTest;
 
 namespace {
 
-MacDetail rec(const char *id)
-{
-    return MacDetail::recording(s(id));
-}
-
-MacDetail note(const char *id)
-{
-    return MacDetail::note(s(id));
-}
+using MacDetailTest::note;
+using MacDetailTest::rec;
 
 // The inspector is hidden throughout, so that a reset to the defaults shows.
-MacNavigation at(MacRoute route, QList<MacDetail> path = {}, const char *search = "")
+MacNavigation placeAt(MacRoute route, QList<MacDetail> path = {}, const char *search = "")
 {
     MacNavigation navigation;
     navigation.route = std::move(route);
@@ -98,10 +92,10 @@ TEST_F(MainWindowNavigationTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
         Change change;
         MacNavigation after;
     } cases[] = {
-        {"the same listing again", at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}), listLibrary,
-         at(MacRoute::course(s("c1"), s("n1")), {rec("r1")})},
+        {"the same listing again", placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1")}), listLibrary,
+         placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1")})},
         {"notices, errors, recordings, notes and a recording starting",
-         at(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week"),
+         placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week"),
          [](WorkbenchModel &m) {
              m.library().libraryNotice.set(s("Moved to Recently Deleted."));
              m.banner().bannerError.set(s("The network connection was lost."));
@@ -113,37 +107,37 @@ TEST_F(MainWindowNavigationTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
              m.session().isRecording.set(true);
              m.session().isRecording.set(false);
          },
-         at(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week")},
+         placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week")},
         {"a course renamed and the courses and notebooks reordered",
-         at(MacRoute::course(s("c1"), s("n2")), {note("x")}),
+         placeAt(MacRoute::course(s("c1"), s("n2")), {note("x")}),
          [](WorkbenchModel &m) {
              m.library().courseSpaces.set({course("c2", "History"), course("c1", "Physics II")});
              m.library().notebooksByCourse.modify(
                  [](auto &byCourse) { std::swap(byCourse[s("c1")][0], byCourse[s("c1")][1]); });
          },
-         at(MacRoute::course(s("c1"), s("n2")), {note("x")})},
-        {"another notebook deleted", at(MacRoute::course(s("c1"), s("n2")), {note("x")}), removeNotebookN1,
-         at(MacRoute::course(s("c1"), s("n2")), {note("x")})},
-        {"the shown notebook deleted", at(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}),
-         removeNotebookN1, at(MacRoute::course(s("c1")))},
+         placeAt(MacRoute::course(s("c1"), s("n2")), {note("x")})},
+        {"another notebook deleted", placeAt(MacRoute::course(s("c1"), s("n2")), {note("x")}), removeNotebookN1,
+         placeAt(MacRoute::course(s("c1"), s("n2")), {note("x")})},
+        {"the shown notebook deleted", placeAt(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}),
+         removeNotebookN1, placeAt(MacRoute::course(s("c1")))},
         {"the shown notebook deleted while searching",
-         at(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}, "week"), removeNotebookN1,
-         at(MacRoute::course(s("c1")), {note("x"), rec("r1")}, "week")},
-        {"the shown course deleted", at(MacRoute::course(s("c1")), {rec("r1")}), removeCourseC1,
-         at(MacRoute::allRecordings())},
-        {"the course of the shown notebook deleted", at(MacRoute::course(s("c1"), s("n2")), {rec("r1")}),
-         removeCourseC1, at(MacRoute::allRecordings())},
-        {"the shown course deleted while searching", at(MacRoute::course(s("c1")), {rec("r1")}, " x "),
-         removeCourseC1, at(MacRoute::allRecordings(), {rec("r1")}, " x ")},
-        {"another course deleted", at(MacRoute::course(s("c2"), s("n3")), {rec("r1")}), removeCourseC1,
-         at(MacRoute::course(s("c2"), s("n3")), {rec("r1")})},
-        {"a course deleted while on the live page", at(MacRoute::live(), {rec("r1")}), removeCourseC1,
-         at(MacRoute::live(), {rec("r1")})},
-        {"another owner signing in", at(MacRoute::course(s("c2"), s("n3")), {rec("r1")}),
-         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); }, at(MacRoute::allRecordings())},
-        {"another owner signing in while on All notes", at(MacRoute::allNotes(), {note("x")}),
+         placeAt(MacRoute::course(s("c1"), s("n1")), {note("x"), rec("r1")}, "week"), removeNotebookN1,
+         placeAt(MacRoute::course(s("c1")), {note("x"), rec("r1")}, "week")},
+        {"the shown course deleted", placeAt(MacRoute::course(s("c1")), {rec("r1")}), removeCourseC1,
+         placeAt(MacRoute::allRecordings())},
+        {"the course of the shown notebook deleted", placeAt(MacRoute::course(s("c1"), s("n2")), {rec("r1")}),
+         removeCourseC1, placeAt(MacRoute::allRecordings())},
+        {"the shown course deleted while searching", placeAt(MacRoute::course(s("c1")), {rec("r1")}, " x "),
+         removeCourseC1, placeAt(MacRoute::allRecordings(), {rec("r1")}, " x ")},
+        {"another course deleted", placeAt(MacRoute::course(s("c2"), s("n3")), {rec("r1")}), removeCourseC1,
+         placeAt(MacRoute::course(s("c2"), s("n3")), {rec("r1")})},
+        {"a course deleted while on the live page", placeAt(MacRoute::live(), {rec("r1")}), removeCourseC1,
+         placeAt(MacRoute::live(), {rec("r1")})},
+        {"another owner signing in", placeAt(MacRoute::course(s("c2"), s("n3")), {rec("r1")}),
+         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); }, placeAt(MacRoute::allRecordings())},
+        {"another owner signing in while on All notes", placeAt(MacRoute::allNotes(), {note("x")}),
          [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); },
-         at(MacRoute::allNotes(), {note("x")})},
+         placeAt(MacRoute::allNotes(), {note("x")})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,14 +159,14 @@ TEST_F(MainWindowNavigationTest, ALibraryListedAfterTheWindowOpenedRemovesNothin
 {
     WorkbenchModel &m = makeModel();
     MainWindowNavigation navigation(m.library());
-    navigation.setNavigation(at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    navigation.setNavigation(placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
     listLibrary(m);
-    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    EXPECT_EQ(navigation.navigation(), placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
     // And what it listed is what a later removal is measured against.
     m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].pop_back(); });
-    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
+    EXPECT_EQ(navigation.navigation(), placeAt(MacRoute::course(s("c1"), s("n1")), {rec("r1")}));
     m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].clear(); });
-    EXPECT_EQ(navigation.navigation(), at(MacRoute::course(s("c1"))));
+    EXPECT_EQ(navigation.navigation(), placeAt(MacRoute::course(s("c1"))));
 }
 
 TEST_F(MainWindowNavigationTest, WritesAnnounceChangesAndLayoutMovesSeparately)
@@ -224,7 +218,7 @@ TEST_F(MainWindowNavigationTest, OnlyTheLatestOpenRequestGoesAhead)
     for (const bool laterFinishesFirst : {true, false}) {
         SCOPED_TRACE(laterFinishesFirst ? "the later request finishes first" : "the earlier request finishes first");
         MainWindowNavigation navigation(m.library());
-        navigation.setNavigation(at(MacRoute::allRecordings()));
+        navigation.setNavigation(placeAt(MacRoute::allRecordings()));
         const MacOpenTickets::Ticket first = navigation.takeOpenTicket();
         const MacOpenTickets::Ticket second = navigation.takeOpenTicket();
         EXPECT_EQ(second.serial, first.serial + 1);
@@ -245,7 +239,7 @@ TEST_F(MainWindowNavigationTest, OnlyTheLatestOpenRequestGoesAhead)
     }
 
     MainWindowNavigation navigation(m.library());
-    navigation.setNavigation(at(MacRoute::allNotes(), {}, "week"));
+    navigation.setNavigation(placeAt(MacRoute::allNotes(), {}, "week"));
     const struct
     {
         const char *name;
@@ -257,10 +251,10 @@ TEST_F(MainWindowNavigationTest, OnlyTheLatestOpenRequestGoesAhead)
         {"the inspector toggled", [&] { navigation.setInspectorPresented(true); }, true},
         {"the search changed", [&] { navigation.setSearchText(s("weeks")); }, false},
         {"another page opened", [&] { navigation.push(note("n9")); }, false},
-        {"another route", [&] { navigation.setNavigation(at(MacRoute::allRecordings(), {}, "week")); }, false},
+        {"another route", [&] { navigation.setNavigation(placeAt(MacRoute::allRecordings(), {}, "week")); }, false},
     };
     for (const auto &c : cases) {
-        navigation.setNavigation(at(MacRoute::allNotes(), {}, "week"));
+        navigation.setNavigation(placeAt(MacRoute::allNotes(), {}, "week"));
         const MacOpenTickets::Ticket ticket = navigation.takeOpenTicket();
         c.meanwhile();
         EXPECT_EQ(navigation.isCurrent(ticket), c.goesAhead) << c.name;

@@ -22,6 +22,7 @@
 #include "workbench/FixedDesktopAppearance.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
+#include "support/TestStrings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -37,10 +38,7 @@
 
 namespace MainWindowTest {
 
-inline QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using ::s;
 
 // Menus open without Qt's fade or scroll while one lives, so that a shot of an open menu
 // shows it whole at once; the effect is not what such a test looks at.

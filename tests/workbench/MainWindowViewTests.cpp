@@ -14,6 +14,7 @@
 #include "shell/StopRecordingConfirmation.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/UpdateRequiredOverlay.h"
+#include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
 #include <QDialog>
@@ -27,11 +28,6 @@ namespace {
 bool isWhite(const QColor &color)
 {
     return color.red() > 245 && color.green() > 245 && color.blue() > 245;
-}
-
-bool isBlack(const QColor &color)
-{
-    return color.red() < 10 && color.green() < 10 && color.blue() < 10;
 }
 
 // The texts a person can read in `widget`: every visible label's.

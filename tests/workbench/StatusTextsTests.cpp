@@ -4,15 +4,11 @@
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchStatusTexts.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::string str(const QString &text)
 {

@@ -20,13 +20,6 @@ namespace {
 
 using Style = WorkbenchButton::Style;
 
-constexpr Appearance appearances[] = {Appearance::light, Appearance::dark};
-
-const char *nameOf(Appearance appearance)
-{
-    return appearance == Appearance::dark ? "dark" : "light";
-}
-
 // Close enough for antialiased, blended pixels.
 ::testing::AssertionResult near(QColor actual, QColor expected, int tolerance = 6)
 {

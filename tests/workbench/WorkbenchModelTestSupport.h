@@ -10,6 +10,7 @@
 #include "settings/UserDefaults.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,7 @@
 
 namespace WorkbenchTest {
 
-inline QString s(const char *text)
-{
-    return QString::fromUtf8(text);
-}
+using ::s;
 
 // Two microphones: "desk" ("Desk", the default) and "lapel" ("Lapel").
 inline AudioDeviceSnapshot deskAndLapel()

@@ -1,5 +1,7 @@
 #include "standin/RecordedRequest.h"
 
+#include <QJsonDocument>
+
 std::optional<QByteArray> RecordedRequest::header(QByteArrayView name) const
 {
     for (const auto &[headerName, value] : headers) {
@@ -19,4 +21,9 @@ QByteArray RecordedRequest::query() const
 {
     const qsizetype question = target.indexOf('?');
     return question < 0 ? QByteArray() : target.mid(question + 1);
+}
+
+QJsonObject RecordedRequest::jsonObject() const
+{
+    return QJsonDocument::fromJson(body).object();
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QJsonObject>
 #include <QList>
 
 #include <optional>
@@ -31,4 +32,6 @@ struct RecordedRequest
     [[nodiscard]] QByteArray path() const;
     // The query without the '?', still percent-encoded; empty when there is none.
     [[nodiscard]] QByteArray query() const;
+    // The body read as a JSON object; empty when it is not one.
+    [[nodiscard]] QJsonObject jsonObject() const;
 };
