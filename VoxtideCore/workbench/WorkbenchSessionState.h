@@ -22,8 +22,9 @@
 // The live session as the main window sees it: whether a session records, pauses,
 // reconnects or is being finished, its clock, and the bookkeeping that keeps overlapping
 // starts and stops apart. The live-session operations change it; this area only holds it
-// and keeps one rule of its own: every write of isRecording as false resumes the callers
-// waiting for the stops to settle.
+// and keeps two rules of its own: every write of isRecording as false resumes the callers
+// waiting for the stops to settle, and a write that turns it over announces the recording's
+// start or end.
 //
 // Main thread only; owned by the WorkbenchModel.
 class WorkbenchSessionState final : public WorkbenchStateArea
@@ -113,4 +114,12 @@ public:
     // Takes every waiter out of the list, then resumes them in the order they were added,
     // each once.
     void resumeStopSettlementWaiters();
+
+Q_SIGNALS:
+    // Sent as the model records that a recording has started (isRecording written true
+    // over false) or ended (false over true), synchronously with that write: a start and a
+    // stop within one turn of the event loop are both announced, in order, which a reader
+    // comparing values on its next refresh would miss. Sent after `changed`.
+    void recordingStarted();
+    void recordingEnded();
 };

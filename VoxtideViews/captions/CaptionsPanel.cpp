@@ -12,7 +12,11 @@
 #include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/PauseRecordingRoute.h"
+#include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingConfirmation.h"
+#include "shell/StopRecordingQuestion.h"
+#include "shell/StopRecordingRoute.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchBannerContent.h"
 #include "workbench/WorkbenchModel.h"
@@ -66,6 +70,7 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
     , m_monitor(new CaptionsPanelErrorMonitor(
           m_model.banner(), [] { return isMainWindowOnScreen(QApplication::topLevelWidgets()); }, this))
     , m_frameKeeper(applicationFrameKeeper(session.preferences()))
+    , m_stopQuestion(new StopRecordingQuestion(*this, [this](bool stop) { stopQuestionAnswered(stop); }))
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QString::fromLatin1(captionsWindowName));
@@ -122,7 +127,7 @@ CaptionsPanel::~CaptionsPanel()
 
 StopRecordingConfirmation *CaptionsPanel::stopConfirmation() const
 {
-    return m_stopConfirmation;
+    return m_stopQuestion->dialog();
 }
 
 CaptionsPanelErrorAlert *CaptionsPanel::errorAlert() const
@@ -160,6 +165,9 @@ void CaptionsPanel::connectSources()
             scheduleRefresh();
     });
     connect(m_environment, &ViewEnvironment::changed, this, &CaptionsPanel::scheduleRefresh);
+    // A recording that ended another way takes the question with it: nothing is left to stop.
+    connect(&m_model.session(), &WorkbenchSessionState::recordingEnded, this,
+            [this] { setStopConfirmationPresented(false); });
 }
 
 LiveSessionPhase CaptionsPanel::phase() const
@@ -175,7 +183,7 @@ WorkbenchCommandActions CaptionsPanel::commandActions()
     actions.isRecording = current != LiveSessionPhase::idle;
     actions.isFinishing = current == LiveSessionPhase::finishing;
     actions.isPaused = current == LiveSessionPhase::paused;
-    actions.isModalPresented = m_stopConfirmation || m_monitor->presentation().has_value();
+    actions.isModalPresented = stopConfirmation() != nullptr || m_monitor->presentation().has_value();
     if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
         actions.restrictionHelp = restriction->titleAndReason();
     actions.isCaptionsPanelOpen = true;
@@ -202,44 +210,24 @@ WorkbenchCommandActions CaptionsPanel::commandActions()
 
 void CaptionsPanel::startRecording()
 {
-    const QPointer self(this);
-    m_session.requestStart([self](const StartPrompt &prompt) {
-        if (!self || !self->m_mainWindowOpener)
-            return;
-        const MainWindowRequest::Target target = self->m_mainWindowOpener();
-        if (self)
-            self->m_session.setPendingPresentation(
-                MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
-    });
+    // A copy: bringing up the main window must not pull the opener from under its own call.
+    const MainWindowOpener opener = m_mainWindowOpener;
+    StartRecordingRoute(m_session).requestFromOutside(opener);
 }
 
 void CaptionsPanel::requestStop()
 {
-    switch (phase()) {
-    case LiveSessionPhase::idle:
-    case LiveSessionPhase::finishing:
-        return;
-    case LiveSessionPhase::capturing:
-    case LiveSessionPhase::paused:
-    case LiveSessionPhase::reconnecting:
-        break;
-    }
-    if (m_session.preferences().confirmsBeforeStopping())
-        setStopConfirmationPresented(true);
-    else
-        (void)m_model.stopLiveSession();
+    StopRecordingRoute(m_model, m_session.preferences()).request([this] { setStopConfirmationPresented(true); });
 }
 
 void CaptionsPanel::confirmStop()
 {
-    if (m_model.session().hasRecordingToStop())
-        (void)m_model.stopLiveSession();
+    StopRecordingRoute::confirm(m_model);
 }
 
 void CaptionsPanel::togglePause()
 {
-    if (m_model.session().isRecording.get())
-        m_model.togglePause();
+    PauseRecordingRoute(m_model).toggle();
 }
 
 void CaptionsPanel::togglePin()
@@ -296,23 +284,18 @@ bool CaptionsPanel::event(QEvent *event)
 
 void CaptionsPanel::setStopConfirmationPresented(bool presented)
 {
-    if (presented == bool(m_stopConfirmation))
+    if (presented == (stopConfirmation() != nullptr))
         return;
-    if (!presented) {
-        StopRecordingConfirmation *dialog = m_stopConfirmation;
-        m_stopConfirmation.clear();
-        dialog->disconnect(this);
-        dialog->close();
-        dialog->deleteLater();
-    } else {
-        auto *dialog = new StopRecordingConfirmation(*this);
-        m_stopConfirmation = dialog;
-        connect(dialog, &QDialog::accepted, this, &CaptionsPanel::confirmStop);
-        connect(dialog, &QDialog::finished, this, [this] { setStopConfirmationPresented(false); });
-        dialog->open();
-    }
+    m_stopQuestion->setShown(presented);
     registerStopQuestion(presented);
     refresh();
+}
+
+void CaptionsPanel::stopQuestionAnswered(bool stop)
+{
+    setStopConfirmationPresented(false);
+    if (stop)
+        confirmStop();
 }
 
 void CaptionsPanel::registerStopQuestion(bool asking)
@@ -458,9 +441,6 @@ void CaptionsPanel::refresh()
     m_refreshScheduled = false;
     const WorkbenchSessionState &live = m_model.session();
     const bool isRecording = live.isRecording.get();
-    if (m_wasRecording && !isRecording)
-        setStopConfirmationPresented(false); // the recording ended another way
-    m_wasRecording = isRecording;
 
     CaptionsPanelState state;
     state.phase = phase();

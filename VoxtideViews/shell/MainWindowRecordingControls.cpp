@@ -5,6 +5,7 @@
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "shell/MacRecordingClock.h"
+#include "shell/PauseRecordingRoute.h"
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/MainWindowNavigation.h"
@@ -170,7 +171,7 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window
     connect(m_startStop, &WorkbenchButton::clicked, this, &MainWindowRecordingControls::startStopClicked);
 
     m_pause->setObjectName(QStringLiteral("pause-resume-translation"));
-    connect(m_pause, &WorkbenchButton::clicked, this, [this] { m_window.model().togglePause(); });
+    connect(m_pause, &WorkbenchButton::clicked, this, [this] { PauseRecordingRoute(m_window.model()).toggle(); });
 
     m_return->setObjectName(QStringLiteral("return-to-recording"));
     m_clock->setObjectName(QStringLiteral("recording-clock"));

@@ -198,6 +198,42 @@ TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
     EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3, 4}));
 }
 
+// The recording's start and end are announced as the flag turns over, at the write itself:
+// a start and a stop within one turn of the event loop are both heard, in order, and writes
+// that leave the flag as it was announce nothing.
+TEST_F(WorkbenchStateTest, EveryTurnOfTheRecordingFlagIsAnnouncedAtItsWrite)
+{
+    WorkbenchModel &m = makeModel();
+    QStringList heard;
+    QObject::connect(&m.session(), &WorkbenchSessionState::recordingStarted, [&] { heard.append(s("started")); });
+    QObject::connect(&m.session(), &WorkbenchSessionState::recordingEnded, [&] { heard.append(s("ended")); });
+
+    struct Case
+    {
+        const char *name;
+        std::vector<bool> writes; // in one turn of the event loop
+        const char *heard;
+    };
+    const Case cases[] = {
+        {"nothing records: a write of false", {false}, ""},
+        {"a start", {true}, "started"},
+        {"a second write of true", {true}, ""},
+        {"a stop", {false}, "ended"},
+        {"a start and a stop in one turn", {true, false}, "started,ended"},
+        {"a start, a stop and a start again", {true, false, true}, "started,ended,started"},
+        {"the stop of that last start, written twice", {false, false}, "ended"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        for (const bool recording : c.writes)
+            m.session().isRecording.set(recording);
+        EXPECT_EQ(heard.join(u','), s(c.heard)) << "heard at the writes, before any turn of the event loop";
+        settle();
+        EXPECT_EQ(heard.join(u','), s(c.heard)) << "and nothing more afterwards";
+    }
+}
+
 TEST_F(WorkbenchStateTest, AnotherPreferencesObjectIsFollowedUnlessOverridden)
 {
     platform.directory.setSnapshot(deskAndLapel());
