@@ -200,7 +200,7 @@ bool WorkbenchView::event(QEvent *event)
 
 void WorkbenchView::captureChanged()
 {
-    // The area announces every write; only a change of the input kind counts here.
+    // The area announces a change of any of its values; only the input kind counts here.
     const AudioInputKind kind = model().capture().inputKind.get();
     if (m_lastInputKind == kind)
         return;
@@ -221,14 +221,6 @@ void WorkbenchView::focusLiveCaptions()
         list->setFocus(Qt::OtherFocusReason);
 }
 
-void WorkbenchView::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &WorkbenchView::refresh, Qt::QueuedConnection);
-}
-
 void WorkbenchView::refreshNow()
 {
     m_bannerColumn->refresh();
@@ -237,7 +229,6 @@ void WorkbenchView::refreshNow()
 
 void WorkbenchView::refresh()
 {
-    m_refreshScheduled = false;
     const WorkbenchSessionState &live = model().session();
 
     m_frame->showNavigation(m_navigation->navigation());

@@ -4,6 +4,7 @@
 #include "auth/CognitoAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
@@ -294,7 +295,7 @@ private:
     void build();
     void connectModel();
     // Coalesces the change signals of the areas into one refresh per event-loop turn.
-    void scheduleRefresh();
+    void scheduleRefresh() { m_refresh->schedule(); }
     void refresh();
     void refreshPresentations();
     void refreshStopConfirmation();
@@ -348,7 +349,7 @@ private:
     bool m_isAppleLoginPending = false;
     bool m_startsAfterSignIn = false;
     AppleSignInProgressCard *m_appleSignInCard = nullptr;
-    bool m_refreshScheduled = false;
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
     bool m_hasCompletedInitialLoad = false;
     std::optional<AudioInputKind> m_lastInputKind;
     bool m_lastModal = false;
