@@ -445,9 +445,9 @@ void CaptionsPanel::refresh()
 {
     const WorkbenchSessionState &live = m_model.session();
     const bool isRecording = live.isRecording.get();
-    if (m_wasRecording && !isRecording)
-        setStopConfirmationPresented(false); // the recording ended another way
-    m_wasRecording = isRecording;
+    // A recording that ended another way leaves nothing to stop: the question goes.
+    if (!isRecording)
+        setStopConfirmationPresented(false);
 
     CaptionsPanelState state;
     state.phase = phase();

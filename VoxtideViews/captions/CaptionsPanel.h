@@ -149,7 +149,6 @@ private:
     std::optional<QRect> m_appliedScreen; // the available area of the screen it was applied on
     QPointer<StopRecordingConfirmation> m_stopConfirmation;
     QPointer<CaptionsPanelErrorAlert> m_errorAlert;
-    bool m_wasRecording = false;
     // The focus hand-back of the last openWithFocusHandBack(), used at most once.
     QPointer<QWidget> m_rememberedKeyWindow;
     std::optional<Clock::time_point> m_openedAt;
