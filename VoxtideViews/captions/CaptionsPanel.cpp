@@ -28,7 +28,6 @@
 #include <QHideEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -154,17 +153,18 @@ void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> kee
 
 void CaptionsPanel::connectSources()
 {
+    // The clock too: the window's controls show the time.
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
-        connect(area, &WorkbenchStateArea::changed, this, &CaptionsPanel::scheduleRefresh);
+             &m_model.session(), &m_model.clock(), &m_model.captions(), &m_model.capture(), &m_model.account()})
+        connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
             && isVisible())
             configureWindow();
         if (CaptionStyle::dependsOn(key))
-            scheduleRefresh();
+            m_refresh->schedule();
     });
-    connect(m_environment, &ViewEnvironment::changed, this, &CaptionsPanel::scheduleRefresh);
+    connect(m_environment, &ViewEnvironment::changed, m_refresh, &RefreshScheduler::schedule);
     // A recording that ended another way takes the question with it: nothing is left to stop.
     connect(&m_model.session(), &WorkbenchSessionState::recordingEnded, this,
             [this] { setStopConfirmationPresented(false); });
@@ -326,7 +326,7 @@ void CaptionsPanel::refreshErrorAlert()
         alert->placeBeside(*this);
         alert->open();
     }
-    scheduleRefresh();
+    m_refresh->schedule();
 }
 
 void CaptionsPanel::errorAlertFinished(int result)
@@ -368,7 +368,7 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     qApp->installEventFilter(this);
     m_monitor->start();
     m_pairsReader.reset();
-    scheduleRefresh();
+    m_refresh->schedule();
     Q_EMIT openChanged(true);
 }
 
@@ -419,26 +419,13 @@ void CaptionsPanel::configureWindow()
     m_appliedScreen = available;
 }
 
-void CaptionsPanel::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshScheduled)
-            refresh();
-    });
-}
-
 void CaptionsPanel::refreshNow()
 {
-    if (m_refreshScheduled)
-        refresh();
+    m_refresh->flush();
 }
 
 void CaptionsPanel::refresh()
 {
-    m_refreshScheduled = false;
     const WorkbenchSessionState &live = m_model.session();
     const bool isRecording = live.isRecording.get();
 
@@ -455,7 +442,7 @@ void CaptionsPanel::refresh()
     state.sourceLanguage = m_model.capture().sourceLanguage.get();
     state.targetLanguage = m_model.capture().selectedOutput.get();
     state.audioSourceName = m_model.audioSourceName();
-    state.elapsedMs = live.elapsedMs.get();
+    state.elapsedMs = m_model.clock().elapsedMs.get();
     if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
         state.restrictionHelp = restriction->titleAndReason();
     state.style = CaptionStyle::fromPreferences(m_session.preferences());

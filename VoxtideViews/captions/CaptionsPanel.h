@@ -3,6 +3,7 @@
 #include "app/MainWindowRequest.h"
 #include "captions/CaptionPairsCache.h"
 #include "captions/FloatingWindowConfigurator.h"
+#include "foundation/RefreshScheduler.h"
 #include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchCommandActions.h"
 
@@ -123,7 +124,6 @@ protected:
 
 private:
     void connectSources();
-    void scheduleRefresh();
     void refresh();
     void configureWindow();
     void setStopConfirmationPresented(bool presented);
@@ -158,5 +158,6 @@ private:
     CaptionPairsReader m_pairsReader;
     CaptionsPanelState m_shownState;
     std::optional<WorkbenchCommandActions> m_lastActions;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

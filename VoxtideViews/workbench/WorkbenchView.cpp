@@ -181,14 +181,6 @@ void WorkbenchView::focusLiveCaptions()
         list->setFocus(Qt::OtherFocusReason);
 }
 
-void WorkbenchView::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &WorkbenchView::refresh, Qt::QueuedConnection);
-}
-
 void WorkbenchView::refreshNow()
 {
     m_bannerColumn->refresh();
@@ -197,7 +189,6 @@ void WorkbenchView::refreshNow()
 
 void WorkbenchView::refresh()
 {
-    m_refreshScheduled = false;
     m_frame->showNavigation(m_navigation->navigation());
     refreshPresentations();
 

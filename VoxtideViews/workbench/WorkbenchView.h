@@ -4,6 +4,7 @@
 #include "auth/CognitoAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
@@ -300,7 +301,7 @@ private:
     void build();
     void connectModel();
     // Coalesces the change signals of the areas into one refresh per event-loop turn.
-    void scheduleRefresh();
+    void scheduleRefresh() { m_refresh->schedule(); }
     void refresh();
     void refreshPresentations();
     void refreshStopConfirmation();
@@ -331,7 +332,7 @@ private:
 
     SignInCardFactory m_signInCardFactory;
     AppleSignInProgressCard *m_appleSignInCard = nullptr;
-    bool m_refreshScheduled = false;
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
     bool m_lastModal = false;
 
     URLOpener m_urlOpener;

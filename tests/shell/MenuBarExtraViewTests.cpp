@@ -94,7 +94,7 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
         {"recording 65 s",
          [&] {
              recording(true);
-             model().session().elapsedMs.set(65'000);
+             model().clock().elapsedMs.set(65'000);
          },
          "+Stop Recording · 01:05 [Ctrl+R], +Pause [Ctrl+Shift+P], +Show Floating Captions [Ctrl+Alt+F], |, "
          "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
@@ -143,7 +143,7 @@ TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
     MenuBarExtra tray(status, [](Kind) {});
     tray.setAppearanceSource(window.get());
     recording(true);
-    model().session().elapsedMs.set(754'000);
+    model().clock().elapsedMs.set(754'000);
     EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 12:34"));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");

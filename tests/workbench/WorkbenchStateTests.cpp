@@ -53,6 +53,8 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.capture().hasMicrophoneOverride());
 
     EXPECT_FALSE(m.session().isRecording.get());
+    EXPECT_EQ(m.clock().elapsedMs.get(), 0);
+    EXPECT_FALSE(m.clock().clockTask.isValid());
     EXPECT_FALSE(m.session().isSettlingStop());
     EXPECT_EQ(m.session().reconnectBackoff.back(), 30s);
     EXPECT_EQ(m.session().reconnectGiveUpInterval, 7200s);
@@ -157,14 +159,14 @@ TEST_F(WorkbenchStateTest, OnlyTheUsersOwnChangeOfInputKindIsAnOverride)
     EXPECT_FALSE(stored()) << "the input kind itself is not saved";
 }
 
-TEST_F(WorkbenchStateTest, EveryMicrophoneWriteIsAppliedAgainAndCountsAsAPick)
+TEST_F(WorkbenchStateTest, EveryMicrophonePickIsAppliedAgainAndCountsAsAPick)
 {
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
     ASSERT_FALSE(m.capture().hasMicrophoneOverride());
     EXPECT_EQ(m.capture().microphoneName.get(), s("Desk"));
 
-    m.capture().selectedMicrophoneID.set(std::nullopt); // the value it already had
+    m.selectMicrophone(std::nullopt, false); // the device it already had
     EXPECT_TRUE(m.capture().hasMicrophoneOverride());
 
     m.capture().selectedMicrophoneID.set(s("lapel"));
@@ -191,7 +193,9 @@ TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
 
     auto late = waitForSettlement(&m.session(), &resumed, 4);
     settle();
-    EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next write of false";
+    m.session().isRecording.set(true);
+    settle();
+    EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next end of a recording";
     m.session().isRecording.set(false);
     EXPECT_TRUE(waitUntil([&] { return resumed.size() == 4; }));
     settle();
@@ -293,8 +297,8 @@ TEST_F(WorkbenchStateTest, EndingTheCourseChoiceTakesBackOnlyItsOwnSyncText)
 TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
 {
     WorkbenchModel &m = makeModel();
-    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
-    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
+    m.library().postLibraryNotice(s("Moved to Recently Deleted"));
+    m.library().postLibraryNotice(s("Moved to Recently Deleted"));
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
     m.library().libraryNotice.set(std::nullopt);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
@@ -305,8 +309,8 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.notes(), &m.library(), &m.recordings(), &m.insights(), &m.account(),
-             &m.banner()})
+             &m.capture(), &m.session(), &m.clock(), &m.notes(), &m.library(), &m.recordings(), &m.insights(),
+             &m.account(), &m.banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);
 
