@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/MainWindowRequest.h"
-#include "captions/CaptionPairsCache.h"
 #include "captions/FloatingWindowConfigurator.h"
 #include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchCommandActions.h"
@@ -154,7 +153,6 @@ private:
     QPointer<QWidget> m_rememberedKeyWindow;
     std::optional<Clock::time_point> m_openedAt;
 
-    CaptionPairsReader m_pairsReader;
     CaptionsPanelState m_shownState;
     std::optional<WorkbenchCommandActions> m_lastActions;
     bool m_refreshScheduled = false;
