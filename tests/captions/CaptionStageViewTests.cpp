@@ -31,6 +31,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -418,6 +421,42 @@ TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
         EXPECT_EQ(inserted.count(), 1);
         EXPECT_EQ(removed.count(), 0);
         EXPECT_EQ(scene.stage->model().pair(2000), pairs.back());
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    }
+}
+
+TEST(CaptionStageView, AHostsRowModelReplacesItsOwnRowsUntilItIsTakenAwayOrGone)
+{
+    Scene scene(3);
+    QAbstractItemModelTester tester(const_cast<CaptionStageModel *>(&scene.stage->model()),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    scene.show();
+    const auto host = std::make_unique<CaptionRowModel>();
+    host->setRows(makePairs(12));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        qsizetype rows;
+        bool viewsHost;
+    };
+    std::unique_ptr<CaptionRowModel> owned = std::make_unique<CaptionRowModel>();
+    owned->setRows(makePairs(7));
+    const Step steps[] = {
+        {"a host's rows", [&] { scene.stage->setRowModel(host.get()); }, 12, true},
+        {"its own rows set meanwhile stay aside", [&] { scene.stage->setPairs(makePairs(4)); }, 12, true},
+        {"the host's rows grow", [&] { host->setRows(makePairs(13)); }, 13, true},
+        {"taken away", [&] { scene.stage->setRowModel(nullptr); }, 4, false},
+        {"other rows", [&] { scene.stage->setRowModel(owned.get()); }, 7, false},
+        {"those rows gone", [&] { owned.reset(); }, 4, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(scene.stage->rowCount(), step.rows);
+        EXPECT_EQ(scene.stage->visibleRows().second, step.rows) << "the newest row in view";
+        EXPECT_EQ(&scene.stage->model().rows() == host.get(), step.viewsHost);
         EXPECT_EQ(scene.bar()->value(), scene.bottom());
     }
 }
