@@ -2,13 +2,13 @@
 // segment and its Spanish and French translations (18,000 segments), in the order a live
 // session keeps them; the reader reads Spanish.
 //
-//   FullPairing: the first read through a fresh cache: the whole transcript paired and
-//     its rows settled.
-//   AppendedSegment/N: one segment appended to a transcript of N segments and read through
-//     the cache, as after every caption event of a live session. Timed per event; every 30
+//   FullPairing: the first update of a fresh caption row model: the whole transcript
+//     paired and its rows settled.
+//   AppendedSegment/N: one segment appended to a transcript of N segments and the row
+//     model brought up to date, as after every caption event of a live session. Timed per event; every 30
 //     events the transcript is cut back to N segments (untimed), so that its size stays
 //     near N. The counter "whole" is how many whole pairings the run needed: 1, the first.
-//   UnchangedRead: a read of a transcript that has not changed.
+//   UnchangedRead: an update of the row model to a transcript that has not changed.
 // The figures to compare: FullPairing against 30 ms, AppendedSegment at 1,000 and at
 // 18,000 segments against 50 µs each.
 //
@@ -20,7 +20,7 @@
 //     been folded yet. Against 10 ms.
 #include "LectureTranscript.h"
 #include "captions/CaptionFind.h"
-#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionRowModel.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,8 +61,9 @@ void FullPairing(benchmark::State &state)
 {
     const CaptionTranscript transcript = lecture(18000);
     for (auto _ : state) {
-        CaptionPairsCache cache;
-        benchmark::DoNotOptimize(cache.pairs(transcript, LanguageCode::spanish).data());
+        CaptionRowModel rows;
+        rows.setTranscript(transcript, LanguageCode::spanish);
+        benchmark::DoNotOptimize(rows.rows().data());
     }
     state.counters["segments"] = double(transcript.size());
 }
@@ -73,8 +74,8 @@ void AppendedSegment(benchmark::State &state)
     constexpr qsizetype cutBackEvery = 30;
     const qsizetype size = state.range(0);
     CaptionTranscript transcript = lecture(size);
-    CaptionPairsCache cache;
-    cache.pairs(transcript, LanguageCode::spanish);
+    CaptionRowModel rows;
+    rows.setTranscript(transcript, LanguageCode::spanish);
     std::vector<TranscriptSegment> events;
     for (qsizetype n = size; n < size + cutBackEvery; ++n)
         events.push_back(lectureSegment(n));
@@ -84,25 +85,28 @@ void AppendedSegment(benchmark::State &state)
         TranscriptSegment event = events[size_t(next)];
         const auto start = Clock::now();
         transcript.append(std::move(event));
-        benchmark::DoNotOptimize(cache.pairs(transcript, LanguageCode::spanish).data());
+        rows.setTranscript(transcript, LanguageCode::spanish);
+        benchmark::DoNotOptimize(rows.rows().data());
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (++next == cutBackEvery) {
             transcript.truncate(size);
-            cache.pairs(transcript, LanguageCode::spanish);
+            rows.setTranscript(transcript, LanguageCode::spanish);
             next = 0;
         }
     }
     state.counters["segments"] = double(size);
-    state.counters["whole"] = double(cache.counters().wholeTranscriptPairings);
+    state.counters["whole"] = double(rows.counters().wholeTranscriptPairings);
 }
 
 void UnchangedRead(benchmark::State &state)
 {
     const CaptionTranscript transcript = lecture(18000);
-    CaptionPairsCache cache;
-    cache.pairs(transcript, LanguageCode::spanish);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cache.pairs(transcript, LanguageCode::spanish).data());
+    CaptionRowModel rows;
+    rows.setTranscript(transcript, LanguageCode::spanish);
+    for (auto _ : state) {
+        rows.setTranscript(transcript, LanguageCode::spanish);
+        benchmark::DoNotOptimize(rows.rows().data());
+    }
 }
 
 // A row of the find lecture: sentences of lecture length, an accented or a Chinese

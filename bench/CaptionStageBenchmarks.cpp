@@ -2,9 +2,9 @@
 // The transcript holds sources in English, each followed by its Spanish translation (so
 // 18,000 segments are 9,000 rows), with sentences of everyday lecture lengths.
 //
-//   EventToPixels/N: one segment appended to a transcript of N segments, its rows read
-//     through the pairs cache, handed to the stage with the cache's change, and the stage
-//     repainted; timed from the append to the end of the repaint. Every 30 events the
+//   EventToPixels/N: one segment appended to a transcript of N segments, the caption row
+//     model the stage views brought up to date (the stage hears of the changed rows alone),
+//     and the stage repainted; timed from the append to the end of the repaint. Every 30 events the
 //     transcript is cut back to N segments (untimed). The stage's clock moves on by the
 //     lecture's pace between events (a segment every 0.6 s), so each event starts the
 //     rows' transitions afresh as it does in a lecture, rather than piling the cut-backs'
@@ -14,7 +14,7 @@
 //     near the top, the middle and the bottom, 40 points a frame. Against 8 ms.
 //   FirstLayout/N: measuring every row of a fresh stage (a new window, or a new width):
 //     a one-off cost, not a frame.
-#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
 #include "LectureTranscript.h"
 
@@ -80,11 +80,11 @@ CaptionTranscript lecture(qsizetype segments)
     return lectureTranscript(segments, lectureSegment);
 }
 
-// A shown stage on the rows of a transcript, as the live page holds it.
+// A shown stage viewing the rows of a transcript, as the live page holds it.
 struct Page
 {
     CaptionTranscript transcript;
-    CaptionPairsCache cache;
+    CaptionRowModel rows;
     CaptionStageView stage;
 
     explicit Page(qsizetype segments)
@@ -93,16 +93,13 @@ struct Page
         stage.resize(1180, 700);
         stage.setLanguages(LanguageCode::english, LanguageCode::spanish);
         stage.setMode(CaptionStageView::Mode::live(false));
-        stage.setPairs(cache.pairs(transcript, LanguageCode::spanish));
+        rows.setTranscript(transcript, LanguageCode::spanish);
+        stage.setRowModel(&rows);
         stage.show();
         QApplication::processEvents();
     }
 
-    void read()
-    {
-        const std::vector<CaptionTimelinePair> &pairs = cache.pairs(transcript, LanguageCode::spanish);
-        stage.setPairs(pairs, cache.lastChange());
-    }
+    void read() { rows.setTranscript(transcript, LanguageCode::spanish); }
 };
 
 // How often a segment arrives in the lecture: a caption and its translation every 1.2 s.
@@ -165,12 +162,12 @@ void FirstLayout(benchmark::State &state)
 {
     const qsizetype size = state.range(0);
     CaptionTranscript transcript = lecture(size);
-    CaptionPairsCache cache;
-    const std::vector<CaptionTimelinePair> pairs = cache.pairs(transcript, LanguageCode::spanish);
+    CaptionRowModel rows;
+    rows.setTranscript(transcript, LanguageCode::spanish);
     for (auto _ : state) {
         CaptionStageView stage;
         stage.resize(1180, 700);
-        stage.setPairs(pairs);
+        stage.setRowModel(&rows);
         stage.show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(stage.measuredRowCount());

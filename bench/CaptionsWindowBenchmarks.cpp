@@ -4,8 +4,9 @@
 // sources each followed by its Spanish translation.
 //
 //   TranscriptEventBothWindows/N: one segment appended to the model's transcript of N
-//     segments, then the main thread's turn that brings both windows up to date (each
-//     reads the shared caption rows and updates its stage) and the repaint of both
+//     segments, then the main thread's turn that brings both windows up to date (the first
+//     brings the shared caption row model up to date, and both stages hear of the changed
+//     row) and the repaint of both
 //     stages; timed from the append to the end of the second repaint. The sessions grow by
 //     one segment per event. Goal: at most 12 ms at 18,000 segments.
 #include "api/ClientUpdateGate.h"

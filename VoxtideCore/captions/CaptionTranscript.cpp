@@ -1,7 +1,5 @@
 #include "captions/CaptionTranscript.h"
 
-#include "captions/CaptionPairsCache.h"
-
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -12,6 +10,12 @@ quint64 nextRevision()
 {
     static std::atomic<quint64> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// How many leading segments of the two are equal in every field.
+qsizetype commonSegmentCount(std::span<const TranscriptSegment> a, std::span<const TranscriptSegment> b)
+{
+    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
 }
 
 } // namespace
@@ -90,7 +94,7 @@ void CaptionTranscript::truncate(qsizetype count)
 
 void CaptionTranscript::assign(std::vector<TranscriptSegment> segments)
 {
-    const qsizetype kept = CaptionPairsCache::commonPrefixCount(m_segments, segments);
+    const qsizetype kept = commonSegmentCount(m_segments, segments);
     if (kept == size() && kept == qsizetype(segments.size()))
         return;
     m_segments = std::move(segments);

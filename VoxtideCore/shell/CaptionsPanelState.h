@@ -13,8 +13,8 @@
 struct WorkbenchCommandActions;
 
 // What the floating captions window shows, rebuilt from the model and the preferences on
-// every update. The rows are the model's, borrowed until its next read of them; equality
-// compares them row by row like every other field.
+// every update. The rows are the model's live caption rows, borrowed until they next
+// change; equality compares them row by row like every other field.
 struct CaptionsPanelState
 {
     LiveSessionPhase phase = LiveSessionPhase::idle;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionTranscript.h"
 #include "model/LanguageCode.h"
 #include "workbench/WorkbenchStateArea.h"
@@ -10,7 +10,7 @@
 #include <map>
 
 // The live captions: the source and translation texts and the segments of the running
-// session, mirrored from the realtime session, and the pairing cache of the live page.
+// session, mirrored from the realtime session, and the caption rows every live view shows.
 // A caption event changes this area alone, so the caption views repaint and nothing
 // else does.
 //
@@ -32,10 +32,12 @@ public:
     // The latest translation text per target language.
     Published<std::map<LanguageCode, QString>> translations{*this};
     // Every segment of the live session, source and translated, with the revision the
-    // pairing cache reads to pair only what changed.
+    // caption rows read to pair only what changed.
     Published<CaptionTranscript> transcriptSegments{*this};
 
     // --- plain ----------------------------------------------------------------
-    // The live page's rows; read them through WorkbenchModel::captionPairs().
-    CaptionPairsCache captionPairsCache;
+    // The rows of the live transcript for the selected output, one model that the live
+    // page and the floating captions window both view. Brought up to date by
+    // WorkbenchModel::liveCaptionRows(), which every view reads in its update.
+    CaptionRowModel liveCaptionRows;
 };

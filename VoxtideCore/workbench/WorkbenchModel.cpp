@@ -122,9 +122,15 @@ std::optional<AccountRestriction> WorkbenchModel::currentAccountRestriction() co
     return m_account.accountRestrictions.get().current();
 }
 
+CaptionRowModel &WorkbenchModel::liveCaptionRows()
+{
+    m_captions.liveCaptionRows.setTranscript(m_captions.transcriptSegments.get(), m_capture.selectedOutput.get());
+    return m_captions.liveCaptionRows;
+}
+
 const std::vector<CaptionTimelinePair> &WorkbenchModel::captionPairs()
 {
-    return m_captions.captionPairsCache.pairs(m_captions.transcriptSegments.get(), m_capture.selectedOutput.get());
+    return liveCaptionRows().rows();
 }
 
 void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDefault)

@@ -134,8 +134,12 @@ public:
     [[nodiscard]] bool hasAPICredentials() const;
     [[nodiscard]] std::optional<AccountRestriction> currentAccountRestriction() const;
 
-    // The live page's caption rows: the transcript paired for the selected output. Reading
-    // an unchanged transcript costs a revision comparison; valid until the next call.
+    // The caption rows of the live transcript paired for the selected output, brought up to
+    // date first: the one model every view of the live captions shows. Views read it in
+    // their update, so the first of them pairs what changed and announces it to all; an
+    // unchanged transcript costs a revision comparison.
+    [[nodiscard]] CaptionRowModel &liveCaptionRows();
+    // Its rows, likewise brought up to date; valid until the transcript next changes.
     [[nodiscard]] const std::vector<CaptionTimelinePair> &captionPairs();
 
     // --- capture settings and audio sources --------------------------------------------

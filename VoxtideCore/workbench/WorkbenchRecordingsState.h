@@ -1,6 +1,6 @@
 #pragma once
 
-#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionRowModel.h"
 #include "model/Defaults.h"
 #include "model/Recording.h"
 #include "workbench/TaskHandle.h"
@@ -59,6 +59,6 @@ public:
     // A copied recording is kept only while this serial and the account epoch are unchanged.
     qint64 recordingCopySerial = 0;
     bool isUploadingAudio = false;
-    // The recording detail page's rows; never shared with the live page's cache.
-    CaptionPairsCache detailCaptionPairsCache;
+    // The recording detail page's rows, over the recording's transcript; never the live rows.
+    CaptionRowModel detailCaptionRows;
 };

@@ -117,12 +117,14 @@ CaptionStageAccessible::CaptionStageAccessible(CaptionStageView *stage)
                                   [this] { forgetRows(); });
     m_removed = QObject::connect(&stage->model(), &QAbstractItemModel::rowsRemoved, stage,
                                  [this] { forgetRows(); });
+    m_reset = QObject::connect(&stage->model(), &QAbstractItemModel::modelReset, stage, [this] { forgetRows(); });
 }
 
 CaptionStageAccessible::~CaptionStageAccessible()
 {
     QObject::disconnect(m_inserted);
     QObject::disconnect(m_removed);
+    QObject::disconnect(m_reset);
     forgetRows();
 }
 

@@ -35,4 +35,5 @@ private:
     mutable QHash<qsizetype, QAccessible::Id> m_rows;
     QMetaObject::Connection m_inserted;
     QMetaObject::Connection m_removed;
+    QMetaObject::Connection m_reset;
 };

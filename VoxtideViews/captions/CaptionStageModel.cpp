@@ -3,71 +3,38 @@
 #include "captions/CaptionStyle.h"
 #include "insights/LiveOutlineWording.h"
 
-#include <algorithm>
-
-CaptionStageModel::CaptionStageModel(QObject *parent)
-    : QAbstractListModel(parent)
+CaptionStageModel::CaptionStageModel(CaptionRowModel &ownRows, QObject *parent)
+    : QIdentityProxyModel(parent)
+    , m_ownRows(&ownRows)
 {
+    view(ownRows);
 }
 
-void CaptionStageModel::setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change)
+void CaptionStageModel::setRows(CaptionRowModel *rows)
 {
-    const auto held = qsizetype(m_pairs.size());
-    const auto count = qsizetype(pairs.size());
-    // A change computed against other rows than these (the host switched transcripts, or
-    // skipped an update) says nothing about them.
-    if (change.oldRowCount != held || change.newRowCount != count || change.firstChangedRow < 0
-        || change.firstChangedRow > std::min(held, count)) {
-        setPairs(pairs);
+    CaptionRowModel &next = rows ? *rows : *m_ownRows;
+    if (&next == m_rows)
         return;
-    }
-    replaceTail(pairs, change.firstChangedRow);
+    Q_EMIT rowsAboutToUpdate();
+    view(next);
+    Q_EMIT rowsUpdated();
 }
 
-void CaptionStageModel::setPairs(std::span<const CaptionTimelinePair> pairs)
+void CaptionStageModel::view(CaptionRowModel &rows)
 {
-    const auto common = std::min(m_pairs.size(), pairs.size());
-    const auto firstDifferent = std::mismatch(m_pairs.begin(), m_pairs.begin() + qsizetype(common), pairs.begin());
-    replaceTail(pairs, qsizetype(firstDifferent.first - m_pairs.begin()));
-}
-
-void CaptionStageModel::replaceTail(std::span<const CaptionTimelinePair> pairs, qsizetype first)
-{
-    const auto held = qsizetype(m_pairs.size());
-    const auto count = qsizetype(pairs.size());
-    if (first < m_indexedRows) {
-        for (qsizetype row = first; row < m_indexedRows; ++row) {
-            const auto found = m_rowByID.constFind(m_pairs[size_t(row)].id);
-            if (found != m_rowByID.cend() && *found >= first)
-                m_rowByID.erase(found);
-        }
-        m_indexedRows = first;
+    for (const QMetaObject::Connection &connection : std::as_const(m_rowsConnections))
+        disconnect(connection);
+    m_rowsConnections.clear();
+    m_rows = &rows;
+    m_rowsConnections.append(
+        connect(&rows, &CaptionRowModel::rowsAboutToUpdate, this, &CaptionStageModel::rowsAboutToUpdate));
+    m_rowsConnections.append(connect(&rows, &CaptionRowModel::rowsUpdated, this, &CaptionStageModel::rowsUpdated));
+    if (&rows != m_ownRows) {
+        // Connected before the proxy's own watch of its source, so that this runs first: no
+        // row of the dying model is read, and no change is animated from it.
+        m_rowsConnections.append(connect(&rows, &QObject::destroyed, this, [this] { view(*m_ownRows); }));
     }
-
-    // Rows held on both sides are changed in place, each run of really different rows
-    // announced once: the pairing may hand back rows it paired again unchanged.
-    const qsizetype overlapEnd = std::min(held, count);
-    qsizetype runStart = -1;
-    for (qsizetype row = first; row <= overlapEnd; ++row) {
-        const bool differs = row < overlapEnd && !(m_pairs[size_t(row)] == pairs[size_t(row)]);
-        if (differs) {
-            m_pairs[size_t(row)] = pairs[size_t(row)];
-            if (runStart < 0)
-                runStart = row;
-        } else if (runStart >= 0) {
-            Q_EMIT dataChanged(index(int(runStart)), index(int(row - 1)));
-            runStart = -1;
-        }
-    }
-    if (count > held) {
-        beginInsertRows({}, int(held), int(count - 1));
-        m_pairs.insert(m_pairs.end(), pairs.begin() + held, pairs.end());
-        endInsertRows();
-    } else if (count < held) {
-        beginRemoveRows({}, int(count), int(held - 1));
-        m_pairs.erase(m_pairs.begin() + count, m_pairs.end());
-        endRemoveRows();
-    }
+    setSourceModel(&rows);
 }
 
 void CaptionStageModel::setLanguages(LanguageCode sourceLanguage, LanguageCode targetLanguage)
@@ -104,23 +71,8 @@ void CaptionStageModel::setHighlights(CaptionHighlights highlights, LiveOutlineT
 void CaptionStageModel::announceAccessibilityChange(const QList<int> &roles)
 {
     // One signal for all rows: these values are read only for the rows on screen.
-    if (!m_pairs.empty())
-        Q_EMIT dataChanged(index(0), index(int(m_pairs.size() - 1)), roles);
-}
-
-std::optional<qsizetype> CaptionStageModel::rowOf(const QString &pairID) const
-{
-    if (const auto found = m_rowByID.constFind(pairID); found != m_rowByID.cend())
-        return *found;
-    while (m_indexedRows < qsizetype(m_pairs.size())) {
-        const qsizetype row = m_indexedRows++;
-        const QString &id = m_pairs[size_t(row)].id;
-        if (!m_rowByID.contains(id))
-            m_rowByID.insert(id, row);
-        if (id == pairID)
-            return m_rowByID.value(id);
-    }
-    return std::nullopt;
+    if (!m_rows->isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows->size() - 1)), roles);
 }
 
 std::optional<LiveOutlineLevel> CaptionStageModel::level(const QString &pairID) const
@@ -138,43 +90,33 @@ QString CaptionStageModel::accessibilityValue(const QString &pairID) const
     return tagLabel(*rowLevel, m_meaning, LiveOutlineWording(m_targetLanguage)).value_or(QString());
 }
 
-int CaptionStageModel::rowCount(const QModelIndex &parent) const
+QModelIndex CaptionStageModel::index(int row, int column, const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_pairs.size());
+    return QIdentityProxyModel::index(row, column, parent);
 }
 
 QVariant CaptionStageModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const CaptionTimelinePair &row = m_pairs[size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        if (row.translation)
-            return row.translation->text;
-        return row.source ? row.source->text : QString();
     case Qt::AccessibleTextRole:
-        return captionAccessibilityLabel(row, m_sourceLanguage, m_targetLanguage, m_showsSource, m_showsTimestamps);
+        return captionAccessibilityLabel(pair(index.row()), m_sourceLanguage, m_targetLanguage, m_showsSource,
+                                         m_showsTimestamps);
     case Qt::AccessibleDescriptionRole:
-        return accessibilityValue(row.id);
-    case pairIDRole:
-        return row.id;
-    case startMsRole:
-        return row.startMs;
+        return accessibilityValue(pair(index.row()).id);
     case levelRole:
-        if (const std::optional<LiveOutlineLevel> rowLevel = level(row.id))
+        if (const std::optional<LiveOutlineLevel> rowLevel = level(pair(index.row()).id))
             return int(*rowLevel);
         return {};
     default:
-        return {};
+        return QIdentityProxyModel::data(index, role);
     }
 }
 
 QHash<int, QByteArray> CaptionStageModel::roleNames() const
 {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
-    names.insert(pairIDRole, "pairID");
-    names.insert(startMsRole, "startMs");
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
     names.insert(levelRole, "level");
     return names;
 }

@@ -1,50 +1,50 @@
 #pragma once
 
-#include "captions/CaptionPairsCache.h"
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionTimelinePair.h"
 #include "model/LanguageCode.h"
 #include "model/LiveOutline.h"
 
-#include <QAbstractListModel>
+#include <QIdentityProxyModel>
 
 #include <optional>
-#include <span>
 #include <vector>
 
-// The caption stage's own copy of its rows, one list row per caption pair, oldest first.
-//
-// setPairs() turns a new set of pairs into the smallest change it can tell: a caption
-// appended to a growing transcript is one inserted row, a caption whose translation grew is
-// one changed row, so a view repaints and measures that row alone. The accessibility roles
-// carry what a screen reader says for each row: its label (AccessibleTextRole) and the
-// outline level's tag as its value (AccessibleDescriptionRole). Main thread only.
-class CaptionStageModel final : public QAbstractListModel
+// One caption stage's view of a caption row model: the same rows, row for row and change for
+// change (a caption appended is one inserted row here too), plus what only this stage knows.
+// Its accessibility roles carry what a screen reader says for each row in this stage's
+// languages and style: the row's label (AccessibleTextRole) and the outline level's tag as its
+// value (AccessibleDescriptionRole); levelRole is the row's level among this stage's
+// highlights. It holds no rows of its own. Main thread only.
+class CaptionStageModel final : public QIdentityProxyModel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(CaptionStageModel)
 
 public:
     enum Role {
-        pairIDRole = Qt::UserRole + 1, // QString
-        startMsRole,                   // qint64
-        levelRole,                     // int (LiveOutlineLevel), invalid without a level
+        pairIDRole = CaptionRowModel::pairIDRole,     // QString
+        startMsRole = CaptionRowModel::startMsRole,   // qint64
+        levelRole = CaptionRowModel::firstViewRole,   // int (LiveOutlineLevel), invalid without a level
     };
 
-    explicit CaptionStageModel(QObject *parent = nullptr);
+    // Views `ownRows` until other rows are set; they must outlive it.
+    explicit CaptionStageModel(CaptionRowModel &ownRows, QObject *parent = nullptr);
 
-    // `change` tells how `pairs` differ from the rows held; when it does not describe the
-    // rows held (other row counts), the model finds the common start itself.
-    void setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change);
-    void setPairs(std::span<const CaptionTimelinePair> pairs);
+    // Views `rows` (none: the own rows) from now on, a reset of this model between
+    // rowsAboutToUpdate() and rowsUpdated(). Rows destroyed while viewed leave it on the
+    // own rows.
+    void setRows(CaptionRowModel *rows);
+    [[nodiscard]] const CaptionRowModel &rows() const { return *m_rows; }
 
     // What the accessibility roles are worded from.
     void setLanguages(LanguageCode sourceLanguage, LanguageCode targetLanguage);
     void setLabelFlags(bool showsSource, bool showsTimestamps);
     void setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning);
 
-    [[nodiscard]] const std::vector<CaptionTimelinePair> &pairs() const { return m_pairs; }
-    [[nodiscard]] const CaptionTimelinePair &pair(qsizetype row) const { return m_pairs[size_t(row)]; }
-    [[nodiscard]] std::optional<qsizetype> rowOf(const QString &pairID) const;
+    [[nodiscard]] const std::vector<CaptionTimelinePair> &pairs() const { return m_rows->rows(); }
+    [[nodiscard]] const CaptionTimelinePair &pair(qsizetype row) const { return m_rows->row(row); }
+    [[nodiscard]] std::optional<qsizetype> rowOf(const QString &pairID) const { return m_rows->rowOf(pairID); }
     [[nodiscard]] std::optional<LiveOutlineLevel> level(const QString &pairID) const;
     [[nodiscard]] const CaptionHighlights &highlights() const { return m_highlights; }
     [[nodiscard]] LiveOutlineTagMeaning highlightMeaning() const { return m_meaning; }
@@ -55,19 +55,24 @@ public:
     // of the target language, or empty text.
     [[nodiscard]] QString accessibilityValue(const QString &pairID) const;
 
-    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    // A list has one column: the column may be left out.
+    [[nodiscard]] QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-private:
-    // Replaces the rows from `first` on with those of `pairs`.
-    void replaceTail(std::span<const CaptionTimelinePair> pairs, qsizetype first);
-    void announceAccessibilityChange(const QList<int> &roles);
+Q_SIGNALS:
+    // Around each change of the rows viewed (CaptionRowModel's), and around a switch to
+    // other rows.
+    void rowsAboutToUpdate();
+    void rowsUpdated();
 
-    std::vector<CaptionTimelinePair> m_pairs;
-    // Row of each pair id, built on first lookup and kept while rows are only appended.
-    mutable QHash<QString, qsizetype> m_rowByID;
-    mutable qsizetype m_indexedRows = 0;
+private:
+    void announceAccessibilityChange(const QList<int> &roles);
+    void view(CaptionRowModel &rows);
+
+    CaptionRowModel *m_ownRows;
+    CaptionRowModel *m_rows = nullptr;
+    QList<QMetaObject::Connection> m_rowsConnections;
     LanguageCode m_sourceLanguage = LanguageCode::english;
     LanguageCode m_targetLanguage = LanguageCode::english;
     bool m_showsSource = true;

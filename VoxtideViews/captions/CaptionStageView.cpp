@@ -211,21 +211,22 @@ void CaptionStageView::Private::animateChange(const RowsBefore &before)
         motion.clear();
 }
 
-void CaptionStageView::Private::updatePairs(std::span<const CaptionTimelinePair> pairs,
-                                            const CaptionPairsChange *change)
+void CaptionStageView::Private::rowsAboutToUpdate()
 {
-    const std::optional<CaptionTimelinePair> lastBefore = model.pairs().empty()
-                                                              ? std::nullopt
-                                                              : std::optional(model.pairs().back());
-    std::optional<RowsBefore> before;
+    const std::vector<CaptionTimelinePair> &pairs = model.pairs();
+    pendingLastBefore = pairs.empty() ? std::nullopt : std::optional(pairs.back());
+    pendingBefore.reset();
     if (animatesChanges())
-        before = rowsBefore();
-    if (change)
-        model.setPairs(pairs, *change);
-    else
-        model.setPairs(pairs);
+        pendingBefore = rowsBefore();
+}
+
+void CaptionStageView::Private::rowsUpdated()
+{
+    const std::optional<CaptionTimelinePair> lastBefore = std::exchange(pendingLastBefore, std::nullopt);
+    const std::optional<RowsBefore> before = std::exchange(pendingBefore, std::nullopt);
     // A new caption, or the newest one grown: a following live list shows it. The count
     // change itself needs no scroll animation of its own.
+    const std::vector<CaptionTimelinePair> &pairs = model.pairs();
     const bool lastChanged = pairs.empty() ? lastBefore.has_value() : !(lastBefore == pairs.back());
     if (lastChanged && shown && following && isLive())
         scrollToBottom();
@@ -317,6 +318,13 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
                 d->newestRowChanged();
                 rowsMoved();
             });
+    connect(&d->model, &CaptionStageModel::rowsAboutToUpdate, this, [this] { d->rowsAboutToUpdate(); });
+    connect(&d->model, &CaptionStageModel::rowsUpdated, this, [this] { d->rowsUpdated(); });
+    connect(&d->model, &QAbstractItemModel::modelReset, this, [this, rowsMoved] {
+        d->layout.rowsRemoved(0, d->layout.rowCount());
+        d->layout.rowsInserted(0, d->model.rowCount());
+        rowsMoved();
+    });
     connect(&d->model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
@@ -364,14 +372,14 @@ QString CaptionStageView::playFromHereText()
     return QStringLiteral("Play from here");
 }
 
-void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change)
+void CaptionStageView::setRowModel(CaptionRowModel *rows)
 {
-    d->updatePairs(pairs, &change);
+    d->model.setRows(rows);
 }
 
 void CaptionStageView::setPairs(std::span<const CaptionTimelinePair> pairs)
 {
-    d->updatePairs(pairs, nullptr);
+    d->ownRows.setRows(pairs);
 }
 
 void CaptionStageView::setMode(const Mode &mode)

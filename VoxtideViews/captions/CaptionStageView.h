@@ -1,6 +1,5 @@
 #pragma once
 
-#include "captions/CaptionPairsCache.h"
 #include "captions/CaptionScrollPosition.h"
 #include "captions/CaptionScrollRequest.h"
 #include "captions/CaptionStageMetrics.h"
@@ -30,9 +29,10 @@
 // back. It tints find matches, marks the playing row and the rows the live outline flags.
 //
 // The host sets the inputs after every change of its state; setting an unchanged input
-// costs a comparison. The rows live in a list model: a caption appended to a growing
-// transcript inserts or updates that row alone, and only visible rows are painted.
-// Main thread only.
+// costs a comparison. The rows come from a caption row model, which several stages may
+// view at once: a caption appended to a growing transcript inserts or updates that row
+// alone, and only visible rows are painted. Main thread only.
+class CaptionRowModel;
 class CaptionStageModel;
 
 class CaptionStageView final : public QWidget
@@ -89,10 +89,12 @@ public:
     explicit CaptionStageView(const CaptionStageMetrics &metrics, QWidget *parent = nullptr);
     ~CaptionStageView() override;
 
-    // The rows, oldest first. `change` says how they differ from the rows set before (the
-    // model's pairs cache reports it), so that only the changed rows are copied and
-    // redrawn; without it the stage finds the difference itself.
-    void setPairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange &change);
+    // The rows to show, oldest first: a row model the host keeps (the live transcript's,
+    // shared with other views), which must outlive the stage or be replaced first; none
+    // shows the stage's own rows. Each change of the model reaches the stage at row level.
+    void setRowModel(CaptionRowModel *rows);
+    // The stage's own rows, for a host without a row model: only the rows that differ from
+    // those set before are redrawn. They show while no row model is set.
     void setPairs(std::span<const CaptionTimelinePair> pairs);
     void setMode(const Mode &mode);
     void setLanguages(LanguageCode sourceLanguage, LanguageCode targetLanguage);

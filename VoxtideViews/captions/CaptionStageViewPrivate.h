@@ -89,7 +89,10 @@ public:
     void refreshIdleResume();
     void refreshTicking();
     void newestRowChanged();
-    void updatePairs(std::span<const CaptionTimelinePair> pairs, const CaptionPairsChange *change);
+    // Around each change of the rows: what was on screen before, and after the change the
+    // follow and the rows' transitions from there.
+    void rowsAboutToUpdate();
+    void rowsUpdated();
 
     // The rows on screen before a change of the rows, which the change is animated from.
     struct RowBefore
@@ -122,7 +125,12 @@ public:
 
     CaptionStageView &q;
     const CaptionStageMetrics metrics;
-    CaptionStageModel model;
+    // The rows shown without a host's row model; the model views one or the other.
+    CaptionRowModel ownRows;
+    CaptionStageModel model{ownRows};
+    // Taken as a change of the rows begins.
+    std::optional<RowsBefore> pendingBefore;
+    std::optional<CaptionTimelinePair> pendingLastBefore;
     CaptionStageRow look;
     CaptionStageLayout layout;
     CaptionStageList *list = nullptr;

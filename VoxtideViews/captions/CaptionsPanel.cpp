@@ -367,7 +367,6 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     holdOpeningFocus(*this, *m_content);
     qApp->installEventFilter(this);
     m_monitor->start();
-    m_pairsReader.reset();
     m_refresh->schedule();
     Q_EMIT openChanged(true);
 }
@@ -431,13 +430,11 @@ void CaptionsPanel::refresh()
 
     CaptionsPanelState state;
     state.phase = phase();
-    std::optional<CaptionPairsChange> change;
-    // A hidden window reads nothing: the live page's reads stay in step with the cache.
+    // A hidden window shows no rows and follows none: its stage has nothing to redraw.
+    CaptionRowModel *rows = nullptr;
     if (isRecording && isVisible()) {
-        state.pairs = m_model.captionPairs();
-        change = m_pairsReader.changeSinceOwnRead(m_model.captions().captionPairsCache);
-    } else {
-        m_pairsReader.reset();
+        rows = &m_model.liveCaptionRows();
+        state.pairs = rows->rows();
     }
     state.sourceLanguage = m_model.capture().sourceLanguage.get();
     state.targetLanguage = m_model.capture().selectedOutput.get();
@@ -450,7 +447,7 @@ void CaptionsPanel::refresh()
     state.canPin = m_isWindowConfigured;
 
     const WorkbenchCommandActions actions = commandActions();
-    m_content->setState(state, CaptionsPanelControls::make(state, actions), change);
+    m_content->setState(state, CaptionsPanelControls::make(state, actions), rows);
     m_shownState = state;
     if (m_lastActions != actions) {
         m_lastActions = actions;

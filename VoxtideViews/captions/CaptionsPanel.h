@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/MainWindowRequest.h"
-#include "captions/CaptionPairsCache.h"
 #include "captions/FloatingWindowConfigurator.h"
 #include "foundation/RefreshScheduler.h"
 #include "shell/CaptionsPanelState.h"
@@ -155,7 +154,6 @@ private:
     QPointer<QWidget> m_rememberedKeyWindow;
     std::optional<Clock::time_point> m_openedAt;
 
-    CaptionPairsReader m_pairsReader;
     CaptionsPanelState m_shownState;
     std::optional<WorkbenchCommandActions> m_lastActions;
     // Coalesces the changes the view follows into one refresh per turn of the event loop.

@@ -71,7 +71,7 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
 CaptionsPanelContent::~CaptionsPanelContent() = default;
 
 void CaptionsPanelContent::setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
-                                    const std::optional<CaptionPairsChange> &change)
+                                    CaptionRowModel *rows)
 {
     const bool idle = state.phase == LiveSessionPhase::idle;
     const bool sessionStarted = m_phase == LiveSessionPhase::idle && !idle;
@@ -83,10 +83,7 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     m_captureLine->setPalette(palette);
     applyButton(*m_idleStart, controls.idleStart);
 
-    if (change)
-        m_stage->setPairs(state.pairs, *change);
-    else
-        m_stage->setPairs(state.pairs);
+    m_stage->setRowModel(rows);
     m_stage->setMode(CaptionStageView::Mode::live(state.phase == LiveSessionPhase::paused));
     m_stage->setLanguages(state.sourceLanguage, state.targetLanguage);
     m_stage->setCaptionStyle(state.style);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "captions/CaptionPairsCache.h"
 #include "shell/CaptionsPanelState.h"
 
 #include <QPoint>
@@ -8,6 +7,7 @@
 
 #include <optional>
 
+class CaptionRowModel;
 class CaptionStageView;
 class CaptionsPanelBar;
 class ListeningIndicator;
@@ -39,9 +39,9 @@ public:
     void setRoundedCorners(bool rounded);
     [[nodiscard]] bool hasRoundedCorners() const { return m_roundedCorners; }
 
-    // `change` describes how `state.pairs` differ from the rows set before, when known.
-    void setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls,
-                  const std::optional<CaptionPairsChange> &change);
+    // `rows` are the rows the captions show, those of `state.pairs`; the model's shared
+    // live rows while the session records, none otherwise.
+    void setState(const CaptionsPanelState &state, const CaptionsPanelControls &controls, CaptionRowModel *rows);
 
     [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
     [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }

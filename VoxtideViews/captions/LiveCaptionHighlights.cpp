@@ -1,22 +1,58 @@
 #include "captions/LiveCaptionHighlights.h"
 
-#include <algorithm>
+#include "captions/CaptionRowModel.h"
 
-bool LiveCaptionHighlights::update(const std::optional<LiveOutline> &outline,
-                                   std::span<const CaptionTimelinePair> pairs,
-                                   const std::optional<CaptionPairsChange> &change)
+#include <algorithm>
+#include <span>
+
+LiveCaptionHighlights::LiveCaptionHighlights(QObject *parent)
+    : QObject(parent)
 {
+}
+
+LiveCaptionHighlights::~LiveCaptionHighlights() = default;
+
+void LiveCaptionHighlights::setRows(const CaptionRowModel *rows)
+{
+    if (rows == m_rows)
+        return;
+    for (const QMetaObject::Connection &connection : std::as_const(m_rowsConnections))
+        disconnect(connection);
+    m_rowsConnections.clear();
+    m_rows = rows;
+    rowsChangedFrom(0);
+    if (!rows)
+        return;
+    m_rowsConnections = {
+        connect(rows, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first) { rowsChangedFrom(first); }),
+        connect(rows, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first) { rowsChangedFrom(first); }),
+        connect(rows, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft) { rowsChangedFrom(topLeft.row()); }),
+        connect(rows, &QAbstractItemModel::modelReset, this, [this] { rowsChangedFrom(0); }),
+        connect(rows, &QObject::destroyed, this, [this] { rowsChangedFrom(0); }),
+    };
+}
+
+void LiveCaptionHighlights::rowsChangedFrom(qsizetype row)
+{
+    m_changedFrom = std::min(m_changedFrom.value_or(row), row);
+}
+
+bool LiveCaptionHighlights::update(const std::optional<LiveOutline> &outline)
+{
+    const std::span<const CaptionTimelinePair> pairs =
+        m_rows ? std::span<const CaptionTimelinePair>(m_rows->rows()) : std::span<const CaptionTimelinePair>();
     const qsizetype rowCount = qsizetype(pairs.size());
     const bool sameOutline = m_outline == outline;
-    const bool knownChange = sameOutline && change && change->oldRowCount == m_rowCount
-                             && change->newRowCount == rowCount && change->firstChangedRow <= rowCount;
-    if (knownChange && change->isEmpty())
+    if (sameOutline && !m_changedFrom)
         return false;
-    const qsizetype from = knownChange ? change->firstChangedRow : 0;
+    const qsizetype from = sameOutline ? std::min(*m_changedFrom, rowCount) : 0;
+    m_changedFrom.reset();
 
     if (!sameOutline)
         m_outline = outline;
-    m_rowCount = rowCount;
     m_marked.erase(std::ranges::lower_bound(m_marked, from, {}, &MarkedRow::row), m_marked.end());
     if (outline) {
         const std::span<const CaptionTimelinePair> changed = pairs.subspan(size_t(from));

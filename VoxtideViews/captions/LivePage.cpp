@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "auth/CognitoAuthManager.h"
 #include "captions/CaptionFindBar.h"
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
 #include "captions/IdleStage.h"
@@ -68,9 +69,9 @@ QString LivePage::sourceLine(const QString &audioSourceName, LanguageCode source
 
 std::span<const CaptionTimelinePair> LivePage::pairs() const
 {
-    if (!m_pairs)
+    if (!m_rows)
         return {};
-    return *m_pairs;
+    return m_rows->rows();
 }
 
 double LivePage::stageOpacity() const
@@ -92,6 +93,11 @@ void LivePage::connectSources()
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
             m_refresh->schedule();
+    });
+    // Whichever view brings the shared rows up to date first, the page's find hears of it.
+    connect(&m.captions().liveCaptionRows, &CaptionRowModel::rowsUpdated, this, [this] {
+        if (m_rows)
+            m_rowsChanged = true;
     });
     CognitoAuthManager &auth = m_window.session().auth();
     connect(&auth, &CognitoAuthManager::accessTokenChanged, m_refresh, &RefreshScheduler::schedule);
@@ -130,38 +136,15 @@ void LivePage::refresh()
 bool LivePage::refreshPairs(bool isRecording)
 {
     WorkbenchModel &m = m_window.model();
-    const std::optional<LiveOutline> &outline = m.insights().liveOutline.get();
-    const qsizetype before = qsizetype(pairs().size());
-    bool changed = false;
-    bool highlightsChanged = false;
-    if (!isRecording) {
-        // The cache is left alone: the next session's first read is taken as a new list.
-        m_pairs = nullptr;
-        m_pairsReader.reset();
-        if (m_stage->rowCount() != 0)
-            m_stage->setPairs({});
-        changed = before != 0;
-        highlightsChanged = m_highlights.update(outline, {}, std::nullopt);
-    } else {
-        const std::vector<CaptionTimelinePair> &rows = m.captionPairs();
-        // The floating captions window reads the same cache: its report may be relative to
-        // that window's read rather than this page's.
-        const std::optional<CaptionPairsChange> ownChange =
-            m_pairsReader.changeSinceOwnRead(m.captions().captionPairsCache);
-        const CaptionPairsChange change = ownChange.value_or(CaptionPairsChange{});
-        m_pairs = &rows;
-        // The cache's change report holds only against the rows it handed out last, which
-        // the stage took at this page's previous read (the reader knows whether there was one).
-        const bool inStep = ownChange && change.oldRowCount == m_stage->rowCount();
-        if (inStep)
-            m_stage->setPairs(rows, change);
-        else
-            m_stage->setPairs(rows);
-        changed = inStep ? !change.isEmpty() : (before != 0 || !rows.empty());
-        highlightsChanged =
-            m_highlights.update(outline, rows, inStep ? std::optional<CaptionPairsChange>(change) : std::nullopt);
+    CaptionRowModel *rows = isRecording ? &m.liveCaptionRows() : nullptr;
+    bool changed = std::exchange(m_rowsChanged, false);
+    if (rows != m_rows) {
+        changed = !pairs().empty() || (rows && !rows->isEmpty());
+        m_rows = rows;
+        m_stage->setRowModel(rows);
+        m_highlights.setRows(rows);
     }
-    if (highlightsChanged || !m_hasDisplayed)
+    if (m_highlights.update(m.insights().liveOutline.get()) || !m_hasDisplayed)
         m_stage->setHighlights(m_highlights.highlights(), m_highlights.meaning());
     return changed;
 }

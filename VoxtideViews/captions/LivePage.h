@@ -1,7 +1,6 @@
 #pragma once
 
 #include "captions/CaptionFind.h"
-#include "captions/CaptionPairsCache.h"
 #include "captions/CaptionTimelinePair.h"
 #include "captions/LiveCaptionHighlights.h"
 #include "foundation/RefreshScheduler.h"
@@ -16,6 +15,7 @@
 #include <vector>
 
 class CaptionFindBar;
+class CaptionRowModel;
 class CaptionStageView;
 class IdleStage;
 class ListeningIndicator;
@@ -30,13 +30,12 @@ class WorkbenchWindow;
 // indicator over it until the first caption arrives. The page is white, or black in the
 // dark appearance.
 //
-// The page reads the model's caption rows once per update while recording (none
-// otherwise) and hands the same rows to the stage, to the find over the captions (when
-// they changed) and to the find bar's edits. It is the only reader of the model's pairs
-// cache, whose change report is relative to the previous read. It updates from the
-// model's areas it shows, the sign-in, the preferences and the window's captions state,
-// at most once per turn of the event loop; a caption event copies and redraws only the
-// stage's changed rows.
+// While recording, the stage views the model's live caption rows, the model the floating
+// captions window views too (none otherwise); the page brings them up to date in each
+// update and hands them to the find over the captions (when they changed) and to the find
+// bar's edits. It updates from the model's areas it shows, the sign-in, the preferences
+// and the window's captions state, at most once per turn of the event loop; a caption
+// event redraws only the stage's changed rows.
 //
 // Main thread only; lives as long as its window.
 class LivePage final : public QWidget
@@ -59,7 +58,7 @@ public:
     [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
     [[nodiscard]] IdleStage *idleStage() const { return m_idle; }
     [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }
-    // The rows of the last update: the model's while recording, else none.
+    // The rows the page shows: the model's live rows while recording, else none.
     [[nodiscard]] std::span<const CaptionTimelinePair> pairs() const;
     // The stage's opacity now and where it is going.
     [[nodiscard]] double stageOpacity() const;
@@ -78,8 +77,8 @@ protected:
 private:
     void connectSources();
     void refresh();
-    // Reads the rows and hands them to the stage; returns whether they changed since the
-    // previous update.
+    // Brings the rows up to date and shows them while recording; returns whether they
+    // changed since the previous update.
     bool refreshPairs(bool isRecording);
     void refreshStage(LiveSessionPhase phase);
     void refreshIdleStage();
@@ -92,8 +91,8 @@ private:
     ListeningIndicator *m_indicator;
     IdleStage *m_idle;
 
-    const std::vector<CaptionTimelinePair> *m_pairs = nullptr; // the model's, while recording
-    CaptionPairsReader m_pairsReader;
+    QPointer<CaptionRowModel> m_rows; // the model's, while recording
+    bool m_rowsChanged = false;
     bool m_hasDisplayed = false;
     // Coalesces the changes the view follows into one refresh per turn of the event loop.
     RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });

@@ -2,6 +2,7 @@
 // what one new caption costs, time stamp taps, accessibility texts, the newest row's
 // animation schedule, and screenshots in light and dark.
 
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageJumpButton.h"
 #include "captions/CaptionStageLayout.h"
 #include "captions/CaptionStageModel.h"
@@ -29,6 +30,9 @@
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -372,10 +376,15 @@ TEST(CaptionStageView, TheJumpButtonExistsOnlyWithSomewhereToJump)
 
 TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
 {
-    enum class Told { change, nothing, staleChange };
-    for (const Told told : {Told::change, Told::nothing, Told::staleChange}) {
-        SCOPED_TRACE(int(told));
+    // The stage's own rows, and rows a host keeps in a row model the stage views.
+    for (const bool hostRows : {false, true}) {
+        SCOPED_TRACE(hostRows ? "a host's row model" : "the stage's own rows");
+        CaptionRowModel rows;
         Scene scene(2000);
+        if (hostRows) {
+            rows.setRows(makePairs(2000));
+            scene.stage->setRowModel(&rows);
+        }
         QAbstractItemModelTester tester(const_cast<CaptionStageModel *>(&scene.stage->model()),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
         scene.show();
@@ -383,20 +392,18 @@ TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
         QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
         QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-        const auto set = [&](const std::vector<CaptionTimelinePair> &pairs, CaptionPairsChange change) {
-            if (told == Told::nothing)
-                scene.stage->setPairs(pairs);
-            else if (told == Told::staleChange)
-                scene.stage->setPairs(pairs, CaptionPairsChange{0, 17, 17});
+        const auto set = [&](const std::vector<CaptionTimelinePair> &pairs) {
+            if (hostRows)
+                rows.setRows(pairs);
             else
-                scene.stage->setPairs(pairs, change);
+                scene.stage->setPairs(pairs);
         };
 
         // A caption arrives untranslated: one row inserted, no other touched.
         std::vector<CaptionTimelinePair> pairs = makePairs(2000);
         pairs.push_back(makePair(2000, false));
         const qint64 measured = scene.stage->measuredRowCount();
-        set(pairs, CaptionPairsChange{2000, 2000, 2001});
+        set(pairs);
         ASSERT_EQ(inserted.count(), 1);
         EXPECT_EQ(inserted[0][1].toInt(), 2000);
         EXPECT_EQ(inserted[0][2].toInt(), 2000);
@@ -407,13 +414,49 @@ TEST(CaptionStageView, ANewCaptionOnALongTranscriptChangesOneRow)
 
         // Its translation arrives: that row alone changes.
         pairs.back() = makePair(2000);
-        set(pairs, CaptionPairsChange{2000, 2001, 2001});
+        set(pairs);
         ASSERT_EQ(changed.count(), 1);
         EXPECT_EQ(changed[0][0].toModelIndex().row(), 2000);
         EXPECT_EQ(changed[0][1].toModelIndex().row(), 2000);
         EXPECT_EQ(inserted.count(), 1);
         EXPECT_EQ(removed.count(), 0);
         EXPECT_EQ(scene.stage->model().pair(2000), pairs.back());
+        EXPECT_EQ(scene.bar()->value(), scene.bottom());
+    }
+}
+
+TEST(CaptionStageView, AHostsRowModelReplacesItsOwnRowsUntilItIsTakenAwayOrGone)
+{
+    Scene scene(3);
+    QAbstractItemModelTester tester(const_cast<CaptionStageModel *>(&scene.stage->model()),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    scene.show();
+    const auto host = std::make_unique<CaptionRowModel>();
+    host->setRows(makePairs(12));
+
+    struct Step
+    {
+        const char *name;
+        std::function<void()> act;
+        qsizetype rows;
+        bool viewsHost;
+    };
+    std::unique_ptr<CaptionRowModel> owned = std::make_unique<CaptionRowModel>();
+    owned->setRows(makePairs(7));
+    const Step steps[] = {
+        {"a host's rows", [&] { scene.stage->setRowModel(host.get()); }, 12, true},
+        {"its own rows set meanwhile stay aside", [&] { scene.stage->setPairs(makePairs(4)); }, 12, true},
+        {"the host's rows grow", [&] { host->setRows(makePairs(13)); }, 13, true},
+        {"taken away", [&] { scene.stage->setRowModel(nullptr); }, 4, false},
+        {"other rows", [&] { scene.stage->setRowModel(owned.get()); }, 7, false},
+        {"those rows gone", [&] { owned.reset(); }, 4, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        EXPECT_EQ(scene.stage->rowCount(), step.rows);
+        EXPECT_EQ(scene.stage->visibleRows().second, step.rows) << "the newest row in view";
+        EXPECT_EQ(&scene.stage->model().rows() == host.get(), step.viewsHost);
         EXPECT_EQ(scene.bar()->value(), scene.bottom());
     }
 }

@@ -1,4 +1,3 @@
-#include "captions/CaptionPairsCache.h"
 #include "captions/CaptionsPanelPlacement.h"
 #include "captions/CaptionTranscript.h"
 #include "CaptionTestSupport.h"
@@ -258,39 +257,4 @@ TEST(CaptionsPanelErrorMonitor, PresentsTheModelsErrorOnlyWhileNoMainWindowIsOnS
     const int before = int(changes.count());
     banner.bannerError.set(s("Another"));
     EXPECT_EQ(changes.count(), before + 1) << "starting twice subscribes once";
-}
-
-// --- two windows reading one pairs cache -------------------------------------------------
-TEST(CaptionPairsReader, TakesTheCachesChangeOnlyWhenNoOtherReaderCameBetween)
-{
-    using namespace CaptionTest;
-    CaptionPairsCache cache;
-    CaptionTranscript transcript;
-    CaptionPairsReader page;
-    CaptionPairsReader panel;
-
-    transcript.assign({source("a", 0), translation("a", 0)});
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(page.changeSinceOwnRead(cache)) << "a first read compares the rows itself";
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(panel.changeSinceOwnRead(cache));
-
-    transcript.append(source("b", 1000));
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(page.changeSinceOwnRead(cache)) << "the panel read in between";
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(panel.changeSinceOwnRead(cache)) << "the page read in between";
-
-    transcript.append(source("c", 2000));
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(page.changeSinceOwnRead(cache)) << "the panel's read came after the page's last one";
-    transcript.append(source("d", 3000));
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    const std::optional<CaptionPairsChange> own = page.changeSinceOwnRead(cache);
-    ASSERT_TRUE(own) << "two reads of the page in a row";
-    EXPECT_EQ(*own, (CaptionPairsChange{3, 3, 4}));
-
-    page.reset();
-    (void)cache.pairs(transcript, LanguageCode::spanish);
-    EXPECT_FALSE(page.changeSinceOwnRead(cache)) << "after a reset";
 }

@@ -1,3 +1,4 @@
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionsPanelContent.h"
@@ -15,11 +16,15 @@
 #include "standin/StandInAnswer.h"
 #include "support/ScreenshotStage.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 using namespace MainWindowTest;
 using namespace LiveCaptionsTest;
@@ -212,6 +217,89 @@ TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePag
     EXPECT_EQ(card().stage()->rowCount(), 4);
     EXPECT_EQ(page->stage()->rowCount(), 4);
     EXPECT_EQ(panel->shownState().pairs.size(), 4u);
+}
+
+namespace {
+
+// What one view of the shared caption rows receives: its model's row signals.
+struct CaptionViewSignals
+{
+    explicit CaptionViewSignals(const CaptionStageModel &model)
+        : inserted(&model, &QAbstractItemModel::rowsInserted)
+        , removed(&model, &QAbstractItemModel::rowsRemoved)
+        , changed(&model, &QAbstractItemModel::dataChanged)
+        , reset(&model, &QAbstractItemModel::modelReset)
+    {
+    }
+
+    // Whether exactly one signal came since the last call, for the one row `row`: inserted
+    // or changed.
+    [[nodiscard]] bool onlyRow(QSignalSpy &spy, int row)
+    {
+        const bool one = spy.count() == 1 && inserted.count() + removed.count() + changed.count() + reset.count() == 1;
+        const QVariantList arguments = one ? spy.at(0) : QVariantList();
+        const bool atRow = &spy == &changed
+            ? one && arguments[0].toModelIndex().row() == row && arguments[1].toModelIndex().row() == row
+            : one && arguments[1].toInt() == row && arguments[2].toInt() == row;
+        for (QSignalSpy *each : {&inserted, &removed, &changed, &reset})
+            each->clear();
+        return atRow;
+    }
+
+    QSignalSpy inserted;
+    QSignalSpy removed;
+    QSignalSpy changed;
+    QSignalSpy reset;
+};
+
+} // namespace
+
+TEST_F(CaptionsPanelTest, AnAppendedCaptionUpdatesOneRowInEachOpenView)
+{
+    setPhase(LiveSessionPhase::capturing);
+    auto *page = qobject_cast<LivePage *>(window->livePage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    ASSERT_TRUE(panel->isVisible());
+    setTranscript(lecture(40));
+
+    // Both windows view the model's one set of rows; neither holds rows of its own.
+    const CaptionRowModel &rows = model().captions().liveCaptionRows;
+    const std::array<const CaptionStageView *, 2> stages{page->stage(), card().stage()};
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
+    std::vector<std::unique_ptr<CaptionViewSignals>> views;
+    for (const CaptionStageView *stage : stages) {
+        ASSERT_EQ(stage->rowCount(), 40);
+        EXPECT_EQ(&stage->model().rows(), &rows);
+        testers.push_back(std::make_unique<QAbstractItemModelTester>(
+            const_cast<CaptionStageModel *>(&stage->model()), QAbstractItemModelTester::FailureReportingMode::Fatal));
+        views.push_back(std::make_unique<CaptionViewSignals>(stage->model()));
+    }
+    const qint64 pairings = rows.counters().computeCount;
+
+    // A new caption: one row inserted in each view, the rows paired once for both.
+    const qint64 startMs = 3000 + 40 * 3000;
+    model().captions().transcriptSegments.modify([&](CaptionTranscript &transcript) {
+        transcript.append(segment(s("seg-41"), L::english, s("Misfolded proteins can clump."), startMs));
+    });
+    settle();
+    for (size_t view = 0; view < views.size(); ++view) {
+        EXPECT_TRUE(views[view]->onlyRow(views[view]->inserted, 40)) << "view " << view;
+        EXPECT_EQ(stages[view]->rowCount(), 41);
+    }
+    EXPECT_EQ(rows.counters().computeCount, pairings + 1);
+
+    // Its translation: that row alone changes in each view.
+    model().captions().transcriptSegments.modify([&](CaptionTranscript &transcript) {
+        transcript.append(segment(s("seg-41:translation:es"), L::spanish, s("Las proteínas mal plegadas se agrupan."),
+                                  startMs, L::spanish));
+    });
+    settle();
+    for (size_t view = 0; view < views.size(); ++view) {
+        EXPECT_TRUE(views[view]->onlyRow(views[view]->changed, 40)) << "view " << view;
+        EXPECT_EQ(stages[view]->model().pair(40).translation->text, s("Las proteínas mal plegadas se agrupan."));
+    }
+    EXPECT_EQ(rows.counters().computeCount, pairings + 2);
 }
 
 TEST_F(CaptionsPanelTest, ItsTightColumnKeepsTheNewestCaptionsInViewWithoutAScrollBar)

@@ -2,6 +2,7 @@
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/TokenResponse.h"
 #include "captions/CaptionFindBar.h"
+#include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
 #include "captions/IdleStage.h"
@@ -491,10 +492,10 @@ TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
         LiveOutline(std::nullopt, L::mandarin, std::nullopt, LiveOutlineSessionKind::lecture,
                     LiveOutlineTagMeaning::importance, points, {}, QDateTime::currentDateTimeUtc());
 
-    CaptionPairsCache cache;
+    CaptionRowModel rows;
     LiveCaptionHighlights highlights;
+    highlights.setRows(&rows);
     CaptionTranscript transcript;
-    bool first = true;
     // The rows arrive one segment at a time, as in a lecture, then a line is corrected.
     std::vector<TranscriptSegment> steps = segments;
     steps.push_back(segments[2]);
@@ -505,17 +506,16 @@ TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
             transcript.append(next);
         else
             transcript.replace(at - transcript.segments().begin(), next);
-        const std::vector<CaptionTimelinePair> &rows = cache.pairs(transcript, L::mandarin);
-        (void)highlights.update(outline, rows,
-                                first ? std::nullopt : std::optional<CaptionPairsChange>(cache.lastChange()));
-        first = false;
-        EXPECT_EQ(highlights.highlights(), LiveOutline::captionHighlights(outline, rows)) << next.id.toStdString();
+        rows.setTranscript(transcript, L::mandarin);
+        (void)highlights.update(outline);
+        EXPECT_EQ(highlights.highlights(), LiveOutline::captionHighlights(outline, rows.rows()))
+            << next.id.toStdString();
     }
     EXPECT_EQ(highlights.highlights().size(), 2);
     EXPECT_EQ(highlights.meaning(), LiveOutlineTagMeaning::importance);
 
     // A new outline reads every row again; none leaves nothing marked.
-    EXPECT_TRUE(highlights.update(std::nullopt, cache.cached(), cache.lastChange()));
+    EXPECT_TRUE(highlights.update(std::nullopt));
     EXPECT_TRUE(highlights.highlights().isEmpty());
 }
 
