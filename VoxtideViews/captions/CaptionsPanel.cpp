@@ -12,6 +12,7 @@
 #include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/ShortcutText.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchBannerContent.h"
@@ -101,11 +102,11 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
         connect(action, &QAction::triggered, this, [this, perform] { perform(commandActions()); });
         addAction(action);
     };
-    addCommand(QKeySequence(Qt::CTRL | Qt::Key_R), [](const WorkbenchCommandActions &actions) {
+    addCommand(commandShortcut(WorkbenchCommand::startStopRecording), [](const WorkbenchCommandActions &actions) {
         if (actions.canToggleRecording())
             actions.toggleRecording();
     });
-    addCommand(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [](const WorkbenchCommandActions &actions) {
+    addCommand(commandShortcut(WorkbenchCommand::pauseResume), [](const WorkbenchCommandActions &actions) {
         if (actions.canTogglePause())
             actions.togglePause();
     });
