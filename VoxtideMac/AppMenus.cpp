@@ -4,10 +4,12 @@
 #include "captions/FloatingWindowConfigurator.h"
 #include "kit/DestructiveConfirmation.h"
 #include "settings/AppPreferences.h"
+#include "shell/CaptionsWindowRoute.h"
 #include "shell/MacCommandsMenuBar.h"
 #include "shell/MenuBarCommands.h"
 #include "shell/MenuBarExtra.h"
 #include "shell/MenuBarStatus.h"
+#include "shell/StopRecordingConfirmation.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 
@@ -67,12 +69,7 @@ void AppMenus::install(WorkbenchView &window)
     environment.updates = MacCommandsEnvironment::UpdateCheck{[] { return false; }, [] {}};
     environment.quit = [this] { quit(); };
     environment.showMainWindow = [this] { showMainWindow(); };
-    environment.toggleCaptionsWindow = [this] {
-        if (isCaptionsWindowVisible())
-            closeCaptionsWindow();
-        else
-            openCaptionsWindow();
-    };
+    environment.toggleCaptionsWindow = [this] { CaptionsWindowRoute(*this).toggle(); };
     environment.contactSupport = [window = QPointer<WorkbenchView>(&window)] {
         if (window)
             window->performLibraryHandoff(LibraryHandoff::supportChat());
@@ -141,23 +138,16 @@ bool AppMenus::isCaptionsWindowVisible()
     return captionsWindowIsVisible(QApplication::topLevelWidgets());
 }
 
-void AppMenus::toggleCaptionsThroughMainWindow(bool open)
-{
-    // The captions window comes with the main window's toggle, which opens or closes it.
-    if (isCaptionsWindowVisible() == open)
-        return;
-    if (WorkbenchView *window = m_routes.mainWindow ? m_routes.mainWindow() : nullptr)
-        window->toggleCaptionsPanelCommand();
-}
-
 void AppMenus::openCaptionsWindow()
 {
-    toggleCaptionsThroughMainWindow(true);
+    if (!isCaptionsWindowVisible() && m_routes.openCaptionsWindow)
+        m_routes.openCaptionsWindow();
 }
 
 void AppMenus::closeCaptionsWindow()
 {
-    toggleCaptionsThroughMainWindow(false);
+    if (isCaptionsWindowVisible() && m_routes.closeCaptionsWindow)
+        m_routes.closeCaptionsWindow();
 }
 
 void AppMenus::openSettings()
@@ -171,13 +161,7 @@ void AppMenus::confirmStop(std::function<void()> confirmed)
 {
     // Not inside the menu's action: the menu closes first.
     QTimer::singleShot(0, this, [this, confirmed = std::move(confirmed)] {
-        (void)confirmDestructiveAction(
-            QStringLiteral("Stop the recording?"), QStringLiteral("Stop Recording"),
-            [confirmed](bool stop) {
-                if (stop)
-                    confirmed();
-            },
-            m_routes.mainWindow ? m_routes.mainWindow() : nullptr);
+        StopRecordingConfirmation::askOverApplication(confirmed, m_routes.mainWindow ? m_routes.mainWindow() : nullptr);
     });
 }
 

@@ -31,6 +31,10 @@ public:
         std::function<void()> bringUpMainWindow;
         // The user's quit, which guards a running recording.
         std::function<void()> quit;
+        // Open the floating captions window (remembering the window that had the focus),
+        // or close it; a recording keeps running either way.
+        std::function<void()> openCaptionsWindow;
+        std::function<void()> closeCaptionsWindow;
     };
 
     AppMenus(AppSession &session, Routes routes, QObject *parent = nullptr);
@@ -54,8 +58,6 @@ public:
     void quit() override;
 
 private:
-    void toggleCaptionsThroughMainWindow(bool open);
-
     AppSession &m_session;
     Routes m_routes;
     std::unique_ptr<MenuBarStatus> m_status;

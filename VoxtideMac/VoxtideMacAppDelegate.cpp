@@ -13,6 +13,7 @@
 #include "kit/WindowOnScreenReader.h"
 #include "settings/AppearanceChoice.h"
 #include "settings/AppPreferences.h"
+#include "shell/CaptionsWindowRoute.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 
@@ -92,6 +93,8 @@ VoxtideMacAppDelegate::VoxtideMacAppDelegate(CallbackURLInbox &inbox, QObject *p
                                                          [this] { return mainWindow(); },
                                                          [this] { bringUpMainWindow(); },
                                                          [this] { requestQuit(); },
+                                                         [this] { openCaptionsPanel(); },
+                                                         [this] { closeCaptionsPanel(); },
                                                      });
 }
 
@@ -148,7 +151,7 @@ void VoxtideMacAppDelegate::bringUpMainWindow()
         auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
         tracksWindowOnScreen(*window, window->environment());
-        window->setCaptionsPanelToggle([this](WorkbenchView &) { toggleCaptionsPanel(); });
+        window->setCaptionsPanelToggle([this](WorkbenchView &) { CaptionsWindowRoute(*m_menus).toggle(); });
         window->setCaptionsPanelOpen(m_captionsPanel && m_captionsPanel->isVisible());
         m_menus->install(*window);
         window->installEventFilter(new QuitOnClose(*m_quit, window));
@@ -174,23 +177,23 @@ void VoxtideMacAppDelegate::reopen()
     bringUpMainWindow();
 }
 
-void VoxtideMacAppDelegate::toggleCaptionsPanel()
+void VoxtideMacAppDelegate::openCaptionsPanel()
 {
     if (!m_captionsPanel) {
         m_captionsPanel = std::make_unique<CaptionsPanel>(*m_session, m_appearance);
         // A signed-out start from the captions asks the main window for the sign-in: the
         // request names the window brought up, which takes it once it knows its number.
-        m_captionsPanel->setMainWindowOpener([this] {
-            bringUpMainWindow();
-            return MainWindowRequest::Target::window(static_cast<int>(m_mainWindow->winId()));
-        });
+        m_captionsPanel->setMainWindowOpener([this] { return m_menus->showMainWindow(); });
         connect(m_captionsPanel.get(), &CaptionsPanel::openChanged, this, [this](bool open) {
             if (m_mainWindow)
                 m_mainWindow->setCaptionsPanelOpen(open);
         });
     }
-    if (m_captionsPanel->isVisible())
+    m_captionsPanel->openWithFocusHandBack();
+}
+
+void VoxtideMacAppDelegate::closeCaptionsPanel()
+{
+    if (m_captionsPanel)
         m_captionsPanel->closePanel();
-    else
-        m_captionsPanel->openWithFocusHandBack();
 }

@@ -65,9 +65,10 @@ Q_SIGNALS:
     void mainWindowCreated(WorkbenchView *window);
 
 private:
-    // Opens the floating captions window, or closes it when it is open; a recording keeps
-    // running either way.
-    void toggleCaptionsPanel();
+    // Opens the floating captions window (made the first time), or closes it; a recording
+    // keeps running either way. The captions command's route decides which.
+    void openCaptionsPanel();
+    void closeCaptionsPanel();
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
     void followAppearanceSetting(WorkbenchView &window);
 

@@ -135,7 +135,10 @@ public:
     void event()
     {
         session->model().captions().transcriptSegments.modify(
-            [this](CaptionTranscript &transcript) { transcript.append(segmentAt(m_next++)); });
+            [this](CaptionTranscript &transcript) {
+                transcript.append(segmentAt(m_next++));
+                return true; // an appended segment is always a change
+            });
         // The windows' updates wait for the next turn of the event loop.
         QCoreApplication::processEvents();
         page->stage()->repaint();

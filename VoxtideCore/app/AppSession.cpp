@@ -55,7 +55,7 @@ std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
                                                   foundations->defaults, platform);
     // The defaults have logged what they kept; the user hears it once, in the notice banner.
     if (foundations->defaults.wasReset())
-        model->library().libraryNotice.set(settingsResetNotice());
+        model->library().postLibraryNotice(settingsResetNotice());
     std::unique_ptr<CognitoAuthManager> auth = makeAuth();
     auto preferences = std::make_unique<AppPreferences>(foundations->defaults);
     auto session = std::make_unique<AppSession>(std::move(model), std::move(auth), std::move(preferences));

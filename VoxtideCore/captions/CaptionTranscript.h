@@ -40,6 +40,13 @@ public:
     [[nodiscard]] qsizetype size() const { return qsizetype(m_segments.size()); }
     [[nodiscard]] quint64 revision() const { return m_revision; }
 
+    // Equal when they hold equal segments, whatever their history; the same revision
+    // proves it without looking at a single segment.
+    friend bool operator==(const CaptionTranscript &a, const CaptionTranscript &b)
+    {
+        return a.m_revision == b.m_revision || a.m_segments == b.m_segments;
+    }
+
     // How many leading segments are the same now as at `revision`: size() for the current
     // revision; none when `revision` was never this transcript's, or lies further back
     // than the history kept. It may undercount (a change undone counts as a change), never

@@ -2,9 +2,6 @@
 
 #include "workbench/WorkbenchBannerState.h"
 
-#include <QPointer>
-#include <QTimer>
-
 CaptionsPanelErrorMonitor::CaptionsPanelErrorMonitor(WorkbenchBannerState &errors,
                                                      std::function<bool()> isMainWindowOnScreen, QObject *parent)
     : QObject(parent)
@@ -40,14 +37,8 @@ void CaptionsPanelErrorMonitor::errorPublished()
 
 void CaptionsPanelErrorMonitor::windowsChanged()
 {
-    if (!isStarted() || m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshQueued = false;
-        if (isStarted())
-            refresh();
-    });
+    if (isStarted())
+        m_windowsSettled->schedule();
 }
 
 void CaptionsPanelErrorMonitor::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/RefreshScheduler.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -63,5 +65,9 @@ private:
     std::optional<QString> m_error;
     std::optional<RecordingErrorPresentation> m_presentation;
     QMetaObject::Connection m_subscription;
-    bool m_refreshQueued = false;
+    // The refresh after windows changed, once the window system has settled them.
+    RefreshScheduler *m_windowsSettled = new RefreshScheduler(this, [this] {
+        if (isStarted())
+            refresh();
+    });
 };

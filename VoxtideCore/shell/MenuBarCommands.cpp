@@ -3,18 +3,13 @@
 #include "app/AppSession.h"
 #include "settings/AppPreferences.h"
 #include "shell/AppWindows.h"
+#include "shell/CaptionsWindowRoute.h"
+#include "shell/PauseRecordingRoute.h"
+#include "shell/StartRecordingRoute.h"
+#include "shell/StopRecordingRoute.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QPointer>
-
-namespace {
-
-bool isStoppable(const WorkbenchModel &model)
-{
-    return model.session().hasRecordingToStop();
-}
-
-} // namespace
 
 MenuBarCommands::MenuBarCommands(AppSession &session, AppWindows &windows)
     : m_session(session)
@@ -28,22 +23,26 @@ MenuBarCommands::StartRoute MenuBarCommands::startRecording()
         m_windows.showMainWindow();
         return StartRoute::frontMainWindow;
     }
-    m_session.requestStart([this](const StartPrompt &prompt) {
-        const MainWindowRequest::Target target = m_windows.showMainWindow();
-        m_session.setPendingPresentation(MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
-    });
+    StartRecordingRoute(m_session).requestFromOutside([this] { return m_windows.showMainWindow(); });
     return StartRoute::start;
 }
 
 std::optional<MenuBarCommands::StopRoute> MenuBarCommands::requestStop()
 {
-    WorkbenchModel &model = m_session.model();
-    if (!isStoppable(model))
+    std::optional<StopRoute> asked;
+    switch (StopRecordingRoute(m_session.model(), m_session.preferences()).request([&] { asked = askToStop(); })) {
+    case StopRecordingRoute::Step::nothing:
         return std::nullopt;
-    if (!m_session.preferences().confirmsBeforeStopping()) {
-        (void)model.stopLiveSession();
+    case StopRecordingRoute::Step::stopped:
         return StopRoute{StopRoute::Kind::stopNow, std::nullopt};
+    case StopRecordingRoute::Step::asking:
+        break;
     }
+    return asked;
+}
+
+MenuBarCommands::StopRoute MenuBarCommands::askToStop()
+{
     const std::optional<AppWindows::MainWindow> main = m_windows.existingMainWindow();
     if (const std::optional<int> asking = m_windows.firstShownWindow(m_session.windowsAskingToStop())) {
         m_windows.bringToFront(*asking);
@@ -56,9 +55,9 @@ std::optional<MenuBarCommands::StopRoute> MenuBarCommands::requestStop()
         return StopRoute{StopRoute::Kind::askInMainWindow, main->number};
     }
     // The model may have gone by the time the alert is answered.
-    m_windows.confirmStop([model = QPointer<WorkbenchModel>(&model)] {
-        if (model && isStoppable(*model))
-            (void)model->stopLiveSession();
+    m_windows.confirmStop([model = QPointer<WorkbenchModel>(&m_session.model())] {
+        if (model)
+            StopRecordingRoute::confirm(*model);
     });
     return StopRoute{StopRoute::Kind::askInAlert, std::nullopt};
 }
@@ -79,16 +78,12 @@ void MenuBarCommands::toggleRecording()
 
 void MenuBarCommands::togglePause()
 {
-    if (m_session.model().session().isRecording.get())
-        m_session.model().togglePause();
+    PauseRecordingRoute(m_session.model()).toggle();
 }
 
 void MenuBarCommands::toggleCaptionsPanel()
 {
-    if (m_windows.isCaptionsWindowVisible())
-        m_windows.closeCaptionsWindow();
-    else
-        m_windows.openCaptionsWindow();
+    CaptionsWindowRoute(m_windows).toggle();
 }
 
 void MenuBarCommands::perform(MenuBarMenuModel::Item::Kind item)

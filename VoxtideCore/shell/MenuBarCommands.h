@@ -8,9 +8,10 @@
 class AppSession;
 class AppWindows;
 
-// The commands of the tray menu and of the global shortcuts: they start and stop recordings
-// through their routes (the start decision, the stop confirmation wherever it belongs),
-// pause, toggle the captions window and open the main window. A throw-away value made for
+// The commands of the tray menu and of the global shortcuts: they start, stop and pause
+// recordings and toggle the captions window through the same routes as the windows (the
+// start decision; the stop confirmation, which the tray has asked wherever it belongs), and
+// open the main window. A throw-away value made for
 // each action; it reads the model when it acts, not the menu that was shown.
 // Main thread only.
 class MenuBarCommands final
@@ -42,6 +43,9 @@ public:
     void perform(ShortcutAction action);
 
 private:
+    // Where the stop question belongs: a window already asking comes forward, a main window
+    // without a sheet asks, else an alert.
+    StopRoute askToStop();
     void toggleRecording();
     void togglePause();
     void toggleCaptionsPanel();

@@ -49,7 +49,7 @@ MainWindowNavigation::MainWindowNavigation(const WorkbenchLibraryState &library,
     , m_courseIDs(courseIDs(library))
     , m_notebookIDs(notebookIDsByCourse(library))
 {
-    // The area announces every write of any of its values; most leave the notebooks alone.
+    // The area announces a change of any of its values; most leave the notebooks alone.
     connect(&library, &WorkbenchStateArea::changed, this, &MainWindowNavigation::libraryChanged);
 }
 

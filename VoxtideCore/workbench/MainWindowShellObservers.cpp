@@ -84,7 +84,7 @@ void MainWindowShellObservers::navigationChanged()
 
 void MainWindowShellObservers::notesChanged()
 {
-    // The area announces every write of any of its values; only a change of the ids counts.
+    // The area announces a change of any of its values; only a change of the ids counts.
     QStringList current = noteIDs(m_model.notes());
     if (current == m_noteIDs)
         return;

@@ -8,3 +8,11 @@ WorkbenchLibraryState::WorkbenchLibraryState(QObject *parent)
             libraryNoticeSerial.set(libraryNoticeSerial.get() + 1);
     });
 }
+
+void WorkbenchLibraryState::postLibraryNotice(QString text)
+{
+    // The text shown already does not change the notice, so its observer does not count
+    // it: the serial moves on here instead.
+    if (!libraryNotice.set(std::move(text)))
+        libraryNoticeSerial.set(libraryNoticeSerial.get() + 1);
+}

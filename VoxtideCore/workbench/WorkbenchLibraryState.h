@@ -22,7 +22,8 @@
 // library notice, the recordings that left the library, and the bookkeeping that keeps
 // an older listing from undoing a newer local change. The library operations change it.
 // One rule of its own: every posted notice (not its removal) increments
-// libraryNoticeSerial, so that the same text posted twice is two changes.
+// libraryNoticeSerial, so that the same text posted twice is two changes; a notice is
+// posted through postLibraryNotice(), which counts it also when its text is the one shown.
 //
 // Main thread only; owned by the WorkbenchModel.
 class WorkbenchLibraryState final : public WorkbenchStateArea
@@ -32,6 +33,9 @@ class WorkbenchLibraryState final : public WorkbenchStateArea
 
 public:
     explicit WorkbenchLibraryState(QObject *parent = nullptr);
+
+    // Shows `text` as the library notice and counts it as a new one.
+    void postLibraryNotice(QString text);
 
     // --- published ------------------------------------------------------------
     Published<std::vector<RemoteCourseSpace>> courseSpaces{*this};
@@ -44,6 +48,7 @@ public:
     Published<std::vector<Recording>> trashedRecordings{*this};
     Published<std::vector<RemoteTrashedContainer>> trashedContainers{*this};
     Published<std::optional<RemoteTrashGroupResult>> lastTrashedGroup{*this};
+    // Posted through postLibraryNotice(); written as none to take it away.
     Published<std::optional<QString>> libraryNotice{*this};
     Published<qint64> libraryNoticeSerial{*this, 0};
     // Recording id to why it left the library.

@@ -80,7 +80,7 @@ WorkbenchModel::~WorkbenchModel()
     m_session.liveTranscriptSaveTask.cancel();
     m_session.reconnectTask.cancel();
     m_session.reconnectWait.cancel();
-    m_session.clockTask.cancel();
+    m_clock.clockTask.cancel();
     m_session.sessionConflictResolution.cancel();
     // A caller waiting for the stops to settle learns that the model is gone.
     m_session.resumeStopSettlementWaiters();
@@ -134,6 +134,8 @@ void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDe
         applyDefaultMicrophoneIfNotOverridden();
         return;
     }
-    // The observer applies the pick.
-    m_capture.selectedMicrophoneID.set(std::move(deviceID));
+    // The observer applies a new pick; the same device picked again is applied again and
+    // counts as the user's pick all the same.
+    if (!m_capture.selectedMicrophoneID.set(std::move(deviceID)))
+        applySelectedMicrophone();
 }

@@ -12,6 +12,7 @@
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchCaptionsState.h"
 #include "workbench/WorkbenchCaptureState.h"
+#include "workbench/WorkbenchClockState.h"
 #include "workbench/WorkbenchErrorSink.h"
 #include "workbench/WorkbenchInsightsState.h"
 #include "workbench/WorkbenchLibraryState.h"
@@ -46,7 +47,7 @@ class WorkbenchPlatform;
 // The main window's model: every page, window and menu reads it and calls it. It owns
 // the long-lived services of the window (audio capture, the realtime session, playback,
 // the API client, note sync, the preferences, the network and wake observers) and holds
-// the window's whole state, split by area (capture, live session, captions, notes,
+// the window's whole state, split by area (capture, live session, clock, captions, notes,
 // library, recordings, insights, account, banner), each area with its own change signal.
 //
 // The process has one, built at start-up and kept until the end; building it never
@@ -76,6 +77,8 @@ public:
     [[nodiscard]] const WorkbenchCaptureState &capture() const { return m_capture; }
     [[nodiscard]] WorkbenchSessionState &session() { return m_session; }
     [[nodiscard]] const WorkbenchSessionState &session() const { return m_session; }
+    [[nodiscard]] WorkbenchClockState &clock() { return m_clock; }
+    [[nodiscard]] const WorkbenchClockState &clock() const { return m_clock; }
     [[nodiscard]] WorkbenchCaptionsState &captions() { return m_captions; }
     [[nodiscard]] const WorkbenchCaptionsState &captions() const { return m_captions; }
     [[nodiscard]] WorkbenchNotesState &notes() { return m_notes; }
@@ -234,7 +237,7 @@ public:
     void togglePause();
     void cancelReconnect();
     [[nodiscard]] QCoro::Task<void> endLiveSessionAfterFailure(std::optional<QString> message);
-    // Publishes the captured time in elapsedMs about once a second while recording.
+    // Publishes the captured time in the clock area about once a second while recording.
     void startClock();
 
     // Stops a running session that ended for `message`, which the banner then names.
@@ -345,6 +348,7 @@ private:
     // The areas come first: the services below are wired to them and go before them.
     WorkbenchCaptureState m_capture;
     WorkbenchSessionState m_session;
+    WorkbenchClockState m_clock;
     WorkbenchCaptionsState m_captions;
     WorkbenchNotesState m_notes;
     WorkbenchLibraryState m_library;

@@ -44,7 +44,8 @@ void WorkbenchModel::installObservers()
         if (m_capture.inputKind.get() != old && !m_capture.isSettingInputKind)
             m_capture.m_hasInputKindOverride = true;
     });
-    // Every write, also of the same device: the pick is applied again.
+    // A pick of the same device again is applied too, by the operations that pick
+    // (selectMicrophone(), followPreferredMicrophone()): the area does not announce it.
     m_capture.selectedMicrophoneID.observe([this](const std::optional<QString> &) { applySelectedMicrophone(); });
 }
 
@@ -148,7 +149,10 @@ void WorkbenchModel::applySelectedMicrophone()
 void WorkbenchModel::followPreferredMicrophone()
 {
     m_capture.isFollowingDefaultMicrophone = true;
-    m_capture.selectedMicrophoneID.set(m_preferences->selectedMicrophoneID());
+    // The same device again is applied again: while recording, the name shown may have
+    // moved to a fallback device that the stop must take back.
+    if (!m_capture.selectedMicrophoneID.set(m_preferences->selectedMicrophoneID()))
+        applySelectedMicrophone();
     m_capture.isFollowingDefaultMicrophone = false;
 }
 

@@ -101,9 +101,9 @@ QCoro::Task<void> WorkbenchModel::endLiveSessionAfterFailure(std::optional<QStri
 
 void WorkbenchModel::startClock()
 {
-    m_session.clockTask.cancel();
-    m_session.clockTask = TaskHandle::make();
-    (void)runClock(m_session.clockTask);
+    m_clock.clockTask.cancel();
+    m_clock.clockTask = TaskHandle::make();
+    (void)runClock(m_clock.clockTask);
 }
 
 QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
@@ -126,8 +126,8 @@ QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
         // Whole seconds only: the views show seconds, and the media clock holds still while
         // capture is paused.
         const qint64 mediaMs = m_audio->mediaClockMs();
-        if (mediaMs / 1000 != m_session.elapsedMs.get() / 1000)
-            m_session.elapsedMs.set(mediaMs);
+        if (mediaMs / 1000 != m_clock.elapsedMs.get() / 1000)
+            m_clock.elapsedMs.set(mediaMs);
     }
 }
 

@@ -182,7 +182,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     }
 
     m_capture.microphoneName.set(m_audio->currentMicrophoneName());
-    m_session.elapsedMs.set(0);
+    m_clock.elapsedMs.set(0);
     m_session.isRecording.set(true);
     startClock();
 

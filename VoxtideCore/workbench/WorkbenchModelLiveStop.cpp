@@ -100,7 +100,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     const std::optional<QString> recordingID = m_session.activeRecordingID;
     // Before anything stops the capture: afterwards the clock says nothing of this take.
     const qint64 capturedMs = m_audio->mediaClockMs();
-    m_session.elapsedMs.set(capturedMs);
+    m_clock.elapsedMs.set(capturedMs);
     m_session.finishingDurationMs = capturedMs;
     m_audio->stop();
     m_session.isFinishingRecording.set(true);
@@ -125,7 +125,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
 
     m_session.isRecording.set(false);
     m_session.isTranslationPaused.set(false);
-    m_session.elapsedMs.set(0);
+    m_clock.elapsedMs.set(0);
     m_session.finishingDurationMs.reset();
     m_session.activeRecordingID.reset();
     std::optional<QCoro::Task<std::optional<QString>>> finalSave;
@@ -229,7 +229,11 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
     const bool shown = belongsToShownWorkspace(recording);
     if (shown) {
         // Only what differs from the shown transcript counts as changed for the caption views.
-        m_captions.transcriptSegments.modify([&segments](CaptionTranscript &transcript) { transcript.assign(segments); });
+        m_captions.transcriptSegments.modify([&segments](CaptionTranscript &transcript) {
+            const quint64 before = transcript.revision();
+            transcript.assign(segments);
+            return transcript.revision() != before;
+        });
     }
     recording.transcriptSyncedAt.reset();
     recording.endedAt = m_platform.clock().now();

@@ -84,8 +84,13 @@ void WorkbenchModel::subscribeToRealtime()
     connect(realtime, &RealtimeSessionController::transcriptSegmentsChanged, this,
             [this, realtime](const TranscriptSegmentsChange &change) {
                 const std::vector<TranscriptSegment> &segments = realtime->transcriptSegments();
-                m_captions.transcriptSegments.modify(
-                    [&](CaptionTranscript &transcript) { transcript.apply(change, segments); });
+                // The revision tells whether the event changed anything, without a copy of
+                // a long transcript to compare with.
+                m_captions.transcriptSegments.modify([&](CaptionTranscript &transcript) {
+                    const quint64 before = transcript.revision();
+                    transcript.apply(change, segments);
+                    return transcript.revision() != before;
+                });
                 updateActiveRecordingTranscript(segments, change);
             });
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));

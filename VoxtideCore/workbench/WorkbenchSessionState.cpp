@@ -3,9 +3,14 @@
 WorkbenchSessionState::WorkbenchSessionState(QObject *parent)
     : WorkbenchStateArea(parent)
 {
-    isRecording.observe([this](bool) {
-        if (!isRecording.get())
+    isRecording.observe([this](bool wasRecording) {
+        const bool recording = isRecording.get();
+        if (!recording)
             resumeStopSettlementWaiters();
+        if (recording && !wasRecording)
+            Q_EMIT recordingStarted();
+        else if (!recording && wasRecording)
+            Q_EMIT recordingEnded();
     });
 }
 

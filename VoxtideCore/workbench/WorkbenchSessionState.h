@@ -20,10 +20,12 @@
 #include <vector>
 
 // The live session as the main window sees it: whether a session records, pauses,
-// reconnects or is being finished, its clock, and the bookkeeping that keeps overlapping
+// reconnects or is being finished, and the bookkeeping that keeps overlapping
 // starts and stops apart. The live-session operations change it; this area only holds it
-// and keeps one rule of its own: every write of isRecording as false resumes the callers
-// waiting for the stops to settle.
+// and keeps two rules of its own: the end of a recording (isRecording turning false)
+// resumes the callers waiting for the stops to settle, and a write that turns it over
+// announces the recording's start or end. Its clock is an area of its own,
+// WorkbenchClockState, so that its ticks reach only the views that show the time.
 //
 // Main thread only; owned by the WorkbenchModel.
 class WorkbenchSessionState final : public WorkbenchStateArea
@@ -40,7 +42,6 @@ public:
     Published<bool> isFinishingRecording{*this, false};
     Published<bool> isTranslationPaused{*this, false};
     Published<bool> isReconnecting{*this, false};
-    Published<qint64> elapsedMs{*this, 0};
     // Another live session of the account is active.
     Published<std::optional<SessionConflict>> sessionConflict{*this};
     Published<bool> isResolvingSessionConflict{*this, false};
@@ -92,7 +93,6 @@ public:
     TaskHandle reconnectTask;
     // The back-off wait of the reconnect loop; cancelling it makes the loop try at once.
     TaskHandle reconnectWait;
-    TaskHandle clockTask;
     // Removes the microphone-fallback notice after microphoneNoticeDuration.
     TaskHandle microphoneNoticeClear;
     std::chrono::milliseconds microphoneNoticeDuration{8000};
@@ -107,10 +107,18 @@ public:
     // A recording runs and no stop of it is finishing yet: a stop asked for now stops it.
     [[nodiscard]] bool hasRecordingToStop() const { return isRecording.get() && !isFinishingRecording.get(); }
 
-    // Waits until the next write of isRecording as false (or the next direct call of
+    // Waits until isRecording next turns false (or the next direct call of
     // resumeStopSettlementWaiters()).
     [[nodiscard]] RealtimeWaiter addStopSettlementWaiter();
     // Takes every waiter out of the list, then resumes them in the order they were added,
     // each once.
     void resumeStopSettlementWaiters();
+
+Q_SIGNALS:
+    // Sent as the model records that a recording has started (isRecording written true
+    // over false) or ended (false over true), synchronously with that write: a start and a
+    // stop within one turn of the event loop are both announced, in order, which a reader
+    // comparing values on its next refresh would miss. Sent after `changed`.
+    void recordingStarted();
+    void recordingEnded();
 };

@@ -2,14 +2,16 @@
 
 #include <QObject>
 
+#include <concepts>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
-// One area of the workbench model's state (capture, live session, captions, notes,
+// One area of the workbench model's state (capture, live session, clock, captions, notes,
 // library, recordings, insights, account, banner). A view subscribes to the areas it
-// shows, so that a caption event repaints the captions and nothing else: every write
-// of a published value of the area sends `changed` once, after the value is stored,
-// also when the written value equals the old one.
+// shows, so that a caption event repaints the captions and nothing else: `changed` is
+// sent once for every write of a published value of the area that changed it, after the
+// value is stored; a write of an equal value is silent.
 //
 // Main thread only.
 class WorkbenchStateArea : public QObject
@@ -25,11 +27,15 @@ Q_SIGNALS:
     void changed();
 };
 
-// A published value of an area. set() stores the value, announces the area's change,
-// then runs the value's observer, if the model installed one, with the previous value;
-// an observer may write other values in turn. Writes from outside the model go through
-// set() so that the observers run.
+// A published value of an area. set() stores the value and, when it differs from the old
+// one, announces the area's change, then runs the value's observer, if the model installed
+// one, with the previous value; an observer may write other values in turn. A write of an
+// equal value neither announces nor runs the observer, so an observer sees changes only;
+// a rule that must also follow writes of an equal value belongs to the operation that
+// writes, which learns from the result of set() whether anything changed. Writes from
+// outside the model go through set() so that the observers run.
 template <typename T>
+    requires std::equality_comparable<T>
 class Published final
 {
 public:
@@ -44,37 +50,63 @@ public:
 
     [[nodiscard]] const T &get() const { return m_value; }
 
-    void set(T value)
+    // Returns whether the value changed.
+    bool set(T value)
     {
+        if (value == m_value)
+            return false;
         T old = std::exchange(m_value, std::move(value));
         Q_EMIT m_area.changed();
         if (m_observer)
             m_observer(old);
+        return true;
     }
 
-    // An in-place change (an element appended, one entry replaced) is a write of the
-    // whole value.
+    // An in-place change (an element appended, one entry replaced) is a write of the whole
+    // value. A change that returns bool says itself whether it changed anything, which
+    // spares a copy and a comparison of a large value on every write (a long transcript);
+    // it must not claim "unchanged" after changing the value. Any other change is compared
+    // with a copy of the old value. Returns whether the value changed.
     template <typename Change>
-    void modify(Change &&change)
+        requires std::invocable<Change &, T &>
+    bool modify(Change &&change)
     {
-        if (!m_observer) {
-            change(m_value);
+        if constexpr (std::is_same_v<std::invoke_result_t<Change &, T &>, bool>) {
+            if (!m_observer) {
+                if (!change(m_value))
+                    return false;
+                Q_EMIT m_area.changed();
+                return true;
+            }
+            T old = m_value;
+            if (!change(m_value))
+                return false;
             Q_EMIT m_area.changed();
-            return;
+            m_observer(old);
+            return true;
+        } else {
+            T old = m_value;
+            change(m_value);
+            if (m_value == old)
+                return false;
+            Q_EMIT m_area.changed();
+            if (m_observer)
+                m_observer(old);
+            return true;
         }
-        T old = m_value;
-        change(m_value);
-        Q_EMIT m_area.changed();
-        m_observer(old);
     }
 
-    // Stores and announces without running the observer: only for the model's own
-    // writes that must not count as a change of the setting (the stored microphone
-    // choice copied in at construction).
-    void store(T value)
+    // Stores and announces a change without running the observer: only for the model's
+    // own writes that must not count as a change of the setting (the stored microphone
+    // choice copied in at construction). An equal value is silent. Returns whether the
+    // value changed.
+    bool store(T value)
     {
+        if (value == m_value)
+            return false;
         m_value = std::move(value);
         Q_EMIT m_area.changed();
+        return true;
     }
 
     // Installed once, by the model or the area that owns the rule.

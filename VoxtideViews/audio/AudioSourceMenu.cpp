@@ -11,7 +11,6 @@
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QMetaObject>
 #include <QPainter>
 
 #include <algorithm>
@@ -109,8 +108,8 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     // The rows show the model as it is when the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, &AudioSourceMenu::rebuildMenu);
 
-    connect(&model.capture(), &WorkbenchStateArea::changed, this, &AudioSourceMenu::scheduleRefresh);
-    connect(&model.session(), &WorkbenchStateArea::changed, this, &AudioSourceMenu::scheduleRefresh);
+    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     applyColors();
     refresh();
 }
@@ -133,17 +132,8 @@ void AudioSourceMenu::popup()
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
 }
 
-void AudioSourceMenu::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &AudioSourceMenu::refresh, Qt::QueuedConnection);
-}
-
 void AudioSourceMenu::refresh()
 {
-    m_refreshScheduled = false;
     const bool locked = isSourceLocked();
     const bool isRecording = m_model.session().isRecording.get();
     const QString name = m_model.audioSourceName();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/MicrophoneDevice.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/AudioInputKind.h"
 
 #include <QString>
@@ -60,12 +61,12 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void rebuildMenu();
     void applyColors();
 
     WorkbenchModel &m_model;
     WorkbenchButton *m_button;
     QMenu *m_menu;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

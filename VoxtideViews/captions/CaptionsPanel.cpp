@@ -12,8 +12,12 @@
 #include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/PauseRecordingRoute.h"
 #include "shell/ShortcutText.h"
+#include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingConfirmation.h"
+#include "shell/StopRecordingQuestion.h"
+#include "shell/StopRecordingRoute.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchBannerContent.h"
 #include "workbench/WorkbenchModel.h"
@@ -25,7 +29,6 @@
 #include <QHideEvent>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -67,6 +70,7 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
     , m_monitor(new CaptionsPanelErrorMonitor(
           m_model.banner(), [] { return isMainWindowOnScreen(QApplication::topLevelWidgets()); }, this))
     , m_frameKeeper(applicationFrameKeeper(session.preferences()))
+    , m_stopQuestion(new StopRecordingQuestion(*this, [this](bool stop) { stopQuestionAnswered(stop); }))
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setObjectName(QString::fromLatin1(captionsWindowName));
@@ -123,7 +127,7 @@ CaptionsPanel::~CaptionsPanel()
 
 StopRecordingConfirmation *CaptionsPanel::stopConfirmation() const
 {
-    return m_stopConfirmation;
+    return m_stopQuestion->dialog();
 }
 
 CaptionsPanelErrorAlert *CaptionsPanel::errorAlert() const
@@ -150,17 +154,21 @@ void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> kee
 
 void CaptionsPanel::connectSources()
 {
+    // The clock too: the window's controls show the time.
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
-        connect(area, &WorkbenchStateArea::changed, this, &CaptionsPanel::scheduleRefresh);
+             &m_model.session(), &m_model.clock(), &m_model.captions(), &m_model.capture(), &m_model.account()})
+        connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
             && isVisible())
             configureWindow();
         if (CaptionStyle::dependsOn(key))
-            scheduleRefresh();
+            m_refresh->schedule();
     });
-    connect(m_environment, &ViewEnvironment::changed, this, &CaptionsPanel::scheduleRefresh);
+    connect(m_environment, &ViewEnvironment::changed, m_refresh, &RefreshScheduler::schedule);
+    // A recording that ended another way takes the question with it: nothing is left to stop.
+    connect(&m_model.session(), &WorkbenchSessionState::recordingEnded, this,
+            [this] { setStopConfirmationPresented(false); });
 }
 
 LiveSessionPhase CaptionsPanel::phase() const
@@ -176,7 +184,7 @@ WorkbenchCommandActions CaptionsPanel::commandActions()
     actions.isRecording = current != LiveSessionPhase::idle;
     actions.isFinishing = current == LiveSessionPhase::finishing;
     actions.isPaused = current == LiveSessionPhase::paused;
-    actions.isModalPresented = m_stopConfirmation || m_monitor->presentation().has_value();
+    actions.isModalPresented = stopConfirmation() != nullptr || m_monitor->presentation().has_value();
     if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
         actions.restrictionHelp = restriction->titleAndReason();
     actions.isCaptionsPanelOpen = true;
@@ -203,44 +211,24 @@ WorkbenchCommandActions CaptionsPanel::commandActions()
 
 void CaptionsPanel::startRecording()
 {
-    const QPointer self(this);
-    m_session.requestStart([self](const StartPrompt &prompt) {
-        if (!self || !self->m_mainWindowOpener)
-            return;
-        const MainWindowRequest::Target target = self->m_mainWindowOpener();
-        if (self)
-            self->m_session.setPendingPresentation(
-                MainWindowRequest{MainWindowPresentation::signIn(prompt.reason), target});
-    });
+    // A copy: bringing up the main window must not pull the opener from under its own call.
+    const MainWindowOpener opener = m_mainWindowOpener;
+    StartRecordingRoute(m_session).requestFromOutside(opener);
 }
 
 void CaptionsPanel::requestStop()
 {
-    switch (phase()) {
-    case LiveSessionPhase::idle:
-    case LiveSessionPhase::finishing:
-        return;
-    case LiveSessionPhase::capturing:
-    case LiveSessionPhase::paused:
-    case LiveSessionPhase::reconnecting:
-        break;
-    }
-    if (m_session.preferences().confirmsBeforeStopping())
-        setStopConfirmationPresented(true);
-    else
-        (void)m_model.stopLiveSession();
+    StopRecordingRoute(m_model, m_session.preferences()).request([this] { setStopConfirmationPresented(true); });
 }
 
 void CaptionsPanel::confirmStop()
 {
-    if (m_model.session().hasRecordingToStop())
-        (void)m_model.stopLiveSession();
+    StopRecordingRoute::confirm(m_model);
 }
 
 void CaptionsPanel::togglePause()
 {
-    if (m_model.session().isRecording.get())
-        m_model.togglePause();
+    PauseRecordingRoute(m_model).toggle();
 }
 
 void CaptionsPanel::togglePin()
@@ -297,23 +285,18 @@ bool CaptionsPanel::event(QEvent *event)
 
 void CaptionsPanel::setStopConfirmationPresented(bool presented)
 {
-    if (presented == bool(m_stopConfirmation))
+    if (presented == (stopConfirmation() != nullptr))
         return;
-    if (!presented) {
-        StopRecordingConfirmation *dialog = m_stopConfirmation;
-        m_stopConfirmation.clear();
-        dialog->disconnect(this);
-        dialog->close();
-        dialog->deleteLater();
-    } else {
-        auto *dialog = new StopRecordingConfirmation(*this);
-        m_stopConfirmation = dialog;
-        connect(dialog, &QDialog::accepted, this, &CaptionsPanel::confirmStop);
-        connect(dialog, &QDialog::finished, this, [this] { setStopConfirmationPresented(false); });
-        dialog->open();
-    }
+    m_stopQuestion->setShown(presented);
     registerStopQuestion(presented);
     refresh();
+}
+
+void CaptionsPanel::stopQuestionAnswered(bool stop)
+{
+    setStopConfirmationPresented(false);
+    if (stop)
+        confirmStop();
 }
 
 void CaptionsPanel::registerStopQuestion(bool asking)
@@ -344,7 +327,7 @@ void CaptionsPanel::refreshErrorAlert()
         alert->placeBeside(*this);
         alert->open();
     }
-    scheduleRefresh();
+    m_refresh->schedule();
 }
 
 void CaptionsPanel::errorAlertFinished(int result)
@@ -386,7 +369,7 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     qApp->installEventFilter(this);
     m_monitor->start();
     m_pairsReader.reset();
-    scheduleRefresh();
+    m_refresh->schedule();
     Q_EMIT openChanged(true);
 }
 
@@ -437,31 +420,15 @@ void CaptionsPanel::configureWindow()
     m_appliedScreen = available;
 }
 
-void CaptionsPanel::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        if (m_refreshScheduled)
-            refresh();
-    });
-}
-
 void CaptionsPanel::refreshNow()
 {
-    if (m_refreshScheduled)
-        refresh();
+    m_refresh->flush();
 }
 
 void CaptionsPanel::refresh()
 {
-    m_refreshScheduled = false;
     const WorkbenchSessionState &live = m_model.session();
     const bool isRecording = live.isRecording.get();
-    if (m_wasRecording && !isRecording)
-        setStopConfirmationPresented(false); // the recording ended another way
-    m_wasRecording = isRecording;
 
     CaptionsPanelState state;
     state.phase = phase();
@@ -476,7 +443,7 @@ void CaptionsPanel::refresh()
     state.sourceLanguage = m_model.capture().sourceLanguage.get();
     state.targetLanguage = m_model.capture().selectedOutput.get();
     state.audioSourceName = m_model.audioSourceName();
-    state.elapsedMs = live.elapsedMs.get();
+    state.elapsedMs = m_model.clock().elapsedMs.get();
     if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
         state.restrictionHelp = restriction->titleAndReason();
     state.style = CaptionStyle::fromPreferences(m_session.preferences());

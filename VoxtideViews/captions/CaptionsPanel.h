@@ -3,6 +3,7 @@
 #include "app/MainWindowRequest.h"
 #include "captions/CaptionPairsCache.h"
 #include "captions/FloatingWindowConfigurator.h"
+#include "foundation/RefreshScheduler.h"
 #include "shell/CaptionsPanelState.h"
 #include "workbench/WorkbenchCommandActions.h"
 
@@ -24,15 +25,16 @@ class CaptionsPanelErrorMonitor;
 class CaptionsPanelFrameKeeper;
 class DesktopAppearance;
 class StopRecordingConfirmation;
+class StopRecordingQuestion;
 class ViewEnvironment;
 class WorkbenchModel;
 
 // The floating captions window: a small frameless utility window, 520 × 180 at first, kept
 // above the other windows while pinned, that shows the live captions of the running session
-// with its own Start, Stop and Pause. It starts through the application session's start
-// route (a signed-out start asks the main window for the sign-in), stops through the same
-// rule as the main window (asking "Stop the recording?" first when the user wants that, and
-// telling the session that it asks),
+// with its own Start, Stop and Pause. It starts, stops and pauses through the same routes as
+// the main window and the tray (a signed-out start asks the main window for the sign-in; a
+// stop asks "Stop the recording?" over this window first when the user wants that, and
+// tells the session that it asks),
 // shows the model's errors as its own alert while no main window is on screen, and opens
 // again where the user left it for the same arrangement of screens.
 //
@@ -122,10 +124,10 @@ protected:
 
 private:
     void connectSources();
-    void scheduleRefresh();
     void refresh();
     void configureWindow();
     void setStopConfirmationPresented(bool presented);
+    void stopQuestionAnswered(bool stop);
     void refreshErrorAlert();
     void errorAlertFinished(int result);
     // Consumes the focus hand-back of the last opening, whatever it decides.
@@ -140,6 +142,7 @@ private:
     CaptionsPanelErrorMonitor *m_monitor;
     std::unique_ptr<CaptionsPanelFrameKeeper> m_frameKeeper;
     MainWindowOpener m_mainWindowOpener;
+    StopRecordingQuestion *m_stopQuestion;
     URLOpener m_urlOpener;
     QUuid m_commandScopeID = QUuid::createUuid();
 
@@ -147,9 +150,7 @@ private:
     bool m_isWindowConfigured = false;
     std::optional<FloatingWindowConfigurator::Settings> m_applied;
     std::optional<QRect> m_appliedScreen; // the available area of the screen it was applied on
-    QPointer<StopRecordingConfirmation> m_stopConfirmation;
     QPointer<CaptionsPanelErrorAlert> m_errorAlert;
-    bool m_wasRecording = false;
     // The focus hand-back of the last openWithFocusHandBack(), used at most once.
     QPointer<QWidget> m_rememberedKeyWindow;
     std::optional<Clock::time_point> m_openedAt;
@@ -157,5 +158,6 @@ private:
     CaptionPairsReader m_pairsReader;
     CaptionsPanelState m_shownState;
     std::optional<WorkbenchCommandActions> m_lastActions;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int horizontalPadding = 8;
-constexpr int spacing = 8;
+constexpr int barHorizontalPadding = 8;
+constexpr int barSpacing = 8;
 constexpr int iconSide = 20;
 
 WorkbenchButton *secondary(QWidget *parent)
@@ -65,8 +65,8 @@ CaptionsPanelBar::CaptionsPanelBar(QWidget *parent)
     m_elapsed->setTextFormat(Qt::PlainText);
 
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
-    row->setSpacing(spacing);
+    row->setContentsMargins(barHorizontalPadding, 0, barHorizontalPadding, 0);
+    row->setSpacing(barSpacing);
     row->addWidget(m_startStop);
     row->addWidget(m_finishing);
     row->addWidget(m_pause);

@@ -18,7 +18,6 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QMetaObject>
 #include <QPainter>
 #include <QSet>
 #include <QVariantAnimation>
@@ -89,23 +88,15 @@ void LivePage::connectSources()
     WorkbenchModel &m = m_window.model();
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
              &m.session(), &m.captions(), &m.capture(), &m.account(), &m.insights()})
-        connect(area, &WorkbenchStateArea::changed, this, &LivePage::scheduleRefresh);
+        connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
-            scheduleRefresh();
+            m_refresh->schedule();
     });
     CognitoAuthManager &auth = m_window.session().auth();
-    connect(&auth, &CognitoAuthManager::accessTokenChanged, this, &LivePage::scheduleRefresh);
-    connect(&auth, &CognitoAuthManager::stateChanged, this, &LivePage::scheduleRefresh);
-    connect(&m_window, &WorkbenchWindow::captionViewStateChanged, this, &LivePage::scheduleRefresh);
-}
-
-void LivePage::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &LivePage::refresh, Qt::QueuedConnection);
+    connect(&auth, &CognitoAuthManager::accessTokenChanged, m_refresh, &RefreshScheduler::schedule);
+    connect(&auth, &CognitoAuthManager::stateChanged, m_refresh, &RefreshScheduler::schedule);
+    connect(&m_window, &WorkbenchWindow::captionViewStateChanged, m_refresh, &RefreshScheduler::schedule);
 }
 
 void LivePage::refreshNow()
@@ -115,7 +106,6 @@ void LivePage::refreshNow()
 
 void LivePage::refresh()
 {
-    m_refreshScheduled = false;
     const bool isRecording = m_window.model().session().isRecording.get();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
 
@@ -267,7 +257,7 @@ void LivePage::findQueryEdited(const QString &query)
 bool LivePage::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange) {
-        scheduleRefresh();
+        m_refresh->schedule();
         update();
     }
     return QWidget::event(event);

@@ -4,6 +4,7 @@
 #include "captions/CaptionPairsCache.h"
 #include "captions/CaptionTimelinePair.h"
 #include "captions/LiveCaptionHighlights.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/LanguageCode.h"
 #include "shell/LiveSessionPhase.h"
 
@@ -76,7 +77,6 @@ protected:
 
 private:
     void connectSources();
-    void scheduleRefresh();
     void refresh();
     // Reads the rows and hands them to the stage; returns whether they changed since the
     // previous update.
@@ -95,7 +95,8 @@ private:
     const std::vector<CaptionTimelinePair> *m_pairs = nullptr; // the model's, while recording
     CaptionPairsReader m_pairsReader;
     bool m_hasDisplayed = false;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
     LiveCaptionHighlights m_highlights;
     std::optional<CaptionFind> m_shownFind;
 

@@ -20,23 +20,14 @@ TranslationPane::TranslationPane(WorkbenchModel &model, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_form);
 
-    connect(&model.session(), &WorkbenchStateArea::changed, this, &TranslationPane::scheduleRefresh);
+    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
 TranslationPane::~TranslationPane() = default;
 
-void TranslationPane::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &TranslationPane::refresh, Qt::QueuedConnection);
-}
-
 void TranslationPane::refresh()
 {
-    m_refreshScheduled = false;
     const bool recording = m_model.session().isRecording.get();
     m_section->setNote(recording ? QStringLiteral("Stop recording to change the languages.")
                                  : QStringLiteral("New recordings start with these. The toolbar's language button "

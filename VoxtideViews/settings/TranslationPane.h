@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/RefreshScheduler.h"
+
 #include <QWidget>
 
 class SettingsForm;
@@ -26,12 +28,12 @@ public:
     [[nodiscard]] TranslationSettingsPickers &pickers() const { return *m_pickers; }
 
 private:
-    void scheduleRefresh();
     void refresh();
 
     WorkbenchModel &m_model;
     SettingsForm *m_form;
     SettingsFormSection *m_section;
     TranslationSettingsPickers *m_pickers;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

@@ -61,20 +61,12 @@ TranslationSettingsPickers::TranslationSettingsPickers(WorkbenchModel &model, QW
                new SettingsRow(QStringLiteral("Subject glossary"), m_subject, &host), m_glossaryLine,
                new SettingsRow(QStringLiteral("Target language"), m_target, &host), enhanced};
 
-    connect(&model.capture(), &WorkbenchStateArea::changed, this, &TranslationSettingsPickers::scheduleRefresh);
-    connect(&model.insights(), &WorkbenchStateArea::changed, this, &TranslationSettingsPickers::scheduleRefresh);
+    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.insights(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
 TranslationSettingsPickers::~TranslationSettingsPickers() = default;
-
-void TranslationSettingsPickers::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &TranslationSettingsPickers::refresh, Qt::QueuedConnection);
-}
 
 void TranslationSettingsPickers::followPreferences()
 {
@@ -85,12 +77,11 @@ void TranslationSettingsPickers::followPreferences()
     if (m_followedPreferences)
         disconnect(m_followedPreferences, nullptr, this, nullptr);
     m_followedPreferences = preferences;
-    connect(preferences, &AppPreferences::changed, this, &TranslationSettingsPickers::scheduleRefresh);
+    connect(preferences, &AppPreferences::changed, m_refresh, &RefreshScheduler::schedule);
 }
 
 void TranslationSettingsPickers::refresh()
 {
-    m_refreshScheduled = false;
     followPreferences();
     const WorkbenchCaptureState &capture = m_model.capture();
 

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QObject>
+#include "foundation/RefreshScheduler.h"
+
 #include <QPointer>
 
 class AppPreferences;
@@ -43,7 +45,6 @@ public:
     [[nodiscard]] SettingsSwitch &enhancedTranslationToggle() const { return *m_enhanced; }
 
 private:
-    void scheduleRefresh();
     void refresh();
     void followPreferences();
     void refillTargets();
@@ -61,5 +62,6 @@ private:
     SettingsSwitch *m_enhanced;
     QList<QWidget *> m_views;
     QPointer<AppPreferences> m_followedPreferences;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

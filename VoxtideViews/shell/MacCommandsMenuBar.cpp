@@ -8,7 +8,6 @@
 #include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
 
 MacCommandsMenuBar::MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment environment)
     : QObject(&bar)
@@ -17,23 +16,12 @@ MacCommandsMenuBar::MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment env
     , m_renderer(new MenuCommandRenderer(Qt::ApplicationShortcut, this))
 {
     refresh();
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, &MacCommandsMenuBar::scheduleRefresh);
+    connect(qApp, &QGuiApplication::focusWindowChanged, m_refresh, &RefreshScheduler::schedule);
     // The text-editing entries follow the field that has the keyboard.
-    connect(qApp, &QApplication::focusChanged, this, &MacCommandsMenuBar::scheduleRefresh);
+    connect(qApp, &QApplication::focusChanged, m_refresh, &RefreshScheduler::schedule);
 }
 
 MacCommandsMenuBar::~MacCommandsMenuBar() = default;
-
-void MacCommandsMenuBar::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_refreshScheduled = false;
-        refresh();
-    });
-}
 
 void MacCommandsMenuBar::refresh()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/RefreshScheduler.h"
 #include "shell/MacCommands.h"
 
 #include <QObject>
@@ -26,7 +27,7 @@ public:
     ~MacCommandsMenuBar() override;
 
     // Draws the menus again on the next turn of the event loop (several calls, one drawing).
-    void scheduleRefresh();
+    void scheduleRefresh() { m_refresh->schedule(); }
     // Draws them now.
     void refresh();
 
@@ -37,5 +38,6 @@ private:
     QPointer<QMenuBar> m_bar;
     MacCommandsEnvironment m_environment;
     MenuCommandRenderer *m_renderer = nullptr;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

@@ -7,7 +7,6 @@
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 
-#include <QMetaObject>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
@@ -21,8 +20,8 @@ MainWindowBannerColumn::MainWindowBannerColumn(WorkbenchBannerState &banner, Wor
     m_layout->setSpacing(spacing);
     m_layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    connect(&m_bannerState, &WorkbenchBannerState::changed, this, &MainWindowBannerColumn::scheduleRefresh);
-    connect(&m_library, &WorkbenchLibraryState::changed, this, &MainWindowBannerColumn::scheduleRefresh);
+    connect(&m_bannerState, &WorkbenchBannerState::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&m_library, &WorkbenchLibraryState::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
@@ -55,17 +54,8 @@ void MainWindowBannerColumn::setFindBarOpen(bool open)
     refresh();
 }
 
-void MainWindowBannerColumn::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &MainWindowBannerColumn::refresh, Qt::QueuedConnection);
-}
-
 void MainWindowBannerColumn::refresh()
 {
-    m_refreshScheduled = false;
     refreshRow(m_errorRow, m_bannerState.bannerError.get());
     refreshRow(m_noticeRow, m_library.libraryNotice.get());
     if (m_findBar)
@@ -85,7 +75,9 @@ void MainWindowBannerColumn::refreshRow(Row &row, const std::optional<QString> &
             static_cast<WorkbenchErrorBanner *>(row.banner.data())->setMessage(*message);
         else
             static_cast<LibraryNoticeBanner *>(row.banner.data())->setMessage(*message);
-        if (row.leaving || row.banner->presence() < 1) {
+        // An entry already under way goes on: a second refresh must not start it over.
+        const bool entering = row.animation && row.animation->state() == QAbstractAnimation::Running;
+        if (row.leaving || (row.banner->presence() < 1 && !entering)) {
             row.leaving = false;
             animate(row, 1);
         }

@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "foundation/RefreshScheduler.h"
+
 #include <optional>
 
 class QVariantAnimation;
@@ -59,7 +61,6 @@ private:
         bool leaving = false;
     };
 
-    void scheduleRefresh();
     // Brings a banner with `message` in, changes the one there, or takes it out.
     void refreshRow(Row &row, const std::optional<QString> &message);
     [[nodiscard]] WorkbenchBanner *makeBanner(const Row &row);
@@ -73,5 +74,6 @@ private:
     Row m_noticeRow;
     QPointer<QWidget> m_findBar;
     bool m_findBarOpen = false;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

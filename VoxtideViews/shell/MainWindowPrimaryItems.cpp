@@ -16,7 +16,6 @@
 #include "workbench/WorkbenchStatusTexts.h"
 
 #include <QHBoxLayout>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -175,11 +174,11 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     m_popover = new LanguagePopover(m_form, [this] { popoverClosed(); }, this);
 
     WorkbenchModel &model = window.model();
-    connect(&model.session(), &WorkbenchStateArea::changed, this, &MainWindowPrimaryItems::scheduleRefresh);
-    connect(&model.capture(), &WorkbenchStateArea::changed, this, &MainWindowPrimaryItems::scheduleRefresh);
-    connect(&window.navigation(), &MainWindowNavigation::changed, this, &MainWindowPrimaryItems::scheduleRefresh);
-    connect(&window, &WorkbenchWindow::toolbarStateChanged, this, &MainWindowPrimaryItems::scheduleRefresh);
-    connect(&window, &WorkbenchWindow::commandActionsChanged, this, &MainWindowPrimaryItems::scheduleRefresh);
+    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&window.navigation(), &MainWindowNavigation::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
+    connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
@@ -191,17 +190,8 @@ MainWindowPrimaryItems::~MainWindowPrimaryItems()
     delete m_popover;
 }
 
-void MainWindowPrimaryItems::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &MainWindowPrimaryItems::refresh, Qt::QueuedConnection);
-}
-
 void MainWindowPrimaryItems::refresh()
 {
-    m_refreshScheduled = false;
     const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
     const bool isRecording = m_window.model().session().isRecording.get();
     const WorkbenchCaptureState &capture = m_window.model().capture();

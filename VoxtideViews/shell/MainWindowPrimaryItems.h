@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPointer>
+#include "foundation/RefreshScheduler.h"
+
 #include <QWidget>
 
 class AudioSourceMenu;
@@ -42,7 +44,6 @@ public:
     void refresh();
 
 private:
-    void scheduleRefresh();
     void refreshPopover(bool onLivePage);
     void popoverClosed();
 
@@ -53,5 +54,6 @@ private:
     WorkbenchButton *m_inspector;
     QPointer<QWidget> m_popover;
     TranslationSettingsForm *m_form;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

@@ -5,6 +5,7 @@
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "shell/MacRecordingClock.h"
+#include "shell/PauseRecordingRoute.h"
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/MainWindowNavigation.h"
@@ -15,7 +16,6 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QVariantAnimation>
 
 namespace {
@@ -174,7 +174,7 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window
     connect(m_startStop, &WorkbenchButton::clicked, this, &MainWindowRecordingControls::startStopClicked);
 
     m_pause->setObjectName(QStringLiteral("pause-resume-translation"));
-    connect(m_pause, &WorkbenchButton::clicked, this, [this] { m_window.model().togglePause(); });
+    connect(m_pause, &WorkbenchButton::clicked, this, [this] { PauseRecordingRoute(m_window.model()).toggle(); });
 
     m_return->setObjectName(QStringLiteral("return-to-recording"));
     m_clock->setObjectName(QStringLiteral("recording-clock"));
@@ -188,33 +188,24 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window
     connect(m_return, &WorkbenchButton::clicked, this, [this] { m_window.showLive(); });
 
     WorkbenchModel &model = window.model();
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{&model.session(), &model.capture(),
-                                                                               &model.account()})
-        connect(area, &WorkbenchStateArea::changed, this, &MainWindowRecordingControls::scheduleRefresh);
-    connect(&window.navigation(), &MainWindowNavigation::changed, this,
-            &MainWindowRecordingControls::scheduleRefresh);
-    connect(&window, &WorkbenchWindow::toolbarStateChanged, this, &MainWindowRecordingControls::scheduleRefresh);
-    connect(&window, &WorkbenchWindow::commandActionsChanged, this, &MainWindowRecordingControls::scheduleRefresh);
+    // The clock too: the group shows the time, on the live page and on the return button.
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &model.session(), &model.clock(), &model.capture(), &model.account()})
+        connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&window.navigation(), &MainWindowNavigation::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
+    connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
 MainWindowRecordingControls::~MainWindowRecordingControls() = default;
 
-void MainWindowRecordingControls::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &MainWindowRecordingControls::refresh, Qt::QueuedConnection);
-}
-
 void MainWindowRecordingControls::refresh()
 {
-    m_refreshScheduled = false;
     const WorkbenchSessionState &live = m_window.model().session();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
     const bool isRecording = live.isRecording.get();
-    const qint64 elapsedMs = live.elapsedMs.get();
+    const qint64 elapsedMs = m_window.model().clock().elapsedMs.get();
     const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
 
     m_startStop->setVisible(onLivePage);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/RefreshScheduler.h"
 #include "model/AccountRestriction.h"
 #include "shell/LiveSessionPhase.h"
 
@@ -16,7 +17,6 @@ class QLabel;
 class QVariantAnimation;
 class WorkbenchButton;
 class WorkbenchWindow;
-
 
 // The start/stop button as the live session's phase has it.
 struct StartStopButtonLook
@@ -109,7 +109,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void scheduleRefresh();
     void applyStartStop(const StartStopButtonLook &look);
     void applyColors();
     void transitionLabel();
@@ -128,5 +127,6 @@ private:
     std::optional<LabelTransition> m_lastTransition;
     QPointer<QLabel> m_fadingLabel;
     QPointer<QVariantAnimation> m_labelAnimation;
-    bool m_refreshScheduled = false;
+    // Coalesces the changes the view follows into one refresh per turn of the event loop.
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

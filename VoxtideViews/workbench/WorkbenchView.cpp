@@ -19,6 +19,7 @@
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MainWindowToolbar.h"
 #include "shell/StopRecordingConfirmation.h"
+#include "shell/StopRecordingQuestion.h"
 #include "shell/WorkbenchShellFrame.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/MainWindowShellObservers.h"
@@ -35,20 +36,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-// Acknowledging a ban or a revocation: a running recording is stopped and kept first, then
-// the account is signed out and the model switches to the signed-out workspace.
-QCoro::Task<void> stopThenSignOut(QPointer<AppSession> session)
-{
-    if (session && session->model().session().isRecording.get())
-        co_await session->model().stopLiveSession();
-    if (session)
-        session->signOut();
-}
-
-} // namespace
-
 WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent)
     : WorkbenchView(session, desktop, ClientUpdateGate::shared(), parent)
 {
@@ -60,7 +47,6 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     , m_session(session)
     , m_updateGate(updateGate)
     , m_environment(std::make_unique<ViewEnvironment>(desktop))
-    , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     m_signInCardFactory = [](WorkbenchView &window, QWidget *parent) -> QWidget * {
@@ -71,29 +57,26 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     resize(defaultSize);
     m_environment->install(this);
     m_navigation = new MainWindowNavigation(model().library(), this);
+    m_flow = std::make_unique<MainWindowFlow>(session, *m_navigation);
+    m_flow->setActiveWindowCheck([this] { return isActiveWindow(); });
     new MainWindowShellObservers(model(), *m_navigation, this);
     build();
     connectModel();
-    m_lastRecording = model().session().isRecording.get();
-    m_lastInputKind = model().capture().inputKind.get();
+    connectFlow();
     refresh();
-
-    auto *reload = new QTimer(this);
-    reload->setInterval(periodicReloadIntervalMs);
-    connect(reload, &QTimer::timeout, this, &WorkbenchView::periodicReload);
-    reload->start();
-    (void)initialLoad();
+    m_flow->start();
 }
 
 WorkbenchView::~WorkbenchView()
 {
-    if (m_registeredAsAskingToStop)
-        m_session.setWindowAsksToStop(m_registeredAsAskingToStop, false);
+    // The widgets going below may still forward to the flow, but it announces nothing more
+    // to a window being taken apart. It goes last, withdrawing the window's stop question.
+    m_flow->disconnect(this);
     // The dialogs and cards read the environment until they are gone.
     delete m_restrictionSheet;
     delete m_conflictSheet;
     delete m_microphoneSheet;
-    delete m_stopConfirmation;
+    delete m_stopQuestion->dialog();
     delete m_signInSheet;
     delete m_updateOverlay;
     delete m_numberReader;
@@ -126,18 +109,13 @@ void WorkbenchView::build()
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_numberReader = new MainWindowNumberReader(
-        [this](std::optional<qint64> number) {
-            if (m_windowNumber == number)
-                return;
-            m_windowNumber = number;
-            Q_EMIT windowNumberChanged(number);
-            registerStopConfirmation();
-            takePendingPresentation();
-        },
-        this);
+        [this](std::optional<qint64> number) { m_flow->setWindowNumber(number); }, this);
+
+    m_stopQuestion = new StopRecordingQuestion(*this, [this](bool stop) { stopConfirmationAnswered(stop); });
 
     m_restrictionSheet = new AccountRestrictionSheet(*this, this);
-    connect(m_restrictionSheet, &AccountRestrictionSheet::okRequested, this, &WorkbenchView::acknowledgeRestriction);
+    connect(m_restrictionSheet, &AccountRestrictionSheet::okRequested, m_flow.get(),
+            &MainWindowFlow::acknowledgeRestriction);
 
     m_conflictSheet = new SessionConflictSheet(*this, this);
     connect(m_conflictSheet, &SessionConflictSheet::stopRequested, this,
@@ -162,53 +140,35 @@ void WorkbenchView::connectModel()
     // The follow flags decide whether "jump to the latest caption" applies.
     connect(this, &WorkbenchView::captionViewStateChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
-    connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::accessTokenChanged);
-    connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &WorkbenchView::authStateChanged);
+    connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_session.auth(), &CognitoAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
-    connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchView::captureChanged);
-    connect(&m_session, &AppSession::pendingPresentationChanged, this, &WorkbenchView::takePendingPresentation);
     connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchView::scheduleRefresh);
 }
 
-QCoro::Task<void> WorkbenchView::initialLoad()
+void WorkbenchView::connectFlow()
 {
-    QPointer self(this);
-    // Restores the stored sign-in and applies it to the model before anything loads; a
-    // bootstrap already started by the application is the same work.
-    co_await m_session.bootstrap();
-    if (!self)
-        co_return;
-    loadSelectedNoteDraft();
-    m_hasCompletedInitialLoad = true;
-    Q_EMIT initialLoadCompleted();
-}
-
-void WorkbenchView::periodicReload()
-{
-    // The model decides how much of a periodic reload runs; a tick never waits for one.
-    if (m_hasCompletedInitialLoad && isActiveWindow())
-        (void)model().reloadRecordings(true);
+    MainWindowFlow *flow = m_flow.get();
+    connect(flow, &MainWindowFlow::changed, this, &WorkbenchView::scheduleRefresh);
+    connect(flow, &MainWindowFlow::captionViewStateChanged, this, &WorkbenchWindow::captionViewStateChanged);
+    connect(flow, &MainWindowFlow::captionFindFocusRequested, this, &WorkbenchWindow::captionFindFocusRequested);
+    connect(flow, &MainWindowFlow::toolbarStateChanged, this, &WorkbenchWindow::toolbarStateChanged);
+    connect(flow, &MainWindowFlow::appleLoginChanged, this, &WorkbenchView::appleLoginChanged);
+    connect(flow, &MainWindowFlow::windowNumberChanged, this, &WorkbenchView::windowNumberChanged);
+    connect(flow, &MainWindowFlow::initialLoadCompleted, this, &WorkbenchView::initialLoadCompleted);
+    connect(flow, &MainWindowFlow::signInRequested, this,
+            [this](SignInReason reason) { routeLibraryHandoff(LibraryHandoff::signIn(reason)); });
+    connect(flow, &MainWindowFlow::presentationTaken, this, &WorkbenchView::performMainWindowPresentation);
+    // The live page has built its stage by the next turn (it refreshes on the same change).
+    connect(flow, &MainWindowFlow::liveCaptionsFocusRequested, this,
+            [this] { QMetaObject::invokeMethod(this, &WorkbenchView::focusLiveCaptions, Qt::QueuedConnection); });
 }
 
 bool WorkbenchView::event(QEvent *event)
 {
-    // Coming back to the window reloads at once; the periodic reload goes on from there.
-    if (event->type() == QEvent::WindowActivate && m_hasCompletedInitialLoad)
-        (void)model().reloadRecordings(false);
+    if (event->type() == QEvent::WindowActivate && m_flow)
+        m_flow->windowActivated();
     return QMainWindow::event(event);
-}
-
-void WorkbenchView::captureChanged()
-{
-    // The area announces every write; only a change of the input kind counts here.
-    const AudioInputKind kind = model().capture().inputKind.get();
-    if (m_lastInputKind == kind)
-        return;
-    m_lastInputKind = kind;
-    if (kind == AudioInputKind::microphone)
-        model().bannerSink().report(std::nullopt);
-    else
-        (void)model().refreshScreenAudioTargets();
 }
 
 void WorkbenchView::focusLiveCaptions()
@@ -221,14 +181,6 @@ void WorkbenchView::focusLiveCaptions()
         list->setFocus(Qt::OtherFocusReason);
 }
 
-void WorkbenchView::scheduleRefresh()
-{
-    if (m_refreshScheduled)
-        return;
-    m_refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &WorkbenchView::refresh, Qt::QueuedConnection);
-}
-
 void WorkbenchView::refreshNow()
 {
     m_bannerColumn->refresh();
@@ -237,32 +189,7 @@ void WorkbenchView::refreshNow()
 
 void WorkbenchView::refresh()
 {
-    m_refreshScheduled = false;
-    const WorkbenchSessionState &live = model().session();
-
     m_frame->showNavigation(m_navigation->navigation());
-
-    // A recording that ended closes its stop question: there is nothing left to stop.
-    const bool isRecording = live.isRecording.get();
-    if (m_lastRecording && !isRecording && m_presentations.isStopConfirmationPresented)
-        m_presentations.isStopConfirmationPresented = false;
-    // A new session's captions start out following the newest line, and on the live page
-    // they take the focus, so that a screen reader reads them as they come.
-    if (!m_lastRecording && isRecording) {
-        setSourceCaptionFollowing(true);
-        if (m_navigation->navigation().isShowingLivePage())
-            QMetaObject::invokeMethod(this, &WorkbenchView::focusLiveCaptions, Qt::QueuedConnection);
-    }
-    // An ended session leaves nothing to find on the live page (or under a note); a
-    // recording's page keeps its search.
-    if (m_lastRecording && !isRecording && m_isCaptionFindPresented) {
-        const QList<MacDetail> &path = m_navigation->navigation().path;
-        if (path.empty() || path.back().kind == MacDetail::Kind::note)
-            closeCaptionFind();
-    }
-    m_lastRecording = isRecording;
-    startAfterSignInIfDue();
-
     refreshPresentations();
 
     // The menus follow the value only when what it says changed, not when its closures did.
@@ -352,20 +279,7 @@ void WorkbenchView::setURLOpener(URLOpener opener)
 
 void WorkbenchView::setPresentations(MainWindowPresentations presentations)
 {
-    if (m_presentations == presentations)
-        return;
-    m_presentations = presentations;
-    registerStopConfirmation();
-    scheduleRefresh();
-}
-
-bool WorkbenchView::isModalPresented() const
-{
-    const WorkbenchModel &m = m_session.model();
-    const MainWindowModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().needsCourseChoice.get(),
-                                       m.session().isRecording.get(),
-                                       m.session().microphoneFailure.get().has_value()};
-    return ::isModalPresented(m_presentations, inputs);
+    m_flow->setPresentations(presentations);
 }
 
 void WorkbenchView::refreshRestrictionCard()
@@ -420,75 +334,34 @@ void WorkbenchView::showEvent(QShowEvent *event)
     scheduleRefresh();
 }
 
-void WorkbenchView::acknowledgeRestriction()
-{
-    // The alert is taken in one change of the model's state, and only then acted on.
-    bool signsOut = false;
-    bool hadAlert = false;
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
-        signsOut = state.alertSignsOut();
-        hadAlert = state.takeAlert().has_value();
-    });
-    if (hadAlert && signsOut)
-        (void)stopThenSignOut(QPointer<AppSession>(&m_session));
-}
-
 // --- stop ----------------------------------------------------------------------------
 
 void WorkbenchView::requestStop()
 {
-    switch (::liveSessionPhase(model().session())) {
-    case LiveSessionPhase::capturing:
-    case LiveSessionPhase::paused:
-    case LiveSessionPhase::reconnecting:
-        break;
-    case LiveSessionPhase::idle:
-    case LiveSessionPhase::finishing:
-        return;
-    }
-    if (m_session.preferences().confirmsBeforeStopping())
-        setStopConfirmationPresented(true);
-    else
-        (void)model().stopLiveSession();
+    m_flow->requestStop();
+    // The question, if the route asks it, is up when the call returns.
+    refresh();
 }
 
 void WorkbenchView::confirmStopRecording()
 {
-    if (model().session().hasRecordingToStop())
-        (void)model().stopLiveSession();
+    m_flow->confirmStopRecording();
 }
 
-void WorkbenchView::setStopConfirmationPresented(bool presented)
+QDialog *WorkbenchView::stopConfirmation() const
 {
-    MainWindowPresentations presentations = m_presentations;
-    presentations.isStopConfirmationPresented = presented;
-    setPresentations(presentations);
-    refresh();
+    return m_stopQuestion->dialog();
 }
 
 void WorkbenchView::refreshStopConfirmation()
 {
-    if (!m_presentations.isStopConfirmationPresented) {
-        if (m_stopConfirmation) {
-            QDialog *dialog = m_stopConfirmation;
-            m_stopConfirmation = nullptr;
-            dialog->disconnect(this);
-            dialog->deleteLater();
-        }
-        return;
-    }
-    if (m_stopConfirmation)
-        return;
-    auto *dialog = new StopRecordingConfirmation(*this);
-    connect(dialog, &QDialog::finished, this,
-            [this](int result) { stopConfirmationAnswered(result == QDialog::Accepted); });
-    m_stopConfirmation = dialog;
-    dialog->show();
+    m_stopQuestion->setShown(presentations().isStopConfirmationPresented);
 }
 
 void WorkbenchView::stopConfirmationAnswered(bool stop)
 {
-    setStopConfirmationPresented(false);
+    m_flow->setStopConfirmationPresented(false);
+    refresh();
     if (stop)
-        confirmStopRecording();
+        m_flow->confirmStopRecording();
 }

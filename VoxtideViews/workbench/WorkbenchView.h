@@ -4,10 +4,12 @@
 #include "auth/CognitoAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
 #include "shell/LiveSessionPhase.h"
+#include "shell/MainWindowFlow.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/LibraryHandoff.h"
 #include "workbench/MacNavigation.h"
@@ -41,21 +43,24 @@ class MainWindowNumberReader;
 class MainWindowToolbar;
 class MicrophoneStartFailureSheet;
 class SessionConflictSheet;
+class StopRecordingQuestion;
 class ViewEnvironment;
 class WorkbenchModel;
 class WorkbenchShellFrame;
 
 // The root of one main window: the window itself, built once from the application's one
-// AppSession. It holds the window's own state (its navigation, which sheet or card is up,
-// its window number) and assembles the frame: the toolbar's two groups, the sidebar, the
+// AppSession. What the window is doing (which sheet or card is up, the find, following, the
+// sign-in and the start that waits for it, the reload) is its flow's, a logic object the
+// window shows and forwards the user's actions to; the window assembles the frame: the toolbar's two groups, the sidebar, the
 // detail column with the banner column on top of the page the navigation shows, and the
 // inspector. The pages, the sidebar, the inspector and the toolbar's controls come from
 // other parts of the app; until one is installed its place holds a quiet placeholder, so
 // installing a page changes nothing of the frame.
 //
 // Views follow the model by refresh(): every widget's state is set from the model's areas
-// and the window's own state, after any change of those, at most once per turn of the
-// event loop. Sheets, alerts and cards are window-modal dialogs owned by this window.
+// and the window's flow, after any change of those, at most once per turn of the event
+// loop; a refresh starts nothing and a second one changes nothing. Sheets, alerts and cards
+// are window-modal dialogs owned by this window.
 //
 // Several main windows may exist; all share the session and its model. Main thread only.
 // The session and the desktop appearance must outlive the window.
@@ -83,10 +88,13 @@ public:
     // preferred appearance and the on-screen flag here.
     [[nodiscard]] ViewEnvironment &environment() { return *m_environment; }
     [[nodiscard]] MainWindowNavigation &navigation() override { return *m_navigation; }
+    // What the window is doing; its widgets show it.
+    [[nodiscard]] MainWindowFlow &flow() { return *m_flow; }
+    [[nodiscard]] const MainWindowFlow &flow() const { return *m_flow; }
 
     // The number of the native window that hosts this root; none until the window has been
     // shown (reported on the event-loop turn after) and again once it is closed.
-    [[nodiscard]] std::optional<qint64> windowNumber() const { return m_windowNumber; }
+    [[nodiscard]] std::optional<qint64> windowNumber() const { return m_flow->windowNumber(); }
 
     // --- the frame's slots: each takes the widget, replacing what was there -------------
     // The page shown for a route while no detail page is open and no search runs.
@@ -107,12 +115,12 @@ public:
     // --- presentations -------------------------------------------------------------------
     // The window's presentation flags; write them through setPresentations() so that the
     // window refreshes.
-    [[nodiscard]] const MainWindowPresentations &presentations() const { return m_presentations; }
+    [[nodiscard]] const MainWindowPresentations &presentations() const { return m_flow->presentations(); }
     void setPresentations(MainWindowPresentations presentations);
     // Whether a sheet, dialog or blocking card is up: the window's menu commands are
     // disabled meanwhile and the account-restriction card waits. The session-conflict card,
     // the account-restriction card and the update-required screen do not count.
-    [[nodiscard]] bool isModalPresented() const;
+    [[nodiscard]] bool isModalPresented() const { return m_flow->isModalPresented(); }
 
     // --- sign-in (WorkbenchViewSignIn.cpp) ---------------------------------------------
     // What the sign-in sheet shows; the window installs its sign-in card, tests may put a
@@ -124,18 +132,16 @@ public:
     // Closes the sign-in sheet (its close button, a finished sign-in, Escape).
     void dismissSignIn();
     // Why sign-in is asked; the sign-in card shows it.
-    [[nodiscard]] SignInReason signInReason() const { return m_signInReason; }
+    [[nodiscard]] SignInReason signInReason() const { return m_flow->signInReason(); }
     // The window's e-mail sign-in flows: the sheet's lives from the card's first drawing until
     // the sheet closes.
-    [[nodiscard]] EmailSignInFlowStore &emailSignInFlows() { return *m_emailSignInFlows; }
+    [[nodiscard]] EmailSignInFlowStore &emailSignInFlows() { return m_flow->emailSignInFlows(); }
 
     // Which sheet asked for the Sign in with Apple that is pending or running; none when none
     // is. A request is pending from the button until its sheet has closed.
-    enum class AppleLoginOrigin {
-        login, // the sign-in sheet
-    };
-    [[nodiscard]] std::optional<AppleLoginOrigin> appleLoginOrigin() const { return m_appleLoginOrigin; }
-    [[nodiscard]] bool isAppleLoginPending() const { return m_isAppleLoginPending; }
+    using AppleLoginOrigin = MainWindowFlow::AppleLoginOrigin;
+    [[nodiscard]] std::optional<AppleLoginOrigin> appleLoginOrigin() const { return m_flow->appleLoginOrigin(); }
+    [[nodiscard]] bool isAppleLoginPending() const { return m_flow->isAppleLoginPending(); }
     // A provider button of a sign-in sheet: e-mail goes on in the steps; Apple in the store
     // edition is asked for from the sheet and starts once the sheet has closed; every other
     // provider starts the sign-in in the browser at once.
@@ -163,7 +169,10 @@ public:
     [[nodiscard]] QCoro::Task<void> startNewNote();
     // The conflict review, the notes inspector and the note history; the sheets and
     // panels clear their flags through setNotePresentations().
-    [[nodiscard]] const MainWindowNotePresentations &notePresentations() const { return m_notePresentations; }
+    [[nodiscard]] const MainWindowNotePresentations &notePresentations() const
+    {
+        return m_flow->notePresentations();
+    }
     void setNotePresentations(MainWindowNotePresentations presentations);
     // Opens one of the application's other windows by its id ("support": the support
     // chat); installed by the application, which owns those windows.
@@ -184,7 +193,7 @@ public:
 
     // The dialogs up now (null when none) and the card presenters, for tests and for the
     // menus' own checks.
-    [[nodiscard]] QDialog *stopConfirmation() const { return m_stopConfirmation; }
+    [[nodiscard]] QDialog *stopConfirmation() const;
     [[nodiscard]] QDialog *signInSheet() const { return m_signInSheet; }
     [[nodiscard]] AccountRestrictionSheet &restrictionSheet() const { return *m_restrictionSheet; }
     [[nodiscard]] SessionConflictSheet &sessionConflictSheet() const { return *m_conflictSheet; }
@@ -208,8 +217,8 @@ public:
     [[nodiscard]] QWidget *livePage() const { return m_livePage; }
 
     // The find over the captions, shared by the live page and a recording's page.
-    [[nodiscard]] const CaptionFind &captionFind() const override { return m_captionFind; }
-    [[nodiscard]] bool isCaptionFindPresented() const override { return m_isCaptionFindPresented; }
+    [[nodiscard]] const CaptionFind &captionFind() const override { return m_flow->captionFind(); }
+    [[nodiscard]] bool isCaptionFindPresented() const override { return m_flow->isCaptionFindPresented(); }
     // Shows the find bar and puts the keyboard focus into its field.
     void showCaptionFind();
     // Hides the find bar and clears the search; a recording's page resumes following.
@@ -222,14 +231,14 @@ public:
     void findPreviousCaptionMatch() override;
     // Whether the live captions follow the newest line, and the recording page's captions
     // the playing one. Both survive switching pages.
-    [[nodiscard]] bool sourceCaptionFollowing() const override { return m_sourceCaptionFollowing; }
+    [[nodiscard]] bool sourceCaptionFollowing() const override { return m_flow->sourceCaptionFollowing(); }
     void setSourceCaptionFollowing(bool following) override;
-    [[nodiscard]] bool macDetailFollowing() const { return m_macDetailFollowing; }
+    [[nodiscard]] bool macDetailFollowing() const { return m_flow->macDetailFollowing(); }
     void setMacDetailFollowing(bool following);
     // A request to bring one caption row into view (a jump from the outline).
     [[nodiscard]] const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const override
     {
-        return m_macCaptionScrollRequest;
+        return m_flow->macCaptionScrollRequest();
     }
     void setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request);
 
@@ -237,7 +246,7 @@ public:
     // What this window offers the menus, the menu-bar extra and the shortcuts now.
     [[nodiscard]] WorkbenchCommandActions macCommandActions() override;
     // A sheet, dialog or card is up, or an account restriction alert waits to be shown.
-    [[nodiscard]] bool isCommandModalPresented() const;
+    [[nodiscard]] bool isCommandModalPresented() const { return m_flow->isCommandModalPresented(); }
     [[nodiscard]] const QUuid &macCommandScopeID() const { return m_macCommandScopeID; }
     // Shows the live page: clears the search, the path and the library selection.
     void showLive() override;
@@ -251,13 +260,13 @@ public:
     void toggleCaptionsPanelCommand();
     [[nodiscard]] QCoro::Task<void> newNoteCommand();
     // Whether the floating captions window is open; the captions window reports it.
-    [[nodiscard]] bool isCaptionsPanelOpen() const override { return m_isCaptionsPanelOpen; }
+    [[nodiscard]] bool isCaptionsPanelOpen() const override { return m_flow->isCaptionsPanelOpen(); }
     void setCaptionsPanelOpen(bool open);
     // Opens or closes the floating captions window; it arrives with that window.
     using CaptionsPanelToggle = std::function<void(WorkbenchView &window)>;
     void setCaptionsPanelToggle(CaptionsPanelToggle toggle);
     // The toolbar's languages popover.
-    [[nodiscard]] bool isLanguagePopoverPresented() const override { return m_isLanguagePopoverPresented; }
+    [[nodiscard]] bool isLanguagePopoverPresented() const override { return m_flow->isLanguagePopoverPresented(); }
     void setLanguagePopoverPresented(bool presented) override;
 
     // Opens a URL for the window's views (a permission error's "Open Settings"); by default
@@ -271,9 +280,7 @@ public:
     // The initial load (the application session's bootstrap, then the note draft of the
     // selected note) has finished; until then activation and the periodic reload start
     // nothing.
-    [[nodiscard]] bool hasCompletedInitialLoad() const { return m_hasCompletedInitialLoad; }
-    // How often the window reloads the recordings while it is the active window.
-    static constexpr int periodicReloadIntervalMs = 10000;
+    [[nodiscard]] bool hasCompletedInitialLoad() const { return m_flow->hasCompletedInitialLoad(); }
 
 Q_SIGNALS:
     // After the initial load has finished.
@@ -294,7 +301,7 @@ private:
     void build();
     void connectModel();
     // Coalesces the change signals of the areas into one refresh per event-loop turn.
-    void scheduleRefresh();
+    void scheduleRefresh() { m_refresh->schedule(); }
     void refresh();
     void refreshPresentations();
     void refreshStopConfirmation();
@@ -303,77 +310,41 @@ private:
     void refreshMicrophoneCard();
     void refreshUpdateOverlay();
     void refreshSignInSheet();
-    // The draft becomes the selected note's document, or an empty note without one.
-    void loadSelectedNoteDraft();
-
-    [[nodiscard]] QCoro::Task<void> initialLoad();
-    void periodicReload();
-    void captureChanged();
+    void connectFlow();
     // Hands the keyboard (and with it the screen reader's) focus to the live captions.
     void focusLiveCaptions();
 
-    void acknowledgeRestriction();
     void signInSheetClosed();
-    void accessTokenChanged();
-    void authStateChanged();
-    void setAppleLogin(std::optional<AppleLoginOrigin> origin, bool pending);
-    // The sign-in asked for by a start is over: the reason returns to the account's, and a
-    // start that waited for the sign-in goes ahead once the model holds the account.
-    void settleSignInReason();
-    void startAfterSignInIfDue();
     void refreshAppleSignInProgressCard();
-    void setStopConfirmationPresented(bool presented);
-    void takePendingPresentation();
-    // Keeps the session's registry of windows asking to stop in step with this window's
-    // confirmation and number.
-    void registerStopConfirmation();
     void stopConfirmationAnswered(bool stop);
 
     AppSession &m_session;
     ClientUpdateGate &m_updateGate;
     std::unique_ptr<ViewEnvironment> m_environment;
     MainWindowNavigation *m_navigation = nullptr;
+    // Outlives the widgets of the window's frame, which forward to it to their end.
+    std::unique_ptr<MainWindowFlow> m_flow;
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
     MainWindowBannerColumn *m_bannerColumn = nullptr;
     QPointer<QWidget> m_updateOverlay;
     MainWindowToolbar *m_toolbar = nullptr;
 
-    MainWindowPresentations m_presentations;
-    std::optional<qint64> m_windowNumber;
     SignInCardFactory m_signInCardFactory;
-    SignInReason m_signInReason = SignInReason::account;
-    std::unique_ptr<EmailSignInFlowStore> m_emailSignInFlows;
-    std::optional<AppleLoginOrigin> m_appleLoginOrigin;
-    bool m_isAppleLoginPending = false;
-    bool m_startsAfterSignIn = false;
     AppleSignInProgressCard *m_appleSignInCard = nullptr;
-    bool m_refreshScheduled = false;
-    bool m_hasCompletedInitialLoad = false;
-    std::optional<AudioInputKind> m_lastInputKind;
+    RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
     bool m_lastModal = false;
-    bool m_lastRecording = false;
 
     URLOpener m_urlOpener;
     WindowOpener m_windowOpener;
-    MainWindowNotePresentations m_notePresentations;
 
     QPointer<QWidget> m_livePage;
-    CaptionFind m_captionFind;
-    bool m_isCaptionFindPresented = false;
-    bool m_sourceCaptionFollowing = true;
-    bool m_macDetailFollowing = true;
-    std::optional<CaptionScrollRequest> m_macCaptionScrollRequest;
 
     const QUuid m_macCommandScopeID = QUuid::createUuid();
     std::optional<WorkbenchCommandActions> m_lastCommandActions;
-    bool m_isCaptionsPanelOpen = false;
-    bool m_isLanguagePopoverPresented = false;
     CaptionsPanelToggle m_captionsPanelToggle;
 
-    QPointer<QDialog> m_stopConfirmation;
-    // The number this window is registered under as asking to stop, if it is.
-    std::optional<int> m_registeredAsAskingToStop;
+    StopRecordingQuestion *m_stopQuestion = nullptr;
     QPointer<QDialog> m_signInSheet;
     AccountRestrictionSheet *m_restrictionSheet = nullptr;
     SessionConflictSheet *m_conflictSheet = nullptr;

@@ -1,30 +1,10 @@
 #include "app/AppSession.h"
-#include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 
-#include <utility>
-
 // The window's captions state: the live session's phase, the start route and the find over
-// the captions that the live page and a recording's page share. Every write that changes
-// what the caption views show announces captionViewStateChanged once; an unchanged write
-// announces nothing, so the pages never refresh for nothing.
-
-namespace {
-
-// Applies `change` to the find; false when that left it as it was.
-template <typename Change>
-bool changeFind(CaptionFind &find, Change &&change)
-{
-    CaptionFind next = find;
-    change(next);
-    if (next == find)
-        return false;
-    find = std::move(next);
-    return true;
-}
-
-} // namespace
+// the captions that the live page and a recording's page share. The state is the window's
+// flow's; these forward to it.
 
 LiveSessionPhase WorkbenchView::liveSessionPhase() const
 {
@@ -43,7 +23,7 @@ std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() cons
 
 void WorkbenchView::startRecording()
 {
-    m_session.requestStart([this](const StartPrompt &prompt) { presentSignIn(prompt.reason); });
+    m_flow->startRecording();
 }
 
 void WorkbenchView::toggleRecording()
@@ -56,72 +36,45 @@ void WorkbenchView::toggleRecording()
 
 void WorkbenchView::showCaptionFind()
 {
-    if (!m_isCaptionFindPresented) {
-        m_isCaptionFindPresented = true;
-        Q_EMIT captionViewStateChanged();
-    }
-    // Also when the bar is open already: the command puts the caret back into the field.
-    Q_EMIT captionFindFocusRequested();
+    m_flow->showCaptionFind();
 }
 
 void WorkbenchView::closeCaptionFind()
 {
-    // The search may have scrolled a recording's captions away from the playing line:
-    // closing it lets them follow playback again. The live captions keep their own flag.
-    const QList<MacDetail> &path = m_navigation->navigation().path;
-    const bool changesFollowing = m_isCaptionFindPresented && !path.isEmpty()
-                                  && path.last().kind == MacDetail::Kind::recording && !m_macDetailFollowing;
-    if (changesFollowing)
-        m_macDetailFollowing = true;
-    const bool wasPresented = std::exchange(m_isCaptionFindPresented, false);
-    const bool cleared = changeFind(m_captionFind, [](CaptionFind &find) { find.update(QString(), {}); });
-    if (changesFollowing || wasPresented || cleared)
-        Q_EMIT captionViewStateChanged();
+    m_flow->closeCaptionFind();
 }
 
 void WorkbenchView::updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs)
 {
-    if (changeFind(m_captionFind, [&](CaptionFind &find) { find.update(query, pairs); }))
-        Q_EMIT captionViewStateChanged();
+    m_flow->updateCaptionFind(query, pairs);
 }
 
 void WorkbenchView::refreshCaptionFind(std::span<const CaptionTimelinePair> pairs)
 {
-    updateCaptionFind(m_captionFind.query, pairs);
+    m_flow->refreshCaptionFind(pairs);
 }
 
 void WorkbenchView::findNextCaptionMatch()
 {
-    if (changeFind(m_captionFind, [](CaptionFind &find) { find.selectNextMatch(); }))
-        Q_EMIT captionViewStateChanged();
+    m_flow->findNextCaptionMatch();
 }
 
 void WorkbenchView::findPreviousCaptionMatch()
 {
-    if (changeFind(m_captionFind, [](CaptionFind &find) { find.selectPreviousMatch(); }))
-        Q_EMIT captionViewStateChanged();
+    m_flow->findPreviousCaptionMatch();
 }
 
 void WorkbenchView::setSourceCaptionFollowing(bool following)
 {
-    if (m_sourceCaptionFollowing == following)
-        return;
-    m_sourceCaptionFollowing = following;
-    Q_EMIT captionViewStateChanged();
+    m_flow->setSourceCaptionFollowing(following);
 }
 
 void WorkbenchView::setMacDetailFollowing(bool following)
 {
-    if (m_macDetailFollowing == following)
-        return;
-    m_macDetailFollowing = following;
-    Q_EMIT captionViewStateChanged();
+    m_flow->setMacDetailFollowing(following);
 }
 
 void WorkbenchView::setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request)
 {
-    if (m_macCaptionScrollRequest == request)
-        return;
-    m_macCaptionScrollRequest = std::move(request);
-    Q_EMIT captionViewStateChanged();
+    m_flow->setMacCaptionScrollRequest(std::move(request));
 }

@@ -57,12 +57,12 @@ WorkbenchCommandActions WorkbenchView::macCommandActions()
     actions.isFinishing = live.isFinishingRecording.get();
     actions.isPaused = live.isTranslationPaused.get();
     actions.canFind = navigation.showsCaptions(isRecording);
-    actions.canJumpToLatest =
-        navigation.captionsCommandAvailable(isRecording, m_sourceCaptionFollowing, m_macDetailFollowing);
+    actions.canJumpToLatest = navigation.captionsCommandAvailable(isRecording, m_flow->sourceCaptionFollowing(),
+                                                                  m_flow->macDetailFollowing());
     actions.isModalPresented = isCommandModalPresented();
     if (const std::optional<AccountRestriction> &current = model().account().accountRestrictions.get().current())
         actions.restrictionHelp = current->titleAndReason();
-    actions.isCaptionsPanelOpen = m_isCaptionsPanelOpen;
+    actions.isCaptionsPanelOpen = m_flow->isCaptionsPanelOpen();
     actions.hasWorkbench = true;
 
     actions.startRecording = onWindow(this, [](WorkbenchView &w) { w.startRecording(); });
@@ -80,13 +80,6 @@ WorkbenchCommandActions WorkbenchView::macCommandActions()
     return actions;
 }
 
-bool WorkbenchView::isCommandModalPresented() const
-{
-    // A restriction alert waiting for its card blocks the commands too: the card comes up as
-    // soon as nothing else is in the way.
-    return isModalPresented() || m_session.model().account().accountRestrictions.get().alert().has_value();
-}
-
 void WorkbenchView::showLive()
 {
     selectMacRoute(MacRoute::live());
@@ -94,26 +87,17 @@ void WorkbenchView::showLive()
 
 void WorkbenchView::selectMacRoute(const MacRoute &route)
 {
-    // One write of the whole value, so the columns move once; the inspector stays as it is.
-    MacNavigation next = m_navigation->navigation();
-    const QString previousSearch = next.searchText;
-    next.searchText.clear();
-    next.searchTextChanged(previousSearch);
-    next.route = route;
-    next.path.clear();
-    next.librarySelection.reset();
-    m_navigation->setNavigation(std::move(next));
+    m_flow->selectRoute(route);
 }
 
 void WorkbenchView::toggleInspector()
 {
-    m_navigation->setInspectorPresented(!m_navigation->navigation().isInspectorPresented);
+    m_flow->toggleInspector();
 }
 
 void WorkbenchView::togglePauseCommand()
 {
-    if (model().session().isRecording.get())
-        model().togglePause();
+    m_flow->togglePause();
 }
 
 void WorkbenchView::jumpToLatestCommand(bool fromKeyPress)
@@ -121,11 +105,7 @@ void WorkbenchView::jumpToLatestCommand(bool fromKeyPress)
     // The key keeps its text meaning while a text field or editor has the focus.
     if (fromKeyPress && moveFocusedTextEditorToEnd())
         return;
-    const QList<MacDetail> &path = m_navigation->navigation().path;
-    if (!path.isEmpty() && path.last().kind == MacDetail::Kind::recording)
-        setMacDetailFollowing(true);
-    else
-        setSourceCaptionFollowing(true);
+    m_flow->jumpToLatest();
 }
 
 void WorkbenchView::toggleCaptionsPanelCommand()
@@ -147,11 +127,7 @@ QCoro::Task<void> WorkbenchView::newNoteCommand()
 
 void WorkbenchView::setCaptionsPanelOpen(bool open)
 {
-    if (m_isCaptionsPanelOpen == open)
-        return;
-    m_isCaptionsPanelOpen = open;
-    Q_EMIT toolbarStateChanged();
-    scheduleRefresh();
+    m_flow->setCaptionsPanelOpen(open);
 }
 
 void WorkbenchView::setCaptionsPanelToggle(CaptionsPanelToggle toggle)
@@ -161,8 +137,5 @@ void WorkbenchView::setCaptionsPanelToggle(CaptionsPanelToggle toggle)
 
 void WorkbenchView::setLanguagePopoverPresented(bool presented)
 {
-    if (m_isLanguagePopoverPresented == presented)
-        return;
-    m_isLanguagePopoverPresented = presented;
-    Q_EMIT toolbarStateChanged();
+    m_flow->setLanguagePopoverPresented(presented);
 }

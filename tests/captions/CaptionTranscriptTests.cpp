@@ -97,6 +97,37 @@ TEST(CaptionTranscript, RevisionsBelongToOneHistory)
     EXPECT_EQ(original.revision(), 0u);
 }
 
+TEST(CaptionTranscript, TranscriptsAreEqualWhenTheirSegmentsAreWhateverTheirHistory)
+{
+    const CaptionTranscript original = fiveSegments();
+    CaptionTranscript rebuilt;
+    for (const TranscriptSegment &segment : original.segments())
+        rebuilt.append(segment);
+    CaptionTranscript changed = original;
+    changed.replace(4, source("e2", 4000));
+    CaptionTranscript undone = changed;
+    undone.replace(4, original.segments()[4]);
+    const CaptionTranscript empty;
+    struct Case
+    {
+        const char *name;
+        const CaptionTranscript &other;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"itself", original, true},
+        {"the same segments built another way", rebuilt, true},
+        {"a change undone", undone, true},
+        {"one segment changed", changed, false},
+        {"the empty transcript", empty, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(original == c.other, c.equal);
+        EXPECT_EQ(c.other == original, c.equal);
+    }
+}
+
 TEST(CaptionTranscript, ALongHistoryIsForgottenNotMisread)
 {
     CaptionTranscript transcript = fiveSegments();

@@ -425,7 +425,7 @@ TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
 TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 {
     setPhase(LiveSessionPhase::capturing);
-    model().session().elapsedMs.set(75 * 60 * 1000 + 4000);
+    model().clock().elapsedMs.set(75 * 60 * 1000 + 4000);
     setTranscript(lecture(3));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QImage image = shootPanel(s("captions-panel-captions"), appearance);

@@ -103,7 +103,7 @@ protected:
         live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
         live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
         live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
-        live.elapsedMs.set(elapsedMs);
+        model().clock().elapsedMs.set(elapsedMs);
         settle();
     }
 

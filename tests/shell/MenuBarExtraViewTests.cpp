@@ -2,6 +2,7 @@
 // its commands take through the application's windows.
 
 #include "app/AppSession.h"
+#include "captions/CaptionsPanel.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/AppWindows.h"
 #include "shell/MenuBarCommands.h"
@@ -9,6 +10,7 @@
 #include "shell/MenuBarIcon.h"
 #include "shell/MenuBarStatus.h"
 #include "shell/MenuCommandRenderer.h"
+#include "shell/StopRecordingConfirmation.h"
 #include "workbench/MainWindowTestSupport.h"
 
 #include <QAction>
@@ -92,7 +94,7 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
         {"recording 65 s",
          [&] {
              recording(true);
-             model().session().elapsedMs.set(65'000);
+             model().clock().elapsedMs.set(65'000);
          },
          "+Stop Recording · 01:05 [Ctrl+R], +Pause [Ctrl+Shift+P], +Show Floating Captions [Ctrl+Alt+F], |, "
          "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
@@ -141,7 +143,7 @@ TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
     MenuBarExtra tray(status, [](Kind) {});
     tray.setAppearanceSource(window.get());
     recording(true);
-    model().session().elapsedMs.set(754'000);
+    model().clock().elapsedMs.set(754'000);
     EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 12:34"));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
@@ -225,6 +227,71 @@ TEST_F(MenuBarExtraTest, StopRoutesFollowThePreferenceAndWhoIsAsking)
         for (int number : c.asking)
             session->setWindowAsksToStop(number, false);
     }
+}
+
+// The tray's stop asks the main window's own question: the window it names puts up the same
+// "Stop the recording?" its own Stop asks and registers it, and a second stop from the tray
+// brings that question forward instead of asking again.
+TEST_F(MenuBarExtraTest, TheTraysStopAsksTheMainWindowsOwnQuestion)
+{
+    using Route = MenuBarCommands::StopRoute;
+    ASSERT_TRUE(window->windowNumber().has_value());
+    const int number = static_cast<int>(*window->windowNumber());
+    session->preferences().setConfirmsBeforeStopping(true);
+    recording(true);
+    windows.main = AppWindows::MainWindow{number, false};
+    windows.shown = {number};
+
+    EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), (Route{Route::Kind::askInMainWindow, number}));
+    auto *question = qobject_cast<StopRecordingConfirmation *>(window->stopConfirmation());
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(session->pendingPresentation(), std::nullopt) << "the window took the request";
+    EXPECT_EQ(session->windowsAskingToStop(), QSet<int>{number});
+
+    EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), (Route{Route::Kind::frontAskingWindow, number}));
+    settle();
+    EXPECT_EQ(window->stopConfirmation(), question) << "the same question, not a second one";
+
+    question->stopButton()->click();
+    settle();
+    EXPECT_EQ(window->stopConfirmation(), nullptr);
+    EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
+    EXPECT_TRUE(waitUntil(
+        [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); }));
+}
+
+// The floating captions and the tray take the same stop route: while the captions window asks
+// "Stop the recording?", the tray's stop brings that question forward rather than asking a
+// second one, and the answer there stops the recording.
+TEST_F(MenuBarExtraTest, TheTraysStopBringsTheFloatingCaptionsQuestionForward)
+{
+    using Route = MenuBarCommands::StopRoute;
+    CaptionsPanel panel(*session, desktop);
+    panel.show();
+    settle();
+    session->preferences().setConfirmsBeforeStopping(true);
+    recording(true);
+    settle();
+
+    panel.requestStop();
+    StopRecordingConfirmation *question = panel.stopConfirmation();
+    ASSERT_NE(question, nullptr);
+    const int number = static_cast<int>(panel.winId());
+    EXPECT_EQ(session->windowsAskingToStop(), QSet<int>{number});
+
+    windows.main = AppWindows::MainWindow{90005, false};
+    windows.shown = {number};
+    EXPECT_EQ(MenuBarCommands(*session, windows).requestStop(), (Route{Route::Kind::frontAskingWindow, number}));
+    EXPECT_EQ(windows.calls.join(u','), s("front %1").arg(number)) << "no alert, no second question";
+    EXPECT_EQ(panel.stopConfirmation(), question);
+
+    question->stopButton()->click();
+    settle();
+    EXPECT_EQ(panel.stopConfirmation(), nullptr);
+    EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
+    EXPECT_TRUE(waitUntil(
+        [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); }));
 }
 
 TEST_F(MenuBarExtraTest, TheStopAlertStopsOnlyWhatStillRunsAndNothingIsStoppedTwice)

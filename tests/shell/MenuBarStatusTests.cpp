@@ -95,7 +95,7 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
 
     QSignalSpy menuChanges(&status, &MenuBarStatus::menuChanged);
     QSignalSpy recordingChanges(&status, &MenuBarStatus::isRecordingChanged);
-    model.session().elapsedMs.set(400);
+    model.clock().elapsedMs.set(400);
     model.session().isTranslationPaused.set(false);
     EXPECT_EQ(menuChanges.count(), 0) << "idle: the clock changes nothing";
 
@@ -103,9 +103,9 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
     EXPECT_EQ(status.menu().item(Kind::recording).title, s("Stop Recording · 00:00"));
     EXPECT_EQ(recordingChanges.count(), 1);
     EXPECT_TRUE(status.isRecording());
-    model.session().elapsedMs.set(900);
+    model.clock().elapsedMs.set(900);
     EXPECT_EQ(menuChanges.count(), 1) << "the same second";
-    model.session().elapsedMs.set(65'000);
+    model.clock().elapsedMs.set(65'000);
     EXPECT_EQ(status.menu().item(Kind::recording).title, s("Stop Recording · 01:05"));
     EXPECT_EQ(menuChanges.count(), 2);
     EXPECT_EQ(recordingChanges.count(), 1);

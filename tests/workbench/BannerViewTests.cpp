@@ -1,17 +1,23 @@
 // The error and notice banners as a person sees them, in both appearances: their texts,
-// their buttons and what the buttons ask for. The PNGs land in the build's screenshots
-// folder.
+// their buttons and what the buttons ask for; the column that brings them in. The PNGs land
+// in the build's screenshots folder.
 
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
+#include "shell/MainWindowBannerColumn.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
+#include "workbench/WorkbenchBannerState.h"
+#include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchStyle.h"
 #include "support/TestStrings.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +191,27 @@ TEST(BannerView, AnAbsentBannerDrawsNothing)
               ScreenshotStage::colorAt(image, {5, 5}));
     page.banner->setPresence(1);
     EXPECT_EQ(page.banner->graphicsEffect(), nullptr);
+}
+
+TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingOver)
+{
+    WorkbenchBannerState banner;
+    WorkbenchLibraryState library;
+    MainWindowBannerColumn column(banner, library);
+    column.show();
+    banner.bannerError.set(s("Network lost"));
+    column.refresh();
+    QPointer<QVariantAnimation> entry = column.findChild<QVariantAnimation *>();
+    ASSERT_TRUE(entry);
+    ASSERT_TRUE(waitUntil([&] { return entry && entry->currentTime() > 0; }));
+    const int reached = entry->currentTime();
+
+    column.refresh();
+    column.refresh();
+
+    ASSERT_TRUE(entry) << "the entry under way goes on";
+    EXPECT_GE(entry->currentTime(), reached);
+    EXPECT_EQ(column.findChildren<QVariantAnimation *>().size(), 1);
 }
 
 } // namespace

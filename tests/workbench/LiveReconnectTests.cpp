@@ -12,8 +12,10 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 using namespace std::chrono_literals;
@@ -566,39 +568,62 @@ TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsW
     model->startClock();
     capture(960);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get(), 0);
+    EXPECT_EQ(model->clock().elapsedMs.get(), 0);
 
     capture(80);
     ASSERT_EQ(model->audio().mediaClockMs(), 1040);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get(), 1040);
+    EXPECT_EQ(model->clock().elapsedMs.get(), 1040);
 
     capture(500);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get(), 1040) << "still the same second";
+    EXPECT_EQ(model->clock().elapsedMs.get(), 1040) << "still the same second";
 
     model->togglePause();
     capture(1000);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get(), 1040) << "paused capture does not move the clock";
+    EXPECT_EQ(model->clock().elapsedMs.get(), 1040) << "paused capture does not move the clock";
 
     model->togglePause();
     capture(500);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get(), model->audio().mediaClockMs());
-    EXPECT_EQ(model->session().elapsedMs.get() / 1000, 2);
+    EXPECT_EQ(model->clock().elapsedMs.get(), model->audio().mediaClockMs());
+    EXPECT_EQ(model->clock().elapsedMs.get() / 1000, 2);
 
     // A stop in progress keeps the value; a finished stop ends the clock.
     model->session().isStopping = true;
     capture(1000);
     tick();
-    EXPECT_EQ(model->session().elapsedMs.get() / 1000, 2);
+    EXPECT_EQ(model->clock().elapsedMs.get() / 1000, 2);
     model->session().isRecording.set(false);
     model->session().isStopping = false;
     platform.manualClock.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return platform.manualClock.pendingSleeps() == 0; }));
     spinFor(50ms); // bounded: proves that the clock does not start again
     EXPECT_EQ(platform.manualClock.pendingSleeps(), 0);
+}
+
+TEST_F(PauseAndClockTest, ASecondOfRecordingChangesTheClockAreaAlone)
+{
+    model->startClock();
+    capture(960);
+    tick();
+    std::vector<std::unique_ptr<QSignalSpy>> others;
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &model->capture(), &model->session(), &model->captions(), &model->notes(), &model->library(),
+             &model->recordings(), &model->insights(), &model->account(), &model->banner()})
+        others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
+    QSignalSpy clock(&model->clock(), &WorkbenchStateArea::changed);
+
+    capture(80);
+    tick();
+    capture(500);
+    tick(); // the same second again: no change to tell of
+
+    EXPECT_EQ(clock.count(), 1);
+    EXPECT_EQ(model->clock().elapsedMs.get(), 1040);
+    for (const auto &spy : others)
+        EXPECT_EQ(spy->count(), 0);
 }
 
 TEST_F(PauseAndClockTest, StartingTheClockAgainReplacesTheRunningOne)

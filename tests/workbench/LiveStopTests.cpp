@@ -190,7 +190,7 @@ protected:
         EXPECT_FALSE(session.isFinishingRecording.get());
         EXPECT_FALSE(session.isTranslationPaused.get());
         EXPECT_FALSE(session.isStopping);
-        EXPECT_EQ(session.elapsedMs.get(), 0);
+        EXPECT_EQ(model->clock().elapsedMs.get(), 0);
         EXPECT_FALSE(session.finishingDurationMs);
         EXPECT_FALSE(session.activeRecordingID);
         EXPECT_FALSE(session.activeRecording);
@@ -218,7 +218,7 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesAndQueuesTheRecordingAndEnd
     EXPECT_TRUE(session.isStopping);
     EXPECT_TRUE(session.isFinishingRecording.get());
     EXPECT_TRUE(session.isRecording.get());
-    EXPECT_EQ(session.elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
+    EXPECT_EQ(model->clock().elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
     EXPECT_EQ(session.finishingDurationMs, capturedMs);
     EXPECT_EQ(session.stopsSettling, 1);
     EXPECT_FALSE(model->audio().isRunning());

@@ -194,6 +194,35 @@ TEST_F(MainWindowView, TheStopRouteAsksFirstWhenThePreferenceSaysSo)
     EXPECT_FALSE(window->presentations().isStopConfirmationPresented);
 }
 
+// A refresh only shows what the window's flow and the model hold: a second one changes
+// nothing, and neither closes the question nor announces anything again.
+TEST_F(MainWindowView, ASecondRefreshChangesNothing)
+{
+    setPreferenceToConfirmStops();
+    startRecording();
+    window->requestStop();
+    QDialog *dialog = window->stopConfirmation();
+    ASSERT_NE(dialog, nullptr);
+    window->refreshNow();
+    const MainWindowPresentations presentations = window->presentations();
+    const WorkbenchCommandActions actions = window->macCommandActions();
+    QSignalSpy actionsChanged(window.get(), &WorkbenchWindow::commandActionsChanged);
+    QSignalSpy modalChanged(window.get(), &WorkbenchView::modalPresentedChanged);
+    QSignalSpy captionsChanged(window.get(), &WorkbenchWindow::captionViewStateChanged);
+
+    window->refreshNow();
+
+    EXPECT_EQ(window->stopConfirmation(), dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(window->presentations(), presentations);
+    EXPECT_EQ(window->macCommandActions(), actions);
+    EXPECT_EQ(actionsChanged.size(), 0);
+    EXPECT_EQ(modalChanged.size(), 0);
+    EXPECT_EQ(captionsChanged.size(), 0);
+    EXPECT_TRUE(model().session().isRecording.get());
+    EXPECT_FALSE(model().session().isFinishingRecording.get());
+}
+
 TEST_F(MainWindowView, TheStopRouteDoesNothingWhileAStopIsFinishing)
 {
     setPreferenceToConfirmStops();

@@ -349,8 +349,8 @@ TEST_F(WindowCommands, TheWindowTellsOnlyOfRealChangesOfItsValue)
     QSignalSpy changes(window.get(), &WorkbenchView::commandActionsChanged);
 
     // The clock ticks and an equal navigation is written: the value stays equal.
-    model().session().elapsedMs.set(1000);
-    model().session().elapsedMs.set(2000);
+    model().clock().elapsedMs.set(1000);
+    model().clock().elapsedMs.set(2000);
     window->navigation().setNavigation(window->navigation().navigation());
     settle();
     EXPECT_EQ(changes.count(), 0);

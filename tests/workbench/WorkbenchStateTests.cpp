@@ -53,6 +53,8 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.capture().hasMicrophoneOverride());
 
     EXPECT_FALSE(m.session().isRecording.get());
+    EXPECT_EQ(m.clock().elapsedMs.get(), 0);
+    EXPECT_FALSE(m.clock().clockTask.isValid());
     EXPECT_FALSE(m.session().isSettlingStop());
     EXPECT_EQ(m.session().reconnectBackoff.back(), 30s);
     EXPECT_EQ(m.session().reconnectGiveUpInterval, 7200s);
@@ -157,14 +159,14 @@ TEST_F(WorkbenchStateTest, OnlyTheUsersOwnChangeOfInputKindIsAnOverride)
     EXPECT_FALSE(stored()) << "the input kind itself is not saved";
 }
 
-TEST_F(WorkbenchStateTest, EveryMicrophoneWriteIsAppliedAgainAndCountsAsAPick)
+TEST_F(WorkbenchStateTest, EveryMicrophonePickIsAppliedAgainAndCountsAsAPick)
 {
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
     ASSERT_FALSE(m.capture().hasMicrophoneOverride());
     EXPECT_EQ(m.capture().microphoneName.get(), s("Desk"));
 
-    m.capture().selectedMicrophoneID.set(std::nullopt); // the value it already had
+    m.selectMicrophone(std::nullopt, false); // the device it already had
     EXPECT_TRUE(m.capture().hasMicrophoneOverride());
 
     m.capture().selectedMicrophoneID.set(s("lapel"));
@@ -191,11 +193,49 @@ TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
 
     auto late = waitForSettlement(&m.session(), &resumed, 4);
     settle();
-    EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next write of false";
+    m.session().isRecording.set(true);
+    settle();
+    EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next end of a recording";
     m.session().isRecording.set(false);
     EXPECT_TRUE(waitUntil([&] { return resumed.size() == 4; }));
     settle();
     EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3, 4}));
+}
+
+// The recording's start and end are announced as the flag turns over, at the write itself:
+// a start and a stop within one turn of the event loop are both heard, in order, and writes
+// that leave the flag as it was announce nothing.
+TEST_F(WorkbenchStateTest, EveryTurnOfTheRecordingFlagIsAnnouncedAtItsWrite)
+{
+    WorkbenchModel &m = makeModel();
+    QStringList heard;
+    QObject::connect(&m.session(), &WorkbenchSessionState::recordingStarted, [&] { heard.append(s("started")); });
+    QObject::connect(&m.session(), &WorkbenchSessionState::recordingEnded, [&] { heard.append(s("ended")); });
+
+    struct Case
+    {
+        const char *name;
+        std::vector<bool> writes; // in one turn of the event loop
+        const char *heard;
+    };
+    const Case cases[] = {
+        {"nothing records: a write of false", {false}, ""},
+        {"a start", {true}, "started"},
+        {"a second write of true", {true}, ""},
+        {"a stop", {false}, "ended"},
+        {"a start and a stop in one turn", {true, false}, "started,ended"},
+        {"a start, a stop and a start again", {true, false, true}, "started,ended,started"},
+        {"the stop of that last start, written twice", {false, false}, "ended"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        heard.clear();
+        for (const bool recording : c.writes)
+            m.session().isRecording.set(recording);
+        EXPECT_EQ(heard.join(u','), s(c.heard)) << "heard at the writes, before any turn of the event loop";
+        settle();
+        EXPECT_EQ(heard.join(u','), s(c.heard)) << "and nothing more afterwards";
+    }
 }
 
 TEST_F(WorkbenchStateTest, AnotherPreferencesObjectIsFollowedUnlessOverridden)
@@ -257,8 +297,8 @@ TEST_F(WorkbenchStateTest, EndingTheCourseChoiceTakesBackOnlyItsOwnSyncText)
 TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
 {
     WorkbenchModel &m = makeModel();
-    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
-    m.library().libraryNotice.set(s("Moved to Recently Deleted"));
+    m.library().postLibraryNotice(s("Moved to Recently Deleted"));
+    m.library().postLibraryNotice(s("Moved to Recently Deleted"));
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
     m.library().libraryNotice.set(std::nullopt);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
@@ -269,8 +309,8 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.notes(), &m.library(), &m.recordings(), &m.insights(), &m.account(),
-             &m.banner()})
+             &m.capture(), &m.session(), &m.clock(), &m.notes(), &m.library(), &m.recordings(), &m.insights(),
+             &m.account(), &m.banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);
 

@@ -1,0 +1,455 @@
+#include "shell/MainWindowFlow.h"
+
+#include "app/AppSession.h"
+#include "auth/AccountRestrictionState.h"
+#include "auth/CognitoAuthManager.h"
+#include "auth/EmailSignInFlowStore.h"
+#include "model/Note.h"
+#include "model/RichTextDocument.h"
+#include "settings/AppPreferences.h"
+#include "shell/PauseRecordingRoute.h"
+#include "shell/StartRecordingRoute.h"
+#include "shell/StopRecordingRoute.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNotesState.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <utility>
+
+namespace {
+
+// Acknowledging a ban or a revocation: a running recording is stopped and kept first, then
+// the account is signed out and the model switches to the signed-out workspace.
+QCoro::Task<void> stopRecordingThenSignOut(QPointer<AppSession> session)
+{
+    if (session && session->model().session().isRecording.get())
+        co_await session->model().stopLiveSession();
+    if (session)
+        session->signOut();
+}
+
+// Requests name main windows by the number of their native window, which fits an int.
+std::optional<int> mainWindowRequestNumber(std::optional<qint64> windowNumber)
+{
+    if (!windowNumber)
+        return std::nullopt;
+    return static_cast<int>(*windowNumber);
+}
+
+// Applies `change` to the find; false when that left it as it was.
+template <typename Change>
+bool changeCaptionFind(CaptionFind &find, Change &&change)
+{
+    CaptionFind next = find;
+    change(next);
+    if (next == find)
+        return false;
+    find = std::move(next);
+    return true;
+}
+
+} // namespace
+
+MainWindowFlow::MainWindowFlow(AppSession &session, MainWindowNavigation &navigation, QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_navigation(navigation)
+    , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
+    , m_lastInputKind(session.model().capture().inputKind.get())
+    , m_reloadTimer(new QTimer(this))
+    , m_reload([this](bool periodic) { (void)model().reloadRecordings(periodic); })
+{
+    m_reloadTimer->setInterval(periodicReloadIntervalMs);
+    connect(m_reloadTimer, &QTimer::timeout, this, &MainWindowFlow::periodicReload);
+    connectSources();
+}
+
+MainWindowFlow::~MainWindowFlow()
+{
+    if (m_registeredAsAskingToStop)
+        m_session.setWindowAsksToStop(m_registeredAsAskingToStop, false);
+}
+
+WorkbenchModel &MainWindowFlow::model() const
+{
+    return m_session.model();
+}
+
+void MainWindowFlow::connectSources()
+{
+    WorkbenchModel &m = model();
+    WorkbenchSessionState &live = m.session();
+    connect(&live, &WorkbenchSessionState::recordingStarted, this, &MainWindowFlow::recordingStarted);
+    connect(&live, &WorkbenchSessionState::recordingEnded, this, &MainWindowFlow::recordingEnded);
+    connect(&m.capture(), &WorkbenchStateArea::changed, this, &MainWindowFlow::captureChanged);
+    connect(&m_session, &AppSession::pendingPresentationChanged, this, &MainWindowFlow::takePendingPresentation);
+    connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &MainWindowFlow::accessTokenChanged);
+    connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &MainWindowFlow::authStateChanged);
+    // What a start waiting for the sign-in depends on: the token, the model's workspace and
+    // credentials, and the session's word that the model has taken the current token.
+    connect(&m_session, &AppSession::accessTokenApplied, this, &MainWindowFlow::scheduleStartAfterSignIn);
+    connect(&live, &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
+    connect(&m.account(), &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
+}
+
+void MainWindowFlow::start()
+{
+    m_reloadTimer->start();
+    (void)initialLoad();
+}
+
+// --- presentations -------------------------------------------------------------------
+
+void MainWindowFlow::setPresentations(MainWindowPresentations presentations)
+{
+    if (m_presentations == presentations)
+        return;
+    m_presentations = presentations;
+    registerStopConfirmation();
+    Q_EMIT changed();
+}
+
+bool MainWindowFlow::isModalPresented() const
+{
+    const WorkbenchModel &m = model();
+    const MainWindowModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().needsCourseChoice.get(),
+                                       m.session().isRecording.get(),
+                                       m.session().microphoneFailure.get().has_value()};
+    return ::isModalPresented(m_presentations, inputs);
+}
+
+bool MainWindowFlow::isCommandModalPresented() const
+{
+    // A restriction alert waiting for its card blocks the commands too: the card comes up as
+    // soon as nothing else is in the way.
+    return isModalPresented() || model().account().accountRestrictions.get().alert().has_value();
+}
+
+void MainWindowFlow::setNotePresentations(MainWindowNotePresentations presentations)
+{
+    if (m_notePresentations == presentations)
+        return;
+    // The modal reading counts the conflict review through the window's presentation flags.
+    MainWindowPresentations flags = m_presentations;
+    flags.noteConflictPresented = presentations.noteConflictPresented.has_value();
+    m_notePresentations = std::move(presentations);
+    setPresentations(flags);
+    Q_EMIT changed();
+}
+
+void MainWindowFlow::setLoginPresented(bool presented)
+{
+    MainWindowPresentations presentations = m_presentations;
+    presentations.isLoginPresented = presented;
+    setPresentations(presentations);
+}
+
+void MainWindowFlow::setStopConfirmationPresented(bool presented)
+{
+    MainWindowPresentations presentations = m_presentations;
+    presentations.isStopConfirmationPresented = presented;
+    setPresentations(presentations);
+}
+
+// --- the window's number -------------------------------------------------------------
+
+void MainWindowFlow::setWindowNumber(std::optional<qint64> number)
+{
+    if (m_windowNumber == number)
+        return;
+    m_windowNumber = number;
+    Q_EMIT windowNumberChanged(number);
+    registerStopConfirmation();
+    takePendingPresentation();
+}
+
+void MainWindowFlow::takePendingPresentation()
+{
+    if (const auto presentation = m_session.takePendingPresentation(mainWindowRequestNumber(m_windowNumber)))
+        Q_EMIT presentationTaken(*presentation);
+}
+
+void MainWindowFlow::registerStopConfirmation()
+{
+    const std::optional<int> asking =
+        m_presentations.isStopConfirmationPresented ? mainWindowRequestNumber(m_windowNumber) : std::nullopt;
+    if (asking == m_registeredAsAskingToStop)
+        return;
+    m_session.setWindowAsksToStop(m_registeredAsAskingToStop, false);
+    m_session.setWindowAsksToStop(asking, true);
+    m_registeredAsAskingToStop = asking;
+}
+
+// --- recording -------------------------------------------------------------------------
+
+void MainWindowFlow::startRecording()
+{
+    StartRecordingRoute(m_session).request([this](SignInReason reason) { Q_EMIT signInRequested(reason); });
+}
+
+void MainWindowFlow::toggleRecording()
+{
+    if (model().session().isRecording.get())
+        requestStop();
+    else
+        startRecording();
+}
+
+void MainWindowFlow::requestStop()
+{
+    StopRecordingRoute(model(), m_session.preferences()).request([this] { setStopConfirmationPresented(true); });
+}
+
+void MainWindowFlow::confirmStopRecording()
+{
+    StopRecordingRoute::confirm(model());
+}
+
+void MainWindowFlow::togglePause()
+{
+    PauseRecordingRoute(model()).toggle();
+}
+
+void MainWindowFlow::acknowledgeRestriction()
+{
+    // The alert is taken in one change of the model's state, and only then acted on.
+    bool signsOut = false;
+    bool hadAlert = false;
+    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+        signsOut = state.alertSignsOut();
+        hadAlert = state.takeAlert().has_value();
+    });
+    if (hadAlert && signsOut)
+        (void)stopRecordingThenSignOut(QPointer<AppSession>(&m_session));
+}
+
+void MainWindowFlow::recordingStarted()
+{
+    // A new session's captions start out following the newest line, and on the live page
+    // they take the focus, so that a screen reader reads them as they come.
+    setSourceCaptionFollowing(true);
+    if (m_navigation.navigation().isShowingLivePage())
+        Q_EMIT liveCaptionsFocusRequested();
+}
+
+void MainWindowFlow::recordingEnded()
+{
+    // A recording that ended closes its stop question: there is nothing left to stop.
+    if (m_presentations.isStopConfirmationPresented)
+        setStopConfirmationPresented(false);
+    // An ended session leaves nothing to find on the live page (or under a note); a
+    // recording's page keeps its search.
+    if (m_isCaptionFindPresented) {
+        const QList<MacDetail> &path = m_navigation.navigation().path;
+        if (path.empty() || path.back().kind == MacDetail::Kind::note)
+            closeCaptionFind();
+    }
+}
+
+void MainWindowFlow::captureChanged()
+{
+    // The area announces every write; only a change of the input kind counts here.
+    const AudioInputKind kind = model().capture().inputKind.get();
+    if (m_lastInputKind == kind)
+        return;
+    m_lastInputKind = kind;
+    if (kind == AudioInputKind::microphone)
+        model().bannerSink().report(std::nullopt);
+    else
+        (void)model().refreshScreenAudioTargets();
+}
+
+// --- captions ----------------------------------------------------------------------------
+// Every write that changes what the caption views show announces captionViewStateChanged
+// once; an unchanged write announces nothing, so the pages never refresh for nothing.
+
+void MainWindowFlow::showCaptionFind()
+{
+    if (!m_isCaptionFindPresented) {
+        m_isCaptionFindPresented = true;
+        Q_EMIT captionViewStateChanged();
+    }
+    // Also when the bar is open already: the command puts the caret back into the field.
+    Q_EMIT captionFindFocusRequested();
+}
+
+void MainWindowFlow::closeCaptionFind()
+{
+    // The search may have scrolled a recording's captions away from the playing line:
+    // closing it lets them follow playback again. The live captions keep their own flag.
+    const QList<MacDetail> &path = m_navigation.navigation().path;
+    const bool changesFollowing = m_isCaptionFindPresented && !path.isEmpty()
+                                  && path.last().kind == MacDetail::Kind::recording && !m_macDetailFollowing;
+    if (changesFollowing)
+        m_macDetailFollowing = true;
+    const bool wasPresented = std::exchange(m_isCaptionFindPresented, false);
+    const bool cleared = changeCaptionFind(m_captionFind, [](CaptionFind &find) { find.update(QString(), {}); });
+    if (changesFollowing || wasPresented || cleared)
+        Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::updateCaptionFind(const QString &query, std::span<const CaptionTimelinePair> pairs)
+{
+    if (changeCaptionFind(m_captionFind, [&](CaptionFind &find) { find.update(query, pairs); }))
+        Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::refreshCaptionFind(std::span<const CaptionTimelinePair> pairs)
+{
+    updateCaptionFind(m_captionFind.query, pairs);
+}
+
+void MainWindowFlow::findNextCaptionMatch()
+{
+    if (changeCaptionFind(m_captionFind, [](CaptionFind &find) { find.selectNextMatch(); }))
+        Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::findPreviousCaptionMatch()
+{
+    if (changeCaptionFind(m_captionFind, [](CaptionFind &find) { find.selectPreviousMatch(); }))
+        Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::setSourceCaptionFollowing(bool following)
+{
+    if (m_sourceCaptionFollowing == following)
+        return;
+    m_sourceCaptionFollowing = following;
+    Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::setMacDetailFollowing(bool following)
+{
+    if (m_macDetailFollowing == following)
+        return;
+    m_macDetailFollowing = following;
+    Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request)
+{
+    if (m_macCaptionScrollRequest == request)
+        return;
+    m_macCaptionScrollRequest = std::move(request);
+    Q_EMIT captionViewStateChanged();
+}
+
+void MainWindowFlow::jumpToLatest()
+{
+    const QList<MacDetail> &path = m_navigation.navigation().path;
+    if (!path.isEmpty() && path.last().kind == MacDetail::Kind::recording)
+        setMacDetailFollowing(true);
+    else
+        setSourceCaptionFollowing(true);
+}
+
+// --- navigation and toolbar ----------------------------------------------------------------
+
+void MainWindowFlow::selectRoute(const MacRoute &route)
+{
+    // One write of the whole value, so the columns move once; the inspector stays as it is.
+    MacNavigation next = m_navigation.navigation();
+    const QString previousSearch = next.searchText;
+    next.searchText.clear();
+    next.searchTextChanged(previousSearch);
+    next.route = route;
+    next.path.clear();
+    next.librarySelection.reset();
+    m_navigation.setNavigation(std::move(next));
+}
+
+void MainWindowFlow::toggleInspector()
+{
+    m_navigation.setInspectorPresented(!m_navigation.navigation().isInspectorPresented);
+}
+
+void MainWindowFlow::setCaptionsPanelOpen(bool open)
+{
+    if (m_isCaptionsPanelOpen == open)
+        return;
+    m_isCaptionsPanelOpen = open;
+    Q_EMIT toolbarStateChanged();
+    Q_EMIT changed();
+}
+
+void MainWindowFlow::setLanguagePopoverPresented(bool presented)
+{
+    if (m_isLanguagePopoverPresented == presented)
+        return;
+    m_isLanguagePopoverPresented = presented;
+    Q_EMIT toolbarStateChanged();
+}
+
+// --- notes -------------------------------------------------------------------------------
+
+QCoro::Task<void> MainWindowFlow::startNewNote()
+{
+    // Creating the note (which also selects it) arrives with the notes screens. Until then
+    // no note is made and the inspector opens on the selected note's document, or on an
+    // empty note; edits of the selected note not saved yet stay in the draft rather than
+    // being thrown away.
+    const WorkbenchNotesState &notes = model().notes();
+    const std::optional<QString> &selected = notes.selectedNoteID.get();
+    if (!selected || !notes.noteDraftDirtyIDs.contains(*selected))
+        loadSelectedNoteDraft();
+    MainWindowNotePresentations next = m_notePresentations;
+    next.isNoteHistoryPresented = false;
+    next.isNotesInspectorPresented = true;
+    setNotePresentations(std::move(next));
+    co_return;
+}
+
+void MainWindowFlow::loadSelectedNoteDraft()
+{
+    WorkbenchNotesState &notes = model().notes();
+    RichTextDocument draft = RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
+    if (const std::optional<QString> &selected = notes.selectedNoteID.get()) {
+        for (const Note &note : notes.notes.get())
+            if (note.id == *selected)
+                draft = note.document;
+    }
+    notes.noteDraft.set(std::move(draft));
+}
+
+// --- loading -------------------------------------------------------------------------------
+
+QCoro::Task<void> MainWindowFlow::initialLoad()
+{
+    QPointer self(this);
+    // Restores the stored sign-in and applies it to the model before anything loads; a
+    // bootstrap already started by the application is the same work.
+    co_await m_session.bootstrap();
+    if (!self)
+        co_return;
+    loadSelectedNoteDraft();
+    m_hasCompletedInitialLoad = true;
+    Q_EMIT initialLoadCompleted();
+}
+
+void MainWindowFlow::setActiveWindowCheck(std::function<bool()> isActive)
+{
+    m_isActiveWindow = std::move(isActive);
+}
+
+void MainWindowFlow::setRecordingsReload(RecordingsReload reload)
+{
+    m_reload = std::move(reload);
+}
+
+void MainWindowFlow::periodicReload()
+{
+    // The model decides how much of a periodic reload runs; a tick never waits for one.
+    if (m_hasCompletedInitialLoad && m_isActiveWindow && m_isActiveWindow())
+        m_reload(true);
+}
+
+void MainWindowFlow::windowActivated()
+{
+    if (m_hasCompletedInitialLoad)
+        m_reload(false);
+}

@@ -1,0 +1,132 @@
+// One second of a recording as the windows see it: the main window, the floating captions
+// window and the tray's menu. Only the views that show the time refresh; everything else
+// stays as it is.
+
+#include "captions/CaptionsPanel.h"
+#include "captions/CaptionsPanelBar.h"
+#include "captions/CaptionsPanelContent.h"
+#include "foundation/RefreshScheduler.h"
+#include "LiveCaptionsTestSupport.h"
+#include "shell/MacRecordingClock.h"
+#include "shell/MainWindowRecordingControls.h"
+#include "shell/MenuBarStatus.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+
+#include <map>
+#include <set>
+
+using namespace MainWindowTest;
+using namespace LiveCaptionsTest;
+
+namespace {
+
+class ClockTickTest : public LiveCaptionsWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        LiveCaptionsWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        panel = std::make_unique<CaptionsPanel>(*session, desktop);
+        panel->show();
+        tray = std::make_unique<MenuBarStatus>(model());
+        settle();
+    }
+
+    void TearDown() override
+    {
+        tray.reset();
+        panel.reset();
+        LiveCaptionsWindowTest::TearDown();
+    }
+
+    struct ViewRefreshes
+    {
+        QString view; // the class of the view the scheduler refreshes
+        qint64 runs = 0;
+    };
+
+    // Every coalesced refresh the two windows' views have run so far, per view.
+    [[nodiscard]] std::map<const RefreshScheduler *, ViewRefreshes> refreshesSoFar() const
+    {
+        std::map<const RefreshScheduler *, ViewRefreshes> refreshes;
+        for (const QWidget *root : {static_cast<const QWidget *>(window.get()), static_cast<const QWidget *>(panel.get())}) {
+            for (const RefreshScheduler *scheduler : root->findChildren<RefreshScheduler *>())
+                refreshes[scheduler] = {QString::fromLatin1(scheduler->parent()->metaObject()->className()),
+                                        scheduler->runCount()};
+        }
+        return refreshes;
+    }
+
+    std::unique_ptr<CaptionsPanel> panel;
+    std::unique_ptr<MenuBarStatus> tray;
+};
+
+TEST_F(ClockTickTest, OneSecondOfARecordingRefreshesOnlyTheViewsThatShowTheTime)
+{
+    setPhase(LiveSessionPhase::capturing);
+    model().clock().elapsedMs.set(61'000);
+    settle();
+    const std::map<const RefreshScheduler *, ViewRefreshes> before = refreshesSoFar();
+    std::set<QString> counted;
+    for (const auto &[scheduler, refreshes] : before)
+        counted.insert(refreshes.view);
+    // The views a second must leave alone are there to be counted, and so are the clocks.
+    for (const char *view : {"WorkbenchView", "LivePage", "MainWindowPrimaryItems", "AudioSourceMenu",
+                             "MainWindowBannerColumn", "MainWindowRecordingControls", "CaptionsPanel"})
+        ASSERT_TRUE(counted.contains(QString::fromLatin1(view))) << view;
+    // The menus and the floating window's commands follow these.
+    QSignalSpy windowActions(window.get(), &WorkbenchView::commandActionsChanged);
+    QSignalSpy toolbarState(window.get(), &WorkbenchView::toolbarStateChanged);
+    QSignalSpy panelActions(panel.get(), &CaptionsPanel::commandActionsChanged);
+    QSignalSpy trayMenu(tray.get(), &MenuBarStatus::menuChanged);
+
+    model().clock().elapsedMs.set(62'000);
+    settle();
+
+    const std::set<QString> showTheTime{QStringLiteral("MainWindowRecordingControls"), QStringLiteral("CaptionsPanel")};
+    const std::map<const RefreshScheduler *, ViewRefreshes> after = refreshesSoFar();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[scheduler, refreshes] : after) {
+        SCOPED_TRACE(refreshes.view.toStdString());
+        const qint64 ran = refreshes.runs - before.at(scheduler).runs;
+        EXPECT_EQ(ran, showTheTime.contains(refreshes.view) ? 1 : 0);
+    }
+    EXPECT_EQ(windowActions.count(), 0);
+    EXPECT_EQ(toolbarState.count(), 0);
+    EXPECT_EQ(panelActions.count(), 0);
+    ASSERT_EQ(trayMenu.count(), 1);
+
+    // And the clocks read the new time.
+    const auto *controls = window->findChild<MainWindowRecordingControls *>();
+    ASSERT_NE(controls, nullptr);
+    EXPECT_EQ(controls->clock()->elapsedMs(), 62'000);
+    EXPECT_EQ(panel->content().bar()->elapsedLabel()->text(), s("01:02"));
+    EXPECT_EQ(tray->menu(), MenuBarMenuModel(true, false, false, MenuBarMenuModel::statusText(62'000, false), false,
+                                             false));
+}
+
+TEST_F(ClockTickTest, ARefreshRunTwiceInARowChangesNothing)
+{
+    setPhase(LiveSessionPhase::capturing);
+    model().clock().elapsedMs.set(62'000);
+    settle();
+    auto *controls = window->findChild<MainWindowRecordingControls *>();
+    ASSERT_NE(controls, nullptr);
+    const StartStopButtonLook look = controls->startStopLook();
+    const std::optional<MainWindowRecordingControls::LabelTransition> transition = controls->lastLabelTransition();
+
+    controls->refresh();
+    controls->refresh();
+    panel->refreshNow();
+
+    EXPECT_EQ(controls->startStopLook(), look);
+    EXPECT_EQ(controls->lastLabelTransition(), transition) << "no label change to show";
+    EXPECT_EQ(controls->clock()->elapsedMs(), 62'000);
+    EXPECT_EQ(panel->content().bar()->elapsedLabel()->text(), s("01:02"));
+}
+
+} // namespace
