@@ -38,30 +38,30 @@ CaptionsPanelControls CaptionsPanelControls::make(const CaptionsPanelState &stat
     // The window's own rules for its record and pause commands.
     const bool canToggleRecording = actions.canToggleRecording();
     const bool idle = state.phase == LiveSessionPhase::idle;
-    const QKeySequence recordKeys(Qt::CTRL | Qt::Key_R);
-    const QKeySequence pauseKeys(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+    const WorkbenchCommandEntry &record = WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording);
+    const WorkbenchCommandEntry &pauseCommand = WorkbenchCommandTable::of(WorkbenchCommand::pauseResume);
+    const WorkbenchCommandFace &start = record.face(false);
 
     CaptionsPanelControls controls;
-    controls.idleStart = {text("Start"), text("record.circle"), state.restrictionHelp.value_or(text("Start recording")),
-                          text("Start recording"), canToggleRecording, false};
+    controls.idleStart = {start.buttonTitle, start.symbol, state.restrictionHelp.value_or(start.help),
+                          start.accessibleName, canToggleRecording, false};
 
     controls.showsFinishing = state.phase == LiveSessionPhase::finishing;
     if (idle) {
-        controls.startStop = {text("Start"), text("record.circle"),
-                              state.restrictionHelp.value_or(helpWithShortcut(text("Start recording"), recordKeys)),
-                              text("Start recording"), canToggleRecording, false};
+        controls.startStop = {start.buttonTitle, start.symbol,
+                              state.restrictionHelp.value_or(helpWithShortcut(start.help, record.command)),
+                              start.accessibleName, canToggleRecording, false};
     } else {
-        controls.startStop = {text("Stop"), text("stop.fill"), helpWithShortcut(text("Stop recording"), recordKeys),
-                              text("Stop recording"), canToggleRecording, true};
+        // Also while finishing, when the finishing indicator stands in for it.
+        const WorkbenchCommandFace &stop = record.face(true);
+        controls.startStop = {stop.buttonTitle, stop.symbol, helpWithShortcut(stop.help, record.command),
+                              stop.accessibleName, canToggleRecording, true};
     }
 
     const bool paused = state.phase == LiveSessionPhase::paused;
-    controls.pause = {paused ? text("Resume") : text("Pause"),
-                      paused ? text("play.fill") : text("pause.fill"),
-                      helpWithShortcut(paused ? text("Resume") : text("Pause"), pauseKeys),
-                      paused ? text("Resume recording and translation") : text("Pause recording and translation"),
-                      actions.canTogglePause(),
-                      false};
+    const WorkbenchCommandFace &pause = pauseCommand.face(paused);
+    controls.pause = {pause.buttonTitle, pause.symbol, helpWithShortcut(pause.help, pauseCommand.command),
+                      pause.accessibleName, actions.canTogglePause(), false};
 
     // Same rule as a row's time stamp: whole minutes, never folded into hours.
     controls.elapsedText = captionTimestampText(state.elapsedMs);

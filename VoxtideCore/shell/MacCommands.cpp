@@ -1,5 +1,7 @@
 #include "shell/MacCommands.h"
 
+#include "shell/ShortcutText.h"
+
 namespace {
 
 using Actions = WorkbenchCommandActions;
@@ -22,12 +24,15 @@ MenuCommand::Action onFocused(const MacCommandsEnvironment &environment, ActionF
     return onFocused(environment, [field](const Actions &actions) { (actions.*field)(); });
 }
 
-MenuCommand command(QString id, QString title, QKeySequence shortcut, bool enabled, MenuCommand::Action perform)
+// The table's entry for `command` as the menu bar shows it in `state`.
+MenuCommand menuBarEntry(WorkbenchCommand command, const WorkbenchCommandState &state, bool enabled,
+                         MenuCommand::Action perform)
 {
+    const WorkbenchCommandEntry &entry = WorkbenchCommandTable::of(command);
     MenuCommand item;
-    item.id = std::move(id);
-    item.title = std::move(title);
-    item.shortcut = std::move(shortcut);
+    item.id = entry.id;
+    item.title = entry.face(state).title;
+    item.shortcut = commandShortcut(command);
     item.isEnabled = enabled;
     item.perform = std::move(perform);
     return item;
@@ -44,86 +49,81 @@ MenuCommand::Action orNothing(MenuCommand::Action action)
 CaptionsPanelMenuItem CaptionsPanelMenuItem::make(const std::optional<WorkbenchCommandActions> &focusedActions,
                                                   bool isCaptionsWindowVisible)
 {
-    const bool open = focusedActions ? focusedActions->isCaptionsPanelOpen : isCaptionsWindowVisible;
+    // Without a focused window the item reads and acts on the captions window itself.
+    WorkbenchCommandState state;
+    if (focusedActions)
+        state = *focusedActions;
+    else
+        state.isCaptionsPanelOpen = isCaptionsWindowVisible;
+    const WorkbenchCommandEntry &entry = WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions);
     CaptionsPanelMenuItem item;
-    item.title = open ? QStringLiteral("Hide Floating Captions") : QStringLiteral("Floating Captions");
-    item.isEnabled = focusedActions ? !focusedActions->isModalPresented : true;
+    item.title = entry.face(state).title;
+    item.isEnabled = entry.isEnabledIn(state);
     item.target = focusedActions ? Target::focusedActions : Target::app;
     return item;
 }
 
 QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environment)
 {
+    using C = WorkbenchCommand;
     const std::optional<Actions> actions = environment.focusedActions ? environment.focusedActions() : std::nullopt;
-    const auto when = [&actions](bool (Actions::*rule)() const) { return actions && ((*actions).*rule)(); };
+    // Without focused actions the titles are those of an idle window.
+    const WorkbenchCommandState state = actions ? WorkbenchCommandState(*actions) : WorkbenchCommandState();
+    // A command of the focused window: off while no window offers it.
+    const auto windowCommand = [&](C command, MenuCommand::Action perform) {
+        const bool enabled = actions && WorkbenchCommandTable::of(command).isEnabledIn(state);
+        return menuBarEntry(command, state, enabled, std::move(perform));
+    };
+    // A command of the application, whatever has the focus.
+    const auto appCommand = [&](C command, MenuCommand::Action perform) {
+        return menuBarEntry(command, state, WorkbenchCommandTable::of(command).isEnabledIn(state),
+                            orNothing(std::move(perform)));
+    };
 
     MenuCommandMenu application{QStringLiteral("Voxtide"), {}};
     if (environment.updates) {
         const MacCommandsEnvironment::UpdateCheck &updates = *environment.updates;
-        application.items.append(command(QStringLiteral("check-for-updates"), QStringLiteral("Check for Updates…"),
-                                         {},
-                                         updates.canCheckForUpdates && updates.canCheckForUpdates(),
-                                         orNothing(updates.checkForUpdates)));
+        MenuCommand check = appCommand(C::checkForUpdates, updates.checkForUpdates);
+        check.isEnabled = check.isEnabled && updates.canCheckForUpdates && updates.canCheckForUpdates();
+        application.items.append(check);
         application.items.append(MenuCommand::separator());
     }
-    application.items.append(command(QStringLiteral("quit"), QStringLiteral("Quit Voxtide"),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Q), true, orNothing(environment.quit)));
+    application.items.append(appCommand(C::quit, environment.quit));
 
     MenuCommandMenu file{QStringLiteral("File"), {}};
-    file.items.append(command(QStringLiteral("new-note"), QStringLiteral("New Note"),
-                              QKeySequence(Qt::CTRL | Qt::Key_N), when(&Actions::canCreateNote),
-                              onFocused(environment, &Actions::newNote)));
+    file.items.append(windowCommand(C::newNote, onFocused(environment, &Actions::newNote)));
 
     MenuCommandMenu edit{QStringLiteral("Edit"), {}};
-    edit.items.append(command(QStringLiteral("find-in-captions"), QStringLiteral("Find in Captions"),
-                              QKeySequence(Qt::CTRL | Qt::Key_F), when(&Actions::canFindInCaptions),
-                              onFocused(environment, &Actions::find)));
+    edit.items.append(windowCommand(C::findInCaptions, onFocused(environment, &Actions::find)));
 
     MenuCommandMenu view{QStringLiteral("View"), {}};
-    view.items.append(command(QStringLiteral("toggle-inspector"), QStringLiteral("Toggle Inspector"),
-                              QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), when(&Actions::canNavigate),
-                              onFocused(environment, &Actions::toggleInspector)));
-    view.items.append(command(QStringLiteral("jump-to-latest-caption"), QStringLiteral("Jump to Latest Caption"),
-                              QKeySequence(Qt::CTRL | Qt::Key_Down), when(&Actions::canJumpToLatestCaption),
-                              onFocused(environment, &Actions::jumpToLatest)));
+    view.items.append(windowCommand(C::toggleInspector, onFocused(environment, &Actions::toggleInspector)));
+    view.items.append(windowCommand(C::jumpToLatestCaption, onFocused(environment, &Actions::jumpToLatest)));
     view.items.last().performByKey = onFocused(environment, &Actions::jumpToLatestByKey);
     view.items.append(MenuCommand::separator());
-    view.items.append(command(QStringLiteral("show-live"), QStringLiteral("Live Translation"),
-                              QKeySequence(Qt::CTRL | Qt::Key_1), when(&Actions::canNavigate),
-                              onFocused(environment, &Actions::showLive)));
-    view.items.append(command(QStringLiteral("show-all-recordings"), QStringLiteral("All Recordings"),
-                              QKeySequence(Qt::CTRL | Qt::Key_2), when(&Actions::canNavigate),
-                              onFocused(environment, &Actions::showAllRecordings)));
-    view.items.append(command(QStringLiteral("show-all-notes"), QStringLiteral("All Notes"),
-                              QKeySequence(Qt::CTRL | Qt::Key_3), when(&Actions::canNavigate),
-                              onFocused(environment, &Actions::showAllNotes)));
+    view.items.append(windowCommand(C::showLive, onFocused(environment, &Actions::showLive)));
+    view.items.append(windowCommand(C::showAllRecordings, onFocused(environment, &Actions::showAllRecordings)));
+    view.items.append(windowCommand(C::showAllNotes, onFocused(environment, &Actions::showAllNotes)));
 
-    // Without focused actions the titles are those of an idle window.
-    const Actions idle;
     MenuCommandMenu recording{QStringLiteral("Recording"), {}};
-    recording.items.append(command(QStringLiteral("start-stop-recording"),
-                                   (actions ? *actions : idle).recordingCommandTitle(),
-                                   QKeySequence(Qt::CTRL | Qt::Key_R), when(&Actions::canToggleRecording),
-                                   onFocused(environment, [](const Actions &a) { a.toggleRecording(); })));
-    recording.items.append(command(QStringLiteral("pause-resume"), (actions ? *actions : idle).pauseCommandTitle(),
-                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), when(&Actions::canTogglePause),
-                                   onFocused(environment, &Actions::togglePause)));
+    recording.items.append(windowCommand(C::startStopRecording,
+                                         onFocused(environment, [](const Actions &a) { a.toggleRecording(); })));
+    recording.items.append(windowCommand(C::pauseResume, onFocused(environment, &Actions::togglePause)));
 
     const bool captionsVisible = environment.isCaptionsWindowVisible && environment.isCaptionsWindowVisible();
     const CaptionsPanelMenuItem captions = CaptionsPanelMenuItem::make(actions, captionsVisible);
     MenuCommandMenu window{QStringLiteral("Window"), {}};
-    window.items.append(command(QStringLiteral("show-main-window"), QStringLiteral("Voxtide"), {}, true,
-                                orNothing(environment.showMainWindow)));
+    window.items.append(appCommand(C::showMainWindow, environment.showMainWindow));
     window.items.append(MenuCommand::separator());
-    window.items.append(command(QStringLiteral("toggle-floating-captions"), captions.title,
-                                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F), captions.isEnabled,
-                                captions.target == CaptionsPanelMenuItem::Target::focusedActions
-                                    ? onFocused(environment, &Actions::toggleCaptionsPanel)
-                                    : orNothing(environment.toggleCaptionsWindow)));
+    MenuCommand captionsItem = menuBarEntry(C::toggleFloatingCaptions, state, captions.isEnabled,
+                                            captions.target == CaptionsPanelMenuItem::Target::focusedActions
+                                                ? onFocused(environment, &Actions::toggleCaptionsPanel)
+                                                : orNothing(environment.toggleCaptionsWindow));
+    captionsItem.title = captions.title;
+    window.items.append(captionsItem);
 
     MenuCommandMenu help{QStringLiteral("Help"), {}};
-    help.items.append(command(QStringLiteral("contact-support"), QStringLiteral("Contact Support"), {}, true,
-                              orNothing(environment.contactSupport)));
+    help.items.append(appCommand(C::contactSupport, environment.contactSupport));
 
     return {application, file, edit, view, recording, window, help};
 }

@@ -1,6 +1,7 @@
 #include "shell/MenuBarMenuModel.h"
 
 #include "captions/CaptionStyle.h"
+#include "shell/ShortcutText.h"
 
 #include <algorithm>
 
@@ -12,25 +13,25 @@ MenuBarMenuModel::MenuBarMenuModel()
 MenuBarMenuModel::MenuBarMenuModel(bool isRecording, bool isPaused, bool isFinishing, std::optional<QString> statusText,
                                    bool isPanelOpen, bool isRestricted)
 {
+    // The tray sits under no window's sheet: a command whose window shows one comes forward
+    // through its route instead. A restricted account needs no text here.
+    WorkbenchCommandState state;
+    state.isRecording = isRecording;
+    state.isPaused = isPaused;
+    state.isFinishing = isFinishing;
+    state.isCaptionsPanelOpen = isPanelOpen;
+    if (isRestricted)
+        state.restrictionHelp = QString();
+
     using Kind = Item::Kind;
-    // A session being stopped can no longer be stopped; a restricted account may stop what
-    // runs but not start anything new.
-    QString recordingTitle = QStringLiteral("Start Recording");
-    if (isRecording && !isFinishing) {
-        recordingTitle = QStringLiteral("Stop Recording");
-        if (statusText)
-            recordingTitle += QStringLiteral(" · ") + *statusText;
+    for (const Kind kind : {Kind::recording, Kind::pause, Kind::panel, Kind::open, Kind::settings, Kind::quit}) {
+        const WorkbenchCommandEntry &entry = WorkbenchCommandTable::of(command(kind));
+        QString title = entry.face(state).trayTitle;
+        // The stop command carries the recording's elapsed time.
+        if (kind == Kind::recording && entry.isOnIn(state) && statusText)
+            title += QStringLiteral(" · ") + *statusText;
+        m_items.append(Item{kind, title, entry.isEnabledIn(state)});
     }
-    m_items = {
-        {Kind::recording, recordingTitle, !isFinishing && (isRecording || !isRestricted)},
-        {Kind::pause, isPaused && !isFinishing ? QStringLiteral("Resume") : QStringLiteral("Pause"),
-         isRecording && !isFinishing},
-        {Kind::panel, isPanelOpen ? QStringLiteral("Hide Floating Captions") : QStringLiteral("Show Floating Captions"),
-         true},
-        {Kind::open, QStringLiteral("Open Voxtide"), true},
-        {Kind::settings, QStringLiteral("Settings…"), true},
-        {Kind::quit, QStringLiteral("Quit Voxtide"), true},
-    };
 }
 
 const MenuBarMenuModel::Item &MenuBarMenuModel::item(Item::Kind kind) const
@@ -38,23 +39,28 @@ const MenuBarMenuModel::Item &MenuBarMenuModel::item(Item::Kind kind) const
     return *std::find_if(m_items.begin(), m_items.end(), [kind](const Item &item) { return item.kind == kind; });
 }
 
-QKeySequence MenuBarMenuModel::shortcut(Item::Kind kind)
+WorkbenchCommand MenuBarMenuModel::command(Item::Kind kind)
 {
     switch (kind) {
     case Item::Kind::recording:
-        return QKeySequence(Qt::CTRL | Qt::Key_R);
+        return WorkbenchCommand::startStopRecording;
     case Item::Kind::pause:
-        return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
+        return WorkbenchCommand::pauseResume;
     case Item::Kind::panel:
-        return QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F);
+        return WorkbenchCommand::toggleFloatingCaptions;
     case Item::Kind::open:
-        return {};
+        return WorkbenchCommand::showMainWindow;
     case Item::Kind::settings:
-        return QKeySequence(Qt::CTRL | Qt::Key_Comma);
+        return WorkbenchCommand::openSettings;
     case Item::Kind::quit:
-        return QKeySequence(Qt::CTRL | Qt::Key_Q);
+        return WorkbenchCommand::quit;
     }
-    return {};
+    return WorkbenchCommand::quit;
+}
+
+QKeySequence MenuBarMenuModel::shortcut(Item::Kind kind)
+{
+    return commandShortcut(command(kind));
 }
 
 bool MenuBarMenuModel::isFollowedBySeparator(Item::Kind kind)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbench/WorkbenchCommandTable.h"
+
 #include <QKeySequence>
 #include <QList>
 #include <QString>
@@ -33,6 +35,8 @@ public:
     [[nodiscard]] const QList<Item> &items() const { return m_items; }
     [[nodiscard]] const Item &item(Item::Kind kind) const;
 
+    // The command of the table an entry shows; its words, key and enabled rule are the table's.
+    [[nodiscard]] static WorkbenchCommand command(Item::Kind kind);
     // The key shown beside an entry (the same keys as the menu bar's commands).
     [[nodiscard]] static QKeySequence shortcut(Item::Kind kind);
     // Whether a separator line follows the entry.

@@ -2,58 +2,53 @@
 
 bool operator==(const WorkbenchCommandActions &a, const WorkbenchCommandActions &b)
 {
-    return a.scopeID == b.scopeID && a.isRecording == b.isRecording && a.isFinishing == b.isFinishing
-           && a.isPaused == b.isPaused && a.canFind == b.canFind && a.canJumpToLatest == b.canJumpToLatest
-           && a.isModalPresented == b.isModalPresented && a.restrictionHelp == b.restrictionHelp
-           && a.isCaptionsPanelOpen == b.isCaptionsPanelOpen && a.hasWorkbench == b.hasWorkbench;
+    return a.scopeID == b.scopeID
+        && static_cast<const WorkbenchCommandState &>(a) == static_cast<const WorkbenchCommandState &>(b);
 }
 
 QString WorkbenchCommandActions::recordingCommandTitle() const
 {
-    // A session that is being stopped can no longer be stopped: the command offers the next
-    // start, disabled until the stop has finished.
-    return isRecording && !isFinishing ? QStringLiteral("Stop Recording") : QStringLiteral("Start Recording");
+    return WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(*this).title;
 }
 
 QString WorkbenchCommandActions::pauseCommandTitle() const
 {
-    return isPaused && !isFinishing ? QStringLiteral("Resume") : QStringLiteral("Pause");
+    return WorkbenchCommandTable::of(WorkbenchCommand::pauseResume).face(*this).title;
 }
 
 bool WorkbenchCommandActions::canToggleRecording() const
 {
-    // A restricted account may still stop what runs, but not start anything new.
-    return !isFinishing && !isModalPresented && (isRecording || !restrictionHelp.has_value());
+    return WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::canTogglePause() const
 {
-    return isRecording && !isFinishing && !isModalPresented;
+    return WorkbenchCommandTable::of(WorkbenchCommand::pauseResume).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::canCreateNote() const
 {
-    return !isModalPresented && hasWorkbench && !restrictionHelp.has_value();
+    return WorkbenchCommandTable::of(WorkbenchCommand::newNote).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::canFindInCaptions() const
 {
-    return canFind && !isModalPresented;
+    return WorkbenchCommandTable::of(WorkbenchCommand::findInCaptions).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::canJumpToLatestCaption() const
 {
-    return canJumpToLatest && !isModalPresented;
+    return WorkbenchCommandTable::of(WorkbenchCommand::jumpToLatestCaption).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::canNavigate() const
 {
-    return !isModalPresented && hasWorkbench;
+    return WorkbenchCommandTable::of(WorkbenchCommand::showLive).isEnabledIn(*this);
 }
 
 bool WorkbenchCommandActions::acceptsCommands() const
 {
-    return !isModalPresented;
+    return WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions).isEnabledIn(*this);
 }
 
 void WorkbenchCommandActions::toggleRecording() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workbench/WorkbenchCommandTable.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -11,23 +13,15 @@
 // reference to a model, so a menu can evaluate it without knowing which window built it.
 // Every consumer reads the derived properties below rather than combining the flags.
 //
-// Equal values have the same scopeID, flags and restrictionHelp; the closures take no part,
+// The flags are the command table's state; its rules give the titles and enabled states
+// below. Equal values have the same scopeID, flags and restrictionHelp; the closures take no part,
 // so a value rebuilt with new closures for the same state equals the one before. Every
 // closure runs on the main thread; one a publisher has nothing for does nothing.
-struct WorkbenchCommandActions
+struct WorkbenchCommandActions : WorkbenchCommandState
 {
     using Action = std::function<void()>;
 
-    QUuid scopeID;         // the publishing window's; a value built on the fly takes a fresh one
-    bool isRecording = false;
-    bool isFinishing = false;
-    bool isPaused = false;
-    bool canFind = false;         // the window shows captions that can be searched
-    bool canJumpToLatest = false; // … that do not follow the newest line
-    bool isModalPresented = false;
-    std::optional<QString> restrictionHelp; // "<title>: <reason>" of the account's restriction
-    bool isCaptionsPanelOpen = false;
-    bool hasWorkbench = false;    // the publisher is a main window
+    QUuid scopeID; // the publishing window's; a value built on the fly takes a fresh one
 
     Action startRecording = [] {};
     Action requestStop = [] {};
@@ -46,7 +40,8 @@ struct WorkbenchCommandActions
 
     friend bool operator==(const WorkbenchCommandActions &a, const WorkbenchCommandActions &b);
 
-    // "Stop Recording" / "Start Recording" and "Resume" / "Pause".
+    // The command table's answers for this state: "Stop Recording" / "Start Recording" and
+    // "Resume" / "Pause"; the enabled rules.
     [[nodiscard]] QString recordingCommandTitle() const;
     [[nodiscard]] QString pauseCommandTitle() const;
     [[nodiscard]] bool canToggleRecording() const;

@@ -103,18 +103,6 @@ void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fil
     painter.restore();
 }
 
-void paintKeyboardFocusRing(QPainter &painter, const QRectF &rect, qreal radius)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-    ring.setAlphaF(0.5f);
-    painter.setPen(QPen(ring, 2));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(rect.adjusted(1, 1, -1, -1), radius, radius);
-    painter.restore();
-}
-
 EmailFieldChrome::EmailFieldChrome(QWidget *content, QWidget *parent)
     : QFrame(parent)
 {
@@ -176,9 +164,19 @@ void PasswordRevealButton::paintEvent(QPaintEvent *)
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.6f);
     SymbolIcon::paint(painter, symbolRect, isChecked() ? u"eye.slash" : u"eye", color);
-    // It takes the focus by Tab alone, so any focus here came from the keyboard.
-    if (hasFocus())
-        paintKeyboardFocusRing(painter, QRectF(rect()), 4);
+    m_focusRing.paint(painter, QRectF(rect()), 4);
+}
+
+void PasswordRevealButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void PasswordRevealButton::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QAbstractButton::focusOutEvent(event);
 }
 
 const QString EmailPasswordField::accessibilityIdentifier = QStringLiteral("email-sign-in-password");
@@ -601,20 +599,18 @@ void EmailLinkButton::paintEvent(QPaintEvent *)
     }
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
-    if (m_keyboardFocus) {
-        painter.setOpacity(1);
-        paintKeyboardFocusRing(painter, QRectF(rect()), 4);
-    }
+    painter.setOpacity(1);
+    m_focusRing.paint(painter, QRectF(rect()), 4);
 }
 
 void EmailLinkButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardFocus(*event);
+    m_focusRing.focusIn(*event);
     QAbstractButton::focusInEvent(event);
 }
 
 void EmailLinkButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/EmailSignInFieldRules.h"
+#include "kit/KeyboardFocus.h"
 #include "workbench/WorkbenchStyle.h"
 
 #include <QAbstractButton>
@@ -93,10 +94,6 @@ private:
 void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fill, const QColor &border,
                         qreal lineWidth);
 
-// The ring a control of the sign-in screens draws while the keyboard brought it the
-// focus: the accent at half strength, 2 pt wide, just inside `rect`.
-void paintKeyboardFocusRing(QPainter &painter, const QRectF &rect, qreal radius);
-
 // The small square button of the password field that shows or hides the password.
 class PasswordRevealButton final : public QAbstractButton
 {
@@ -110,6 +107,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    KeyboardFocusRing m_focusRing;
 };
 
 // A password entry in the field frame, masked until its eye button shows it in clear.
@@ -287,5 +289,5 @@ private:
     QString m_symbol;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     qreal m_opacity = 1;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing m_focusRing;
 };

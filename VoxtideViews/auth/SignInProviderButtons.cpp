@@ -349,8 +349,7 @@ void LoginProviderButton::paintEvent(QPaintEvent *)
     const QColor fill = environment.color(m_prominent ? WorkbenchStyle::ink() : EmailSignInColors::fieldFill());
     const QColor border = m_prominent ? QColor(Qt::transparent) : environment.color(EmailSignInColors::idleBorder());
     paintEmailFieldBox(painter, QRectF(rect()), fill, border, 1.0);
-    if (m_keyboardFocus)
-        paintKeyboardFocusRing(painter, QRectF(rect()), cornerRadius);
+    m_focusRing.paint(painter, QRectF(rect()), cornerRadius);
 }
 
 void LoginProviderButton::resizeEvent(QResizeEvent *event)
@@ -370,12 +369,12 @@ bool LoginProviderButton::event(QEvent *event)
 
 void LoginProviderButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardFocus(*event);
+    m_focusRing.focusIn(*event);
     QAbstractButton::focusInEvent(event);
 }
 
 void LoginProviderButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "auth/CognitoAuthProvider.h"
+#include "kit/KeyboardFocus.h"
 
 #include <QAbstractButton>
 #include <QPainterPath>
@@ -148,6 +149,6 @@ private:
 
     bool m_prominent;
     qreal m_opacity = 1;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing m_focusRing;
     LoginProviderLabel *m_label = nullptr;
 };

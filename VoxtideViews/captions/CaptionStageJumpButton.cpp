@@ -44,7 +44,7 @@ void CaptionStageJumpButton::setPlayback(bool playback)
 {
     setText(playback ? QStringLiteral("Current") : QStringLiteral("Latest"));
     // The key of the application's jump command.
-    const QKeySequence jumpKey(Qt::CTRL | Qt::Key_Down);
+    const QKeySequence jumpKey = commandShortcut(WorkbenchCommand::jumpToLatestCaption);
     setToolTip(playback ? helpWithShortcut(QStringLiteral("Jump to the current caption"), jumpKey)
                         : helpWithShortcut(QStringLiteral("Jump to the latest caption"), jumpKey));
     setAccessibleName(playback ? QStringLiteral("Jump to the current caption")

@@ -13,6 +13,7 @@
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/PauseRecordingRoute.h"
+#include "shell/ShortcutText.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "shell/StopRecordingQuestion.h"
@@ -105,11 +106,11 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
         connect(action, &QAction::triggered, this, [this, perform] { perform(commandActions()); });
         addAction(action);
     };
-    addCommand(QKeySequence(Qt::CTRL | Qt::Key_R), [](const WorkbenchCommandActions &actions) {
+    addCommand(commandShortcut(WorkbenchCommand::startStopRecording), [](const WorkbenchCommandActions &actions) {
         if (actions.canToggleRecording())
             actions.toggleRecording();
     });
-    addCommand(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [](const WorkbenchCommandActions &actions) {
+    addCommand(commandShortcut(WorkbenchCommand::pauseResume), [](const WorkbenchCommandActions &actions) {
         if (actions.canTogglePause())
             actions.togglePause();
     });

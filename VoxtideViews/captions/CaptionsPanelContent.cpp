@@ -7,6 +7,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
+#include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchStyle.h"
 
 #include <QGraphicsOpacityEffect>
@@ -27,7 +28,9 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     : QWidget(parent)
     , m_idle(new QWidget(this))
     , m_captureLine(new QLabel(m_idle))
-    , m_idleStart(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Start"), m_idle))
+    , m_idleStart(new WorkbenchButton(WorkbenchButton::Style::primary,
+                                      WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(false).buttonTitle,
+                                      m_idle))
     , m_captions(new QWidget(this))
     , m_stage(new CaptionStageView(CaptionStageMetrics::panel(), m_captions))
     , m_indicator(new ListeningIndicator(m_captions))
@@ -50,7 +53,7 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     idleColumn->addWidget(m_captureLine);
     idleColumn->addWidget(m_idleStart, 0, Qt::AlignHCenter);
     idleColumn->addStretch(1);
-    m_idleStart->setSymbol(QStringLiteral("record.circle"));
+    m_idleStart->setSymbol(WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(false).symbol);
     connect(m_idleStart, &QAbstractButton::clicked, this, &CaptionsPanelContent::startClicked);
 
     auto *captionsLayout = new QVBoxLayout(m_captions);

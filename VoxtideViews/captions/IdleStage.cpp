@@ -7,12 +7,17 @@
 #include "kit/WorkbenchButton.h"
 #include "shell/ShortcutText.h"
 #include "workbench/WorkbenchButtonMetrics.h"
+#include "workbench/WorkbenchCommandTable.h"
 
-#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 
 namespace {
+
+const WorkbenchCommandEntry &idleRecordCommand()
+{
+    return WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording);
+}
 
 QFont semibold(TextStyle style)
 {
@@ -59,7 +64,7 @@ private:
 IdleStage::IdleStage(QWidget *parent)
     : QWidget(parent)
     , m_record(new SignatureRecordButton(this))
-    , m_recordTitle(new DecorativeText(QStringLiteral("Start recording"), this))
+    , m_recordTitle(new DecorativeText(idleRecordCommand().face(false).help, this))
     , m_signedOutMessage(new QLabel(this))
     , m_signIn(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Sign in"), this))
     , m_sourceLine(new PlainTextLabel(this))
@@ -91,9 +96,8 @@ IdleStage::IdleStage(QWidget *parent)
 
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setText(QStringLiteral("%1 start · %2 note · %3 inspector")
-                        .arg(shortcutText(QKeySequence(Qt::CTRL | Qt::Key_R)),
-                             shortcutText(QKeySequence(Qt::CTRL | Qt::Key_N)),
-                             shortcutText(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I))));
+                        .arg(shortcutText(WorkbenchCommand::startStopRecording), shortcutText(WorkbenchCommand::newNote),
+                             shortcutText(WorkbenchCommand::toggleInspector)));
     m_hint->setFont(textStyleFont(TextStyle::caption));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setForegroundRole(QPalette::PlaceholderText);
@@ -105,7 +109,7 @@ IdleStage::~IdleStage() = default;
 
 QString IdleStage::startRecordingHelp()
 {
-    return helpWithShortcut(QStringLiteral("Start recording"), QKeySequence(Qt::CTRL | Qt::Key_R));
+    return helpWithShortcut(idleRecordCommand().face(false).help, WorkbenchCommand::startStopRecording);
 }
 
 void IdleStage::setState(const State &state)

@@ -58,23 +58,17 @@ void BorderlessButton::paintEvent(QPaintEvent *)
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
-    if (m_keyboardFocus) {
-        QColor ring = accent;
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 4, 4);
-    }
+    m_focusRing.paint(painter, QRectF(rect()), 4);
 }
 
 void BorderlessButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardFocus(*event);
+    m_focusRing.focusIn(*event);
     QAbstractButton::focusInEvent(event);
 }
 
 void BorderlessButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/KeyboardFocus.h"
+
 #include <QAbstractButton>
 
 class QFocusEvent;
@@ -33,5 +35,5 @@ protected:
 private:
     QString m_symbol;
     qreal m_symbolScale = 1;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing m_focusRing;
 };

@@ -3,6 +3,10 @@
 #include <QFocusEvent>
 #include <QWidget>
 
+class QPainter;
+class QPainterPath;
+class QRectF;
+
 // Whether the focus came from the keyboard (Tab or Shift+Tab): only then does a control
 // show its focus ring, as the desktop's own controls do, not after a click or when its
 // window is activated.
@@ -10,6 +14,35 @@
 {
     return event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason;
 }
+
+// The one focus ring of every control that paints itself: a 2 px line in the accent at half
+// strength, drawn over everything else the control paints, at the painter's opacity (a
+// control that dims its body resets the opacity first if the ring must not dim with it).
+//
+// Along `outline`, the line's centre on the path: for a control whose shape is not a
+// rectangle (a capsule, a circle), with the outline the control fills.
+void paintKeyboardFocusRing(QPainter &painter, const QPainterPath &outline);
+// Just inside `bounds`, its corners of `radius` (the radius of the line's centre).
+void paintKeyboardFocusRing(QPainter &painter, const QRectF &bounds, qreal radius);
+
+// The keyboard-focus rule of a painted control: the ring shows from a focus the keyboard
+// brought until the focus leaves. The control feeds it its focus events and paints it last.
+//
+// Main thread only.
+class KeyboardFocusRing final
+{
+public:
+    void focusIn(const QFocusEvent &event) { m_shown = isKeyboardFocus(event); }
+    void focusOut() { m_shown = false; }
+    [[nodiscard]] bool isShown() const { return m_shown; }
+
+    // The ring, when it shows.
+    void paint(QPainter &painter, const QPainterPath &outline) const;
+    void paint(QPainter &painter, const QRectF &bounds, qreal radius) const;
+
+private:
+    bool m_shown = false;
+};
 
 // A window that opens with no control in focus hands its first control the focus as if
 // the user had tabbed there, ring and all. Called as the window shows, this gives the focus

@@ -133,13 +133,13 @@ void MacFillingSegmentedControl::keyPressEvent(QKeyEvent *event)
 void MacFillingSegmentedControl::focusInEvent(QFocusEvent *event)
 {
     // A ring only for keyboard users: the window's first focus shows none.
-    m_keyboardFocus = isKeyboardFocus(*event);
+    m_focusRing.focusIn(*event);
     QWidget::focusInEvent(event);
 }
 
 void MacFillingSegmentedControl::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QWidget::focusOutEvent(event);
 }
 
@@ -197,11 +197,5 @@ void MacFillingSegmentedControl::paintEvent(QPaintEvent *)
         painter.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(m_segments.at(i).title, Qt::ElideRight, r.width()));
     }
 
-    if (m_keyboardFocus) {
-        QColor ring = ViewEnvironment::color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.5f);
-        painter.setPen(QPen(ring, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), trackRadius, trackRadius);
-    }
+    m_focusRing.paint(painter, QRectF(rect()), trackRadius);
 }

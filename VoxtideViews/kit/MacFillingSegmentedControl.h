@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/KeyboardFocus.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -62,5 +64,5 @@ private:
     QList<Segment> m_segments;
     QVariant m_selection;
     int m_pressedIndex = -1;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing m_focusRing;
 };

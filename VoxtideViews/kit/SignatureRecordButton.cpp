@@ -3,6 +3,7 @@
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchButtonMetrics.h"
+#include "workbench/WorkbenchCommandTable.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -69,7 +70,7 @@ void boxBlurPass(QImage &image, int radius, bool alongRows)
 SignatureRecordButton::SignatureRecordButton(QWidget *parent)
     : QAbstractButton(parent)
 {
-    setAccessibleName(QStringLiteral("Start recording"));
+    setAccessibleName(WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(false).accessibleName);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }

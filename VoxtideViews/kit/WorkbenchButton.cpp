@@ -16,7 +16,6 @@ namespace {
 
 // Between a symbol and the text beside it.
 constexpr int symbolSpacing = 6;
-constexpr qreal focusRingWidth = 2;
 
 } // namespace
 
@@ -253,12 +252,9 @@ void WorkbenchButton::paintEvent(QPaintEvent *)
         painter.drawText(QRectF(x, labelRect.top(), labelRect.right() - x, labelRect.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 
-    if (m_keyboardFocus && hasFocus()) {
-        painter.setOpacity(1);
-        QColor ring = environment.color(WorkbenchStyle::accent());
-        ring.setAlphaF(0.6f);
-        painter.strokePath(path, QPen(ring, focusRingWidth));
-    }
+    // Undimmed, and round where the button is.
+    painter.setOpacity(1);
+    m_focusRing.paint(painter, path);
 }
 
 bool WorkbenchButton::hitButton(const QPoint &pos) const
@@ -280,12 +276,12 @@ bool WorkbenchButton::event(QEvent *event)
 
 void WorkbenchButton::focusInEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = isKeyboardFocus(*event);
+    m_focusRing.focusIn(*event);
     QAbstractButton::focusInEvent(event);
 }
 
 void WorkbenchButton::focusOutEvent(QFocusEvent *event)
 {
-    m_keyboardFocus = false;
+    m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/KeyboardFocus.h"
 #include "workbench/WorkbenchButtonMetrics.h"
 
 #include <QAbstractButton>
@@ -94,6 +95,6 @@ private:
     std::optional<StyleColor> m_tint;
     bool m_circular = false;
     QString m_symbol;
-    bool m_keyboardFocus = false;
+    KeyboardFocusRing m_focusRing;
     FinishingIndicator *m_progress = nullptr; // made on first use
 };

@@ -94,7 +94,8 @@ void SettingsMenuPicker::paintEvent(QPaintEvent *)
         painter.setBrush(environment.color(WorkbenchStyle::faintShade()));
         painter.drawRoundedRect(QRectF(rect()), 5, 5);
     }
-    m_focusRing.paint(painter, QRectF(rect()), 5);
+    // Its corners follow the plate's.
+    m_focusRing.paint(painter, QRectF(rect()), 4);
 
     const QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const QRect chevrons(content.right() + 1 - chevronWidth, 0, chevronWidth, height());

@@ -6,6 +6,8 @@
 #include <QFocusEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr qreal knobInset = 2;
@@ -60,8 +62,8 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
     painter.drawEllipse(knob);
 
     // Inside the track: the switch sits flush with the row's edge, which would cut a ring
-    // drawn around it.
-    m_focusRing.paint(painter, track, radius);
+    // drawn around it. Its corners follow the track's.
+    m_focusRing.paint(painter, track, std::max<qreal>(0, radius - 1));
 }
 
 void SettingsSwitch::focusInEvent(QFocusEvent *event)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsFormFocusRing.h"
+#include "kit/KeyboardFocus.h"
 
 #include <QAbstractButton>
 
@@ -33,5 +33,5 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    SettingsFormFocusRing m_focusRing;
+    KeyboardFocusRing m_focusRing;
 };

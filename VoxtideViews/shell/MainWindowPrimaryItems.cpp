@@ -11,6 +11,7 @@
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchStatusTexts.h"
 
@@ -30,9 +31,6 @@ constexpr int arrowHalfWidth = 9;
 constexpr qreal popoverCornerRadius = 10;
 // The least room between the card and its window's sides.
 constexpr int windowMargin = 8;
-
-const QKeySequence captionsShortcut(Qt::CTRL | Qt::ALT | Qt::Key_F);
-const QKeySequence inspectorShortcut(Qt::CTRL | Qt::ALT | Qt::Key_I);
 
 // A card below its button with an arrow on its top edge pointing at the button's
 // middle. It closes on a click elsewhere or on Escape, and says so.
@@ -158,7 +156,7 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     // A toolbar shows these two by their symbols; their titles name them to assistive
     // technology where no state-dependent name is given.
     m_captions->setObjectName(QStringLiteral("floating-captions-toggle"));
-    m_captions->setSymbol(QStringLiteral("pip"));
+    m_captions->setSymbol(WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions).face(false).symbol);
     connect(m_captions, &WorkbenchButton::clicked, this, [this] { m_window.macCommandActions().toggleCaptionsPanel(); });
 
     m_languages->setObjectName(QStringLiteral("target-language-drawer"));
@@ -167,8 +165,9 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
             [this] { m_window.setLanguagePopoverPresented(!m_window.isLanguagePopoverPresented()); });
 
     m_inspector->setObjectName(QStringLiteral("inspector-toggle"));
-    m_inspector->setSymbol(QStringLiteral("sidebar.trailing"));
-    m_inspector->setToolTip(helpWithShortcut(QStringLiteral("Show or hide the inspector"), inspectorShortcut));
+    const WorkbenchCommandEntry &inspector = WorkbenchCommandTable::of(WorkbenchCommand::toggleInspector);
+    m_inspector->setSymbol(inspector.face(false).symbol);
+    m_inspector->setToolTip(helpWithShortcut(inspector.face(false).help, inspector.command));
     connect(m_inspector, &WorkbenchButton::clicked, this, [this] { m_window.toggleInspector(); });
 
     m_form = new TranslationSettingsForm(window.model());
@@ -202,20 +201,18 @@ void MainWindowPrimaryItems::refresh()
     m_languages->setVisible(onLivePage);
 
     const bool captionsOpen = m_window.isCaptionsPanelOpen();
-    m_captions->setToolTip(captionsOpen
-                               ? helpWithShortcut(QStringLiteral("Hide the floating captions"), captionsShortcut)
-                               : helpWithShortcut(QStringLiteral("Show the captions in a floating window"), captionsShortcut));
-    m_captions->setAccessibleName(captionsOpen ? QStringLiteral("Hide floating captions")
-                                               : QStringLiteral("Show floating captions"));
+    const WorkbenchCommandEntry &captions = WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions);
+    m_captions->setToolTip(helpWithShortcut(captions.face(captionsOpen).help, captions.command));
+    m_captions->setAccessibleName(captions.face(captionsOpen).accessibleName);
 
     m_languages->setText(languagePairLabel(capture));
     m_languages->setEnabled(!isRecording);
     m_languages->setAccessibleName(QStringLiteral("Languages: ") + nativeName(capture.sourceLanguage.get())
                                    + QStringLiteral(" to ") + nativeName(capture.selectedOutput.get()));
 
-    m_inspector->setAccessibleName(m_window.navigation().navigation().isInspectorPresented
-                                       ? QStringLiteral("Hide inspector")
-                                       : QStringLiteral("Show inspector"));
+    m_inspector->setAccessibleName(WorkbenchCommandTable::of(WorkbenchCommand::toggleInspector)
+                                       .face(m_window.navigation().navigation().isInspectorPresented)
+                                       .accessibleName);
 
     m_form->setEnabled(!isRecording);
     refreshPopover(onLivePage);

@@ -9,6 +9,7 @@
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchStatusTexts.h"
 
@@ -18,9 +19,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-const QKeySequence recordShortcut(Qt::CTRL | Qt::Key_R);
-const QKeySequence pauseShortcut(Qt::CTRL | Qt::SHIFT | Qt::Key_P);
 
 // The text of a small control, as the finishing indicator is drawn.
 constexpr int smallControlTextSize = 11;
@@ -75,25 +73,33 @@ StyleColor styleColor(const QColor &color)
 StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecording,
                                             const std::optional<AccountRestriction> &restriction)
 {
+    const WorkbenchCommandEntry &command = WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording);
     StartStopButtonLook look;
     if (phase == LiveSessionPhase::finishing) {
         look.showsFinishing = true;
         look.tint = Tint::secondary;
         look.help = QStringLiteral("Waiting for the last captions and the AI outline");
         look.accessibleName = QStringLiteral("Finishing the recording");
-    } else if (isLive(phase)) {
-        look.tint = Tint::recordingRed;
-        look.help = helpWithShortcut(QStringLiteral("Stop recording"), recordShortcut);
-        look.accessibleName = QStringLiteral("Stop recording");
     } else {
-        look.help = helpWithShortcut(QStringLiteral("Start recording"), recordShortcut);
-        look.accessibleName = QStringLiteral("Start recording");
+        const WorkbenchCommandFace &face = command.face(isLive(phase));
+        if (isLive(phase))
+            look.tint = Tint::recordingRed;
+        look.help = helpWithShortcut(face.help, command.command);
+        look.accessibleName = face.accessibleName;
     }
     if (!look.showsFinishing) {
-        look.text = isRecording ? QStringLiteral("Stop") : QStringLiteral("Start");
-        look.symbol = isRecording ? QStringLiteral("stop.fill") : QStringLiteral("record.circle");
+        const WorkbenchCommandFace &face = command.face(isRecording);
+        look.text = face.buttonTitle;
+        look.symbol = face.symbol;
     }
-    look.isEnabled = phase != LiveSessionPhase::finishing && !restriction;
+    // The button sits under the window's sheets, which block it themselves: the command's
+    // rule without them.
+    WorkbenchCommandState state;
+    state.isRecording = isRecording;
+    state.isFinishing = phase == LiveSessionPhase::finishing;
+    if (restriction)
+        state.restrictionHelp = restriction->titleAndReason();
+    look.isEnabled = command.isEnabledIn(state);
     if (restriction)
         look.help = restriction->titleAndReason();
     return look;
@@ -101,11 +107,9 @@ StartStopButtonLook StartStopButtonLook::of(LiveSessionPhase phase, bool isRecor
 
 PauseButtonLook PauseButtonLook::of(bool isTranslationPaused)
 {
-    if (isTranslationPaused)
-        return {QStringLiteral("Resume"), QStringLiteral("play.fill"), helpWithShortcut(QStringLiteral("Resume"), pauseShortcut),
-                QStringLiteral("Resume recording and translation")};
-    return {QStringLiteral("Pause"), QStringLiteral("pause.fill"), helpWithShortcut(QStringLiteral("Pause"), pauseShortcut),
-            QStringLiteral("Pause recording and translation")};
+    const WorkbenchCommandEntry &command = WorkbenchCommandTable::of(WorkbenchCommand::pauseResume);
+    const WorkbenchCommandFace &face = command.face(isTranslationPaused);
+    return {face.buttonTitle, face.symbol, helpWithShortcut(face.help, command.command), face.accessibleName};
 }
 
 ReturnButtonLook ReturnButtonLook::of(LiveSessionPhase phase, qint64 elapsedMs)
