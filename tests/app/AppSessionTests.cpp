@@ -1,3 +1,5 @@
+#include "AppSessionHarness.h"
+
 #include "api/APIBaseURL.h"
 #include "app/AppSession.h"
 #include "auth/AuthManagerTestSupport.h"
@@ -39,31 +41,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The session on the stand-in back end: the sign-in manager keeps its session in an
-// in-memory secret store, the model runs on fake platform services, and everything the
-// model stores lives in a temporary home.
-class AppSessionTest : public ::testing::Test
+// The session on the stand-in back end (see AppSessionHarness), with a token the stand-in
+// takes for user-1.
+class AppSessionTest : public ::testing::Test, protected AppSessionHarness
 {
 protected:
+    AppSessionTest()
+        : AppSessionHarness(s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"))
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        platform.realSockets = true;
-        defaults = std::make_unique<UserDefaults>(home.filePath(s("Voxtide/Voxtide.json")));
-        noteStore = std::make_unique<LocalNoteStore>(home.filePath(s("notes")));
-        playback = std::make_unique<PlaybackController>(
-            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
         token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-    }
-
-    void TearDown() override
-    {
-        session.reset();
-        // Lets work the session and the model queued run out before the stores go.
-        processPendingEvents();
-        playback.reset();
-        noteStore.reset();
-        defaults.reset();
     }
 
     void storeSession(const QString &accessToken)
@@ -75,25 +66,8 @@ protected:
 
     AppSession &build()
     {
-        auto model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt,
-                                                      HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
-                                                      *defaults, platform);
-        const KeychainTokenStore store(secrets);
-        NativeAppleAuthDependencies dependencies;
-        dependencies.dataForRequest = defaultAuthTransport();
-        dependencies.loadSession = [store] { return store.load(); };
-        dependencies.saveSession = [store](StoredAuthSession stored) { (void)store.save(std::move(stored)); };
-        dependencies.deleteSession = [store] { (void)store.remove(); };
-        dependencies.deleteSessionOffMain = [store]() -> QCoro::Task<void> { co_await store.remove(); };
         using P = CognitoAuthProvider;
-        auto auth = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
-                                              QUrl(s("voxtide://oauth/callback")), s("voxtide"),
-                                              backend.apiBaseURL(), {P::email, P::apple, P::microsoft, P::google}},
-            std::move(dependencies), clock);
-        session = std::make_unique<AppSession>(std::move(model), std::move(auth),
-                                               std::make_unique<AppPreferences>(*defaults));
-        return *session;
+        return AppSessionHarness::build({P::email, P::apple, P::microsoft, P::google});
     }
 
     // The authorisation of every request to the REST API so far, in order ("" for none).
@@ -108,19 +82,7 @@ protected:
 
     [[nodiscard]] QString noteSyncScope() { return runCoro(session->model().noteSync().syncScope()); }
 
-    const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
-    QTemporaryDir home;
-    StandInBackend backend;
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
-    // The fakes, except for the live session's socket: the real websocket, so that the
-    // stand-in sees what the service would.
-    FakeWorkbenchPlatform platform;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<LocalNoteStore> noteStore;
-    std::unique_ptr<PlaybackController> playback;
     QString token;
-    std::unique_ptr<AppSession> session;
 };
 
 TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket)

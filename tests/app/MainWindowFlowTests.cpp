@@ -3,6 +3,8 @@
 // stop route it shares with the other surfaces. (The tray's side of the shared routes is
 // tested with the tray's menu, whose key sequences need Qt's GUI module.)
 
+#include "AppSessionHarness.h"
+
 #include "app/AppSession.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
@@ -38,38 +40,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One main window's flow on an application session over the stand-in back end: the
-// sign-in manager keeps its session in memory, the model runs on fake platform services,
-// and everything it stores lives in a temporary home. No widget exists.
-class MainWindowFlowTest : public ::testing::Test
+// One main window's flow on an application session over the stand-in back end (see
+// AppSessionHarness), its sign-in offering e-mail. No widget exists.
+class MainWindowFlowTest : public ::testing::Test, protected AppSessionHarness
 {
 protected:
+    MainWindowFlowTest()
+        : AppSessionHarness(s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000002"))
+    {
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        platform.realSockets = true;
-        defaults = std::make_unique<UserDefaults>(home.filePath(s("Voxtide/Voxtide.json")));
-        noteStore = std::make_unique<LocalNoteStore>(home.filePath(s("notes")));
-        playback = std::make_unique<PlaybackController>(
-            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
-
-        auto model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt,
-                                                      HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
-                                                      *defaults, platform);
-        const KeychainTokenStore store(secrets);
-        NativeAppleAuthDependencies dependencies;
-        dependencies.dataForRequest = defaultAuthTransport();
-        dependencies.loadSession = [store] { return store.load(); };
-        dependencies.saveSession = [store](StoredAuthSession stored) { (void)store.save(std::move(stored)); };
-        dependencies.deleteSession = [store] { (void)store.remove(); };
-        dependencies.deleteSessionOffMain = [store]() -> QCoro::Task<void> { co_await store.remove(); };
-        auto auth = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
-                                              QUrl(s("voxtide://oauth/callback")), s("voxtide"),
-                                              backend.apiBaseURL(), {CognitoAuthProvider::email}},
-            std::move(dependencies), clock);
-        session = std::make_unique<AppSession>(std::move(model), std::move(auth),
-                                               std::make_unique<AppPreferences>(*defaults));
+        build({CognitoAuthProvider::email});
         navigation = std::make_unique<MainWindowNavigation>(session->model().library());
         flow = std::make_unique<MainWindowFlow>(*session, *navigation);
         // What the window does with a sign-in request: it shows the sheet for the reason.
@@ -89,12 +73,6 @@ protected:
         }
         flow.reset();
         navigation.reset();
-        session.reset();
-        // Lets work the session and the model queued run out before the stores go.
-        processPendingEvents();
-        playback.reset();
-        noteStore.reset();
-        defaults.reset();
     }
 
     [[nodiscard]] WorkbenchModel &model() { return session->model(); }
@@ -115,16 +93,6 @@ protected:
                                            std::nullopt);
     }
 
-    const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000002");
-    QTemporaryDir home;
-    StandInBackend backend;
-    std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
-    FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
-    FakeWorkbenchPlatform platform;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<LocalNoteStore> noteStore;
-    std::unique_ptr<PlaybackController> playback;
-    std::unique_ptr<AppSession> session;
     std::unique_ptr<MainWindowNavigation> navigation;
     std::unique_ptr<MainWindowFlow> flow;
 };
