@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QSet>
-#include <QStringList>
 
 class MainWindowNavigation;
 class WorkbenchModel;
@@ -27,19 +26,13 @@ public:
 
 private:
     void navigationChanged();
-    void notesChanged();
-    void recordingsChanged();
-    void libraryChanged();
     // Takes every `kind` entry with one of `ids` off the path, and the library selection
     // when it is one of them.
     void prune(MacDetail::Kind kind, const QSet<QString> &ids);
 
     WorkbenchModel &m_model;
     MainWindowNavigation &m_navigation;
-    // As last seen, to tell what changed.
+    // As last seen, to tell what of the navigation changed.
     MacRoute m_route;
     QList<MacDetail> m_path;
-    QStringList m_noteIDs;
-    QSet<QString> m_detailRecordingIDs;
-    QSet<QString> m_trashedRecordingIDs;
 };

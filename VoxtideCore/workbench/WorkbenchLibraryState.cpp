@@ -7,6 +7,17 @@ WorkbenchLibraryState::WorkbenchLibraryState(QObject *parent)
         if (libraryNotice.get())
             libraryNoticeSerial.set(libraryNoticeSerial.get() + 1);
     });
+    trashedRecordings.observe([this](const std::vector<Recording> &old) {
+        QSet<QString> before;
+        for (const Recording &recording : old)
+            before.insert(recording.id);
+        QSet<QString> added;
+        for (const Recording &recording : trashedRecordings.get())
+            if (!before.contains(recording.id))
+                added.insert(recording.id);
+        if (!added.isEmpty())
+            Q_EMIT recordingsTrashed(added);
+    });
 }
 
 void WorkbenchLibraryState::postLibraryNotice(QString text)

@@ -76,4 +76,9 @@ public:
     std::optional<LibraryCapabilityProbe> containerTrashProbe;
     std::optional<QDateTime> lastLibraryReloadAt;
     std::chrono::seconds periodicLibraryReloadInterval = Defaults::WorkbenchModel::periodicLibraryReloadInterval;
+
+Q_SIGNALS:
+    // Recordings newly in "Recently Deleted", after the area's change; a restore (an id
+    // leaving the list) is not announced here.
+    void recordingsTrashed(const QSet<QString> &ids);
 };

@@ -84,4 +84,8 @@ public:
     QHash<QString, qint64> noteSaveGenerations;
     // The scheduled sync; a new schedule cancels the old one.
     TaskHandle noteSyncTask;
+
+Q_SIGNALS:
+    // Notes that left `notes` (deleted here or elsewhere), after the area's change.
+    void notesRemoved(const QSet<QString> &ids);
 };

@@ -25,10 +25,7 @@ class WorkbenchRecordingsState final : public WorkbenchStateArea
     Q_DISABLE_COPY_MOVE(WorkbenchRecordingsState)
 
 public:
-    explicit WorkbenchRecordingsState(QObject *parent = nullptr)
-        : WorkbenchStateArea(parent)
-    {
-    }
+    explicit WorkbenchRecordingsState(QObject *parent = nullptr);
 
     // --- published ------------------------------------------------------------
     Published<std::vector<Recording>> recordings{*this};
@@ -61,4 +58,8 @@ public:
     bool isUploadingAudio = false;
     // The recording detail page's rows, over the recording's transcript; never the live rows.
     CaptionRowModel detailCaptionRows;
+
+Q_SIGNALS:
+    // Recordings whose detail copy went away, after the area's change.
+    void detailRecordingsRemoved(const QSet<QString> &ids);
 };

@@ -364,4 +364,53 @@ TEST(RecordingDismissalTest, BothMembersAreRequiredAndTheReasonIsOneOfFour)
     }
 }
 
+// The notes, recordings and library areas say which ids left them (or, for "Recently
+// Deleted", which arrived), so that every window closes those pages without keeping a copy
+// of the ids to compare.
+TEST(WorkbenchAreaIdChanges, EachAreaNamesTheIdsThatLeftIt)
+{
+    const auto noteWith = [](const char *id) {
+        Note n;
+        n.id = s(id);
+        return n;
+    };
+    const auto recordingWith = [](const char *id) {
+        Recording r;
+        r.id = s(id);
+        return r;
+    };
+    const auto ids = [](std::initializer_list<const char *> list) {
+        QSet<QString> out;
+        for (const char *id : list)
+            out.insert(s(id));
+        return out;
+    };
+
+    WorkbenchNotesState notes;
+    QList<QSet<QString>> removedNotes;
+    QObject::connect(&notes, &WorkbenchNotesState::notesRemoved, [&](const QSet<QString> &i) { removedNotes.append(i); });
+    notes.notes.set({noteWith("a"), noteWith("b"), noteWith("c")});
+    notes.notes.set({noteWith("c"), noteWith("a")}); // "b" goes; the order does not count
+    notes.notes.modify([&](std::vector<Note> &list) { list.push_back(noteWith("d")); });
+    notes.notes.set({});
+    EXPECT_EQ(removedNotes, (QList<QSet<QString>>{ids({"b"}), ids({"a", "c", "d"})}));
+
+    WorkbenchRecordingsState recordings;
+    QList<QSet<QString>> removedDetails;
+    QObject::connect(&recordings, &WorkbenchRecordingsState::detailRecordingsRemoved,
+                     [&](const QSet<QString> &i) { removedDetails.append(i); });
+    recordings.detailRecordings.set({{s("x"), recordingWith("x")}, {s("y"), recordingWith("y")}});
+    recordings.detailRecordings.modify([&](QHash<QString, Recording> &details) { details.remove(s("x")); });
+    EXPECT_EQ(removedDetails, (QList<QSet<QString>>{ids({"x"})}));
+
+    WorkbenchLibraryState library;
+    QList<QSet<QString>> trashed;
+    QObject::connect(&library, &WorkbenchLibraryState::recordingsTrashed,
+                     [&](const QSet<QString> &i) { trashed.append(i); });
+    library.trashedRecordings.set({recordingWith("p")});
+    library.trashedRecordings.set({recordingWith("p"), recordingWith("q")});
+    library.trashedRecordings.set({recordingWith("q")}); // a restore is not announced
+    EXPECT_EQ(trashed, (QList<QSet<QString>>{ids({"p"}), ids({"q"})}));
+}
+
 } // namespace
