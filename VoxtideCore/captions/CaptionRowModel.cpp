@@ -1,15 +1,11 @@
 #include "captions/CaptionRowModel.h"
 
+#include "captions/CommonPrefix.h"
+
 #include <algorithm>
 #include <iterator>
 
 namespace {
-
-// How many leading rows of the two are equal.
-qsizetype commonRowCount(std::span<const CaptionTimelinePair> a, std::span<const CaptionTimelinePair> b)
-{
-    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
-}
 
 // Room to grow in after a whole pairing: the rows of a long lecture are otherwise moved
 // again by the very next caption, on the main thread, while a whole pairing costs that anyway.
@@ -93,7 +89,7 @@ void CaptionRowModel::setRows(std::span<const CaptionTimelinePair> rows)
     m_output.reset();
     m_settledSegmentCount = 0;
     m_settledRowCount = 0;
-    const qsizetype common = commonRowCount(m_rows, rows);
+    const qsizetype common = commonPrefixCount(m_rows, rows);
     replaceRowsFrom(common, std::vector<CaptionTimelinePair>(rows.begin() + common, rows.end()));
 }
 

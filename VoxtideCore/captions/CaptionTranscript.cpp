@@ -1,5 +1,7 @@
 #include "captions/CaptionTranscript.h"
 
+#include "captions/CommonPrefix.h"
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
@@ -10,12 +12,6 @@ quint64 nextRevision()
 {
     static std::atomic<quint64> counter{0};
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-// How many leading segments of the two are equal in every field.
-qsizetype commonSegmentCount(std::span<const TranscriptSegment> a, std::span<const TranscriptSegment> b)
-{
-    return std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin();
 }
 
 } // namespace
@@ -92,13 +88,14 @@ void CaptionTranscript::truncate(qsizetype count)
     record(size());
 }
 
-void CaptionTranscript::assign(std::vector<TranscriptSegment> segments)
+bool CaptionTranscript::assign(std::vector<TranscriptSegment> segments)
 {
-    const qsizetype kept = commonSegmentCount(m_segments, segments);
+    const qsizetype kept = commonPrefixCount(m_segments, segments);
     if (kept == size() && kept == qsizetype(segments.size()))
-        return;
+        return false;
     m_segments = std::move(segments);
     record(kept);
+    return true;
 }
 
 void CaptionTranscript::clear()
@@ -109,30 +106,29 @@ void CaptionTranscript::clear()
     record(0);
 }
 
-void CaptionTranscript::apply(const TranscriptSegmentsChange &change, const std::vector<TranscriptSegment> &current)
+bool CaptionTranscript::apply(const TranscriptSegmentsChange &change, const std::vector<TranscriptSegment> &current)
 {
     using Kind = TranscriptSegmentsChange::Kind;
-    if (!change.fitsCopyOf(size(), qsizetype(current.size()))) {
-        assign(current);
-        return;
-    }
+    if (!change.fitsCopyOf(size(), qsizetype(current.size())))
+        return assign(current);
+    const quint64 before = m_revision;
     switch (change.kind) {
     case Kind::inserted:
         insert(change.index, current[size_t(change.index)]);
-        return;
+        return m_revision != before;
     case Kind::updated:
         replace(change.index, current[size_t(change.index)]);
-        return;
+        return m_revision != before;
     case Kind::moved:
         // One change, so that a reader sees the lower of the two positions.
         m_segments.erase(m_segments.begin() + change.from);
         m_segments.insert(m_segments.begin() + change.index, current[size_t(change.index)]);
         record(std::min(change.from, change.index));
-        return;
+        return true;
     case Kind::reset:
         break;
     }
-    assign(current);
+    return assign(current);
 }
 
 void CaptionTranscript::record(qsizetype firstTouched)

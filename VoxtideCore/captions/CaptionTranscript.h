@@ -60,13 +60,14 @@ public:
     // Keeps the first `count` segments.
     void truncate(qsizetype count);
     // Only what differs from the held segments counts as changed; equal segments change nothing.
-    void assign(std::vector<TranscriptSegment> segments);
+    // Returns whether anything changed.
+    bool assign(std::vector<TranscriptSegment> segments);
     void clear();
 
     // Follows one change of a live session's segment list: `current` is the list after the
     // change. A change that does not fit what this transcript holds (it missed one) makes it
-    // take the whole list.
-    void apply(const TranscriptSegmentsChange &change, const std::vector<TranscriptSegment> &current);
+    // take the whole list. Returns whether anything changed.
+    bool apply(const TranscriptSegmentsChange &change, const std::vector<TranscriptSegment> &current);
 
 private:
     struct Change

@@ -229,11 +229,8 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
     const bool shown = belongsToShownWorkspace(recording);
     if (shown) {
         // Only what differs from the shown transcript counts as changed for the caption views.
-        m_captions.transcriptSegments.modify([&segments](CaptionTranscript &transcript) {
-            const quint64 before = transcript.revision();
-            transcript.assign(segments);
-            return transcript.revision() != before;
-        });
+        m_captions.transcriptSegments.modify(
+            [&segments](CaptionTranscript &transcript) { return transcript.assign(segments); });
     }
     recording.transcriptSyncedAt.reset();
     recording.endedAt = m_platform.clock().now();

@@ -84,13 +84,10 @@ void WorkbenchModel::subscribeToRealtime()
     connect(realtime, &RealtimeSessionController::transcriptSegmentsChanged, this,
             [this, realtime](const TranscriptSegmentsChange &change) {
                 const std::vector<TranscriptSegment> &segments = realtime->transcriptSegments();
-                // The revision tells whether the event changed anything, without a copy of
+                // The transcript says whether the event changed anything, without a copy of
                 // a long transcript to compare with.
-                m_captions.transcriptSegments.modify([&](CaptionTranscript &transcript) {
-                    const quint64 before = transcript.revision();
-                    transcript.apply(change, segments);
-                    return transcript.revision() != before;
-                });
+                m_captions.transcriptSegments.modify(
+                    [&](CaptionTranscript &transcript) { return transcript.apply(change, segments); });
                 updateActiveRecordingTranscript(segments, change);
             });
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
