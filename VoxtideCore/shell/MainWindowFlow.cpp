@@ -137,8 +137,11 @@ void MainWindowFlow::setNotePresentations(MainWindowNotePresentations presentati
     MainWindowPresentations flags = m_presentations;
     flags.noteConflictPresented = presentations.noteConflictPresented.has_value();
     m_notePresentations = std::move(presentations);
-    setPresentations(flags);
-    Q_EMIT changed();
+    // One announcement: setPresentations() makes it when the flags change too.
+    if (flags == m_presentations)
+        Q_EMIT changed();
+    else
+        setPresentations(flags);
 }
 
 void MainWindowFlow::setLoginPresented(bool presented)

@@ -5,6 +5,7 @@
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
 #include "captions/CaptionTimelinePair.h"
+#include "foundation/RefreshScheduler.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
 #include "workbench/MacNavigation.h"
@@ -245,7 +246,8 @@ private:
     std::optional<AppleLoginOrigin> m_appleLoginOrigin;
     bool m_isAppleLoginPending = false;
     bool m_startsAfterSignIn = false;
-    bool m_startCheckScheduled = false;
+    // Coalesces the changes that may let the start go ahead into one check per turn.
+    RefreshScheduler *m_startCheck = new RefreshScheduler(this, [this] { startAfterSignInIfDue(); });
 
     CaptionFind m_captionFind;
     bool m_isCaptionFindPresented = false;

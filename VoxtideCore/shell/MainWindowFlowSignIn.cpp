@@ -51,15 +51,12 @@ void MainWindowFlow::settleSignInReason()
 
 void MainWindowFlow::scheduleStartAfterSignIn()
 {
-    if (!m_startsAfterSignIn || m_startCheckScheduled)
-        return;
-    m_startCheckScheduled = true;
-    QMetaObject::invokeMethod(this, &MainWindowFlow::startAfterSignInIfDue, Qt::QueuedConnection);
+    if (m_startsAfterSignIn)
+        m_startCheck->schedule();
 }
 
 void MainWindowFlow::startAfterSignInIfDue()
 {
-    m_startCheckScheduled = false;
     if (!m_startsAfterSignIn)
         return;
     if (!m_session.auth().accessToken()) {
