@@ -17,11 +17,8 @@
 class CaptionStageLayout final
 {
 public:
-    // The main window stage's spacing: above the first row, between rows (and before the
-    // bottom anchor), and the anchor.
+    // The main window stage's space above the first row.
     static constexpr int topInset = CaptionStageMetrics::stage().topInset;
-    static constexpr int rowSpacing = CaptionStageMetrics::stage().rowSpacing;
-    static constexpr int bottomAnchorHeight = CaptionStageMetrics::stage().bottomAnchorHeight;
 
     using Height = std::function<int(qsizetype row)>;
 

@@ -601,11 +601,6 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
     d->list->viewport()->update(newest);
 }
 
-const CaptionStageMetrics &CaptionStageView::metrics() const
-{
-    return d->metrics;
-}
-
 QSize CaptionStageView::sizeHint() const
 {
     const int column = std::min(d->metrics.maximumColumnWidth, maximumColumnWidth);

@@ -64,11 +64,8 @@ public:
     // The id of the invisible anchor under the last row.
     static constexpr QStringView bottomID = u"caption-stage-bottom";
 
-    // The main window's column of rows: at most this wide, inset from the stage's edges,
-    // centred; and the jump button's distance from the bottom edge.
+    // The main window's column of rows is at most this wide.
     static constexpr int maximumColumnWidth = CaptionStageMetrics::stage().maximumColumnWidth;
-    static constexpr int horizontalInset = CaptionStageMetrics::stage().horizontalInset;
-    static constexpr int jumpButtonBottomMargin = CaptionStageMetrics::stage().jumpButtonBottomMargin;
     // The scroll spring: critically damped, settling in about 0.3 s.
     static constexpr double springResponseSeconds = 0.3;
     static constexpr int springMilliseconds = 500;
@@ -109,7 +106,6 @@ public:
     void setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning);
     void setCaptionStyle(const CaptionStyle &style);
 
-    [[nodiscard]] const CaptionStageMetrics &metrics() const;
     [[nodiscard]] qsizetype rowCount() const;
     // The jump button ("Latest" or "Current"), shown while the stage does not follow.
     [[nodiscard]] QWidget *jumpButton() const;
