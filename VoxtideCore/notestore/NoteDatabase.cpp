@@ -239,6 +239,7 @@ void NoteDatabase::close()
 {
     m_statements.clear();
     m_database.reset();
+    m_filesPrivate = {};
 }
 
 sqlite3 *NoteDatabase::handle() const
@@ -311,7 +312,10 @@ std::optional<QString> NoteDatabase::meta(const QString &key)
 
 void NoteDatabase::applyFilePermissions()
 {
-    for (const QByteArray &encoded : m_encodedFiles) {
+    for (std::size_t index = 0; index < m_encodedFiles.size(); ++index) {
+        if (m_filesPrivate[index])
+            continue;
+        const QByteArray &encoded = m_encodedFiles[index];
         struct stat status{};
         if (::lstat(encoded.constData(), &status) != 0) {
             const int error = errno;
@@ -319,12 +323,11 @@ void NoteDatabase::applyFilePermissions()
                 continue;
             failFileSystem("Cannot read the permissions of", QFile::decodeName(encoded), error);
         }
-        if ((status.st_mode & 07777) == kFileMode)
-            continue;
-        if (::chmod(encoded.constData(), kFileMode) != 0) {
+        if ((status.st_mode & 07777) != kFileMode && ::chmod(encoded.constData(), kFileMode) != 0) {
             const int error = errno;
             failFileSystem("Cannot set the permissions of", QFile::decodeName(encoded), error);
         }
+        m_filesPrivate[index] = true;
     }
 }
 

@@ -125,6 +125,10 @@ public:
     [[nodiscard]] std::optional<QString> meta(const QString &key);
 
     // 0600 for the database file and its "-wal" and "-shm" companions when they exist.
+    // SQLite makes the companions with the database file's mode and keeps them while the
+    // connection is open, so a file found private stays private until the connection
+    // closes: each is checked once per connection, not with three path look-ups on every
+    // write.
     void applyFilePermissions();
 
     // The connection's current message, or "SQLite is not open".
@@ -138,8 +142,10 @@ private:
 
     QString m_path;
     // The database file and its "-wal" and "-shm" companions, encoded for the file
-    // system once: every write checks their permissions.
+    // system once.
     std::array<QByteArray, 3> m_encodedFiles;
+    // Which of them this connection has found or made private.
+    std::array<bool, 3> m_filesPrivate{};
     std::unique_ptr<SQLite::Database> m_database;
     // Declared after the connection so that they are finalised before it closes.
     std::unordered_map<std::string_view, std::unique_ptr<SQLite::Statement>> m_statements;

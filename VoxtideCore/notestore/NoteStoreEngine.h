@@ -225,6 +225,12 @@ private:
     void upsertNotePayload(const Note &note, const QByteArray &payload);
     void insertOutboxPayload(const QString &operationID, const QString &noteID, qint64 baseRevision,
                              const QByteArray &payload, const QDateTime &queuedAt);
+    // Whether no row is queued behind the one at `sequence`.
+    [[nodiscard]] bool isLastQueuedRow(qint64 sequence);
+    // Gives the row at `sequence` another operation, base revision, payload and queue time,
+    // leaving it where it stands in the queue.
+    void replaceOutboxPayload(qint64 sequence, const QString &operationID, qint64 baseRevision,
+                              const QByteArray &payload, const QDateTime &queuedAt);
     void insertRevisionPayload(const Note &note, const QByteArray &payload, const QString &origin,
                                const std::optional<QString> &operationID);
     [[nodiscard]] std::vector<PendingNoteMutation> readPendingMutations(NoteDatabase::Query &query);

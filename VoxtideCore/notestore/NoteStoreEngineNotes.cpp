@@ -169,11 +169,18 @@ Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint
     // The folded snapshot is queued anew, behind every other note's changes. The old rows
     // go first: a page their removal frees is then filled again within this commit
     // instead of being written once empty and once more in use.
-    if (coalesce)
+    // A stretch of typing in one note finds its note's only queued row already at the end
+    // of the queue: folding into that row keeps the order a new row at the end would have,
+    // and spares the queue and its indexes a removal and an insertion on every save.
+    const bool foldInPlace = coalesce && queued.size() == 1 && isLastQueuedRow(queued.front().sequence);
+    if (coalesce && !foldInPlace)
         deleteOutboxMutations(note.id);
     upsertNotePayload(written, payloads.note);
     insertRevisionPayload(written, payloads.note, kOriginLocal, operationID);
-    insertOutboxPayload(operationID, written.id, baseRevision, payloads.mutation, at);
+    if (foldInPlace)
+        replaceOutboxPayload(queued.front().sequence, operationID, baseRevision, payloads.mutation, at);
+    else
+        insertOutboxPayload(operationID, written.id, baseRevision, payloads.mutation, at);
     m_database.applyFilePermissions();
     return written;
 }

@@ -199,6 +199,23 @@ void NoteStoreEngine::insertOutboxPayload(const QString &operationID, const QStr
     insert.bindBlob(4, payload).bindDate(5, queuedAt).run();
 }
 
+bool NoteStoreEngine::isLastQueuedRow(qint64 sequence)
+{
+    NoteDatabase::Query select = m_database.query("SELECT 1 FROM note_outbox WHERE sequence > ? LIMIT 1");
+    select.bind(1, sequence);
+    return !select.step();
+}
+
+void NoteStoreEngine::replaceOutboxPayload(qint64 sequence, const QString &operationID, qint64 baseRevision,
+                                           const QByteArray &payload, const QDateTime &queuedAt)
+{
+    NoteDatabase::Query update =
+        m_database.query("UPDATE note_outbox SET operation_id = ?, base_revision = ?, payload = ?, queued_at = ?\n"
+                         "WHERE sequence = ?");
+    update.bind(1, operationID).bind(2, baseRevision).bindBlob(3, payload).bindDate(4, queuedAt);
+    update.bind(5, sequence).run();
+}
+
 void NoteStoreEngine::deleteOutboxMutation(const QString &operationID)
 {
     m_database.query("DELETE FROM note_outbox WHERE operation_id = ?").bind(1, operationID).run();

@@ -89,6 +89,30 @@ TEST_F(NoteWritesTest, CoalescingQueuesTheFoldedSnapshotBehindOtherNotes)
     EXPECT_GT(rows[1].queuedAt, before.queuedAt);
 }
 
+// Typing in the note whose row is already the last of the queue folds into that row: the
+// queue keeps one row for it, still last, with the operation and text of the newest save,
+// and a note saved afterwards queues behind it.
+TEST_F(NoteWritesTest, FoldingTheLastQueuedRowKeepsItLastWithTheNewestOperation)
+{
+    const Note earlier = create();
+    const Note typed = create();
+    const PendingNoteMutation before = engine->pendingMutations(typed.id).front();
+    for (int keystroke = 0; keystroke < 3; ++keystroke)
+        engine->save(withText(typed, QStringLiteral("typing %1").arg(keystroke)), std::nullopt);
+    const Note later = create();
+
+    const std::vector<PendingNoteMutation> rows = engine->pendingMutations(10);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].noteId(), earlier.id);
+    EXPECT_EQ(rows[1].noteId(), typed.id);
+    EXPECT_EQ(rows[2].noteId(), later.id);
+    EXPECT_NE(rows[1].id(), before.id());
+    EXPECT_EQ(rows[1].id(), engine->revisions(typed.id, std::nullopt).front().operationId);
+    EXPECT_EQ(rows[1].mutation.baseRevision, 0);
+    EXPECT_EQ(rows[1].mutation.patch.plainText, QStringLiteral("typing 2"));
+    EXPECT_GT(rows[1].queuedAt, before.queuedAt);
+}
+
 TEST_F(NoteWritesTest, ASaveOfAConflictedNoteAppends)
 {
     const Note note = create();
