@@ -5,6 +5,7 @@
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
 #include "audio/CaptureCancelled.h"
+#include "audio/CaptureCodecs.h"
 #include "audio/CaptureErrorText.h"
 #include "audio/CaptureThread.h"
 #include "audio/MicrophoneDevices.h"
@@ -169,6 +170,11 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
 {
     if (m_isRunning || m_isStarting)
         co_return;
+    // Every buffer goes through the capture module's resampler, and a recording through its
+    // encoder: without the module no capture starts. Opened here, on the first start, and
+    // not with the app: the reason is in the audio log.
+    if (!CaptureCodecs::load())
+        throw AudioError::converterUnavailable();
     m_isStarting = true;
     m_isPaused.store(false);
     m_capturingMicrophone.reset();

@@ -2,6 +2,7 @@
 
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
+#include "audio/FFmpegLog.h"
 #include "audio/RecordingWriter.h"
 #include "foundation/PrivateFiles.h"
 
