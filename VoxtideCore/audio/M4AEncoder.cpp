@@ -3,7 +3,7 @@
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
 #include "audio/FFmpegLog.h"
-#include "audio/RecordingWriter.h"
+#include "audio/RecordingWriteError.h"
 #include "foundation/PrivateFiles.h"
 
 extern "C" {

@@ -1,4 +1,6 @@
-#include "audio/RecordingWriter.h"
+#include "audio/RecordingWriteError.h"
+
+#include <utility>
 
 RecordingWriteError::RecordingWriteError(QString reason)
     : m_reason(std::move(reason))
