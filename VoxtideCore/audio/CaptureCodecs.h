@@ -55,6 +55,7 @@ public:
     // The module's codecs, opened on the first call from any thread; null when the module
     // cannot be opened, with the reason logged in the audio log (once) and in `reason`.
     [[nodiscard]] static CaptureCodecs *load(QString *reason = nullptr);
+    // For a thread that must not wait for the first open: openCaptureCodecsInBackground().
 
 protected:
     ~CaptureCodecs() = default; // the module's own object, alive as long as the process

@@ -59,7 +59,10 @@ void LazyModule::setFoldersForTesting(QStringList folders)
 
 void *LazyModule::entry(QString *reason)
 {
-    std::call_once(m_opened, [this] { open(); });
+    std::call_once(m_opened, [this] {
+        open();
+        m_settled.store(true, std::memory_order_release);
+    });
     if (!m_entry && reason)
         *reason = m_failure;
     return m_entry;

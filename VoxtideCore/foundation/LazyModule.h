@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 
 // One of the app's own shared modules, opened the first time something asks for its
@@ -27,6 +28,8 @@ public:
 
     // The entry's address, or null when the module cannot be opened; `reason` then says why.
     [[nodiscard]] void *entry(QString *reason = nullptr);
+    // Whether entry() has opened the module (or found it missing) and returns without waiting.
+    [[nodiscard]] bool isSettled() const { return m_settled.load(std::memory_order_acquire); }
 
     // The folders tried after the process itself, in order.
     [[nodiscard]] static QStringList defaultFolders();
@@ -40,6 +43,7 @@ private:
     const QString m_fileName;
     const QByteArray m_entryName;
     std::once_flag m_opened;
+    std::atomic<bool> m_settled = false;
     void *m_entry = nullptr;
     QString m_failure;
 };
