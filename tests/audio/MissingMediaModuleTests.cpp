@@ -40,11 +40,11 @@ public:
     ~MissingModuleLogTap() { qInstallMessageHandler(s_previous); }
     Q_DISABLE_COPY_MOVE(MissingModuleLogTap)
 
-    [[nodiscard]] static bool saidSomethingWith(const QString &part)
+    [[nodiscard]] static bool saidSomethingWith(const QString &words)
     {
         const std::lock_guard lock(s_mutex);
         for (const QString &message : s_messages) {
-            if (message.contains(part))
+            if (message.contains(words))
                 return true;
         }
         return false;
