@@ -1,12 +1,14 @@
-// Normalising 48 kHz stereo float to 24 kHz mono 16-bit and encoding it in the
-// recording writer, for one hour of audio, against ffmpeg doing the same from a raw
-// file on the same core in the same run.
+// Opening the capture module, as the first capture of a run does; normalising 48 kHz
+// stereo float to 24 kHz mono 16-bit and encoding it in the recording writer, for one hour
+// of audio, against ffmpeg doing the same from a raw file on the same core in the same run.
 //
 // The process pins itself to one core before anything runs, so the writer thread and
 // the capture side share it, and ffmpeg (a child) inherits the same core. Both wall
 // and CPU time are reported; CPU time is the fairer figure on a busy machine.
+#include "audio/CaptureCodecs.h"
 #include "audio/PCMNormalizer.h"
 #include "audio/RecordingWriter.h"
+#include "foundation/LazyModule.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <dlfcn.h>
 #include <future>
 #include <numbers>
 #include <optional>
@@ -113,8 +116,46 @@ QByteArrayView inputBuffer(qint64 index)
     return {pattern().constData() + (index % perPattern) * bufferBytes, bufferBytes};
 }
 
+// What the first capture of a run waits for: the capture module and the FFmpeg libraries
+// it needs, mapped and relocated, and its entry found (the page cache warm after the first
+// iteration). Each iteration closes the module again, which unmaps FFmpeg as long as nothing
+// else in the process holds it: registered first, so that it runs before the benchmarks
+// below open the module for good.
+void BM_OpenCaptureModule(benchmark::State &state)
+{
+    QString path;
+    for (const QString &folder : LazyModule::defaultFolders()) {
+        if (const QString candidate = QDir(folder).filePath(QString::fromLatin1(captureCodecsModuleFile));
+            QFile::exists(candidate)) {
+            path = candidate;
+            break;
+        }
+    }
+    if (path.isEmpty()) {
+        state.SkipWithError("the capture module is not built");
+        return;
+    }
+    const QByteArray nativePath = QFile::encodeName(path);
+    for (auto _ : state) {
+        void *handle = ::dlopen(nativePath.constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!handle || !::dlsym(handle, captureCodecsEntryName)) {
+            state.SkipWithError(::dlerror());
+            break;
+        }
+        ::dlclose(handle);
+    }
+}
+BENCHMARK(BM_OpenCaptureModule)->Unit(benchmark::kMillisecond);
+
 void BM_NormalizeTenthSecond(benchmark::State &state)
 {
+    // Opening the module is the benchmark above, and the minute of sound is made once:
+    // either would make the first iteration stand for thousands.
+    (void)pattern();
+    if (!CaptureCodecs::load()) {
+        state.SkipWithError("the capture module cannot be opened");
+        return;
+    }
     PCMNormalizer normalizer;
     qint64 index = 0;
     for (auto _ : state)

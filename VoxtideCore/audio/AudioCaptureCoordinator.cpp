@@ -5,6 +5,7 @@
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
 #include "audio/CaptureCancelled.h"
+#include "audio/CaptureCodecsInBackground.h"
 #include "audio/CaptureErrorText.h"
 #include "audio/CaptureThread.h"
 #include "audio/MicrophoneDevices.h"
@@ -170,6 +171,22 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
     if (m_isRunning || m_isStarting)
         co_return;
     m_isStarting = true;
+    {
+        // Every buffer goes through the capture module's resampler, and a recording through
+        // its encoder: without the module no capture starts. Opened here, on the first start,
+        // and not with the app; the reason it cannot be is in the audio log.
+        const quint64 generation = m_captureGeneration;
+        QPointer self(this);
+        CaptureCodecs *codecs = co_await openCaptureCodecsInBackground();
+        if (!self)
+            co_return;
+        if (!codecs || generation != m_captureGeneration) {
+            m_isStarting = false;
+            if (!codecs)
+                throw AudioError::converterUnavailable();
+            throw CaptureCancelled();
+        }
+    }
     m_isPaused.store(false);
     m_capturingMicrophone.reset();
     m_abandonedMicrophones.clear();

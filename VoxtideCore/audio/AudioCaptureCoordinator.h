@@ -75,7 +75,8 @@ public:
     // per recording.
     void setOnRecordingFailure(RecordingFailureCallback callback) { m_onRecordingFailure = std::move(callback); }
 
-    // Returns once capture runs; throws AudioError (permissionDenied, noInput),
+    // Returns once capture runs; throws AudioError (permissionDenied, noInput, or
+    // converterUnavailable when the capture module cannot be opened),
     // MicrophoneEngineError, SystemAudioStreamError, or CaptureCancelled when a stop
     // arrived meanwhile. A second start while running or starting returns at once.
     [[nodiscard]] QCoro::Task<void> start(AudioInputKind kind, std::optional<QUrl> recordingURL);

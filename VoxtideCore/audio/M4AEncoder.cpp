@@ -2,7 +2,8 @@
 
 #include "audio/AudioError.h"
 #include "audio/AudioLog.h"
-#include "audio/RecordingWriter.h"
+#include "audio/FFmpegLog.h"
+#include "audio/RecordingWriteError.h"
 #include "foundation/PrivateFiles.h"
 
 extern "C" {

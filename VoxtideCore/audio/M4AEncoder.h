@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/CaptureCodecs.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -16,28 +18,23 @@ struct AVStream;
 // The FFmpeg side of the recording writer: AAC in an M4A file, fragmented while it is
 // written and one plain movie once finished. Used from one thread at a time. Every
 // failure throws RecordingWriteError.
-class M4AEncoder final
+class M4AEncoder final : public RecordingEncoder
 {
 public:
-    struct Settings
-    {
-        int sampleRate = 0;
-        int bitRate = 0;
-        int fragmentIntervalSeconds = 0;
-    };
+    using Settings = RecordingEncoder::Settings;
 
     // Creates the missing folders (0700) and the file (0600) and writes the file's
     // header. Anything already at the path stays as it is and fails the set-up. A file
     // this encoder created but could not set up is removed again.
     M4AEncoder(const QString &path, Settings settings);
-    ~M4AEncoder(); // releases everything; a file not finished keeps its complete fragments
+    ~M4AEncoder() override; // releases everything; a file not finished keeps its complete fragments
     Q_DISABLE_COPY_MOVE(M4AEncoder)
 
-    void append(const int16_t *samples, qsizetype count);
+    void append(const int16_t *samples, qsizetype count) override;
 
     // Encodes what is left, writes the trailer and closes the file, then rewrites it as
     // one plain movie whose edit list presents exactly the captured samples.
-    void finish();
+    void finish() override;
 
 private:
     void setUp();

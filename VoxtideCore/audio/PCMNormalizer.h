@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class PCMResampler;
+
 // Sample encodings a capture stream may deliver; all interleaved, little-endian.
 enum class PCMSampleFormat {
     int16,
@@ -19,7 +21,18 @@ struct PCMBufferFormat
     int sampleRate = 0;
     int channelCount = 0;
 
-    [[nodiscard]] int bytesPerFrame() const;
+    [[nodiscard]] int bytesPerFrame() const { return bytesPerSample(sampleFormat) * qMax(channelCount, 0); }
+    [[nodiscard]] static constexpr int bytesPerSample(PCMSampleFormat format)
+    {
+        switch (format) {
+        case PCMSampleFormat::int16:
+            return 2;
+        case PCMSampleFormat::int32:
+        case PCMSampleFormat::float32:
+            return 4;
+        }
+        return 0;
+    }
 
     friend bool operator==(const PCMBufferFormat &, const PCMBufferFormat &) = default;
 };
@@ -57,7 +70,8 @@ public:
 
     // The samples of one buffer, possibly none (an empty buffer, or one so short that
     // the resampler keeps it all for its filter). Throws AudioError: converterUnavailable
-    // for a format that cannot be converted, bufferUnavailable when no output could be made.
+    // for a format that cannot be converted or without the capture module,
+    // bufferUnavailable when no output could be made.
     [[nodiscard]] QByteArray normalize(const PCMBuffer &buffer);
 
     // The samples still held in the resampler's filter, at the end of a capture. The
@@ -69,6 +83,7 @@ public:
     void reset();
 
 private:
-    class Resampler;
-    std::unique_ptr<Resampler> m_resampler;
+    // Made by the capture module on the first buffer of each input format.
+    std::unique_ptr<PCMResampler> m_resampler;
+    PCMBufferFormat m_resamplerFormat;
 };

@@ -1,26 +1,14 @@
 #include "audio/RecordingWriter.h"
 
 #include "audio/AudioLog.h"
-#include "audio/M4AEncoder.h"
+#include "audio/CaptureCodecs.h"
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <pthread.h>
 #include <thread>
 #include <vector>
-
-RecordingWriteError::RecordingWriteError(QString reason)
-    : m_reason(std::move(reason))
-    , m_what(errorDescription().toUtf8())
-{
-}
-
-QString RecordingWriteError::errorDescription() const
-{
-    return QStringLiteral("Recording write failed: %1").arg(m_reason);
-}
 
 // Everything the writer thread touches. Shared with that thread, so that a writer
 // dropped from inside its own completion does not pull the state from under it.
@@ -52,7 +40,7 @@ public:
     std::function<void(const RecordingWriteError &)> onFailure;
 
     // Writer thread only.
-    std::optional<M4AEncoder> encoder;
+    std::unique_ptr<RecordingEncoder> encoder;
     qint64 writtenFrames = 0;
     bool hasFailed = false;
 
@@ -101,8 +89,13 @@ private:
         try {
             if (path.isEmpty())
                 throw RecordingWriteError(QStringLiteral("Not a local file"));
-            if (!encoder)
-                encoder.emplace(path, M4AEncoder::Settings{sampleRate, bitRate, fragmentIntervalSeconds});
+            if (!encoder) {
+                // The reason why is in the audio log already.
+                CaptureCodecs *codecs = CaptureCodecs::load();
+                if (!codecs)
+                    throw RecordingWriteError(QStringLiteral("The audio encoder is unavailable"));
+                encoder = codecs->makeRecordingEncoder(path, RecordingEncoder::Settings{sampleRate, bitRate, fragmentIntervalSeconds});
+            }
             if (const auto willEncodeHook = hook())
                 willEncodeHook();
             const qsizetype samples = pcm.size() / 2;

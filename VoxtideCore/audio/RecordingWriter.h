@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/RecordingWriteError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -8,21 +10,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-
-// Why a recording file could not be written; the file keeps what was written before.
-class RecordingWriteError final : public std::exception
-{
-public:
-    explicit RecordingWriteError(QString reason);
-
-    [[nodiscard]] const QString &reason() const { return m_reason; }
-    [[nodiscard]] QString errorDescription() const;
-    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    QString m_reason;
-    QByteArray m_what;
-};
 
 // Encodes the frames of one capture to AAC and writes them into an M4A file.
 //

@@ -1,6 +1,7 @@
 #include "recordings/AudioFileDecoder.h"
 
 #include "audio/AudioLog.h"
+#include "audio/FFmpegLog.h"
 #include "recordings/AudioPlayerError.h"
 
 extern "C" {

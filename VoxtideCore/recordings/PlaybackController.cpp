@@ -1,6 +1,7 @@
 #include "recordings/PlaybackController.h"
 
-#include "recordings/FFmpegAudioPlayer.h"
+#include "recordings/AudioPlayerError.h"
+#include "recordings/PlaybackMedia.h"
 #include "recordings/PlaybackTime.h"
 
 #include <QThread>
@@ -26,7 +27,11 @@ PlaybackController::~PlaybackController() = default;
 
 std::shared_ptr<AudioPlaying> PlaybackController::defaultMakePlayer(const QUrl &file)
 {
-    return std::make_shared<FFmpegAudioPlayer>(file);
+    // Without the player module nothing plays; the reason is in the audio log.
+    PlaybackMedia *media = PlaybackMedia::load();
+    if (!media)
+        throw AudioPlayerError(AudioPlayerError::Kind::cannotDecode, {});
+    return media->openPlayer(file);
 }
 
 void PlaybackController::setRate(float rate)

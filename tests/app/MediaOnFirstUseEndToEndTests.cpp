@@ -1,0 +1,101 @@
+// The app maps FFmpeg and Qt Multimedia only when a feature needs them: the real `voxtide`
+// binary's memory map after its main window's first paint holds none of them, and once a
+// live session starts it holds the capture module with FFmpeg's encoder and resampler, but
+// still nothing of playback.
+//
+// Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
+// touch the user's own keyring.
+
+#include "app/AppEndToEndTest.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace AppEndToEnd;
+
+namespace {
+
+class MediaOnFirstUseEndToEnd : public AppEndToEnd::Test
+{
+protected:
+    // The file names of the shared objects mapped into the app, as /proc tells them.
+    [[nodiscard]] QStringList mappedLibraries() const
+    {
+        QFile maps(s("/proc/%1/maps").arg(app.processId()));
+        if (!maps.open(QIODevice::ReadOnly))
+            return {};
+        QStringList names;
+        for (const QByteArray &line : maps.readAll().split('\n')) {
+            const qsizetype slash = line.lastIndexOf('/');
+            if (slash < 0 || !line.contains(".so"))
+                continue;
+            const QString name = QString::fromUtf8(line.mid(slash + 1));
+            if (!names.contains(name))
+                names.append(name);
+        }
+        return names;
+    }
+
+    // The mapped libraries whose names start with one of `prefixes`.
+    [[nodiscard]] QStringList mappedOf(const QStringList &prefixes) const
+    {
+        QStringList found;
+        for (const QString &name : mappedLibraries()) {
+            for (const QString &prefix : prefixes) {
+                if (name.startsWith(prefix))
+                    found.append(name);
+            }
+        }
+        return found;
+    }
+
+    void press(const char *keys) const { (void)xdotool({s("key"), s("--clearmodifiers"), s(keys)}); }
+};
+
+const QStringList mediaOnFirstUseFFmpeg{s("libavcodec"), s("libavformat"), s("libavutil"), s("libavfilter"),
+                                        s("libswresample"), s("libswscale")};
+const QStringList mediaOnFirstUsePlayback{s("libQt6Multimedia"), s("libavfilter"), s("libvoxtide_playback_media")};
+
+TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessionOnlyTheCaptureOnes)
+{
+    if (!canPlayLectures())
+        GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+    ASSERT_TRUE(storeSignedInSession());
+    listenToTheComputer();
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_FALSE(mappedOf({s("libQt6Widgets.so")}).isEmpty()) << "the map was read";
+    EXPECT_EQ(mappedOf(mediaOnFirstUseFFmpeg + mediaOnFirstUsePlayback + QStringList{s("libvoxtide_capture_codecs")}),
+              QStringList())
+        << "mapped before anything records or plays";
+
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    (void)xdotool({s("windowfocus"), s("--sync"), windows.front().first});
+    ASSERT_TRUE(spinUntil([&] { return printed("menu: start-stop-recording enabled Start Recording"); }))
+        << diagnostics();
+
+    // Recording ▸ Start Recording (Ctrl+R) starts a live session.
+    const qsizetype mark = now();
+    press("ctrl+r");
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
+        return stop && stop->name == s("Stop recording");
+    })) << diagnostics();
+    const QStringList capturing = mappedOf(QStringList{s("libvoxtide_capture_codecs"), s("libavcodec"),
+                                                       s("libavformat"), s("libswresample")});
+    EXPECT_EQ(capturing.size(), 4) << capturing.join(u' ').toStdString();
+    EXPECT_EQ(mappedOf(mediaOnFirstUsePlayback), QStringList()) << "a live session plays nothing";
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
+    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+}
+
+} // namespace
