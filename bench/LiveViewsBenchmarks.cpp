@@ -2,11 +2,12 @@
 // floating captions window, both shown, at the end of a three-hour lecture (18,000
 // segments), for ten seconds of real time.
 //
-//   LiveViewsSecond: the realtime socket receives the lecture at its pace (a caption every
-//     1.2 s as six server messages: source deltas and final, translation delta and final,
-//     so five messages a second), the recording clock moves on each second as the model's
-//     clock does, the toolbar's recording dot pulses and the newest caption draws its
-//     caret, all on the shared frame schedule. "main_cpu_pct" is the main thread's
+//   LiveViewsSecond/messages_per_s:5: the realtime socket receives the lecture at its pace
+//     (a caption every 1.2 s as six server messages: source deltas and final, translation
+//     delta and final, so five messages a second), the recording clock moves on each second
+//     as the model's clock does, the toolbar's recording dot pulses and the newest caption
+//     draws its caret, all on the shared frame schedule. With 0 messages a second the
+//     windows only animate and count the time: what the animations cost on their own. "main_cpu_pct" is the main thread's
 //     processor time (CLOCK_THREAD_CPUTIME_ID) as a share of the wall time, one core being
 //     100 %. "paints_per_s" counts the paint events every widget receives, "page_paints_per_s"
 //     and "panel_paints_per_s" those of each window. Goal: at most 1.5 % of a core.
@@ -87,7 +88,7 @@ bool isExposed(const QWidget &window)
 void LiveViewsSecond(benchmark::State &state)
 {
     constexpr auto runFor = 10s;
-    constexpr int messagesPerSecond = 5;
+    const int messagesPerSecond = int(state.range(0));
     // The transcript comes from the realtime session, which starts it empty: the lecture so
     // far reaches it through the socket as well (the final source and translation of each
     // caption, untimed, with the windows brought up to date once at the end).
@@ -134,7 +135,7 @@ void LiveViewsSecond(benchmark::State &state)
         size_t next = 0;
         QTimer events;
         events.setTimerType(Qt::PreciseTimer);
-        events.setInterval(1000 / messagesPerSecond);
+        events.setInterval(messagesPerSecond > 0 ? 1000 / messagesPerSecond : 1000);
         QObject::connect(&events, &QTimer::timeout, [&] {
             socket->receiveText(messages[next++ % messages.size()]);
         });
@@ -151,7 +152,8 @@ void LiveViewsSecond(benchmark::State &state)
 
         const double main0 = mainThreadCPUSeconds();
         const auto start = std::chrono::steady_clock::now();
-        events.start();
+        if (messagesPerSecond > 0)
+            events.start();
         seconds.start();
         loop.exec();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -173,7 +175,7 @@ void LiveViewsSecond(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(LiveViewsSecond)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(LiveViewsSecond)->ArgName("messages_per_s")->Arg(5)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
