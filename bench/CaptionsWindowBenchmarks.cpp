@@ -9,165 +9,17 @@
 //     row) and the repaint of both
 //     stages; timed from the append to the end of the second repaint. The sessions grow by
 //     one segment per event. Goal: at most 12 ms at 18,000 segments.
-#include "api/ClientUpdateGate.h"
-#include "app/AppSession.h"
-#include "auth/CognitoAuthManager.h"
-#include "auth/FakeAuthClock.h"
-#include "captions/CaptionsPanel.h"
+#include "CaptionWindows.h"
 #include "captions/CaptionsPanelContent.h"
 #include "captions/CaptionStageView.h"
-#include "captions/LivePage.h"
-#include "LectureTranscript.h"
-#include "notestore/LocalNoteStore.h"
-#include "recordings/FakeAudioPlayer.h"
-#include "recordings/PlaybackController.h"
-#include "settings/AppPreferences.h"
-#include "settings/UserDefaults.h"
-#include "workbench/FakeWorkbenchPlatform.h"
-#include "workbench/FixedDesktopAppearance.h"
-#include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchView.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <memory>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-const char *const lines[] = {
-    "Enzymes lower the energy a reaction needs to get going.",
-    "Notice that the enzyme itself comes out of the reaction unchanged, which is why a cell needs so little of "
-    "it.",
-    "Temperature matters too.",
-    "Above a certain point the protein unfolds and the active site loses its shape for good.",
-};
-const char *const translated[] = {
-    "Las enzimas reducen la energía que una reacción necesita para arrancar.",
-    "Fíjense en que la enzima sale de la reacción sin cambios, por eso una célula necesita tan poca.",
-    "La temperatura también importa.",
-    "Por encima de cierto punto la proteína se despliega y el sitio activo pierde su forma para siempre.",
-};
-
-// The n-th segment: a source line, then its translation, a caption every 1.2 s.
-TranscriptSegment segmentAt(qsizetype n)
-{
-    const int caption = int(n / 2);
-    const bool isTranslation = n % 2 == 1;
-    TranscriptSegment segment;
-    segment.id = QStringLiteral("lecture:%1:%2").arg(isTranslation ? u"translation" : u"source").arg(caption);
-    segment.language = isTranslation ? LanguageCode::spanish : LanguageCode::english;
-    if (isTranslation)
-        segment.targetLanguage = LanguageCode::spanish;
-    segment.text = QString::fromUtf8((isTranslation ? translated : lines)[caption % int(std::size(lines))]);
-    segment.startMs = qint64(caption) * 1200;
-    segment.endMs = segment.startMs + 1100;
-    segment.isFinal = true;
-    return segment;
-}
-
-// A main window and the floating captions window over one session of fakes, recording.
-class TwoWindows final
-{
-public:
-    explicit TwoWindows(qsizetype segments)
-    {
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        QStandardPaths::setTestModeEnabled(true);
-        m_defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("Voxtide/Voxtide.json")));
-        m_noteStore = std::make_unique<LocalNoteStore>(m_home.filePath(QStringLiteral("notes")));
-        m_playback =
-            std::make_unique<PlaybackController>([](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
-        auto model = std::make_unique<WorkbenchModel>(
-            QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::nullopt, std::nullopt, HTTPSession(), *m_noteStore,
-            QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), m_playback.get(), *m_defaults, m_platform);
-
-        // Signed out, with no network: the benchmark never signs in.
-        NativeAppleAuthDependencies dependencies;
-        dependencies.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> {
-            co_return HTTPResponse{503, {}, {}};
-        };
-        dependencies.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
-        dependencies.saveSession = [](StoredAuthSession) {};
-        dependencies.deleteSession = [] {};
-        dependencies.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
-        CognitoAuthManager::Configuration configuration{
-            QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("client"),
-            QUrl(QStringLiteral("voxtide://oauth/callback")), QStringLiteral("voxtide"),
-            QUrl(QStringLiteral("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}};
-        auto auth = std::make_unique<CognitoAuthManager>(std::move(configuration), std::move(dependencies), m_clock);
-        session = std::make_unique<AppSession>(std::move(model), std::move(auth),
-                                               std::make_unique<AppPreferences>(*m_defaults));
-
-        WorkbenchModel &m = session->model();
-        m.capture().sourceLanguage.set(LanguageCode::english);
-        m.capture().selectedOutput.set(LanguageCode::spanish);
-        m.captions().transcriptSegments.set(lectureTranscript(segments, segmentAt));
-        m.session().isRecording.set(true);
-        m_next = segments;
-
-        window = std::make_unique<WorkbenchView>(*session, m_desktop, m_gate);
-        window->show();
-        panel = std::make_unique<CaptionsPanel>(*session, m_desktop);
-        panel->show();
-        page = qobject_cast<LivePage *>(window->livePage());
-        settle();
-    }
-
-    ~TwoWindows()
-    {
-        panel.reset();
-        window.reset();
-        settle();
-        session.reset();
-        settle();
-    }
-
-    TwoWindows(const TwoWindows &) = delete;
-    TwoWindows &operator=(const TwoWindows &) = delete;
-
-    // One transcript event, to both windows repainted.
-    void event()
-    {
-        session->model().captions().transcriptSegments.modify(
-            [this](CaptionTranscript &transcript) {
-                transcript.append(segmentAt(m_next++));
-                return true; // an appended segment is always a change
-            });
-        // The windows' updates wait for the next turn of the event loop.
-        QCoreApplication::processEvents();
-        page->stage()->repaint();
-        panel->content().stage()->repaint();
-    }
-
-    static void settle()
-    {
-        for (int turn = 0; turn < 5; ++turn)
-            QCoreApplication::processEvents();
-    }
-
-    std::unique_ptr<AppSession> session;
-    std::unique_ptr<WorkbenchView> window;
-    std::unique_ptr<CaptionsPanel> panel;
-    LivePage *page = nullptr;
-
-private:
-    QTemporaryDir m_home;
-    FakeWorkbenchPlatform m_platform;
-    FakeAuthClock m_clock{QDateTime::currentDateTimeUtc()};
-    FixedDesktopAppearance m_desktop;
-    ClientUpdateGate m_gate;
-    std::unique_ptr<UserDefaults> m_defaults;
-    std::unique_ptr<LocalNoteStore> m_noteStore;
-    std::unique_ptr<PlaybackController> m_playback;
-    qsizetype m_next = 0;
-};
 
 void TranscriptEventBothWindows(benchmark::State &state)
 {

@@ -21,10 +21,13 @@
 //     (each becomes a frame through the model's onFrame to the realtime session's
 //     sendAudio), five server messages a second reach the socket and the caption rows are
 //     read after each, and the autosave runs every 5 s as it does in a session.
-//     "main_cpu_pct" is the main thread's processor time as a share of one core. Goal: at
-//     most 2 %.
+//     "main_cpu_pct" is the main thread's processor time as a share of one core: the
+//     model's share alone, with no window open. Goal: at most 2 %. The whole app's main
+//     thread in a live session, with the windows that paint the captions, is measured by
+//     LiveViewsSecond (build/bench/voxtide_live_views_bench).
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/AudioSnapshotBuilder.h"
+#include "LectureMessages.h"
 #include "notestore/LocalNoteStore.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/FakeAudioPlayer.h"
@@ -56,7 +59,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr qint64 captionSpacingMs = 1200;
 constexpr int threeHourSegments = 18000;
 
 double cpuSeconds(clockid_t clock)
@@ -74,35 +76,6 @@ double mainThreadSeconds()
 double processSeconds()
 {
     return cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-}
-
-QByteArray message(const char *type, const QString &id, const char *language, const QString &text, qint64 startMs,
-                   bool final)
-{
-    QByteArray json = QByteArray(R"({"type":")") + type + R"(","language":")" + language + R"(","segmentId":")"
-                      + id.toUtf8() + R"(","text":")" + text.toUtf8() + R"(","startMs":)" + QByteArray::number(startMs);
-    if (final)
-        json += R"(,"endMs":)" + QByteArray::number(startMs + captionSpacingMs - 100);
-    return json + '}';
-}
-
-// The six messages of caption `n`, in the order the service sends them.
-std::vector<QByteArray> captionMessages(int n)
-{
-    const QString source = QStringLiteral("seg-%1").arg(n);
-    // As the service names a translation: its source segment, ":translation:", the language.
-    const QString translation = source + QStringLiteral(":translation:es");
-    const qint64 start = qint64(n) * captionSpacingMs;
-    const QString words = QStringLiteral("caption %1 of the lecture, about as long as one spoken sentence").arg(n);
-    return {
-        message("source.transcript.delta", source, "en", QStringLiteral("caption %1").arg(n), start, false),
-        message("source.transcript.delta", source, "en", words.left(30), start, false),
-        message("source.transcript.delta", source, "en", words.left(50), start, false),
-        message("source.transcript.final", source, "en", words + u'.', start, true),
-        message("translation.transcript.delta", translation, "es", QStringLiteral("subtítulo %1").arg(n), start, false),
-        message("translation.transcript.final", translation, "es",
-                QStringLiteral("subtítulo %1 de la clase, tan largo como una frase hablada.").arg(n), start, true),
-    };
 }
 
 // Runs the event loop until `done` holds, sleeping while nothing happens.
@@ -153,7 +126,7 @@ public:
 
         // The lecture so far, untimed: final source and translation of each caption.
         for (int n = 0; n < segments / 2; ++n) {
-            const std::vector<QByteArray> messages = captionMessages(n);
+            const std::vector<QByteArray> messages = lectureCaptionMessages(n);
             socket->receiveText(messages[3]);
             socket->receiveText(messages[5]);
         }
@@ -187,7 +160,7 @@ public:
     {
         std::vector<QByteArray> messages;
         while (int(messages.size()) < count) {
-            for (QByteArray &m : captionMessages(m_nextCaption))
+            for (QByteArray &m : lectureCaptionMessages(m_nextCaption))
                 messages.push_back(std::move(m));
             ++m_nextCaption;
         }

@@ -26,6 +26,7 @@ CaptionStageList::CaptionStageList(CaptionStageView::Private &stage, QWidget *pa
 void CaptionStageList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
+    m_stage.backdrop.fill(painter, *viewport(), event->rect());
     m_stage.paintRows(painter, event->rect());
 }
 

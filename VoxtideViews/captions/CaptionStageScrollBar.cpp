@@ -2,6 +2,7 @@
 
 #include "kit/ViewEnvironment.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleOptionSlider>
 
@@ -11,8 +12,17 @@ CaptionStageScrollBar::CaptionStageScrollBar(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
-void CaptionStageScrollBar::paintEvent(QPaintEvent *)
+void CaptionStageScrollBar::setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color)
 {
+    m_backdrop.set(*this, std::move(color));
+}
+
+void CaptionStageScrollBar::paintEvent(QPaintEvent *event)
+{
+    if (m_backdrop.color()) {
+        QPainter backdrop(this);
+        m_backdrop.fill(backdrop, *this, event->rect());
+    }
     if (maximum() <= minimum())
         return;
     QStyleOptionSlider option;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/PaintedBackdrop.h"
+
 #include <QScrollBar>
 
 // The caption stage's scroll indicator: a slim capsule on a clear track, in the greys of the
@@ -14,6 +16,10 @@ public:
 
     explicit CaptionStageScrollBar(QWidget *parent = nullptr);
 
+    // The plain colour under the track, when the stage has one: the bar then paints it and
+    // moving the knob repaints nothing behind the bar.
+    void setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -21,4 +27,5 @@ protected:
 
 private:
     bool m_hovered = false;
+    PaintedBackdrop m_backdrop;
 };

@@ -1,6 +1,7 @@
 #include "captions/CaptionStageView.h"
 
 #include "captions/CaptionStageAccessible.h"
+#include "captions/CaptionStageScrollBar.h"
 #include "captions/CaptionStageViewPrivate.h"
 #include "kit/OnScreenActivity.h"
 #include "kit/ViewEnvironment.h"
@@ -470,6 +471,13 @@ void CaptionStageView::setCaptionStyle(const CaptionStyle &style)
     d->model.setLabelFlags(style.showsSource, style.showsTimestamps);
     d->layout.invalidateAll();
     d->relayout();
+}
+
+void CaptionStageView::setBackdrop(const std::optional<WorkbenchStyle::AdaptiveColor> &color)
+{
+    d->backdrop.set(*d->list->viewport(), color);
+    if (auto *bar = qobject_cast<CaptionStageScrollBar *>(d->list->verticalScrollBar()))
+        bar->setBackdrop(color);
 }
 
 qsizetype CaptionStageView::rowCount() const

@@ -8,6 +8,7 @@
 #include "captions/CaptionTimelinePair.h"
 #include "model/LanguageCode.h"
 #include "model/LiveOutline.h"
+#include "workbench/WorkbenchStyle.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -105,6 +106,11 @@ public:
     void setScrollRequest(std::optional<CaptionScrollRequest> request);
     void setHighlights(CaptionHighlights highlights, LiveOutlineTagMeaning meaning);
     void setCaptionStyle(const CaptionStyle &style);
+    // The plain colour the stage sits on, when the host has one (see PaintedBackdrop): the
+    // list and its scroll indicator then paint it themselves, and a caption event or a
+    // frame of the newest row repaints the list alone, none of the widgets behind it.
+    // Without one (a card with rounded corners, an effect) the stage is transparent.
+    void setBackdrop(const std::optional<WorkbenchStyle::AdaptiveColor> &color);
 
     [[nodiscard]] qsizetype rowCount() const;
     // The jump button ("Latest" or "Current"), shown while the stage does not follow.

@@ -13,6 +13,7 @@
 #include "captions/CaptionStageRow.h"
 #include "captions/CaptionStageView.h"
 #include "captions/ResumesFollowingWhenIdle.h"
+#include "kit/PaintedBackdrop.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/AnimationTicker.h"
 
@@ -134,6 +135,7 @@ public:
     CaptionStageRow look;
     CaptionStageLayout layout;
     CaptionStageList *list = nullptr;
+    PaintedBackdrop backdrop; // of the list's viewport
     CaptionStageJumpButton *jump = nullptr;
 
     Mode mode = Mode::live(false);

@@ -22,6 +22,11 @@ namespace {
 constexpr int idleSpacing = 8;
 constexpr int idlePadding = 16;
 
+WorkbenchStyle::AdaptiveColor cardFill()
+{
+    return WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{0.0, 1.0}, WorkbenchStyle::Shade{1.0, 1.0});
+}
+
 } // namespace
 
 CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
@@ -34,7 +39,6 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     , m_captions(new QWidget(this))
     , m_stage(new CaptionStageView(CaptionStageMetrics::panel(), m_captions))
     , m_indicator(new ListeningIndicator(m_captions))
-    , m_opacity(new QGraphicsOpacityEffect(m_stage))
     , m_bar(new CaptionsPanelBar(this))
 {
     setMinimumSize(minimumCardSize);
@@ -59,8 +63,6 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     auto *captionsLayout = new QVBoxLayout(m_captions);
     captionsLayout->setContentsMargins(0, 0, 0, 0);
     captionsLayout->addWidget(m_stage);
-    m_opacity->setOpacity(1.0);
-    m_stage->setGraphicsEffect(m_opacity);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1); // inside the border
@@ -98,7 +100,7 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     m_indicator->setVisible(!idle && state.pairs.empty());
     m_indicator->raise();
     const bool increasedContrast = ViewEnvironment::of(this).increasedContrast();
-    m_opacity->setOpacity(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
+    setCaptionsOpacity(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
 
     m_idle->setVisible(idle);
     m_captions->setVisible(!idle);
@@ -112,12 +114,42 @@ void CaptionsPanelContent::setRoundedCorners(bool rounded)
         return;
     m_roundedCorners = rounded;
     setAttribute(Qt::WA_TranslucentBackground, rounded);
+    refreshStageBackdrop();
     update();
+}
+
+void CaptionsPanelContent::setCaptionsOpacity(double opacity)
+{
+    m_captionsOpacity = opacity;
+    // Drawn through an effect only while dimmed: at full opacity the stage paints directly.
+    if (opacity >= 1.0) {
+        if (m_opacity) {
+            m_stage->setGraphicsEffect(nullptr); // deletes the effect
+            m_opacity = nullptr;
+        }
+    } else {
+        if (!m_opacity) {
+            m_opacity = new QGraphicsOpacityEffect(m_stage);
+            m_stage->setGraphicsEffect(m_opacity); // takes ownership
+        }
+        m_opacity->setOpacity(opacity);
+    }
+    refreshStageBackdrop();
+}
+
+void CaptionsPanelContent::refreshStageBackdrop()
+{
+    // The stage paints the card's fill itself, and its frames repaint nothing behind it,
+    // while the card is square and the stage is drawn directly: rounded corners leave the
+    // desktop showing at the stage's top corners, and a dimming effect draws the stage into
+    // a picture of its own that the card must be under.
+    const bool paintsCard = !m_roundedCorners && m_opacity == nullptr;
+    m_stage->setBackdrop(paintsCard ? std::optional(cardFill()) : std::nullopt);
 }
 
 double CaptionsPanelContent::captionsOpacity() const
 {
-    return m_opacity->opacity();
+    return m_captionsOpacity;
 }
 
 void CaptionsPanelContent::placeIndicator()
@@ -141,8 +173,7 @@ void CaptionsPanelContent::paintEvent(QPaintEvent *)
     QPainterPath card;
     const qreal radius = m_roundedCorners ? cornerRadius : 0;
     card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-    painter.fillPath(card, environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{0.0, 1.0},
-                                                                                  WorkbenchStyle::Shade{1.0, 1.0})));
+    painter.fillPath(card, environment.color(cardFill()));
     painter.setPen(QPen(environment.color(WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{1.0, 0.24},
                                                                                 WorkbenchStyle::Shade{0.0, 0.22})),
                         1));

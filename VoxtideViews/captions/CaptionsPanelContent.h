@@ -64,6 +64,8 @@ protected:
 
 private:
     void placeIndicator();
+    void setCaptionsOpacity(double opacity);
+    void refreshStageBackdrop();
 
     QWidget *m_idle;
     QLabel *m_captureLine;
@@ -71,7 +73,8 @@ private:
     QWidget *m_captions;
     CaptionStageView *m_stage;
     ListeningIndicator *m_indicator;
-    QGraphicsOpacityEffect *m_opacity;
+    QGraphicsOpacityEffect *m_opacity = nullptr; // owned by the stage while dimmed
+    double m_captionsOpacity = 1.0;
     CaptionsPanelBar *m_bar;
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
     bool m_roundedCorners = true;

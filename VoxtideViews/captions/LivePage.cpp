@@ -47,6 +47,8 @@ LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *pa
     setAccessibleName(windowTitle());
     // Timestamps of live captions are not links.
     m_stage->setTimestampTapHandler(nullptr);
+    // Undimmed, the stage paints the page's fill itself (see setStageOpacity).
+    m_stage->setBackdrop(WorkbenchStyle::paperShade());
     m_stage->hide();
     m_indicator->hide();
 
@@ -213,14 +215,19 @@ void LivePage::refreshOpacity(LiveSessionPhase phase)
 void LivePage::setStageOpacity(double opacity)
 {
     m_opacity = opacity;
-    // Drawn through an effect only while dimmed: at full opacity the stage paints directly.
+    // Drawn through an effect only while dimmed: at full opacity the stage paints directly,
+    // and then it paints the page's fill itself, so that its frames repaint the stage alone
+    // and not the page and the window's page stack behind it. Through the effect it stays
+    // transparent, drawn into a picture that is laid over the page.
     if (opacity >= 1.0) {
         if (m_opacityEffect) {
             m_stage->setGraphicsEffect(nullptr); // deletes the effect
             m_opacityEffect = nullptr;
         }
+        m_stage->setBackdrop(WorkbenchStyle::paperShade());
         return;
     }
+    m_stage->setBackdrop(std::nullopt);
     if (!m_opacityEffect) {
         m_opacityEffect = new QGraphicsOpacityEffect(m_stage);
         m_stage->setGraphicsEffect(m_opacityEffect); // takes ownership

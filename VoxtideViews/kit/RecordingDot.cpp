@@ -3,6 +3,7 @@
 #include "kit/OnScreenActivity.h"
 #include "shell/AnimationClock.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 RecordingDot::RecordingDot(QColor color, QWidget *parent)
@@ -20,6 +21,9 @@ RecordingDot::RecordingDot(QColor color, QWidget *parent)
 
 void RecordingDot::setColor(QColor color)
 {
+    // The clock sets its dot's colour with every second it shows.
+    if (color == m_color)
+        return;
     m_color = color;
     update();
 }
@@ -30,6 +34,11 @@ void RecordingDot::setActive(bool active)
     m_tick.reset();
     m_activity->setWanted(active);
     update();
+}
+
+void RecordingDot::setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color)
+{
+    m_backdrop.set(*this, std::move(color));
 }
 
 bool RecordingDot::isPulsing() const
@@ -53,9 +62,10 @@ QSize RecordingDot::sizeHint() const
     return {diameter, diameter};
 }
 
-void RecordingDot::paintEvent(QPaintEvent *)
+void RecordingDot::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    m_backdrop.fill(painter, *this, event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(opacityAt(m_tick.value_or(QDateTime::currentDateTimeUtc())));
     painter.setPen(Qt::NoPen);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/PaintedBackdrop.h"
 #include "shell/AnimationTicker.h"
 
 #include <QColor>
@@ -12,6 +13,8 @@ class OnScreenActivity;
 
 // A 7 × 7 pt dot in the caller's colour. Active, it pulses with the shared frame
 // schedule (all active dots in step); inactive, or while it cannot be seen, it is still.
+// On a backdrop it paints its own background, so a frame of the pulse repaints the dot
+// alone.
 class RecordingDot final : public QWidget
 {
     Q_OBJECT
@@ -24,6 +27,8 @@ public:
 
     void setColor(QColor color);
     void setActive(bool active);
+    // The plain colour under the dot, when the host has one (see PaintedBackdrop).
+    void setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color);
     [[nodiscard]] bool isActive() const { return m_active; }
     [[nodiscard]] bool isPulsing() const;
 
@@ -41,6 +46,7 @@ private:
     QColor m_color;
     bool m_active = false;
     std::optional<QDateTime> m_tick;
+    PaintedBackdrop m_backdrop;
     AnimationTicker::Subscription m_ticks;
     OnScreenActivity *m_activity;
 };

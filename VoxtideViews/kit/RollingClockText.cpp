@@ -4,6 +4,7 @@
 #include "shell/RollingClockFrames.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <utility>
@@ -53,6 +54,11 @@ void RollingClockText::setActive(bool active)
     update();
 }
 
+void RollingClockText::setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color)
+{
+    m_backdrop.set(*this, std::move(color));
+}
+
 double RollingClockText::progress() const
 {
     return m_active ? RollingClockFrames::progress(m_changedAt, m_tick) : 1.0;
@@ -88,9 +94,10 @@ void RollingClockText::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-void RollingClockText::paintEvent(QPaintEvent *)
+void RollingClockText::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    m_backdrop.fill(painter, *this, event->rect());
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(palette().color(QPalette::WindowText));
     const QFontMetricsF metrics(font());

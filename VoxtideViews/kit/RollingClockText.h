@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/PaintedBackdrop.h"
 #include "shell/AnimationTicker.h"
 
 #include <QDateTime>
@@ -13,7 +14,8 @@ class OnScreenActivity;
 // rises from 12 pt below while the old one rises out of the top and fades, for four
 // ticks of the frame schedule. Every digit is as wide as a zero, so the text does not
 // jitter as it counts. Inactive, or before its first change, it shows the text at once.
-// The font is the widget's own (the toolbar clock gives monospaced digits).
+// The font is the widget's own (the toolbar clock gives monospaced digits). On a backdrop
+// it paints its own background, so a frame of the roll repaints the text alone.
 class RollingClockText final : public QWidget
 {
     Q_OBJECT
@@ -25,6 +27,8 @@ public:
     void setText(const QString &text);
     [[nodiscard]] const QString &text() const { return m_text; }
     void setActive(bool active);
+    // The plain colour under the text, when the host has one (see PaintedBackdrop).
+    void setBackdrop(std::optional<WorkbenchStyle::AdaptiveColor> color);
     [[nodiscard]] bool isActive() const { return m_active; }
 
     // Shows the look of `tick`, as the frame schedule does at each tick.
@@ -45,6 +49,7 @@ private:
     std::optional<QDateTime> m_changedAt; // none: the distant past, nothing rolls
     QDateTime m_tick;
     bool m_active = false;
+    PaintedBackdrop m_backdrop;
     AnimationTicker::Subscription m_ticks;
     OnScreenActivity *m_activity;
 };

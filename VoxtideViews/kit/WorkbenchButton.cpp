@@ -31,36 +31,50 @@ WorkbenchButton::WorkbenchButton(Style style, const QString &text, QWidget *pare
 
 void WorkbenchButton::setControlSize(ControlSize size)
 {
+    if (size == m_controlSize)
+        return;
     m_controlSize = size;
     changeLayout();
 }
 
 void WorkbenchButton::setOn(bool on)
 {
+    if (on == m_isOn)
+        return;
     m_isOn = on;
     update();
 }
 
 void WorkbenchButton::setDestructive(bool destructive)
 {
+    if (destructive == m_isDestructive)
+        return;
     m_isDestructive = destructive;
     update();
 }
 
 void WorkbenchButton::setTint(std::optional<StyleColor> tint)
 {
+    // The hosts set their looks again with each change of their state (the recording
+    // controls with every second of the clock): an unchanged look repaints nothing.
+    if (tint == m_tint)
+        return;
     m_tint = tint;
     update();
 }
 
 void WorkbenchButton::setCircular(bool circular)
 {
+    if (circular == m_circular)
+        return;
     m_circular = circular;
     changeLayout();
 }
 
 void WorkbenchButton::setSymbol(const QString &symbolName)
 {
+    if (symbolName == m_symbol)
+        return;
     m_symbol = symbolName;
     changeLayout();
 }

@@ -73,6 +73,12 @@ void MacRecordingClock::setState(LiveSessionPhase phase, qint64 elapsedMs)
     apply();
 }
 
+void MacRecordingClock::setBackdrop(const std::optional<WorkbenchStyle::AdaptiveColor> &color)
+{
+    m_dot->setBackdrop(color);
+    m_text->setBackdrop(color);
+}
+
 QString MacRecordingClock::text() const
 {
     return textFor(m_phase, m_elapsedMs);

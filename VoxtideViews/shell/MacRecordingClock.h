@@ -2,8 +2,12 @@
 
 #include "shell/LiveSessionPhase.h"
 
+#include "workbench/WorkbenchStyle.h"
+
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class QHBoxLayout;
 class RecordingDot;
@@ -35,6 +39,9 @@ public:
     ~MacRecordingClock() override;
 
     void setState(LiveSessionPhase phase, qint64 elapsedMs);
+    // The plain colour the clock sits on, when the host has one: the parts that animate
+    // then paint it themselves, and their frames repaint nothing behind them.
+    void setBackdrop(const std::optional<WorkbenchStyle::AdaptiveColor> &color);
     [[nodiscard]] LiveSessionPhase phase() const { return m_phase; }
     [[nodiscard]] qint64 elapsedMs() const { return m_elapsedMs; }
 

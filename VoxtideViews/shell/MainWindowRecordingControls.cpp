@@ -178,6 +178,9 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window
 
     m_return->setObjectName(QStringLiteral("return-to-recording"));
     m_clock->setObjectName(QStringLiteral("recording-clock"));
+    // The toolbar's clock sits on the bar's plain fill; the one on the return button sits
+    // on the button and stays transparent.
+    m_clock->setBackdrop(WorkbenchStyle::paperShade());
     m_returnFinishing->setFont(systemFont(smallControlTextSize));
     auto *returnLabel = new QWidget;
     auto *returnRow = new QHBoxLayout(returnLabel);

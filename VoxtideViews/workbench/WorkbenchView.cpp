@@ -168,7 +168,22 @@ bool WorkbenchView::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_flow)
         m_flow->windowActivated();
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // A minimised or hidden window runs none of its animations (the recording dot,
+        // the clock's roll, the live caption's caret and listening line): its views read
+        // this from the environment. Read from the window's own state rather than from
+        // its exposure, which comes and goes as a window is first mapped.
+        if (m_environment)
+            m_environment->setWindowOnScreen(isVisible() && !isMinimized());
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void WorkbenchView::focusLiveCaptions()

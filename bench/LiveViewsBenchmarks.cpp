@@ -1,0 +1,199 @@
+// The whole app's main thread in a live session: the main window on its live page and the
+// floating captions window, both shown, at the end of a three-hour lecture (18,000
+// segments), for ten seconds of real time.
+//
+//   LiveViewsSecond/messages_per_s:5: the realtime socket receives the lecture at its pace
+//     (a caption every 1.2 s as six server messages: source deltas and final, translation
+//     delta and final, so five messages a second), the recording clock moves on each second
+//     as the model's clock does, the toolbar's recording dot pulses and the newest caption
+//     draws its caret, all on the shared frame schedule. With 0 messages a second the
+//     windows only animate and count the time: what the animations cost on their own. "main_cpu_pct" is the main thread's
+//     processor time (CLOCK_THREAD_CPUTIME_ID) as a share of the wall time, one core being
+//     100 %. "paints_per_s" counts the paint events every widget receives, "page_paints_per_s"
+//     and "panel_paints_per_s" those of each window. Goal: at most 1.5 % of a core.
+//
+// The windows run on a private X server (Xvfb) when there is one, as the app does on a
+// desktop: the offscreen platform would skip the server round trips, the exposure and the
+// flushes of the backing store, which are part of a paint's cost. Without Xvfb it falls back
+// to offscreen and says so ("x_server" = 0). VOXTIDE_BENCH_OFFSCREEN=1 forces offscreen.
+#include "audio/PrivateXServer.h"
+#include "CaptionWindows.h"
+#include "LectureMessages.h"
+#include "realtime/RealtimeSessionController.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWindow>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <time.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int threeHourLecture = 18000;
+bool onXServer = false;
+
+double mainThreadCPUSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Counts the paint events of the process's widgets, and of those of two windows.
+class PaintCounter final : public QObject
+{
+public:
+    PaintCounter(const QWidget &page, const QWidget &panel)
+        : m_page(page)
+        , m_panel(panel)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    PaintCounter(const PaintCounter &) = delete;
+    PaintCounter &operator=(const PaintCounter &) = delete;
+
+    qint64 all = 0;
+    qint64 page = 0;
+    qint64 panel = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            ++all;
+            const QWidget *window = static_cast<QWidget *>(watched)->window();
+            page += window == &m_page ? 1 : 0;
+            panel += window == &m_panel ? 1 : 0;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget &m_page;
+    const QWidget &m_panel;
+};
+
+bool isExposed(const QWidget &window)
+{
+    return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
+}
+
+void LiveViewsSecond(benchmark::State &state)
+{
+    constexpr auto runFor = 10s;
+    const int messagesPerSecond = int(state.range(0));
+    // The transcript comes from the realtime session, which starts it empty: the lecture so
+    // far reaches it through the socket as well (the final source and translation of each
+    // caption, untimed, with the windows brought up to date once at the end).
+    TwoWindows windows(0);
+    WorkbenchModel &model = windows.session->model();
+    model.realtime().connect(RealtimeSessionConfiguration{QStringLiteral("session-1"), QStringLiteral("ticket"),
+                                                          QUrl(QStringLiteral("https://api.example.com")),
+                                                          {LanguageCode::spanish}, QStringLiteral("token"),
+                                                          std::nullopt},
+                             false);
+    FakeRealtimeSocket *socket = windows.platform().sockets.last();
+    socket->setAnswerPingsAutomatically(true);
+    socket->receiveText(R"({"type":"session.ready"})");
+    for (int caption = 0; caption < threeHourLecture / 2; ++caption) {
+        const std::vector<QByteArray> messages = lectureCaptionMessages(caption);
+        socket->receiveText(messages[3]);
+        socket->receiveText(messages[5]);
+    }
+
+    QElapsedTimer exposure;
+    exposure.start();
+    while (!(isExposed(*windows.window) && isExposed(*windows.panel)) && exposure.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!isExposed(*windows.window) || !isExposed(*windows.panel)) {
+        state.SkipWithError("the windows were not shown");
+        return;
+    }
+    TwoWindows::settle();
+    if (model.captions().transcriptSegments.get().size() < threeHourLecture) {
+        state.SkipWithError("the lecture did not reach the transcript");
+        return;
+    }
+
+    // The lecture goes on after the 9,000 captions the session already holds.
+    std::vector<QByteArray> messages;
+    for (int caption = threeHourLecture / 2; caption < threeHourLecture / 2 + 20; ++caption)
+        for (QByteArray &message : lectureCaptionMessages(caption))
+            messages.push_back(std::move(message));
+    qint64 elapsedMs = qint64(threeHourLecture / 2) * lectureCaptionSpacingMs;
+    model.clock().elapsedMs.set(elapsedMs);
+
+    for (auto _ : state) {
+        PaintCounter paints(*windows.window, *windows.panel);
+        size_t next = 0;
+        QTimer events;
+        events.setTimerType(Qt::PreciseTimer);
+        events.setInterval(messagesPerSecond > 0 ? 1000 / messagesPerSecond : 1000);
+        QObject::connect(&events, &QTimer::timeout, [&] {
+            socket->receiveText(messages[next++ % messages.size()]);
+        });
+        // The model's clock shows whole seconds, each set once.
+        QTimer seconds;
+        seconds.setInterval(1000);
+        QObject::connect(&seconds, &QTimer::timeout, [&] {
+            elapsedMs += 1000;
+            model.clock().elapsedMs.set(elapsedMs);
+        });
+        QEventLoop loop;
+        QTimer::singleShot(runFor, &loop, &QEventLoop::quit);
+        const qsizetype segmentsBefore = model.captions().transcriptSegments.get().size();
+
+        const double main0 = mainThreadCPUSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        if (messagesPerSecond > 0)
+            events.start();
+        seconds.start();
+        loop.exec();
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double main = mainThreadCPUSeconds() - main0;
+        state.SetIterationTime(wall);
+
+        state.counters["main_cpu_pct"] = main / wall * 100;
+        state.counters["paints_per_s"] = double(paints.all) / wall;
+        state.counters["page_paints_per_s"] = double(paints.page) / wall;
+        state.counters["panel_paints_per_s"] = double(paints.panel) / wall;
+        state.counters["messages"] = double(next);
+        state.counters["segments_added"] = double(model.captions().transcriptSegments.get().size() - segmentsBefore);
+    }
+    state.counters["x_server"] = onXServer ? 1 : 0;
+    state.counters["segments"] = double(model.captions().transcriptSegments.get().size());
+    state.counters["page_rows"] = double(windows.page->stage()->rowCount());
+    state.counters["panel_rows"] = double(windows.panel->content().stage()->rowCount());
+}
+
+} // namespace
+
+BENCHMARK(LiveViewsSecond)->ArgName("messages_per_s")->Arg(5)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    // The server starts before the application, which connects to it as it is made.
+    PrivateXServer xserver;
+    if (qEnvironmentVariableIntValue("VOXTIDE_BENCH_OFFSCREEN") == 0 && PrivateXServer::isAvailable()
+        && xserver.start()) {
+        qputenv("DISPLAY", xserver.displayName());
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        onXServer = true;
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
