@@ -22,9 +22,9 @@
 //   rss_idle_ratio (goal 1.5): the app's resident set once idle (3 s after the first paint,
 //     when the bootstrap and the workspace listing have run) over the bare window's,
 //     medians of every fourth launch;
-//   start_ms_median, start_ms_p95, start_ms_max, load_ms_median (the part before the
-//     program's own code runs: the dynamic loader with every shared library and their
-//     static set-up), rss_mb_idle, libraries (shared libraries mapped once idle, from
+//   start_ms_median, start_ms_p95, start_ms_max, load_ms_median and load_ms_p95 (the part
+//     before the program's own code runs: the dynamic loader with every shared library and
+//     their static set-up), rss_mb_idle, libraries (shared libraries mapped once idle, from
 //     /proc/<pid>/maps), and the same with bare_ for the bare window.
 //
 // build/bench/voxtide_cold_start_bench
@@ -191,7 +191,9 @@ Launch launchOnce(const QString &program, const QProcessEnvironment &environment
     endWithParent(app);
     QByteArray output;
     QObject::connect(&app, &QProcess::readyReadStandardOutput, [&] { output += app.readAllStandardOutput(); });
-    app.setStandardErrorFile(QProcess::nullDevice());
+    // Kept to say what went wrong when a launch fails.
+    QByteArray errors;
+    QObject::connect(&app, &QProcess::readyReadStandardError, [&] { errors += app.readAllStandardError(); });
 
     const Clock::time_point started = Clock::now();
     app.start(program, {});
@@ -235,6 +237,8 @@ Launch launchOnce(const QString &program, const QProcessEnvironment &environment
         result.ok = false;
         result.problem = s("%1 did not end cleanly").arg(program);
     }
+    if (!result.ok)
+        result.problem += s("; it wrote: ") + QString::fromUtf8(errors.right(400)).simplified();
     return result;
 }
 
@@ -387,12 +391,14 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["start_ms_p95"] = percentile95(app.starts);
     state.counters["start_ms_max"] = *std::ranges::max_element(app.starts);
     state.counters["load_ms_median"] = median(app.loads);
+    state.counters["load_ms_p95"] = percentile95(app.loads);
     state.counters["rss_mb_idle"] = median(app.residents);
     state.counters["libraries"] = app.libraries;
     state.counters["bare_start_ms_median"] = bareMedian;
     state.counters["bare_start_ms_p95"] = bareP95;
     state.counters["bare_start_ms_max"] = *std::ranges::max_element(bare.starts);
     state.counters["bare_load_ms_median"] = median(bare.loads);
+    state.counters["bare_load_ms_p95"] = percentile95(bare.loads);
     state.counters["bare_rss_mb_idle"] = bareResident;
     state.counters["bare_libraries"] = bare.libraries;
     state.counters["launches"] = launches;
