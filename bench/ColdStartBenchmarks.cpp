@@ -24,8 +24,11 @@
 //     medians of every fourth launch;
 //   start_ms_median, start_ms_p95, start_ms_max, load_ms_median and load_ms_p95 (the part
 //     before the program's own code runs: the dynamic loader with every shared library and
-//     their static set-up), rss_mb_idle, libraries (shared libraries mapped once idle, from
-//     /proc/<pid>/maps), and the same with bare_ for the bare window.
+//     their static set-up), paint_ms_median (the rest: from main to the first paint),
+//     rss_mb_idle, libraries (shared libraries mapped once idle, from /proc/<pid>/maps), and
+//     the same with bare_ for the bare window;
+//   paint_median_ratio: the app's median from main to the first paint over the bare
+//     window's, which tells the program's own work from the loading of its libraries.
 //
 // build/bench/voxtide_cold_start_bench
 #include "audio/ChildProcess.h"
@@ -247,6 +250,7 @@ struct Figures
 {
     std::vector<double> starts;
     std::vector<double> loads;
+    std::vector<double> ownParts; // from main to the first paint
     std::vector<double> residents;
     int libraries = 0;
 
@@ -254,6 +258,7 @@ struct Figures
     {
         starts.push_back(launch.startMs);
         loads.push_back(launch.loadMs);
+        ownParts.push_back(launch.startMs - launch.loadMs);
         if (launch.residentMB) {
             residents.push_back(*launch.residentMB);
             libraries = std::max(libraries, launch.libraries);
@@ -384,6 +389,8 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["start_median_ratio"] = bareMedian > 0 ? median(app.starts) / bareMedian : 0;
     state.counters["start_p95_ratio"] = bareP95 > 0 ? percentile95(app.starts) / bareP95 : 0;
     state.counters["rss_idle_ratio"] = bareResident > 0 ? median(app.residents) / bareResident : 0;
+    const double bareOwnPart = median(bare.ownParts);
+    state.counters["paint_median_ratio"] = bareOwnPart > 0 ? median(app.ownParts) / bareOwnPart : 0;
     state.counters["start_median_ratio_goal"] = startMedianRatioGoal;
     state.counters["start_p95_ratio_goal"] = startP95RatioGoal;
     state.counters["rss_idle_ratio_goal"] = residentRatioGoal;
@@ -392,6 +399,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["start_ms_max"] = *std::ranges::max_element(app.starts);
     state.counters["load_ms_median"] = median(app.loads);
     state.counters["load_ms_p95"] = percentile95(app.loads);
+    state.counters["paint_ms_median"] = median(app.ownParts);
     state.counters["rss_mb_idle"] = median(app.residents);
     state.counters["libraries"] = app.libraries;
     state.counters["bare_start_ms_median"] = bareMedian;
@@ -399,6 +407,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["bare_start_ms_max"] = *std::ranges::max_element(bare.starts);
     state.counters["bare_load_ms_median"] = median(bare.loads);
     state.counters["bare_load_ms_p95"] = percentile95(bare.loads);
+    state.counters["bare_paint_ms_median"] = median(bare.ownParts);
     state.counters["bare_rss_mb_idle"] = bareResident;
     state.counters["bare_libraries"] = bare.libraries;
     state.counters["launches"] = launches;
