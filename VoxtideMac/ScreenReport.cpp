@@ -17,8 +17,6 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 
 namespace {
 
@@ -99,15 +97,14 @@ bool ScreenReport::isRequested()
 
 qint64 ScreenReport::now()
 {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+    return FirstPaintReport::now();
 }
 
 ScreenReport::ScreenReport(qint64 mainTime, QObject *parent)
     : QObject(parent)
+    , m_start(mainTime)
     , m_poll(new QTimer(this))
 {
-    write(QStringLiteral("main %1").arg(mainTime));
     // Polled rather than wired to each view: the report must not depend on how a banner
     // or a card is built, only on what is on screen.
     m_poll->setInterval(100);
@@ -123,6 +120,7 @@ ScreenReport::~ScreenReport() = default;
 void ScreenReport::watchMainWindow(QWidget *window)
 {
     m_window = window;
+    m_start.watch(window);
 }
 
 void ScreenReport::watchSession(AppSession &session)
@@ -141,12 +139,7 @@ bool ScreenReport::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::Paint) {
-        if (widget == m_window && !m_painted) {
-            m_painted = true;
-            // The backing store is flushed to the window right after the paint, in the same
-            // turn; the next turn sees the window painted on screen.
-            QTimer::singleShot(0, this, [] { write(QStringLiteral("first-paint %1").arg(now())); });
-        } else if (!m_captionPainted) {
+        if (widget != m_window && !m_captionPainted) {
             noteStagePaint(widget);
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {
@@ -228,7 +221,5 @@ QStringList ScreenReport::screenLines()
 
 void ScreenReport::write(const QString &line)
 {
-    std::fputs(line.toUtf8().constData(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    FirstPaintReport::write(line);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FirstPaintReport.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -68,8 +70,9 @@ private:
     void notePress(QWidget *target, const QPoint &globalPosition);
     void noteStagePaint(QWidget *viewport);
 
+    // "main" and "first-paint", as a bare window reports them too.
+    FirstPaintReport m_start;
     QPointer<QWidget> m_window;
-    bool m_painted = false;
     bool m_captionPainted = false;
     // A release an ignoring child hands on to its parent is the same press.
     quint64 m_lastReleaseTimestamp = 0;

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
+#include "kit/StandardIconStyle.h"
 #include "recordings/LocalRecordingStore.h"
 #include "ScreenReport.h"
 #include "TerminationSignals.h"
@@ -78,6 +79,8 @@ int VoxtideMacApp::run(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationVersion(QStringLiteral(VOXTIDE_VERSION));
     QApplication app(argc, argv);
+    // The platform's style, without the image-format plugins its first toolbar would load.
+    QApplication::setStyle(new StandardIconStyle);
 
     // Without a base URL there is nothing the app can do; stop before any window.
     const APIBaseURL::Resolution &base = APIBaseURL::processWide();

@@ -1,41 +1,67 @@
-// Cold start of the application: from the moment the `voxtide` process is started to the
-// moment its main window's first paint has reached the screen, and the resident memory
-// of the process once it has settled. The real binary runs on a private X server (Xvfb)
-// and a private sound server, against the stand-in back end on loopback, once on an
-// empty data folder and once on a library of 200 recordings and 2,000 notes.
+// Cold start of the application against a bare Qt window: from the moment a process is
+// started to the moment its main window's first paint has reached the screen, and the
+// resident memory of the process once it has settled, as a multiple of the same figures of
+// a bare Qt Widgets window (voxtide_bare_window) built with the app's own flags. A ratio
+// says what the app adds to what any Qt window costs on this machine, and holds when the
+// machine is busy, because the two programs take turns in one run.
 //
-// The app reports its first paint through its screen report (VOXTIDE_TEST_SCREEN_REPORT):
-// a steady-clock time stamp, the same clock this benchmark reads just before starting the
-// process, so the figure includes loading the binary and its libraries.
+// The real binary runs on a private X server (Xvfb) and a private sound server, against
+// the stand-in back end on loopback, with a Secret Service of the benchmark's own (a
+// private session bus and an unlocked gnome-keyring) that holds a signed-in user's stored
+// session: the start a student sees on every launch after the first, keyring lookup
+// included. Once on an empty data folder, once on a library of 200 recordings and 2,000
+// notes.
 //
-// Counters: start_ms_mean / start_ms_max (goal 400 ms); load_ms_mean, the part of it
-// before the app's own code runs (the dynamic loader with every shared library and their
-// static set-up); rss_mb_idle (goal 120 MB): the resident set 3 s after the first paint,
-// when the bootstrap and the workspace listing have run. Run under tests/auth/run-with-secret-service.sh to include the Secret Service
-// lookup of the stored sign-in; otherwise the app finds no session bus and no keyring.
+// Both programs report their first paint through FirstPaintReport: a steady-clock time
+// stamp, the same clock this benchmark reads just before starting the process, so the
+// figure includes loading the binary and its libraries.
+//
+// Counters, over `launches` launches of each program taking turns:
+//   start_median_ratio (goal 1.5), start_p95_ratio (goal 2): the app's median and 95th
+//     percentile of start-to-first-paint over the bare window's;
+//   rss_idle_ratio (goal 1.5): the app's resident set once idle (3 s after the first paint,
+//     when the bootstrap and the workspace listing have run) over the bare window's,
+//     medians of every fourth launch;
+//   start_ms_median, start_ms_p95, start_ms_max, load_ms_median and load_ms_p95 (the part
+//     before the program's own code runs: the dynamic loader with every shared library and
+//     their static set-up), paint_ms_median (the rest: from main to the first paint),
+//     rss_mb_idle, libraries (shared libraries mapped once idle, from /proc/<pid>/maps), and
+//     the same with bare_ for the bare window;
+//   paint_median_ratio: the app's median from main to the first paint over the bare
+//     window's, which tells the program's own work from the loading of its libraries.
 //
 // build/bench/voxtide_cold_start_bench
 #include "audio/ChildProcess.h"
 #include "audio/PrivatePulseAudio.h"
-#include "LibrarySeed.h"
 #include "audio/PrivateXServer.h"
+#include "auth/KeychainTokenStore.h"
+#include "auth/QtKeychainSecretStore.h"
+#include "LibrarySeed.h"
 #include "notestore/LocalNoteStore.h"
+#include "PrivateKeyring.h"
 #include "recordings/LocalRecordingStore.h"
+#include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,9 +69,17 @@ using Clock = std::chrono::steady_clock;
 
 using LibrarySeed::noteCount;
 using LibrarySeed::recordingCount;
-constexpr double startGoalMs = 400;
-constexpr double memoryGoalMB = 120;
+constexpr int launches = 20;
+// The resident set is read on every fourth launch, after it has settled.
+constexpr int residentEvery = 4;
 constexpr auto settleTime = std::chrono::seconds(3);
+constexpr double startMedianRatioGoal = 1.5;
+constexpr double startP95RatioGoal = 2.0;
+constexpr double residentRatioGoal = 1.5;
+
+// Made in main(), before anything opens the session bus, and kept for the whole run.
+PrivateKeyring *benchKeyring = nullptr;
+std::optional<QString> benchKeyringProblem;
 
 QString s(const char *text)
 {
@@ -107,12 +141,32 @@ double residentMB(qint64 pid)
     return 0;
 }
 
+// The shared libraries (and plugins) a process has mapped; 0 when its maps cannot be read.
+int mappedLibraryCount(qint64 pid)
+{
+    QFile maps(s("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return 0;
+    QSet<QByteArray> libraries;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path < 0)
+            continue;
+        const QByteArray file = line.mid(path);
+        if (file.endsWith(".so") || file.contains(".so."))
+            libraries.insert(file);
+    }
+    return int(libraries.size());
+}
+
 struct Launch
 {
     double startMs = 0;
     double loadMs = 0; // process start to its own code: the dynamic loader and static set-up
-    double residentMB = 0;
+    std::optional<double> residentMB;
+    int libraries = 0;
     bool ok = false;
+    QString problem;
 };
 
 // The time stamp of the first report line that starts with `prefix`.
@@ -123,7 +177,16 @@ qint64 reportedTime(const QByteArray &output, const QByteArray &prefix)
     return output.mid(at, output.indexOf('\n', at) - at).toLongLong();
 }
 
-Launch launchOnce(const QProcessEnvironment &environment)
+bool printed(const QByteArray &output, const QByteArray &prefix)
+{
+    return output.startsWith(prefix) || output.contains('\n' + prefix);
+}
+
+// One start of `program`. With `settle`, the resident set and the mapped libraries are read
+// once it has idled; without, it is stopped as soon as every one of `doneLines` has come, so
+// that the next start finds nothing of it running.
+Launch launchOnce(const QString &program, const QProcessEnvironment &environment, bool settle,
+                  const QList<QByteArray> &doneLines)
 {
     Launch result;
     QProcess app;
@@ -131,19 +194,34 @@ Launch launchOnce(const QProcessEnvironment &environment)
     endWithParent(app);
     QByteArray output;
     QObject::connect(&app, &QProcess::readyReadStandardOutput, [&] { output += app.readAllStandardOutput(); });
-    app.setStandardErrorFile(QProcess::nullDevice());
+    // Kept to say what went wrong when a launch fails.
+    QByteArray errors;
+    QObject::connect(&app, &QProcess::readyReadStandardError, [&] { errors += app.readAllStandardError(); });
 
     const Clock::time_point started = Clock::now();
-    app.start(s(VOXTIDE_EXECUTABLE), {});
-    const bool painted = spinUntil([&] { return output.contains("first-paint "); }, std::chrono::seconds(30));
-    if (painted) {
+    app.start(program, {});
+    const bool painted = spinUntil([&] { return printed(output, "first-paint "); }, std::chrono::seconds(30));
+    if (!painted) {
+        result.problem = s("%1 did not paint its window").arg(program);
+    } else {
         const qint64 startedNs
             = std::chrono::duration_cast<std::chrono::nanoseconds>(started.time_since_epoch()).count();
         result.startMs = double(reportedTime(output, "first-paint ") - startedNs) / 1e6;
         result.loadMs = double(reportedTime(output, "main ") - startedNs) / 1e6;
-        spin(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime));
-        result.residentMB = residentMB(app.processId());
-        result.ok = app.state() == QProcess::Running;
+        if (settle) {
+            spin(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime));
+            result.residentMB = residentMB(app.processId());
+            result.libraries = mappedLibraryCount(app.processId());
+        }
+        for (const QByteArray &line : doneLines) {
+            if (!spinUntil([&] { return printed(output, line); }, std::chrono::seconds(30))) {
+                result.problem = s("%1 did not report %2").arg(program, QString::fromUtf8(line));
+                break;
+            }
+        }
+        if (result.problem.isEmpty() && app.state() != QProcess::Running)
+            result.problem = s("%1 ended by itself").arg(program);
+        result.ok = result.problem.isEmpty();
     }
     if (app.state() != QProcess::NotRunning) {
         ::kill(pid_t(app.processId()), SIGTERM);
@@ -151,10 +229,86 @@ Launch launchOnce(const QProcessEnvironment &environment)
             app.kill();
             app.waitForFinished(5000);
             result.ok = false;
+            result.problem = s("%1 did not end when asked").arg(program);
         }
     }
-    result.ok = result.ok && app.exitStatus() == QProcess::NormalExit && app.exitCode() == 0;
+    // The bare window keeps Qt's default and dies of the stop request; the app must end in
+    // order.
+    const bool endedByRequest = doneLines.isEmpty() && app.exitStatus() == QProcess::CrashExit
+                             && app.exitCode() == SIGTERM;
+    if (result.ok && !endedByRequest && (app.exitStatus() != QProcess::NormalExit || app.exitCode() != 0)) {
+        result.ok = false;
+        result.problem = s("%1 did not end cleanly").arg(program);
+    }
+    if (!result.ok)
+        result.problem += s("; it wrote: ") + QString::fromUtf8(errors.right(400)).simplified();
     return result;
+}
+
+// The figures of one program over its launches.
+struct Figures
+{
+    std::vector<double> starts;
+    std::vector<double> loads;
+    std::vector<double> ownParts; // from main to the first paint
+    std::vector<double> residents;
+    int libraries = 0;
+
+    void add(const Launch &launch)
+    {
+        starts.push_back(launch.startMs);
+        loads.push_back(launch.loadMs);
+        ownParts.push_back(launch.startMs - launch.loadMs);
+        if (launch.residentMB) {
+            residents.push_back(*launch.residentMB);
+            libraries = std::max(libraries, launch.libraries);
+        }
+    }
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The nearest-rank 95th percentile: the smallest value that at least 95 % of them do not
+// exceed (the 19th of 20).
+double percentile95(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::ranges::sort(values);
+    const auto rank = std::size_t(std::ceil(0.95 * double(values.size())));
+    return values[std::max<std::size_t>(rank, 1) - 1];
+}
+
+QString jwtFor(const QString &subject, const QDateTime &expiry)
+{
+    const auto encode = [](const QByteArray &bytes) {
+        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QJsonObject payload{{s("sub"), subject}, {s("exp"), expiry.toSecsSinceEpoch()}};
+    return encode(R"({"alg":"none"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
+         + s(".c2ln");
+}
+
+// Keeps in the keyring a session that the stand-in accepts, good for another hour: the app
+// starts signed in.
+bool storeSignedInSession(StandInBackend &backend)
+{
+    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
+    const QString token = backend.acceptToken(s("bench-user"), jwtFor(s("bench-user"), expiry));
+    const KeychainTokenStore store(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
+    try {
+        return runCoro(store.save(StoredAuthSession{token, s("refresh-bench"), expiry,
+                                                    AccountIdentity::make(s("Ada"), s("ada@example.test"))}));
+    } catch (const std::exception &) {
+        return false;
+    }
 }
 
 void App_ColdStartToFirstPaint(benchmark::State &state)
@@ -162,6 +316,11 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     const bool withLibrary = state.range(0) != 0;
     if (!PrivateXServer::isAvailable()) {
         state.SkipWithError("Xvfb is not installed (scripts/setup installs it)");
+        return;
+    }
+    if (!benchKeyring) {
+        const std::string why = "no Secret Service of our own: " + benchKeyringProblem.value_or(s("")).toStdString();
+        state.SkipWithError(why.c_str());
         return;
     }
     PrivateXServer xserver;
@@ -173,6 +332,10 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     const bool hasPulse = PrivatePulseAudio::isAvailable() && !pulse.start();
     StandInBackend backend;
     const DataFolder folder(withLibrary);
+    if (!storeSignedInSession(backend)) {
+        state.SkipWithError("the keyring refused the stored session");
+        return;
+    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(s("DISPLAY"), QString::fromLatin1(xserver.displayName()));
@@ -189,45 +352,78 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     environment.insert(s("VOXTIDE_TEST_SCREEN_REPORT"), s("1"));
     if (hasPulse)
         environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
-    // Never the user's own keyring: a stored session there would sign the app in.
-    if (qEnvironmentVariableIsEmpty("VOXTIDE_PRIVATE_SECRET_SERVICE"))
-        environment.remove(s("DBUS_SESSION_BUS_ADDRESS"));
+    benchKeyring->addTo(environment);
 
-    std::vector<double> starts;
-    double loadSum = 0;
-    double largestResident = 0;
+    // The app has restored the stored sign-in when its idle stage offers to record.
+    const QList<QByteArray> appDone{"bootstrapped", "control: start-recording "};
+    Figures app;
+    Figures bare;
     for (auto _ : state) {
-        const Launch launch = launchOnce(environment);
-        if (!launch.ok) {
-            state.SkipWithError("the app did not paint its window, or did not end cleanly");
-            return;
+        for (int i = 0; i < launches; ++i) {
+            const bool settle = i % residentEvery == 0;
+            // Taking turns, and which goes first in turn, so that neither program has the
+            // warmer caches or the quieter moments of the machine to itself.
+            Launch ofApp;
+            Launch ofBare;
+            if (i % 2 == 0) {
+                ofApp = launchOnce(s(VOXTIDE_EXECUTABLE), environment, settle, appDone);
+                ofBare = launchOnce(s(VOXTIDE_BARE_WINDOW), environment, settle, {});
+            } else {
+                ofBare = launchOnce(s(VOXTIDE_BARE_WINDOW), environment, settle, {});
+                ofApp = launchOnce(s(VOXTIDE_EXECUTABLE), environment, settle, appDone);
+            }
+            for (const Launch *launch : {&ofApp, &ofBare}) {
+                if (!launch->ok) {
+                    state.SkipWithError(launch->problem.toStdString().c_str());
+                    return;
+                }
+            }
+            app.add(ofApp);
+            bare.add(ofBare);
         }
-        state.SetIterationTime(launch.startMs / 1e3);
-        starts.push_back(launch.startMs);
-        loadSum += launch.loadMs;
-        largestResident = std::max(largestResident, launch.residentMB);
+        state.SetIterationTime(median(app.starts) / 1e3);
     }
-    double sum = 0;
-    for (const double start : starts)
-        sum += start;
-    state.counters["start_ms_mean"] = sum / double(starts.size());
-    state.counters["start_ms_max"] = *std::max_element(starts.begin(), starts.end());
-    state.counters["start_goal_ms"] = startGoalMs;
-    state.counters["load_ms_mean"] = loadSum / double(starts.size());
-    state.counters["rss_mb_idle"] = largestResident;
-    state.counters["rss_goal_mb"] = memoryGoalMB;
+    const double bareMedian = median(bare.starts);
+    const double bareP95 = percentile95(bare.starts);
+    const double bareResident = median(bare.residents);
+    state.counters["start_median_ratio"] = bareMedian > 0 ? median(app.starts) / bareMedian : 0;
+    state.counters["start_p95_ratio"] = bareP95 > 0 ? percentile95(app.starts) / bareP95 : 0;
+    state.counters["rss_idle_ratio"] = bareResident > 0 ? median(app.residents) / bareResident : 0;
+    const double bareOwnPart = median(bare.ownParts);
+    state.counters["paint_median_ratio"] = bareOwnPart > 0 ? median(app.ownParts) / bareOwnPart : 0;
+    state.counters["start_median_ratio_goal"] = startMedianRatioGoal;
+    state.counters["start_p95_ratio_goal"] = startP95RatioGoal;
+    state.counters["rss_idle_ratio_goal"] = residentRatioGoal;
+    state.counters["start_ms_median"] = median(app.starts);
+    state.counters["start_ms_p95"] = percentile95(app.starts);
+    state.counters["start_ms_max"] = *std::ranges::max_element(app.starts);
+    state.counters["load_ms_median"] = median(app.loads);
+    state.counters["load_ms_p95"] = percentile95(app.loads);
+    state.counters["paint_ms_median"] = median(app.ownParts);
+    state.counters["rss_mb_idle"] = median(app.residents);
+    state.counters["libraries"] = app.libraries;
+    state.counters["bare_start_ms_median"] = bareMedian;
+    state.counters["bare_start_ms_p95"] = bareP95;
+    state.counters["bare_start_ms_max"] = *std::ranges::max_element(bare.starts);
+    state.counters["bare_load_ms_median"] = median(bare.loads);
+    state.counters["bare_load_ms_p95"] = percentile95(bare.loads);
+    state.counters["bare_paint_ms_median"] = median(bare.ownParts);
+    state.counters["bare_rss_mb_idle"] = bareResident;
+    state.counters["bare_libraries"] = bare.libraries;
+    state.counters["launches"] = launches;
     state.counters["recordings"] = withLibrary ? recordingCount : 0;
     state.counters["notes"] = withLibrary ? noteCount : 0;
     if (hasPulse)
         pulse.stop();
 }
+// One iteration is the whole series of launches; the figures are its counters.
 BENCHMARK(App_ColdStartToFirstPaint)
     ->ArgName("library")
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(1);
 
 } // namespace
 
@@ -240,6 +436,17 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // Before anything here opens the session bus: the keyring's bus becomes ours.
+    std::unique_ptr<PrivateKeyring> keyring;
+    if (PrivateKeyring::isAvailable()) {
+        keyring = std::make_unique<PrivateKeyring>();
+        benchKeyringProblem = keyring->start();
+        if (benchKeyringProblem)
+            keyring.reset();
+    } else {
+        benchKeyringProblem = QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
+    }
+    benchKeyring = keyring.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -30,9 +30,12 @@ bool PrivateXServer::start()
     m_server->setProcessChannelMode(QProcess::SeparateChannels);
     // -displayfd: the server picks a free display and writes its number to our pipe. The
     // screen is larger than the main window (1180×760), so every control can be reached.
+    // -noreset: an X server resets when its last client leaves, and a program started
+    // right after the previous one ended could find it resetting and fail to connect.
     m_server->start(QStringLiteral("Xvfb"),
                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                     QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     QStringLiteral("1440x900x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                     QStringLiteral("-noreset")});
     if (!m_server->waitForStarted(5000))
         return false;
     QDeadlineTimer deadline(10s);
