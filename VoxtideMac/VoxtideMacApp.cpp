@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
+#include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
 #include "recordings/LocalRecordingStore.h"
 #include "ScreenReport.h"
@@ -13,13 +14,16 @@
 #include "workbench/WorkbenchView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextStream>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -51,6 +55,42 @@ QList<QUrl> linksFromArguments(const QStringList &arguments)
     }
     return links;
 }
+
+// How long the work after the first paint waits for a main window that never paints.
+constexpr std::chrono::milliseconds firstPaintWaitLimit{2000};
+
+// Opens the gate of the work after the first paint once the main window's first frame is
+// on screen: the backing store is flushed right after the paint, in the same turn, so the
+// gate opens on the next one.
+class FirstPaintGateOpener final : public QObject
+{
+public:
+    explicit FirstPaintGateOpener(QObject *parent)
+        : QObject(parent)
+    {
+    }
+
+    void watch(QWidget *window)
+    {
+        if (m_watching || !window)
+            return;
+        m_watching = true;
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [] { AfterFirstPaint::open(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_watching = false;
+};
 
 void registerSchemeHandler()
 {
@@ -149,6 +189,10 @@ int VoxtideMacApp::run(int argc, char **argv)
     if (ScreenReport::isRequested())
         report = std::make_unique<ScreenReport>(mainTime);
 
+    // What the first frame does not need waits until it is on screen.
+    AfterFirstPaint::hold(firstPaintWaitLimit);
+    FirstPaintGateOpener gateOpener(nullptr);
+
     int status = 0;
     {
         // Declared after the inbox, so that it goes first: its sign-in sessions wait there.
@@ -158,6 +202,10 @@ int VoxtideMacApp::run(int argc, char **argv)
                              &ScreenReport::watchMainWindow);
             report->watchSession(delegate.session());
         }
+        // Watching after the report, its filter runs first: the gate's work is queued behind
+        // the report's line of the first paint.
+        QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, &gateOpener,
+                         [&gateOpener](QWidget *window) { gateOpener.watch(window); });
         for (const QUrl &link : links)
             inbox.deliver(link);
         // A later launch without a link is the user opening the app again.

@@ -1,8 +1,17 @@
 #include "workbench/QtNetworkReachability.h"
 
+#include "foundation/AfterFirstPaint.h"
 #include "workbench/WorkbenchLog.h"
 
 void QtNetworkReachability::start()
+{
+    // Loading a backend maps every one of Qt's network-information plugins with their
+    // libraries (GLib's GIO among them) and asks the system; no request needs the path
+    // before the window is up, and the state is unknown until the first report anyway.
+    AfterFirstPaint::run(this, [this] { loadBackend(); });
+}
+
+void QtNetworkReachability::loadBackend()
 {
     // One instance serves the whole process; the first start loads it.
     if (!QNetworkInformation::instance()
@@ -12,8 +21,7 @@ void QtNetworkReachability::start()
     }
     QNetworkInformation *information = QNetworkInformation::instance();
     connect(information, &QNetworkInformation::reachabilityChanged, this, &QtNetworkReachability::report);
-    QMetaObject::invokeMethod(
-        this, [this, information] { report(information->reachability()); }, Qt::QueuedConnection);
+    report(information->reachability());
 }
 
 std::optional<bool> QtNetworkReachability::isSatisfied(QNetworkInformation::Reachability reachability)

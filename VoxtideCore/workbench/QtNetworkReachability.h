@@ -8,6 +8,7 @@
 
 // The network path as Qt's network information sees it (NetworkManager on the desktop).
 // Without a usable backend it never reports, so the model's network state stays unknown.
+// The backend loads after the main window's first paint (see AfterFirstPaint).
 class QtNetworkReachability final : public NetworkReachability
 {
     Q_OBJECT
@@ -23,5 +24,6 @@ public:
     [[nodiscard]] static std::optional<bool> isSatisfied(QNetworkInformation::Reachability reachability);
 
 private:
+    void loadBackend();
     void report(QNetworkInformation::Reachability reachability);
 };

@@ -1,6 +1,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "foundation/AfterFirstPaint.h"
 #include "foundation/MainThreadRelay.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
@@ -12,7 +13,6 @@
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
 
-#include <QTimer>
 
 WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
                                HTTPSession urlSession, LocalNoteStore &noteStore, QString anonymousOwnerId,
@@ -51,8 +51,9 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     startNetworkMonitor();
     startWakeObserver();
     // The glossary catalogue loads once, in the background, unless the model is gone by
-    // the time it would start.
-    QTimer::singleShot(0, this, [this] { (void)loadGlossaryMetadataIfNeeded(); });
+    // the time it would start. Only the languages popover shows it, so the start's first
+    // frame does not wait for the request to be made.
+    AfterFirstPaint::run(this, [this] { (void)loadGlossaryMetadataIfNeeded(); });
 
     // Last: the owner's saved languages and subject replace the defaults.
     restoreCaptureSettings();

@@ -1,6 +1,7 @@
 #include "audio/AudioSourceMenu.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "kit/DeferredIcon.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -41,17 +42,21 @@ QString kindTitle(AudioInputKind kind)
     return captureSourceLabel(kind, QString(), std::nullopt);
 }
 
+// Drawn when the open menu first shows the row: the menu is rebuilt on every change of the
+// model it shows, mostly while it is closed.
 QIcon symbolIcon(const QString &symbol, const QColor &color)
 {
-    constexpr qreal scale = 2; // sharp on high-density screens too
-    QPixmap pixmap(QSize(menuIconSide, menuIconSide) * scale);
-    pixmap.setDevicePixelRatio(scale);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    SymbolIcon::paint(painter, QRectF(0, 0, menuIconSide, menuIconSide), symbol, color);
-    painter.end();
-    return QIcon(pixmap);
+    return deferredIcon([symbol, color] {
+        constexpr qreal scale = 2; // sharp on high-density screens too
+        QPixmap pixmap(QSize(menuIconSide, menuIconSide) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolIcon::paint(painter, QRectF(0, 0, menuIconSide, menuIconSide), symbol, color);
+        painter.end();
+        return QIcon(pixmap);
+    });
 }
 
 QString lockedHelp(bool locked, bool isRecording)

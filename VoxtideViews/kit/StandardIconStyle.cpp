@@ -1,9 +1,12 @@
 #include "kit/StandardIconStyle.h"
 
+#include "kit/DeferredIcon.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QPixmap>
+#include <QPointer>
 #include <QStyleOption>
 
 namespace {
@@ -31,16 +34,23 @@ QIcon StandardIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleO
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     // As Qt's style decides it: by the option when there is one, else by the application.
     const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-    QIcon icon;
-    for (const QString &file : extensionArrowFiles(standardIcon, rightToLeft)) {
-        const QPixmap pixmap = readPng(commonStyleImages + file);
-        if (!pixmap.isNull())
-            icon.addPixmap(pixmap);
-    }
-    // Should a later Qt name its files otherwise, its own way is slower but right.
-    if (icon.isNull())
-        return QProxyStyle::standardIcon(standardIcon, option, widget);
-    return icon;
+    // Read when the arrow is first drawn: a toolbar shows it only when its items overflow,
+    // and every toolbar and menu bar asks for it on the way to the window's first frame.
+    return deferredIcon([standardIcon, rightToLeft, self = QPointer(const_cast<StandardIconStyle *>(this))] {
+        QIcon icon;
+        for (const QString &file : extensionArrowFiles(standardIcon, rightToLeft)) {
+            const QPixmap pixmap = readPng(commonStyleImages + file);
+            if (!pixmap.isNull())
+                icon.addPixmap(pixmap);
+        }
+        // Should a later Qt name its files otherwise, its own way is slower but right.
+        if (icon.isNull() && self) {
+            QStyleOption direction;
+            direction.direction = rightToLeft ? Qt::RightToLeft : Qt::LeftToRight;
+            return self->QProxyStyle::standardIcon(standardIcon, &direction, nullptr);
+        }
+        return icon;
+    });
 }
 
 QPixmap StandardIconStyle::readPng(const QString &path)

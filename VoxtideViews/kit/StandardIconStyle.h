@@ -7,8 +7,8 @@
 // adds those from PNG files in its resources by name, and reading an image whose format
 // comes only from its suffix makes Qt load and ask every image-format plugin installed
 // (GIF, JPEG, ICO, SVG, ...) before it falls back to its own PNG reader. Here the same files
-// are read as PNG outright, so that a start loads no image-format plugin; the icons are the
-// same pixels.
+// are read as PNG outright, and only when an arrow is first drawn, so that a start loads no
+// image-format plugin and decodes no arrow it does not show; the icons are the same pixels.
 //
 // Set once on the application, before the first window: QApplication::setStyle takes it.
 class StandardIconStyle final : public QProxyStyle

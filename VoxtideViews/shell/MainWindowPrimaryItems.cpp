@@ -170,9 +170,6 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     m_inspector->setToolTip(helpWithShortcut(inspector.face(false).help, inspector.command));
     connect(m_inspector, &WorkbenchButton::clicked, this, [this] { m_window.toggleInspector(); });
 
-    m_form = new TranslationSettingsForm(window.model());
-    m_popover = new LanguagePopover(m_form, [this] { popoverClosed(); }, this);
-
     WorkbenchModel &model = window.model();
     connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
@@ -214,16 +211,24 @@ void MainWindowPrimaryItems::refresh()
                                        .face(m_window.navigation().navigation().isInspectorPresented)
                                        .accessibleName);
 
-    m_form->setEnabled(!isRecording);
+    if (m_form)
+        m_form->setEnabled(!isRecording);
     refreshPopover(onLivePage);
 }
 
 void MainWindowPrimaryItems::refreshPopover(bool onLivePage)
 {
+    const bool shown = m_window.isLanguagePopoverPresented() && onLivePage && m_languages->isVisible();
+    // Made on its first presentation: the form's pickers cost the start's first frame
+    // without being on it.
+    if (shown && !m_form) {
+        m_form = new TranslationSettingsForm(m_window.model());
+        m_form->setEnabled(!m_window.model().session().isRecording.get());
+        m_popover = new LanguagePopover(m_form, [this] { popoverClosed(); }, this);
+    }
     if (!m_popover)
         return;
     auto &popover = static_cast<LanguagePopover &>(*m_popover);
-    const bool shown = m_window.isLanguagePopoverPresented() && onLivePage && m_languages->isVisible();
     if (shown && !popover.isVisible())
         popover.present(*m_languages);
     else if (!shown && popover.isVisible())

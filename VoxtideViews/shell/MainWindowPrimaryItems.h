@@ -35,8 +35,8 @@ public:
     [[nodiscard]] WorkbenchButton *captionsToggle() const { return m_captions; }
     [[nodiscard]] WorkbenchButton *languagesButton() const { return m_languages; }
     [[nodiscard]] WorkbenchButton *inspectorToggle() const { return m_inspector; }
-    // The languages popover (a window of its own) and its form; it exists throughout and
-    // shows while presented.
+    // The languages popover (a window of its own) and its form: null until the popover is
+    // first presented, then kept, shown while presented.
     [[nodiscard]] QWidget *languagePopover() const { return m_popover; }
     [[nodiscard]] TranslationSettingsForm *languageForm() const { return m_form; }
 
@@ -53,7 +53,7 @@ private:
     WorkbenchButton *m_languages;
     WorkbenchButton *m_inspector;
     QPointer<QWidget> m_popover;
-    TranslationSettingsForm *m_form;
+    TranslationSettingsForm *m_form = nullptr;
     // Coalesces the changes the view follows into one refresh per turn of the event loop.
     RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

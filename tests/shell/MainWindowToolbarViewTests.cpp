@@ -372,6 +372,26 @@ TEST_F(ToolbarView, TheTrailingItemsShowOnTheLivePageAndTheInspectorToggleAlways
     EXPECT_TRUE(trailing.inspectorToggle()->isVisible());
 }
 
+// The popover's form is made when it is first wanted, not on the way to the window's first
+// frame; a recording already running when it is made still finds it locked.
+TEST_F(ToolbarView, TheLanguagePopoverIsMadeOnItsFirstPresentation)
+{
+    settle();
+    EXPECT_EQ(items().languagePopover(), nullptr);
+    EXPECT_EQ(window->findChild<TranslationSettingsForm *>(), nullptr);
+
+    setPhase(LiveSessionPhase::capturing);
+    window->setLanguagePopoverPresented(true);
+    settle();
+    ASSERT_NE(items().languagePopover(), nullptr);
+    EXPECT_TRUE(items().languagePopover()->isVisible());
+    EXPECT_FALSE(items().languageForm()->isEnabled());
+
+    setPhase(LiveSessionPhase::idle);
+    settle();
+    EXPECT_TRUE(items().languageForm()->isEnabled());
+}
+
 TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileRecording)
 {
     model().capture().sourceLanguage.set(LanguageCode::english);

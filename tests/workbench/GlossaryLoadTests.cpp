@@ -5,6 +5,7 @@
 #include "workbench/WorkbenchModelTestSupport.h"
 
 #include "audio/CaptureTestSupport.h"
+#include "foundation/AfterFirstPaint.h"
 #include "support/RunCoro.h"
 #include "standin/SessionState.h"
 #include "support/StandInBackend.h"
@@ -65,6 +66,21 @@ TEST_F(GlossaryLoadTest, TheModelLoadsTheCatalogueOnceBuilt)
     // Loaded, it is never fetched again.
     runCoro(model.loadGlossaryMetadataIfNeeded(), 5s);
     spinFor(50ms); // bounded: proves that no second request reaches the back end
+    EXPECT_EQ(catalogueRequests(), 1);
+}
+
+// Only the languages popover shows the catalogue: a start that waits for its window's first
+// paint asks for it after that.
+TEST_F(GlossaryLoadTest, AStartWaitingForItsFirstPaintAsksForTheCatalogueAfterIt)
+{
+    AfterFirstPaint::hold(std::chrono::hours(1));
+    WorkbenchModel &model = build();
+    spinFor(100ms); // bounded: proves that no request leaves before the first paint
+    EXPECT_EQ(catalogueRequests(), 0);
+    EXPECT_FALSE(model.insights().isLoadingGlossaryMetadata);
+
+    AfterFirstPaint::open();
+    EXPECT_TRUE(waitUntil([&] { return model.insights().glossaryMetadata.get().has_value(); }));
     EXPECT_EQ(catalogueRequests(), 1);
 }
 

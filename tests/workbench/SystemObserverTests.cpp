@@ -3,6 +3,7 @@
 
 #include "support/PrivateDBus.h"
 #include "audio/CaptureTestSupport.h"
+#include "foundation/AfterFirstPaint.h"
 #include "workbench/LogindSleepWakeMonitor.h"
 #include "workbench/QtNetworkReachability.h"
 
@@ -34,6 +35,23 @@ TEST(NetworkReachabilityTest, StartingNeverReportsFromInsideTheCall)
     reachability.start();
     EXPECT_EQ(reports.count(), 0);
     spinFor(50ms); // bounded: whatever the system knows arrives from the event loop, if anything
+}
+
+// Loading a backend maps Qt's network-information plugins and GLib's GIO with them; a
+// start that waits for its first paint must not pay for that before the window is up.
+TEST(NetworkReachabilityTest, TheBackendLoadsOnlyOnceTheGateOfTheFirstPaintOpens)
+{
+    AfterFirstPaint::hold(std::chrono::hours(1));
+    QtNetworkReachability reachability;
+    reachability.start();
+    processPendingEvents();
+    EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "loaded before the first paint";
+
+    AfterFirstPaint::open();
+    processPendingEvents();
+    if (!QNetworkInformation::instance())
+        GTEST_SKIP() << "this machine has no network-information backend, so its loading cannot be seen";
+    EXPECT_TRUE(QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability));
 }
 
 // A message bus of the test's own, with logind's name taken by the test.

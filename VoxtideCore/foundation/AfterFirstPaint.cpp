@@ -1,0 +1,87 @@
+#include "foundation/AfterFirstPaint.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct WaitingWork
+{
+    QPointer<QObject> context;
+    std::function<void()> work;
+};
+
+struct FirstPaintGate
+{
+    bool held = false;
+    std::vector<WaitingWork> waiting;
+    // Opens a gate nobody opened; one per hold.
+    std::unique_ptr<QTimer> limit;
+};
+
+FirstPaintGate &firstPaintGate()
+{
+    static FirstPaintGate gate;
+    return gate;
+}
+
+void queueFirstPaintWork(QObject *context, std::function<void()> work)
+{
+    QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+namespace AfterFirstPaint {
+
+void run(QObject *context, std::function<void()> work)
+{
+    Q_ASSERT(context != nullptr);
+    FirstPaintGate &gate = firstPaintGate();
+    if (gate.held)
+        gate.waiting.push_back(WaitingWork{context, std::move(work)});
+    else
+        queueFirstPaintWork(context, std::move(work));
+}
+
+void hold(std::chrono::milliseconds limit)
+{
+    FirstPaintGate &gate = firstPaintGate();
+    gate.held = true;
+    if (gate.limit) {
+        gate.limit->stop();
+        gate.limit.release()->deleteLater();
+    }
+    gate.limit = std::make_unique<QTimer>();
+    gate.limit->setSingleShot(true);
+    QObject::connect(gate.limit.get(), &QTimer::timeout, [] { open(); });
+    gate.limit->start(limit);
+}
+
+void open()
+{
+    FirstPaintGate &gate = firstPaintGate();
+    gate.held = false;
+    // Stopped, not destroyed here: open() may be running inside that very timer's call.
+    if (gate.limit) {
+        gate.limit->stop();
+        gate.limit.release()->deleteLater();
+    }
+    std::vector<WaitingWork> waiting = std::exchange(gate.waiting, {});
+    for (WaitingWork &item : waiting) {
+        if (item.context)
+            queueFirstPaintWork(item.context, std::move(item.work));
+    }
+}
+
+bool isHeld()
+{
+    return firstPaintGate().held;
+}
+
+} // namespace AfterFirstPaint
