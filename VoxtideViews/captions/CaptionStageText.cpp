@@ -32,6 +32,12 @@ void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QColor &co
     m_layout.draw(&painter, topLeft);
 }
 
+void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QPen &pen) const
+{
+    painter.setPen(pen);
+    m_layout.draw(&painter, topLeft);
+}
+
 int CaptionStageText::heightOf(const QString &text, const QFont &font, qreal width)
 {
     return CaptionStageText(text, font, width).height();

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QTextLayout>
@@ -23,6 +24,8 @@ public:
     // Whole pixels, so that rows stack on pixel rows.
     [[nodiscard]] int height() const { return m_height; }
     void draw(QPainter &painter, QPointF topLeft, const QColor &color) const;
+    // With a pen of any brush (a gradient through the glyphs).
+    void draw(QPainter &painter, QPointF topLeft, const QPen &pen) const;
 
     // The height alone.
     [[nodiscard]] static int heightOf(const QString &text, const QFont &font, qreal width);
