@@ -211,10 +211,8 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
                                                       environment.appearance(), increasedContrast, timestampDark,
                                                       timestampLight));
         const qreal top = next(timestampHeight());
-        painter.setFont(m_timestampFont);
-        painter.setPen(stampColor);
-        painter.drawText(QRectF(left, top, textWidth, timestampHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                         captionTimestampText(pair.startMs));
+        m_texts.text(captionTimestampText(pair.startMs), m_timestampFont, textWidth)
+            .drawCentredIn(painter, QRectF(left, top, textWidth, timestampHeight()), stampColor);
     }
     if (showsSource(pair)) {
         const CaptionStageText &source = m_texts.text(pair.source->text, m_sourceFont, textWidth);
