@@ -630,6 +630,11 @@ qint64 CaptionStageView::measuredRowCount() const
     return d->layout.measuredRows();
 }
 
+qint64 CaptionStageView::textLayoutCount() const
+{
+    return d->look.texts().layoutCount();
+}
+
 std::optional<CaptionStageView::Clock::time_point> CaptionStageView::idleResumeAt() const
 {
     return d->idleResume ? d->idleResume->resumeAt() : std::nullopt;
