@@ -27,7 +27,7 @@ void CaptionStageList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     m_stage.backdrop.fill(painter, *viewport(), event->rect());
-    m_stage.paintRows(painter, event->rect());
+    m_stage.paintRows(painter, event->rect(), QRegion(viewport()->rect()).subtracted(event->region()).isEmpty());
 }
 
 void CaptionStageList::resizeEvent(QResizeEvent *event)
@@ -36,9 +36,11 @@ void CaptionStageList::resizeEvent(QResizeEvent *event)
     m_stage.viewportResized();
 }
 
-void CaptionStageList::scrollContentsBy(int, int)
+void CaptionStageList::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // Every row moves alike: what is drawn moves with them (when the viewport is opaque),
+    // and only the strip that comes into view is painted.
+    viewport()->scroll(dx, dy);
 }
 
 void CaptionStageList::wheelEvent(QWheelEvent *event)

@@ -101,6 +101,17 @@ std::vector<std::pair<const CaptionStageMotion::LeavingRow *, CaptionStageRow::M
     return rows;
 }
 
+std::vector<QString> CaptionStageMotion::rowsInTransition() const
+{
+    std::vector<QString> ids;
+    ids.reserve(m_entering.size() + m_fades.size());
+    for (const Entering &row : m_entering)
+        ids.push_back(row.pairID);
+    for (const Fade &fade : m_fades)
+        ids.push_back(fade.pairID);
+    return ids;
+}
+
 bool CaptionStageMotion::settle(Clock::time_point now)
 {
     if (m_glide && m_glide->transition.isOver(now))

@@ -65,6 +65,9 @@ public:
     [[nodiscard]] std::vector<std::pair<const LeavingRow *, CaptionStageRow::Motion>> leaving(
         Clock::time_point now) const;
 
+    // The rows with a transition of their own: entering, or their translation fading.
+    [[nodiscard]] std::vector<QString> rowsInTransition() const;
+
     // Drops the transitions that have run their course; false when none is left.
     bool settle(Clock::time_point now);
     void clear();

@@ -77,6 +77,7 @@ void CaptionStageRow::setStyle(const CaptionStyle &style)
     m_translationFont = captionFont(TextStyle::title3, style.scale);
     m_sourceMeasures = measuresOf(m_sourceFont);
     m_translationMeasures = measuresOf(m_translationFont);
+    m_texts.clear();
 }
 
 void CaptionStageRow::setMetrics(const CaptionStageMetrics &metrics)
@@ -132,8 +133,8 @@ int CaptionStageRow::contentHeight(const CaptionTimelinePair &pair, const State 
 int CaptionStageRow::height(const CaptionTimelinePair &pair, const State &state, qreal width) const
 {
     const qreal textWidth = width - 2 * m_horizontalPadding;
-    return contentHeight(pair, state, [textWidth](const QString &text, const QFont &font) {
-        return CaptionStageText::heightOf(text, font, textWidth);
+    return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
+        return m_texts.text(text, font, textWidth).height();
     });
 }
 
@@ -210,28 +211,27 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
                                                       environment.appearance(), increasedContrast, timestampDark,
                                                       timestampLight));
         const qreal top = next(timestampHeight());
-        painter.setFont(m_timestampFont);
-        painter.setPen(stampColor);
-        painter.drawText(QRectF(left, top, textWidth, timestampHeight()), Qt::AlignLeft | Qt::AlignVCenter,
-                         captionTimestampText(pair.startMs));
+        m_texts.text(captionTimestampText(pair.startMs), m_timestampFont, textWidth)
+            .drawCentredIn(painter, QRectF(left, top, textWidth, timestampHeight()), stampColor);
     }
     if (showsSource(pair)) {
-        const CaptionStageText source(pair.source->text, m_sourceFont, textWidth);
+        const CaptionStageText &source = m_texts.text(pair.source->text, m_sourceFont, textWidth);
         source.draw(painter, QPointF(left, next(source.height())),
                     environment.labelColor(ViewEnvironment::LabelLevel::secondary));
     }
     if (pair.translation) {
         if (state.isLiveNewest()) {
             const LiveCaretText caretText{pair.translation->text, !state.isPaused, m_translationFont};
-            caretText.paint(painter, QPointF(left, next(caretText.height(textWidth))), textWidth, environment, tick);
+            caretText.paint(painter, QPointF(left, next(caretText.height(textWidth, m_texts))), textWidth, environment,
+                            tick, m_texts);
         } else {
             const QColor ink = environment.labelColor(ViewEnvironment::LabelLevel::primary);
-            const CaptionStageText translation(pair.translation->text, m_translationFont, textWidth);
+            const CaptionStageText &translation = m_texts.text(pair.translation->text, m_translationFont, textWidth);
             const QPointF at(left, next(translation.height()));
             if (motion.previousTranslation) {
                 // The replaced text fades out where the new one fades in.
                 painter.setOpacity(contentOpacity * (1 - motion.translationOpacity));
-                CaptionStageText(*motion.previousTranslation, m_translationFont, textWidth).draw(painter, at, ink);
+                m_texts.text(*motion.previousTranslation, m_translationFont, textWidth).draw(painter, at, ink);
                 painter.setOpacity(contentOpacity * motion.translationOpacity);
             }
             translation.draw(painter, at, ink);
@@ -239,7 +239,8 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
         }
     } else if (state.isLiveNewest()) {
         const PendingTranslationText pending{!state.isPaused, m_translationFont};
-        pending.paint(painter, QPointF(left, next(pending.height(textWidth))), textWidth, environment, tick);
+        pending.paint(painter, QPointF(left, next(pending.height(textWidth, m_texts))), textWidth, environment, tick,
+                      m_texts);
     }
 
     if (state.isPlaying)

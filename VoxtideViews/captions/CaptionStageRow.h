@@ -2,6 +2,7 @@
 
 #include "captions/CaptionStageMetrics.h"
 #include "captions/CaptionStyle.h"
+#include "captions/CaptionTextCache.h"
 #include "captions/CaptionTimelinePair.h"
 #include "model/LiveOutlinePoint.h"
 
@@ -20,6 +21,10 @@ class ViewEnvironment;
 class CaptionStageRow final
 {
 public:
+    CaptionStageRow() = default;
+    CaptionStageRow(const CaptionStageRow &) = delete;
+    CaptionStageRow &operator=(const CaptionStageRow &) = delete;
+
     // The main window stage's padding inside a row and the spacing of its lines; the
     // corner of a row's fills.
     static constexpr int verticalPadding = CaptionStageMetrics::stage().rowVerticalPadding;
@@ -72,6 +77,8 @@ public:
     [[nodiscard]] QFont timestampFont() const { return m_timestampFont; }
     [[nodiscard]] QFont sourceFont() const { return m_sourceFont; }
     [[nodiscard]] QFont translationFont() const { return m_translationFont; }
+    // The texts measured and drawn so far, which later paints of the same rows reuse.
+    [[nodiscard]] const CaptionTextCache &texts() const { return m_texts; }
 
     // The row's height at `width` (the whole column). Only whether it is the live newest
     // row and whether it is paused change it besides the pair and the style.
@@ -115,4 +122,7 @@ private:
     QFont m_timestampFont;
     QFont m_sourceFont;
     QFont m_translationFont;
+    // Laying a text out costs more than drawing it: a row drawn again (each frame of the
+    // newest row, the rows above it on each caption) draws the layout it was measured with.
+    mutable CaptionTextCache m_texts;
 };

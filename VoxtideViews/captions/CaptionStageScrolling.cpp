@@ -33,14 +33,47 @@ void CaptionStageView::Private::viewportResized()
 
 void CaptionStageView::Private::relayout()
 {
-    QScrollBar *bar = list->verticalScrollBar();
-    const int viewportHeight = list->viewport()->height();
-    bar->setPageStep(viewportHeight);
-    bar->setSingleStep(24);
     measureVisibleRows();
-    bar->setRange(0, maximumOffset());
     list->viewport()->update();
+    rangeChanged();
+}
+
+void CaptionStageView::Private::rangeChanged()
+{
+    QScrollBar *bar = list->verticalScrollBar();
+    bar->setPageStep(list->viewport()->height());
+    bar->setSingleStep(24);
+    bar->setRange(0, maximumOffset());
     reportGeometry();
+}
+
+void CaptionStageView::Private::rowsChanged(qsizetype first, qsizetype last)
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, layout.rowCount() - 1);
+    if (first > last || !motion.isEmpty()) {
+        // Rows drawn off their places (gliding, entering) repaint as a whole.
+        layout.invalidate(first, last);
+        relayout();
+        return;
+    }
+    QWidget *viewport = list->viewport();
+    const int offset = list->verticalScrollBar()->value();
+    const int top = layout.top(first);
+    const int bottom = layout.top(last) + layout.height(last);
+    layout.invalidate(first, last);
+    measureVisibleRows();
+    if (list->verticalScrollBar()->value() != offset || layout.top(first) != top) {
+        viewport->update(); // rows above them moved as they were measured
+    } else {
+        // Marked before the list scrolls to its new end below: a scroll moves what is drawn
+        // and what waits to be drawn alike, so only the rows that changed, and those under
+        // them when their height did, are drawn again.
+        const int newBottom = layout.top(last) + layout.height(last);
+        const int areaBottom = newBottom == bottom ? newBottom : std::max(bottom, layout.contentHeight());
+        viewport->update(QRect(0, top - offset, viewport->width(), areaBottom - top));
+    }
+    rangeChanged();
 }
 
 bool CaptionStageView::Private::measureVisibleRows()

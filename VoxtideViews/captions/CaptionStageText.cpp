@@ -32,6 +32,31 @@ void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QColor &co
     m_layout.draw(&painter, topLeft);
 }
 
+void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QPen &pen) const
+{
+    painter.setPen(pen);
+    m_layout.draw(&painter, topLeft);
+}
+
+void CaptionStageText::drawCentredIn(QPainter &painter, const QRectF &box, const QColor &color) const
+{
+    if (m_layout.lineCount() == 0)
+        return;
+    // The line's own height, unrounded, as drawText() centres it.
+    const QTextLine line = m_layout.lineAt(0);
+    const qreal lineHeight = line.ascent() + line.descent();
+    const QPointF at(box.left(), box.top() + (box.height() - lineHeight) / 2);
+    const bool clips = !box.contains(QRectF(at, QSizeF(line.naturalTextWidth(), lineHeight)));
+    if (clips) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    painter.setPen(color);
+    m_layout.draw(&painter, at);
+    if (clips)
+        painter.restore();
+}
+
 int CaptionStageText::heightOf(const QString &text, const QFont &font, qreal width)
 {
     return CaptionStageText(text, font, width).height();

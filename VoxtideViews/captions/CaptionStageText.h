@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QPen>
 #include <QPointF>
 #include <QString>
 #include <QTextLayout>
@@ -22,7 +23,13 @@ public:
 
     // Whole pixels, so that rows stack on pixel rows.
     [[nodiscard]] int height() const { return m_height; }
+    // A single line drawn as QPainter::drawText() draws it in `box` (left aligned, centred
+    // vertically, clipped to the box when it does not fit): the same pixels, from a layout
+    // kept between paints instead of one made for each call.
+    void drawCentredIn(QPainter &painter, const QRectF &box, const QColor &color) const;
     void draw(QPainter &painter, QPointF topLeft, const QColor &color) const;
+    // With a pen of any brush (a gradient through the glyphs).
+    void draw(QPainter &painter, QPointF topLeft, const QPen &pen) const;
 
     // The height alone.
     [[nodiscard]] static int heightOf(const QString &text, const QFont &font, qreal width);

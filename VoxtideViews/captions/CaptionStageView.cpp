@@ -94,7 +94,7 @@ std::optional<qsizetype> CaptionStageView::Private::rowAtViewportPoint(QPoint po
     return stamp.contains(QPointF(point.x(), y)) ? row : std::nullopt;
 }
 
-void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &exposed) const
+void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &exposed, bool whole) const
 {
     const ViewEnvironment &environment = ViewEnvironment::of(&q);
     const int offset = list->verticalScrollBar()->value();
@@ -113,7 +113,9 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
 
     // While rows move, each is drawn off its place by the stack's glide and its own
     // transition (an entering row lies below its place), and rows taken away still leave.
-    const Clock::time_point at = now();
+    if (whole)
+        motionAt = now();
+    const Clock::time_point at = motionAt;
     const qreal glide = motion.glideOffset(at);
     // The rows drawn in the exposed area lie the glide above it, or up to an entrance
     // further up.
@@ -155,9 +157,34 @@ CaptionStageView::Private::RowsBefore CaptionStageView::Private::rowsBefore() co
     return before;
 }
 
+std::optional<QRegion> CaptionStageView::Private::transitionArea(const std::vector<QString> &ids,
+                                                                 Clock::time_point at) const
+{
+    const int offset = list->verticalScrollBar()->value();
+    const int shift = int(std::lround(motion.glideOffset(at)));
+    // An entering or leaving row lies up to its entering distance below its place; a
+    // pixel more on each side for the rounding of its move.
+    const int reach = int(std::ceil(CaptionStageMotion::enteringDistance)) + 1;
+    const int width = list->viewport()->width();
+    QRegion area;
+    for (const QString &id : ids) {
+        const std::optional<qsizetype> row = model.rowOf(id);
+        if (!row)
+            return std::nullopt;
+        const QRect rect = rowContentRect(*row);
+        area += QRect(0, rect.top() - offset + shift - reach, width, rect.height() + 2 * reach);
+    }
+    for (const auto &[leaving, rowMotion] : motion.leaving(at)) {
+        const QRect rect = leaving->rect.toAlignedRect();
+        area += QRect(0, rect.top() - offset + shift - reach, width, rect.height() + 2 * reach);
+    }
+    return area;
+}
+
 void CaptionStageView::Private::animateChange(const RowsBefore &before)
 {
     const Clock::time_point at = now();
+    motionAt = at;
     const bool reduced = reduceMotion();
     const qsizetype count = layout.rowCount();
     const int offset = list->verticalScrollBar()->value();
@@ -329,8 +356,7 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
     connect(&d->model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
-                    d->layout.invalidate(topLeft.row(), bottomRight.row());
-                    d->relayout();
+                    d->rowsChanged(topLeft.row(), bottomRight.row());
                     d->refreshTicking();
                 } else {
                     d->list->viewport()->update();
@@ -574,14 +600,39 @@ std::vector<std::pair<QString, CaptionStageRow::Motion>> CaptionStageView::leavi
 
 void CaptionStageView::advanceMotion()
 {
-    if (!d->motion.settle(d->now()))
+    // Between two frames the rows without a transition of their own only glide: what is
+    // drawn of them moves by the glide's whole pixels, and only the rows that enter, leave
+    // or cross-fade, and the strip the glide uncovers, are drawn again.
+    QWidget *viewport = d->list->viewport();
+    const Clock::time_point was = d->motionAt;
+    const Clock::time_point at = d->now();
+    const std::vector<QString> ids = d->motion.rowsInTransition();
+    const std::optional<QRegion> before = d->transitionArea(ids, was);
+    const int shiftBefore = int(std::lround(d->motion.glideOffset(was)));
+    if (!d->motion.settle(at))
         d->moving->setWanted(false);
-    d->list->viewport()->update();
+    d->motionAt = at;
+    const std::optional<QRegion> after = d->transitionArea(ids, at);
+    if (!before || !after) {
+        viewport->update();
+        return;
+    }
+    // Marked before the move, the old places move with what is drawn there.
+    viewport->update(*before);
+    const int shift = int(std::lround(d->motion.glideOffset(at))) - shiftBefore;
+    if (shift != 0)
+        viewport->scroll(0, shift);
+    viewport->update(*after);
 }
 
 qint64 CaptionStageView::measuredRowCount() const
 {
     return d->layout.measuredRows();
+}
+
+qint64 CaptionStageView::textLayoutCount() const
+{
+    return d->look.texts().layoutCount();
 }
 
 std::optional<CaptionStageView::Clock::time_point> CaptionStageView::idleResumeAt() const

@@ -146,6 +146,9 @@ public:
     void advanceMotion();
     // Rows measured since the stage was made; a diagnostic of how much a change cost.
     [[nodiscard]] qint64 measuredRowCount() const;
+    // Caption texts laid out (shaped) since the stage was made, for measuring and drawing
+    // rows together; a diagnostic of how much a change cost.
+    [[nodiscard]] qint64 textLayoutCount() const;
     // When following comes back on by itself if the reader leaves the list alone; none
     // while no such wait runs.
     [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;

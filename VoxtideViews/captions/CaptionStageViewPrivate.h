@@ -18,6 +18,7 @@
 #include "shell/AnimationTicker.h"
 
 #include <QAbstractScrollArea>
+#include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
 
@@ -60,9 +61,16 @@ public:
     [[nodiscard]] std::optional<int> centredOffset(const QString &pairID);
     [[nodiscard]] std::optional<qsizetype> rowAtViewportPoint(QPoint point) const;
 
-    void paintRows(QPainter &painter, const QRect &exposed) const;
+    // `whole`: the exposed area is the whole viewport.
+    void paintRows(QPainter &painter, const QRect &exposed, bool whole) const;
     void viewportResized();
     void relayout();
+    // Rows first to last changed in place: lays them out again and repaints them, and the
+    // rows below them only when their height changed; the rows above stay as drawn.
+    void rowsChanged(qsizetype first, qsizetype last);
+    // Places the scroll bar for the rows' height and tells the follow rules where the list
+    // now stands.
+    void rangeChanged();
     // Lays out the rows in view (they stood at estimates), keeping the first row that was
     // already laid out where it was on screen; true when the content height changed.
     bool measureVisibleRows();
@@ -114,6 +122,9 @@ public:
     [[nodiscard]] bool animatesChanges() const;
     [[nodiscard]] RowsBefore rowsBefore() const;
     void animateChange(const RowsBefore &before);
+    // Where the rows with transitions of their own (`ids`) and the leaving rows are drawn at
+    // `at`, in the viewport, with room for their own moves; none when a row is missing.
+    [[nodiscard]] std::optional<QRegion> transitionArea(const std::vector<QString> &ids, Clock::time_point at) const;
 
     [[nodiscard]] bool isLive() const { return mode.kind == Mode::Kind::live; }
     [[nodiscard]] Clock::time_point now() const { return clock(); }
@@ -168,6 +179,11 @@ public:
 
     // The rows' transitions, and the frames that draw them while any runs on screen.
     CaptionStageMotion motion;
+    // The instant the rows' transitions are drawn at. A paint of the whole list draws them
+    // at the clock's present and makes it this; a frame moves it on. A paint of a part draws
+    // them as the rest was drawn, so that a frame can move what is drawn instead of drawing
+    // it again.
+    mutable Clock::time_point motionAt;
     QTimer motionFrames;
     OnScreenActivity *moving = nullptr;
 

@@ -1,6 +1,7 @@
 #include "captions/LiveCaretText.h"
 
 #include "captions/CaptionStageText.h"
+#include "captions/CaptionTextCache.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/AnimationClock.h"
 
@@ -15,17 +16,17 @@ bool LiveCaretText::caretShowsAt(const QDateTime &tick)
     return phase % 2 == 0;
 }
 
-int LiveCaretText::height(qreal width) const
+int LiveCaretText::height(qreal width, CaptionTextCache &texts) const
 {
-    return CaptionStageText::heightOf(shownText(), font, width);
+    return texts.text(shownText(), font, width).height();
 }
 
 void LiveCaretText::paint(QPainter &painter, QPointF topLeft, qreal width, const ViewEnvironment &environment,
-                          const QDateTime &tick) const
+                          const QDateTime &tick, CaptionTextCache &texts) const
 {
     const QColor ink = environment.labelColor(ViewEnvironment::LabelLevel::primary);
     if (!isActive) {
-        CaptionStageText(text, font, width).draw(painter, topLeft, ink);
+        texts.text(text, font, width).draw(painter, topLeft, ink);
         return;
     }
     const bool shows = !blinks(environment.reduceMotion(), environment.isWindowOnScreen()) || caretShowsAt(tick);
@@ -33,5 +34,6 @@ void LiveCaretText::paint(QPainter &painter, QPointF topLeft, qreal width, const
     caretRange.start = int(text.size());
     caretRange.length = int(caret.size());
     caretRange.format.setForeground(shows ? ViewEnvironment::color(WorkbenchStyle::accent()) : QColor(Qt::transparent));
-    CaptionStageText(shownText(), font, width, {caretRange}).draw(painter, topLeft, ink);
+    // The caret's two colours make two layouts, each kept for the next blink.
+    texts.text(shownText(), font, width, {caretRange}).draw(painter, topLeft, ink);
 }

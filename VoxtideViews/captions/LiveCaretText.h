@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 
+class CaptionTextCache;
 class QPainter;
 class ViewEnvironment;
 
@@ -33,8 +34,9 @@ struct LiveCaretText
 
     // The text with its caret while active: what is laid out, blinking or not.
     [[nodiscard]] QString shownText() const { return isActive ? text + caret.toString() : text; }
-    [[nodiscard]] int height(qreal width) const;
+    // Laid out through `texts`, which keeps the layouts for the next paint.
+    [[nodiscard]] int height(qreal width, CaptionTextCache &texts) const;
     // `tick`: the schedule's last tick, used only while it blinks.
     void paint(QPainter &painter, QPointF topLeft, qreal width, const ViewEnvironment &environment,
-               const QDateTime &tick) const;
+               const QDateTime &tick, CaptionTextCache &texts) const;
 };

@@ -1,6 +1,7 @@
 #include "captions/PendingTranslationText.h"
 
 #include "captions/CaptionStageText.h"
+#include "captions/CaptionTextCache.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/AnimationClock.h"
 
@@ -20,15 +21,16 @@ double PendingTranslationText::sweepProgress(const QDateTime &tick)
     return (t < 0 ? t + sweepSeconds : t) / sweepSeconds;
 }
 
-int PendingTranslationText::height(qreal width) const
+int PendingTranslationText::height(qreal width, CaptionTextCache &texts) const
 {
-    return CaptionStageText::heightOf(text(), font, width);
+    return texts.text(text(), font, width).height();
 }
 
 void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal width,
-                                   const ViewEnvironment &environment, const QDateTime &tick) const
+                                   const ViewEnvironment &environment, const QDateTime &tick,
+                                   CaptionTextCache &texts) const
 {
-    const CaptionStageText label(text(), font, width);
+    const CaptionStageText &label = texts.text(text(), font, width);
     label.draw(painter, topLeft, environment.labelColor(ViewEnvironment::LabelLevel::tertiary));
     if (!showsSheen(environment.reduceMotion(), environment.isWindowOnScreen()))
         return;
@@ -45,14 +47,9 @@ void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal wid
     band.setColorAt(0, clear);
     band.setColorAt(0.5, bright);
     band.setColorAt(1, clear);
-    // Drawing the same text again with the gradient as its colour shows the band through
-    // the glyphs alone.
+    // Drawing the same text again with the gradient as its pen shows the band through the
+    // glyphs alone: the layout that drew the label, as a text draws with the pen it finds.
     painter.save();
-    painter.setPen(QPen(QBrush(band), 0));
-    QTextLayout::FormatRange all;
-    all.start = 0;
-    all.length = int(text().size());
-    all.format.setForeground(QBrush(band));
-    CaptionStageText(text(), font, width, {all}).draw(painter, topLeft, bright);
+    label.draw(painter, topLeft, QPen(QBrush(band), 0));
     painter.restore();
 }

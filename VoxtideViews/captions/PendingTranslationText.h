@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 
+class CaptionTextCache;
 class QPainter;
 class ViewEnvironment;
 
@@ -28,7 +29,8 @@ struct PendingTranslationText
     // How far the band has come at `tick`, 0 to 1.
     [[nodiscard]] static double sweepProgress(const QDateTime &tick);
 
-    [[nodiscard]] int height(qreal width) const;
+    // Laid out through `texts`, which keeps the layout for the next frame.
+    [[nodiscard]] int height(qreal width, CaptionTextCache &texts) const;
     void paint(QPainter &painter, QPointF topLeft, qreal width, const ViewEnvironment &environment,
-               const QDateTime &tick) const;
+               const QDateTime &tick, CaptionTextCache &texts) const;
 };

@@ -3,11 +3,35 @@
 #include "workbench/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 
 namespace {
 
-constexpr const char *environmentProperty = "voxtideViewEnvironment";
+// The environment of each window that has one. Every paint asks for its widget's, so the
+// walk up to the window costs a hash look-up a level rather than a property look-up by name
+// (a search through every property of the widget's classes). The window is held weakly: a
+// later widget made where a destroyed one was is not taken for it. Main thread only.
+struct InstalledEnvironment
+{
+    QPointer<const QWidget> window;
+    ViewEnvironment *environment = nullptr;
+};
+
+QHash<const QWidget *, InstalledEnvironment> &installedEnvironments()
+{
+    static QHash<const QWidget *, InstalledEnvironment> environments;
+    return environments;
+}
+
+void forgetEnvironmentOf(const QWidget *window, const ViewEnvironment *environment)
+{
+    QHash<const QWidget *, InstalledEnvironment> &environments = installedEnvironments();
+    const auto found = environments.constFind(window);
+    if (found != environments.cend() && found->environment == environment)
+        environments.erase(found);
+}
 
 using Shade = WorkbenchStyle::Shade;
 
@@ -27,8 +51,7 @@ ViewEnvironment::ViewEnvironment(DesktopAppearance &desktop, QObject *parent)
 
 ViewEnvironment::~ViewEnvironment()
 {
-    if (m_window)
-        m_window->setProperty(environmentProperty, QVariant());
+    forgetEnvironmentOf(m_window.data(), this);
 }
 
 void ViewEnvironment::setPreferredAppearance(std::optional<Appearance> appearance)
@@ -127,19 +150,22 @@ void ViewEnvironment::install(QWidget *window)
 {
     Q_ASSERT(window != nullptr);
     if (m_window && m_window != window)
-        m_window->setProperty(environmentProperty, QVariant());
+        forgetEnvironmentOf(m_window.data(), this);
     m_window = window;
-    window->setProperty(environmentProperty, QVariant::fromValue(static_cast<QObject *>(this)));
+    installedEnvironments().insert(window, InstalledEnvironment{window, this});
     window->setAutoFillBackground(true);
     announce();
 }
 
 const ViewEnvironment &ViewEnvironment::of(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
-        const QVariant value = w->property(environmentProperty);
-        if (auto *environment = qobject_cast<ViewEnvironment *>(value.value<QObject *>()))
-            return *environment;
+    const QHash<const QWidget *, InstalledEnvironment> &environments = installedEnvironments();
+    if (!environments.isEmpty()) {
+        for (const QWidget *w = widget; w != nullptr; w = w->parentWidget()) {
+            const auto found = environments.constFind(w);
+            if (found != environments.cend() && found->window == w)
+                return *found->environment;
+        }
     }
     // Never changes, so nothing ever needs to hear from it.
     static FixedDesktopAppearance defaultDesktop;

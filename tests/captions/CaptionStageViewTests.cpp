@@ -1010,3 +1010,131 @@ TEST(CaptionStageViewScreenshots, EnglishToMandarin)
 }
 
 } // namespace
+
+namespace {
+
+// The areas the list's viewport repaints, from the moment it is made on.
+class ViewportPaints final : public QObject
+{
+public:
+    explicit ViewportPaints(QWidget &viewport)
+        : m_viewport(viewport)
+    {
+        viewport.installEventFilter(this);
+    }
+    ~ViewportPaints() override { m_viewport.removeEventFilter(this); }
+    ViewportPaints(const ViewportPaints &) = delete;
+    ViewportPaints &operator=(const ViewportPaints &) = delete;
+
+    QRegion painted;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_viewport && event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent *>(event)->region();
+            ++count;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &m_viewport;
+};
+
+// A following live stage on the page's plain backdrop, as the live page shows it, with its
+// rows settled and drawn.
+struct RepaintScene : Scene
+{
+    RepaintScene()
+        : Scene(12)
+    {
+        stage->setBackdrop(WorkbenchStyle::paperShade());
+        show();
+        stage->advanceMotion();
+        QApplication::processEvents();
+    }
+
+    [[nodiscard]] QWidget *viewport() const { return list()->viewport(); }
+    // The row's place in the viewport, across the whole width.
+    [[nodiscard]] QRect rowInViewport(qsizetype row) const
+    {
+        const QRect rect = stage->rowContentRect(row).translated(0, -stage->scrollOffset());
+        return {0, rect.top(), viewport()->width(), rect.height()};
+    }
+};
+
+} // namespace
+
+TEST(CaptionStageView, AChangeOfTheNewestRowRepaintsThatRowAndLaysOutItsTextsAlone)
+{
+    struct Case
+    {
+        const char *name;
+        QString translation;
+        bool growsTaller;
+    };
+    const Case cases[] = {
+        {"a word more on the same line", QStringLiteral("Sin él, las células recurren a la fermentación pronto."), false},
+        {"lines more", QStringLiteral("Sin él, las células recurren a la fermentación, que da mucha menos energía por "
+                                      "cada molécula de glucosa y deja ácido láctico en el músculo cansado."),
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RepaintScene scene;
+        std::vector<CaptionTimelinePair> pairs = makePairs(12);
+        const qsizetype newest = 11;
+        const int heightBefore = scene.stage->rowContentRect(newest).height();
+        const QRect steadyRow = scene.rowInViewport(newest - 2);
+        ASSERT_TRUE(scene.viewport()->rect().contains(steadyRow)) << "a row above the newest is in view";
+        const qint64 layoutsBefore = scene.stage->textLayoutCount();
+
+        ViewportPaints paints(*scene.viewport());
+        pairs[size_t(newest)].translation->text = c.translation;
+        scene.stage->setPairs(pairs);
+        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }));
+        QApplication::processEvents();
+
+        ASSERT_EQ(scene.stage->rowContentRect(newest).height() > heightBefore, c.growsTaller);
+        EXPECT_EQ(scene.bar()->value(), scene.bottom()) << "the list still shows its newest row";
+        EXPECT_TRUE(scene.rowInViewport(newest).intersects(paints.painted.boundingRect()));
+        // The rows above it are where they were drawn, or were moved as drawn: none of
+        // them is drawn again.
+        EXPECT_FALSE(paints.painted.intersects(scene.rowInViewport(newest - 2)))
+            << "an unchanged row repainted; painted " << paints.painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+        // Its new translation, measured, and drawn with its caret: no text of another row is
+        // shaped again.
+        EXPECT_LE(scene.stage->textLayoutCount() - layoutsBefore, 3);
+    }
+}
+
+TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoViewAlone)
+{
+    RepaintScene scene;
+    scene.stage->setPairs(makePairs(13));
+    ASSERT_TRUE(scene.stage->isAnimatingRows());
+    QApplication::processEvents(); // the change itself repaints the whole list: every row fades one step
+
+    const Clock::time_point start = scene.now;
+    int framesThatMoved = 0;
+    for (int frame = 1; frame <= 17; ++frame) { // past its 0.25 s
+        SCOPED_TRACE(frame);
+        ViewportPaints paints(*scene.viewport());
+        const int glideBefore = int(std::lround(scene.stage->rowMotion(10).offset));
+        scene.now = start + frame * 16ms;
+        scene.stage->advanceMotion();
+        QApplication::processEvents();
+        const int glide = int(std::lround(scene.stage->rowMotion(10).offset));
+        framesThatMoved += glide != glideBefore ? 1 : 0;
+        // A row that only glides, drawn where the glide puts it now.
+        const QRect gliding = scene.rowInViewport(9).translated(0, glide);
+        EXPECT_FALSE(paints.painted.intersects(gliding.adjusted(0, 10, 0, -10)))
+            << "a gliding row was drawn again; painted " << paints.painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+    }
+    EXPECT_GT(framesThatMoved, 3) << "the rows glided";
+    EXPECT_FALSE(scene.stage->isAnimatingRows());
+}
