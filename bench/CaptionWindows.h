@@ -9,6 +9,7 @@
 #include "app/AppSession.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/OfflineSignIn.h"
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelContent.h"
 #include "captions/CaptionStageView.h"
@@ -80,19 +81,8 @@ public:
             QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), m_playback.get(), *m_defaults, m_platform);
 
         // Signed out, with no network: the benchmark never signs in.
-        NativeAppleAuthDependencies dependencies;
-        dependencies.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> {
-            co_return HTTPResponse{503, {}, {}};
-        };
-        dependencies.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
-        dependencies.saveSession = [](StoredAuthSession) {};
-        dependencies.deleteSession = [] {};
-        dependencies.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
-        CognitoAuthManager::Configuration configuration{
-            QUrl(QStringLiteral("http://127.0.0.1:9")), QStringLiteral("client"),
-            QUrl(QStringLiteral("voxtide://oauth/callback")), QStringLiteral("voxtide"),
-            QUrl(QStringLiteral("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}};
-        auto auth = std::make_unique<CognitoAuthManager>(std::move(configuration), std::move(dependencies), m_clock);
+        auto auth =
+            std::make_unique<CognitoAuthManager>(OfflineSignIn::configuration(), OfflineSignIn::dependencies(), m_clock);
         session = std::make_unique<AppSession>(std::move(model), std::move(auth),
                                                std::make_unique<AppPreferences>(*m_defaults));
 

@@ -10,6 +10,7 @@
 #include "auth/AuthTransport.h"
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/OfflineSignIn.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
@@ -79,17 +80,8 @@ protected:
         auto model = std::make_unique<WorkbenchModel>(apiBaseURL(), std::nullopt, std::nullopt,
                                                       HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
                                                       *defaults, platform);
-        NativeAppleAuthDependencies dependencies;
-        dependencies.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> {
-            co_return HTTPResponse{503, {}, {}};
-        };
-        dependencies.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
-        dependencies.saveSession = [](StoredAuthSession) {};
-        dependencies.deleteSession = [] {};
-        dependencies.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
-        CognitoAuthManager::Configuration configuration{QUrl(s("http://127.0.0.1:9")), s("client"),
-                                                        QUrl(s("voxtide://oauth/callback")), s("voxtide"),
-                                                        QUrl(s("http://127.0.0.1:9/api")), {CognitoAuthProvider::apple}};
+        NativeAppleAuthDependencies dependencies = OfflineSignIn::dependencies();
+        CognitoAuthManager::Configuration configuration = OfflineSignIn::configuration();
         prepareSignIn(configuration, dependencies);
         auto auth = std::make_unique<CognitoAuthManager>(std::move(configuration), std::move(dependencies), clock);
         session = std::make_unique<AppSession>(std::move(model), std::move(auth),

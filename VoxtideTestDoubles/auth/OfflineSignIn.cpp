@@ -1,0 +1,26 @@
+#include "auth/OfflineSignIn.h"
+
+namespace OfflineSignIn {
+
+NativeAppleAuthDependencies dependencies()
+{
+    NativeAppleAuthDependencies result;
+    result.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> { co_return HTTPResponse{503, {}, {}}; };
+    result.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
+    result.saveSession = [](StoredAuthSession) {};
+    result.deleteSession = [] {};
+    result.deleteSessionOffMain = []() -> QCoro::Task<void> { co_return; };
+    return result;
+}
+
+CognitoAuthManager::Configuration configuration()
+{
+    return CognitoAuthManager::Configuration{QUrl(QStringLiteral("http://127.0.0.1:9")),
+                                             QStringLiteral("client"),
+                                             QUrl(QStringLiteral("voxtide://oauth/callback")),
+                                             QStringLiteral("voxtide"),
+                                             QUrl(QStringLiteral("http://127.0.0.1:9/api")),
+                                             {CognitoAuthProvider::apple}};
+}
+
+} // namespace OfflineSignIn
