@@ -10,7 +10,6 @@
 #include <QThreadPool>
 
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -24,15 +23,7 @@ LazyModule &captureCodecsModule()
 
 CaptureCodecs *CaptureCodecs::load(QString *reason)
 {
-    LazyModule &module = captureCodecsModule();
-    static std::once_flag logged;
-    QString failure;
-    if (void *entry = module.entry(&failure))
-        return reinterpret_cast<CaptureCodecsEntry>(entry)();
-    std::call_once(logged, [&failure] { qCCritical(audioLog, "Capture codecs unavailable: %s", qUtf8Printable(failure)); });
-    if (reason)
-        *reason = failure;
-    return nullptr;
+    return captureCodecsModule().object<CaptureCodecs>(audioLog, "Capture codecs", reason);
 }
 
 QCoro::Task<CaptureCodecs *> openCaptureCodecsInBackground()

@@ -68,6 +68,11 @@ void *LazyModule::entry(QString *reason)
     return m_entry;
 }
 
+void LazyModule::reportUnavailable(const QLoggingCategory &(*log)(), const char *what, const QString &failure)
+{
+    std::call_once(m_reported, [&] { qCCritical(log, "%s unavailable: %s", what, qUtf8Printable(failure)); });
+}
+
 void LazyModule::open()
 {
     // Linked into the program already: nothing to open.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +29,20 @@ public:
 
     // The entry's address, or null when the module cannot be opened; `reason` then says why.
     [[nodiscard]] void *entry(QString *reason = nullptr);
+    // The one object the module's entry returns (an `Interface *(*)()`), or null when the
+    // module cannot be opened: then "<what> unavailable: <reason>" goes to `log` once, and
+    // the reason to `reason`.
+    template <class Interface>
+    [[nodiscard]] Interface *object(const QLoggingCategory &(*log)(), const char *what, QString *reason = nullptr)
+    {
+        QString failure;
+        if (void *address = entry(&failure))
+            return reinterpret_cast<Interface *(*)()>(address)();
+        reportUnavailable(log, what, failure);
+        if (reason)
+            *reason = failure;
+        return nullptr;
+    }
     // Whether entry() has opened the module (or found it missing) and returns without waiting.
     [[nodiscard]] bool isSettled() const { return m_settled.load(std::memory_order_acquire); }
 
@@ -39,10 +54,12 @@ public:
 
 private:
     void open();
+    void reportUnavailable(const QLoggingCategory &(*log)(), const char *what, const QString &failure);
 
     const QString m_fileName;
     const QByteArray m_entryName;
     std::once_flag m_opened;
+    std::once_flag m_reported;
     std::atomic<bool> m_settled = false;
     void *m_entry = nullptr;
     QString m_failure;
