@@ -56,8 +56,3 @@ void CaptionStageText::drawCentredIn(QPainter &painter, const QRectF &box, const
     if (clips)
         painter.restore();
 }
-
-int CaptionStageText::heightOf(const QString &text, const QFont &font, qreal width)
-{
-    return CaptionStageText(text, font, width).height();
-}

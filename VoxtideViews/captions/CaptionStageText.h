@@ -31,9 +31,6 @@ public:
     // With a pen of any brush (a gradient through the glyphs).
     void draw(QPainter &painter, QPointF topLeft, const QPen &pen) const;
 
-    // The height alone.
-    [[nodiscard]] static int heightOf(const QString &text, const QFont &font, qreal width);
-
 private:
     QTextLayout m_layout;
     int m_height = 0;
