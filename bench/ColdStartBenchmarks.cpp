@@ -34,8 +34,7 @@
 #include "audio/ChildProcess.h"
 #include "audio/PrivatePulseAudio.h"
 #include "audio/PrivateXServer.h"
-#include "auth/KeychainTokenStore.h"
-#include "auth/QtKeychainSecretStore.h"
+#include "auth/SignedInSession.h"
 #include "LibrarySeed.h"
 #include "notestore/LocalNoteStore.h"
 #include "PrivateKeyring.h"
@@ -286,31 +285,6 @@ double percentile95(std::vector<double> values)
     return values[std::max<std::size_t>(rank, 1) - 1];
 }
 
-QString jwtFor(const QString &subject, const QDateTime &expiry)
-{
-    const auto encode = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    const QJsonObject payload{{s("sub"), subject}, {s("exp"), expiry.toSecsSinceEpoch()}};
-    return encode(R"({"alg":"none"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
-         + s(".c2ln");
-}
-
-// Keeps in the keyring a session that the stand-in accepts, good for another hour: the app
-// starts signed in.
-bool storeSignedInSession(StandInBackend &backend)
-{
-    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const QString token = backend.acceptToken(s("bench-user"), jwtFor(s("bench-user"), expiry));
-    const KeychainTokenStore store(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
-    try {
-        return runCoro(store.save(StoredAuthSession{token, s("refresh-bench"), expiry,
-                                                    AccountIdentity::make(s("Ada"), s("ada@example.test"))}));
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 void App_ColdStartToFirstPaint(benchmark::State &state)
 {
     const bool withLibrary = state.range(0) != 0;
@@ -332,7 +306,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     const bool hasPulse = PrivatePulseAudio::isAvailable() && !pulse.start();
     StandInBackend backend;
     const DataFolder folder(withLibrary);
-    if (!storeSignedInSession(backend)) {
+    if (!AuthTest::storeSignedInSession(backend, s("bench-user"), s("refresh-bench"))) {
         state.SkipWithError("the keyring refused the stored session");
         return;
     }

@@ -1,5 +1,7 @@
 #include "app/AppEndToEndTest.h"
 
+#include "auth/SignedInSession.h"
+
 #include "audio/ChildProcess.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "settings/AppPreferences.h"
@@ -33,15 +35,6 @@ bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds time
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     return true;
-}
-
-QString jwt(const QJsonObject &payload)
-{
-    const auto encode = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return encode(R"({"alg":"none"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
-           + s(".c2ln");
 }
 
 bool requestClose(const QByteArray &display, const QString &windowID)
@@ -153,11 +146,7 @@ KeychainTokenStore Test::tokenStore()
 
 bool Test::storeSignedInSession()
 {
-    const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-    const QString token = backend.acceptToken(
-        s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
-    return runCoro(tokenStore().save(
-        StoredAuthSession{token, s("refresh-e2e"), expiry, AccountIdentity::make(s("Ada"), s("ada@example.test"))}));
+    return AuthTest::storeSignedInSession(backend, s("e2e-user"), s("refresh-e2e"));
 }
 
 bool Test::canPlayLectures()

@@ -11,6 +11,7 @@
 
 #include "audio/PrivatePulseAudio.h"
 #include "audio/PrivateXServer.h"
+#include "auth/TestJwt.h"
 #include "auth/KeychainTokenStore.h"
 #include "support/StandInBackend.h"
 #include "support/TestStrings.h"
@@ -41,7 +42,7 @@ using ::s;
 [[nodiscard]] bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // A base64url JWT with the given payload; the signature is never checked.
-[[nodiscard]] QString jwt(const QJsonObject &payload);
+using AuthTest::jwt;
 
 // Asks a window to close the way a window manager's close button does (WM_DELETE_WINDOW).
 [[nodiscard]] bool requestClose(const QByteArray &display, const QString &windowID);
@@ -107,6 +108,8 @@ protected:
     [[nodiscard]] std::optional<QByteArray> lineAfter(const QByteArray &prefix, qsizetype from) const;
 
     [[nodiscard]] QString xdotool(const QStringList &arguments) const;
+    // Types `keys` ("ctrl+r", "Return") into the focused window, whatever modifiers are down.
+    void press(const char *keys) const { (void)xdotool({s("key"), s("--clearmodifiers"), s(keys)}); }
     // The app's windows that are mapped, with their sizes.
     [[nodiscard]] std::vector<std::pair<QString, Geometry>> visibleWindows() const;
     // The visible windows once there are at least `count` of them; fewer when they do not come.

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 using namespace AppEndToEnd;
 
 namespace {
@@ -51,8 +49,6 @@ protected:
         }
         return found;
     }
-
-    void press(const char *keys) const { (void)xdotool({s("key"), s("--clearmodifiers"), s(keys)}); }
 };
 
 const QStringList mediaOnFirstUseFFmpeg{s("libavcodec"), s("libavformat"), s("libavutil"), s("libavfilter"),
@@ -92,10 +88,7 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     EXPECT_EQ(capturing.size(), 4) << capturing.join(u' ').toStdString();
     EXPECT_EQ(mappedOf(mediaOnFirstUsePlayback), QStringList()) << "a live session plays nothing";
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 } // namespace

@@ -31,8 +31,6 @@ protected:
         return output.indexOf("\nmenu: " + QByteArray(id) + ' ' + state + '\n', from) >= 0;
     }
 
-    void press(const char *keys) const { (void)xdotool({s("key"), s("--clearmodifiers"), s(keys)}); }
-
     // The control messages ("start", "pause", "close", ...) of the live session the app
     // opened at the stand-in.
     [[nodiscard]] QStringList controlMessages() const

@@ -193,7 +193,7 @@ protected:
     }
 
     // Return in the focused entry starts its step's operation, as the step's primary button does.
-    void pressReturn() const { (void)xdotool({s("key"), s("--clearmodifiers"), s("Return")}); }
+    void pressReturn() const { press("Return"); }
 
     // Whether the main window shows a running recording (the sheet is gone then).
     [[nodiscard]] bool recording(qsizetype from) const

@@ -5,6 +5,7 @@
 
 #include "auth/CognitoAuthManager.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/TestJwt.h"
 
 #include <QCoroSignal>
 #include <QJsonDocument>
@@ -16,16 +17,6 @@
 #include <memory>
 
 namespace AuthTest {
-
-// A base64url JWT with the given payload; the signature is never checked.
-inline QString jwt(const QJsonObject &payload)
-{
-    const auto encode = [](const QByteArray &bytes) {
-        return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    };
-    return encode(R"({"alg":"none"})") + u'.' + encode(QJsonDocument(payload).toJson(QJsonDocument::Compact))
-           + QStringLiteral(".c2ln");
-}
 
 inline HTTPResponse json(int status, const QJsonObject &body)
 {
