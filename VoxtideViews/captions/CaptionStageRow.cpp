@@ -90,12 +90,19 @@ void CaptionStageRow::setMetrics(const CaptionStageMetrics &metrics)
 CaptionStageRow::FontMeasures CaptionStageRow::measuresOf(const QFont &font)
 {
     const QFontMetricsF metrics(font);
-    return {metrics.averageCharWidth(), metrics.horizontalAdvance(QChar(0x4E2D)), metrics.height()};
+    return {metrics.averageCharWidth(), metrics.height(), std::nullopt};
 }
 
-const CaptionStageRow::FontMeasures &CaptionStageRow::measuresFor(const QFont &font) const
+CaptionStageRow::FontMeasures &CaptionStageRow::measuresFor(const QFont &font) const
 {
     return &font == &m_sourceFont ? m_sourceMeasures : m_translationMeasures;
+}
+
+qreal CaptionStageRow::wideCharWidth(FontMeasures &measures, const QFont &font)
+{
+    if (!measures.wideCharWidth)
+        measures.wideCharWidth = QFontMetricsF(font).horizontalAdvance(QChar(0x4E2D));
+    return *measures.wideCharWidth;
 }
 
 bool CaptionStageRow::showsSource(const CaptionTimelinePair &pair) const
@@ -143,10 +150,10 @@ int CaptionStageRow::estimatedHeight(const CaptionTimelinePair &pair, const Stat
     const qreal textWidth = std::max<qreal>(1, width - 2 * m_horizontalPadding);
     return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
         // Wide (CJK) characters take about an em, the others an average character.
-        const FontMeasures &measures = measuresFor(font);
+        FontMeasures &measures = measuresFor(font);
         qreal advance = 0;
         for (const QChar c : text)
-            advance += c.unicode() >= 0x2E80 ? measures.wideCharWidth : measures.averageCharWidth;
+            advance += c.unicode() >= 0x2E80 ? wideCharWidth(measures, font) : measures.averageCharWidth;
         const int lines = std::max(1, int(std::ceil(advance / textWidth)));
         return int(std::ceil(lines * measures.lineHeight));
     });

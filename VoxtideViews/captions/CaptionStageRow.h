@@ -103,22 +103,25 @@ private:
     template <typename LineHeight>
     [[nodiscard]] int contentHeight(const CaptionTimelinePair &pair, const State &state, LineHeight lineHeight) const;
 
-    // What estimates read of a font, taken once per style.
+    // What estimates read of a font, taken once per style. The width of a wide (CJK)
+    // character is taken the first time a text needs it: measuring it loads a fallback
+    // font of several megabytes, which a lecture in a Latin script never needs.
     struct FontMeasures
     {
         qreal averageCharWidth = 0;
-        qreal wideCharWidth = 0; // CJK
         qreal lineHeight = 0;
+        std::optional<qreal> wideCharWidth;
     };
     [[nodiscard]] static FontMeasures measuresOf(const QFont &font);
-    [[nodiscard]] const FontMeasures &measuresFor(const QFont &font) const;
+    [[nodiscard]] FontMeasures &measuresFor(const QFont &font) const;
+    [[nodiscard]] static qreal wideCharWidth(FontMeasures &measures, const QFont &font);
 
     CaptionStyle m_style;
     int m_horizontalPadding = horizontalPadding;
     int m_verticalPadding = verticalPadding;
     int m_lineSpacing = lineSpacing;
-    FontMeasures m_sourceMeasures;
-    FontMeasures m_translationMeasures;
+    mutable FontMeasures m_sourceMeasures;
+    mutable FontMeasures m_translationMeasures;
     QFont m_timestampFont;
     QFont m_sourceFont;
     QFont m_translationFont;
