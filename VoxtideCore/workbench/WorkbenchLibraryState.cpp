@@ -1,5 +1,7 @@
 #include "workbench/WorkbenchLibraryState.h"
 
+#include "foundation/IdsNotIn.h"
+
 WorkbenchLibraryState::WorkbenchLibraryState(QObject *parent)
     : WorkbenchStateArea(parent)
 {
@@ -8,14 +10,7 @@ WorkbenchLibraryState::WorkbenchLibraryState(QObject *parent)
             libraryNoticeSerial.set(libraryNoticeSerial.get() + 1);
     });
     trashedRecordings.observe([this](const std::vector<Recording> &old) {
-        QSet<QString> before;
-        for (const Recording &recording : old)
-            before.insert(recording.id);
-        QSet<QString> added;
-        for (const Recording &recording : trashedRecordings.get())
-            if (!before.contains(recording.id))
-                added.insert(recording.id);
-        if (!added.isEmpty())
+        if (const QSet<QString> added = idsNotIn(trashedRecordings.get(), old, &Recording::id); !added.isEmpty())
             Q_EMIT recordingsTrashed(added);
     });
 }
