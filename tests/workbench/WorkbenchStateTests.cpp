@@ -302,6 +302,10 @@ TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
     m.library().libraryNotice.set(std::nullopt);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
+    // A new text is one change of the notice and one posting, counted once.
+    m.library().postLibraryNotice(s("Restored"));
+    EXPECT_EQ(m.library().libraryNotice.get(), s("Restored"));
+    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 3);
 }
 
 TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
