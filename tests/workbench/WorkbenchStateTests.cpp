@@ -80,7 +80,7 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.account().accountRestrictions.get().current());
     EXPECT_FALSE(m.banner().bannerError.get());
     EXPECT_FALSE(m.lastNetworkAvailable());
-    EXPECT_TRUE(m.captionPairs().empty());
+    EXPECT_TRUE(m.liveCaptionRows().rows().empty());
 }
 
 TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows)
@@ -331,8 +331,8 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     for (const auto &spy : others)
         EXPECT_EQ(spy->count(), 0);
     EXPECT_EQ(m.captions().sourceText.get(), s("Good morning"));
-    ASSERT_EQ(m.captionPairs().size(), 1u);
-    EXPECT_EQ(m.captionPairs().front().source->text, s("Good morning"));
+    ASSERT_EQ(m.liveCaptionRows().rows().size(), 1u);
+    EXPECT_EQ(m.liveCaptionRows().rows().front().source->text, s("Good morning"));
 }
 
 TEST(RecordingDismissalTest, BothMembersAreRequiredAndTheReasonIsOneOfFour)
