@@ -39,6 +39,7 @@
 #include "notestore/LocalNoteStore.h"
 #include "PrivateKeyring.h"
 #include "recordings/LocalRecordingStore.h"
+#include "support/ProcessMaps.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -50,7 +51,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -143,19 +143,8 @@ double residentMB(qint64 pid)
 // The shared libraries (and plugins) a process has mapped; 0 when its maps cannot be read.
 int mappedLibraryCount(qint64 pid)
 {
-    QFile maps(s("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
-        return 0;
-    QSet<QByteArray> libraries;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const qsizetype path = line.indexOf('/');
-        if (path < 0)
-            continue;
-        const QByteArray file = line.mid(path);
-        if (file.endsWith(".so") || file.contains(".so."))
-            libraries.insert(file);
-    }
-    return int(libraries.size());
+    const std::optional<QStringList> files = mappedFiles(pid);
+    return files ? int(std::ranges::count_if(*files, isSharedObject)) : 0;
 }
 
 struct Launch

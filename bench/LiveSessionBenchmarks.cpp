@@ -3,7 +3,7 @@
 // and its Spanish translation, so a three-hour lecture holds 18,000 segments.
 //
 //   TranscriptEvent/N: one server message, from the socket's text to the model's caption
-//     rows updated (captionPairs()) and their area's change announced, in a session that
+//     rows updated (liveCaptionRows()) and their area's change announced, in a session that
 //     holds N segments. Each caption arrives as six messages: the source segment's first
 //     delta (a new segment), two longer deltas and its final text, then the translation's
 //     first delta (a new segment) and its final text. A fixed 1,200 messages per run, so
@@ -131,7 +131,7 @@ public:
             socket->receiveText(messages[5]);
         }
         m_nextCaption = segments / 2;
-        (void)model->captionPairs();
+        (void)model->liveCaptionRows().rows();
         settleAutosave();
         QObject::connect(&model->captions(), &WorkbenchStateArea::changed, [this] { ++captionChanges; });
     }
@@ -193,7 +193,7 @@ void TranscriptEvent(benchmark::State &state)
     // after a whole pairing reallocates the rows once).
     const std::vector<QByteArray> messages = session.nextMessages(int(state.max_iterations) + 1);
     session.socket->receiveText(messages.front());
-    (void)session.model->captionPairs();
+    (void)session.model->liveCaptionRows().rows();
     const qsizetype before = session.segments();
     std::vector<double> times;
     times.reserve(messages.size());
@@ -203,7 +203,7 @@ void TranscriptEvent(benchmark::State &state)
         const qint64 changes = session.captionChanges;
         const auto start = Clock::now();
         session.socket->receiveText(messages[next]);
-        benchmark::DoNotOptimize(session.model->captionPairs().data());
+        benchmark::DoNotOptimize(session.model->liveCaptionRows().rows().data());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
@@ -303,7 +303,7 @@ void LiveSecond(benchmark::State &state)
             const TaskHandle &save = session.model->session().liveTranscriptSaveTask;
             autosaves += savePending && !save.isValid() ? 1 : 0;
             session.socket->receiveText(messages[nextMessage++ % messages.size()]);
-            benchmark::DoNotOptimize(session.model->captionPairs().data());
+            benchmark::DoNotOptimize(session.model->liveCaptionRows().rows().data());
             savePending = save.isValid();
         });
         QEventLoop loop;

@@ -20,6 +20,7 @@
 #include "CaptionWindows.h"
 #include "LectureMessages.h"
 #include "realtime/RealtimeSessionController.h"
+#include "support/PaintCounter.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,41 +45,6 @@ double mainThreadCPUSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
-
-// Counts the paint events of the process's widgets, and of those of two windows.
-class PaintCounter final : public QObject
-{
-public:
-    PaintCounter(const QWidget &page, const QWidget &panel)
-        : m_page(page)
-        , m_panel(panel)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~PaintCounter() override { qApp->removeEventFilter(this); }
-    PaintCounter(const PaintCounter &) = delete;
-    PaintCounter &operator=(const PaintCounter &) = delete;
-
-    qint64 all = 0;
-    qint64 page = 0;
-    qint64 panel = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
-            ++all;
-            const QWidget *window = static_cast<QWidget *>(watched)->window();
-            page += window == &m_page ? 1 : 0;
-            panel += window == &m_panel ? 1 : 0;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const QWidget &m_page;
-    const QWidget &m_panel;
-};
 
 bool isExposed(const QWidget &window)
 {
@@ -131,7 +97,7 @@ void LiveViewsSecond(benchmark::State &state)
     model.clock().elapsedMs.set(elapsedMs);
 
     for (auto _ : state) {
-        PaintCounter paints(*windows.window, *windows.panel);
+        PaintCounter paints;
         size_t next = 0;
         QTimer events;
         events.setTimerType(Qt::PreciseTimer);
@@ -161,9 +127,9 @@ void LiveViewsSecond(benchmark::State &state)
         state.SetIterationTime(wall);
 
         state.counters["main_cpu_pct"] = main / wall * 100;
-        state.counters["paints_per_s"] = double(paints.all) / wall;
-        state.counters["page_paints_per_s"] = double(paints.page) / wall;
-        state.counters["panel_paints_per_s"] = double(paints.panel) / wall;
+        state.counters["paints_per_s"] = double(paints.total()) / wall;
+        state.counters["page_paints_per_s"] = double(paints.inWindow(*windows.window)) / wall;
+        state.counters["panel_paints_per_s"] = double(paints.inWindow(*windows.panel)) / wall;
         state.counters["messages"] = double(next);
         state.counters["segments_added"] = double(model.captions().transcriptSegments.get().size() - segmentsBefore);
     }

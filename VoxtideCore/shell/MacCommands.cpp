@@ -55,12 +55,7 @@ CaptionsPanelMenuItem CaptionsPanelMenuItem::make(const std::optional<WorkbenchC
         state = *focusedActions;
     else
         state.isCaptionsPanelOpen = isCaptionsWindowVisible;
-    const WorkbenchCommandEntry &entry = WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions);
-    CaptionsPanelMenuItem item;
-    item.title = entry.face(state).title;
-    item.isEnabled = entry.isEnabledIn(state);
-    item.target = focusedActions ? Target::focusedActions : Target::app;
-    return item;
+    return CaptionsPanelMenuItem{state, focusedActions ? Target::focusedActions : Target::app};
 }
 
 QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environment)
@@ -115,12 +110,11 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
     MenuCommandMenu window{QStringLiteral("Window"), {}};
     window.items.append(appCommand(C::showMainWindow, environment.showMainWindow));
     window.items.append(MenuCommand::separator());
-    MenuCommand captionsItem = menuBarEntry(C::toggleFloatingCaptions, state, captions.isEnabled,
-                                            captions.target == CaptionsPanelMenuItem::Target::focusedActions
-                                                ? onFocused(environment, &Actions::toggleCaptionsPanel)
-                                                : orNothing(environment.toggleCaptionsWindow));
-    captionsItem.title = captions.title;
-    window.items.append(captionsItem);
+    window.items.append(menuBarEntry(C::toggleFloatingCaptions, captions.state,
+                                     WorkbenchCommandTable::of(C::toggleFloatingCaptions).isEnabledIn(captions.state),
+                                     captions.target == CaptionsPanelMenuItem::Target::focusedActions
+                                         ? onFocused(environment, &Actions::toggleCaptionsPanel)
+                                         : orNothing(environment.toggleCaptionsWindow)));
 
     MenuCommandMenu help{QStringLiteral("Help"), {}};
     help.items.append(appCommand(C::contactSupport, environment.contactSupport));

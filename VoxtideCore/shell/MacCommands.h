@@ -15,8 +15,10 @@ struct CaptionsPanelMenuItem
 {
     enum class Target { focusedActions, app };
 
-    QString title;
-    bool isEnabled = true;
+    // What the command table's title and enabled rule read for the item: the focused
+    // window's state, or with none an idle window's that knows whether the captions window
+    // is on screen.
+    WorkbenchCommandState state;
     Target target = Target::app;
 
     [[nodiscard]] static CaptionsPanelMenuItem make(const std::optional<WorkbenchCommandActions> &focusedActions,

@@ -10,6 +10,7 @@
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingRoute.h"
+#include "shell/ToggleRecordingRoute.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -196,10 +197,7 @@ void MainWindowFlow::startRecording()
 
 void MainWindowFlow::toggleRecording()
 {
-    if (model().session().isRecording.get())
-        requestStop();
-    else
-        startRecording();
+    ToggleRecordingRoute(model()).toggle([this] { startRecording(); }, [this] { requestStop(); });
 }
 
 void MainWindowFlow::requestStop()

@@ -81,7 +81,7 @@ public:
     // --- the recording commands ----------------------------------------------------------
     // The start route: starts, or asks for the sign-in in this window (signInRequested).
     void startRecording();
-    // The record button: requestStop() while recording, else startRecording().
+    // The record button: the toggle route, with requestStop() and startRecording().
     void toggleRecording();
     // The stop route: acts only while a recording captures, is paused or reconnects; asks
     // "Stop the recording?" first (the presentation flag) when the user's preference says

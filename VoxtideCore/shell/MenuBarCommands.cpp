@@ -7,6 +7,7 @@
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingRoute.h"
+#include "shell/ToggleRecordingRoute.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QPointer>
@@ -69,11 +70,7 @@ void MenuBarCommands::openMainWindow()
 
 void MenuBarCommands::toggleRecording()
 {
-    // The model, not the title the menu showed: it may have started meanwhile.
-    if (m_session.model().session().isRecording.get())
-        (void)requestStop();
-    else
-        (void)startRecording();
+    ToggleRecordingRoute(m_session.model()).toggle([this] { (void)startRecording(); }, [this] { (void)requestStop(); });
 }
 
 void MenuBarCommands::togglePause()

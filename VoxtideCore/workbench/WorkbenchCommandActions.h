@@ -11,12 +11,13 @@
 // What a window tells the application's commands (the menus, the menu-bar extra, the
 // global shortcuts): what can be done right now and how. Plain data and closures, with no
 // reference to a model, so a menu can evaluate it without knowing which window built it.
-// Every consumer reads the derived properties below rather than combining the flags.
+// Every consumer reads titles and enabled states from the command table's rules for this
+// state rather than combining the flags.
 //
-// The flags are the command table's state; its rules give the titles and enabled states
-// below. Equal values have the same scopeID, flags and restrictionHelp; the closures take no part,
-// so a value rebuilt with new closures for the same state equals the one before. Every
-// closure runs on the main thread; one a publisher has nothing for does nothing.
+// The flags are the command table's state. Equal values have the same scopeID, flags and
+// restrictionHelp; the closures are not compared, so a value rebuilt with new closures for the
+// same state equals the one before. Every closure runs on the main thread; one a publisher
+// has nothing for does nothing.
 struct WorkbenchCommandActions : WorkbenchCommandState
 {
     using Action = std::function<void()>;
@@ -40,17 +41,10 @@ struct WorkbenchCommandActions : WorkbenchCommandState
 
     friend bool operator==(const WorkbenchCommandActions &a, const WorkbenchCommandActions &b);
 
-    // The command table's answers for this state: "Stop Recording" / "Start Recording" and
-    // "Resume" / "Pause"; the enabled rules.
-    [[nodiscard]] QString recordingCommandTitle() const;
-    [[nodiscard]] QString pauseCommandTitle() const;
+    // The command table's enabled rules of the recording commands for this state, which
+    // the floating captions window's bar reads for its buttons and its keys.
     [[nodiscard]] bool canToggleRecording() const;
     [[nodiscard]] bool canTogglePause() const;
-    [[nodiscard]] bool canCreateNote() const;
-    [[nodiscard]] bool canFindInCaptions() const;
-    [[nodiscard]] bool canJumpToLatestCaption() const;
-    [[nodiscard]] bool canNavigate() const;
-    [[nodiscard]] bool acceptsCommands() const;
 
     // The start/stop command: requestStop while recording, else startRecording.
     void toggleRecording() const;

@@ -23,7 +23,7 @@
 // an older listing from undoing a newer local change. The library operations change it.
 // One rule of its own: every posted notice (not its removal) increments
 // libraryNoticeSerial, so that the same text posted twice is two changes; a notice is
-// posted through postLibraryNotice(), which counts it also when its text is the one shown.
+// posted through postLibraryNotice(), the one place that counts it.
 //
 // Main thread only; owned by the WorkbenchModel.
 class WorkbenchLibraryState final : public WorkbenchStateArea
@@ -50,6 +50,7 @@ public:
     Published<std::optional<RemoteTrashGroupResult>> lastTrashedGroup{*this};
     // Posted through postLibraryNotice(); written as none to take it away.
     Published<std::optional<QString>> libraryNotice{*this};
+    // Moved on by postLibraryNotice() alone.
     Published<qint64> libraryNoticeSerial{*this, 0};
     // Recording id to why it left the library.
     Published<QHash<QString, RecordingDismissal>> recordingDismissals{*this};

@@ -129,11 +129,6 @@ CaptionRowModel &WorkbenchModel::liveCaptionRows()
     return m_captions.liveCaptionRows;
 }
 
-const std::vector<CaptionTimelinePair> &WorkbenchModel::captionPairs()
-{
-    return liveCaptionRows().rows();
-}
-
 void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDefault)
 {
     if (asDefault) {

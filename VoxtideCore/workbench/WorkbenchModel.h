@@ -1,7 +1,6 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
-#include "captions/CaptionTimelinePair.h"
 #include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
@@ -139,8 +138,6 @@ public:
     // their update, so the first of them pairs what changed and announces it to all; an
     // unchanged transcript costs a revision comparison.
     [[nodiscard]] CaptionRowModel &liveCaptionRows();
-    // Its rows, likewise brought up to date; valid until the transcript next changes.
-    [[nodiscard]] const std::vector<CaptionTimelinePair> &captionPairs();
 
     // --- capture settings and audio sources --------------------------------------------
     void saveCaptureSettings();

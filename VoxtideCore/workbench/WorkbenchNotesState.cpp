@@ -1,5 +1,7 @@
 #include "workbench/WorkbenchNotesState.h"
 
+#include "foundation/IdsNotIn.h"
+
 WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
     : WorkbenchStateArea(parent)
 {
@@ -8,14 +10,7 @@ WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
             noteSyncError.set(std::nullopt);
     });
     notes.observe([this](const std::vector<Note> &old) {
-        QSet<QString> current;
-        for (const Note &note : notes.get())
-            current.insert(note.id);
-        QSet<QString> removed;
-        for (const Note &note : old)
-            if (!current.contains(note.id))
-                removed.insert(note.id);
-        if (!removed.isEmpty())
+        if (const QSet<QString> removed = idsNotIn(old, notes.get(), &Note::id); !removed.isEmpty())
             Q_EMIT notesRemoved(removed);
     });
 }

@@ -1,14 +1,14 @@
 #include "workbench/WorkbenchRecordingsState.h"
 
+#include "foundation/IdsNotIn.h"
+
 WorkbenchRecordingsState::WorkbenchRecordingsState(QObject *parent)
     : WorkbenchStateArea(parent)
 {
     detailRecordings.observe([this](const QHash<QString, Recording> &old) {
-        QSet<QString> removed;
-        for (auto it = old.keyBegin(); it != old.keyEnd(); ++it)
-            if (!detailRecordings.get().contains(*it))
-                removed.insert(*it);
-        if (!removed.isEmpty())
+        // Keyed by recording id.
+        if (const QSet<QString> removed = idsNotIn(old.keys(), detailRecordings.get().keys(), std::identity());
+            !removed.isEmpty())
             Q_EMIT detailRecordingsRemoved(removed);
     });
 }

@@ -19,10 +19,9 @@ void CaptionStageScrollBar::setBackdrop(std::optional<WorkbenchStyle::AdaptiveCo
 
 void CaptionStageScrollBar::paintEvent(QPaintEvent *event)
 {
-    if (m_backdrop.color()) {
-        QPainter backdrop(this);
-        m_backdrop.fill(backdrop, *this, event->rect());
-    }
+    // One painter draws the backdrop, when there is one, and the knob over it.
+    QPainter painter(this);
+    m_backdrop.fill(painter, *this, event->rect());
     if (maximum() <= minimum())
         return;
     QStyleOptionSlider option;
@@ -34,7 +33,6 @@ void CaptionStageScrollBar::paintEvent(QPaintEvent *event)
 
     QColor color = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary);
     color.setAlphaF(color.alphaF() * (isSliderDown() ? 0.9f : 0.6f));
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);

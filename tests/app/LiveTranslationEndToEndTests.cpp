@@ -203,15 +203,15 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
 
     // Captions: lines of the lecture with their translations into the selected output.
     const auto translatedRows = [&] {
-        return std::ranges::count_if(model.captionPairs(), [](const CaptionTimelinePair &pair) {
+        return std::ranges::count_if(model.liveCaptionRows().rows(), [](const CaptionTimelinePair &pair) {
             return pair.source && pair.translation && pair.source->isFinal && pair.translation->isFinal;
         });
     };
     ASSERT_TRUE(waitUntil([&] { return translatedRows() >= 2; }, 30s))
-        << model.captionPairs().size() << " rows, " << realtimeRecord(sessionID).frames << " frames sent";
+        << model.liveCaptionRows().rows().size() << " rows, " << realtimeRecord(sessionID).frames << " frames sent";
     const std::optional<LanguageCode> output = model.capture().selectedOutput.get();
     ASSERT_TRUE(output);
-    for (const CaptionTimelinePair &pair : model.captionPairs()) {
+    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows()) {
         if (!pair.translation)
             continue;
         EXPECT_EQ(pair.translation->language, *output);
@@ -239,7 +239,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     // flows live; the second is armed while the first loss lasts, so that it comes in the
     // middle of the replay on the next connection.
     QStringList rowsBeforeDrops;
-    for (const CaptionTimelinePair &pair : model.captionPairs())
+    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows())
         rowsBeforeDrops << pair.id;
     const auto rowsBefore = translatedRows();
     const auto dropped = [&](size_t connection) {
@@ -265,7 +265,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     // The captions went on where they were: the earlier rows stay, new ones follow.
     EXPECT_TRUE(waitUntil([&] { return translatedRows() > rowsBefore; }, 20s));
     QStringList rowsAfterDrops;
-    for (const CaptionTimelinePair &pair : model.captionPairs())
+    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows())
         rowsAfterDrops << pair.id;
     for (const QString &id : rowsBeforeDrops)
         EXPECT_TRUE(rowsAfterDrops.contains(id)) << "row " << id.toStdString() << " went missing";

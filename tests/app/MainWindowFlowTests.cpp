@@ -296,3 +296,38 @@ TEST_F(MainWindowFlowTest, TheWindowAsksToStopExactlyWhenTheSharedRouteAsks)
     model().session().isFinishingRecording.set(false);
     model().session().isRecording.set(false);
 }
+
+// The record button toggles through the route the tray shares: while a recording runs it is
+// the stop (asked over this window, as the user wants), otherwise the start, which signed
+// out asks for the sign-in in this window. A stop that finishes starts nothing.
+TEST_F(MainWindowFlowTest, TheRecordButtonStopsWhileARecordingRunsAndStartsOtherwise)
+{
+    struct Case
+    {
+        const char *name;
+        bool recording;
+        bool finishing;
+        bool asksToSignIn;
+        bool asksToStop;
+    };
+    const Case cases[] = {
+        {"nothing records", false, false, true, false},
+        {"recording", true, false, false, true},
+        {"a stop is finishing", true, true, false, false},
+    };
+    session->preferences().setConfirmsBeforeStopping(true);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        model().session().isRecording.set(c.recording);
+        model().session().isFinishingRecording.set(c.finishing);
+        flow->setLoginPresented(false);
+        flow->setStopConfirmationPresented(false);
+
+        flow->toggleRecording();
+        EXPECT_EQ(flow->presentations().isLoginPresented, c.asksToSignIn);
+        EXPECT_EQ(flow->presentations().isStopConfirmationPresented, c.asksToStop);
+        EXPECT_FALSE(model().session().isStopping) << "asked first, or nothing to stop";
+    }
+    model().session().isFinishingRecording.set(false);
+    model().session().isRecording.set(false);
+}

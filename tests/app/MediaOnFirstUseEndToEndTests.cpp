@@ -7,8 +7,7 @@
 // touch the user's own keyring.
 
 #include "app/AppEndToEndTest.h"
-
-#include <QFile>
+#include "support/ProcessMaps.h"
 
 #include <gtest/gtest.h>
 
@@ -19,19 +18,14 @@ namespace {
 class MediaOnFirstUseEndToEnd : public AppEndToEnd::Test
 {
 protected:
-    // The file names of the shared objects mapped into the app, as /proc tells them.
+    // The file names of the shared objects mapped into the app; none when its maps cannot
+    // be read.
     [[nodiscard]] QStringList mappedLibraries() const
     {
-        QFile maps(s("/proc/%1/maps").arg(app.processId()));
-        if (!maps.open(QIODevice::ReadOnly))
-            return {};
         QStringList names;
-        for (const QByteArray &line : maps.readAll().split('\n')) {
-            const qsizetype slash = line.lastIndexOf('/');
-            if (slash < 0 || !line.contains(".so"))
-                continue;
-            const QString name = QString::fromUtf8(line.mid(slash + 1));
-            if (!names.contains(name))
+        for (const QString &path : mappedFiles(app.processId()).value_or(QStringList())) {
+            const QString name = path.section(u'/', -1);
+            if (isSharedObject(path) && !names.contains(name))
                 names.append(name);
         }
         return names;

@@ -4,10 +4,11 @@
 // none of those plugins may be mapped once the window is painted and the start-up work has
 // run: each is a library load with its dependencies on the way to the first paint.
 #include "app/AppEndToEndTest.h"
-
-#include <QFile>
+#include "support/ProcessMaps.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -16,19 +17,14 @@ using namespace AppEndToEnd;
 // The Qt plugins of these kinds among the files a process has mapped.
 QStringList mappedPluginsOfKinds(qint64 pid, const QStringList &kinds)
 {
-    QFile maps(s("/proc/%1/maps").arg(pid));
-    if (!maps.open(QIODevice::ReadOnly))
+    const std::optional<QStringList> files = mappedFiles(pid);
+    if (!files)
         return {s("(the maps of the process could not be read)")};
     QStringList found;
-    for (const QByteArray &line : maps.readAll().split('\n')) {
-        const qsizetype at = line.indexOf('/');
-        if (at < 0)
-            continue;
-        const QString path = QString::fromUtf8(line.mid(at));
-        for (const QString &kind : kinds) {
-            if (path.contains(s("/plugins/") + kind + u'/') && !found.contains(path))
-                found.append(path);
-        }
+    for (const QString &path : *files) {
+        const auto isOfKind = [&](const QString &kind) { return path.contains(s("/plugins/") + kind + u'/'); };
+        if (std::ranges::any_of(kinds, isOfKind))
+            found.append(path);
     }
     return found;
 }

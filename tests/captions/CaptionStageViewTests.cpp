@@ -17,6 +17,7 @@
 #include "shell/AnimationClock.h"
 #include "shell/AnimationTicker.h"
 #include "support/EventLoopWaits.h"
+#include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
@@ -1013,36 +1014,6 @@ TEST(CaptionStageViewScreenshots, EnglishToMandarin)
 
 namespace {
 
-// The areas the list's viewport repaints, from the moment it is made on.
-class ViewportPaints final : public QObject
-{
-public:
-    explicit ViewportPaints(QWidget &viewport)
-        : m_viewport(viewport)
-    {
-        viewport.installEventFilter(this);
-    }
-    ~ViewportPaints() override { m_viewport.removeEventFilter(this); }
-    ViewportPaints(const ViewportPaints &) = delete;
-    ViewportPaints &operator=(const ViewportPaints &) = delete;
-
-    QRegion painted;
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &m_viewport && event->type() == QEvent::Paint) {
-            painted += static_cast<QPaintEvent *>(event)->region();
-            ++count;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QWidget &m_viewport;
-};
-
 // A following live stage on the page's plain backdrop, as the live page shows it, with its
 // rows settled and drawn.
 struct RepaintScene : Scene
@@ -1091,19 +1062,20 @@ TEST(CaptionStageView, AChangeOfTheNewestRowRepaintsThatRowAndLaysOutItsTextsAlo
         ASSERT_TRUE(scene.viewport()->rect().contains(steadyRow)) << "a row above the newest is in view";
         const qint64 layoutsBefore = scene.stage->textLayoutCount();
 
-        ViewportPaints paints(*scene.viewport());
+        PaintCounter paints;
         pairs[size_t(newest)].translation->text = c.translation;
         scene.stage->setPairs(pairs);
-        ASSERT_TRUE(waitUntil([&] { return paints.count > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
         QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
 
         ASSERT_EQ(scene.stage->rowContentRect(newest).height() > heightBefore, c.growsTaller);
         EXPECT_EQ(scene.bar()->value(), scene.bottom()) << "the list still shows its newest row";
-        EXPECT_TRUE(scene.rowInViewport(newest).intersects(paints.painted.boundingRect()));
+        EXPECT_TRUE(scene.rowInViewport(newest).intersects(painted.boundingRect()));
         // The rows above it are where they were drawn, or were moved as drawn: none of
         // them is drawn again.
-        EXPECT_FALSE(paints.painted.intersects(scene.rowInViewport(newest - 2)))
-            << "an unchanged row repainted; painted " << paints.painted.boundingRect().height() << " of "
+        EXPECT_FALSE(painted.intersects(scene.rowInViewport(newest - 2)))
+            << "an unchanged row repainted; painted " << painted.boundingRect().height() << " of "
             << scene.viewport()->height() << " rows of pixels";
         // Its new translation, measured, and drawn with its caret: no text of another row is
         // shaped again.
@@ -1122,17 +1094,18 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     int framesThatMoved = 0;
     for (int frame = 1; frame <= 17; ++frame) { // past its 0.25 s
         SCOPED_TRACE(frame);
-        ViewportPaints paints(*scene.viewport());
+        PaintCounter paints;
         const int glideBefore = int(std::lround(scene.stage->rowMotion(10).offset));
         scene.now = start + frame * 16ms;
         scene.stage->advanceMotion();
         QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
         const int glide = int(std::lround(scene.stage->rowMotion(10).offset));
         framesThatMoved += glide != glideBefore ? 1 : 0;
         // A row that only glides, drawn where the glide puts it now.
         const QRect gliding = scene.rowInViewport(9).translated(0, glide);
-        EXPECT_FALSE(paints.painted.intersects(gliding.adjusted(0, 10, 0, -10)))
-            << "a gliding row was drawn again; painted " << paints.painted.boundingRect().height() << " of "
+        EXPECT_FALSE(painted.intersects(gliding.adjusted(0, 10, 0, -10)))
+            << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
             << scene.viewport()->height() << " rows of pixels";
     }
     EXPECT_GT(framesThatMoved, 3) << "the rows glided";

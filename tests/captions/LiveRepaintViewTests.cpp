@@ -11,10 +11,10 @@
 #include "shell/MacRecordingClock.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "support/EventLoopWaits.h"
+#include "support/PaintCounter.h"
 #include "workbench/MainWindowNavigation.h"
 
 #include <QAbstractScrollArea>
-#include <QHash>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -27,43 +27,6 @@ using namespace MainWindowTest;
 using namespace LiveCaptionsTest;
 
 namespace {
-
-// The paint events each widget of the process receives from its making on.
-class WidgetPaints final : public QObject
-{
-public:
-    WidgetPaints() { qApp->installEventFilter(this); }
-    ~WidgetPaints() override { qApp->removeEventFilter(this); }
-    WidgetPaints(const WidgetPaints &) = delete;
-    WidgetPaints &operator=(const WidgetPaints &) = delete;
-
-    [[nodiscard]] int of(const QWidget *widget) const { return m_counts.value(widget); }
-    [[nodiscard]] const QHash<const QObject *, int> &all() const { return m_counts; }
-    // Under `window`, by the widgets' class and object names, for a failure's message.
-    [[nodiscard]] std::string describeIn(const QWidget &window) const
-    {
-        std::string text;
-        for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it) {
-            const auto *widget = qobject_cast<const QWidget *>(it.key());
-            if (widget == nullptr || widget->window() != &window)
-                continue;
-            text += std::string(widget->metaObject()->className()) + " '" + widget->objectName().toStdString()
-                    + "' ×" + std::to_string(it.value()) + "; ";
-        }
-        return text;
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            ++m_counts[watched];
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QHash<const QObject *, int> m_counts;
-};
 
 // Counts the ticks of the shared frame schedule, on which every animation here draws.
 class FrameCount final
@@ -166,7 +129,7 @@ TEST_F(LiveRepaintTest, EachAnimationFrameRepaintsOnlyTheAnimatedWidgets)
     ASSERT_TRUE(clock.dot()->isPulsing());
     ASSERT_TRUE(page->stage()->isVisible());
 
-    WidgetPaints paints;
+    PaintCounter paints;
     tickTheClock();
     struct Animated
     {
@@ -184,10 +147,7 @@ TEST_F(LiveRepaintTest, EachAnimationFrameRepaintsOnlyTheAnimatedWidgets)
     // Nothing behind them repaints: not the toolbar under the clock, nor the stage, the page,
     // the page stack and the window behind the caption list. (The list's scroll indicator
     // moves only with the rows, which did not change.)
-    for (auto it = paints.all().cbegin(); it != paints.all().cend(); ++it) {
-        const auto *widget = qobject_cast<const QWidget *>(it.key());
-        if (widget == nullptr || widget->window() != window.get())
-            continue;
+    for (const QWidget *widget : paints.repaintedIn(*window)) {
         const bool isAnimated = std::any_of(std::begin(animated), std::end(animated),
                                             [&](const Animated &a) { return a.widget == widget; });
         EXPECT_TRUE(isAnimated) << "a frame repainted " << widget->metaObject()->className() << " '"
@@ -197,7 +157,7 @@ TEST_F(LiveRepaintTest, EachAnimationFrameRepaintsOnlyTheAnimatedWidgets)
 
 TEST_F(LiveRepaintTest, ACaptionEventRepaintsTheListAndNothingBehindIt)
 {
-    WidgetPaints paints;
+    PaintCounter paints;
     std::vector<TranscriptSegment> segments = lectureWithAGrowingLine();
     segments.back().text += s(" about enzymes");
     model().captions().transcriptSegments.modify(
@@ -224,7 +184,7 @@ TEST_F(LiveRepaintTest, AHiddenPageOrAMinimisedWindowPaintsNothing)
         settle();
         EXPECT_TRUE(waitUntil([&] { return !dot.isPulsing(); })) << "the toolbar's dot keeps its timer";
 
-        WidgetPaints paints;
+        PaintCounter paints;
         FrameCount frames;
         // The schedule keeps running for the return button's clock (on another page), or
         // for this counter alone.

@@ -7,7 +7,9 @@
 
 namespace {
 
-// What every consumer reads off a value: the titles and whether each command is enabled.
+// What the consumers read for a value: the titles and enabled states the command table's
+// rules give for its state (the menus), and the recording commands' enabled states it
+// offers itself (the floating captions window's bar).
 struct Derived
 {
     const char *recordingTitle;
@@ -110,18 +112,30 @@ TEST(CommandActions, DerivedTitlesAndEnablingFollowTheFlags)
         {"a default value", WorkbenchCommandActions{},
          {"Start Recording", "Pause", true, false, false, false, false, false, true}},
     };
+    using C = WorkbenchCommand;
+    const auto title = [](C command, const WorkbenchCommandActions &v) {
+        return WorkbenchCommandTable::of(command).face(v).title;
+    };
+    const auto enabled = [](C command, const WorkbenchCommandActions &v) {
+        return WorkbenchCommandTable::of(command).isEnabledIn(v);
+    };
     for (const DerivedCase &c : cases) {
         SCOPED_TRACE(c.name);
         const WorkbenchCommandActions &v = c.value;
-        EXPECT_EQ(v.recordingCommandTitle(), s(c.expected.recordingTitle));
-        EXPECT_EQ(v.pauseCommandTitle(), s(c.expected.pauseTitle));
+        EXPECT_EQ(title(C::startStopRecording, v), s(c.expected.recordingTitle));
+        EXPECT_EQ(title(C::pauseResume, v), s(c.expected.pauseTitle));
         EXPECT_EQ(v.canToggleRecording(), c.expected.canToggleRecording);
+        EXPECT_EQ(enabled(C::startStopRecording, v), c.expected.canToggleRecording);
         EXPECT_EQ(v.canTogglePause(), c.expected.canTogglePause);
-        EXPECT_EQ(v.canCreateNote(), c.expected.canCreateNote);
-        EXPECT_EQ(v.canFindInCaptions(), c.expected.canFind);
-        EXPECT_EQ(v.canJumpToLatestCaption(), c.expected.canJump);
-        EXPECT_EQ(v.canNavigate(), c.expected.canNavigate);
-        EXPECT_EQ(v.acceptsCommands(), c.expected.acceptsCommands);
+        EXPECT_EQ(enabled(C::pauseResume, v), c.expected.canTogglePause);
+        EXPECT_EQ(enabled(C::newNote, v), c.expected.canCreateNote);
+        EXPECT_EQ(enabled(C::findInCaptions, v), c.expected.canFind);
+        EXPECT_EQ(enabled(C::jumpToLatestCaption, v), c.expected.canJump);
+        for (const C navigation : {C::toggleInspector, C::showLive, C::showAllRecordings, C::showAllNotes}) {
+            EXPECT_EQ(enabled(navigation, v), c.expected.canNavigate)
+                << WorkbenchCommandTable::of(navigation).id.toStdString();
+        }
+        EXPECT_EQ(enabled(C::toggleFloatingCaptions, v), c.expected.acceptsCommands);
     }
 }
 

@@ -152,7 +152,7 @@ TEST(BannerTexts, BannersFollowTheModelAndCloseOneAtATime)
     EXPECT_FALSE(noticeBanner(library));
 
     banner.bannerError.set(s("Microphone permission denied"));
-    library.libraryNotice.set(s("Moved to Recently Deleted."));
+    library.postLibraryNotice(s("Moved to Recently Deleted."));
     ASSERT_TRUE(errorBanner(banner));
     EXPECT_EQ(*errorBanner(banner), WorkbenchBannerContent::error(s("Microphone permission denied")));
     EXPECT_EQ(errorBanner(banner)->settingsURL, microphonePane);

@@ -66,7 +66,8 @@ TEST_F(WindowCommands, TheValueDescribesThisWindowAndTheModel)
     EXPECT_FALSE(actions.isRecording);
     EXPECT_FALSE(actions.isModalPresented);
     EXPECT_EQ(actions.restrictionHelp, std::nullopt);
-    EXPECT_EQ(actions.recordingCommandTitle(), s("Start Recording"));
+    EXPECT_EQ(WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(actions).title,
+              s("Start Recording"));
 
     model().session().isRecording.set(true);
     model().session().isTranslationPaused.set(true);
@@ -105,7 +106,7 @@ TEST_F(WindowCommands, APendingAlertBlocksTheCommandsWithoutARestrictionText)
     EXPECT_EQ(actions.restrictionHelp, std::nullopt);
     EXPECT_TRUE(actions.isModalPresented);
     EXPECT_FALSE(window->isModalPresented()) << "the card itself does not count as modal";
-    EXPECT_FALSE(actions.acceptsCommands());
+    EXPECT_FALSE(WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions).isEnabledIn(actions));
 
     model().account().accountRestrictions.modify([](AccountRestrictionState &state) { (void)state.takeAlert(); });
     EXPECT_FALSE(window->macCommandActions().isModalPresented);

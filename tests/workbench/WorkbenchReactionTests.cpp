@@ -173,9 +173,9 @@ TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
     EXPECT_EQ(model->captions().translations.get(),
               (std::map<LanguageCode, QString>{{LanguageCode::mandarin, s("细胞分裂")}}));
     EXPECT_EQ(model->captions().transcriptSegments.get().size(), 2);
-    ASSERT_EQ(model->captionPairs().size(), 1u);
-    ASSERT_TRUE(model->captionPairs().front().translation);
-    EXPECT_EQ(model->captionPairs().front().translation->text, s("细胞分裂"));
+    ASSERT_EQ(model->liveCaptionRows().rows().size(), 1u);
+    ASSERT_TRUE(model->liveCaptionRows().rows().front().translation);
+    EXPECT_EQ(model->liveCaptionRows().rows().front().translation->text, s("细胞分裂"));
     ASSERT_TRUE(model->insights().liveSummary.get());
     EXPECT_EQ(model->insights().liveSummary.get()->text, s("About cells"));
     EXPECT_EQ(model->session().glossarySnapshotVersion.get(), s("g7"));
@@ -189,7 +189,7 @@ TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
     EXPECT_EQ(model->captions().sourceText.get(), QString());
     EXPECT_TRUE(model->captions().translations.get().empty());
     EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
-    EXPECT_TRUE(model->captionPairs().empty());
+    EXPECT_TRUE(model->liveCaptionRows().rows().empty());
 }
 
 TEST_F(ReactionTest, PlaybackIsMirroredAndAPausedRecordingIsNotPlaying)

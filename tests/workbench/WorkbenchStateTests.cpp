@@ -80,7 +80,7 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.account().accountRestrictions.get().current());
     EXPECT_FALSE(m.banner().bannerError.get());
     EXPECT_FALSE(m.lastNetworkAvailable());
-    EXPECT_TRUE(m.captionPairs().empty());
+    EXPECT_TRUE(m.liveCaptionRows().rows().empty());
 }
 
 TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows)
@@ -302,6 +302,10 @@ TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
     m.library().libraryNotice.set(std::nullopt);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
+    // A new text is one change of the notice and one posting, counted once.
+    m.library().postLibraryNotice(s("Restored"));
+    EXPECT_EQ(m.library().libraryNotice.get(), s("Restored"));
+    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 3);
 }
 
 TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
@@ -327,8 +331,8 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     for (const auto &spy : others)
         EXPECT_EQ(spy->count(), 0);
     EXPECT_EQ(m.captions().sourceText.get(), s("Good morning"));
-    ASSERT_EQ(m.captionPairs().size(), 1u);
-    EXPECT_EQ(m.captionPairs().front().source->text, s("Good morning"));
+    ASSERT_EQ(m.liveCaptionRows().rows().size(), 1u);
+    EXPECT_EQ(m.liveCaptionRows().rows().front().source->text, s("Good morning"));
 }
 
 TEST(RecordingDismissalTest, BothMembersAreRequiredAndTheReasonIsOneOfFour)

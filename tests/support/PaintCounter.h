@@ -1,0 +1,82 @@
+#pragma once
+
+// Counts the paint events the process's widgets receive from the counter's making on: per
+// widget, with the area each repainted, and per window. Repaint tests check which widgets a
+// change or an animation frame draws again; benchmarks report how often each window paints.
+// Main thread only.
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHash>
+#include <QList>
+#include <QPaintEvent>
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+
+#include <string>
+
+class PaintCounter final : public QObject
+{
+public:
+    PaintCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~PaintCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(PaintCounter)
+
+    // The paint events of `widget`, and the union of the areas they repainted.
+    [[nodiscard]] int of(const QWidget *widget) const { return m_widgets.value(widget).count; }
+    [[nodiscard]] QRegion regionOf(const QWidget *widget) const { return m_widgets.value(widget).region; }
+    // The paint events of every widget, and of the widgets of `window` (the window included).
+    [[nodiscard]] qint64 total() const { return m_total; }
+    [[nodiscard]] qint64 inWindow(const QWidget &window) const { return m_windows.value(&window); }
+
+    // The widgets of `window` that repainted, of those that still exist.
+    [[nodiscard]] QList<const QWidget *> repaintedIn(const QWidget &window) const
+    {
+        QList<const QWidget *> widgets;
+        for (const Paints &paints : m_widgets) {
+            if (paints.widget && paints.widget->window() == &window)
+                widgets.append(paints.widget);
+        }
+        return widgets;
+    }
+
+    // Those widgets by class and object name, with their counts, for a failure's message.
+    [[nodiscard]] std::string describeIn(const QWidget &window) const
+    {
+        std::string text;
+        for (const QWidget *widget : repaintedIn(window)) {
+            text += std::string(widget->metaObject()->className()) + " '" + widget->objectName().toStdString()
+                    + "' ×" + std::to_string(of(widget)) + "; ";
+        }
+        return text;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            const auto *widget = static_cast<const QWidget *>(watched);
+            Paints &paints = m_widgets[widget];
+            // A widget made where a deleted one was starts a count of its own.
+            if (paints.widget != widget)
+                paints = Paints{widget, 0, {}};
+            ++paints.count;
+            paints.region += static_cast<const QPaintEvent *>(event)->region();
+            ++m_windows[widget->window()];
+            ++m_total;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    struct Paints
+    {
+        QPointer<const QWidget> widget;
+        int count = 0;
+        QRegion region;
+    };
+    QHash<const QWidget *, Paints> m_widgets;
+    QHash<const QWidget *, qint64> m_windows;
+    qint64 m_total = 0;
+};
