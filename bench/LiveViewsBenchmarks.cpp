@@ -12,11 +12,19 @@
 //     100 %. "paints_per_s" counts the paint events every widget receives, "page_paints_per_s"
 //     and "panel_paints_per_s" those of each window. Goal: at most 1.5 % of a core.
 //
+//   BareViewsSecond/messages_per_s:5 and 0: the floor under that figure, in the same run:
+//     two bare Qt windows of the same sizes (BareLiveWindows.h) that put on screen the least
+//     the session changes (a pulsing dot on the frame schedule, the newest caption's text
+//     replaced at each message in both windows), fed the same messages on the same timers.
+//     "app_over_bare" on the app's rows is its figure over the bare one of the same rate,
+//     when the bare rows ran first (they are registered first).
+//
 // The windows run on a private X server (Xvfb) when there is one, as the app does on a
 // desktop: the offscreen platform would skip the server round trips, the exposure and the
 // flushes of the backing store, which are part of a paint's cost. Without Xvfb it falls back
 // to offscreen and says so ("x_server" = 0). VOXTIDE_BENCH_OFFSCREEN=1 forces offscreen.
 #include "audio/PrivateXServer.h"
+#include "BareLiveWindows.h"
 #include "CaptionWindows.h"
 #include "LectureMessages.h"
 #include "realtime/RealtimeSessionController.h"
@@ -25,11 +33,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <time.h>
 
 namespace {
@@ -51,9 +63,100 @@ bool isExposed(const QWidget &window)
     return window.windowHandle() != nullptr && window.windowHandle()->isExposed();
 }
 
-void LiveViewsSecond(benchmark::State &state)
+bool waitUntilExposed(const QWidget &window, const QWidget &panel)
+{
+    QElapsedTimer exposure;
+    exposure.start();
+    while (!(isExposed(window) && isExposed(panel)) && exposure.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return isExposed(window) && isExposed(panel);
+}
+
+// The main thread's share of a core for each rate of messages, from the bare windows' rows.
+std::map<int, double> bareShares;
+
+struct LiveSeconds
+{
+    double wall = 0;
+    double mainCPU = 0;
+    size_t messages = 0;
+};
+
+// Ten seconds of the event loop with `onMessage(n)` at `messagesPerSecond` and `onSecond`
+// once a second, on precise timers; what they took of the main thread.
+LiveSeconds runLiveSeconds(int messagesPerSecond, const std::function<void(size_t)> &onMessage,
+                           const std::function<void()> &onSecond)
 {
     constexpr auto runFor = 10s;
+    LiveSeconds run;
+    QTimer events;
+    events.setTimerType(Qt::PreciseTimer);
+    events.setInterval(messagesPerSecond > 0 ? 1000 / messagesPerSecond : 1000);
+    QObject::connect(&events, &QTimer::timeout, [&] { onMessage(run.messages++); });
+    QTimer seconds;
+    seconds.setInterval(1000);
+    QObject::connect(&seconds, &QTimer::timeout, onSecond);
+    QEventLoop loop;
+    QTimer::singleShot(runFor, &loop, &QEventLoop::quit);
+
+    const double main0 = mainThreadCPUSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    if (messagesPerSecond > 0)
+        events.start();
+    seconds.start();
+    loop.exec();
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.mainCPU = mainThreadCPUSeconds() - main0;
+    return run;
+}
+
+// The lecture's messages after the 9,000 captions a session already holds.
+std::vector<QByteArray> lectureGoingOn()
+{
+    std::vector<QByteArray> messages;
+    for (int caption = threeHourLecture / 2; caption < threeHourLecture / 2 + 20; ++caption)
+        for (QByteArray &message : lectureCaptionMessages(caption))
+            messages.push_back(std::move(message));
+    return messages;
+}
+
+void BareViewsSecond(benchmark::State &state)
+{
+    const int messagesPerSecond = int(state.range(0));
+    BareLiveWindows windows;
+    if (!waitUntilExposed(windows.window(), windows.panel())) {
+        state.SkipWithError("the windows were not shown");
+        return;
+    }
+    const std::vector<QByteArray> messages = lectureGoingOn();
+    for (auto _ : state) {
+        PaintCounter paints;
+        QElapsedTimer session;
+        session.start();
+        QTimer frames;
+        frames.setTimerType(Qt::PreciseTimer);
+        frames.setInterval(1000 / 15);
+        QObject::connect(&frames, &QTimer::timeout, [&] { windows.frame(double(session.elapsed()) / 1000); });
+        frames.start();
+        const LiveSeconds run = runLiveSeconds(
+            messagesPerSecond,
+            [&](size_t n) {
+                const QJsonObject event = QJsonDocument::fromJson(messages[n % messages.size()]).object();
+                windows.message(event.value(QStringLiteral("text")).toString());
+            },
+            [] {});
+        state.SetIterationTime(run.wall);
+        const double share = run.mainCPU / run.wall * 100;
+        bareShares[messagesPerSecond] = share;
+        state.counters["main_cpu_pct"] = share;
+        state.counters["paints_per_s"] = double(paints.total()) / run.wall;
+        state.counters["messages"] = double(run.messages);
+    }
+    state.counters["x_server"] = onXServer ? 1 : 0;
+}
+
+void LiveViewsSecond(benchmark::State &state)
+{
     const int messagesPerSecond = int(state.range(0));
     // The transcript comes from the realtime session, which starts it empty: the lecture so
     // far reaches it through the socket as well (the final source and translation of each
@@ -74,11 +177,7 @@ void LiveViewsSecond(benchmark::State &state)
         socket->receiveText(messages[5]);
     }
 
-    QElapsedTimer exposure;
-    exposure.start();
-    while (!(isExposed(*windows.window) && isExposed(*windows.panel)) && exposure.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    if (!isExposed(*windows.window) || !isExposed(*windows.panel)) {
+    if (!waitUntilExposed(*windows.window, *windows.panel)) {
         state.SkipWithError("the windows were not shown");
         return;
     }
@@ -88,49 +187,31 @@ void LiveViewsSecond(benchmark::State &state)
         return;
     }
 
-    // The lecture goes on after the 9,000 captions the session already holds.
-    std::vector<QByteArray> messages;
-    for (int caption = threeHourLecture / 2; caption < threeHourLecture / 2 + 20; ++caption)
-        for (QByteArray &message : lectureCaptionMessages(caption))
-            messages.push_back(std::move(message));
+    const std::vector<QByteArray> messages = lectureGoingOn();
     qint64 elapsedMs = qint64(threeHourLecture / 2) * lectureCaptionSpacingMs;
     model.clock().elapsedMs.set(elapsedMs);
 
     for (auto _ : state) {
         PaintCounter paints;
-        size_t next = 0;
-        QTimer events;
-        events.setTimerType(Qt::PreciseTimer);
-        events.setInterval(messagesPerSecond > 0 ? 1000 / messagesPerSecond : 1000);
-        QObject::connect(&events, &QTimer::timeout, [&] {
-            socket->receiveText(messages[next++ % messages.size()]);
-        });
-        // The model's clock shows whole seconds, each set once.
-        QTimer seconds;
-        seconds.setInterval(1000);
-        QObject::connect(&seconds, &QTimer::timeout, [&] {
-            elapsedMs += 1000;
-            model.clock().elapsedMs.set(elapsedMs);
-        });
-        QEventLoop loop;
-        QTimer::singleShot(runFor, &loop, &QEventLoop::quit);
         const qsizetype segmentsBefore = model.captions().transcriptSegments.get().size();
-
-        const double main0 = mainThreadCPUSeconds();
-        const auto start = std::chrono::steady_clock::now();
-        if (messagesPerSecond > 0)
-            events.start();
-        seconds.start();
-        loop.exec();
-        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double main = mainThreadCPUSeconds() - main0;
+        // The model's clock shows whole seconds, each set once.
+        const LiveSeconds run = runLiveSeconds(
+            messagesPerSecond, [&](size_t n) { socket->receiveText(messages[n % messages.size()]); },
+            [&] {
+                elapsedMs += 1000;
+                model.clock().elapsedMs.set(elapsedMs);
+            });
+        const double wall = run.wall;
         state.SetIterationTime(wall);
 
-        state.counters["main_cpu_pct"] = main / wall * 100;
+        const double share = run.mainCPU / wall * 100;
+        state.counters["main_cpu_pct"] = share;
+        if (const auto bare = bareShares.find(messagesPerSecond); bare != bareShares.end() && bare->second > 0)
+            state.counters["app_over_bare"] = share / bare->second;
         state.counters["paints_per_s"] = double(paints.total()) / wall;
         state.counters["page_paints_per_s"] = double(paints.inWindow(*windows.window)) / wall;
         state.counters["panel_paints_per_s"] = double(paints.inWindow(*windows.panel)) / wall;
-        state.counters["messages"] = double(next);
+        state.counters["messages"] = double(run.messages);
         state.counters["segments_added"] = double(model.captions().transcriptSegments.get().size() - segmentsBefore);
     }
     state.counters["x_server"] = onXServer ? 1 : 0;
@@ -141,6 +222,7 @@ void LiveViewsSecond(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(BareViewsSecond)->ArgName("messages_per_s")->Arg(5)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(LiveViewsSecond)->ArgName("messages_per_s")->Arg(5)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
