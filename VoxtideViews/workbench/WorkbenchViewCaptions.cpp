@@ -28,10 +28,9 @@ void WorkbenchView::startRecording()
 
 void WorkbenchView::toggleRecording()
 {
-    if (m_session.model().session().isRecording.get())
-        requestStop();
-    else
-        startRecording();
+    m_flow->toggleRecording();
+    // The stop question, if the route asks it, is up when the call returns.
+    refresh();
 }
 
 void WorkbenchView::showCaptionFind()
