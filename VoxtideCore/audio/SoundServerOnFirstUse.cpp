@@ -160,8 +160,8 @@ private:
         }
         if (!m_connection)
             makeConnection(*module);
-        // Later callers wait for this answer, so that none lists an empty server meanwhile.
-        m_state = State::connecting;
+        // Still connecting: later callers wait for this answer, so that none lists an empty
+        // server meanwhile.
         (void)co_await m_connection->waitUntilAnswered(soundServerAnswerTimeout);
         if (self)
             m_state = State::done;
