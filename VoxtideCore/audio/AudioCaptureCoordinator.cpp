@@ -362,10 +362,22 @@ bool AudioCaptureCoordinator::isProcessRunningAudioInput() const
     return MicrophoneDevices::isProcessRunningAudioInput(m_directory.snapshot());
 }
 
+bool AudioCaptureCoordinator::hasListedDevices() const
+{
+    return m_directory.hasListed();
+}
+
+QCoro::Task<void> AudioCaptureCoordinator::listDevices()
+{
+    return m_directory.refresh();
+}
+
 QString AudioCaptureCoordinator::currentMicrophoneName() const
 {
     if (m_isRunning && m_capturingMicrophone)
         return m_capturingMicrophone->name;
+    if (!m_directory.hasListed())
+        return {};
     const AudioDeviceSnapshot &snapshot = m_directory.snapshot();
     if (m_preferredMicrophoneID) {
         if (const auto id = MicrophoneDevices::deviceID(snapshot, *m_preferredMicrophoneID)) {

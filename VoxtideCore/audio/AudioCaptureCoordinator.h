@@ -109,10 +109,18 @@ public:
         m_screenAudioTarget = std::move(target);
     }
 
+    // The microphone a capture uses or would use; empty while the devices have not been
+    // listed yet (the sound server is connected on first use), when no name would be true.
     [[nodiscard]] QString currentMicrophoneName() const;
     [[nodiscard]] QList<MicrophoneDevice> availableMicrophones() const;
     [[nodiscard]] std::optional<MicrophoneDevice> defaultMicrophone() const;
     [[nodiscard]] bool isProcessRunningAudioInput() const;
+    // Whether the devices above are what the server has; false until the first listing.
+    [[nodiscard]] bool hasListedDevices() const;
+    // Lists the devices, connecting to the sound server first when nothing has yet; the
+    // microphones' owner hears of a change as after any listing. Bounded by short timeouts;
+    // never throws.
+    [[nodiscard]] QCoro::Task<void> listDevices();
 
     [[nodiscard]] ScreenCaptureSystemAudioSource &systemAudioSource() { return *m_systemAudioSource; }
 

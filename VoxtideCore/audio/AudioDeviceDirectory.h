@@ -18,6 +18,10 @@ public:
     ~AudioDeviceDirectory() override = default;
 
     [[nodiscard]] virtual const AudioDeviceSnapshot &snapshot() const = 0;
+    // Whether the snapshot says what the server has. A directory that connects on first
+    // use has an empty snapshot before its first refresh(), which does not mean that the
+    // server has no devices.
+    [[nodiscard]] virtual bool hasListed() const { return true; }
 
     // Brings the snapshot up to date with the server (bounded by a short timeout; a
     // directory without a server keeps its last snapshot). Never throws.

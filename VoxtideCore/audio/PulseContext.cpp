@@ -70,6 +70,16 @@ QCoro::Task<bool> PulseContext::waitUntilReady(std::chrono::milliseconds timeout
     co_return self && self->m_ready;
 }
 
+QCoro::Task<bool> PulseContext::waitUntilAnswered(std::chrono::milliseconds timeout)
+{
+    if (m_answered)
+        co_return m_ready;
+    QPointer self(this);
+    std::function<bool()> condition = [self] { return !self || self->m_answered; };
+    co_await pollUntil(std::move(condition), timeout, 5ms);
+    co_return self && self->m_ready;
+}
+
 void PulseContext::postToMainThread(std::function<void()> work)
 {
     QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
@@ -120,6 +130,7 @@ void PulseContext::handleContextState(quint64 generation, int state)
     // A report from a context we already replaced says nothing about the current one.
     if (generation != m_generation || !m_context)
         return;
+    m_answered = true;
     if (state == PA_CONTEXT_READY) {
         m_ready = true;
         m_nextDelay = 1s;

@@ -54,6 +54,10 @@ public:
 
     // True once the context is ready; false when the timeout passes first.
     [[nodiscard]] QCoro::Task<bool> waitUntilReady(std::chrono::milliseconds timeout);
+    // Returns as soon as the server has answered a connection attempt, or `timeout` passed:
+    // whether the context is ready then. Unlike waitUntilReady(), a server that refuses (or
+    // an address nobody serves) ends the wait at once.
+    [[nodiscard]] QCoro::Task<bool> waitUntilAnswered(std::chrono::milliseconds timeout);
 
     // Runs `work` on the main thread, unless this context is destroyed first. Callable
     // from the main loop's thread.
@@ -83,6 +87,8 @@ private:
     quint64 m_generation = 0;
     std::unique_ptr<Connection> m_connection;
     bool m_ready = false;
+    // Some connection attempt has ended, in success or failure.
+    bool m_answered = false;
     QTimer m_reconnectTimer;
     std::chrono::seconds m_nextDelay{1};
 };

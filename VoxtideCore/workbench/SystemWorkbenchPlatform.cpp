@@ -1,17 +1,13 @@
 #include "workbench/SystemWorkbenchPlatform.h"
 
-#include "audio/PulseCaptureBackend.h"
-#include "audio/PulseContext.h"
-#include "audio/PulseDeviceDirectory.h"
+#include "audio/SoundServerOnFirstUse.h"
 #include "audio/X11WindowSystem.h"
 #include "workbench/LogindSleepWakeMonitor.h"
 #include "workbench/QtNetworkReachability.h"
 
 SystemWorkbenchPlatform::SystemWorkbenchPlatform(Options options)
     : m_sleepBusAddress(std::move(options.sleepBusAddress))
-    , m_pulse(std::make_unique<PulseContext>(std::move(options.pulseServer)))
-    , m_directory(std::make_unique<PulseDeviceDirectory>(*m_pulse))
-    , m_backend(std::make_unique<PulseCaptureBackend>(*m_pulse))
+    , m_soundServer(std::make_unique<SoundServerOnFirstUse>(std::move(options.pulseServer)))
     , m_windows(std::make_unique<X11WindowSystem>(std::move(options.x11Display)))
 {
 }
@@ -20,12 +16,12 @@ SystemWorkbenchPlatform::~SystemWorkbenchPlatform() = default;
 
 AudioDeviceDirectory &SystemWorkbenchPlatform::deviceDirectory()
 {
-    return *m_directory;
+    return m_soundServer->directory();
 }
 
 AudioCaptureBackend &SystemWorkbenchPlatform::captureBackend()
 {
-    return *m_backend;
+    return m_soundServer->captureBackend();
 }
 
 WindowSystem &SystemWorkbenchPlatform::windowSystem()

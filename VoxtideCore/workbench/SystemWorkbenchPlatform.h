@@ -8,12 +8,10 @@
 
 #include <memory>
 
-class PulseCaptureBackend;
-class PulseContext;
-class PulseDeviceDirectory;
+class SoundServerOnFirstUse;
 class X11WindowSystem;
 
-// The desktop: the sound server through libpulse, windows on X11, the websocket of the
+// The desktop: the sound server through libpulse (connected on first use), windows on X11, the websocket of the
 // service, Qt's network information and logind's sleep signal.
 class SystemWorkbenchPlatform final : public WorkbenchPlatform
 {
@@ -25,7 +23,8 @@ public:
         QString sleepBusAddress; // empty: the system bus
     };
 
-    // Connects to the sound server in the background; never blocks on it.
+    // Connects to the sound server once the device list or a capture is first needed;
+    // never blocks on it.
     explicit SystemWorkbenchPlatform(Options options = {});
     ~SystemWorkbenchPlatform() override;
     SystemWorkbenchPlatform(const SystemWorkbenchPlatform &) = delete;
@@ -39,14 +38,9 @@ public:
     [[nodiscard]] std::unique_ptr<SleepWakeMonitor> makeSleepWakeMonitor() override;
     [[nodiscard]] WorkbenchClock &clock() override { return m_clock; }
 
-    [[nodiscard]] PulseContext &pulseContext() { return *m_pulse; }
-
 private:
     QString m_sleepBusAddress;
     SystemWorkbenchClock m_clock;
-    // Declared first: the directory and the backend hold handles made on it.
-    std::unique_ptr<PulseContext> m_pulse;
-    std::unique_ptr<PulseDeviceDirectory> m_directory;
-    std::unique_ptr<PulseCaptureBackend> m_backend;
+    std::unique_ptr<SoundServerOnFirstUse> m_soundServer;
     std::unique_ptr<X11WindowSystem> m_windows;
 };

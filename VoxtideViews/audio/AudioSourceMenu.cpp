@@ -1,6 +1,7 @@
 #include "audio/AudioSourceMenu.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "foundation/PollUntil.h"
 #include "kit/DeferredIcon.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -10,9 +11,12 @@
 #include "workbench/WorkbenchModel.h"
 
 #include <QActionGroup>
+#include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -110,6 +114,8 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     m_button->setFont(textStyleFont(TextStyle::body));
     m_button->setMaximumWidth(maximumButtonWidth);
     connect(m_button, &WorkbenchButton::clicked, this, &AudioSourceMenu::popup);
+    // Coming near the button is the first sign that the menu will be wanted.
+    m_button->installEventFilter(this);
     // The rows show the model as it is when the menu opens.
     connect(m_menu, &QMenu::aboutToShow, this, &AudioSourceMenu::rebuildMenu);
 
@@ -134,7 +140,73 @@ bool AudioSourceMenu::isSourceLocked() const
 
 void AudioSourceMenu::popup()
 {
+    if (m_model.audio().hasListedDevices()) {
+        showMenu();
+        return;
+    }
+    (void)popupOnceListed();
+}
+
+void AudioSourceMenu::showMenu()
+{
     m_menu->popup(m_button->mapToGlobal(QPoint(0, m_button->height())));
+}
+
+void AudioSourceMenu::prepareDevices()
+{
+    if (m_listingRequested || m_model.audio().hasListedDevices())
+        return;
+    m_listingRequested = true;
+    (void)m_model.audio().listDevices();
+}
+
+QCoro::Task<void> AudioSourceMenu::popupOnceListed()
+{
+    if (m_waitingToOpen)
+        co_return; // a second press while the first waits
+    m_waitingToOpen = true;
+    prepareDevices();
+    QPointer self(this);
+    std::function<bool()> listed = [self] { return !self || self->m_model.audio().hasListedDevices(); };
+    co_await pollUntil(std::move(listed), devicesWaitLimit);
+    if (!self)
+        co_return;
+    // The model takes the new list in work already queued; the menu opens after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_waitingToOpen = false;
+            showMenu();
+        },
+        Qt::QueuedConnection);
+}
+
+bool AudioSourceMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_button) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::MouseButtonPress:
+            prepareDevices();
+            break;
+        case QEvent::FocusIn:
+            // The user's own move to the button; not the focus a window hands its first
+            // control when it opens.
+            switch (static_cast<QFocusEvent *>(event)->reason()) {
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                prepareDevices();
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void AudioSourceMenu::refresh()
@@ -157,14 +229,16 @@ void AudioSourceMenu::refresh()
     m_button->setToolTip(lockedHelp(locked, isRecording));
     m_button->setAccessibleName(QStringLiteral("Audio source: ") + name);
 
-    // An open menu is left alone; it shows the model as of its opening.
-    if (!m_menu->isVisible())
+    // An open menu is left alone; it shows the model as of its opening, unless it opened
+    // before the devices were listed.
+    if (!m_menu->isVisible() || (m_builtBeforeListing && m_model.audio().hasListedDevices()))
         rebuildMenu();
 }
 
 void AudioSourceMenu::rebuildMenu()
 {
     m_menu->clear();
+    m_builtBeforeListing = !m_model.audio().hasListedDevices();
     for (QActionGroup *group : m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
         delete group;
 

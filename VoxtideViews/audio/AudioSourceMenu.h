@@ -7,6 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <QCoroTask>
+
+#include <chrono>
+
 class QMenu;
 class WorkbenchButton;
 class WorkbenchModel;
@@ -32,6 +36,11 @@ struct MicrophoneOptionRow
 // Choices go straight to the model. The button and the menu follow the model's capture
 // and live-session areas, refreshed once per turn of the event loop; the menu's rows are
 // rebuilt each time it opens. Main thread only; the model outlives the menu.
+//
+// The sound server is connected on first use: the pointer coming over the button, the
+// user tabbing onto it or a press starts listing the devices, and a menu asked for before
+// the list is in opens as soon as it is (waiting at most devicesWaitLimit), so that it
+// never shows a microphone section without the server's microphones.
 class AudioSourceMenu final : public QWidget
 {
     Q_OBJECT
@@ -39,6 +48,9 @@ class AudioSourceMenu final : public QWidget
 
 public:
     static constexpr int maximumButtonWidth = 260;
+    // The longest a first menu waits for the device list; a server this slow gets a menu
+    // without its microphones, which fills in once they arrive.
+    static constexpr std::chrono::milliseconds devicesWaitLimit{500};
 
     explicit AudioSourceMenu(WorkbenchModel &model, QWidget *parent = nullptr);
     ~AudioSourceMenu() override;
@@ -51,7 +63,8 @@ public:
     [[nodiscard]] WorkbenchButton *button() const { return m_button; }
     // The menu as it is now; refresh() rebuilds its rows.
     [[nodiscard]] QMenu *menu() const { return m_menu; }
-    // Opens the menu under the button.
+    // Opens the menu under the button: at once when the devices are listed, else once they
+    // are.
     void popup();
 
     // Runs a pending refresh now.
@@ -59,14 +72,24 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildMenu();
     void applyColors();
+    void showMenu();
+    // Starts listing the devices unless they are listed or being listed.
+    void prepareDevices();
+    [[nodiscard]] QCoro::Task<void> popupOnceListed();
 
     WorkbenchModel &m_model;
     WorkbenchButton *m_button;
     QMenu *m_menu;
+    bool m_listingRequested = false;
+    bool m_waitingToOpen = false;
+    // The open menu's rows were made before the devices were listed: the list, once in,
+    // rebuilds it.
+    bool m_builtBeforeListing = false;
     // Coalesces the changes the view follows into one refresh per turn of the event loop.
     RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

@@ -1,7 +1,7 @@
-// The app maps FFmpeg and Qt Multimedia only when a feature needs them: the real `voxtide`
-// binary's memory map after its main window's first paint holds none of them, and once a
-// live session starts it holds the capture module with FFmpeg's encoder and resampler, but
-// still nothing of playback.
+// The app maps FFmpeg, Qt Multimedia and libpulse only when a feature needs them: the real
+// `voxtide` binary's memory map after its main window's first paint holds none of them, and
+// once a live session starts it holds the capture module with FFmpeg's encoder and
+// resampler and the sound-server module with libpulse, but still nothing of playback.
 //
 // Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
 // touch the user's own keyring.
@@ -48,6 +48,7 @@ protected:
 const QStringList mediaOnFirstUseFFmpeg{s("libavcodec"), s("libavformat"), s("libavutil"), s("libavfilter"),
                                         s("libswresample"), s("libswscale")};
 const QStringList mediaOnFirstUsePlayback{s("libQt6Multimedia"), s("libavfilter"), s("libvoxtide_playback_media")};
+const QStringList mediaOnFirstUseSoundServer{s("libpulse"), s("libvoxtide_pulse_audio")};
 
 TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessionOnlyTheCaptureOnes)
 {
@@ -60,7 +61,8 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
     ASSERT_FALSE(mappedOf({s("libQt6Widgets.so")}).isEmpty()) << "the map was read";
-    EXPECT_EQ(mappedOf(mediaOnFirstUseFFmpeg + mediaOnFirstUsePlayback + QStringList{s("libvoxtide_capture_codecs")}),
+    EXPECT_EQ(mappedOf(mediaOnFirstUseFFmpeg + mediaOnFirstUsePlayback + mediaOnFirstUseSoundServer
+                       + QStringList{s("libvoxtide_capture_codecs")}),
               QStringList())
         << "mapped before anything records or plays";
 
@@ -80,6 +82,8 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     const QStringList capturing = mappedOf(QStringList{s("libvoxtide_capture_codecs"), s("libavcodec"),
                                                        s("libavformat"), s("libswresample")});
     EXPECT_EQ(capturing.size(), 4) << capturing.join(u' ').toStdString();
+    const QStringList soundServer = mappedOf({s("libvoxtide_pulse_audio"), s("libpulse.so")});
+    EXPECT_EQ(soundServer.size(), 2) << soundServer.join(u' ').toStdString();
     EXPECT_EQ(mappedOf(mediaOnFirstUsePlayback), QStringList()) << "a live session plays nothing";
 
     EXPECT_TRUE(terminate()) << diagnostics();

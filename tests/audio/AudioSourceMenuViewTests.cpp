@@ -4,10 +4,13 @@
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/AudioSourceMenu.h"
 #include "kit/WorkbenchButton.h"
+#include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchModelTestSupport.h"
 
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
@@ -265,6 +268,125 @@ TEST_F(AudioSourceMenuView, SystemAudioOffersTheSharedSourcesAndRefreshesThem)
     EXPECT_FALSE(menu->button()->isEnabled());
     EXPECT_FALSE(row(targets.first().title)->isEnabled());
     EXPECT_FALSE(row(s("Refresh sources"))->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+// The menu over a sound server that is connected on first use: nothing is listed until
+// the user comes near the button or asks for the menu.
+class AudioSourceMenuBeforeListing : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        platform.directory.listOnFirstRefresh(usbAndLapel());
+        platform.windows.displayIDs = {1, 2};
+        makeModel();
+        stage = std::make_unique<ScreenshotStage>(QSize(420, 300));
+        menu = new AudioSourceMenu(*model);
+        stage->setContent(menu, Qt::AlignTop | Qt::AlignRight);
+        stage->window().show();
+        settle();
+        menu->refresh();
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        ModelTest::TearDown();
+    }
+
+    [[nodiscard]] QStringList microphoneRowTitles() const
+    {
+        QStringList titles;
+        bool inMicrophones = false;
+        for (const QAction *action : menu->menu()->actions()) {
+            if (action->isSeparator())
+                inMicrophones = action->text() == s("Microphone");
+            else if (inMicrophones)
+                titles.append(action->text());
+        }
+        return titles;
+    }
+
+    std::unique_ptr<ScreenshotStage> stage;
+    AudioSourceMenu *menu = nullptr;
+};
+
+// Each way focus or the pointer reaches the button, as the widget receives it, and whether
+// it is the user coming near (which lists the devices) or the window's own doing.
+struct MenuApproach
+{
+    const char *name;
+    std::function<std::unique_ptr<QEvent>()> make;
+    bool lists;
+};
+
+class AudioSourceMenuApproach : public AudioSourceMenuBeforeListing, public ::testing::WithParamInterface<MenuApproach>
+{
+};
+
+TEST_P(AudioSourceMenuApproach, TheButtonNamesNoMicrophoneUntilTheUserComesNearAndTheServerIsListed)
+{
+    EXPECT_FALSE(model->audio().hasListedDevices());
+    EXPECT_EQ(platform.directory.refreshCount(), 0) << "nothing asks the server at start";
+    EXPECT_EQ(menu->button()->text(), s("Microphone")) << "no name it does not know, no \"default\" claim";
+
+    for (int time = 0; time < 2; ++time) {
+        std::unique_ptr<QEvent> approach = GetParam().make();
+        QCoreApplication::sendEvent(menu->button(), approach.get());
+    }
+    if (!GetParam().lists) {
+        settle();
+        EXPECT_EQ(platform.directory.refreshCount(), 0);
+        EXPECT_EQ(menu->button()->text(), s("Microphone"));
+        return;
+    }
+    EXPECT_EQ(platform.directory.refreshCount(), 1) << "one listing, however often the user comes near";
+    ASSERT_TRUE(waitUntil([&] { return menu->button()->text() == s("Microphone \u00B7 Desk Mic"); }))
+        << menu->button()->text().toStdString();
+    EXPECT_FALSE(menu->menu()->isVisible()) << "coming near opens nothing";
+}
+
+std::function<std::unique_ptr<QEvent>()> focusArriving(Qt::FocusReason reason)
+{
+    return [reason] { return std::unique_ptr<QEvent>(new QFocusEvent(QEvent::FocusIn, reason)); };
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Approaches, AudioSourceMenuApproach,
+    ::testing::Values(MenuApproach{"pointer",
+                                   [] {
+                                       const QPointF inside(4, 4);
+                                       return std::unique_ptr<QEvent>(new QEnterEvent(inside, inside, inside));
+                                   },
+                                   true},
+                      MenuApproach{"tab", focusArriving(Qt::TabFocusReason), true},
+                      MenuApproach{"backtab", focusArriving(Qt::BacktabFocusReason), true},
+                      MenuApproach{"windowActivation", focusArriving(Qt::ActiveWindowFocusReason), false},
+                      MenuApproach{"otherFocus", focusArriving(Qt::OtherFocusReason), false}),
+    [](const ::testing::TestParamInfo<MenuApproach> &info) { return std::string(info.param.name); });
+
+TEST_F(AudioSourceMenuBeforeListing, AMenuAskedForBeforeTheListOpensWithTheServersMicrophones)
+{
+    menu->popup();
+    menu->popup(); // a second press while the first waits opens no second menu
+    EXPECT_FALSE(menu->menu()->isVisible()) << "no menu without the microphones";
+    ASSERT_TRUE(waitUntil([&] { return menu->menu()->isVisible(); }));
+    EXPECT_EQ(microphoneRowTitles(),
+              (QStringList{s("Default \u2013 Desk Mic (USB)"), s("Desk Mic (USB)"), s("Lapel")}));
+    EXPECT_EQ(platform.directory.refreshCount(), 1);
+    menu->menu()->hide();
+    settle();
+
+    // Listed once: later menus open at once, without asking the server again.
+    menu->popup();
+    EXPECT_TRUE(menu->menu()->isVisible());
+    EXPECT_EQ(platform.directory.refreshCount(), 1);
+    menu->menu()->hide();
 }
 
 } // namespace

@@ -1,17 +1,23 @@
 // Without its media modules the app still runs: a capture or a recording fails to start
 // with the audio errors the user already knows, playing fails as for a file that cannot be
-// played, and the audio log says which module is missing and why. Every test of this
+// played, the sound server lists nothing, as when none runs, and the audio log says which
+// module is missing and why. Every test of this
 // program looks for the modules in an empty folder.
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "audio/AudioDeviceDirectory.h"
 #include "audio/AudioError.h"
+#include "audio/AudioCaptureBackend.h"
 #include "audio/FakeAudioDeviceDirectory.h"
 #include "audio/FakeCaptureBackend.h"
 #include "audio/FakeWindowSystem.h"
+#include "audio/MicrophoneEngineError.h"
 #include "audio/PCMNormalizer.h"
 #include "audio/RecordingWriter.h"
+#include "audio/SoundServerOnFirstUse.h"
+#include "audio/SystemAudioStreamError.h"
 #include "foundation/LazyModule.h"
 #include "recordings/AudioPlayerError.h"
 #include "recordings/PlaybackController.h"
@@ -159,6 +165,56 @@ TEST_F(MissingMediaModule, PlayingFailsAsForAFileThatCannotBeDecoded)
     EXPECT_FALSE(controller.recordingID().has_value());
     EXPECT_FALSE(controller.play());
     EXPECT_TRUE(MissingModuleLogTap::saidSomethingWith(s("libvoxtide_playback_media.so")));
+}
+
+TEST_F(MissingMediaModule, TheSoundServerListsNothingAndEveryStreamFailsWithTheErrorOfItsKind)
+{
+    SoundServerOnFirstUse soundServer(s("unix:/nonexistent/pulse"));
+    AudioDeviceDirectory &directory = soundServer.directory();
+    int inputChanges = 0;
+    QObject::connect(&directory, &AudioDeviceDirectory::inputDevicesChanged, [&] { ++inputChanges; });
+
+    runCoro(directory.refresh(), 10s);
+    EXPECT_TRUE(directory.hasListed()) << "the list is final: nothing more will come";
+    EXPECT_EQ(directory.snapshot(), AudioDeviceSnapshot{});
+    EXPECT_EQ(inputChanges, 1) << "the microphones' owner hears that the list is in";
+    EXPECT_EQ(soundServer.connection(), nullptr);
+
+    const struct
+    {
+        const char *name;
+        CaptureStreamSpec::Kind kind;
+        bool microphoneError;
+    } cases[] = {
+        {"a microphone", CaptureStreamSpec::Kind::microphone, true},
+        {"a monitor", CaptureStreamSpec::Kind::monitor, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureStreamSpec spec;
+        spec.kind = c.kind;
+        spec.sourceName = s("lectern");
+        spec.format = PCMBufferFormat{PCMSampleFormat::float32, 48000, 1};
+        spec.framesPerBuffer = 4800;
+        CaptureStreamPtr stream = soundServer.captureBackend().createStream(spec, [](CapturedBuffer) {});
+        ASSERT_NE(stream, nullptr);
+        QString description;
+        bool microphoneError = false;
+        try {
+            runCoro(stream->start(), 10s);
+            ADD_FAILURE() << "a stream started without the sound-server module";
+        } catch (const MicrophoneEngineError &error) {
+            microphoneError = true;
+            description = error.errorDescription();
+        } catch (const SystemAudioStreamError &error) {
+            description = error.errorDescription();
+        }
+        EXPECT_EQ(microphoneError, c.microphoneError);
+        EXPECT_TRUE(description.contains(s("libvoxtide_pulse_audio.so"))) << description.toStdString();
+        EXPECT_FALSE(stream->isRunning());
+    }
+    EXPECT_TRUE(MissingModuleLogTap::saidSomethingWith(s("Sound server module unavailable")));
+    EXPECT_TRUE(MissingModuleLogTap::saidSomethingWith(s("libvoxtide_pulse_audio.so")));
 }
 
 } // namespace

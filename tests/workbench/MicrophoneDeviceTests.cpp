@@ -3,7 +3,9 @@
 
 #include "WorkbenchModelTestSupport.h"
 
+#include "audio/AudioCaptureCoordinator.h"
 #include "audio/PrivatePulseAudio.h"
+#include "support/RunCoro.h"
 #include "workbench/SystemWorkbenchPlatform.h"
 
 using namespace WorkbenchTest;
@@ -54,6 +56,8 @@ TEST_F(MicrophoneDeviceTest, AMicrophoneUnpluggedWhileIdleLeavesTheListAndTheSel
                                              HTTPSession(), *noteStore, anonymousOwnerID, playback.get(), *defaults,
                                              *system);
     WorkbenchModel &m = *model;
+    // The sound server is connected on first use, as the audio-source menu does.
+    runCoro(m.audio().listDevices(), 10s);
     ASSERT_TRUE(waitUntil([&] { return m.capture().microphones.get().size() == 2; }));
     EXPECT_EQ(m.capture().defaultMicrophoneName.get(), s("Ceiling (Virtual)"));
     EXPECT_EQ(m.capture().microphoneName.get(), s("Ceiling"));

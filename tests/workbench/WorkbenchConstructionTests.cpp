@@ -6,7 +6,6 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/PrivatePulseAudio.h"
-#include "audio/PulseContext.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "realtime/RealtimeSessionController.h"
@@ -183,6 +182,9 @@ TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
         const NoteSyncResult synced = runCoro(m.noteSync().sync());
         EXPECT_EQ(synced.pushed, 0);
         EXPECT_EQ(m.capture().sourceLanguage.get(), LanguageCode::english);
+        // The sound server is connected on first use, as the audio-source menu does.
+        runCoro(m.audio().listDevices(), 10s);
+        EXPECT_TRUE(m.audio().hasListedDevices());
     };
     // Qt starts a few threads of its own once and keeps them for the process (the D-Bus
     // connection manager, the network information backend, the shared network manager of
