@@ -3,11 +3,13 @@
 #include "app/AppSession.h"
 #include "app/QuitWhileRecording.h"
 #include "AppMenus.h"
+#include "audio/AudioCaptureCoordinator.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/KeychainTokenStore.h"
 #include "auth/QtKeychainSecretStore.h"
 #include "auth/SystemBrowserAuthenticationSession.h"
 #include "captions/CaptionsPanel.h"
+#include "foundation/AfterFirstPaint.h"
 #include "kit/DestructiveConfirmation.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowOnScreenReader.h"
@@ -109,6 +111,10 @@ void VoxtideMacAppDelegate::applicationDidFinishLaunching()
 {
     qCInfo(launchLog, "launch: login item %d, closed %ld window(s) before first display", 0, 0L);
     bringUpMainWindow();
+    // The toolbar names the microphone: the sound server is asked for its devices once the
+    // first frame is on screen, through its module, off the way to that frame.
+    WorkbenchModel *model = &m_session->model();
+    AfterFirstPaint::run(model, [model] { (void)model->audio().listDevices(); });
 
     (void)runBootstrap(m_session.get());
 

@@ -376,8 +376,9 @@ QString AudioCaptureCoordinator::currentMicrophoneName() const
 {
     if (m_isRunning && m_capturingMicrophone)
         return m_capturingMicrophone->name;
+    // Until the sound server has listed its devices, the placeholder the model starts with.
     if (!m_directory.hasListed())
-        return {};
+        return QStringLiteral("Default microphone");
     const AudioDeviceSnapshot &snapshot = m_directory.snapshot();
     if (m_preferredMicrophoneID) {
         if (const auto id = MicrophoneDevices::deviceID(snapshot, *m_preferredMicrophoneID)) {

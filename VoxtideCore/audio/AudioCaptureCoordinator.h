@@ -109,8 +109,9 @@ public:
         m_screenAudioTarget = std::move(target);
     }
 
-    // The microphone a capture uses or would use; empty while the devices have not been
-    // listed yet (the sound server is connected on first use), when no name would be true.
+    // The microphone a capture uses or would use; "Default microphone", the placeholder the
+    // model starts with, until the devices have been listed (the sound server is connected
+    // on first use).
     [[nodiscard]] QString currentMicrophoneName() const;
     [[nodiscard]] QList<MicrophoneDevice> availableMicrophones() const;
     [[nodiscard]] std::optional<MicrophoneDevice> defaultMicrophone() const;

@@ -1,7 +1,8 @@
-// The app maps FFmpeg, Qt Multimedia and libpulse only when a feature needs them: the real
-// `voxtide` binary's memory map after its main window's first paint holds none of them, and
-// once a live session starts it holds the capture module with FFmpeg's encoder and
-// resampler and the sound-server module with libpulse, but still nothing of playback.
+// The app maps FFmpeg and Qt Multimedia only when a feature needs them: the real `voxtide`
+// binary's memory map after its main window's first paint holds neither, and once a live
+// session starts it holds the capture module with FFmpeg's encoder and resampler and the
+// sound-server module with libpulse (which the app opens after its first paint, to name the
+// microphone), but still nothing of playback.
 //
 // Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
 // touch the user's own keyring.
@@ -48,7 +49,6 @@ protected:
 const QStringList mediaOnFirstUseFFmpeg{s("libavcodec"), s("libavformat"), s("libavutil"), s("libavfilter"),
                                         s("libswresample"), s("libswscale")};
 const QStringList mediaOnFirstUsePlayback{s("libQt6Multimedia"), s("libavfilter"), s("libvoxtide_playback_media")};
-const QStringList mediaOnFirstUseSoundServer{s("libpulse"), s("libvoxtide_pulse_audio")};
 
 TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessionOnlyTheCaptureOnes)
 {
@@ -61,8 +61,7 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
     ASSERT_FALSE(mappedOf({s("libQt6Widgets.so")}).isEmpty()) << "the map was read";
-    EXPECT_EQ(mappedOf(mediaOnFirstUseFFmpeg + mediaOnFirstUsePlayback + mediaOnFirstUseSoundServer
-                       + QStringList{s("libvoxtide_capture_codecs")}),
+    EXPECT_EQ(mappedOf(mediaOnFirstUseFFmpeg + mediaOnFirstUsePlayback + QStringList{s("libvoxtide_capture_codecs")}),
               QStringList())
         << "mapped before anything records or plays";
 
@@ -85,6 +84,29 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     const QStringList soundServer = mappedOf({s("libvoxtide_pulse_audio"), s("libpulse.so")});
     EXPECT_EQ(soundServer.size(), 2) << soundServer.join(u' ').toStdString();
     EXPECT_EQ(mappedOf(mediaOnFirstUsePlayback), QStringList()) << "a live session plays nothing";
+
+    EXPECT_TRUE(terminate()) << diagnostics();
+}
+
+// The sound server is opened on first use, but the app uses it itself once its first frame
+// is on screen: the toolbar names the student's microphone without anyone pointing at it.
+TEST_F(MediaOnFirstUseEndToEnd, TheToolbarNamesTheMicrophoneOnceTheWindowIsUp)
+{
+    if (!canPlayLectures())
+        GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+    ASSERT_GE(pulse.loadModule(s("module-null-source"),
+                               {s("source_name=lectern"), s("description=Lectern")}),
+              0);
+    (void)pulse.pactl({s("set-default-source"), s("lectern")});
+    ASSERT_TRUE(storeSignedInSession());
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("first-paint "); })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> picker = control(s("audio-source-picker"), 0);
+        return picker && picker->name.contains(s("Lectern"));
+    })) << diagnostics();
+    EXPECT_EQ(mappedOf({s("libvoxtide_pulse_audio")}).size(), 1);
 
     EXPECT_TRUE(terminate()) << diagnostics();
 }
