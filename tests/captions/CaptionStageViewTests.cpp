@@ -1111,3 +1111,97 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     EXPECT_GT(framesThatMoved, 3) << "the rows glided";
     EXPECT_FALSE(scene.stage->isAnimatingRows());
 }
+
+namespace {
+
+// A following live stage whose rows glide just now: `change` began it, and a frame part of
+// the way drew the rows off their places.
+struct GlidingScene : RepaintScene
+{
+    explicit GlidingScene(int rowsAfter)
+    {
+        stage->setPairs(makePairs(rowsAfter));
+        QApplication::processEvents(); // the change itself repaints the whole list
+        now += 100ms;
+        stage->advanceMotion();
+        QApplication::processEvents();
+    }
+
+    // Where the row is drawn now, across the column or the whole width.
+    [[nodiscard]] QRect drawnRow(qsizetype row) const
+    {
+        const int glide = int(std::lround(stage->rowMotion(row).offset));
+        return stage->rowContentRect(row).translated(0, glide - stage->scrollOffset());
+    }
+    [[nodiscard]] QRect drawnRowAcross(qsizetype row) const
+    {
+        const QRect rect = drawnRow(row);
+        return {0, rect.top(), viewport()->width(), rect.height()};
+    }
+};
+
+} // namespace
+
+TEST(CaptionStageView, DuringAGlideATickOfTheNewestRowRepaintsThatRowWhereItIsDrawn)
+{
+    struct Case
+    {
+        const char *name;
+        int rowsAfter; // of 12
+    };
+    for (const Case &c : {Case{"a row arrives", 13}, Case{"the newest row is taken away", 11}}) {
+        SCOPED_TRACE(c.name);
+        GlidingScene scene(c.rowsAfter);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const qsizetype newest = c.rowsAfter - 1;
+        const qsizetype steady = newest - 3;
+        ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
+        ASSERT_TRUE(scene.viewport()->rect().contains(scene.drawnRow(steady))) << "a gliding row in view";
+
+        PaintCounter paints;
+        scene.stage->showAnimationTick(AnimationClock::epoch().addMSecs(600));
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+        QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
+        EXPECT_TRUE(painted.contains(scene.drawnRow(newest))) << "the newest row, where it is drawn";
+        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(0, 10, 0, -10)))
+            << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+    }
+}
+
+TEST(CaptionStageView, DuringAGlideAChangedRowRepaintsAloneWhereItIsDrawn)
+{
+    struct Case
+    {
+        const char *name;
+        qsizetype row;
+        QString translation;
+    };
+    const Case cases[] = {
+        {"the newest row's words grow", 12, QString::fromUtf8(translations[12 % sentenceCount]) + QStringLiteral(" Sí.")},
+        {"the row before it gets another translation", 11, QStringLiteral("Luego el piruvato pasa a las mitocondrias.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlidingScene scene(13);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const qsizetype steady = 9;
+        ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
+        ASSERT_TRUE(scene.viewport()->rect().contains(scene.drawnRow(steady))) << "a gliding row in view";
+        const int heightBefore = scene.stage->rowContentRect(c.row).height();
+
+        PaintCounter paints;
+        std::vector<CaptionTimelinePair> pairs = makePairs(13);
+        pairs[size_t(c.row)].translation->text = c.translation;
+        scene.stage->setPairs(pairs);
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+        QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
+        ASSERT_EQ(scene.stage->rowContentRect(c.row).height(), heightBefore) << "the row kept its height";
+        EXPECT_TRUE(painted.contains(scene.drawnRowAcross(c.row))) << "the row, where it is drawn";
+        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(0, 10, 0, -10)))
+            << "a row that did not change was drawn again; painted " << painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+    }
+}
