@@ -1,5 +1,6 @@
 #include "captions/CaptionStageText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextOption>
 #include <QtMath>
@@ -25,6 +26,13 @@ CaptionStageText::CaptionStageText(const QString &text, const QFont &font, qreal
     }
     m_layout.endLayout();
     m_height = int(std::ceil(y));
+}
+
+qreal CaptionStageText::advance() const
+{
+    if (!m_advance)
+        m_advance = QFontMetricsF(m_layout.font()).horizontalAdvance(m_layout.text());
+    return *m_advance;
 }
 
 void CaptionStageText::draw(QPainter &painter, QPointF topLeft, const QColor &color) const

@@ -28,6 +28,9 @@ public:
 
     // Whole pixels, so that rows stack on pixel rows.
     [[nodiscard]] int height() const { return m_height; }
+    // The text's advance on one line, as QFontMetricsF measures it: shaped on first use
+    // and kept.
+    [[nodiscard]] qreal advance() const;
     // A single line drawn as QPainter::drawText() draws it in `box` (left aligned, centred
     // vertically, clipped to the box when it does not fit): the same pixels, from a layout
     // kept between paints instead of one made for each call.
@@ -58,5 +61,6 @@ private:
 
     QTextLayout m_layout;
     int m_height = 0;
+    mutable std::optional<qreal> m_advance;
     mutable std::optional<Coverage> m_coverage;
 };

@@ -36,7 +36,7 @@ void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal wid
         return;
 
     // The band runs across the text's own width: from (2p − 1) to 2p of it.
-    const qreal textWidth = std::min<qreal>(width, QFontMetricsF(font).horizontalAdvance(text()));
+    const qreal textWidth = std::min<qreal>(width, label.advance());
     const double p = sweepProgress(tick);
     QLinearGradient band(QPointF(topLeft.x() + (2 * p - 1) * textWidth, 0),
                          QPointF(topLeft.x() + 2 * p * textWidth, 0));
