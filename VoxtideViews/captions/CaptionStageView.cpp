@@ -626,6 +626,7 @@ void CaptionStageView::advanceMotion()
         d->moving->setWanted(false);
     d->motionAt = at;
     const std::optional<QRegion> after = d->transitionArea(ids, at);
+    const bool tickWaited = std::exchange(d->tickWaitsForFrame, false);
     if (!before || !after) {
         viewport->update();
         return;
@@ -636,6 +637,8 @@ void CaptionStageView::advanceMotion()
     if (shift != 0)
         viewport->scroll(0, shift);
     viewport->update(*after);
+    if (tickWaited && d->layout.rowCount() > 0)
+        viewport->update(d->drawnArea(d->rowContentRect(d->layout.rowCount() - 1)));
 }
 
 qint64 CaptionStageView::measuredRowCount() const
@@ -664,8 +667,12 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
     const qsizetype count = d->layout.rowCount();
     if (count == 0)
         return;
-    // Only the newest row draws on the schedule: it is drawn again where it is drawn now,
-    // gliding or not.
+    // Only the newest row draws on the schedule. While rows move, the next frame draws it
+    // with them, in one paint rather than two; otherwise it is drawn again now.
+    if (d->motionFrames.isActive()) {
+        d->tickWaitsForFrame = true;
+        return;
+    }
     d->list->viewport()->update(d->drawnArea(d->rowContentRect(count - 1)));
 }
 

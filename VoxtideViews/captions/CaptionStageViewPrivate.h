@@ -190,6 +190,8 @@ public:
     mutable Clock::time_point motionAt;
     QTimer motionFrames;
     OnScreenActivity *moving = nullptr;
+    // A tick of the newest row came while the frames run: the next frame draws it.
+    bool tickWaitsForFrame = false;
 
     OnScreenActivity *ticking = nullptr;
     AnimationTicker::Subscription ticks;
