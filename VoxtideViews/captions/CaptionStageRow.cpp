@@ -73,6 +73,7 @@ void CaptionStageRow::setStyle(const CaptionStyle &style)
 {
     m_style = style;
     m_timestampFont = monospaced(textStyleFont(TextStyle::caption2));
+    m_timestampHeight = QFontMetrics(m_timestampFont).height();
     m_sourceFont = captionFont(TextStyle::callout, style.scale);
     m_translationFont = captionFont(TextStyle::title3, style.scale);
     m_sourceMeasures = measuresOf(m_sourceFont);
@@ -112,7 +113,7 @@ bool CaptionStageRow::showsSource(const CaptionTimelinePair &pair) const
 
 int CaptionStageRow::timestampHeight() const
 {
-    return QFontMetrics(m_timestampFont).height();
+    return m_timestampHeight;
 }
 
 template <typename LineHeight>

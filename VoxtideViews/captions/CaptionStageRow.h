@@ -123,6 +123,7 @@ private:
     mutable FontMeasures m_sourceMeasures;
     mutable FontMeasures m_translationMeasures;
     QFont m_timestampFont;
+    int m_timestampHeight = 0;
     QFont m_sourceFont;
     QFont m_translationFont;
     // Laying a text out costs more than drawing it: a row drawn again (each frame of the

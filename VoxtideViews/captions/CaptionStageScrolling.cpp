@@ -51,8 +51,7 @@ void CaptionStageView::Private::rowsChanged(qsizetype first, qsizetype last)
 {
     first = std::max<qsizetype>(first, 0);
     last = std::min(last, layout.rowCount() - 1);
-    if (first > last || !motion.isEmpty()) {
-        // Rows drawn off their places (gliding, entering) repaint as a whole.
+    if (first > last) {
         layout.invalidate(first, last);
         relayout();
         return;
@@ -68,10 +67,11 @@ void CaptionStageView::Private::rowsChanged(qsizetype first, qsizetype last)
     } else {
         // Marked before the list scrolls to its new end below: a scroll moves what is drawn
         // and what waits to be drawn alike, so only the rows that changed, and those under
-        // them when their height did, are drawn again.
+        // them when their height did, are drawn again, where they are drawn just now (off
+        // their places while rows glide).
         const int newBottom = layout.top(last) + layout.height(last);
         const int areaBottom = newBottom == bottom ? newBottom : std::max(bottom, layout.contentHeight());
-        viewport->update(QRect(0, top - offset, viewport->width(), areaBottom - top));
+        viewport->update(drawnArea(QRect(0, top, viewport->width(), areaBottom - top)));
     }
     rangeChanged();
 }

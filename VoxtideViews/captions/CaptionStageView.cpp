@@ -181,10 +181,23 @@ std::optional<QRegion> CaptionStageView::Private::transitionArea(const std::vect
     return area;
 }
 
+QRect CaptionStageView::Private::drawnArea(const QRect &content) const
+{
+    const QRect area = content.translated(0, -list->verticalScrollBar()->value());
+    if (motion.isEmpty())
+        return area;
+    const int shift = int(std::lround(motion.glideOffset(motionAt)));
+    const int reach = int(std::ceil(CaptionStageMotion::enteringDistance)) + 1;
+    return area.translated(0, shift).adjusted(0, -reach, 0, reach);
+}
+
 void CaptionStageView::Private::animateChange(const RowsBefore &before)
 {
     const Clock::time_point at = now();
-    motionAt = at;
+    // Rows already moving stay drawn as at the last frame, which the next frame moves on
+    // from: a change that repaints part of the list draws that part likewise.
+    if (motion.isEmpty())
+        motionAt = at;
     const bool reduced = reduceMotion();
     const qsizetype count = layout.rowCount();
     const int offset = list->verticalScrollBar()->value();
@@ -613,6 +626,7 @@ void CaptionStageView::advanceMotion()
         d->moving->setWanted(false);
     d->motionAt = at;
     const std::optional<QRegion> after = d->transitionArea(ids, at);
+    const bool tickWaited = std::exchange(d->tickWaitsForFrame, false);
     if (!before || !after) {
         viewport->update();
         return;
@@ -623,6 +637,8 @@ void CaptionStageView::advanceMotion()
     if (shift != 0)
         viewport->scroll(0, shift);
     viewport->update(*after);
+    if (tickWaited && d->layout.rowCount() > 0)
+        viewport->update(d->drawnArea(d->rowContentRect(d->layout.rowCount() - 1)));
 }
 
 qint64 CaptionStageView::measuredRowCount() const
@@ -651,13 +667,13 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
     const qsizetype count = d->layout.rowCount();
     if (count == 0)
         return;
-    if (!d->motion.isEmpty()) {
-        d->list->viewport()->update(); // the rows are off their places
+    // Only the newest row draws on the schedule. While rows move, the next frame draws it
+    // with them, in one paint rather than two; otherwise it is drawn again now.
+    if (d->motionFrames.isActive()) {
+        d->tickWaitsForFrame = true;
         return;
     }
-    QRect newest = d->rowContentRect(count - 1);
-    newest.translate(0, -d->list->verticalScrollBar()->value());
-    d->list->viewport()->update(newest);
+    d->list->viewport()->update(d->drawnArea(d->rowContentRect(count - 1)));
 }
 
 QSize CaptionStageView::sizeHint() const

@@ -125,6 +125,10 @@ public:
     // Where the rows with transitions of their own (`ids`) and the leaving rows are drawn at
     // `at`, in the viewport, with room for their own moves; none when a row is missing.
     [[nodiscard]] std::optional<QRegion> transitionArea(const std::vector<QString> &ids, Clock::time_point at) const;
+    // Where the part `content` of the scrolled content is drawn just now, in the viewport:
+    // at its place while nothing moves; while rows move, off it by the glide they are drawn
+    // at (motionAt), with room for a row's own entrance or exit.
+    [[nodiscard]] QRect drawnArea(const QRect &content) const;
 
     [[nodiscard]] bool isLive() const { return mode.kind == Mode::Kind::live; }
     [[nodiscard]] Clock::time_point now() const { return clock(); }
@@ -186,6 +190,8 @@ public:
     mutable Clock::time_point motionAt;
     QTimer motionFrames;
     OnScreenActivity *moving = nullptr;
+    // A tick of the newest row came while the frames run: the next frame draws it.
+    bool tickWaitsForFrame = false;
 
     OnScreenActivity *ticking = nullptr;
     AnimationTicker::Subscription ticks;

@@ -36,7 +36,7 @@ void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal wid
         return;
 
     // The band runs across the text's own width: from (2p − 1) to 2p of it.
-    const qreal textWidth = std::min<qreal>(width, QFontMetricsF(font).horizontalAdvance(text()));
+    const qreal textWidth = std::min<qreal>(width, label.advance());
     const double p = sweepProgress(tick);
     QLinearGradient band(QPointF(topLeft.x() + (2 * p - 1) * textWidth, 0),
                          QPointF(topLeft.x() + 2 * p * textWidth, 0));
@@ -47,9 +47,9 @@ void PendingTranslationText::paint(QPainter &painter, QPointF topLeft, qreal wid
     band.setColorAt(0, clear);
     band.setColorAt(0.5, bright);
     band.setColorAt(1, clear);
-    // Drawing the same text again with the gradient as its pen shows the band through the
-    // glyphs alone: the layout that drew the label, as a text draws with the pen it finds.
+    // The band shows through the glyphs alone, and is clear outside its two ends.
+    const qreal left = topLeft.x() + (2 * p - 1) * textWidth;
     painter.save();
-    label.draw(painter, topLeft, QPen(QBrush(band), 0));
+    label.drawThrough(painter, topLeft, QBrush(band), left, left + textWidth);
     painter.restore();
 }

@@ -2,11 +2,13 @@
 // what one new caption costs, time stamp taps, accessibility texts, the newest row's
 // animation schedule, and screenshots in light and dark.
 
+#include "captions/CaptionFont.h"
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageJumpButton.h"
 #include "captions/CaptionStageLayout.h"
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageRow.h"
+#include "captions/CaptionStageText.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
 #include "captions/LiveCaretText.h"
@@ -25,6 +27,8 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -1110,4 +1114,167 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     }
     EXPECT_GT(framesThatMoved, 3) << "the rows glided";
     EXPECT_FALSE(scene.stage->isAnimatingRows());
+}
+
+namespace {
+
+// A following live stage whose rows glide just now: `change` began it, and a frame part of
+// the way drew the rows off their places.
+struct GlidingScene : RepaintScene
+{
+    explicit GlidingScene(int rowsAfter)
+    {
+        stage->setPairs(makePairs(rowsAfter));
+        QApplication::processEvents(); // the change itself repaints the whole list
+        now += 100ms;
+        stage->advanceMotion();
+        QApplication::processEvents();
+    }
+
+    // Where the row is drawn now, across the column or the whole width.
+    [[nodiscard]] QRect drawnRow(qsizetype row) const
+    {
+        const int glide = int(std::lround(stage->rowMotion(row).offset));
+        return stage->rowContentRect(row).translated(0, glide - stage->scrollOffset());
+    }
+    [[nodiscard]] QRect drawnRowAcross(qsizetype row) const
+    {
+        const QRect rect = drawnRow(row);
+        return {0, rect.top(), viewport()->width(), rect.height()};
+    }
+};
+
+} // namespace
+
+TEST(CaptionStageView, DuringAGlideATickOfTheNewestRowRepaintsThatRowWhereItIsDrawn)
+{
+    struct Case
+    {
+        const char *name;
+        int rowsAfter; // of 12
+    };
+    for (const Case &c : {Case{"a row arrives", 13}, Case{"the newest row is taken away", 11}}) {
+        SCOPED_TRACE(c.name);
+        GlidingScene scene(c.rowsAfter);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const qsizetype newest = c.rowsAfter - 1;
+        const qsizetype steady = newest - 3;
+        ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
+        ASSERT_TRUE(scene.viewport()->rect().contains(scene.drawnRow(steady))) << "a gliding row in view";
+
+        PaintCounter paints;
+        scene.stage->showAnimationTick(AnimationClock::epoch().addMSecs(600));
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+        QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
+        EXPECT_TRUE(painted.contains(scene.drawnRow(newest))) << "the newest row, where it is drawn";
+        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(0, 10, 0, -10)))
+            << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+    }
+}
+
+TEST(CaptionStageView, DuringAGlideAChangedRowRepaintsAloneWhereItIsDrawn)
+{
+    struct Case
+    {
+        const char *name;
+        qsizetype row;
+        QString translation;
+    };
+    const Case cases[] = {
+        {"the newest row's words grow", 12, QString::fromUtf8(translations[12 % sentenceCount]) + QStringLiteral(" Sí.")},
+        {"the row before it gets another translation", 11, QStringLiteral("Luego el piruvato pasa a las mitocondrias.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlidingScene scene(13);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const qsizetype steady = 9;
+        ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
+        ASSERT_TRUE(scene.viewport()->rect().contains(scene.drawnRow(steady))) << "a gliding row in view";
+        const int heightBefore = scene.stage->rowContentRect(c.row).height();
+
+        PaintCounter paints;
+        std::vector<CaptionTimelinePair> pairs = makePairs(13);
+        pairs[size_t(c.row)].translation->text = c.translation;
+        scene.stage->setPairs(pairs);
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+        QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
+        ASSERT_EQ(scene.stage->rowContentRect(c.row).height(), heightBefore) << "the row kept its height";
+        EXPECT_TRUE(painted.contains(scene.drawnRowAcross(c.row))) << "the row, where it is drawn";
+        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(0, 10, 0, -10)))
+            << "a row that did not change was drawn again; painted " << painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+    }
+}
+
+TEST(CaptionStageText, ABandThroughTheKeptCoverageLooksAsDrawnThroughEachGlyph)
+{
+    // The sheen's band at several places, over a backdrop, drawn through the glyphs' kept
+    // coverage and through each glyph with a pen of the band: the same pixels but for the
+    // rounding of one level in 255, and the band does show.
+    struct Case
+    {
+        const char *name;
+        qreal scale;
+        QPointF at;
+        double progress;
+        qreal opacity;
+    };
+    const Case cases[] = {
+        {"entering from the left", 1, {10, 6}, 0.2, 1},
+        {"in the middle", 1, {10, 6}, 0.5, 1},
+        {"leaving to the right", 1, {10, 6}, 0.9, 1},
+        {"on a sharper screen", 2, {10, 6}, 0.5, 1},
+        {"off the pixel grid", 1.5, {10.25, 6.5}, 0.6, 1},
+        {"in a row fading in", 2, {10, 6}, 0.4, 0.5},
+    };
+    const QFont font = captionFont(TextStyle::title3, 1.0);
+    const CaptionStageText label(PendingTranslationText::text(), font, 400);
+    const qreal textWidth = QFontMetricsF(font).horizontalAdvance(PendingTranslationText::text());
+    const QColor paper(250, 250, 248);
+    const QColor tertiary(60, 60, 67, 76);
+    QColor bright(0, 0, 0, int(PendingTranslationText::sheenOpacity * 255));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qreal left = c.at.x() + (2 * c.progress - 1) * textWidth;
+        QLinearGradient band(QPointF(left, 0), QPointF(left + textWidth, 0));
+        QColor clear = bright;
+        clear.setAlpha(0);
+        band.setColorAt(0, clear);
+        band.setColorAt(0.5, bright);
+        band.setColorAt(1, clear);
+
+        const auto render = [&](const std::function<void(QPainter &)> &sheen) {
+            QImage image((QSizeF(textWidth + 40, label.height() + 12) * c.scale).toSize(),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.scale);
+            image.fill(paper);
+            QPainter painter(&image);
+            painter.setOpacity(c.opacity);
+            label.draw(painter, c.at, tertiary);
+            sheen(painter);
+            return image;
+        };
+        const QImage plain = render([](QPainter &) {});
+        const QImage throughGlyphs = render([&](QPainter &painter) { label.draw(painter, c.at, QPen(QBrush(band), 0)); });
+        const QImage throughCoverage = render(
+            [&](QPainter &painter) { label.drawThrough(painter, c.at, QBrush(band), left, left + textWidth); });
+
+        int largest = 0;
+        int bandPixels = 0;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                const QRgb glyphs = throughGlyphs.pixel(x, y);
+                const QRgb kept = throughCoverage.pixel(x, y);
+                largest = std::max({largest, std::abs(qRed(glyphs) - qRed(kept)), std::abs(qGreen(glyphs) - qGreen(kept)),
+                                    std::abs(qBlue(glyphs) - qBlue(kept))});
+                bandPixels += kept != plain.pixel(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_LE(largest, 1) << "a pixel differs by " << largest;
+        EXPECT_GT(bandPixels, 20) << "the band shows through the glyphs";
+    }
 }
