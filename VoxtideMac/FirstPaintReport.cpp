@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdio>
 
-FirstPaintReport::FirstPaintReport(qint64 mainTime, QObject *parent)
+FirstPaintReport::FirstPaintReport(std::optional<qint64> mainTime, QObject *parent)
     : QObject(parent)
+    , m_writes(mainTime.has_value())
 {
-    write(QStringLiteral("main %1").arg(mainTime));
+    if (mainTime)
+        write(QStringLiteral("main %1").arg(*mainTime));
 }
 
 FirstPaintReport::~FirstPaintReport() = default;
@@ -43,7 +45,12 @@ bool FirstPaintReport::eventFilter(QObject *watched, QEvent *event)
         m_window->removeEventFilter(this);
         // The backing store is flushed to the window right after the paint, in the same
         // turn; the next turn sees the window painted on screen.
-        QTimer::singleShot(0, this, [] { write(QStringLiteral("first-paint %1").arg(now())); });
+        QTimer::singleShot(0, this, [this] {
+            if (m_writes)
+                write(QStringLiteral("first-paint %1").arg(now()));
+            m_onScreen = true;
+            Q_EMIT firstPaintOnScreen();
+        });
     }
     return QObject::eventFilter(watched, event);
 }

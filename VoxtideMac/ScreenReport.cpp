@@ -100,9 +100,8 @@ qint64 ScreenReport::now()
     return FirstPaintReport::now();
 }
 
-ScreenReport::ScreenReport(qint64 mainTime, QObject *parent)
+ScreenReport::ScreenReport(QObject *parent)
     : QObject(parent)
-    , m_start(mainTime)
     , m_poll(new QTimer(this))
 {
     // Polled rather than wired to each view: the report must not depend on how a banner
@@ -120,7 +119,6 @@ ScreenReport::~ScreenReport() = default;
 void ScreenReport::watchMainWindow(QWidget *window)
 {
     m_window = window;
-    m_start.watch(window);
 }
 
 void ScreenReport::watchSession(AppSession &session)

@@ -31,7 +31,9 @@ class QWidget;
 //   "captions: <n> rows, <following|not following>, <t> translated": the caption stage is
 //     on screen, <t> of its rows with a translation;
 //   "none": no banner and no sheet is on screen (heads a report that has neither).
-// Everything above is reported again, all of it, whenever what is on screen changes.
+// Everything above is reported again, all of it, whenever what is on screen changes. The
+// first two lines come from the app's FirstPaintReport, the watcher that also lets the
+// work after the first paint run, which writes them while this report is requested.
 // Two more lines are written as things happen, with the clock of "main":
 //   "pressed <id> <ns>": a mouse button was released over the control <id> (or over a part
 //     of it), before the control acts on it;
@@ -50,11 +52,11 @@ public:
     // The steady clock's reading as the process entered its own code, in nanoseconds.
     [[nodiscard]] static qint64 now();
 
-    // Reports `mainTime`, the time run() began.
-    explicit ScreenReport(qint64 mainTime, QObject *parent = nullptr);
+    explicit ScreenReport(QObject *parent = nullptr);
     ~ScreenReport() override;
 
-    // Reports the first paint of `window`; from then on, presses and the first caption.
+    // From now on, reports presses and the first caption; `window`'s own paints are not a
+    // caption's.
     void watchMainWindow(QWidget *window);
     // Reports the end of the session's bootstrap.
     void watchSession(AppSession &session);
@@ -70,8 +72,6 @@ private:
     void notePress(QWidget *target, const QPoint &globalPosition);
     void noteStagePaint(QWidget *viewport);
 
-    // "main" and "first-paint", as a bare window reports them too.
-    FirstPaintReport m_start;
     QPointer<QWidget> m_window;
     bool m_captionPainted = false;
     // A release an ignoring child hands on to its parent is the same press.

@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
+#include "FirstPaintReport.h"
 #include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
 #include "recordings/LocalRecordingStore.h"
@@ -14,17 +15,16 @@
 #include "workbench/WorkbenchView.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTextStream>
-#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -58,39 +58,6 @@ QList<QUrl> linksFromArguments(const QStringList &arguments)
 
 // How long the work after the first paint waits for a main window that never paints.
 constexpr std::chrono::milliseconds firstPaintWaitLimit{2000};
-
-// Opens the gate of the work after the first paint once the main window's first frame is
-// on screen: the backing store is flushed right after the paint, in the same turn, so the
-// gate opens on the next one.
-class FirstPaintGateOpener final : public QObject
-{
-public:
-    explicit FirstPaintGateOpener(QObject *parent)
-        : QObject(parent)
-    {
-    }
-
-    void watch(QWidget *window)
-    {
-        if (m_watching || !window)
-            return;
-        m_watching = true;
-        window->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [] { AfterFirstPaint::open(); });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    bool m_watching = false;
-};
 
 void registerSchemeHandler()
 {
@@ -185,13 +152,15 @@ int VoxtideMacApp::run(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("VOXTIDE_SKIP_SCHEME_REGISTRATION"))
         registerSchemeHandler();
 
+    // The one watcher of the main window's first paint: what the first frame does not need
+    // waits until that frame is on screen, and a requested screen report writes when it was.
     std::unique_ptr<ScreenReport> report;
-    if (ScreenReport::isRequested())
-        report = std::make_unique<ScreenReport>(mainTime);
-
-    // What the first frame does not need waits until it is on screen.
+    const bool reports = ScreenReport::isRequested();
+    FirstPaintReport firstPaint(reports ? std::optional(mainTime) : std::nullopt);
+    if (reports)
+        report = std::make_unique<ScreenReport>();
     AfterFirstPaint::hold(firstPaintWaitLimit);
-    FirstPaintGateOpener gateOpener(nullptr);
+    QObject::connect(&firstPaint, &FirstPaintReport::firstPaintOnScreen, &firstPaint, &AfterFirstPaint::open);
 
     int status = 0;
     {
@@ -202,10 +171,8 @@ int VoxtideMacApp::run(int argc, char **argv)
                              &ScreenReport::watchMainWindow);
             report->watchSession(delegate.session());
         }
-        // Watching after the report, its filter runs first: the gate's work is queued behind
-        // the report's line of the first paint.
-        QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, &gateOpener,
-                         [&gateOpener](QWidget *window) { gateOpener.watch(window); });
+        QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, &firstPaint,
+                         &FirstPaintReport::watch);
         for (const QUrl &link : links)
             inbox.deliver(link);
         // A later launch without a link is the user opening the app again.

@@ -7,6 +7,7 @@
 #include "kit/ViewEnvironment.h"
 
 #include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -517,6 +518,33 @@ void CaptionStageView::setBackdrop(const std::optional<WorkbenchStyle::AdaptiveC
     d->backdrop.set(*d->list->viewport(), color);
     if (auto *bar = qobject_cast<CaptionStageScrollBar *>(d->list->verticalScrollBar()))
         bar->setBackdrop(color);
+}
+
+// --- dimming --------------------------------------------------------------------------
+
+void CaptionStageView::setDimming(double opacity, const std::optional<WorkbenchStyle::AdaptiveColor> &backdrop)
+{
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(graphicsEffect());
+    // Drawn directly at full opacity: then, with a backdrop, a frame of the stage repaints
+    // the stage alone and nothing behind it.
+    if (opacity >= 1.0) {
+        if (effect)
+            setGraphicsEffect(nullptr); // deletes the effect
+        setBackdrop(backdrop);
+        return;
+    }
+    setBackdrop(std::nullopt);
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect); // takes ownership
+    }
+    effect->setOpacity(opacity);
+}
+
+double CaptionStageView::dimmedOpacity() const
+{
+    const auto *effect = qobject_cast<const QGraphicsOpacityEffect *>(graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 qsizetype CaptionStageView::rowCount() const

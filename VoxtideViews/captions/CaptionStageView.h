@@ -112,6 +112,15 @@ public:
     // Without one (a card with rounded corners, an effect) the stage is transparent.
     void setBackdrop(const std::optional<WorkbenchStyle::AdaptiveColor> &color);
 
+    // --- dimming (a paused session) ---------------------------------------------------
+    // Draws the stage at `opacity` over its host. Below 1 it is drawn through an opacity
+    // effect, into a picture of its own that is laid over the host, so it stays transparent
+    // and the host's fill shows under it; at 1 it is drawn directly, on `backdrop`, the plain
+    // colour under it if the host has one (see setBackdrop), and the effect is gone.
+    void setDimming(double opacity, const std::optional<WorkbenchStyle::AdaptiveColor> &backdrop);
+    // The opacity the stage is drawn at: 1 unless dimmed.
+    [[nodiscard]] double dimmedOpacity() const;
+
     [[nodiscard]] qsizetype rowCount() const;
     // The jump button ("Latest" or "Current"), shown while the stage does not follow.
     [[nodiscard]] QWidget *jumpButton() const;

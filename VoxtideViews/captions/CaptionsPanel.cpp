@@ -5,6 +5,7 @@
 #include "captions/CaptionsPanelContent.h"
 #include "captions/CaptionsPanelErrorAlert.h"
 #include "captions/CaptionsPanelFrameKeeper.h"
+#include "captions/CaptionStyle.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowCompositing.h"
@@ -12,6 +13,7 @@
 #include "model/AccountRestriction.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
+#include "shell/LiveSessionPhase.h"
 #include "shell/PauseRecordingRoute.h"
 #include "shell/ShortcutText.h"
 #include "shell/StartRecordingRoute.h"
@@ -154,10 +156,11 @@ void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> kee
 
 void CaptionsPanel::connectSources()
 {
-    // The clock too: the window's controls show the time.
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m_model.session(), &m_model.clock(), &m_model.captions(), &m_model.capture(), &m_model.account()})
+             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    // A second of the recording moves the bar's time on, and nothing else.
+    connect(&m_model.clock(), &WorkbenchStateArea::changed, this, &CaptionsPanel::showElapsed);
     connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
             && isVisible())
@@ -422,6 +425,16 @@ void CaptionsPanel::configureWindow()
 void CaptionsPanel::refreshNow()
 {
     m_refresh->flush();
+}
+
+void CaptionsPanel::showElapsed()
+{
+    // Worded as CaptionsPanelControls words them, for the phase the card shows: a change of
+    // phase refreshes the whole card anyway.
+    const qint64 elapsedMs = m_model.clock().elapsedMs.get();
+    m_shownState.elapsedMs = elapsedMs;
+    m_content->bar()->setElapsed(captionTimestampText(elapsedMs),
+                                 elapsedTimeAccessibilityLabel(elapsedMs, m_shownState.phase));
 }
 
 void CaptionsPanel::refresh()

@@ -124,6 +124,8 @@ protected:
 private:
     void connectSources();
     void refresh();
+    // Sets the elapsed time alone, on each second of the recording.
+    void showElapsed();
     void configureWindow();
     void setStopConfirmationPresented(bool presented);
     void stopQuestionAnswered(bool stop);

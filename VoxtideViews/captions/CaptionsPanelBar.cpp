@@ -89,15 +89,20 @@ void CaptionsPanelBar::setControls(const CaptionsPanelControls &controls)
     m_finishing->setVisible(controls.showsFinishing);
     applyButton(*m_startStop, controls.startStop);
     applyButton(*m_pause, controls.pause);
-    m_elapsed->setText(controls.elapsedText);
+    setElapsed(controls.elapsedText, controls.elapsedAccessibleName);
     m_elapsed->setToolTip(controls.elapsedToolTip);
-    m_elapsed->setAccessibleName(controls.elapsedAccessibleName);
     applyButton(*m_pin, controls.pin);
     applyButton(*m_close, controls.close);
     QPalette palette = m_elapsed->palette();
     palette.setColor(QPalette::WindowText,
                      ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
     m_elapsed->setPalette(palette);
+}
+
+void CaptionsPanelBar::setElapsed(const QString &text, const QString &accessibleName)
+{
+    m_elapsed->setText(text);
+    m_elapsed->setAccessibleName(accessibleName);
 }
 
 void CaptionsPanelBar::paintEvent(QPaintEvent *)

@@ -24,6 +24,10 @@ public:
     ~CaptionsPanelBar() override;
 
     void setControls(const CaptionsPanelControls &controls);
+    // The elapsed time alone, as a second of the recording moves it on: its text and what a
+    // screen reader reads for it (CaptionsPanelControls' elapsedText and
+    // elapsedAccessibleName).
+    void setElapsed(const QString &text, const QString &accessibleName);
 
     [[nodiscard]] WorkbenchButton *startStopButton() const { return m_startStop; }
     [[nodiscard]] FinishingIndicator *finishingIndicator() const { return m_finishing; }

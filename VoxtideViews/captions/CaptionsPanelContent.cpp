@@ -10,7 +10,6 @@
 #include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchStyle.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,7 +99,7 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     m_indicator->setVisible(!idle && state.pairs.empty());
     m_indicator->raise();
     const bool increasedContrast = ViewEnvironment::of(this).increasedContrast();
-    setCaptionsOpacity(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
+    refreshDimming(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
 
     m_idle->setVisible(idle);
     m_captions->setVisible(!idle);
@@ -114,42 +113,21 @@ void CaptionsPanelContent::setRoundedCorners(bool rounded)
         return;
     m_roundedCorners = rounded;
     setAttribute(Qt::WA_TranslucentBackground, rounded);
-    refreshStageBackdrop();
+    refreshDimming(captionsOpacity());
     update();
 }
 
-void CaptionsPanelContent::setCaptionsOpacity(double opacity)
-{
-    m_captionsOpacity = opacity;
-    // Drawn through an effect only while dimmed: at full opacity the stage paints directly.
-    if (opacity >= 1.0) {
-        if (m_opacity) {
-            m_stage->setGraphicsEffect(nullptr); // deletes the effect
-            m_opacity = nullptr;
-        }
-    } else {
-        if (!m_opacity) {
-            m_opacity = new QGraphicsOpacityEffect(m_stage);
-            m_stage->setGraphicsEffect(m_opacity); // takes ownership
-        }
-        m_opacity->setOpacity(opacity);
-    }
-    refreshStageBackdrop();
-}
-
-void CaptionsPanelContent::refreshStageBackdrop()
+void CaptionsPanelContent::refreshDimming(double opacity)
 {
     // The stage paints the card's fill itself, and its frames repaint nothing behind it,
-    // while the card is square and the stage is drawn directly: rounded corners leave the
-    // desktop showing at the stage's top corners, and a dimming effect draws the stage into
-    // a picture of its own that the card must be under.
-    const bool paintsCard = !m_roundedCorners && m_opacity == nullptr;
-    m_stage->setBackdrop(paintsCard ? std::optional(cardFill()) : std::nullopt);
+    // while the card is square: rounded corners leave the desktop showing at the stage's top
+    // corners.
+    m_stage->setDimming(opacity, m_roundedCorners ? std::nullopt : std::optional(cardFill()));
 }
 
 double CaptionsPanelContent::captionsOpacity() const
 {
-    return m_captionsOpacity;
+    return m_stage->dimmedOpacity();
 }
 
 void CaptionsPanelContent::placeIndicator()

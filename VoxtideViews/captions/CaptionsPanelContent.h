@@ -11,7 +11,6 @@ class CaptionRowModel;
 class CaptionStageView;
 class CaptionsPanelBar;
 class ListeningIndicator;
-class QGraphicsOpacityEffect;
 class QLabel;
 class WorkbenchButton;
 
@@ -64,8 +63,8 @@ protected:
 
 private:
     void placeIndicator();
-    void setCaptionsOpacity(double opacity);
-    void refreshStageBackdrop();
+    // Dims the captions to `opacity`, on the card's fill where the stage can paint it.
+    void refreshDimming(double opacity);
 
     QWidget *m_idle;
     QLabel *m_captureLine;
@@ -73,8 +72,6 @@ private:
     QWidget *m_captions;
     CaptionStageView *m_stage;
     ListeningIndicator *m_indicator;
-    QGraphicsOpacityEffect *m_opacity = nullptr; // owned by the stage while dimmed
-    double m_captionsOpacity = 1.0;
     CaptionsPanelBar *m_bar;
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
     bool m_roundedCorners = true;

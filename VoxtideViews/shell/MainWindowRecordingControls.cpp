@@ -191,10 +191,12 @@ MainWindowRecordingControls::MainWindowRecordingControls(WorkbenchWindow &window
     connect(m_return, &WorkbenchButton::clicked, this, [this] { m_window.showLive(); });
 
     WorkbenchModel &model = window.model();
-    // The clock too: the group shows the time, on the live page and on the return button.
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &model.session(), &model.clock(), &model.capture(), &model.account()})
+             &model.session(), &model.capture(), &model.account()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    // A second of the recording moves the clocks on, on the live page and on the return
+    // button, and nothing else.
+    connect(&model.clock(), &WorkbenchStateArea::changed, this, &MainWindowRecordingControls::showElapsed);
     connect(&window.navigation(), &MainWindowNavigation::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
@@ -224,16 +226,28 @@ void MainWindowRecordingControls::refresh()
     m_pause->setToolTip(pause.help);
     m_pause->setAccessibleName(pause.accessibleName);
 
-    m_clock->setState(phase, elapsedMs);
     m_clock->setToolTip(recordingClockHelp(phase));
 
     const ReturnButtonLook back = ReturnButtonLook::of(phase, elapsedMs);
-    m_returnClock->setState(phase, elapsedMs);
     m_returnClock->setVisible(!back.showsFinishing);
     m_returnFinishing->setVisible(back.showsFinishing);
-    fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
     m_return->setToolTip(back.help);
-    m_return->setAccessibleName(back.accessibleName);
+    applyElapsed(phase, elapsedMs);
+}
+
+void MainWindowRecordingControls::showElapsed()
+{
+    // For the phase the group shows: a change of phase refreshes the whole group anyway.
+    applyElapsed(m_clock->phase(), m_window.model().clock().elapsedMs.get());
+}
+
+void MainWindowRecordingControls::applyElapsed(LiveSessionPhase phase, qint64 elapsedMs)
+{
+    m_clock->setState(phase, elapsedMs);
+    m_returnClock->setState(phase, elapsedMs);
+    // The return button reads the time, and its clock label may grow with it.
+    fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
+    m_return->setAccessibleName(ReturnButtonLook::of(phase, elapsedMs).accessibleName);
 }
 
 void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look)

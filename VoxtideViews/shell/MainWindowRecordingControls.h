@@ -71,8 +71,9 @@ struct ReturnButtonLook
 // while recording: one button back to the recording. Else nothing.
 //
 // Every child's state comes from the window and its model on each refresh, which runs
-// once per turn of the event loop after any change it reads; the group keeps no state of
-// its own. Main thread only; the window outlives the group.
+// once per turn of the event loop after any change it reads; a second of the recording
+// only moves the time on. The group keeps no state of its own. Main thread only; the
+// window outlives the group.
 class MainWindowRecordingControls final : public QWidget
 {
     Q_OBJECT
@@ -109,6 +110,10 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // Moves the clocks on to the recording's time, on each second of it.
+    void showElapsed();
+    // The parts that show the time: both clocks and the return button's size and name.
+    void applyElapsed(LiveSessionPhase phase, qint64 elapsedMs);
     void applyStartStop(const StartStopButtonLook &look);
     void applyColors();
     void transitionLabel();

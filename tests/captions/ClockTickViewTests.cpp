@@ -1,12 +1,14 @@
 // One second of a recording as the windows see it: the main window, the floating captions
-// window and the tray's menu. Only the views that show the time refresh; everything else
-// stays as it is.
+// window and the tray's menu. Only the clocks move on (and what reads the time); no view
+// runs its whole refresh, and everything else stays as it is.
 
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionsPanelContent.h"
 #include "foundation/RefreshScheduler.h"
+#include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
+#include "shell/LiveSessionPhase.h"
 #include "shell/MacRecordingClock.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MenuBarStatus.h"
@@ -65,7 +67,7 @@ protected:
     std::unique_ptr<MenuBarStatus> tray;
 };
 
-TEST_F(ClockTickTest, OneSecondOfARecordingRefreshesOnlyTheViewsThatShowTheTime)
+TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoViewWhole)
 {
     setPhase(LiveSessionPhase::capturing);
     model().clock().elapsedMs.set(61'000);
@@ -87,13 +89,13 @@ TEST_F(ClockTickTest, OneSecondOfARecordingRefreshesOnlyTheViewsThatShowTheTime)
     model().clock().elapsedMs.set(62'000);
     settle();
 
-    const std::set<QString> showTheTime{QStringLiteral("MainWindowRecordingControls"), QStringLiteral("CaptionsPanel")};
+    // The views that show the time (the toolbar's recording controls, the floating window)
+    // set the time alone.
     const std::map<const RefreshScheduler *, ViewRefreshes> after = refreshesSoFar();
     ASSERT_EQ(after.size(), before.size());
     for (const auto &[scheduler, refreshes] : after) {
         SCOPED_TRACE(refreshes.view.toStdString());
-        const qint64 ran = refreshes.runs - before.at(scheduler).runs;
-        EXPECT_EQ(ran, showTheTime.contains(refreshes.view) ? 1 : 0);
+        EXPECT_EQ(refreshes.runs - before.at(scheduler).runs, 0) << "a whole refresh for one second";
     }
     EXPECT_EQ(windowActions.count(), 0);
     EXPECT_EQ(toolbarState.count(), 0);
@@ -104,7 +106,13 @@ TEST_F(ClockTickTest, OneSecondOfARecordingRefreshesOnlyTheViewsThatShowTheTime)
     const auto *controls = window->findChild<MainWindowRecordingControls *>();
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(controls->clock()->elapsedMs(), 62'000);
-    EXPECT_EQ(panel->content().bar()->elapsedLabel()->text(), s("01:02"));
+    EXPECT_EQ(controls->returnClock()->elapsedMs(), 62'000);
+    EXPECT_EQ(controls->returnButton()->accessibleName(),
+              ReturnButtonLook::of(LiveSessionPhase::capturing, 62'000).accessibleName);
+    const QLabel *elapsed = panel->content().bar()->elapsedLabel();
+    EXPECT_EQ(elapsed->text(), s("01:02"));
+    EXPECT_EQ(elapsed->accessibleName(), elapsedTimeAccessibilityLabel(62'000, LiveSessionPhase::capturing));
+    EXPECT_EQ(panel->shownState().elapsedMs, 62'000);
     EXPECT_EQ(tray->menu(), MenuBarMenuModel(true, false, false, MenuBarMenuModel::statusText(62'000, false), false,
                                              false));
 }
