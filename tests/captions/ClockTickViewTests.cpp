@@ -32,6 +32,9 @@ protected:
         LiveCaptionsWindowTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The window's first load (the stored sign-in, the workspace, the note draft) ends
+        // when it ends; what it changes is no second of the clock's.
+        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
         panel = std::make_unique<CaptionsPanel>(*session, desktop);
         panel->show();
         tray = std::make_unique<MenuBarStatus>(model());
