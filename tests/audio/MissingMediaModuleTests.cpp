@@ -22,6 +22,7 @@
 #include "recordings/AudioPlayerError.h"
 #include "recordings/PlaybackController.h"
 #include "support/TestStrings.h"
+#include "StreamStartFailure.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -180,38 +181,12 @@ TEST_F(MissingMediaModule, TheSoundServerListsNothingAndEveryStreamFailsWithTheE
     EXPECT_EQ(inputChanges, 1) << "the microphones' owner hears that the list is in";
     EXPECT_EQ(soundServer.connection(), nullptr);
 
-    const struct
-    {
-        const char *name;
-        CaptureStreamSpec::Kind kind;
-        bool microphoneError;
-    } cases[] = {
-        {"a microphone", CaptureStreamSpec::Kind::microphone, true},
-        {"a monitor", CaptureStreamSpec::Kind::monitor, false},
-    };
-    for (const auto &c : cases) {
+    for (const StreamKindCase &c : streamKindCases) {
         SCOPED_TRACE(c.name);
-        CaptureStreamSpec spec;
-        spec.kind = c.kind;
-        spec.sourceName = s("lectern");
-        spec.format = PCMBufferFormat{PCMSampleFormat::float32, 48000, 1};
-        spec.framesPerBuffer = 4800;
-        CaptureStreamPtr stream = soundServer.captureBackend().createStream(spec, [](CapturedBuffer) {});
-        ASSERT_NE(stream, nullptr);
-        QString description;
-        bool microphoneError = false;
-        try {
-            runCoro(stream->start(), 10s);
-            ADD_FAILURE() << "a stream started without the sound-server module";
-        } catch (const MicrophoneEngineError &error) {
-            microphoneError = true;
-            description = error.errorDescription();
-        } catch (const SystemAudioStreamError &error) {
-            description = error.errorDescription();
-        }
-        EXPECT_EQ(microphoneError, c.microphoneError);
-        EXPECT_TRUE(description.contains(s("libvoxtide_pulse_audio.so"))) << description.toStdString();
-        EXPECT_FALSE(stream->isRunning());
+        const StreamStartFailure failure = startFailureOf(soundServer.captureBackend(), c.kind, s("lectern"));
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_TRUE(failure.description.contains(s("libvoxtide_pulse_audio.so"))) << failure.description.toStdString();
+        EXPECT_FALSE(failure.runsAfterwards);
     }
     EXPECT_TRUE(MissingModuleLogTap::saidSomethingWith(s("Sound server module unavailable")));
     EXPECT_TRUE(MissingModuleLogTap::saidSomethingWith(s("libvoxtide_pulse_audio.so")));

@@ -6,6 +6,7 @@
 
 #include "CaptureTestSupport.h"
 #include "PrivatePulseAudio.h"
+#include "StreamStartFailure.h"
 #include "support/RunCoro.h"
 
 #include "audio/AudioCaptureBackend.h"
@@ -116,34 +117,11 @@ TEST_F(SoundServerOnFirstUseTest, AStreamTheServerRefusesFailsWithTheErrorOfItsK
 {
     runCoro(soundServer->directory().refresh(), 10s);
     ASSERT_NE(soundServer->connection(), nullptr) << "the module did not open";
-    const struct
-    {
-        const char *name;
-        CaptureStreamSpec::Kind kind;
-        bool microphoneError;
-    } cases[] = {
-        {"a microphone", CaptureStreamSpec::Kind::microphone, true},
-        {"a monitor", CaptureStreamSpec::Kind::monitor, false},
-    };
-    for (const auto &c : cases) {
+    for (const StreamKindCase &c : streamKindCases) {
         SCOPED_TRACE(c.name);
-        CaptureStreamSpec spec;
-        spec.kind = c.kind;
-        spec.sourceName = s("nowhere");
-        spec.format = PCMBufferFormat{PCMSampleFormat::float32, 48000, 1};
-        spec.framesPerBuffer = 4800;
-        CaptureStreamPtr stream = soundServer->captureBackend().createStream(spec, [](CapturedBuffer) {});
-        bool microphoneError = false;
-        bool systemAudioError = false;
-        try {
-            runCoro(stream->start(), 10s);
-        } catch (const MicrophoneEngineError &) {
-            microphoneError = true;
-        } catch (const SystemAudioStreamError &) {
-            systemAudioError = true;
-        }
-        EXPECT_EQ(microphoneError, c.microphoneError);
-        EXPECT_EQ(systemAudioError, !c.microphoneError);
+        const StreamStartFailure failure = startFailureOf(soundServer->captureBackend(), c.kind, s("nowhere"));
+        EXPECT_EQ(failure.error, c.error);
+        EXPECT_FALSE(failure.runsAfterwards);
     }
 }
 
