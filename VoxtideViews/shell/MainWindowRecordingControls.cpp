@@ -1,5 +1,6 @@
 #include "shell/MainWindowRecordingControls.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -224,7 +225,7 @@ void MainWindowRecordingControls::refresh()
     m_pause->setText(pause.text);
     m_pause->setSymbol(pause.symbol);
     m_pause->setToolTip(pause.help);
-    m_pause->setAccessibleName(pause.accessibleName);
+    setAccessibleNameIfChanged(*m_pause, pause.accessibleName);
 
     m_clock->setToolTip(recordingClockHelp(phase));
 
@@ -247,7 +248,7 @@ void MainWindowRecordingControls::applyElapsed(LiveSessionPhase phase, qint64 el
     m_returnClock->setState(phase, elapsedMs);
     // The return button reads the time, and its clock label may grow with it.
     fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
-    m_return->setAccessibleName(ReturnButtonLook::of(phase, elapsedMs).accessibleName);
+    setAccessibleNameIfChanged(*m_return, ReturnButtonLook::of(phase, elapsedMs).accessibleName);
 }
 
 void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look)
@@ -265,7 +266,7 @@ void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look
     fitButton(*m_startStop, *m_startStopFinishing, look.showsFinishing);
     m_startStop->setEnabled(look.isEnabled);
     m_startStop->setToolTip(look.help);
-    m_startStop->setAccessibleName(look.accessibleName);
+    setAccessibleNameIfChanged(*m_startStop, look.accessibleName);
     applyColors();
 }
 
