@@ -264,10 +264,25 @@ void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look
     m_startStop->setText(look.text);
     m_startStop->setSymbol(look.symbol);
     fitButton(*m_startStop, *m_startStopFinishing, look.showsFinishing);
-    m_startStop->setEnabled(look.isEnabled);
+    keepFocusAcross(look.isEnabled);
     m_startStop->setToolTip(look.help);
     setAccessibleNameIfChanged(*m_startStop, look.accessibleName);
     applyColors();
+}
+
+void MainWindowRecordingControls::keepFocusAcross(bool enabled)
+{
+    // Qt sends the focus of a widget that is disabled on to the next one in the chain (the
+    // floating captions toggle), where the next Space would act on it. While a stopped
+    // recording finishes, the focus waits on the group instead, which takes no keys, and
+    // goes back to the button once it can be pressed again: unless the focus has been moved
+    // on by then.
+    QWidget *window = this->window();
+    if (!enabled && window->focusWidget() == m_startStop)
+        setFocus(Qt::OtherFocusReason);
+    m_startStop->setEnabled(enabled);
+    if (enabled && window->focusWidget() == this && m_startStop->isVisible())
+        m_startStop->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowRecordingControls::applyColors()

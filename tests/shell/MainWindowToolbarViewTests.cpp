@@ -611,4 +611,41 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
     EXPECT_EQ(counter.of(controls().startStopButton()), 0);
 }
 
+// Stopping from the keyboard keeps the focus on the start/stop button through the finish,
+// so that the next Space starts a recording again rather than acting on whatever control
+// follows it; a focus the person has moved on meanwhile stays where they put it.
+TEST_F(ToolbarView, TheFocusStaysOnTheStartStopButtonAcrossAStop)
+{
+    const struct
+    {
+        const char *name;
+        bool movedDuringFinish;
+    } cases[] = {
+        {"left alone", false},
+        {"moved on while finishing", true},
+    };
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setPhase(LiveSessionPhase::capturing, 10'000);
+        WorkbenchButton *button = controls().startStopButton();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), button);
+        ASSERT_EQ(button->accessibleName(), s("Stop recording"));
+
+        setPhase(LiveSessionPhase::finishing, 10'000);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_NE(window->focusWidget(), items().captionsToggle());
+        if (c.movedDuringFinish)
+            items().inspectorToggle()->setFocus(Qt::TabFocusReason);
+
+        setPhase(LiveSessionPhase::idle);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->accessibleName(), s("Start recording"));
+        EXPECT_EQ(window->focusWidget(), c.movedDuringFinish ? static_cast<QWidget *>(items().inspectorToggle())
+                                                             : static_cast<QWidget *>(button));
+    }
+}
+
 } // namespace
