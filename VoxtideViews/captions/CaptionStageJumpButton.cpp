@@ -1,5 +1,6 @@
 #include "captions/CaptionStageJumpButton.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/GlassMaterial.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -47,8 +48,8 @@ void CaptionStageJumpButton::setPlayback(bool playback)
     const QKeySequence jumpKey = commandShortcut(WorkbenchCommand::jumpToLatestCaption);
     setToolTip(playback ? helpWithShortcut(QStringLiteral("Jump to the current caption"), jumpKey)
                         : helpWithShortcut(QStringLiteral("Jump to the latest caption"), jumpKey));
-    setAccessibleName(playback ? QStringLiteral("Jump to the current caption")
-                               : QStringLiteral("Jump to latest listening content"));
+    setAccessibleNameIfChanged(*this, playback ? QStringLiteral("Jump to the current caption")
+                                               : QStringLiteral("Jump to latest listening content"));
     updateGeometry();
 }
 

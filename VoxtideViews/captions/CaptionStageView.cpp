@@ -3,6 +3,7 @@
 #include "captions/CaptionStageAccessible.h"
 #include "captions/CaptionStageScrollBar.h"
 #include "captions/CaptionStageViewPrivate.h"
+#include "kit/AccessibleText.h"
 #include "kit/OnScreenActivity.h"
 #include "kit/ViewEnvironment.h"
 
@@ -448,8 +449,8 @@ void CaptionStageView::setLanguages(LanguageCode sourceLanguage, LanguageCode ta
     d->sourceLanguage = sourceLanguage;
     d->targetLanguage = targetLanguage;
     d->model.setLanguages(sourceLanguage, targetLanguage);
-    setAccessibleName(QStringLiteral("Listening content from %1 to %2")
-                          .arg(nativeName(sourceLanguage), nativeName(targetLanguage)));
+    setAccessibleNameIfChanged(*this, QStringLiteral("Listening content from %1 to %2")
+                                          .arg(nativeName(sourceLanguage), nativeName(targetLanguage)));
 }
 
 void CaptionStageView::setFindMatches(QSet<QString> matchIDs, std::optional<QString> currentMatchID)

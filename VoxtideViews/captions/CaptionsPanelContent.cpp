@@ -1,9 +1,10 @@
 #include "captions/CaptionsPanelContent.h"
 
-#include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionStageView.h"
+#include "captions/CaptionsPanelBar.h"
 #include "captions/ListeningIndicator.h"
 #include "captions/LivePage.h"
+#include "kit/AccessibleText.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -93,7 +94,7 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     m_stage->setCaptionStyle(state.style);
     if (sessionStarted)
         m_stage->setFollowingLatest(true);
-    m_captions->setAccessibleName(controls.captionsAccessibleName);
+    setAccessibleNameIfChanged(*m_captions, controls.captionsAccessibleName);
 
     m_indicator->setPhase(state.phase);
     m_indicator->setVisible(!idle && state.pairs.empty());

@@ -1,5 +1,6 @@
 #include "kit/FinishingIndicator.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/OnScreenActivity.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
@@ -40,7 +41,7 @@ FinishingIndicator::FinishingIndicator(const QString &text, QWidget *parent)
 void FinishingIndicator::setText(const QString &text)
 {
     m_text = text;
-    setAccessibleName(text);
+    setAccessibleNameIfChanged(*this, text);
     updateGeometry();
     update();
 }

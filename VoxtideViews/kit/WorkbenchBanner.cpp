@@ -1,5 +1,6 @@
 #include "kit/WorkbenchBanner.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
 #include "kit/GlassMaterial.h"
 #include "kit/LineSymbol.h"
@@ -235,11 +236,11 @@ void WorkbenchBanner::refresh()
     m_message->setToolTip(m_content.toolTip());
 
     m_settingsButton->setText(m_content.settingsButtonTitle());
-    m_settingsButton->setAccessibleName(m_content.settingsButtonTitle());
+    setAccessibleNameIfChanged(*m_settingsButton, m_content.settingsButtonTitle());
     m_settingsButton->setVisible(m_content.settingsURL.has_value());
 
     m_dismissButton->setToolTip(m_content.dismissToolTip());
-    m_dismissButton->setAccessibleName(m_content.dismissAccessibilityLabel());
+    setAccessibleNameIfChanged(*m_dismissButton, m_content.dismissAccessibilityLabel());
 
     refreshAccessibleNames();
     updateGeometry();
@@ -252,11 +253,8 @@ void WorkbenchBanner::refreshAccessibleNames()
     // there too, rather than read out to its end, however long.
     WorkbenchBannerContent shown = m_content;
     shown.message = m_message->shownText();
-    // Set only when changed: each setting announces the name again.
-    if (m_message->accessibleName() != shown.message)
-        m_message->setAccessibleName(shown.message);
-    if (accessibleName() != shown.accessibilityLabel())
-        setAccessibleName(shown.accessibilityLabel());
+    setAccessibleNameIfChanged(*m_message, shown.message);
+    setAccessibleNameIfChanged(*this, shown.accessibilityLabel());
 }
 
 void WorkbenchBanner::setPresence(qreal presence)

@@ -1,5 +1,6 @@
 #include "shell/MacRecordingClock.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/RecordingDot.h"
 #include "kit/RollingClockText.h"
 #include "kit/SymbolIcon.h"
@@ -156,5 +157,5 @@ void MacRecordingClock::apply()
     if (m_text->isActive() != textActive)
         m_text->setActive(textActive);
     m_text->setText(text());
-    setAccessibleName(elapsedTimeAccessibilityLabel(m_elapsedMs, m_phase));
+    setAccessibleNameIfChanged(*this, elapsedTimeAccessibilityLabel(m_elapsedMs, m_phase));
 }

@@ -1,6 +1,7 @@
 #include "shell/MainWindowPrimaryItems.h"
 
 #include "audio/AudioSourceMenu.h"
+#include "kit/AccessibleText.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowCompositing.h"
@@ -200,16 +201,16 @@ void MainWindowPrimaryItems::refresh()
     const bool captionsOpen = m_window.isCaptionsPanelOpen();
     const WorkbenchCommandEntry &captions = WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions);
     m_captions->setToolTip(helpWithShortcut(captions.face(captionsOpen).help, captions.command));
-    m_captions->setAccessibleName(captions.face(captionsOpen).accessibleName);
+    setAccessibleNameIfChanged(*m_captions, captions.face(captionsOpen).accessibleName);
 
     m_languages->setText(languagePairLabel(capture));
     m_languages->setEnabled(!isRecording);
-    m_languages->setAccessibleName(QStringLiteral("Languages: ") + nativeName(capture.sourceLanguage.get())
-                                   + QStringLiteral(" to ") + nativeName(capture.selectedOutput.get()));
+    setAccessibleNameIfChanged(*m_languages, QStringLiteral("Languages: ") + nativeName(capture.sourceLanguage.get())
+                                                   + QStringLiteral(" to ") + nativeName(capture.selectedOutput.get()));
 
-    m_inspector->setAccessibleName(WorkbenchCommandTable::of(WorkbenchCommand::toggleInspector)
-                                       .face(m_window.navigation().navigation().isInspectorPresented)
-                                       .accessibleName);
+    setAccessibleNameIfChanged(*m_inspector, WorkbenchCommandTable::of(WorkbenchCommand::toggleInspector)
+                                                   .face(m_window.navigation().navigation().isInspectorPresented)
+                                                   .accessibleName);
 
     if (m_form)
         m_form->setEnabled(!isRecording);

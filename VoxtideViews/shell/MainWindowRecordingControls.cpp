@@ -1,5 +1,6 @@
 #include "shell/MainWindowRecordingControls.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -224,7 +225,7 @@ void MainWindowRecordingControls::refresh()
     m_pause->setText(pause.text);
     m_pause->setSymbol(pause.symbol);
     m_pause->setToolTip(pause.help);
-    m_pause->setAccessibleName(pause.accessibleName);
+    setAccessibleNameIfChanged(*m_pause, pause.accessibleName);
 
     m_clock->setToolTip(recordingClockHelp(phase));
 
@@ -247,7 +248,7 @@ void MainWindowRecordingControls::applyElapsed(LiveSessionPhase phase, qint64 el
     m_returnClock->setState(phase, elapsedMs);
     // The return button reads the time, and its clock label may grow with it.
     fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
-    m_return->setAccessibleName(ReturnButtonLook::of(phase, elapsedMs).accessibleName);
+    setAccessibleNameIfChanged(*m_return, ReturnButtonLook::of(phase, elapsedMs).accessibleName);
 }
 
 void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look)
@@ -263,10 +264,25 @@ void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look
     m_startStop->setText(look.text);
     m_startStop->setSymbol(look.symbol);
     fitButton(*m_startStop, *m_startStopFinishing, look.showsFinishing);
-    m_startStop->setEnabled(look.isEnabled);
+    keepFocusAcross(look.isEnabled);
     m_startStop->setToolTip(look.help);
-    m_startStop->setAccessibleName(look.accessibleName);
+    setAccessibleNameIfChanged(*m_startStop, look.accessibleName);
     applyColors();
+}
+
+void MainWindowRecordingControls::keepFocusAcross(bool enabled)
+{
+    // Qt sends the focus of a widget that is disabled on to the next one in the chain (the
+    // floating captions toggle), where the next Space would act on it. While a stopped
+    // recording finishes, the focus waits on the group instead, which takes no keys, and
+    // goes back to the button once it can be pressed again: unless the focus has been moved
+    // on by then.
+    QWidget *window = this->window();
+    if (!enabled && window->focusWidget() == m_startStop)
+        setFocus(Qt::OtherFocusReason);
+    m_startStop->setEnabled(enabled);
+    if (enabled && window->focusWidget() == this && m_startStop->isVisible())
+        m_startStop->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindowRecordingControls::applyColors()

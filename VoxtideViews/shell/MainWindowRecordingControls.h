@@ -115,6 +115,8 @@ private:
     // The parts that show the time: both clocks and the return button's size and name.
     void applyElapsed(LiveSessionPhase phase, qint64 elapsedMs);
     void applyStartStop(const StartStopButtonLook &look);
+    // Enables the start/stop button or not, the keyboard focus staying with it.
+    void keepFocusAcross(bool enabled);
     void applyColors();
     void transitionLabel();
     void startStopClicked();

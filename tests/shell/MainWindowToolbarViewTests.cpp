@@ -2,6 +2,8 @@
 // way back to a running recording, and the trailing items with the languages popover.
 
 #include "audio/AudioSourceMenu.h"
+#include "captions/CaptionStageView.h"
+#include "captions/LivePage.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/RecordingDot.h"
 #include "kit/RollingClockText.h"
@@ -19,6 +21,8 @@
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/MainWindowTestSupport.h"
 
+#include <QAccessible>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QToolTip>
@@ -26,6 +30,40 @@
 using namespace MainWindowTest;
 
 namespace {
+
+// The name and description changes announced so far, by the object they are about; null
+// while no test counts them.
+QHash<const QObject *, int> *toolbarAnnouncedTextChanges = nullptr;
+
+} // namespace
+
+// This Qt passes accessibility events on only while an assistive technology listens, and
+// none ever does on the offscreen platform: the test program stands in for the function
+// every event of the widgets goes through (it exports its symbols for that), and counts
+// the changes of names and descriptions. With nobody counting it does what Qt's own does
+// with nobody listening: nothing.
+void QAccessible::updateAccessibility(QAccessibleEvent *event)
+{
+    if (toolbarAnnouncedTextChanges
+        && (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged))
+        ++(*toolbarAnnouncedTextChanges)[event->object()];
+}
+
+namespace {
+
+// Counts the name and description changes announced while it lives.
+class ToolbarTextChangeCounter
+{
+    Q_DISABLE_COPY_MOVE(ToolbarTextChangeCounter)
+
+public:
+    ToolbarTextChangeCounter() { toolbarAnnouncedTextChanges = &m_counts; }
+    ~ToolbarTextChangeCounter() { toolbarAnnouncedTextChanges = nullptr; }
+    [[nodiscard]] int of(const QObject *object) const { return m_counts.value(object); }
+
+private:
+    QHash<const QObject *, int> m_counts;
+};
 
 // --- the clock on its own ----------------------------------------------------------
 
@@ -516,6 +554,98 @@ TEST_F(ToolbarView, TheLanguagesButtonExplainsItselfAlsoWhileARecordingLocksIt)
     ASSERT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 5000)) << "no tooltip came up";
     EXPECT_EQ(QToolTip::text(), s("Languages and glossary"));
     QToolTip::hideText();
+}
+
+// A screen reader hears a control's name again each time it is announced as changed: the
+// toolbar and the caption list announce a name only when it really changes, not with each
+// second of a recording nor with each refresh.
+TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
+{
+    setPhase(LiveSessionPhase::capturing, 61'000);
+    auto *page = window->findChild<LivePage *>();
+    ASSERT_NE(page, nullptr);
+    CaptionStageView *stage = page->stage();
+    const struct
+    {
+        const char *name;
+        QWidget *widget;
+    } widgets[] = {
+        {"start/stop", controls().startStopButton()},
+        {"pause", controls().pauseButton()},
+        {"return", controls().returnButton()},
+        {"clock", controls().clock()},
+        {"captions toggle", items().captionsToggle()},
+        {"languages", items().languagesButton()},
+        {"inspector toggle", items().inspectorToggle()},
+        {"caption list", stage},
+    };
+    QHash<const QWidget *, QString> before;
+    for (const auto &w : widgets)
+        before.insert(w.widget, w.widget->accessibleName());
+
+    {
+        ToolbarTextChangeCounter counter;
+        // One second, then every part refreshed whole with nothing else changed, as a
+        // caption update or a change of the session's state refreshes them.
+        model().clock().elapsedMs.set(62'000);
+        settle();
+        controls().refresh();
+        items().refresh();
+        page->refreshNow();
+        settle();
+        for (const auto &w : widgets) {
+            SCOPED_TRACE(w.name);
+            // The clock reads out the time, which may have moved on with the second.
+            EXPECT_EQ(counter.of(w.widget), w.widget->accessibleName() == before.value(w.widget) ? 0 : 1);
+        }
+        EXPECT_EQ(counter.of(controls().startStopButton()), 0);
+        EXPECT_EQ(counter.of(stage), 0);
+    }
+
+    // A real change is still announced (the button's new label announces itself too).
+    ToolbarTextChangeCounter counter;
+    controls().pauseButton()->click();
+    settle();
+    EXPECT_EQ(controls().pauseButton()->accessibleName(), s("Resume recording and translation"));
+    EXPECT_GE(counter.of(controls().pauseButton()), 1);
+    EXPECT_EQ(counter.of(controls().startStopButton()), 0);
+}
+
+// Stopping from the keyboard keeps the focus on the start/stop button through the finish,
+// so that the next Space starts a recording again rather than acting on whatever control
+// follows it; a focus the person has moved on meanwhile stays where they put it.
+TEST_F(ToolbarView, TheFocusStaysOnTheStartStopButtonAcrossAStop)
+{
+    const struct
+    {
+        const char *name;
+        bool movedDuringFinish;
+    } cases[] = {
+        {"left alone", false},
+        {"moved on while finishing", true},
+    };
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setPhase(LiveSessionPhase::capturing, 10'000);
+        WorkbenchButton *button = controls().startStopButton();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(window->focusWidget(), button);
+        ASSERT_EQ(button->accessibleName(), s("Stop recording"));
+
+        setPhase(LiveSessionPhase::finishing, 10'000);
+        EXPECT_FALSE(button->isEnabled());
+        EXPECT_NE(window->focusWidget(), items().captionsToggle());
+        if (c.movedDuringFinish)
+            items().inspectorToggle()->setFocus(Qt::TabFocusReason);
+
+        setPhase(LiveSessionPhase::idle);
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(button->accessibleName(), s("Start recording"));
+        EXPECT_EQ(window->focusWidget(), c.movedDuringFinish ? static_cast<QWidget *>(items().inspectorToggle())
+                                                             : static_cast<QWidget *>(button));
+    }
 }
 
 } // namespace
