@@ -212,9 +212,15 @@ TEST_F(MenuCommands, EachMenuHasItsOwnAltLetterAndF10OpensTheFirst)
     };
     const Case cases[] = {
         {"F10", Qt::Key_F10, Qt::NoModifier, "Vo&xtide"},
+        {"Alt+R", Qt::Key_R, Qt::AltModifier, "&Recording"},
+        {"Alt+V", Qt::Key_V, Qt::AltModifier, "&View"},
+        {"Alt+X", Qt::Key_X, Qt::AltModifier, "Vo&xtide"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000))
+            << "the menu bar's letters work in the active window";
         QTest::keyClick(field, c.key, c.modifiers);
         QMenu *open = nullptr;
         ASSERT_TRUE(QTest::qWaitFor(
@@ -229,6 +235,8 @@ TEST_F(MenuCommands, EachMenuHasItsOwnAltLetterAndF10OpensTheFirst)
         EXPECT_EQ(open->title(), s(c.menu));
         EXPECT_EQ(bar->activeAction(), open->menuAction());
         open->hide();
+        // A letter leaves the menu bar with the keyboard; the next key starts from the field.
+        field->setFocus();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return !QApplication::activePopupWidget() && QApplication::focusWidget() == field; }, 5000));
         settle();
