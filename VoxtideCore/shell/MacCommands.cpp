@@ -75,7 +75,7 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
                             orNothing(std::move(perform)));
     };
 
-    MenuCommandMenu application{QStringLiteral("Voxtide"), {}};
+    MenuCommandMenu application{QStringLiteral("Voxtide"), {}, u'x'};
     if (environment.updates) {
         const MacCommandsEnvironment::UpdateCheck &updates = *environment.updates;
         MenuCommand check = appCommand(C::checkForUpdates, updates.checkForUpdates);
@@ -85,13 +85,13 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
     }
     application.items.append(appCommand(C::quit, environment.quit));
 
-    MenuCommandMenu file{QStringLiteral("File"), {}};
+    MenuCommandMenu file{QStringLiteral("File"), {}, u'F'};
     file.items.append(windowCommand(C::newNote, onFocused(environment, &Actions::newNote)));
 
-    MenuCommandMenu edit{QStringLiteral("Edit"), {}};
+    MenuCommandMenu edit{QStringLiteral("Edit"), {}, u'E'};
     edit.items.append(windowCommand(C::findInCaptions, onFocused(environment, &Actions::find)));
 
-    MenuCommandMenu view{QStringLiteral("View"), {}};
+    MenuCommandMenu view{QStringLiteral("View"), {}, u'V'};
     view.items.append(windowCommand(C::toggleInspector, onFocused(environment, &Actions::toggleInspector)));
     view.items.append(windowCommand(C::jumpToLatestCaption, onFocused(environment, &Actions::jumpToLatest)));
     view.items.last().performByKey = onFocused(environment, &Actions::jumpToLatestByKey);
@@ -100,14 +100,14 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
     view.items.append(windowCommand(C::showAllRecordings, onFocused(environment, &Actions::showAllRecordings)));
     view.items.append(windowCommand(C::showAllNotes, onFocused(environment, &Actions::showAllNotes)));
 
-    MenuCommandMenu recording{QStringLiteral("Recording"), {}};
+    MenuCommandMenu recording{QStringLiteral("Recording"), {}, u'R'};
     recording.items.append(windowCommand(C::startStopRecording,
                                          onFocused(environment, [](const Actions &a) { a.toggleRecording(); })));
     recording.items.append(windowCommand(C::pauseResume, onFocused(environment, &Actions::togglePause)));
 
     const bool captionsVisible = environment.isCaptionsWindowVisible && environment.isCaptionsWindowVisible();
     const CaptionsPanelMenuItem captions = CaptionsPanelMenuItem::make(actions, captionsVisible);
-    MenuCommandMenu window{QStringLiteral("Window"), {}};
+    MenuCommandMenu window{QStringLiteral("Window"), {}, u'W'};
     window.items.append(appCommand(C::showMainWindow, environment.showMainWindow));
     window.items.append(MenuCommand::separator());
     window.items.append(menuBarEntry(C::toggleFloatingCaptions, captions.state,
@@ -116,7 +116,7 @@ QList<MenuCommandMenu> MacCommands::menus(const MacCommandsEnvironment &environm
                                          ? onFocused(environment, &Actions::toggleCaptionsPanel)
                                          : orNothing(environment.toggleCaptionsWindow)));
 
-    MenuCommandMenu help{QStringLiteral("Help"), {}};
+    MenuCommandMenu help{QStringLiteral("Help"), {}, u'H'};
     help.items.append(appCommand(C::contactSupport, environment.contactSupport));
 
     return {application, file, edit, view, recording, window, help};

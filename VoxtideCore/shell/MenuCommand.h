@@ -27,9 +27,32 @@ struct MenuCommand
     [[nodiscard]] static MenuCommand separator() { return {}; }
 };
 
-// A menu of the menu bar: its title and entries in order.
+// A menu of the menu bar: its title and entries in order, and the letter of the title that
+// opens it with Alt (one per menu bar, so that each Alt+letter has one menu).
 struct MenuCommandMenu
 {
     QString title;
     QList<MenuCommand> items;
+    QChar mnemonic;
+
+    // The title as the menu bar shows it: the first occurrence of the mnemonic, in either
+    // case, marked with "&"; any "&" of the title itself shows as it is.
+    [[nodiscard]] QString barTitle() const
+    {
+        QString marked = title;
+        marked.replace(u'&', QStringLiteral("&&"));
+        if (mnemonic.isNull())
+            return marked;
+        for (qsizetype i = 0; i < marked.size(); ++i) {
+            if (marked.at(i) == u'&') {
+                ++i; // an escaped "&" is no letter of the title
+                continue;
+            }
+            if (marked.at(i).toCaseFolded() == mnemonic.toCaseFolded()) {
+                marked.insert(i, u'&');
+                break;
+            }
+        }
+        return marked;
+    }
 };

@@ -116,8 +116,12 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     connect(m_button, &WorkbenchButton::clicked, this, &AudioSourceMenu::popup);
     // Coming near the button is the first sign that the menu will be wanted.
     m_button->installEventFilter(this);
-    // The rows show the model as it is when the menu opens.
-    connect(m_menu, &QMenu::aboutToShow, this, &AudioSourceMenu::rebuildMenu);
+    // The rows show the model as it is when the menu opens, and the keyboard starts on the
+    // current choice.
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        rebuildMenu();
+        selectCurrentChoice();
+    });
 
     connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
@@ -231,13 +235,25 @@ void AudioSourceMenu::refresh()
 
     // An open menu is left alone; it shows the model as of its opening, unless it opened
     // before the devices were listed.
-    if (!m_menu->isVisible() || (m_builtBeforeListing && m_model.audio().hasListedDevices()))
+    if (!m_menu->isVisible()) {
         rebuildMenu();
+    } else if (m_builtBeforeListing && m_model.audio().hasListedDevices()) {
+        rebuildMenu();
+        selectCurrentChoice();
+    }
+}
+
+void AudioSourceMenu::selectCurrentChoice()
+{
+    // Only on the open menu: the active row of a closed one would be announced for nothing.
+    if (m_currentChoice)
+        m_menu->setActiveAction(m_currentChoice);
 }
 
 void AudioSourceMenu::rebuildMenu()
 {
     m_menu->clear();
+    m_currentChoice = nullptr;
     m_builtBeforeListing = !m_model.audio().hasListedDevices();
     for (QActionGroup *group : m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
         delete group;
@@ -254,6 +270,8 @@ void AudioSourceMenu::rebuildMenu()
         QAction *row = pickerRow(*m_menu, *kinds, text, static_cast<int>(kind), kind == current);
         row->setIcon(symbolIcon(kindSymbol(kind), iconColor));
         row->setEnabled(!isRecording);
+        if (kind == current)
+            m_currentChoice = row;
         connect(row, &QAction::triggered, this, [this, kind] {
             // The input kind waits for the stop.
             if (!m_model.session().isRecording.get())
@@ -283,6 +301,8 @@ void AudioSourceMenu::rebuildMenu()
         for (const MicrophoneOptionRow &option : rows) {
             QAction *row = pickerRow(*m_menu, *microphones, option.text, option.tag, option.tag == selected);
             row->setEnabled(!locked);
+            if (option.tag == selected && row->isEnabled())
+                m_currentChoice = row;
             const QString tag = option.tag;
             connect(row, &QAction::triggered, this, [this, tag] {
                 // The model's observer of the selection hands it to the coordinator, which
@@ -296,6 +316,8 @@ void AudioSourceMenu::rebuildMenu()
         for (const ScreenAudioTargetInfo &target : capture.screenAudioTargets.get()) {
             QAction *row = pickerRow(*m_menu, *targets, target.title, target.id, target.id == selected);
             row->setEnabled(!isRecording);
+            if (target.id == selected && row->isEnabled())
+                m_currentChoice = row;
             const QString tag = target.id;
             connect(row, &QAction::triggered, this, [this, tag] {
                 m_model.selectScreenAudioTarget(tag.isEmpty() ? std::nullopt : std::optional(tag));

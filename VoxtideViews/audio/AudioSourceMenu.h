@@ -4,6 +4,7 @@
 #include "foundation/RefreshScheduler.h"
 #include "model/AudioInputKind.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 
 #include <chrono>
 
+class QAction;
 class QMenu;
 class WorkbenchButton;
 class WorkbenchModel;
@@ -76,6 +78,8 @@ protected:
 
 private:
     void rebuildMenu();
+    // Makes the current choice the open menu's active row, where the keyboard starts.
+    void selectCurrentChoice();
     void applyColors();
     void showMenu();
     // Starts listing the devices unless they are listed or being listed.
@@ -85,6 +89,9 @@ private:
     WorkbenchModel &m_model;
     WorkbenchButton *m_button;
     QMenu *m_menu;
+    // The row of what is captured now: the microphone or shared source when one is ticked
+    // and may change, else the input kind.
+    QPointer<QAction> m_currentChoice;
     bool m_listingRequested = false;
     bool m_waitingToOpen = false;
     // The open menu's rows were made before the devices were listed: the list, once in,

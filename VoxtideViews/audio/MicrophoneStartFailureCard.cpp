@@ -1,6 +1,7 @@
 #include "audio/MicrophoneStartFailureCard.h"
 
 #include "kit/RedPopupCard.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -11,6 +12,8 @@ MicrophoneStartFailureCard::MicrophoneStartFailureCard(const MicrophoneStartFail
     : QWidget(parent)
     , m_failure(failure)
 {
+    // Return is "OK" from anywhere in the card (keyPressEvent).
+    ReturnKeyClick::setAnsweredByContainer(*this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_card = new RedPopupCard(failure.title(), failure.reason(), failure.explanation(), false, this);

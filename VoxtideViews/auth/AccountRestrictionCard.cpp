@@ -2,6 +2,7 @@
 
 #include "auth/ServerMessage.h"
 #include "kit/RedPopupCard.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/WorkbenchButton.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -12,6 +13,8 @@ AccountRestrictionCard::AccountRestrictionCard(const AccountRestriction &restric
     : QWidget(parent)
     , m_restriction(restriction)
 {
+    // Return is "OK" from anywhere in the card (keyPressEvent).
+    ReturnKeyClick::setAnsweredByContainer(*this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The reason is the server's text: one longer than a server message may be would push

@@ -1,6 +1,7 @@
 #include "auth/EmailSignInControls.h"
 
 #include "kit/KeyboardFocus.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -613,4 +614,16 @@ void EmailLinkButton::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
+}
+
+void PasswordRevealButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void EmailLinkButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/FinishingIndicator.h"
 #include "kit/RedPopupCard.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -23,6 +24,8 @@ SessionConflictCard::SessionConflictCard(const SessionConflict &conflict, bool i
     , m_conflict(conflict)
     , m_isResolving(isResolving)
 {
+    // Return is "Stop It and Start Here" from any of the card's buttons (keyPressEvent).
+    ReturnKeyClick::setAnsweredByContainer(*this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_card = new RedPopupCard(SessionConflict::title(), SessionConflict::reason(), conflict.suggestion(), false,

@@ -2,6 +2,7 @@
 
 #include "auth/EmailSignInControls.h"
 #include "kit/KeyboardFocus.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -377,4 +378,10 @@ void LoginProviderButton::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
+}
+
+void LoginProviderButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include "kit/KeyboardFocus.h"
 #include "kit/LineSymbol.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -71,4 +72,10 @@ void BorderlessButton::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
+}
+
+void BorderlessButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

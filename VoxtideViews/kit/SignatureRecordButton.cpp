@@ -1,5 +1,6 @@
 #include "kit/SignatureRecordButton.h"
 
+#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchButtonMetrics.h"
@@ -150,4 +151,10 @@ bool SignatureRecordButton::hitButton(const QPoint &pos) const
     const QPointF offset = QPointF(pos) - QRectF(rect()).center();
     const qreal radius = Metrics::recordButtonSide / 2;
     return offset.x() * offset.x() + offset.y() * offset.y() <= radius * radius;
+}
+
+void SignatureRecordButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

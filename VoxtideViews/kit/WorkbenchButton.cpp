@@ -2,6 +2,7 @@
 
 #include "kit/FinishingIndicator.h"
 #include "kit/KeyboardFocus.h"
+#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 
@@ -298,4 +299,10 @@ void WorkbenchButton::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing.focusOut();
     QAbstractButton::focusOutEvent(event);
+}
+
+void WorkbenchButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

@@ -70,6 +70,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
+    void keyPressEvent(QKeyEvent *event) override;
     [[nodiscard]] bool hitButton(const QPoint &pos) const override;
     bool event(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;

@@ -1,5 +1,6 @@
 #include "settings/SettingsFormSwitch.h"
 
+#include "kit/ReturnKeyClick.h"
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -83,4 +84,10 @@ bool SettingsSwitch::event(QEvent *event)
     if (event->type() == ViewEnvironment::changeEventType())
         update();
     return QAbstractButton::event(event);
+}
+
+void SettingsSwitch::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }

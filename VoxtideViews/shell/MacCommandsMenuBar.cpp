@@ -5,6 +5,7 @@
 #include "shell/TextEditingCommands.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -19,6 +20,9 @@ MacCommandsMenuBar::MacCommandsMenuBar(QMenuBar &bar, MacCommandsEnvironment env
     connect(qApp, &QGuiApplication::focusWindowChanged, m_refresh, &RefreshScheduler::schedule);
     // The text-editing entries follow the field that has the keyboard.
     connect(qApp, &QApplication::focusChanged, m_refresh, &RefreshScheduler::schedule);
+    // F10 reaches the window only when no shortcut and no control inside took it.
+    if (QWidget *window = bar.window(); window != &bar)
+        window->installEventFilter(this);
 }
 
 MacCommandsMenuBar::~MacCommandsMenuBar() = default;
@@ -40,6 +44,31 @@ void MacCommandsMenuBar::refresh()
             connect(menu, &QMenu::aboutToShow, this, &MacCommandsMenuBar::refresh);
         }
     }
+}
+
+bool MacCommandsMenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_bar && watched == m_bar->window()) {
+        const auto &key = static_cast<const QKeyEvent &>(*event);
+        if (key.key() == Qt::Key_F10 && key.modifiers() == Qt::NoModifier && !key.isAutoRepeat()
+            && openFirstMenu())
+            return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool MacCommandsMenuBar::openFirstMenu()
+{
+    // A menu bar the desktop shows outside the window has no menu to open here.
+    if (!m_bar->isVisible() || m_bar->isNativeMenuBar())
+        return false;
+    for (QAction *action : m_bar->actions()) {
+        if (action->menu() && action->isVisible() && action->isEnabled()) {
+            m_bar->setActiveAction(action);
+            return true;
+        }
+    }
+    return false;
 }
 
 QAction *MacCommandsMenuBar::action(const QString &id) const

@@ -14,7 +14,9 @@ class QMenuBar;
 // with the standard text-editing entries for the focused text field. The entries follow the
 // focused window's command actions and the focused field: the menus are drawn again after a change of focus,
 // before a menu opens, and whenever the application says that the actions may have changed
-// (a main window's commandActionsChanged). Their keys work in every window of the app.
+// (a main window's commandActionsChanged). Their keys work in every window of the app. Each
+// menu opens with Alt and its title's underlined letter, and F10 opens the first one when no
+// command of the app's own takes that key.
 //
 // Main thread only; lives as long as the menu bar (its child).
 class MacCommandsMenuBar final : public QObject
@@ -34,7 +36,13 @@ public:
     // The action of the entry with `id` ("start-stop-recording"), for tests and reports.
     [[nodiscard]] QAction *action(const QString &id) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Opens the first menu of a menu bar drawn in the window; says whether one opened.
+    bool openFirstMenu();
+
     QPointer<QMenuBar> m_bar;
     MacCommandsEnvironment m_environment;
     MenuCommandRenderer *m_renderer = nullptr;

@@ -59,14 +59,14 @@ void MenuCommandRenderer::render(QMenuBar &bar, const QList<MenuCommandMenu> &me
     }
     bool sameMenus = existing.size() == menus.size();
     for (qsizetype i = 0; sameMenus && i < menus.size(); ++i)
-        sameMenus = existing[i]->title() == menus[i].title;
+        sameMenus = existing[i]->title() == menus[i].barTitle();
     if (!sameMenus) {
         for (QMenu *menu : existing)
             menu->deleteLater();
         bar.clear();
         existing.clear();
         for (const MenuCommandMenu &menu : menus) {
-            QMenu *added = bar.addMenu(menu.title);
+            QMenu *added = bar.addMenu(menu.barTitle());
             // A menu is a window of its own: without this it would keep the application's
             // palette when the window is drawn dark.
             added->setAttribute(Qt::WA_WindowPropagation);

@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTest>
 
+#include <functional>
+
 using namespace WorkbenchTest;
 using namespace std::chrono_literals;
 
@@ -268,6 +270,44 @@ TEST_F(AudioSourceMenuView, SystemAudioOffersTheSharedSourcesAndRefreshesThem)
     EXPECT_FALSE(menu->button()->isEnabled());
     EXPECT_FALSE(row(targets.first().title)->isEnabled());
     EXPECT_FALSE(row(s("Refresh sources"))->isEnabled());
+}
+
+TEST_F(AudioSourceMenuView, TheMenuOpensWithTheKeyboardOnTheCurrentChoice)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> choose;
+        // The row the keyboard starts on; empty for the first listed shared source.
+        QString row;
+    };
+    const Case cases[] = {
+        {"the default microphone", [] {}, s("Default \u2013 Desk Mic (USB)")},
+        {"a picked microphone", [&] { row(s("Lapel"))->trigger(); }, s("Lapel")},
+        {"system audio sharing nothing yet", [&] { row(s("System audio"))->trigger(); }, s("System audio")},
+        {"system audio sharing a source",
+         [&] {
+             row(s("Refresh sources"))->trigger();
+             ASSERT_TRUE(waitUntil([&] { return !model->capture().screenAudioTargets.get().isEmpty(); }));
+         },
+         QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.choose();
+        refresh();
+        const QString expected
+            = c.row.isEmpty() ? model->capture().screenAudioTargets.get().first().title : c.row;
+        menu->popup();
+        ASSERT_TRUE(waitUntil([&] { return menu->menu()->isVisible(); }));
+        const QAction *active = menu->menu()->activeAction();
+        ASSERT_NE(active, nullptr);
+        EXPECT_TRUE(active->text().startsWith(expected)) << active->text().toStdString();
+        EXPECT_TRUE(active->isChecked());
+        EXPECT_TRUE(active->isEnabled());
+        menu->menu()->hide();
+        settle();
+    }
 }
 
 } // namespace

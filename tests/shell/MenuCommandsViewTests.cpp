@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QSet>
+#include <QSignalSpy>
 
 
 using namespace MainWindowTest;
@@ -126,7 +128,8 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
     QStringList menus;
     for (QAction *menu : window->menuBar()->actions())
         menus.append(menu->text());
-    EXPECT_EQ(menus.join(u','), s("Voxtide,File,Edit,View,Recording,Window,Help"));
+    EXPECT_EQ(menus.join(u','), s("Vo&xtide,&File,&Edit,&View,&Recording,&Window,&Help"))
+        << "the same words, each with the letter that opens it with Alt";
     for (const Expected &e : expected) {
         SCOPED_TRACE(e.id);
         QAction &action = item(e.id);
@@ -137,7 +140,7 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
             EXPECT_EQ(action.shortcut(), QKeySequence(QKeySequence::Redo));
         const auto *menu = qobject_cast<QMenu *>(action.parent());
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->title(), s(e.menu));
+        EXPECT_EQ(menu->title().remove(u'&'), s(e.menu));
         EXPECT_EQ(action.shortcutContext(), Qt::ApplicationShortcut) << "the keys work in every window";
     }
     // The separators: after the update check, before the routes, between "Voxtide" and the
@@ -152,6 +155,106 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
     EXPECT_EQ(separatorsOf(2), s("xx-xxxx-x"));
     EXPECT_EQ(separatorsOf(3), s("xx-xxx"));
     EXPECT_EQ(separatorsOf(5), s("x-x"));
+}
+
+TEST(MenuBarTitles, TheMnemonicMarksItsLetterOnceAndTheTitlesOwnAmpersandShows)
+{
+    struct Case
+    {
+        const char *title;
+        char16_t mnemonic;
+        const char *barTitle;
+    };
+    const Case cases[] = {
+        {"Recording", u'R', "&Recording"},
+        {"Recording", u'r', "&Recording"}, // either case
+        {"Voxtide", u'x', "Vo&xtide"},
+        {"Window", u'w', "&Window"},    // the first occurrence only
+        {"Help", u'z', "Help"},         // a letter the title lacks marks nothing
+        {"Help", u'\0', "Help"},        // nor does no letter
+        {"Q&A", u'A', "Q&&&A"},         // the title's own "&" is no mnemonic
+        {"R&D", u'D', "R&&&D"},
+        {"A&B", u'&', "A&&B"},          // nor is it a letter to mark
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.title);
+        const MenuCommandMenu menu{s(c.title), {}, QChar(c.mnemonic)};
+        EXPECT_EQ(menu.barTitle(), s(c.barTitle));
+    }
+}
+
+TEST_F(MenuCommands, EachMenuHasItsOwnAltLetterAndF10OpensTheFirst)
+{
+    QMenuBar *bar = window->menuBar();
+    const QList<QAction *> menus = bar->actions();
+    QSet<QKeySequence> mnemonics;
+    for (QAction *menu : menus) {
+        const QKeySequence mnemonic = QKeySequence::mnemonic(menu->text());
+        EXPECT_FALSE(mnemonic.isEmpty()) << menu->text().toStdString();
+        mnemonics.insert(mnemonic);
+    }
+    EXPECT_EQ(mnemonics.size(), menus.size()) << "no two menus share a letter";
+
+    auto *page = new QWidget;
+    auto *field = new QLineEdit(page);
+    window->setRoutePage(MacRoute::Kind::live, page);
+    settle();
+    window->activateWindow();
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == field; }, 5000));
+
+    struct Case
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char *menu; // the title of the menu that opens
+    };
+    const Case cases[] = {
+        {"F10", Qt::Key_F10, Qt::NoModifier, "Vo&xtide"},
+        {"Alt+R", Qt::Key_R, Qt::AltModifier, "&Recording"},
+        {"Alt+V", Qt::Key_V, Qt::AltModifier, "&View"},
+        {"Alt+X", Qt::Key_X, Qt::AltModifier, "Vo&xtide"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == window.get(); }, 5000))
+            << "the menu bar's letters work in the active window";
+        QTest::keyClick(field, c.key, c.modifiers);
+        QMenu *open = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QAction *menu : bar->actions()) {
+                    if (menu->menu()->isVisible())
+                        open = menu->menu();
+                }
+                return open != nullptr;
+            },
+            5000));
+        EXPECT_EQ(open->title(), s(c.menu));
+        EXPECT_EQ(bar->activeAction(), open->menuAction());
+        open->hide();
+        // A letter leaves the menu bar with the keyboard; the next key starts from the field.
+        field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !QApplication::activePopupWidget() && QApplication::focusWidget() == field; }, 5000));
+        settle();
+    }
+
+    // A command of the app's own on F10 keeps its key (the app's commands work in every
+    // window, as the menu bar's do).
+    QAction own(s("Own F10"));
+    own.setShortcut(Qt::Key_F10);
+    own.setShortcutContext(Qt::ApplicationShortcut);
+    window->addAction(&own);
+    QSignalSpy triggered(&own, &QAction::triggered);
+    QTest::keyClick(field, Qt::Key_F10);
+    EXPECT_EQ(triggered.count(), 1);
+    settle();
+    for (QAction *menu : bar->actions())
+        EXPECT_FALSE(menu->menu()->isVisible()) << menu->text().toStdString();
+    window->removeAction(&own);
 }
 
 TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
@@ -351,7 +454,7 @@ TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
         settle();
         QMenuBar *bar = window->menuBar();
         QAction *recordingMenu = bar->actions().at(4);
-        ASSERT_EQ(recordingMenu->text(), s("Recording"));
+        ASSERT_EQ(recordingMenu->text(), s("&Recording"));
         bar->setActiveAction(recordingMenu);
         QMenu *menu = recordingMenu->menu();
         ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, 5000));
