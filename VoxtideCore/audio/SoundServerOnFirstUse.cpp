@@ -6,13 +6,10 @@
 #include "audio/MicrophoneEngineError.h"
 #include "audio/PulseAudio.h"
 #include "audio/SystemAudioStreamError.h"
+#include "foundation/OpenOnPool.h"
 #include "foundation/PollUntil.h"
 
-#include <QCoroFuture>
-#include <QFuture>
 #include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 
 #include <utility>
 
@@ -31,18 +28,7 @@ constexpr int noSoundServerModule = -1;
 // coroutine resumes on its own thread. Once the module is open, it returns at once.
 QCoro::Task<PulseAudio *> openPulseAudioInBackground()
 {
-    if (PulseAudio::isSettled())
-        co_return PulseAudio::load();
-    // Shared: the pool's task must be copyable. The global pool is waited for when the
-    // application object goes, so the open never outlives the process's statics.
-    auto promise = std::make_shared<QPromise<PulseAudio *>>();
-    QFuture<PulseAudio *> opened = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise] {
-        promise->addResult(PulseAudio::load());
-        promise->finish();
-    });
-    co_return co_await opened;
+    return openOnPool(PulseAudio::isSettled(), &PulseAudio::load);
 }
 
 // A stream that cannot be made because the sound-server module is missing: it fails to
