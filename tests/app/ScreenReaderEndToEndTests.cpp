@@ -109,7 +109,13 @@ protected:
     static void expectAllNamed(const std::optional<AccessibleNode> &tree, const char *screen)
     {
         ASSERT_TRUE(tree) << screen << ": the app is not on the bus";
-        const QStringList unnamed = tree->unnamedInteractive();
+        QStringList unnamed = tree->unnamedInteractive();
+        // Each window on screen is read as a window, by its name.
+        for (const AccessibleNode &child : tree->children) {
+            const bool window = child.role == s("frame") || child.role == s("window") || child.role == s("dialog");
+            if (child.has("showing") && !(window && !child.name.isEmpty()))
+                unnamed << s("a window read as ") + child.role + s(" '") + child.name + u'\'';
+        }
         EXPECT_TRUE(unnamed.isEmpty()) << screen << ": without a name: " << unnamed.join(s("; ")).toStdString()
                                        << "\n"
                                        << tree->dump().toStdString();
@@ -314,6 +320,43 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
         << (tree ? tree->dump().toStdString() : std::string()) << diagnostics();
     tree = bus.tree();
     expectAllNamed(tree, "the live captions");
+
+    // The floating captions, opened from the toolbar by keys: a named window whose focus,
+    // once the window has it, is on a named control.
+    ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
+        return node.role == s("push button")
+               && (node.name == s("Show floating captions") || node.name == s("Hide floating captions"));
+    })) << "Tab never reached the floating captions button";
+    if (const AccessibleNode *toggle = bus.tree()->focused(); toggle && toggle->name == s("Show floating captions"))
+        press("space");
+    QString floating;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto &[id, geometry] : visibleWindows()) {
+            if (id != mainWindow && geometry.width == 520 && geometry.height == 180)
+                floating = id;
+        }
+        return !floating.isEmpty();
+    })) << diagnostics();
+    focusWindow(floating);
+    const auto floatingFocus = [](const AccessibleNode &app) -> QString {
+        for (const AccessibleNode &child : app.children) {
+            if (child.has("showing") && child.name != mainWindowName && child.role != s("dialog")) {
+                const AccessibleNode *focused = child.focused();
+                return child.role + s(" '") + child.name + s("': ")
+                       + (focused ? focused->role + s(": ") + focused->name : QString());
+            }
+        }
+        return {};
+    };
+    tree = treeOnce([&](const AccessibleNode &app) { return !floatingFocus(app).endsWith(s(": ")); });
+    ASSERT_TRUE(tree);
+    const QString inFloating = floatingFocus(*tree);
+    EXPECT_TRUE((inFloating.startsWith(s("frame '")) || inFloating.startsWith(s("window '")))
+                && !inFloating.contains(s(" '': ")))
+        << inFloating.toStdString();
+    EXPECT_FALSE(inFloating.endsWith(s(": "))) << inFloating.toStdString() << "\n" << tree->dump().toStdString();
+    expectAllNamed(tree, "the floating captions");
+    focusWindow(mainWindow);
 
     // Tab reaches the caption list, a named list; the arrow keys read its rows.
     ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
