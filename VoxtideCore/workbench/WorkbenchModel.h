@@ -5,6 +5,7 @@
 #include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
+#include "model/RemoteRecording.h"
 #include "model/TranscriptSegment.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
@@ -265,6 +266,37 @@ public:
     // selection and its transcript unless a live session is busy. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
+    // --- the cloud recordings listing --------------------------------------------------------
+    // Every listing request and every local change of a recording takes the next number of
+    // one counter; an answer is applied only when no newer listing was applied and no local
+    // change was made after it was asked for (then it may only add what is missing).
+    [[nodiscard]] qint64 takeListingNumber();
+    void stampRecordingChange(const QString &recordingID);
+    // A listing entry as a recording of the library: no audio file, transcript or outline
+    // yet; unknown languages, kinds and subjects read as the defaults.
+    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const;
+    // Merges listing number `sequence` with `local`, the shown owner's recordings on this
+    // computer: the listing wins placement, trash state and titles, the local copy its audio,
+    // transcript and outline; recordings only here stay, dismissed ones go; the selection is
+    // kept, else the active recording's or the newest. Older answers change nothing.
+    void applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+                               qint64 sequence);
+    // Adds the listed recordings the library lacks, touching none it shows.
+    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // One more listing and its merge, outside the cycle; failures are dropped.
+    [[nodiscard]] QCoro::Task<void> relistRecordings();
+    // A title the service accepted: listings and title answers asked for before it lose.
+    void noteRecordingTitleChange(const QString &recordingID);
+    // Puts a recording restored from "Recently Deleted" back into the library, filed where
+    // the service's record (`remote`), else the chosen destination, says; without the
+    // record a listing follows.
+    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+                                                           std::optional<QString> courseSpaceID,
+                                                           std::optional<QString> notebookID);
+    // PENDING-DISMISSALS: replaced by the dismissals' own operations when they land.
+    [[nodiscard]] QStringList settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
+    void persistRecordingDismissals();
+
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
     // until the next change of the recordings area.
@@ -337,8 +369,10 @@ private:
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
-    // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
-    // "local-user" and its anonymous owner id) and not dismissed.
+    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
+    // recordings without an owner, "local-user" and its anonymous owner id.
+    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
+    // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;

@@ -102,8 +102,11 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
 
 bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 {
-    if (m_library.recordingDismissals.get().contains(recording.id))
-        return false;
+    return !m_library.recordingDismissals.get().contains(recording.id) && ownedByShownWorkspace(recording);
+}
+
+bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
+{
     if (const std::optional<QString> owner = currentUserID())
         return recording.ownerId == owner;
     return !recording.ownerId || *recording.ownerId == legacyLocalOwner || *recording.ownerId == m_anonymousOwnerId;
