@@ -251,8 +251,17 @@ public:
     // as this model goes.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
     [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
-    [[nodiscard]] QCoro::Task<void> reconcileTranscript();
+    // PENDING-SYNC: takes the recordings to reconcile (none: all of this computer's).
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
+
+    // --- automatic titles -----------------------------------------------------------------
+    // Asks for the recording's automatic title every ten seconds, twelve times at most, until
+    // it is no longer pending; a second poll of a recording replaces the first. Signed out,
+    // nothing is asked.
     void startTitlePolling(const QString &recordingID);
+    // Writes the title fields into the lists and, unless it is the running session's, into
+    // the recording's file, changing nothing else there.
+    void applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID);
     [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
 
     // --- workspace ------------------------------------------------------------------------
@@ -287,6 +296,15 @@ public:
     [[nodiscard]] QCoro::Task<void> relistRecordings();
     // A title the service accepted: listings and title answers asked for before it lose.
     void noteRecordingTitleChange(const QString &recordingID);
+    // The selected recording's transcript joined with the service's copy, shown on the live
+    // page and written to its file; nothing happens once a session starts or another
+    // recording is selected meanwhile.
+    [[nodiscard]] QCoro::Task<void> loadTranscriptSegments(Recording recording);
+    // The same for a recording opened in the detail page; the running session's file is
+    // never written from here.
+    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
+    // The transcript of recording(id); empty when the id is unknown.
+    [[nodiscard]] QList<TranscriptSegment> recordingTranscriptSegments(const QString &recordingID) const;
     // Puts a recording restored from "Recently Deleted" back into the library, filed where
     // the service's record (`remote`), else the chosen destination, says; without the
     // record a listing follows.
@@ -369,6 +387,14 @@ private:
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
+    // The local recordings of the owner shown when the listing ends; none when the folder
+    // cannot be listed.
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
+    // The listed recording the selection names; null when there is none.
+    [[nodiscard]] const Recording *selectedListedRecording() const;
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
+                                                       std::optional<QString> ownerID);
+    void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
     // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
     // recordings without an owner, "local-user" and its anonymous owner id.
     [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
