@@ -147,15 +147,28 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
     }
     // An empty answer never clears what is stored; a session started or another
     // recording selected meanwhile takes the page.
-    if (!self || fetched.empty() || isLiveRecordingBusy() || m_recordings.selectedRecordingID.get() != id)
+    const auto stillShown = [&] {
+        return self && !isLiveRecordingBusy() && m_recordings.selectedRecordingID.get() == id
+               && selectedListedRecording();
+    };
+    if (fetched.empty() || !stillShown())
         co_return;
-    if (!selectedListedRecording())
+    // The listing holds no transcripts: the one this computer has is in the file.
+    std::optional<Recording> stored;
+    try {
+        stored = co_await LocalRecordingStore::loadInBackground(id);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the selected recording's transcript could not be read: %s", error.what());
+        co_return; // merging over an unreadable file would write it without its captions
+    }
+    if (!stillShown())
         co_return;
 
     std::optional<Recording> saved;
     m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == id; });
-        found->transcriptSegments = mergeTranscriptSegments(found->transcriptSegments, fetched);
+        const QList<TranscriptSegment> &existing = stored ? stored->transcriptSegments : found->transcriptSegments;
+        found->transcriptSegments = mergeTranscriptSegments(existing, fetched);
         saved = *found;
     });
     m_captions.transcriptSegments.set(CaptionTranscript(
@@ -190,7 +203,9 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
     if (!known)
         co_return;
     Recording merged = *known;
-    merged.transcriptSegments = mergeTranscriptSegments(merged.transcriptSegments, fetched);
+    // The detail copy was read with its transcript; a listed copy comes without one.
+    merged.transcriptSegments = mergeTranscriptSegments(
+        m_recordings.detailRecordings.get().value(recordingID).transcriptSegments, fetched);
 
     m_recordings.detailRecordings.modify(
         [&](QHash<QString, Recording> &detail) { detail.insert(recordingID, merged); });
