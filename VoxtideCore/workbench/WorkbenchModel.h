@@ -272,7 +272,9 @@ public:
     // either way. Reloads nothing else: refreshWorkspace() follows. Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
     // Loads the shown owner's workspace: its local recordings, newest first, with the
-    // selection and its transcript unless a live session is busy. Never throws.
+    // selection and its transcript unless a live session is busy; then, signed in, the cloud
+    // listing merged in and the selected recording's transcript joined with the service's.
+    // Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
     // --- the cloud recordings listing --------------------------------------------------------
@@ -390,6 +392,12 @@ private:
     // The local recordings of the owner shown when the listing ends; none when the folder
     // cannot be listed.
     [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
+    // After a refresh: the remembered selection, else the newest recording, with its
+    // transcript read from its file.
+    [[nodiscard]] QCoro::Task<void> selectAfterRefresh(std::optional<QString> remembered);
+    // The cloud listing merged with `local`, then the selected recording's transcript
+    // joined with the service's; signed out, nothing.
+    [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,

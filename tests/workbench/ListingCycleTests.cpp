@@ -200,8 +200,8 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
     backend.queueAnswer("GET", "/api/v1/sessions/here/transcript-segments",
                         serviceTranscript({{"seg-1", "Cells divide.", 0, 1500}, {"seg-2", "Then they grow.", 1500, 3000}}));
     build();
+    // The refresh after launch lists the cloud too.
     runCoro(model->refreshWorkspace());
-    runCoro(model->reloadRecordings(false));
 
     const std::vector<Recording> &shown = model->recordings().recordings.get();
     ASSERT_EQ(shown.size(), 2u);
@@ -214,6 +214,12 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
         const std::optional<Recording> file = LocalRecordingStore::load(s("here"));
         return file && file->transcriptSegments.size() == 3;
     }));
+
+    // A cycle with nothing new leaves the page and the file as they are.
+    runCoro(model->reloadRecordings(false));
+    EXPECT_EQ(listings(), 2);
+    EXPECT_EQ(model->captions().transcriptSegments.get().segments().size(), 3u);
+    EXPECT_EQ(LocalRecordingStore::load(s("here"))->transcriptSegments.size(), 3);
 }
 
 TEST_F(ListingCycleTest, ATranscriptArrivingAfterAnotherRecordingWasSelectedChangesNothing)
