@@ -578,6 +578,7 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
         {"captions toggle", items().captionsToggle()},
         {"languages", items().languagesButton()},
         {"inspector toggle", items().inspectorToggle()},
+        {"audio source", items().audioSourceMenu()->button()},
         {"caption list", stage},
     };
     QHash<const QWidget *, QString> before;
@@ -592,6 +593,7 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
         settle();
         controls().refresh();
         items().refresh();
+        items().audioSourceMenu()->refresh();
         page->refreshNow();
         settle();
         for (const auto &w : widgets) {
