@@ -73,7 +73,12 @@ const AccessibleNode *AccessibleNode::find(const std::function<bool(const Access
 
 const AccessibleNode *AccessibleNode::focused() const
 {
-    return find([](const AccessibleNode &node) { return node.has("focused"); });
+    // The innermost: a list that has the focus reports it, and so does its current row.
+    for (const AccessibleNode &child : children) {
+        if (const AccessibleNode *found = child.focused())
+            return found;
+    }
+    return has("focused") ? this : nullptr;
 }
 
 QStringList AccessibleNode::unnamedInteractive() const

@@ -25,7 +25,7 @@ struct AccessibleNode
     [[nodiscard]] bool has(const char *state) const { return states.contains(QLatin1String(state)); }
     // The first object, depth first from this one, for which `matches` holds.
     [[nodiscard]] const AccessibleNode *find(const std::function<bool(const AccessibleNode &)> &matches) const;
-    // The object that has the keyboard focus, if any of this tree has.
+    // The innermost object that has the keyboard focus, if any of this tree has.
     [[nodiscard]] const AccessibleNode *focused() const;
     // Each object on screen (showing, under showing parents) that a user can operate or
     // move the focus to and that has no name, as "role in parent-role 'parent-name'".
