@@ -230,8 +230,10 @@ TEST_F(ListingCycleTest, ATranscriptArrivingAfterAnotherRecordingWasSelectedChan
     StandInAnswer late = serviceTranscript({{"seg-9", "Late.", 0, 10}});
     late.delay = 300ms;
     backend.queueAnswer("GET", "/api/v1/sessions/here/transcript-segments", late);
+    const int before = requestsTo("GET", "/api/v1/sessions/here/transcript-segments"); // the refresh's own
     QCoro::Task<void> loading = model->loadTranscriptSegments(*model->recording(s("here")));
-    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/api/v1/sessions/here/transcript-segments") == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return requestsTo("GET", "/api/v1/sessions/here/transcript-segments") == before + 1; }));
     model->recordings().selectedRecordingID.set(s("another"));
     runCoro(std::move(loading));
     EXPECT_TRUE(model->recording(s("here"))->transcriptSegments.isEmpty()) << "the listed copy is left alone";
