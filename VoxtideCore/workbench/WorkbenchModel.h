@@ -258,7 +258,7 @@ public:
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the scheduled note sync, insight polling and title polls stop,
-    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged)
+    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged),
     // the library's bookkeeping is reset and the new owner's capture settings are
     // restored. Either way the recording dismissals of the owner shown then are read again
     // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.

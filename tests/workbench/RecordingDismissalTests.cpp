@@ -78,7 +78,8 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
         m.library().recordingDismissals.set(dismissals);
         m.persistRecordingDismissals();
     }
-    const std::optional<QJsonObject> json = Json::parseObject(defaults->object(dismissalsPrefix + s("alice")).toByteArray());
+    const std::optional<QJsonObject> json
+        = Json::parseObject(defaults->object(dismissalsPrefix + s("alice")).toByteArray());
     ASSERT_TRUE(json);
     EXPECT_EQ(json->value(s("r1")).toObject(),
               (QJsonObject{{s("reason"), s("deviceOnly")}, {s("seenInTrash"), false}}));
@@ -290,7 +291,10 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
 
     runCoro(m.showHiddenRecordings());
 
-    const DismissalMap stillHidden{{s("seen"), dismissal(R::cloudTrashed, true)}, {s("deleted"), dismissal(R::cloudDeleted)}};
+    const DismissalMap stillHidden{
+        {s("seen"), dismissal(R::cloudTrashed, true)},
+        {s("deleted"), dismissal(R::cloudDeleted)},
+    };
     EXPECT_EQ(m.library().recordingDismissals.get(), stillHidden);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), stillHidden);
     EXPECT_EQ(idsOf(m.library().trashedRecordings.get()), std::vector{s("seen")});
