@@ -22,6 +22,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -305,7 +306,7 @@ public:
     // `sequence`: a recording seen in the trash and listed again was restored elsewhere
     // (its dismissal goes and its local copy loses the trash dates), a purge candidate
     // the listing lacks is gone for good. Returns the restored ids, in id order.
-    [[nodiscard]] std::vector<QString> settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
+    [[nodiscard]] QStringList settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
     // Brings back what was removed from this computer only, dismissed by an earlier
     // version, or trashed here without the cloud trash having shown it; then refreshes the
     // workspace. Nothing to bring back: nothing is saved or refreshed.

@@ -107,12 +107,12 @@ bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
     return found == dismissals.constEnd() || found->reason == RecordingDismissal::Reason::cloudTrashed;
 }
 
-std::vector<QString> WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence)
+QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence)
 {
     using Reason = RecordingDismissal::Reason;
     const QHash<QString, RecordingDismissal> snapshot = m_library.recordingDismissals.get();
     QHash<QString, RecordingDismissal> settled = snapshot;
-    std::vector<QString> restored;
+    QStringList restored;
     QSet<QString> changed;
 
     for (const QString &id : sortedDismissalIDs(snapshot)) {

@@ -227,10 +227,10 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         m.library().trashedRecordings.set({trashed, localRecording(s("other"), std::nullopt)});
         defaults->remove(key);
 
-        const std::vector<QString> restored = m.settleTrashedDismissals(c.listed ? QSet{id, s("x")} : QSet{s("x")},
+        const QStringList restored = m.settleTrashedDismissals(c.listed ? QSet{id, s("x")} : QSet{s("x")},
                                                                         listing);
 
-        EXPECT_EQ(restored, c.restored ? std::vector{id} : std::vector<QString>{});
+        EXPECT_EQ(restored, c.restored ? QStringList{id} : QStringList{});
         const DismissalMap &now = m.library().recordingDismissals.get();
         EXPECT_EQ(now.contains(id) ? std::optional(now[id]) : std::nullopt, c.after);
         EXPECT_EQ(m.library().purgedRecordingCandidates.contains(id), c.stillCandidate);
