@@ -5,6 +5,7 @@
 #include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
+#include "model/RemoteRecording.h"
 #include "model/TranscriptSegment.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
@@ -252,8 +253,17 @@ public:
     // as this model goes.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
     [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
-    [[nodiscard]] QCoro::Task<void> reconcileTranscript();
+    // PENDING-SYNC: takes the recordings to reconcile (none: all of this computer's).
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
+
+    // --- automatic titles -----------------------------------------------------------------
+    // Asks for the recording's automatic title every ten seconds, twelve times at most, until
+    // it is no longer pending; a second poll of a recording replaces the first. Signed out,
+    // nothing is asked.
     void startTitlePolling(const QString &recordingID);
+    // Writes the title fields into the lists and, unless it is the running session's, into
+    // the recording's file, changing nothing else there.
+    void applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID);
     [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
 
     // --- workspace ------------------------------------------------------------------------
@@ -267,8 +277,46 @@ public:
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
     // Loads the shown owner's workspace: its recording dismissals, then its local
     // recordings that are not dismissed, newest first, with the selection and its
-    // transcript unless a live session is busy. Never throws.
+    // transcript unless a live session is busy; then, signed in, the cloud listing merged
+    // in and the selected recording's transcript joined with the service's. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
+
+    // --- the cloud recordings listing --------------------------------------------------------
+    // Every listing request and every local change of a recording takes the next number of
+    // one counter; an answer is applied only when no newer listing was applied and no local
+    // change was made after it was asked for (then it may only add what is missing).
+    [[nodiscard]] qint64 takeListingNumber();
+    void stampRecordingChange(const QString &recordingID);
+    // A listing entry as a recording of the library: no audio file, transcript or outline
+    // yet; unknown languages, kinds and subjects read as the defaults.
+    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const;
+    // Merges listing number `sequence` with `local`, the shown owner's recordings on this
+    // computer: the listing wins placement, trash state and titles, the local copy its audio,
+    // transcript and outline; recordings only here stay, dismissed ones go; the selection is
+    // kept, else the active recording's or the newest. Older answers change nothing.
+    void applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+                               qint64 sequence);
+    // Adds the listed recordings the library lacks, touching none it shows.
+    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // One more listing and its merge, outside the cycle; failures are dropped.
+    [[nodiscard]] QCoro::Task<void> relistRecordings();
+    // A title the service accepted: listings and title answers asked for before it lose.
+    void noteRecordingTitleChange(const QString &recordingID);
+    // The selected recording's transcript joined with the service's copy, shown on the live
+    // page and written to its file; nothing happens once a session starts or another
+    // recording is selected meanwhile.
+    [[nodiscard]] QCoro::Task<void> loadTranscriptSegments(Recording recording);
+    // The same for a recording opened in the detail page; the running session's file is
+    // never written from here.
+    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
+    // The transcript of recording(id); empty when the id is unknown.
+    [[nodiscard]] QList<TranscriptSegment> recordingTranscriptSegments(const QString &recordingID) const;
+    // Puts a recording restored from "Recently Deleted" back into the library, filed where
+    // the service's record (`remote`), else the chosen destination, says; without the
+    // record a listing follows.
+    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+                                                           std::optional<QString> courseSpaceID,
+                                                           std::optional<QString> notebookID);
 
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
@@ -386,8 +434,24 @@ private:
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
-    // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
-    // "local-user" and its anonymous owner id) and not dismissed.
+    // The local recordings of the owner shown when the listing ends; none when the folder
+    // cannot be listed.
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
+    // After a refresh: the remembered selection, else the newest recording, with its
+    // transcript read from its file.
+    [[nodiscard]] QCoro::Task<void> selectAfterRefresh(std::optional<QString> remembered);
+    // The cloud listing merged with `local`, then the selected recording's transcript
+    // joined with the service's; signed out, nothing.
+    [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
+    // The listed recording the selection names; null when there is none.
+    [[nodiscard]] const Recording *selectedListedRecording() const;
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
+                                                       std::optional<QString> ownerID);
+    void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
+    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
+    // recordings without an owner, "local-user" and its anonymous owner id.
+    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
+    // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;
