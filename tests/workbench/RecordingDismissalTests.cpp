@@ -250,6 +250,33 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
     }
 }
 
+TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextFullListing)
+{
+    Recording trashed = localRecording(s("r"), std::nullopt);
+    trashed.trashedAt = RecordingStoreTest::at(8);
+    trashed.trashGroupId = s("group");
+    LocalRecordingStore::save(trashed);
+    WorkbenchModel &m = makeModel();
+    m.library().recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
+    m.library().trashedRecordings.set({trashed});
+    RemoteRecording listedAgain;
+    listedAgain.id = s("r");
+    listedAgain.createdAt = trashed.createdAt;
+    listedAgain.status = s("active");
+
+    m.applyRecordingListing({listedAgain}, {}, m.takeListingNumber());
+
+    EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("r")});
+    EXPECT_FALSE(m.recordings().recordings.get().front().trashedAt);
+    EXPECT_TRUE(m.library().recordingDismissals.get().isEmpty());
+    EXPECT_EQ(stored(m.recordingDismissalsKey()), DismissalMap{});
+    EXPECT_TRUE(m.library().trashedRecordings.get().empty());
+    const std::optional<Recording> local = LocalRecordingStore::load(s("r"));
+    ASSERT_TRUE(local);
+    EXPECT_FALSE(local->trashedAt) << "its copy on this computer loses the trash dates";
+    EXPECT_FALSE(local->trashGroupId);
+}
+
 TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsWithOnlyDeletedOnesDoesNothing)
 {
     LocalRecordingStore::save(localRecording(s("deleted"), std::nullopt));
