@@ -21,7 +21,9 @@
 #include "workbench/WorkbenchSessionState.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -267,14 +269,16 @@ public:
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the scheduled note sync, insight polling and title polls stop,
-    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged)
-    // and the new owner's capture settings are restored; the note sync gets the token
-    // either way. Reloads nothing else: refreshWorkspace() follows. Never throws.
-    [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
-    // Loads the shown owner's workspace: its local recordings, newest first, with the
-    // selection and its transcript unless a live session is busy; then, signed in, the cloud
-    // listing merged in and the selected recording's transcript joined with the service's.
+    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged),
+    // the library's bookkeeping is reset and the new owner's capture settings are
+    // restored. Either way the recording dismissals of the owner shown then are read again
+    // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.
     // Never throws.
+    [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
+    // Loads the shown owner's workspace: its recording dismissals, then its local
+    // recordings that are not dismissed, newest first, with the selection and its
+    // transcript unless a live session is busy; then, signed in, the cloud listing merged
+    // in and the selected recording's transcript joined with the service's. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
     // --- the cloud recordings listing --------------------------------------------------------
@@ -313,9 +317,6 @@ public:
     [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
                                                            std::optional<QString> courseSpaceID,
                                                            std::optional<QString> notebookID);
-    // PENDING-DISMISSALS: replaced by the dismissals' own operations when they land.
-    [[nodiscard]] QStringList settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
-    void persistRecordingDismissals();
 
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
@@ -333,6 +334,50 @@ public:
     [[nodiscard]] std::optional<QString> accountUserID(const std::optional<QString> &token) const;
     // `recording` with the outline the model's copy has, when it has none of its own.
     [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
+
+    // --- recording dismissals and the library's reset --------------------------------------
+    // Why recordings left the library, stored per owner in the user defaults under
+    // recordingDismissalsKey(): the signed-in account's user id, else the anonymous owner
+    // id. The list of dismissed ids that earlier versions kept under
+    // legacyDismissedRecordingsKey() is taken over once, then removed.
+    [[nodiscard]] QString recordingDismissalsKey() const;
+    [[nodiscard]] QString legacyDismissedRecordingsKey() const;
+    // Reads the current owner's dismissals; an entry that does not decode is skipped, the
+    // others stay. Writes them back when an earlier list was merged in.
+    void loadRecordingDismissals();
+    // Stores the whole map under the current owner's key.
+    void persistRecordingDismissals();
+    [[nodiscard]] bool isRecordingDismissed(const QString &id) const;
+    // No dismissal, or one for the cloud trash: the transcript may still be reconciled.
+    [[nodiscard]] bool isRecordingKeptOrCloudTrashed(const QString &id) const;
+    // Settles the trash dismissals against a full cloud listing of `listedIDs` numbered
+    // `sequence`: a recording seen in the trash and listed again was restored elsewhere
+    // (its dismissal goes and its local copy loses the trash dates), a purge candidate
+    // the listing lacks is gone for good. Returns the restored ids, in id order.
+    [[nodiscard]] QStringList settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
+    // Brings back what was removed from this computer only, dismissed by an earlier
+    // version, or trashed here without the cloud trash having shown it; then refreshes the
+    // workspace. Nothing to bring back: nothing is saved or refreshed.
+    [[nodiscard]] QCoro::Task<void> showHiddenRecordings();
+    // The service no longer holds the recording: dismisses it as deleted, takes it out of
+    // the trash and the lists, and deletes its files on this computer.
+    [[nodiscard]] QCoro::Task<void> removeLocalRecordingCopy(QString recordingID);
+    // Clears the trash dates, group and purge flag of the recording's metadata file; a
+    // file that is missing or cannot be read or written is left as it is.
+    void clearLocalRecordingTrashState(const QString &recordingID);
+    // Takes the recording out of the listing, the detail pages and the cloud ids; a
+    // selected one hands the selection to the first recording left. Files, dismissals and
+    // the trash are not touched.
+    [[nodiscard]] QCoro::Task<void> removeRecordingFromLists(QString id);
+    // Drops the recording's queued audio uploads of the signed-in owner; nothing in the
+    // anonymous workspace. A store failure is shown in the banner.
+    [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString recordingID);
+    // Forgets the trash, the capability probes and the library bookkeeping of the previous
+    // workspace. Counters, recordings, notes, courses, dismissals and cloud ids stay.
+    void resetLibraryState();
+    // The recording carries traces of a signed-in account: a synced transcript, a title
+    // status, or an owner other than the local and anonymous ones.
+    [[nodiscard]] bool isAccountRecording(const Recording &recording) const;
 
     // --- note context ---------------------------------------------------------------------
     // The id a course or notebook name stands for while the server does not know it.

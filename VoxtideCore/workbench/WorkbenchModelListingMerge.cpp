@@ -351,11 +351,3 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
     if (!remote)
         co_await relistRecordings();
 }
-
-// PENDING-DISMISSALS
-QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &, qint64)
-{
-    return {};
-}
-
-void WorkbenchModel::persistRecordingDismissals() {}

@@ -40,6 +40,8 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
     }
     if (ownerChanges)
         resetWorkspaceForNewOwner();
+    // Read again for every token: the owner shown now decides whose they are.
+    loadRecordingDismissals();
 
     // Last: nothing of the model is touched once the coordinator answers.
     co_await m_noteSync->setAuth(std::move(token));
@@ -96,13 +98,14 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_recordings.recordingTitleChangeByID.clear();
     m_recordings.remoteRecordingHasAudio.clear();
     m_library.recordingDismissals.set({});
+    resetLibraryState();
 
     restoreCaptureSettings();
 }
 
 bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 {
-    return !m_library.recordingDismissals.get().contains(recording.id) && ownedByShownWorkspace(recording);
+    return !isRecordingDismissed(recording.id) && ownedByShownWorkspace(recording);
 }
 
 bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
@@ -115,6 +118,7 @@ bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
 QCoro::Task<void> WorkbenchModel::refreshWorkspace()
 {
     QPointer self(this);
+    loadRecordingDismissals();
     const std::optional<QString> remembered = m_recordings.selectedRecordingID.get();
 
     std::vector<Recording> local;
