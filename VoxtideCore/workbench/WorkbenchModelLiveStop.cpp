@@ -266,18 +266,6 @@ QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
     }
 }
 
-QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
-{
-    // The cloud upload of queued recordings arrives with the recording sync.
-    co_return;
-}
-
-QCoro::Task<void> WorkbenchModel::reconcileTranscript()
-{
-    // The transcript reconcile arrives with the recording sync.
-    co_return;
-}
-
 void WorkbenchModel::startTitlePolling(const QString &recordingID)
 {
     // The automatic title arrives with the recording insights.
