@@ -104,6 +104,6 @@ void BM_UploadRecordingFile(benchmark::State &state)
     state.counters["peak_over_idle_MiB"] = double(peakOverIdleKiB) / 1024.0;
 }
 
-BENCHMARK(BM_UploadRecordingFile)->Arg(10)->Arg(100)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadRecordingFile)->Arg(10)->Arg(100)->Arg(200)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

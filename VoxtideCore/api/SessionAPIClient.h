@@ -159,7 +159,9 @@ struct SessionAPIClient
     // could not go on the wire as sent (a name that is not a token, a line break in a
     // value) is httpStatus 503 "Cloud audio upload headers are not allowed". In these
     // cases nothing is sent to storage. A storage refusal is httpStatus with its status
-    // and "Cloud audio upload failed", and the storage's redirects are not followed.
+    // and "Cloud audio upload failed", and the storage's redirects are not followed. A
+    // transport failure of the upload is the TransportError with its code, in words that
+    // never repeat the upload address (a signed address is a credential).
     // A `fileURL` that is not a local file is refused before anything is sent
     // (invalidResponse).
     [[nodiscard]] QCoro::Task<void> uploadRecordingAudio(QString recordingID, QUrl fileURL, QString contentType,

@@ -3,6 +3,10 @@
 #include "model/AudioFileExtension.h"
 #include "model/URLPolicy.h"
 
+#include <QUrlQuery>
+
+#include <algorithm>
+
 namespace {
 
 const QString uploadFailedText = QStringLiteral("Cloud audio upload failed");
@@ -55,6 +59,38 @@ bool isSafeHeader(const QByteArray &name, const QByteArray &value)
         const auto u = static_cast<unsigned char>(c);
         return (u < 0x20 && c != '\t') || u == 0x7f;
     });
+}
+
+// A transport failure of the storage upload told without its address: the address is a
+// signed one, a credential in its own right, and the text ends up in the outbox, the log
+// and the banner. Qt's texts may name the URL ("Error transferring http://..."), so every
+// form of the address, its path and its query, and each longer value of its query is
+// replaced; should any of it still show, the text says only that the storage failed.
+QString withoutUploadAddress(QString message, const QUrl &address)
+{
+    QStringList secrets;
+    for (const QUrl::ComponentFormattingOptions form :
+         {QUrl::ComponentFormattingOptions(QUrl::FullyEncoded), QUrl::ComponentFormattingOptions(QUrl::PrettyDecoded),
+          QUrl::ComponentFormattingOptions(QUrl::FullyDecoded)}) {
+        secrets << address.toString(form);
+        if (const QString path = address.path(form); path.size() > 1)
+            secrets << path;
+        if (const QString query = address.query(form); !query.isEmpty())
+            secrets << query;
+    }
+    secrets << address.toDisplayString();
+    // The longest first, so that the whole address goes before its path.
+    std::sort(secrets.begin(), secrets.end(), [](const QString &a, const QString &b) { return a.size() > b.size(); });
+    for (const QString &secret : std::as_const(secrets)) {
+        if (!secret.isEmpty())
+            message.replace(secret, QStringLiteral("(the upload address)"), Qt::CaseInsensitive);
+    }
+    const QUrlQuery query(address);
+    for (const auto &[name, value] : query.queryItems(QUrl::FullyDecoded)) {
+        if (value.size() >= 8 && message.contains(value, Qt::CaseInsensitive))
+            return uploadFailedText;
+    }
+    return message;
 }
 
 // A recording's audio file is named after its MIME type; the fallback,
@@ -141,7 +177,12 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
     // Built apart from the co_await: g++ 12 destroys temporaries of a braced initialiser
     // inside a co_await expression twice.
     HTTPRequest put{upload, "PUT", std::nullopt, fileURL.toLocalFile()};
-    const HTTPResponse stored = co_await self.session.data(std::move(put), HTTPSession::Redirects::refuse);
+    HTTPResponse stored;
+    try {
+        stored = co_await self.session.data(std::move(put), HTTPSession::Redirects::refuse);
+    } catch (const TransportError &error) {
+        throw TransportError(error.code(), withoutUploadAddress(error.message(), *object.uploadURL));
+    }
     if (!stored.statusCode)
         throw APIClientError::httpStatus(0, uploadFailedText);
     if (*stored.statusCode < 200 || *stored.statusCode > 299)

@@ -190,6 +190,8 @@ public:
 
     PendingAudioUpload enqueueAudioUpload(const QString &recordingID, const QString &ownerID, const QString &fileName,
                                           const QString &contentType, const QString &operationID);
+    // The owner's first `limit` uploads (clamped to 1...maximumAudioUploadPage): fewest
+    // failed attempts first, then oldest first.
     [[nodiscard]] std::vector<PendingAudioUpload> audioUploads(const QString &ownerID, int limit);
     void deleteAudioUpload(const QString &operationID);
     void deleteAudioUploads(const QString &recordingID, const QString &ownerID);

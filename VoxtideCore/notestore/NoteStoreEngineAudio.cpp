@@ -10,12 +10,16 @@
 namespace {
 
 // Both reads list the same columns in the order readRow() takes them.
+//
+// Uploads that failed less often come first, oldest first among equals: a recording
+// whose upload keeps failing sinks below the ones queued after it instead of holding the
+// head of every read (the drain reads a page at a time).
 constexpr std::string_view kSelectUploadsOfOwner =
     "SELECT operation_id, recording_id, owner_id, file_name, content_type,\n"
     "       queued_at, attempts, last_error\n"
     "FROM audio_upload_outbox\n"
     "WHERE owner_id = ?\n"
-    "ORDER BY queued_at ASC\n"
+    "ORDER BY attempts ASC, queued_at ASC, rowid ASC\n"
     "LIMIT ?";
 constexpr std::string_view kSelectUploadOfRecording =
     "SELECT operation_id, recording_id, owner_id, file_name, content_type,\n"

@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QTextBoundaryFinder>
@@ -372,6 +374,16 @@ public:
         place.file->writtenBy = place.number;
     }
 
+    // Runs `change` on the file in any case, and counts it as written by this save when
+    // it is newer than the last writer.
+    template <typename Change>
+    void patchInTurn(const Place &place, Change &&change)
+    {
+        const std::lock_guard lock(place.file->writing);
+        change();
+        place.file->writtenBy = std::max(place.file->writtenBy, place.number);
+    }
+
     void leave(const Place &place)
     {
         std::vector<Waiter> ready;
@@ -456,6 +468,29 @@ public:
         PrivateFiles::makeFolders(QDir(m_recordings).filePath(kMetadataFolderName));
         const QByteArray bytes = recording.toMetadata();
         saveOrder().inTurn(m_place, [&] { PrivateFiles::writeAtomically(m_place.path, bytes); });
+    }
+
+    // Reads the file and replaces it with what `patch` made of its JSON object, in turn
+    // with the other saves of the file. A patch works on the file's current bytes, so
+    // unlike a whole save it is applied even after a later save has written. False when
+    // there is no file.
+    bool patch(const std::function<void(QJsonObject &)> &patch) const
+    {
+        bool written = false;
+        saveOrder().patchInTurn(m_place, [&] {
+            const std::optional<QByteArray> bytes = readFileIfPresent(m_place.path);
+            if (!bytes)
+                return;
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject())
+                throw DecodingError("the recording's metadata is not a JSON object");
+            QJsonObject object = document.object();
+            patch(object);
+            PrivateFiles::writeAtomically(m_place.path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+            written = true;
+        });
+        return written;
     }
 
     // A deletion is ordered as a save: one called before it never brings the file back.
@@ -691,6 +726,18 @@ QCoro::Task<void> LocalRecordingStore::saveInBackground(Recording recording)
 {
     // Not a coroutine itself, so that the place in the order is taken here, at the call.
     return saveOnOwnThread(std::make_shared<BackgroundSave>(std::move(recording)));
+}
+
+bool LocalRecordingStore::patchMetadata(const QString &recordingID, const std::function<void(QJsonObject &)> &patch)
+{
+    return OrderedSave(recordingID, false).patch(patch);
+}
+
+QCoro::Task<bool> LocalRecordingStore::patchMetadataInBackground(QString recordingID,
+                                                                std::function<void(QJsonObject &)> patch)
+{
+    OnOwnThread<bool> patching([recordingID, patch = std::move(patch)] { return patchMetadata(recordingID, patch); });
+    co_return co_await patching;
 }
 
 QCoro::Task<void> LocalRecordingStore::waitForBackgroundSaves()

@@ -117,6 +117,21 @@ public:
     // cannot be moved (what moved before stays moved, and lists).
     [[nodiscard]] static std::optional<QString> setAsideExisting(const QString &recordingID);
 
+    // Changes only some members of a recording's metadata file, keeping the rest of the
+    // file as it is on disk, members this version cannot decode included (an outline of a
+    // newer format, damaged segments). `patch` receives the file's JSON object and changes
+    // it in place. The file is read and replaced under the recording's save order: a save
+    // called before this one is written first, and the patch applies to what it wrote; the
+    // patch itself is never dropped for being older. Returns false, and writes nothing,
+    // when the recording has no metadata file. Throws std::system_error when the file
+    // cannot be read or written, DecodingError when it is not a JSON object (the file then
+    // stays as it was).
+    static bool patchMetadata(const QString &recordingID, const std::function<void(QJsonObject &)> &patch);
+
+    // patchMetadata() on a thread of its own; `patch` runs there.
+    [[nodiscard]] static QCoro::Task<bool> patchMetadataInBackground(QString recordingID,
+                                                                    std::function<void(QJsonObject &)> patch);
+
     // save() on a thread of its own: encoding and writing a three-hour transcript takes
     // tens of milliseconds, which the main thread of a live session must not spend. The
     // recording is copied at the call (the copy shares its segments), and the save's place

@@ -7,6 +7,7 @@
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteRecording.h"
 #include "model/TranscriptSegment.h"
+#include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
 #include "workbench/WorkbenchBannerState.h"
@@ -252,9 +253,7 @@ public:
     // Work of later parts of the app that a live session reaches; each is complete as far
     // as this model goes.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
-    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
-    // PENDING-SYNC: takes the recordings to reconcile (none: all of this computer's).
-    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
+    [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
 
     // --- automatic titles -----------------------------------------------------------------
     // Asks for the recording's automatic title every ten seconds, twelve times at most, until
@@ -264,7 +263,23 @@ public:
     // Writes the title fields into the lists and, unless it is the running session's, into
     // the recording's file, changing nothing else there.
     void applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID);
-    [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
+
+    // --- recording sync -------------------------------------------------------------------
+    // Uploads the signed-in account's queued recording audio: one page of the outbox, one
+    // upload at a time, each row deleted once the cloud has the audio. A row is dropped
+    // only when the service says the recording is gone for good (or it was dismissed other
+    // than into the cloud trash); any other failure stays on the row, which waits out a
+    // back-off of its own while the drain goes on with the next, and the banner says the
+    // recording remains local. An account refusal records the restriction and ends the
+    // drain. A drain while another runs returns at once. Never throws.
+    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
+    // Sends the final transcript segments of each ended, unsynced recording of the
+    // signed-in account to the service, one recording after another, and marks it synced
+    // (transcriptSyncedAt, and the model's outline when its file has none) in its metadata
+    // file and in the published list. Without `recordings`, every local recording. A
+    // failure leaves the recording unsynced for a later pass and, unless the service is
+    // merely purging the recording, ends the pass. Never throws.
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
 
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
@@ -448,6 +463,13 @@ private:
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
                                                        std::optional<QString> ownerID);
     void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
+    // One queued upload; false when the drain must end there.
+    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, QString owner, bool *retrying);
+    // Notes a failure on the row and when it may be tried again.
+    [[nodiscard]] QCoro::Task<void> deferAudioUpload(PendingAudioUpload row, QString failure);
+    // Marks the recording's transcript synced at `at` in its file and in the published
+    // list; false when its file is gone. Throws what the file's patch throws.
+    [[nodiscard]] QCoro::Task<bool> markTranscriptSynced(QString recordingID, QDateTime at);
     // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
     // recordings without an owner, "local-user" and its anonymous owner id.
     [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;

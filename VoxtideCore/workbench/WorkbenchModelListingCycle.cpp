@@ -7,7 +7,9 @@
 
 #include "model/TranscriptSegmentMerge.h"
 #include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>
 

@@ -6,7 +6,9 @@
 
 #include "foundation/RawEnum.h"
 #include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>
 

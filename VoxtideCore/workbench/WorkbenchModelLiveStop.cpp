@@ -266,19 +266,6 @@ QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
     }
 }
 
-QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
-{
-    // The cloud upload of queued recordings arrives with the recording sync.
-    co_return;
-}
-
-QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
-{
-    // PENDING-SYNC: the transcript reconcile arrives with the recording sync.
-    Q_UNUSED(recordings);
-    co_return;
-}
-
 QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)
 {
     // The insights arrive with the recording insights.

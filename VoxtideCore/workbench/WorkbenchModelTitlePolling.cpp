@@ -6,7 +6,9 @@
 
 #include "model/APIClientError.h"
 #include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>
 

@@ -55,7 +55,15 @@ public:
     qint64 playbackRequestGeneration = 0;
     // A copied recording is kept only while this serial and the account epoch are unchanged.
     qint64 recordingCopySerial = 0;
+    // A drain of the audio upload outbox is under way.
     bool isUploadingAudio = false;
+    // When each upload that failed may be tried again, by operation id, on the model's
+    // monotonic clock. Kept in memory only: after a restart every queued upload is tried
+    // once more at the first drain. The wait doubles with each failed attempt the row has
+    // recorded, from audioUploadFirstRetry up to audioUploadLongestRetry.
+    QHash<QString, std::chrono::steady_clock::time_point> audioUploadRetryAt;
+    static constexpr std::chrono::milliseconds audioUploadFirstRetry{std::chrono::seconds(30)};
+    static constexpr std::chrono::milliseconds audioUploadLongestRetry{std::chrono::minutes(30)};
     // The recording detail page's rows, over the recording's transcript; never the live rows.
     CaptionRowModel detailCaptionRows;
 

@@ -33,6 +33,7 @@
 #include "support/TestStrings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -320,12 +321,19 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     EXPECT_EQ(probe->channels, 1);
     EXPECT_NEAR(probe->durationSeconds, double(saved->durationMs) / 1000.0, 0.2);
 
-    const std::vector<PendingAudioUpload> uploads = runCoro(noteStore->audioUploads(subject, 500));
-    ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(uploads[0].recordingId, sessionID);
-    EXPECT_EQ(uploads[0].ownerId, subject);
-    EXPECT_EQ(uploads[0].fileName, saved->localFileName);
-    EXPECT_EQ(uploads[0].contentType, s("audio/mp4"));
+    // Its audio went through the outbox, once, to its owner's cloud.
+    std::optional<AudioState::Object> uploaded;
+    backend.onServerThread([&](StandInServer &, StandInState &state) {
+        if (const AudioState::Object *object = state.audio.exportable(subject, sessionID))
+            uploaded = *object;
+    });
+    ASSERT_TRUE(uploaded) << "the recording's audio did not reach its owner's cloud";
+    EXPECT_EQ(uploaded->objectKey, saved->localFileName);
+    EXPECT_EQ(uploaded->contentType, s("audio/mp4"));
+    ASSERT_TRUE(uploaded->upload);
+    EXPECT_EQ(uploaded->upload->length, QFileInfo(audioPath).size());
+    EXPECT_EQ(requestCount("POST", "/api/v1/recordings/" + sessionID.toUtf8() + "/audio-objects"), 1);
+    EXPECT_TRUE(runCoro(noteStore->audioUploads(subject, 500)).empty());
     EXPECT_TRUE(runCoro(noteStore->audioUploads(anonymousOwnerID, 500)).empty());
 }
 

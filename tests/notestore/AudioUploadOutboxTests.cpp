@@ -51,6 +51,24 @@ TEST_F(AudioUploadOutboxTest, ReadsAreOldestFirstAndClamped)
     EXPECT_EQ(late.recordingId, QStringLiteral("new"));
 }
 
+// A row that keeps failing must not hold the head of every read: rows with fewer failed
+// attempts come first, the oldest first among equals.
+TEST_F(AudioUploadOutboxTest, ReadsPutRowsThatFailedMoreOftenAfterTheOthers)
+{
+    for (const char *id : {"old", "middle", "new"})
+        (void)engine->enqueueAudioUpload(QString::fromUtf8(id), QStringLiteral("A"), QStringLiteral("f"),
+                                         QStringLiteral("audio/mp4"), QStringLiteral("op-") + QString::fromUtf8(id));
+    engine->recordAudioUploadFailure(QStringLiteral("op-old"), QStringLiteral("offline"));
+    engine->recordAudioUploadFailure(QStringLiteral("op-old"), QStringLiteral("offline"));
+    engine->recordAudioUploadFailure(QStringLiteral("op-middle"), QStringLiteral("offline"));
+
+    std::vector<QString> order;
+    for (const PendingAudioUpload &row : engine->audioUploads(QStringLiteral("A"), 20))
+        order.push_back(row.recordingId);
+    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("new"), QStringLiteral("middle"), QStringLiteral("old")}));
+    EXPECT_EQ(engine->audioUploads(QStringLiteral("A"), 1).front().recordingId, QStringLiteral("new"));
+}
+
 TEST_F(AudioUploadOutboxTest, FailuresCountAndKeepTheFirstThousandCharacters)
 {
     (void)engine->enqueueAudioUpload(QStringLiteral("R"), QStringLiteral("A"), QStringLiteral("f"),

@@ -163,6 +163,26 @@ protected:
         return runCoro(noteStore->audioUploads(owner, 100));
     }
 
+    // The audio the cloud holds for the recording, finalised, as the owner's; none when it
+    // has none.
+    [[nodiscard]] std::optional<AudioState::Object> cloudAudio(const QString &recordingID,
+                                                               const QString &owner = QStringLiteral("user-1")) const
+    {
+        std::optional<AudioState::Object> found;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            if (const AudioState::Object *object = state.audio.exportable(owner, recordingID))
+                found = *object;
+        });
+        return found;
+    }
+
+    // Keeps the stopped recording's audio in the outbox: the service refuses its upload.
+    void refuseUploadOf(const QString &recordingID)
+    {
+        backend.queueAnswer("POST", "/api/v1/recordings/" + recordingID.toUtf8() + "/audio-objects",
+                            StandInAnswer::json(503, R"({"error":"unavailable"})"));
+    }
+
     [[nodiscard]] bool sentEnd(const QString &sessionID) const
     {
         for (const RecordedRequest &request : backend.requests())
@@ -203,7 +223,7 @@ protected:
     RunningStop stop;
 };
 
-TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesAndQueuesTheRecordingAndEndsNothingByRequest)
+TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheRecordingAndEndsNothingByRequest)
 {
     build(s("user-1"));
     QPointer<FakeRealtimeSocket> socket = startSession(s("session-1"), s("user-1"));
@@ -243,30 +263,45 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesAndQueuesTheRecordingAndEnd
     EXPECT_EQ(saved->transcriptSegments.front().text, s("Good morning"));
     ASSERT_TRUE(saved->endedAt);
     EXPECT_GE(*saved->endedAt, before);
-    EXPECT_FALSE(saved->transcriptSyncedAt);
     ASSERT_FALSE(model->recordings().recordings.get().empty());
     EXPECT_EQ(model->recordings().recordings.get().front().id, s("session-1"));
     EXPECT_EQ(model->recordings().recordings.get().front().transcriptSegments, saved->transcriptSegments);
     EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("session-1"));
     EXPECT_EQ(model->captions().transcriptSegments.get().size(), 1);
 
-    // The audio waits in the outbox for the account's cloud.
-    const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
-    ASSERT_EQ(queued.size(), 1u);
-    const PendingAudioUpload &row = queued.front();
-    EXPECT_FALSE(QUuid::fromString(row.operationId).isNull()) << row.operationId.toStdString();
-    EXPECT_EQ(row.recordingId, s("session-1"));
-    EXPECT_EQ(row.ownerId, s("user-1"));
-    EXPECT_EQ(row.fileName, s("session-1.m4a"));
-    EXPECT_EQ(row.contentType, s("audio/mp4"));
-    EXPECT_GE(row.queuedAt, before);
-    EXPECT_LE(row.queuedAt, QDateTime::currentDateTimeUtc().addSecs(1));
-    EXPECT_EQ(row.attempts, 0);
-    EXPECT_FALSE(row.lastError);
-    EXPECT_GT(QFileInfo(LocalRecordingStore::audioFileURL(s("session-1")).toLocalFile()).size(), 0);
+    // The audio went through the outbox to the account's cloud: registered under a new
+    // operation, the file put to the storage address the service handed out, finalised.
+    const QString audioPath = LocalRecordingStore::audioFileURL(s("session-1")).toLocalFile();
+    EXPECT_GT(QFileInfo(audioPath).size(), 0);
+    QFile audio(audioPath);
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    const std::optional<AudioState::Object> uploaded = cloudAudio(s("session-1"));
+    ASSERT_TRUE(uploaded) << "the stopped recording's audio did not reach the cloud";
+    EXPECT_FALSE(QUuid::fromString(uploaded->operationId).isNull()) << uploaded->operationId.toStdString();
+    EXPECT_EQ(uploaded->objectKey, s("session-1.m4a"));
+    EXPECT_EQ(uploaded->contentType, s("audio/mp4"));
+    EXPECT_TRUE(uploaded->finalized);
+    EXPECT_EQ(uploaded->data, audio.readAll());
+    bool putToStorage = false;
+    for (const RecordedRequest &request : backend.requests())
+        putToStorage |= request.method == "PUT" && request.path() == "/storage/uploads/" + uploaded->uploadToken.toUtf8();
+    EXPECT_TRUE(putToStorage);
+    EXPECT_TRUE(uploads(s("user-1")).empty()) << "an uploaded recording leaves the outbox";
+
+    // Then its final transcript was reconciled with the service and the recording marked so.
+    QStringList reconciled;
+    backend.onServerThread([&](StandInServer &, StandInState &state) {
+        for (const TranscriptState::Segment &segment : state.transcripts.byOwner.value(s("user-1")).value(s("session-1")))
+            reconciled.append(segment.text);
+    });
+    EXPECT_EQ(reconciled, QStringList{s("Good morning")});
+    const std::optional<Recording> synced = LocalRecordingStore::load(s("session-1"));
+    ASSERT_TRUE(synced && synced->transcriptSyncedAt);
+    EXPECT_GE(*synced->transcriptSyncedAt, before);
+    EXPECT_EQ(model->recordings().recordings.get().front().transcriptSyncedAt, synced->transcriptSyncedAt);
 }
 
-TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndLeavesItsRecordingQueued)
+TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsItsRecording)
 {
     platform.realSockets = true;
     build(s("user-1"));
@@ -299,10 +334,11 @@ TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndLeavesIt
     EXPECT_EQ(saved->transcriptSegments.size(), qsizetype(model->realtime().transcriptSegments().size()));
     EXPECT_GT(saved->transcriptSegments.size(), 0);
     EXPECT_GT(QFileInfo(LocalRecordingStore::audioFileURL(id).toLocalFile()).size(), 0);
-    const std::vector<PendingAudioUpload> queued = uploads(s("user-1"));
-    ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued.front().recordingId, id);
-    EXPECT_EQ(queued.front().fileName, id + s(".m4a"));
+    const std::optional<AudioState::Object> uploaded = cloudAudio(id);
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(uploaded->objectKey, id + s(".m4a"));
+    EXPECT_EQ(uploaded->upload->length, QFileInfo(LocalRecordingStore::audioFileURL(id).toLocalFile()).size());
+    EXPECT_TRUE(uploads(s("user-1")).empty());
 }
 
 TEST_F(LiveStopTest, AStopAfterALostConnectionSkipsTheHandshakeAndEndsTheSessionByRequest)
@@ -320,7 +356,8 @@ TEST_F(LiveStopTest, AStopAfterALostConnectionSkipsTheHandshakeAndEndsTheSession
     EXPECT_EQ(platform.sockets.sockets().size(), 1) << "no socket was opened to say goodbye";
     EXPECT_TRUE(sentEnd(s("session-2")));
     expectIdleAfterStop();
-    ASSERT_EQ(uploads(s("user-1")).size(), 1u);
+    EXPECT_TRUE(cloudAudio(s("session-2")));
+    EXPECT_TRUE(uploads(s("user-1")).empty());
     EXPECT_EQ(LocalRecordingStore::load(s("session-2"))->transcriptSegments.size(), 1);
 }
 
@@ -331,6 +368,8 @@ TEST_F(LiveStopTest, AnUploadAlreadyQueuedForTheRecordingKeepsItsIdentityTimeAnd
         noteStore->enqueueAudioUpload(s("session-3"), s("user-1"), s("old.caf"), s("audio/x-caf"), s("OP-EARLIER")));
     runCoro(noteStore->recordAudioUploadFailure(s("OP-EARLIER"), s("storage refused")));
     QPointer<FakeRealtimeSocket> socket = startSession(s("session-3"), s("user-1"));
+    // The service refuses this upload too, so that the row is still there to look at.
+    refuseUploadOf(s("session-3"));
 
     launchStop();
     socket->receiveText(R"({"type":"session.ended"})");
@@ -340,8 +379,8 @@ TEST_F(LiveStopTest, AnUploadAlreadyQueuedForTheRecordingKeepsItsIdentityTimeAnd
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued.front().operationId, s("OP-EARLIER"));
     EXPECT_EQ(queued.front().queuedAt, earlier.queuedAt);
-    EXPECT_EQ(queued.front().attempts, 1);
-    EXPECT_EQ(queued.front().lastError, s("storage refused"));
+    EXPECT_EQ(queued.front().attempts, 2) << "the earlier failure and this drain's";
+    EXPECT_NE(queued.front().lastError, s("storage refused"));
     EXPECT_EQ(queued.front().fileName, s("session-3.m4a"));
     EXPECT_EQ(queued.front().contentType, s("audio/mp4"));
 }
@@ -392,6 +431,8 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
         co_await release;
     };
     QPointer<FakeRealtimeSocket> socket = startSession(s("session-4"), s("user-1"));
+    // Once queued, the row stays: the service refuses the upload.
+    refuseUploadOf(s("session-4"));
     bool settled = false;
     QCoro::Task<void> waiting = waitForSettlement(*model, settled);
     launchStop();
@@ -408,6 +449,8 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     ASSERT_TRUE(spinUntil([&] { return settled; }));
     EXPECT_EQ(uploads(s("user-1")).size(), 1u);
     finishStop();
+    // Settled is not finished: the stop goes on to upload and reconcile the recording.
+    ASSERT_TRUE(spinUntil([this] { return model->session().stopsWrappingUp == 0; }));
     expectIdleAfterStop();
 }
 
@@ -485,8 +528,9 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     next->receiveText(R"({"type":"session.ended"})");
     finishStop();
     EXPECT_FALSE(model->banner().bannerError.get());
-    ASSERT_EQ(uploads(s("user-1")).size(), 1u);
-    EXPECT_EQ(uploads(s("user-1")).front().recordingId, s("session-6"));
+    EXPECT_TRUE(cloudAudio(s("session-6")));
+    EXPECT_FALSE(cloudAudio(s("session-5")));
+    EXPECT_TRUE(uploads(s("user-1")).empty());
 }
 
 // The disk filled up during a session: every write of audio and transcript failed, the

@@ -1,0 +1,325 @@
+// The cloud copies of finished recordings: the audio upload outbox drained into cloud
+// storage, and the final transcript reconciled with the service.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/WireDate.h"
+#include "model/APIClientError.h"
+#include "model/LibraryErrorCode.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/SyncError.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/ErrorClassifiers.h"
+#include "workbench/FailureDescription.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+// One page of the outbox per drain; the rest waits for the next drain.
+constexpr int uploadsReadPerDrain = 20;
+
+const QString uploadRetryingText = QStringLiteral("Recording remains local; cloud upload will retry automatically");
+const QString uploadFileUnavailableText = QStringLiteral("The local recording file is unavailable");
+
+// The library code an API refusal carries ("code", else "error"); none for anything else.
+std::optional<QString> syncRefusalCode(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &clientError) {
+        if (const std::optional<APIErrorBody> body = clientError.errorBody())
+            return body->effectiveCode();
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
+// The service is deleting the recording for good right now: try again later.
+bool isPurgeUnderWay(const std::exception_ptr &error)
+{
+    return syncRefusalCode(error) == rawValue(LibraryErrorCode::purgeInProgress);
+}
+
+// How long an upload that has failed `failedAttempts` times waits before the next try.
+std::chrono::milliseconds uploadRetryDelay(qint64 failedAttempts)
+{
+    std::chrono::milliseconds delay = WorkbenchRecordingsState::audioUploadFirstRetry;
+    for (qint64 attempt = 1; attempt < failedAttempts && delay < WorkbenchRecordingsState::audioUploadLongestRetry;
+         ++attempt)
+        delay *= 2;
+    return std::min(delay, WorkbenchRecordingsState::audioUploadLongestRetry);
+}
+
+bool hasFinalSegment(const Recording &recording)
+{
+    return std::any_of(recording.transcriptSegments.cbegin(), recording.transcriptSegments.cend(),
+                       [](const TranscriptSegment &segment) { return segment.isFinal; });
+}
+
+} // namespace
+
+// --- audio upload ----------------------------------------------------------------------
+
+QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
+{
+    const std::optional<QString> owner = currentUserID();
+    if (!owner || m_recordings.isUploadingAudio)
+        co_return;
+    QPointer self(this);
+    m_recordings.isUploadingAudio = true;
+
+    std::vector<PendingAudioUpload> rows;
+    try {
+        rows = co_await m_noteStore.audioUploads(*owner, uploadsReadPerDrain);
+    } catch (const std::exception &error) {
+        // Every later drain meets the same store until it reads again.
+        qCWarning(workbenchLog, "the audio upload outbox could not be read: %s", error.what());
+    }
+    if (!self)
+        co_return;
+
+    bool retrying = false;
+    for (PendingAudioUpload &row : rows) {
+        // Rows are the owner's: after a change of account they wait for the owner's return.
+        if (currentUserID() != owner)
+            break;
+        const bool goOn = co_await uploadQueuedAudio(std::move(row), *owner, &retrying);
+        if (!self)
+            co_return;
+        if (!goOn)
+            break;
+    }
+    if (retrying)
+        bannerSink().report(uploadRetryingText);
+    m_recordings.isUploadingAudio = false;
+}
+
+QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QString owner, bool *retrying)
+{
+    QPointer self(this);
+    // Read afresh for every row: a dismissal made while an upload ran applies to the next.
+    if (!isRecordingKeptOrCloudTrashed(row.recordingId)) {
+        try {
+            co_await m_noteStore.deleteAudioUpload(row.operationId);
+        } catch (const std::exception &error) {
+            qCDebug(workbenchLog, "the upload of a dismissed recording stays queued: %s", error.what());
+        }
+        if (self)
+            m_recordings.audioUploadRetryAt.remove(row.operationId);
+        co_return true;
+    }
+    const auto retryAt = m_recordings.audioUploadRetryAt.constFind(row.operationId);
+    if (retryAt != m_recordings.audioUploadRetryAt.cend() && *retryAt > m_platform.clock().monotonicNow())
+        co_return true;
+
+    // Only the name counts: the file is always looked for in the recordings folder.
+    const QString path = QDir(LocalRecordingStore::recordingsDirectory()).filePath(QFileInfo(row.fileName).fileName());
+    if (QFileInfo(row.fileName).fileName().isEmpty() || !QFileInfo(path).isFile()) {
+        co_await deferAudioUpload(std::move(row), uploadFileUnavailableText);
+        co_return true;
+    }
+
+    std::exception_ptr failure;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        const QUrl file = QUrl::fromLocalFile(path);
+        co_await client.uploadRecordingAudio(row.recordingId, file, row.contentType, row.operationId);
+        if (!self)
+            co_return false;
+        co_await m_noteStore.deleteAudioUpload(row.operationId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (!failure) {
+        m_recordings.audioUploadRetryAt.remove(row.operationId);
+        co_return true;
+    }
+
+    if (isCancellationError(failure))
+        co_return false;
+    if (const std::optional<AccountRestriction> restriction = accountRestriction(failure)) {
+        m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+        QString description = failureDescription(failure);
+        co_await deferAudioUpload(std::move(row), std::move(description));
+        co_return false;
+    }
+    if (isRecordingPurgedError(failure)) {
+        try {
+            co_await m_noteStore.deleteAudioUpload(row.operationId);
+        } catch (const std::exception &error) {
+            qCDebug(workbenchLog, "the upload of a purged recording stays queued: %s", error.what());
+        }
+        if (!self)
+            co_return false;
+        m_recordings.audioUploadRetryAt.remove(row.operationId);
+        if (currentUserID() == owner) {
+            co_await removeLocalRecordingCopy(row.recordingId);
+            if (!self)
+                co_return false;
+        }
+        co_return true;
+    }
+    // Anything else, a storage refusal or an expired upload address included, may pass:
+    // the row stays and is tried again after its wait, and the user learns that the
+    // recording is not in the cloud yet. The service purging the recording right now is
+    // the one failure not worth a word.
+    if (!isPurgeUnderWay(failure))
+        *retrying = true;
+    QString description = failureDescription(failure);
+    co_await deferAudioUpload(std::move(row), std::move(description));
+    co_return true;
+}
+
+QCoro::Task<void> WorkbenchModel::deferAudioUpload(PendingAudioUpload row, QString failure)
+{
+    qCWarning(workbenchLog, "the audio of recording %s was not uploaded: %s", qUtf8Printable(row.recordingId),
+              qUtf8Printable(failure));
+    m_recordings.audioUploadRetryAt.insert(row.operationId,
+                                           m_platform.clock().monotonicNow() + uploadRetryDelay(row.attempts + 1));
+    try {
+        co_await m_noteStore.recordAudioUploadFailure(row.operationId, failure);
+    } catch (const std::exception &error) {
+        qCDebug(workbenchLog, "an upload failure was not recorded: %s", error.what());
+    }
+}
+
+// --- transcript reconcile ----------------------------------------------------------------
+
+QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
+{
+    const std::optional<QString> owner = currentUserID();
+    if (!owner)
+        co_return;
+    QPointer self(this);
+
+    std::vector<Recording> candidates;
+    if (recordings) {
+        candidates = std::move(*recordings);
+    } else {
+        try {
+            candidates = co_await LocalRecordingStore::loadAllInBackground();
+        } catch (const std::exception &error) {
+            qCDebug(workbenchLog, "no recordings to reconcile: %s", error.what());
+        }
+        if (!self)
+            co_return;
+    }
+
+    for (const Recording &listed : candidates) {
+        if (listed.ownerId != owner || !listed.endedAt || listed.transcriptSyncedAt || !isRecordingKeptOrCloudTrashed(listed.id))
+            continue;
+        // Listings leave the transcript out; the file has it.
+        QList<TranscriptSegment> segments = listed.transcriptSegments;
+        if (!hasFinalSegment(listed)) {
+            std::optional<Recording> stored;
+            try {
+                stored = co_await LocalRecordingStore::loadInBackground(listed.id);
+            } catch (const std::exception &error) {
+                qCDebug(workbenchLog, "recording %s not reconciled: %s", qUtf8Printable(listed.id), error.what());
+            }
+            if (!self)
+                co_return;
+            if (!stored || stored->transcriptSyncedAt || !hasFinalSegment(*stored))
+                continue;
+            segments = stored->transcriptSegments;
+        }
+
+        std::exception_ptr failure;
+        try {
+            const SessionAPIClient client = m_apiClient;
+            std::vector<TranscriptSegment> sent(segments.cbegin(), segments.cend());
+            co_await client.reconcileTranscriptSegments(listed.id, std::move(sent));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+
+        if (!failure) {
+            // Dismissed meanwhile, or another account is signed in now: leave it unmarked.
+            if (!isRecordingKeptOrCloudTrashed(listed.id) || currentUserID() != owner)
+                continue;
+            try {
+                const QDateTime now = m_platform.clock().now();
+                (void)co_await markTranscriptSynced(listed.id, now);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (!failure)
+                continue;
+        }
+
+        if (isRecordingPurgedError(failure) && currentUserID() == owner) {
+            // Gone for good: never sent again.
+            try {
+                const QDateTime now = m_platform.clock().now();
+                (void)co_await markTranscriptSynced(listed.id, now);
+            } catch (const std::exception &error) {
+                qCDebug(workbenchLog, "a purged recording was not marked synced: %s", error.what());
+            }
+            if (!self)
+                co_return;
+            co_await removeLocalRecordingCopy(listed.id);
+            if (!self)
+                co_return;
+            continue;
+        }
+        if (isPurgeUnderWay(failure))
+            continue;
+        if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
+            m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+        else if (!isCancellationError(failure))
+            qCDebug(workbenchLog, "the transcript reconcile stops at recording %s: %s", qUtf8Printable(listed.id),
+                    qUtf8Printable(failureDescription(failure)));
+        co_return;
+    }
+}
+
+QCoro::Task<bool> WorkbenchModel::markTranscriptSynced(QString recordingID, QDateTime at)
+{
+    QPointer self(this);
+    // The file is patched, never written whole from a copy read before the request: a
+    // rename or a title that arrived meanwhile stays, and so does an outline this version
+    // cannot read. The model's outline goes in only where the file has none.
+    std::optional<LiveOutline> knownOutline;
+    if (const Recording *known = recording(recordingID))
+        knownOutline = known->liveOutline;
+    const QString syncedAt = WireDate::formatISO8601(at);
+    // The list shows what the file says: whole seconds.
+    at = WireDate::parseISO8601(syncedAt).value_or(at);
+    // Named apart from the co_await: g++ 12 destroys a closure built inside a co_await
+    // expression twice.
+    std::function<void(QJsonObject &)> patch = [syncedAt, knownOutline](QJsonObject &metadata) {
+        metadata.insert(QStringLiteral("transcriptSyncedAt"), syncedAt);
+        const QJsonValue outline = metadata.value(QLatin1StringView("liveOutline"));
+        if (knownOutline && (outline.isUndefined() || outline.isNull()))
+            metadata.insert(QStringLiteral("liveOutline"), knownOutline->toJson());
+    };
+    const bool written = co_await LocalRecordingStore::patchMetadataInBackground(recordingID, std::move(patch));
+    if (!self || !written)
+        co_return written;
+    m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
+        bool changed = false;
+        for (Recording &entry : listed) {
+            if (entry.id != recordingID)
+                continue;
+            entry.transcriptSyncedAt = at;
+            changed = true;
+        }
+        return changed;
+    });
+    co_return true;
+}
