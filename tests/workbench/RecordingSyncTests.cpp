@@ -615,7 +615,7 @@ TEST_F(TranscriptReconcileTest, EachRefusalMarksOrSkipsTheRecordingAndGoesOnOrEn
         const char *name;
         int status;
         const char *body;
-        bool synced;
+        bool synced; // marked, then removed from this computer as purged
         bool nextSent;
         bool restricted;
     } cases[] = {
@@ -636,7 +636,14 @@ TEST_F(TranscriptReconcileTest, EachRefusalMarksOrSkipsTheRecordingAndGoesOnOrEn
         backend.queueAnswer("POST", reconcilePath(first), refusalAnswer(refusal.status, refusal.body));
         reconcile(std::vector<Recording>{a, b});
 
-        EXPECT_EQ(isSynced(first), refusal.synced);
+        if (refusal.synced) {
+            // Gone for good in the cloud: the copy on this computer goes too, hidden for good.
+            EXPECT_FALSE(LocalRecordingStore::load(first)) << "the local copy is deleted";
+            EXPECT_EQ(model->library().recordingDismissals.get().value(first).reason,
+                      RecordingDismissal::Reason::cloudDeleted);
+        } else {
+            EXPECT_FALSE(isSynced(first));
+        }
         EXPECT_EQ(batches(second).size(), refusal.nextSent ? 1u : 0u);
         EXPECT_EQ(isSynced(second), refusal.nextSent);
         EXPECT_EQ(model->account().accountRestrictions.get().current().has_value(), refusal.restricted);
