@@ -2,9 +2,11 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "notestore/LocalNoteStore.h"
 #include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeSessionController.h"
 #include "realtime/RealtimeWaiter.h"
+#include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 #include "standin/StandInState.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUuid>
 
@@ -339,6 +342,63 @@ TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsI
     EXPECT_EQ(uploaded->objectKey, id + s(".m4a"));
     EXPECT_EQ(uploaded->upload->length, QFileInfo(LocalRecordingStore::audioFileURL(id).toLocalFile()).size());
     EXPECT_TRUE(uploads(s("user-1")).empty());
+}
+
+// A lecture recorded on this computer reaches the account's cloud: its audio and transcript
+// go up with the stop, its automatic title arrives by polling and changes nothing else in
+// its file, and the account's other computer lists it within one cycle without its audio.
+TEST_F(LiveStopTest, AStoppedLectureReachesTheAccountsOtherComputersWithItsAutomaticTitle)
+{
+    platform.realSockets = true;
+    backend.onServerThread([](StandInServer &, StandInState &state) { state.recordings.automaticTitleDelay = 0ms; });
+    build(s("user-1"));
+    model->recordings().recordingTitlePollNanoseconds = 20ms;
+    runCoro(model->startLiveSession(), 30s);
+    ASSERT_TRUE(model->session().isRecording.get())
+        << model->banner().bannerError.get().value_or(QString()).toStdString();
+    const QString id = model->session().activeRecordingID.value_or(QString());
+    FakeCaptureStream *stream = platform.backend.lastStream();
+    ASSERT_NE(stream, nullptr);
+    for (int i = 0; i < 20; ++i)
+        stream->deliver(4800, 0.25f);
+    ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+    runCoro(model->stopLiveSession(), 60s);
+
+    // The title: asked for after the stop, written into the list and the file alone.
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Recording> file = LocalRecordingStore::load(id);
+        return file && file->titleStatus == RecordingTitleStatus::done;
+    }));
+    const std::optional<Recording> titled = LocalRecordingStore::load(id);
+    ASSERT_TRUE(titled);
+    EXPECT_TRUE(titled->title && titled->title->startsWith(s("Lecture of "))) << titled->title.value_or(QString()).toStdString();
+    EXPECT_EQ(titled->titleSource, RecordingTitleSource::ai);
+    EXPECT_TRUE(titled->transcriptSyncedAt) << "reconciled with the stop";
+    EXPECT_GT(titled->transcriptSegments.size(), 0);
+    EXPECT_EQ(titled->localFileName, id + s(".m4a"));
+    EXPECT_EQ(model->recording(id)->title, titled->title);
+    ASSERT_TRUE(cloudAudio(id)) << "the audio went up with the stop";
+
+    // The account's other computer: another data folder, the same account.
+    QTemporaryDir otherHome;
+    const QByteArray ownHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(otherHome.path()));
+    ASSERT_FALSE(LocalRecordingStore::recordingsDirectory().startsWith(QString::fromLocal8Bit(ownHome)));
+    {
+        UserDefaults otherDefaults(otherHome.filePath(s("Voxtide/Voxtide.json")));
+        LocalNoteStore otherNotes(otherHome.filePath(s("notes")));
+        WorkbenchModel other(backend.apiBaseURL(), std::nullopt, backend.acceptToken(s("user-1"), jwtFor(s("user-1"))),
+                             HTTPSession(), otherNotes, anonymousOwnerID, playback.get(), otherDefaults, platform);
+        runCoro(other.reloadRecordings(true), 30s);
+        const Recording *listed = other.recording(id);
+        ASSERT_TRUE(listed) << "the other computer lists the lecture";
+        EXPECT_EQ(listed->title, titled->title);
+        EXPECT_FALSE(listed->localFileName) << "its audio is in the cloud, not here";
+        EXPECT_FALSE(QFileInfo::exists(LocalRecordingStore::audioFileURL(*listed).toLocalFile()));
+        EXPECT_TRUE(other.isCloudRecording(id));
+        processPendingEvents();
+    }
+    qputenv("HOME", ownHome);
 }
 
 TEST_F(LiveStopTest, AStopAfterALostConnectionSkipsTheHandshakeAndEndsTheSessionByRequest)
