@@ -282,6 +282,10 @@ struct SessionAPIClient
     // invalidResponse; any failure discards the whole run.
     [[nodiscard]] QCoro::Task<void> walkPages(QUrl url, int limit, PagingEnd end,
                                               std::function<void(const QJsonArray &)> onPage) const;
+    // The same walk handing each page's body over unread, for a listing that decodes its
+    // pages elsewhere (off the main thread).
+    [[nodiscard]] QCoro::Task<void> walkPageBodies(QUrl url, int limit, PagingEnd end,
+                                                   std::function<void(QByteArray)> onBody) const;
 
     // Reads "X-Next-Cursor" of a page: nullopt when the listing is complete, else the
     // cursor of the next page, which joins `seenCursors`. A cursor already seen is

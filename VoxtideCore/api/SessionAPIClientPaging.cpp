@@ -1,5 +1,6 @@
 #include "api/SessionAPIClient.h"
 
+#include "foundation/RunOnPool.h"
 #include "model/ScalarValueOrder.h"
 
 #include <algorithm>
@@ -40,6 +41,18 @@ std::optional<QByteArray> SessionAPIClient::advanceCursor(const HTTPResponse &re
 QCoro::Task<void> SessionAPIClient::walkPages(QUrl url, int limit, PagingEnd end,
                                               std::function<void(const QJsonArray &)> onPage) const
 {
+    co_await walkPageBodies(std::move(url), limit, end, [&onPage](QByteArray body) {
+        try {
+            onPage(Json::requireArray(Json::parse(body), "page"));
+        } catch (const DecodingError &) {
+            throw APIClientError::invalidResponse();
+        }
+    });
+}
+
+QCoro::Task<void> SessionAPIClient::walkPageBodies(QUrl url, int limit, PagingEnd end,
+                                                   std::function<void(QByteArray)> onBody) const
+{
     // The run outlives the caller's expression; keep our own copy of the client.
     const SessionAPIClient self = *this;
     QSet<QByteArray> seenCursors;
@@ -47,14 +60,9 @@ QCoro::Task<void> SessionAPIClient::walkPages(QUrl url, int limit, PagingEnd end
 
     for (;;) {
         const QUrl page = pageURL(url, limit, cursor);
-        const HTTPResponse response = co_await self.session.data(self.standardRequest("GET", page));
+        HTTPResponse response = co_await self.session.data(self.standardRequest("GET", page));
         validate(response);
-        try {
-            onPage(Json::requireArray(Json::parse(response.body), "page"));
-        } catch (const DecodingError &) {
-            throw APIClientError::invalidResponse();
-        }
-
+        onBody(std::move(response.body));
         cursor = advanceCursor(response, end, seenCursors);
         if (!cursor)
             co_return;
@@ -70,12 +78,27 @@ QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::fetchAllRecordingPag
 QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::listRecordings() const
 {
     const QUrl url = endpointURL(u"v1/recordings");
-    std::vector<RemoteRecording> collected;
-    co_await walkPages(url, 100, PagingEnd::absentCursor, [&collected](const QJsonArray &page) {
-        for (const QJsonValue &element : page)
-            collected.push_back(RemoteRecording::fromJson(element));
+    QList<QByteArray> pages;
+    co_await walkPageBodies(url, 100, PagingEnd::absentCursor, [&pages](QByteArray body) {
+        pages.append(std::move(body));
     });
-    co_return newestFirstUnique(std::move(collected));
+    // Ten thousand recordings take a good part of a second to read: never on the thread
+    // that paints. (Named apart from the co_await: g++ 12 destroys a temporary made inside
+    // a co_await expression twice.)
+    auto decode = [pages = std::move(pages)] {
+        std::vector<RemoteRecording> collected;
+        try {
+            for (const QByteArray &body : pages) {
+                for (const QJsonValue &element : Json::requireArray(Json::parse(body), "page"))
+                    collected.push_back(RemoteRecording::fromJson(element));
+            }
+        } catch (const DecodingError &) {
+            throw APIClientError::invalidResponse();
+        }
+        return newestFirstUnique(std::move(collected));
+    };
+    QCoro::Task<std::vector<RemoteRecording>> decoding = runOnPool(std::move(decode));
+    co_return co_await std::move(decoding);
 }
 
 std::vector<RemoteRecording> SessionAPIClient::newestFirstUnique(std::vector<RemoteRecording> records)

@@ -172,6 +172,7 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
         const QList<TranscriptSegment> &existing = stored ? stored->transcriptSegments : found->transcriptSegments;
         found->transcriptSegments = mergeTranscriptSegments(existing, fetched);
         saved = *found;
+        return true;
     });
     m_captions.transcriptSegments.set(CaptionTranscript(
         std::vector<TranscriptSegment>(saved->transcriptSegments.cbegin(), saved->transcriptSegments.cend())));
@@ -213,8 +214,10 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
         [&](QHash<QString, Recording> &detail) { detail.insert(recordingID, merged); });
     m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
-        if (found != recordings.end())
-            found->transcriptSegments = merged.transcriptSegments;
+        if (found == recordings.end())
+            return false;
+        found->transcriptSegments = merged.transcriptSegments;
+        return true;
     });
     // The running session's recording is the live session's to write.
     if (m_session.activeRecordingID == recordingID)

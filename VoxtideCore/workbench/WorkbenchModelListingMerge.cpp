@@ -5,6 +5,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "foundation/RawEnum.h"
+#include "foundation/RunOnPool.h"
 #include "recordings/LocalRecordingStore.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
@@ -219,7 +220,9 @@ void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &l
 
     m_recordings.remoteRecordingIDs = std::move(remoteIDs);
     m_recordings.hasListedCloudRecordings.set(true);
-    m_recordings.recordings.set(std::move(merged));
+    // The list this one replaces is taken apart on the pool: a large library's thousands
+    // of records would otherwise be freed between two frames.
+    releaseOnPool(m_recordings.recordings.exchange(std::move(merged)));
 
     if (isLiveRecordingBusy()) {
         m_recordings.selectedRecordingID.set(m_session.activeRecordingID ? m_session.activeRecordingID
@@ -263,6 +266,7 @@ void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &
         recordings.insert(recordings.end(), std::make_move_iterator(added.begin()),
                           std::make_move_iterator(added.end()));
         sortInRecordingOrder(recordings);
+        return true;
     });
     if (!isLiveRecordingBusy() && !m_recordings.selectedRecordingID.get())
         m_recordings.selectedRecordingID.set(m_recordings.recordings.get().front().id);
@@ -347,6 +351,7 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
             std::erase_if(recordings, [&](const Recording &r) { return r.id == id; });
             recordings.push_back(std::move(recording));
             sortInRecordingOrder(recordings);
+            return true;
         });
     }
     // Without the service's record, a listing tells where the recording is filed now.

@@ -117,8 +117,10 @@ void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &field
 {
     m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
-        if (found != recordings.end())
-            setTitleFields(*found, fields);
+        if (found == recordings.end())
+            return false;
+        setTitleFields(*found, fields);
+        return true;
     });
     if (m_recordings.detailRecordings.get().contains(recordingID)) {
         m_recordings.detailRecordings.modify(

@@ -62,6 +62,19 @@ public:
         return true;
     }
 
+    // set() that hands the value it replaced back, for a caller that frees a large one
+    // elsewhere; an equal value is neither stored nor announced, and comes back instead.
+    T exchange(T value)
+    {
+        if (value == m_value)
+            return value;
+        T old = std::exchange(m_value, std::move(value));
+        Q_EMIT m_area.changed();
+        if (m_observer)
+            m_observer(old);
+        return old;
+    }
+
     // An in-place change (an element appended, one entry replaced) is a write of the whole
     // value. A change that returns bool says itself whether it changed anything, which
     // spares a copy and a comparison of a large value on every write (a long transcript);
