@@ -133,6 +133,8 @@ EmailSignInSteps::EmailSignInSteps(EmailSignInFlow &flow, Options options, QWidg
                               &EmailSignInFlow::resendAvailableInChanged})
         connect(&flow, signal, this, &EmailSignInSteps::refresh);
     rebuild();
+    // The screen opens as a step arrives: on the entry the step asks for first.
+    m_focus->setField(focusField(m_flow->step()));
 }
 
 EmailSignInSteps::~EmailSignInSteps() = default;
@@ -250,6 +252,8 @@ void EmailSignInSteps::rebuild()
     m_layout->insertWidget(0, m_content);
 
     const Step step = m_flow->step();
+    // The step's title names the screen (and the sheet that holds it) for a screen reader.
+    setWindowTitle(title(step));
     switch (step.kind) {
     case Kind::email:
         if (m_options.showsGreeting)
@@ -677,5 +681,9 @@ bool EmailSignInSteps::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
         refresh();
+    // The window the screen shows in keeps the step's entry as its focus, however the
+    // screen came into it.
+    if (event->type() == QEvent::Show)
+        m_focus->reapply();
     return QWidget::event(event);
 }

@@ -153,6 +153,9 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     options.reason = SignInReasons::prompt(window.signInReason());
     options.centered = true;
     m_steps = new EmailSignInSteps(flow, std::move(options), this);
+    // The step's title names the card, and the sheet with it.
+    setWindowTitle(m_steps->windowTitle());
+    connect(m_steps, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 
     // 3. The running provider sign-in, and 4. its failure.
     m_progressRow = new SignInProgressRow(window, this);
