@@ -2,6 +2,7 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "foundation/PollUntil.h"
+#include "kit/AccessibleText.h"
 #include "kit/DeferredIcon.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -231,7 +232,7 @@ void AudioSourceMenu::refresh()
     m_button->setText(metrics.elidedText(name, Qt::ElideMiddle, textWidth));
     m_button->setEnabled(!locked);
     m_button->setToolTip(lockedHelp(locked, isRecording));
-    m_button->setAccessibleName(QStringLiteral("Audio source: ") + name);
+    setAccessibleNameIfChanged(*m_button, QStringLiteral("Audio source: ") + name);
 
     // An open menu is left alone; it shows the model as of its opening, unless it opened
     // before the devices were listed.

@@ -2,6 +2,7 @@
 
 #include "auth/SignInProviderButtons.h"
 #include "kit/AccessibilityAnnouncement.h"
+#include "kit/AccessibleText.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -586,7 +587,7 @@ void EmailSignInSteps::refresh()
             widget->setEnabled(!working);
     if (m_parts.resend) {
         m_parts.resend->setText(resendTitle(flow.resendAvailableIn()));
-        m_parts.resend->setAccessibleName(m_parts.resend->text());
+        setAccessibleNameIfChanged(*m_parts.resend, m_parts.resend->text());
         m_parts.resend->setEnabled(!working && flow.resendAvailableIn() <= 0);
         m_parts.resend->updateGeometry();
     }
@@ -594,13 +595,13 @@ void EmailSignInSteps::refresh()
     for (const auto &[provider, button] : m_parts.providers) {
         // Asked once per build, as the button's label shows it.
         const bool enabled = button->property("providerEnabled").toBool();
-        button->setAccessibleName(providerAccessibleName(provider, enabled));
+        setAccessibleNameIfChanged(*button, providerAccessibleName(provider, enabled));
         button->setEnabled(enabled && !m_options.isProviderSignInRunning && !working);
         button->setOpacity(enabled ? 1.0 : disabledProviderOpacity);
     }
 
     if (m_parts.address) {
-        m_parts.address->setAccessibleName(flow.email());
+        setAccessibleNameIfChanged(*m_parts.address, flow.email());
         elideAddress();
     }
     if (m_parts.message)

@@ -1,5 +1,6 @@
 #include "workbench/UpdateRequiredOverlay.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -35,7 +36,7 @@ UpdateRequiredOverlay::~UpdateRequiredOverlay() = default;
 void UpdateRequiredOverlay::setRequired(const ClientUpdateRequired &required)
 {
     m_message->setText(required.message);
-    setAccessibleName(required.message);
+    setAccessibleNameIfChanged(*this, required.message);
 }
 
 QString UpdateRequiredOverlay::message() const

@@ -577,6 +577,7 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
         {"captions toggle", items().captionsToggle()},
         {"languages", items().languagesButton()},
         {"inspector toggle", items().inspectorToggle()},
+        {"audio source", items().audioSourceMenu()->button()},
         {"caption list", stage},
     };
     QHash<const QWidget *, QString> before;
@@ -591,6 +592,7 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
         settle();
         controls().refresh();
         items().refresh();
+        items().audioSourceMenu()->refresh();
         page->refreshNow();
         settle();
         for (const auto &w : widgets) {
