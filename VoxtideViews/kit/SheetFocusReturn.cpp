@@ -2,6 +2,7 @@
 
 #include "kit/KeyboardFocus.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -28,13 +29,16 @@ bool SheetFocusReturn::eventFilter(QObject *watched, QEvent *event)
             if (QWidget *window = host())
                 m_returnTo = window->focusWidget();
         } else if (event->type() == QEvent::Hide) {
-            returnFocus();
+            // Still the application's view of the keyboard before the sheet went: the window
+            // system tells of the change later.
+            const QWidget *active = QApplication::activeWindow();
+            returnFocus(active == nullptr || active == &m_sheet);
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void SheetFocusReturn::returnFocus()
+void SheetFocusReturn::returnFocus(bool activate)
 {
     QWidget *window = host();
     QPointer<QWidget> target = std::exchange(m_returnTo, nullptr);
@@ -45,5 +49,7 @@ void SheetFocusReturn::returnFocus()
         target = firstTabControl(*window);
     if (target)
         target->setFocus(Qt::OtherFocusReason);
-    window->activateWindow();
+    // A sheet withdrawn while the user works in another window leaves the keyboard there.
+    if (activate)
+        window->activateWindow();
 }

@@ -10,6 +10,8 @@ class QWidget;
 // or the window's first control when that one has gone or can no longer take it. The window
 // system may hand the keyboard to no window at all when a dialog goes away, and a window
 // with no control in focus leaves the next key without effect and a screen reader silent.
+// A sheet that goes while another window has the keyboard (withdrawn by the model) only
+// puts the focus back in its window, which stays where it is.
 //
 // Watches `sheet`, whose parent's window is the one it returns to, and is owned by it. A
 // sheet without a parent is a window of its own and returns nothing. Main thread only.
@@ -26,7 +28,8 @@ protected:
 
 private:
     [[nodiscard]] QWidget *host() const;
-    void returnFocus();
+    // Puts the focus back in the window, and makes the window active when `activate`.
+    void returnFocus(bool activate);
 
     QWidget &m_sheet;
     QPointer<QWidget> m_returnTo;

@@ -278,4 +278,26 @@ TEST_F(ReaderAndKeyboard, TheRedCardSheetsAreNamedAndHandTheKeyboardBack)
     }
 }
 
+// A card withdrawn by the model while the user works in another window leaves the keyboard
+// in that window; the main window has its focus back for when the user returns to it.
+TEST_F(ReaderAndKeyboard, AWithdrawnSheetLeavesTheKeyboardInTheWindowInUse)
+{
+    startButton()->setFocus(Qt::TabFocusReason);
+    model().session().microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
+    settle();
+    RedPopupSheet &sheet = window->microphoneFailureSheet().sheet();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet.dialog(); }));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
+    model().session().microphoneFailure.set(std::nullopt);
+    settle();
+    ASSERT_FALSE(sheet.isPresented());
+    settle();
+    EXPECT_EQ(QApplication::activeWindow(), &elsewhere);
+    EXPECT_EQ(window->focusWidget(), startButton());
+}
+
 } // namespace
