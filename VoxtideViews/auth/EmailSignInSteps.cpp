@@ -126,8 +126,10 @@ EmailSignInSteps::EmailSignInSteps(EmailSignInFlow &flow, Options options, QWidg
         restoreFocus();
         // A step arrives while its flow still works, so its entry was disabled when it was
         // named; now enabled, it takes the keyboard.
-        if (m_flow && !m_flow->isWorking())
+        if (m_flow && !m_flow->isWorking()) {
             m_focus->reapply();
+            focusStepAction();
+        }
     });
     for (const auto signal : {&EmailSignInFlow::emailChanged, &EmailSignInFlow::passwordChanged,
                               &EmailSignInFlow::codeChanged, &EmailSignInFlow::nameChanged,
@@ -330,6 +332,7 @@ void EmailSignInSteps::rebuild()
         buildAddressRow(layout);
         buildError(layout);
         buildPrimary(layout, QStringLiteral("Send code"), &EmailSignInFlow::sendResetCode);
+        m_parts.primary->setObjectName(QStringLiteral("email-sign-in-send-code"));
         break;
     case Kind::reset:
         buildHeader(layout, true);
@@ -633,6 +636,25 @@ void EmailSignInSteps::onStepChanged()
     rebuild();
     m_focus->setField(focusField(m_flow->step()));
     followFocus(m_focus->field());
+    focusStepAction();
+}
+
+void EmailSignInSteps::focusStepAction()
+{
+    // A step without an entry (the password reset's offer, an address that signs in with a
+    // provider) puts the keyboard on what it offers to do, unless it is on the step already:
+    // the controls of the step before are gone, and Qt would pass their focus on to
+    // whatever follows in the chain.
+    if (m_focus->field() || m_content == nullptr)
+        return;
+    const QWidget *focused = window()->focusWidget();
+    if (focused != nullptr && m_content->isAncestorOf(focused))
+        return;
+    QWidget *action = m_parts.primary;
+    if (action == nullptr && !m_parts.providers.empty())
+        action = m_parts.providers.front().second;
+    if (action != nullptr && action->isEnabled())
+        action->setFocus(Qt::OtherFocusReason);
 }
 
 void EmailSignInSteps::onErrorMessageChanged()

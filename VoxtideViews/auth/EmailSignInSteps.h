@@ -142,6 +142,8 @@ private:
     void onStepChanged();
     void onErrorMessageChanged();
     void followFocus(std::optional<Field> field);
+    // On a step without an entry: the keyboard on the step's main action.
+    void focusStepAction();
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -346,7 +346,8 @@ TEST(EmailSignInStepsView, EditKeepsTheAddressAndUseADifferentEmailClearsIt)
 // Arriving on a step puts the keyboard itself (not only the screen's own focus state) in
 // the step's entry, on a window the user is typing into: the entries of a new step are
 // built while the old ones are still on screen. The first step has the keyboard in the
-// address as the screen opens. The step's title names the screen.
+// address as the screen opens; a step without an entry has it on its main action. The
+// step's title names the screen.
 TEST(EmailSignInStepsView, ArrivingOnAStepPutsTheKeyboardInItsEntry)
 {
     const std::pair<Kind, const char *> arrivals[] = {
@@ -356,6 +357,9 @@ TEST(EmailSignInStepsView, ArrivingOnAStepPutsTheKeyboardInItsEntry)
         {Kind::code, "email-sign-in-code"},
         {Kind::reset, "email-sign-in-code"},
         {Kind::name, "email-sign-in-name"},
+        // No entry: the step's main action.
+        {Kind::forgot, "email-sign-in-send-code"},
+        {Kind::provider, "login-provider-microsoft"},
     };
     for (const auto &[kind, entry] : arrivals) {
         SCOPED_TRACE(entry);
