@@ -29,6 +29,16 @@ LiveSessionPhase liveSessionPhase(const WorkbenchSessionState &session)
 QString elapsedTimeAccessibilityLabel(qint64 elapsedMs, LiveSessionPhase phase)
 {
     const QString clock = LiveOutlineParagraph::timeText(elapsedMs);
-    return phase == LiveSessionPhase::paused ? QStringLiteral("Paused at ") + clock
-                                             : QStringLiteral("Elapsed time ") + clock;
+    switch (phase) {
+    case LiveSessionPhase::paused:
+        return QStringLiteral("Paused at ") + clock;
+    case LiveSessionPhase::reconnecting:
+        // The clock's reconnecting mark says nothing to a screen reader: its name does.
+        return QStringLiteral("Elapsed time ") + clock + QStringLiteral(", Reconnecting…");
+    case LiveSessionPhase::idle:
+    case LiveSessionPhase::capturing:
+    case LiveSessionPhase::finishing:
+        break;
+    }
+    return QStringLiteral("Elapsed time ") + clock;
 }

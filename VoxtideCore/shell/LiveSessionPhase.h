@@ -31,5 +31,6 @@ struct LiveSessionFlags
 [[nodiscard]] LiveSessionPhase liveSessionPhase(const WorkbenchSessionState &session);
 
 // What the elapsed-time clock says to assistive technology: "Paused at 01:01" while
-// paused, "Elapsed time 01:01" otherwise.
+// paused, "Elapsed time 01:01, Reconnecting…" while reconnecting, "Elapsed time 01:01"
+// otherwise.
 [[nodiscard]] QString elapsedTimeAccessibilityLabel(qint64 elapsedMs, LiveSessionPhase phase);

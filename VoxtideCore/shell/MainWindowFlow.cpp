@@ -93,14 +93,28 @@ void MainWindowFlow::connectSources()
     // What a start waiting for the sign-in depends on: the token, the model's workspace and
     // credentials, and the session's word that the model has taken the current token.
     connect(&m_session, &AppSession::accessTokenApplied, this, &MainWindowFlow::scheduleStartAfterSignIn);
+    connect(&m_session, &AppSession::accessTokenApplied, this, &MainWindowFlow::updateReloadTimer);
     connect(&live, &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
     connect(&m.account(), &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
 }
 
 void MainWindowFlow::start()
 {
-    m_reloadTimer->start();
+    m_started = true;
+    updateReloadTimer();
     (void)initialLoad();
+}
+
+void MainWindowFlow::updateReloadTimer()
+{
+    // Signed out there is no cloud library to keep up with: the timer rests.
+    const bool signedIn = !model().account().isAnonymousWorkspace && model().hasAPICredentials();
+    if (m_started && signedIn) {
+        if (!m_reloadTimer->isActive())
+            m_reloadTimer->start();
+    } else {
+        m_reloadTimer->stop();
+    }
 }
 
 // --- presentations -------------------------------------------------------------------

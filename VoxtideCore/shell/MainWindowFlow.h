@@ -183,6 +183,8 @@ public:
     void setRecordingsReload(RecordingsReload reload);
     // The reload timer's tick: reloads, periodically, while the window is active.
     void periodicReload();
+    // The timer runs from start() on while an account is signed in, and rests otherwise.
+    void updateReloadTimer();
     // Coming back to the window reloads at once; the periodic reload goes on from there.
     void windowActivated();
 
@@ -261,6 +263,7 @@ private:
 
     bool m_hasCompletedInitialLoad = false;
     QTimer *m_reloadTimer;
+    bool m_started = false;
     std::function<bool()> m_isActiveWindow;
     RecordingsReload m_reload;
 };

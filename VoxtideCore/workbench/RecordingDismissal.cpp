@@ -22,3 +22,29 @@ QJsonObject RecordingDismissal::toJson() const
         {QStringLiteral("seenInTrash"), seenInTrash},
     };
 }
+
+QByteArray RecordingDismissal::encodeMap(const QHash<QString, RecordingDismissal> &dismissals)
+{
+    QJsonObject object;
+    for (auto it = dismissals.constBegin(); it != dismissals.constEnd(); ++it)
+        object.insert(it.key(), it.value().toJson());
+    return Json::serialize(object);
+}
+
+QHash<QString, RecordingDismissal> RecordingDismissal::decodeMap(const QByteArray &stored, qsizetype *skipped)
+{
+    QHash<QString, RecordingDismissal> dismissals;
+    qsizetype left = 0;
+    if (const std::optional<QJsonObject> object = Json::parseObject(stored)) {
+        for (auto it = object->constBegin(); it != object->constEnd(); ++it) {
+            try {
+                dismissals.insert(it.key(), fromJson(it.value()));
+            } catch (const DecodingError &) {
+                ++left;
+            }
+        }
+    }
+    if (skipped)
+        *skipped = left;
+    return dismissals;
+}

@@ -2,8 +2,11 @@
 
 #include "foundation/RawEnum.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QString>
 
 // Why a recording left the library, kept per recording so that playback, downloads and
 // the loaders skip it. The library stores these as JSON in the user defaults, per owner.
@@ -23,6 +26,14 @@ struct RecordingDismissal
     // the reason must be one of the four. Throws DecodingError.
     [[nodiscard]] static RecordingDismissal fromJson(const QJsonValue &value);
     [[nodiscard]] QJsonObject toJson() const;
+
+    // The stored form of a whole map: one JSON object from recording id to toJson().
+    [[nodiscard]] static QByteArray encodeMap(const QHash<QString, RecordingDismissal> &dismissals);
+    // Reads encodeMap()'s form. An entry that does not decode is left out and the others
+    // are kept, so one damaged entry never brings back every hidden recording; bytes that
+    // are no JSON object give an empty map. `skipped`, when given, counts what was left out.
+    [[nodiscard]] static QHash<QString, RecordingDismissal> decodeMap(const QByteArray &stored,
+                                                                     qsizetype *skipped = nullptr);
 
     friend bool operator==(const RecordingDismissal &, const RecordingDismissal &) = default;
 };

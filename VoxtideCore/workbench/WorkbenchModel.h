@@ -5,6 +5,7 @@
 #include "model/CreatedRealtimeSession.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
+#include "model/RemoteRecording.h"
 #include "model/TranscriptSegment.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
@@ -20,7 +21,9 @@
 #include "workbench/WorkbenchSessionState.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -250,20 +253,70 @@ public:
     // as this model goes.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
     [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
-    [[nodiscard]] QCoro::Task<void> reconcileTranscript();
+    // PENDING-SYNC: takes the recordings to reconcile (none: all of this computer's).
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
+
+    // --- automatic titles -----------------------------------------------------------------
+    // Asks for the recording's automatic title every ten seconds, twelve times at most, until
+    // it is no longer pending; a second poll of a recording replaces the first. Signed out,
+    // nothing is asked.
     void startTitlePolling(const QString &recordingID);
+    // Writes the title fields into the lists and, unless it is the running session's, into
+    // the recording's file, changing nothing else there.
+    void applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID);
     [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
 
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the scheduled note sync, insight polling and title polls stop,
-    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged)
-    // and the new owner's capture settings are restored; the note sync gets the token
-    // either way. Reloads nothing else: refreshWorkspace() follows. Never throws.
+    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged),
+    // the library's bookkeeping is reset and the new owner's capture settings are
+    // restored. Either way the recording dismissals of the owner shown then are read again
+    // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.
+    // Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
-    // Loads the shown owner's workspace: its local recordings, newest first, with the
-    // selection and its transcript unless a live session is busy. Never throws.
+    // Loads the shown owner's workspace: its recording dismissals, then its local
+    // recordings that are not dismissed, newest first, with the selection and its
+    // transcript unless a live session is busy; then, signed in, the cloud listing merged
+    // in and the selected recording's transcript joined with the service's. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
+
+    // --- the cloud recordings listing --------------------------------------------------------
+    // Every listing request and every local change of a recording takes the next number of
+    // one counter; an answer is applied only when no newer listing was applied and no local
+    // change was made after it was asked for (then it may only add what is missing).
+    [[nodiscard]] qint64 takeListingNumber();
+    void stampRecordingChange(const QString &recordingID);
+    // A listing entry as a recording of the library: no audio file, transcript or outline
+    // yet; unknown languages, kinds and subjects read as the defaults.
+    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const;
+    // Merges listing number `sequence` with `local`, the shown owner's recordings on this
+    // computer: the listing wins placement, trash state and titles, the local copy its audio,
+    // transcript and outline; recordings only here stay, dismissed ones go; the selection is
+    // kept, else the active recording's or the newest. Older answers change nothing.
+    void applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+                               qint64 sequence);
+    // Adds the listed recordings the library lacks, touching none it shows.
+    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // One more listing and its merge, outside the cycle; failures are dropped.
+    [[nodiscard]] QCoro::Task<void> relistRecordings();
+    // A title the service accepted: listings and title answers asked for before it lose.
+    void noteRecordingTitleChange(const QString &recordingID);
+    // The selected recording's transcript joined with the service's copy, shown on the live
+    // page and written to its file; nothing happens once a session starts or another
+    // recording is selected meanwhile.
+    [[nodiscard]] QCoro::Task<void> loadTranscriptSegments(Recording recording);
+    // The same for a recording opened in the detail page; the running session's file is
+    // never written from here.
+    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
+    // The transcript of recording(id); empty when the id is unknown.
+    [[nodiscard]] QList<TranscriptSegment> recordingTranscriptSegments(const QString &recordingID) const;
+    // Puts a recording restored from "Recently Deleted" back into the library, filed where
+    // the service's record (`remote`), else the chosen destination, says; without the
+    // record a listing follows.
+    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+                                                           std::optional<QString> courseSpaceID,
+                                                           std::optional<QString> notebookID);
 
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
@@ -281,6 +334,50 @@ public:
     [[nodiscard]] std::optional<QString> accountUserID(const std::optional<QString> &token) const;
     // `recording` with the outline the model's copy has, when it has none of its own.
     [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
+
+    // --- recording dismissals and the library's reset --------------------------------------
+    // Why recordings left the library, stored per owner in the user defaults under
+    // recordingDismissalsKey(): the signed-in account's user id, else the anonymous owner
+    // id. The list of dismissed ids that earlier versions kept under
+    // legacyDismissedRecordingsKey() is taken over once, then removed.
+    [[nodiscard]] QString recordingDismissalsKey() const;
+    [[nodiscard]] QString legacyDismissedRecordingsKey() const;
+    // Reads the current owner's dismissals; an entry that does not decode is skipped, the
+    // others stay. Writes them back when an earlier list was merged in.
+    void loadRecordingDismissals();
+    // Stores the whole map under the current owner's key.
+    void persistRecordingDismissals();
+    [[nodiscard]] bool isRecordingDismissed(const QString &id) const;
+    // No dismissal, or one for the cloud trash: the transcript may still be reconciled.
+    [[nodiscard]] bool isRecordingKeptOrCloudTrashed(const QString &id) const;
+    // Settles the trash dismissals against a full cloud listing of `listedIDs` numbered
+    // `sequence`: a recording seen in the trash and listed again was restored elsewhere
+    // (its dismissal goes and its local copy loses the trash dates), a purge candidate
+    // the listing lacks is gone for good. Returns the restored ids, in id order.
+    [[nodiscard]] QStringList settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence);
+    // Brings back what was removed from this computer only, dismissed by an earlier
+    // version, or trashed here without the cloud trash having shown it; then refreshes the
+    // workspace. Nothing to bring back: nothing is saved or refreshed.
+    [[nodiscard]] QCoro::Task<void> showHiddenRecordings();
+    // The service no longer holds the recording: dismisses it as deleted, takes it out of
+    // the trash and the lists, and deletes its files on this computer.
+    [[nodiscard]] QCoro::Task<void> removeLocalRecordingCopy(QString recordingID);
+    // Clears the trash dates, group and purge flag of the recording's metadata file; a
+    // file that is missing or cannot be read or written is left as it is.
+    void clearLocalRecordingTrashState(const QString &recordingID);
+    // Takes the recording out of the listing, the detail pages and the cloud ids; a
+    // selected one hands the selection to the first recording left. Files, dismissals and
+    // the trash are not touched.
+    [[nodiscard]] QCoro::Task<void> removeRecordingFromLists(QString id);
+    // Drops the recording's queued audio uploads of the signed-in owner; nothing in the
+    // anonymous workspace. A store failure is shown in the banner.
+    [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString recordingID);
+    // Forgets the trash, the capability probes and the library bookkeeping of the previous
+    // workspace. Counters, recordings, notes, courses, dismissals and cloud ids stay.
+    void resetLibraryState();
+    // The recording carries traces of a signed-in account: a synced transcript, a title
+    // status, or an owner other than the local and anonymous ones.
+    [[nodiscard]] bool isAccountRecording(const Recording &recording) const;
 
     // --- note context ---------------------------------------------------------------------
     // The id a course or notebook name stands for while the server does not know it.
@@ -337,8 +434,24 @@ private:
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
-    // Owned by the shown owner (the signed-out workspace owns recordings without an owner,
-    // "local-user" and its anonymous owner id) and not dismissed.
+    // The local recordings of the owner shown when the listing ends; none when the folder
+    // cannot be listed.
+    [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
+    // After a refresh: the remembered selection, else the newest recording, with its
+    // transcript read from its file.
+    [[nodiscard]] QCoro::Task<void> selectAfterRefresh(std::optional<QString> remembered);
+    // The cloud listing merged with `local`, then the selected recording's transcript
+    // joined with the service's; signed out, nothing.
+    [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
+    // The listed recording the selection names; null when there is none.
+    [[nodiscard]] const Recording *selectedListedRecording() const;
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
+                                                       std::optional<QString> ownerID);
+    void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
+    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
+    // recordings without an owner, "local-user" and its anonymous owner id.
+    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
+    // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;

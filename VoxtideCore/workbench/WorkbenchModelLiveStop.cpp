@@ -272,16 +272,11 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
     co_return;
 }
 
-QCoro::Task<void> WorkbenchModel::reconcileTranscript()
+QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
 {
-    // The transcript reconcile arrives with the recording sync.
+    // PENDING-SYNC: the transcript reconcile arrives with the recording sync.
+    Q_UNUSED(recordings);
     co_return;
-}
-
-void WorkbenchModel::startTitlePolling(const QString &recordingID)
-{
-    // The automatic title arrives with the recording insights.
-    Q_UNUSED(recordingID);
 }
 
 QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)

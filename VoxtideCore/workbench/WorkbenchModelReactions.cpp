@@ -282,10 +282,3 @@ void WorkbenchModel::handleWake()
     // A wake only cuts a reconnect's back-off short; it reloads nothing.
     m_session.reconnectWait.cancel();
 }
-
-QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
-{
-    // The listing cycle arrives with the library operations.
-    Q_UNUSED(periodic);
-    co_return;
-}

@@ -40,6 +40,8 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
     }
     if (ownerChanges)
         resetWorkspaceForNewOwner();
+    // Read again for every token: the owner shown now decides whose they are.
+    loadRecordingDismissals();
 
     // Last: nothing of the model is touched once the coordinator answers.
     co_await m_noteSync->setAuth(std::move(token));
@@ -96,14 +98,18 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_recordings.recordingTitleChangeByID.clear();
     m_recordings.remoteRecordingHasAudio.clear();
     m_library.recordingDismissals.set({});
+    resetLibraryState();
 
     restoreCaptureSettings();
 }
 
 bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 {
-    if (m_library.recordingDismissals.get().contains(recording.id))
-        return false;
+    return !isRecordingDismissed(recording.id) && ownedByShownWorkspace(recording);
+}
+
+bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
+{
     if (const std::optional<QString> owner = currentUserID())
         return recording.ownerId == owner;
     return !recording.ownerId || *recording.ownerId == legacyLocalOwner || *recording.ownerId == m_anonymousOwnerId;
@@ -112,6 +118,7 @@ bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 QCoro::Task<void> WorkbenchModel::refreshWorkspace()
 {
     QPointer self(this);
+    loadRecordingDismissals();
     const std::optional<QString> remembered = m_recordings.selectedRecordingID.get();
 
     std::vector<Recording> local;
@@ -127,10 +134,19 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     // Filtered by the owner shown now, not the one shown when the listing began: an owner
     // switch while the files were read must not bring the previous owner's recordings back.
     std::erase_if(local, [this](const Recording &recording) { return !belongsToShownWorkspace(recording); });
-    m_recordings.recordings.set(std::move(local));
+    m_recordings.recordings.set(local);
 
-    if (isLiveRecordingBusy())
-        co_return;
+    if (!isLiveRecordingBusy()) {
+        co_await selectAfterRefresh(remembered);
+        if (!self)
+            co_return;
+    }
+    co_await mergeCloudListing(std::move(local));
+}
+
+QCoro::Task<void> WorkbenchModel::selectAfterRefresh(std::optional<QString> remembered)
+{
+    QPointer self(this);
     const std::vector<Recording> &shown = m_recordings.recordings.get();
     const auto selected = std::find_if(shown.begin(), shown.end(),
                                        [&](const Recording &recording) { return recording.id == remembered; });
@@ -158,4 +174,27 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     }
     m_recordings.selectedRecordingID.set(std::move(selectionID));
     m_captions.transcriptSegments.set(std::move(segments));
+}
+
+QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local)
+{
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+        co_return;
+    QPointer self(this);
+    const qint64 sequence = takeListingNumber();
+    try {
+        const SessionAPIClient client = m_apiClient;
+        const std::vector<RemoteRecording> listing = co_await client.listRecordings();
+        if (!self)
+            co_return;
+        applyRecordingListing(listing, std::move(local), sequence);
+    } catch (const std::exception &error) {
+        // This computer's recordings stay shown; the listing cycle asks again.
+        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
+        co_return;
+    }
+    if (isLiveRecordingBusy())
+        co_return;
+    if (const Recording *selected = selectedListedRecording())
+        co_await loadTranscriptSegments(*selected);
 }

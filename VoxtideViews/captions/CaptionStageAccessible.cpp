@@ -68,6 +68,13 @@ public:
         QAccessible::State state;
         state.readOnly = true;
         state.invisible = !isValid();
+        // The keyboard's row is the list's selected item, and its focused one while the
+        // list has the focus.
+        state.focusable = true;
+        state.selectable = true;
+        const bool current = isValid() && m_stage->currentRow() == m_row;
+        state.selected = current;
+        state.focused = current && m_stage->hasFocus();
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -186,6 +193,15 @@ int CaptionStageAccessible::indexOfChild(const QAccessibleInterface *child) cons
     if (child && child->object() == stage()->jumpButton() && stage()->jumpButton()->isVisible())
         return int(end - first);
     return -1;
+}
+
+QAccessibleInterface *CaptionStageAccessible::focusChild() const
+{
+    const std::optional<qsizetype> row = stage()->currentRow();
+    if (!stage()->hasFocus() || !row)
+        return nullptr;
+    const auto [first, end] = stage()->visibleRows();
+    return *row >= first && *row < end ? rowInterface(*row) : nullptr;
 }
 
 QAccessibleInterface *CaptionStageAccessible::childAt(int x, int y) const

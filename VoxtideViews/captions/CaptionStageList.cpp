@@ -28,6 +28,7 @@ void CaptionStageList::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     m_stage.backdrop.fill(painter, *viewport(), event->rect());
     m_stage.paintRows(painter, event->rect(), QRegion(viewport()->rect()).subtracted(event->region()).isEmpty());
+    m_stage.paintCurrentRow(painter);
 }
 
 void CaptionStageList::resizeEvent(QResizeEvent *event)

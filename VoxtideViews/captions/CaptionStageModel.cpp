@@ -90,6 +90,11 @@ QString CaptionStageModel::accessibilityValue(const QString &pairID) const
     return tagLabel(*rowLevel, m_meaning, LiveOutlineWording(m_targetLanguage)).value_or(QString());
 }
 
+QString CaptionStageModel::announcementText(qsizetype row) const
+{
+    return captionAccessibilityLabel(pair(row), m_sourceLanguage, m_targetLanguage, m_showsSource, false);
+}
+
 QModelIndex CaptionStageModel::index(int row, int column, const QModelIndex &parent) const
 {
     return QIdentityProxyModel::index(row, column, parent);

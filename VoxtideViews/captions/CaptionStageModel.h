@@ -55,6 +55,10 @@ public:
     // of the target language, or empty text.
     [[nodiscard]] QString accessibilityValue(const QString &pairID) const;
 
+    // What a screen reader says when the row's caption is new: its label without the time
+    // stamp.
+    [[nodiscard]] QString announcementText(qsizetype row) const;
+
     // A list has one column: the column may be left out.
     [[nodiscard]] QModelIndex index(int row, int column = 0, const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;

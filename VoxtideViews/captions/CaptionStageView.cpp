@@ -256,6 +256,9 @@ void CaptionStageView::Private::animateChange(const RowsBefore &before)
 
 void CaptionStageView::Private::rowsAboutToUpdate()
 {
+    countBeforeUpdate = layout.rowCount();
+    insertedFirst = insertedLast = -1;
+    rowsWentInUpdate = resetInUpdate = false;
     const std::vector<CaptionTimelinePair> &pairs = model.pairs();
     pendingLastBefore = pairs.empty() ? std::nullopt : std::optional(pairs.back());
     pendingBefore.reset();
@@ -275,6 +278,18 @@ void CaptionStageView::Private::rowsUpdated()
         scrollToBottom();
     if (before)
         animateChange(*before);
+
+    reportRowChanges();
+    if (currentPairID && !model.rowOf(*currentPairID))
+        currentPairID.reset();
+    // A transcript brought in whole is history, not news.
+    const qsizetype inserted = insertedFirst < 0 ? 0 : insertedLast - insertedFirst + 1;
+    if (resetInUpdate || (countBeforeUpdate == 0 && inserted > 1))
+        hearCaptionsSilently();
+    else
+        announceCaptions();
+    insertedFirst = insertedLast = -1;
+    rowsWentInUpdate = resetInUpdate = false;
 }
 
 void CaptionStageView::Private::newestRowChanged()
@@ -298,6 +313,10 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
     CaptionStageAccessible::install();
     d->list = new CaptionStageList(*d, this);
     d->list->setObjectName(QStringLiteral("caption-stage-list"));
+    // The stage itself, the named list assistive technologies see, takes the focus: a
+    // click on the rows or a focus given to the scroll view lands on it.
+    setFocusPolicy(Qt::StrongFocus);
+    d->list->setFocusProxy(this);
     d->jump = new CaptionStageJumpButton(this);
     d->jump->setObjectName(QStringLiteral("caption-stage-jump"));
     setLanguages(LanguageCode::english, LanguageCode::english);
@@ -378,6 +397,16 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
                 }
             });
 
+    // What each update did to the rows, for assistive technologies and the spoken captions.
+    connect(&d->model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        d->insertedFirst = d->insertedFirst < 0 ? first : std::min<qsizetype>(d->insertedFirst, first);
+        d->insertedLast = std::max<qsizetype>(d->insertedLast, last);
+    });
+    connect(&d->model, &QAbstractItemModel::rowsRemoved, this, [this] { d->rowsWentInUpdate = true; });
+    connect(&d->model, &QAbstractItemModel::modelReset, this, [this] { d->resetInUpdate = true; });
+    d->announcementTimer.setSingleShot(true);
+    connect(&d->announcementTimer, &QTimer::timeout, this, [this] { d->announceCaptions(); });
+
     connect(&d->motionFrames, &QTimer::timeout, this, [this] { advanceMotion(); });
     d->moving = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
         if (running) {
@@ -429,6 +458,8 @@ void CaptionStageView::setMode(const Mode &mode)
     if (mode == d->mode)
         return;
     const Mode previous = std::exchange(d->mode, mode);
+    if (previous.kind != mode.kind && d->isLive())
+        d->hearCaptionsSilently(); // the rows were there before the stage went live
     if (previous.kind != mode.kind || previous.isPaused != mode.isPaused)
         d->newestRowChanged();
     if (previous.kind != mode.kind && d->shown)

@@ -169,6 +169,35 @@ public:
     // Shows the newest row as at `tick` of its schedule (the caret's blink, the sheen's place).
     void showAnimationTick(const QDateTime &tick);
 
+    // --- screen readers -----------------------------------------------------------------
+    // Whether this stage speaks its new captions through the screen reader. Only the host of
+    // the main window's live captions sets it: the floating captions window shows the same
+    // captions and stays silent, so that each caption is heard once. A live stage that
+    // speaks says the newest settled caption (its source and translation, as its row reads
+    // without the time stamp) once, at most one caption per announcementGap: captions that
+    // settle within the gap are folded into the newest of them, spoken when the gap is over.
+    // Rows that come all at once (a reset, a switch to other rows, a transcript brought into
+    // an empty list) are history, heard silently, as are the rows present when speaking is
+    // turned on or the stage turns live; a stage in playback never speaks.
+    void setAnnouncesCaptions(bool announces);
+    [[nodiscard]] bool announcesCaptions() const;
+    static constexpr std::chrono::milliseconds announcementGap{2500};
+    // When a caption that settled within the gap is to be spoken; none while none waits.
+    [[nodiscard]] std::optional<Clock::time_point> pendingAnnouncementAt() const;
+    // Whether what the row says will not change any more: its source and translation are
+    // final, and the newest row of a translating list has its translation.
+    [[nodiscard]] static bool isSettledCaption(const CaptionTimelinePair &pair, bool isNewest, bool translates);
+
+    // The row the keyboard is on while the list has the focus: Up and Down, Page Up and Page
+    // Down, Home and End move it and bring it into view (up ends following, as a scroll by
+    // hand does; End follows again), Return plays from it when time stamps play. It shows a
+    // focus ring once the keyboard brought the focus or moved the row, and assistive
+    // technologies hear it as the focused item of the list. None before the list first had
+    // the focus, or when its row is gone.
+    [[nodiscard]] std::optional<qsizetype> currentRow() const;
+    // Whether the current row shows its focus ring.
+    [[nodiscard]] bool showsCurrentRow() const;
+
     [[nodiscard]] QSize sizeHint() const override;
 
 Q_SIGNALS:
@@ -180,6 +209,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     class Private;

@@ -13,6 +13,7 @@
 #include "captions/CaptionStageRow.h"
 #include "captions/CaptionStageView.h"
 #include "captions/ResumesFollowingWhenIdle.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/PaintedBackdrop.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/AnimationTicker.h"
@@ -39,6 +40,10 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool viewportEvent(QEvent *event) override;
+
+public:
+    // The list's own keys (Space pages), for the stage, which holds the focus for it.
+    void scrollByKey(QKeyEvent *event) { keyPressEvent(event); }
 
 private:
     CaptionStageView::Private &m_stage;
@@ -102,6 +107,27 @@ public:
     // follow and the rows' transitions from there.
     void rowsAboutToUpdate();
     void rowsUpdated();
+
+    // --- screen readers (CaptionStageReading.cpp) ---
+    // The newest settled row; none while no row is.
+    [[nodiscard]] std::optional<qsizetype> newestSettledRow() const;
+    // Takes the captions there are as heard, without speaking them.
+    void hearCaptionsSilently();
+    // Speaks the newest settled caption not yet heard, now or when the gap after the last
+    // one is over.
+    void announceCaptions();
+    // Tells assistive technologies of the rows that came into or left the list in the
+    // update that just ended.
+    void reportRowChanges();
+    // The row of the current row's pair; none without one.
+    [[nodiscard]] std::optional<qsizetype> currentRowIndex() const;
+    // The keys of the current row; false for a key it does not take.
+    bool moveCurrentRow(const QKeyEvent &event);
+    void setCurrentRow(qsizetype row);
+    void revealCurrentRow();
+    void reportCurrentRowFocus();
+    void updateCurrentRowArea();
+    void paintCurrentRow(QPainter &painter) const;
 
     // The rows on screen before a change of the rows, which the change is animated from.
     struct RowBefore
@@ -197,4 +223,28 @@ public:
     AnimationTicker::Subscription ticks;
     bool ticksOnCaretSchedule = false;
     QDateTime tick = QDateTime::currentDateTimeUtc();
+
+    // Speaking new captions: the newest caption heard (spoken, or present when history
+    // came), by its place in the row order, and when the last one was spoken.
+    bool announces = false;
+    struct HeardCaption
+    {
+        qint64 startMs = 0;
+        QString id;
+    };
+    std::optional<HeardCaption> heard;
+    std::optional<Clock::time_point> lastSpokenAt;
+    std::optional<Clock::time_point> pendingSpeechAt;
+    QTimer announcementTimer;
+    // What the update under way did to the rows.
+    qsizetype countBeforeUpdate = 0;
+    qsizetype insertedFirst = -1;
+    qsizetype insertedLast = -1;
+    bool rowsWentInUpdate = false;
+    bool resetInUpdate = false;
+
+    // The keyboard's row, by its pair, and whether it shows its ring: from a focus the
+    // keyboard brought, or a key that moved it, until the focus leaves.
+    std::optional<QString> currentPairID;
+    bool currentRowShown = false;
 };

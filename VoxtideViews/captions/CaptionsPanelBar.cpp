@@ -1,5 +1,6 @@
 #include "captions/CaptionsPanelBar.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -38,7 +39,7 @@ void applyButton(WorkbenchButton &button, const CaptionsPanelControls::Button &c
     button.setText(content.title);
     button.setSymbol(content.symbol);
     button.setToolTip(content.toolTip);
-    button.setAccessibleName(content.accessibleName);
+    setAccessibleNameIfChanged(button, content.accessibleName);
     button.setEnabled(content.isEnabled);
     if (button.style() == WorkbenchButton::Style::secondary)
         button.setDestructive(content.isDestructive);
@@ -102,7 +103,7 @@ void CaptionsPanelBar::setControls(const CaptionsPanelControls &controls)
 void CaptionsPanelBar::setElapsed(const QString &text, const QString &accessibleName)
 {
     m_elapsed->setText(text);
-    m_elapsed->setAccessibleName(accessibleName);
+    setAccessibleNameIfChanged(*m_elapsed, accessibleName);
 }
 
 void CaptionsPanelBar::paintEvent(QPaintEvent *)

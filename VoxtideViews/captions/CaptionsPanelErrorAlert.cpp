@@ -1,5 +1,6 @@
 #include "captions/CaptionsPanelErrorAlert.h"
 
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchButton.h"
@@ -7,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QShowEvent>
 
 #include <algorithm>
 
@@ -60,6 +62,20 @@ CaptionsPanelErrorAlert::CaptionsPanelErrorAlert(QWidget &window, const QString 
 }
 
 CaptionsPanelErrorAlert::~CaptionsPanelErrorAlert() = default;
+
+void CaptionsPanelErrorAlert::showEvent(QShowEvent *event)
+{
+    WorkbenchSheet::showEvent(event);
+    // Read out as it appears, the focus on OK saying nothing of what went wrong; once, as
+    // each alert shows one message.
+    if (!event->spontaneous() && !std::exchange(m_said, true))
+        announceForAccessibility(this, spokenText());
+}
+
+QString CaptionsPanelErrorAlert::spokenText() const
+{
+    return title() + QStringLiteral(". ") + m_message;
+}
 
 QString CaptionsPanelErrorAlert::title()
 {

@@ -23,6 +23,8 @@ public:
     ~CaptionsPanelErrorAlert() override;
 
     [[nodiscard]] static QString title();
+    // What a screen reader is told as the alert appears: the title and the message.
+    [[nodiscard]] QString spokenText() const;
 
     // Where an alert of `size` goes for the captions window at `panel` on a screen whose
     // free area is `screen`: centred under the window with a small gap, or above it when
@@ -38,7 +40,11 @@ public:
     [[nodiscard]] WorkbenchButton *openSettingsButton() const { return m_openSettings; }
     [[nodiscard]] WorkbenchButton *okButton() const { return m_ok; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    bool m_said = false;
     QString m_message;
     std::optional<QUrl> m_settingsURL;
     WorkbenchButton *m_openSettings = nullptr;

@@ -1,5 +1,6 @@
 #include "captions/ListeningIndicator.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/BreathingOpacity.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -30,7 +31,7 @@ public:
     void setContent(const Content &content)
     {
         m_content = content;
-        setAccessibleName(content.text);
+        setAccessibleNameIfChanged(*this, content.text);
         resize(sizeHint());
         update();
     }
@@ -121,7 +122,7 @@ void ListeningIndicator::refresh()
 {
     const Content line = content(m_phase);
     m_line->setContent(line);
-    setAccessibleName(line.text);
+    setAccessibleNameIfChanged(*this, line.text);
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     m_breathing->setActive(line.breathes && !environment.reduceMotion() && environment.isWindowOnScreen());
     m_line->move((width() - m_line->width()) / 2, (height() - m_line->height()) / 2);

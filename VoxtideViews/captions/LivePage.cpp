@@ -47,6 +47,9 @@ LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *pa
     setAccessibleName(windowTitle());
     // Timestamps of live captions are not links.
     m_stage->setTimestampTapHandler(nullptr);
+    // The main window's stage is the one that speaks new captions; the floating window
+    // shows the same ones silently.
+    m_stage->setAnnouncesCaptions(true);
     // Undimmed, the stage paints the page's fill itself (see setStageOpacity).
     m_stage->setBackdrop(WorkbenchStyle::paperShade());
     m_stage->hide();

@@ -1,5 +1,6 @@
 #include "shell/MainWindowBannerColumn.h"
 
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/ShellAnimation.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchBanner.h"
@@ -9,6 +10,8 @@
 
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+
+#include <utility>
 
 MainWindowBannerColumn::MainWindowBannerColumn(WorkbenchBannerState &banner, WorkbenchLibraryState &library,
                                                QWidget *parent)
@@ -81,9 +84,18 @@ void MainWindowBannerColumn::refreshRow(Row &row, const std::optional<QString> &
             row.leaving = false;
             animate(row, 1);
         }
-    } else if (row.banner && !row.leaving) {
-        row.leaving = true;
-        animate(row, 0);
+        // A banner that comes, or says something else, is read out once, wherever the
+        // focus is: an error with its "Error: ", a notice as it stands. One there as the
+        // window opens is read with the window.
+        const QString said = isError ? row.banner->content().accessibilityLabel() : *message;
+        if (std::exchange(row.said, said) != said && window()->isVisible())
+            announceForAccessibility(this, said);
+    } else {
+        row.said.clear();
+        if (row.banner && !row.leaving) {
+            row.leaving = true;
+            animate(row, 0);
+        }
     }
 }
 

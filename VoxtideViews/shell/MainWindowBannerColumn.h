@@ -59,6 +59,8 @@ private:
         QPointer<WorkbenchBanner> banner;
         QPointer<QVariantAnimation> animation;
         bool leaving = false;
+        // What a screen reader was told of the banner since it came; empty while none shows.
+        QString said;
     };
 
     // Brings a banner with `message` in, changes the one there, or takes it out.

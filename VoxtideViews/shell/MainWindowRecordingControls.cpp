@@ -1,5 +1,6 @@
 #include "shell/MainWindowRecordingControls.h"
 
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/TextStyle.h"
@@ -228,6 +229,11 @@ void MainWindowRecordingControls::refresh()
     setAccessibleNameIfChanged(*m_pause, pause.accessibleName);
 
     m_clock->setToolTip(recordingClockHelp(phase));
+    // The start of a reconnection is said once, wherever the focus is; the clock's name
+    // carries it while it lasts.
+    if (phase == LiveSessionPhase::reconnecting && m_shownPhase && *m_shownPhase != phase)
+        announceForAccessibility(this, recordingClockHelp(phase));
+    m_shownPhase = phase;
 
     const ReturnButtonLook back = ReturnButtonLook::of(phase, elapsedMs);
     m_returnClock->setVisible(!back.showsFinishing);

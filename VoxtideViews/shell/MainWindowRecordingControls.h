@@ -131,6 +131,8 @@ private:
     FinishingIndicator *m_returnFinishing;
     StartStopButtonLook m_startStopLook;
     bool m_hasLook = false;
+    // The phase of the last refresh; none before the first.
+    std::optional<LiveSessionPhase> m_shownPhase;
     std::optional<LabelTransition> m_lastTransition;
     QPointer<QLabel> m_fadingLabel;
     QPointer<QVariantAnimation> m_labelAnimation;

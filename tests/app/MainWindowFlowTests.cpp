@@ -225,9 +225,12 @@ TEST_F(MainWindowFlowTest, TheReloadRunsOnActivationAndEveryTickWhileActiveAfter
 
     QSignalSpy loaded(flow.get(), &MainWindowFlow::initialLoadCompleted);
     flow->start();
-    EXPECT_TRUE(flow->reloadTimer().isActive());
     ASSERT_TRUE(waitUntil([&] { return flow->hasCompletedInitialLoad(); }));
     EXPECT_EQ(loaded.size(), 1);
+    // The timer runs only while an account is signed in.
+    EXPECT_FALSE(flow->reloadTimer().isActive()) << "signed out";
+    signInAs(backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}})));
+    ASSERT_TRUE(waitUntil([&] { return flow->reloadTimer().isActive(); })) << "signed in";
 
     struct Case
     {
@@ -252,6 +255,9 @@ TEST_F(MainWindowFlowTest, TheReloadRunsOnActivationAndEveryTickWhileActiveAfter
             flow->periodicReload();
         EXPECT_EQ(reloads, c.reloads);
     }
+
+    session->auth().signOut();
+    ASSERT_TRUE(waitUntil([&] { return !flow->reloadTimer().isActive(); })) << "signed out again";
 }
 
 // A main window stops through the stop route every surface takes: it asks over itself exactly

@@ -8,12 +8,15 @@
 #include "captions/CaptionStageView.h"
 #include "captions/ListeningIndicator.h"
 #include "captions/LivePage.h"
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "standin/StandInAnswer.h"
+#include "support/AccessibilityEventLog.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractItemModelTester>
@@ -551,6 +554,50 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
     panel->errorAlert()->okButton()->click();
     window->show();
     settle();
+}
+
+// A new caption is spoken once, by the main window: the floating window shows the same
+// captions silently, so that a screen reader does not hear each one twice; the transcript
+// there already when it is brought in is not spoken at all.
+TEST_F(CaptionsPanelTest, OnlyTheMainWindowSpeaksANewCaption)
+{
+    setPhase(LiveSessionPhase::capturing);
+    AccessibilityEventLog log;
+    std::vector<TranscriptSegment> segments = lecture(2);
+    setTranscript(segments);
+    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())), QStringList{});
+
+    const std::vector<TranscriptSegment> three = lecture(3);
+    segments.insert(segments.end(), three.end() - 2, three.end());
+    setTranscript(segments);
+    const QStringList caption{s("English: Chaperone proteins help the chain avoid the wrong folds., "
+                                "Español: Las chaperonas ayudan a la cadena a evitar los pliegues erróneos.")};
+    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())), caption);
+    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(panel.get())), QStringList{});
+    EXPECT_TRUE(window->findChild<LivePage *>()->stage()->announcesCaptions());
+    EXPECT_FALSE(card().stage()->announcesCaptions());
+}
+
+// The alert is read out as it appears, title and message, the focus on OK saying nothing
+// of what went wrong; shown again it is not read again.
+TEST(CaptionsPanelErrorAlertView, IsReadOutOnceAsItAppearsWithItsTitleAndMessage)
+{
+    QWidget panel;
+    panel.resize(400, 120);
+    panel.show();
+    AccessibilityEventLog log;
+    auto *alert = new CaptionsPanelErrorAlert(panel, s("The microphone stopped."));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+    const auto said = [&] { return log.namesOf(accessibilityAnnouncementRegion(alert->window())); };
+    ASSERT_TRUE(waitUntil([&] { return !said().isEmpty(); }));
+    EXPECT_EQ(said(), QStringList{s("Something Went Wrong. The microphone stopped.")});
+
+    alert->hide();
+    alert->open();
+    ASSERT_TRUE(waitUntil([&] { return alert->isVisible(); }));
+    EXPECT_EQ(said(), QStringList{s("Something Went Wrong. The microphone stopped.")});
+    alert->close();
 }
 
 TEST(CaptionsPanelErrorAlertPlacement, StandsBelowOrAboveTheWindowAndOnTheScreen)

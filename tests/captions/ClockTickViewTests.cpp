@@ -5,14 +5,18 @@
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionsPanelContent.h"
+#include "captions/ListeningIndicator.h"
 #include "foundation/RefreshScheduler.h"
+#include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MacRecordingClock.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MenuBarStatus.h"
+#include "support/AccessibilityEventLog.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -118,6 +122,47 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
     EXPECT_EQ(panel->shownState().elapsedMs, 62'000);
     EXPECT_EQ(tray->menu(), MenuBarMenuModel(true, false, false, MenuBarMenuModel::statusText(62'000, false), false,
                                              false));
+}
+
+// A screen reader hears a name again each time it is announced as changed: the floating
+// window's bar and the listening lines announce theirs only when they change, not with each
+// refresh nor with a change of the desktop's look.
+TEST_F(ClockTickTest, AnUnchangedRefreshOfTheFloatingBarAndTheListeningLinesAnnouncesNoName)
+{
+    setPhase(LiveSessionPhase::capturing);
+    model().clock().elapsedMs.set(61'000);
+    settle();
+    CaptionsPanelBar *bar = panel->content().bar();
+    QList<QWidget *> quiet{bar};
+    for (QWidget *indicator : panel->findChildren<ListeningIndicator *>())
+        quiet.append(indicator);
+    for (QWidget *indicator : window->findChildren<ListeningIndicator *>())
+        quiet.append(indicator);
+    ASSERT_GE(quiet.size(), 3) << "the bar and a listening line in each window";
+    const auto isQuiet = [&quiet](const QObject *object) {
+        const auto *about = object && object->isWidgetType() ? static_cast<const QWidget *>(object) : nullptr;
+        for (const QWidget *widget : quiet) {
+            if (about && (about == widget || widget->isAncestorOf(about)))
+                return true;
+        }
+        return false;
+    };
+
+    AccessibilityEventLog log;
+    model().clock().elapsedMs.set(62'000);
+    settle();
+    panel->refreshNow();
+    for (QWidget *widget : quiet) {
+        QEvent change(ViewEnvironment::changeEventType());
+        QCoreApplication::sendEvent(widget, &change);
+    }
+    settle();
+    QStringList announced;
+    for (const AccessibilityEventLog::Entry &entry : log.of(QAccessible::NameChanged)) {
+        if (isQuiet(entry.object))
+            announced.append(entry.name);
+    }
+    EXPECT_EQ(announced, QStringList{s("Elapsed time 01:02")}) << "the time, once, and nothing else";
 }
 
 TEST_F(ClockTickTest, ARefreshRunTwiceInARowChangesNothing)

@@ -57,12 +57,13 @@ TEST(LiveSessionPhase, ElapsedTimeAccessibilityLabel)
         {-5000, LiveSessionPhase::capturing, "Elapsed time 00:00"},
         {61000, LiveSessionPhase::paused, "Paused at 01:01"},
         {61999, LiveSessionPhase::capturing, "Elapsed time 01:01"},
-        {3600000, LiveSessionPhase::reconnecting, "Elapsed time 60:00"}, // minutes are not wrapped
+        {3600000, LiveSessionPhase::capturing, "Elapsed time 60:00"}, // minutes are not wrapped
+        {65000, LiveSessionPhase::reconnecting, "Elapsed time 01:05, Reconnecting\u2026"},
         {6000000, LiveSessionPhase::finishing, "Elapsed time 100:00"},
         {0, LiveSessionPhase::idle, "Elapsed time 00:00"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(elapsedTimeAccessibilityLabel(c.elapsedMs, c.phase), QString::fromLatin1(c.label)) << c.elapsedMs;
+        EXPECT_EQ(elapsedTimeAccessibilityLabel(c.elapsedMs, c.phase), QString::fromUtf8(c.label)) << c.elapsedMs;
 }
 
 } // namespace

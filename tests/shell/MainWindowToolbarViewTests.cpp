@@ -4,6 +4,7 @@
 #include "audio/AudioSourceMenu.h"
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/RecordingDot.h"
 #include "kit/RollingClockText.h"
@@ -89,7 +90,7 @@ TEST(MacRecordingClockView, ShowsTheTimeTheMarkAndAnimatesOnlyWhileCountingOnScr
         {LiveSessionPhase::capturing, -5'000, "00:00", "Elapsed time 00:00", Mark::recordingDot, true, true},
         {LiveSessionPhase::capturing, 999, "00:00", "Elapsed time 00:00", Mark::recordingDot, true, true},
         {LiveSessionPhase::paused, 61'000, "Paused", "Paused at 01:01", Mark::pausedDot, false, false},
-        {LiveSessionPhase::reconnecting, 125'500, "02:05", "Elapsed time 02:05", Mark::reconnecting, false, true},
+        {LiveSessionPhase::reconnecting, 125'500, "02:05", "Elapsed time 02:05, Reconnecting…", Mark::reconnecting, false, true},
         {LiveSessionPhase::finishing, 3'000, "00:03", "Elapsed time 00:03", Mark::none, false, false},
     };
     for (const auto &c : cases) {
@@ -611,6 +612,36 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
     EXPECT_EQ(controls().pauseButton()->accessibleName(), s("Resume recording and translation"));
     EXPECT_GE(counter.of(controls().pauseButton()), 1);
     EXPECT_EQ(counter.of(controls().startStopButton()), 0);
+}
+
+// A reconnection is said once as it begins, wherever the focus is, and the clock's name
+// carries it for as long as it lasts.
+TEST_F(ToolbarView, AReconnectionIsSaidOnceAsItBeginsAndTheClocksNameCarriesIt)
+{
+    setPhase(LiveSessionPhase::capturing, 65'000);
+    ToolbarTextChangeCounter counter;
+    setPhase(LiveSessionPhase::reconnecting, 65'000);
+    EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:05, Reconnecting…"));
+    QWidget *region = accessibilityAnnouncementRegion(window.get());
+    ASSERT_NE(region, nullptr) << "nothing was said";
+    EXPECT_EQ(region->accessibleName(), s("Reconnecting to the translation service"));
+    const int said = counter.of(region);
+    EXPECT_GE(said, 1);
+
+    // A second of it, and a refresh with nothing new: said no more.
+    model().clock().elapsedMs.set(66'000);
+    settle();
+    controls().refresh();
+    settle();
+    EXPECT_EQ(counter.of(region), said);
+    EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:06, Reconnecting…"));
+
+    // Back on line the clock reads the time alone; the next reconnection is said again.
+    setPhase(LiveSessionPhase::capturing, 67'000);
+    EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:07"));
+    EXPECT_EQ(counter.of(region), said);
+    setPhase(LiveSessionPhase::reconnecting, 68'000);
+    EXPECT_EQ(counter.of(region), 2 * said);
 }
 
 // Stopping from the keyboard keeps the focus on the start/stop button through the finish,

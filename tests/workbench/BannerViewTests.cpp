@@ -2,9 +2,11 @@
 // their buttons and what the buttons ask for; the column that brings them in. The PNGs land
 // in the build's screenshots folder.
 
+#include "kit/AccessibilityAnnouncement.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
 #include "shell/MainWindowBannerColumn.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchBannerState.h"
@@ -191,6 +193,43 @@ TEST(BannerView, AnAbsentBannerDrawsNothing)
               ScreenshotStage::colorAt(image, {5, 5}));
     page.banner->setPresence(1);
     EXPECT_EQ(page.banner->graphicsEffect(), nullptr);
+}
+
+// A screen reader hears each banner once as it comes, wherever the focus is, and again only
+// when it says something else or comes back.
+TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText)
+{
+    WorkbenchBannerState banner;
+    WorkbenchLibraryState library;
+    MainWindowBannerColumn column(banner, library);
+    column.show();
+    AccessibilityEventLog log;
+    const struct
+    {
+        const char *what;
+        std::optional<QString> error;
+        std::optional<QString> notice;
+        QStringList said;
+    } steps[] = {
+        {"an error comes", s("Network lost"), std::nullopt, {s("Error: Network lost")}},
+        {"a refresh with the same error", s("Network lost"), std::nullopt, {s("Error: Network lost")}},
+        {"a notice joins it", s("Network lost"), s("Week 3 was moved to Recently Deleted."),
+         {s("Error: Network lost"), s("Week 3 was moved to Recently Deleted.")}},
+        {"the error changes", s("Quota reached"), s("Week 3 was moved to Recently Deleted."),
+         {s("Error: Network lost"), s("Week 3 was moved to Recently Deleted."), s("Error: Quota reached")}},
+        {"both go", std::nullopt, std::nullopt,
+         {s("Error: Network lost"), s("Week 3 was moved to Recently Deleted."), s("Error: Quota reached")}},
+        {"the error comes back", s("Quota reached"), std::nullopt,
+         {s("Error: Network lost"), s("Week 3 was moved to Recently Deleted."), s("Error: Quota reached"),
+          s("Error: Quota reached")}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        banner.bannerError.set(step.error);
+        library.libraryNotice.set(step.notice);
+        column.refresh();
+        EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(&column)), step.said);
+    }
 }
 
 TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingOver)

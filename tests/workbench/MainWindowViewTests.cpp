@@ -14,6 +14,7 @@
 #include "shell/StopRecordingConfirmation.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/UpdateRequiredOverlay.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
@@ -354,6 +355,12 @@ TEST_F(MainWindowView, AnUpdateDemandCoversTheWholeWindowWithTheServiceMessageAs
     window->resize(1000, 700);
     settle();
     EXPECT_EQ(overlay->geometry(), window->rect());
+
+    // A refresh with the same demand does not read the overlay out again.
+    AccessibilityEventLog log;
+    window->refreshNow();
+    settle();
+    EXPECT_EQ(log.of(QAccessible::NameChanged, overlay).size(), 0);
 }
 
 TEST_F(MainWindowView, PagesInstalledLaterTakeTheirPlaceByTheNavigation)

@@ -187,6 +187,8 @@ TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordings
         SCOPED_TRACE(c.name);
         runCoro(m.applyAccessToken(c.token));
         m.library().recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
+        // The refresh reads the shown owner's dismissals from the defaults first.
+        m.persistRecordingDismissals();
         m.recordings().selectedRecordingID.set(c.selectedBefore);
 
         runCoro(m.refreshWorkspace());

@@ -125,6 +125,7 @@ StandInAnswer refusal(int status, LibraryErrorCode code, const QString &message,
 void settle(StandInState &state)
 {
     const QDateTime now = state.library.now();
+    state.recordings.settleAutomaticTitles(now);
     for (TrashGroup &group : state.library.groups) {
         const bool accepted
             = group.state == TrashGroupState::purging && group.purgeCompletesAt && *group.purgeCompletesAt <= now;

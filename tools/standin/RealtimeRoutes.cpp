@@ -339,6 +339,7 @@ private:
         if (const auto session = sessions.sessions.find(m_sessionId); session != sessions.sessions.end()) {
             session->ended = true;
             sessions.sessionIdByTicket.remove(session->ticket);
+            m_endpoint.m_state.recordings.endLiveRecording(m_sessionId, m_endpoint.m_state.library.now());
         }
         send(QJsonObject{{QStringLiteral("type"), QStringLiteral("session.ended")},
                          {QStringLiteral("sessionId"), m_sessionId}});

@@ -133,6 +133,9 @@ StandInAnswer createSession(const RecordedRequest &request, StandInState &state)
         sessions.sessionIdByTicket.remove(session.ticket);
     }
     sessions.sessions.insert(session.id, session);
+    if (!session.ended)
+        state.recordings.beginLiveRecording(caller->subject, session.id, *body, session.acceptedTargetLanguages,
+                                            state.library.now());
     return RouteJson::answer(201, grant(session, sessions));
 }
 
@@ -167,6 +170,7 @@ StandInAnswer endSession(const RecordedRequest &request, const QRegularExpressio
             return RouteJson::refusal(404, QStringLiteral("session_not_found"));
         session->ended = true;
         sessions.sessionIdByTicket.remove(session->ticket);
+        state.recordings.endLiveRecording(id, state.library.now());
     }
     // Ending is idempotent: a session that already ended, or that the back end already
     // forgot, ends again without complaint.

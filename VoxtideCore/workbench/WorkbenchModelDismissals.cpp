@@ -1,0 +1,294 @@
+// The recordings that left the library and why, kept per owner in the user defaults; the
+// helpers that take a recording out of the model's lists and its upload queue; the reset of
+// the library bookkeeping at a change of workspace.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "notestore/LocalNoteStore.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "settings/UserDefaults.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const QString dismissalsKeyPrefix = QStringLiteral("com.voxtide.recording-dismissals.");
+const QString legacyDismissalsKeyPrefix = QStringLiteral("com.voxtide.dismissed-recordings.");
+
+// The owner id older builds gave every recording made while signed out.
+const QString dismissalsLegacyLocalOwner = QStringLiteral("local-user");
+
+// The ids of the earlier list: a list of texts; anything else is no list.
+std::optional<QStringList> storedDismissedIDs(const QVariant &stored)
+{
+    if (!stored.isValid())
+        return std::nullopt;
+    const int type = stored.typeId();
+    if (type != QMetaType::QStringList && type != QMetaType::QVariantList)
+        return std::nullopt;
+    QStringList ids;
+    for (const QVariant &entry : stored.toList()) {
+        if (entry.typeId() == QMetaType::QString)
+            ids.append(entry.toString());
+    }
+    return ids;
+}
+
+std::vector<QString> sortedDismissalIDs(const QHash<QString, RecordingDismissal> &dismissals)
+{
+    std::vector<QString> ids(dismissals.keyBegin(), dismissals.keyEnd());
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+} // namespace
+
+QString WorkbenchModel::recordingDismissalsKey() const
+{
+    return dismissalsKeyPrefix + currentUserID().value_or(m_anonymousOwnerId);
+}
+
+QString WorkbenchModel::legacyDismissedRecordingsKey() const
+{
+    return legacyDismissalsKeyPrefix + currentUserID().value_or(m_anonymousOwnerId);
+}
+
+void WorkbenchModel::loadRecordingDismissals()
+{
+    UserDefaults &defaults = m_captureSettingsDefaults;
+    const QString key = recordingDismissalsKey();
+
+    QHash<QString, RecordingDismissal> loaded;
+    if (const QVariant stored = defaults.object(key); stored.typeId() == QMetaType::QByteArray) {
+        qsizetype skipped = 0;
+        loaded = RecordingDismissal::decodeMap(stored.toByteArray(), &skipped);
+        if (skipped > 0)
+            qCWarning(workbenchLog, "%lld stored recording dismissals could not be read and were left out",
+                      static_cast<long long>(skipped));
+    } else if (stored.isValid()) {
+        qCWarning(workbenchLog) << "the stored recording dismissals are not data; none are taken";
+    }
+
+    const QString legacyKey = legacyDismissedRecordingsKey();
+    const std::optional<QStringList> legacyIDs = storedDismissedIDs(defaults.object(legacyKey));
+    if (!legacyIDs) {
+        m_library.recordingDismissals.set(std::move(loaded));
+        return;
+    }
+    for (const QString &id : *legacyIDs) {
+        if (!loaded.contains(id))
+            loaded.insert(id, RecordingDismissal{RecordingDismissal::Reason::legacy, false});
+    }
+    m_library.recordingDismissals.set(std::move(loaded));
+    persistRecordingDismissals();
+    defaults.remove(legacyKey);
+}
+
+void WorkbenchModel::persistRecordingDismissals()
+{
+    m_captureSettingsDefaults.set(recordingDismissalsKey(),
+                                  RecordingDismissal::encodeMap(m_library.recordingDismissals.get()));
+}
+
+bool WorkbenchModel::isRecordingDismissed(const QString &id) const
+{
+    return m_library.recordingDismissals.get().contains(id);
+}
+
+bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
+{
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const auto found = dismissals.constFind(id);
+    return found == dismissals.constEnd() || found->reason == RecordingDismissal::Reason::cloudTrashed;
+}
+
+QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence)
+{
+    using Reason = RecordingDismissal::Reason;
+    const QHash<QString, RecordingDismissal> snapshot = m_library.recordingDismissals.get();
+    QHash<QString, RecordingDismissal> settled = snapshot;
+    QStringList restored;
+    QSet<QString> changed;
+
+    for (const QString &id : sortedDismissalIDs(snapshot)) {
+        const RecordingDismissal &dismissal = snapshot[id];
+        if (dismissal.reason != Reason::cloudTrashed)
+            continue;
+        // A trash listing at least as recent as this listing has shown it in the trash.
+        if (const auto trashListing = m_library.recordingTrashListingByRecording.constFind(id);
+            trashListing != m_library.recordingTrashListingByRecording.constEnd() && *trashListing >= sequence)
+            continue;
+        const bool listed = listedIDs.contains(id);
+        if (dismissal.seenInTrash && listed) {
+            // Restored elsewhere: the cloud trash had it, the library has it again.
+            settled.remove(id);
+            restored.push_back(id);
+            changed.insert(id);
+            clearLocalRecordingTrashState(id);
+        } else if (listed) {
+            // Trashed here after this listing was asked for.
+            continue;
+        } else if (m_library.purgedRecordingCandidates.contains(id)) {
+            // Gone from the trash and from the library: deleted for good.
+            settled.insert(id, RecordingDismissal{Reason::cloudDeleted, true});
+            changed.insert(id);
+        }
+    }
+
+    QSet<QString> keptCandidates;
+    QSet<QString> droppedCandidates;
+    for (const QString &id : std::as_const(m_library.purgedRecordingCandidates)) {
+        const auto dismissal = settled.constFind(id);
+        if (dismissal != settled.constEnd() && dismissal->reason == Reason::cloudTrashed && !changed.contains(id))
+            keptCandidates.insert(id);
+        else
+            droppedCandidates.insert(id);
+    }
+
+    QSet<QString> leavingTrash = droppedCandidates;
+    for (const QString &id : restored)
+        leavingTrash.insert(id);
+    if (!leavingTrash.isEmpty()) {
+        m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
+            return std::erase_if(trashed, [&](const Recording &r) { return leavingTrash.contains(r.id); }) > 0;
+        });
+    }
+    m_library.purgedRecordingCandidates = std::move(keptCandidates);
+    for (const QString &id : std::as_const(changed))
+        m_library.recordingTrashListingByRecording.remove(id);
+
+    m_library.recordingDismissals.set(std::move(settled));
+    if (!changed.isEmpty())
+        persistRecordingDismissals();
+    return restored;
+}
+
+QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
+{
+    using Reason = RecordingDismissal::Reason;
+    QHash<QString, RecordingDismissal> dismissals = m_library.recordingDismissals.get();
+    QSet<QString> shownAgain;
+    for (const QString &id : sortedDismissalIDs(dismissals)) {
+        const RecordingDismissal &dismissal = dismissals[id];
+        const bool hiddenHereOnly = dismissal.reason == Reason::deviceOnly || dismissal.reason == Reason::legacy
+                                    || (dismissal.reason == Reason::cloudTrashed && !dismissal.seenInTrash);
+        if (hiddenHereOnly)
+            shownAgain.insert(id);
+    }
+    if (shownAgain.isEmpty())
+        co_return;
+
+    for (const QString &id : std::as_const(shownAgain)) {
+        if (dismissals[id].reason == Reason::cloudTrashed)
+            clearLocalRecordingTrashState(id);
+        dismissals.remove(id);
+    }
+    m_library.recordingDismissals.set(std::move(dismissals));
+    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
+        return std::erase_if(trashed, [&](const Recording &r) { return shownAgain.contains(r.id); }) > 0;
+    });
+    persistRecordingDismissals();
+    co_await refreshWorkspace();
+}
+
+QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
+{
+    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+        dismissals.insert(recordingID, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
+    });
+    persistRecordingDismissals();
+    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
+        return std::erase_if(trashed, [&](const Recording &r) { return r.id == recordingID; }) > 0;
+    });
+
+    // The service holds no copy any more, so this computer's is the last one: left on
+    // disk it would be hidden by the dismissal for good and never come back.
+    if (m_playback->recordingID() == recordingID)
+        m_playback->stop();
+    try {
+        LocalRecordingStore::deleteRecording(recordingID);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the local copy of a recording the service no longer holds was not deleted: %s",
+                  error.what());
+    }
+
+    co_await removeRecordingFromLists(std::move(recordingID));
+}
+
+void WorkbenchModel::clearLocalRecordingTrashState(const QString &recordingID)
+{
+    LocalRecordingStore::clearTrashState(recordingID);
+}
+
+QCoro::Task<void> WorkbenchModel::removeRecordingFromLists(QString id)
+{
+    m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
+        return std::erase_if(listed, [&](const Recording &r) { return r.id == id; }) > 0;
+    });
+    m_recordings.detailRecordings.modify([&](QHash<QString, Recording> &detail) { return detail.remove(id); });
+    if (m_recordings.lastOpenedDetailRecordingID == id)
+        m_recordings.lastOpenedDetailRecordingID.reset();
+    m_recordings.remoteRecordingIDs.remove(id);
+
+    if (m_recordings.selectedRecordingID.get() != id)
+        co_return;
+    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const Recording *first = listed.empty() ? nullptr : &listed.front();
+    const std::optional<QString> selection = first ? std::optional(first->id) : std::nullopt;
+    CaptionTranscript segments;
+    if (first)
+        segments = CaptionTranscript(
+            std::vector<TranscriptSegment>(first->transcriptSegments.begin(), first->transcriptSegments.end()));
+    m_recordings.selectedRecordingID.set(selection);
+    m_captions.transcriptSegments.set(std::move(segments));
+    co_await loadRecordingInsights(selection.value_or(QString()));
+}
+
+QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
+{
+    const std::optional<QString> owner = currentUserID();
+    if (!owner)
+        co_return;
+    QPointer self(this);
+    bool failed = false;
+    try {
+        co_await m_noteStore.deleteAudioUploads(std::move(recordingID), *owner);
+    } catch (...) {
+        failed = true;
+    }
+    if (failed && self)
+        bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
+}
+
+void WorkbenchModel::resetLibraryState()
+{
+    m_library.supportsRecordingTrash.set(false);
+    m_library.supportsContainerTrash.set(false);
+    m_library.trashedRecordings.set({});
+    m_library.trashedContainers.set({});
+    m_library.notebooksByCourse.set({});
+    m_notes.needsCourseChoice.set(false);
+    m_library.libraryNotice.set(std::nullopt);
+    m_library.lastTrashedGroup.set(std::nullopt);
+    m_library.activeLibraryListsLoaded = false;
+    m_library.knownServerContainerIDs.clear();
+    m_library.purgedRecordingCandidates.clear();
+    m_library.recordingTrashListingByRecording.clear();
+    m_library.purgingContainerMembers.clear();
+    m_library.recordingTrashProbe.reset();
+    m_library.containerTrashProbe.reset();
+    m_library.lastLibraryReloadAt.reset();
+}
+
+bool WorkbenchModel::isAccountRecording(const Recording &recording) const
+{
+    if (recording.transcriptSyncedAt || recording.titleStatus)
+        return true;
+    return recording.ownerId && *recording.ownerId != dismissalsLegacyLocalOwner
+           && *recording.ownerId != m_anonymousOwnerId;
+}

@@ -1,0 +1,225 @@
+// The library's listing cycle, and the transcripts the service holds for the recordings it
+// shows: every ten seconds while the window is in use, the queued audio goes up, the
+// transcripts reconcile, and the cloud listing merges into the library; at most once a
+// minute the course spaces, notebooks and trash listings reload as well.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "model/TranscriptSegmentMerge.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// Clears the cycle's guard however the cycle ends, unless the model went first.
+class RefreshingWorkspace final
+{
+public:
+    RefreshingWorkspace(WorkbenchLibraryState &library, QObject &owner)
+        : m_library(&library)
+        , m_owner(&owner)
+    {
+        m_library->isRefreshingWorkspace = true;
+    }
+    ~RefreshingWorkspace()
+    {
+        if (m_owner)
+            m_library->isRefreshingWorkspace = false;
+    }
+    RefreshingWorkspace(const RefreshingWorkspace &) = delete;
+    RefreshingWorkspace &operator=(const RefreshingWorkspace &) = delete;
+
+private:
+    WorkbenchLibraryState *m_library;
+    QPointer<QObject> m_owner;
+};
+
+} // namespace
+
+QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
+{
+    QPointer self(this);
+    std::vector<Recording> local;
+    try {
+        local = co_await LocalRecordingStore::loadAllInBackground();
+    } catch (...) {
+        qCWarning(workbenchLog) << "the local recordings could not be listed";
+    }
+    if (!self)
+        co_return std::vector<Recording>{};
+    // By the owner shown now: an owner switch while the files were read must not bring
+    // the previous owner's recordings back.
+    std::erase_if(local, [this](const Recording &recording) { return !ownedByShownWorkspace(recording); });
+    co_return local;
+}
+
+QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
+{
+    QPointer self(this);
+    // Signed out, there is nothing in the cloud to keep up with.
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+        co_return;
+    // A live session is kept free of the cycle's work; a non-periodic cycle (the window
+    // coming back, the network returning) still runs in full.
+    if (periodic && m_session.isRecording.get())
+        co_return;
+    if (m_library.isRefreshingWorkspace)
+        co_return;
+    const RefreshingWorkspace guard(m_library, *this);
+
+    std::vector<Recording> local = co_await loadShownLocalRecordings();
+    if (!self)
+        co_return;
+    co_await drainAudioUploadOutbox();
+    if (!self)
+        co_return;
+    co_await reconcileTranscript(std::move(local));
+    if (!self)
+        co_return;
+    // The upload and the reconcile may have rewritten the files.
+    local = co_await loadShownLocalRecordings();
+    if (!self)
+        co_return;
+
+    const qint64 sequence = takeListingNumber();
+    std::optional<std::vector<RemoteRecording>> listing;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        listing = co_await client.listRecordings();
+    } catch (const std::exception &error) {
+        // The library stays as it is; the next cycle asks again.
+        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
+    }
+    if (!self)
+        co_return;
+    if (listing) {
+        applyRecordingListing(*listing, std::move(local), sequence);
+        if (const Recording *selected = selectedListedRecording())
+            co_await loadTranscriptSegments(*selected);
+        if (!self)
+            co_return;
+    }
+
+    // The heavy part: at most once a minute for the timer's cycles.
+    if (periodic && m_library.lastLibraryReloadAt
+        && m_library.lastLibraryReloadAt->msecsTo(m_platform.clock().now())
+               < std::chrono::milliseconds(m_library.periodicLibraryReloadInterval).count()) {
+        co_return;
+    }
+    co_await reloadTrashedContainers();
+}
+
+const Recording *WorkbenchModel::selectedListedRecording() const
+{
+    const std::optional<QString> &selected = m_recordings.selectedRecordingID.get();
+    if (!selected)
+        return nullptr;
+    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const auto found = std::ranges::find_if(listed, [&](const Recording &r) { return r.id == *selected; });
+    return found != listed.end() ? &*found : nullptr;
+}
+
+QList<TranscriptSegment> WorkbenchModel::recordingTranscriptSegments(const QString &recordingID) const
+{
+    const Recording *found = recording(recordingID);
+    return found ? found->transcriptSegments : QList<TranscriptSegment>();
+}
+
+QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
+{
+    const QString id = recording.id;
+    if (isLiveRecordingBusy() || m_recordings.selectedRecordingID.get() != id || m_account.isAnonymousWorkspace
+        || !hasAPICredentials()) {
+        co_return;
+    }
+    QPointer self(this);
+    std::vector<TranscriptSegment> fetched;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        fetched = co_await client.fetchTranscriptSegments(id);
+    } catch (const std::exception &error) {
+        qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());
+        co_return;
+    }
+    // An empty answer never clears what is stored; a session started or another
+    // recording selected meanwhile takes the page.
+    const auto stillShown = [&] {
+        return self && !isLiveRecordingBusy() && m_recordings.selectedRecordingID.get() == id
+               && selectedListedRecording();
+    };
+    if (fetched.empty() || !stillShown())
+        co_return;
+    // The listing holds no transcripts: the one this computer has is in the file.
+    std::optional<Recording> stored;
+    try {
+        stored = co_await LocalRecordingStore::loadInBackground(id);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the selected recording's transcript could not be read: %s", error.what());
+        co_return; // merging over an unreadable file would write it without its captions
+    }
+    if (!stillShown())
+        co_return;
+
+    std::optional<Recording> saved;
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == id; });
+        const QList<TranscriptSegment> &existing = stored ? stored->transcriptSegments : found->transcriptSegments;
+        found->transcriptSegments = mergeTranscriptSegments(existing, fetched);
+        saved = *found;
+    });
+    m_captions.transcriptSegments.set(CaptionTranscript(
+        std::vector<TranscriptSegment>(saved->transcriptSegments.cbegin(), saved->transcriptSegments.cend())));
+    try {
+        co_await LocalRecordingStore::saveInBackground(std::move(*saved));
+    } catch (const std::exception &error) {
+        // Shown in full all the same; the next load writes it.
+        qCWarning(workbenchLog, "a recording's merged transcript could not be written: %s", error.what());
+    }
+}
+
+QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
+{
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+        co_return;
+    QPointer self(this);
+    std::vector<TranscriptSegment> fetched;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        fetched = co_await client.fetchTranscriptSegments(recordingID);
+    } catch (const std::exception &error) {
+        qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());
+        co_return;
+    }
+    // The account changed or the recording was forgotten or dismissed meanwhile.
+    if (!self || fetched.empty() || !m_recordings.detailRecordings.get().contains(recordingID)
+        || m_library.recordingDismissals.get().contains(recordingID)) {
+        co_return;
+    }
+    const Recording *known = recording(recordingID);
+    if (!known)
+        co_return;
+    Recording merged = *known;
+    // The detail copy was read with its transcript; a listed copy comes without one.
+    merged.transcriptSegments = mergeTranscriptSegments(
+        m_recordings.detailRecordings.get().value(recordingID).transcriptSegments, fetched);
+
+    m_recordings.detailRecordings.modify(
+        [&](QHash<QString, Recording> &detail) { detail.insert(recordingID, merged); });
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
+        if (found != recordings.end())
+            found->transcriptSegments = merged.transcriptSegments;
+    });
+    // The running session's recording is the live session's to write.
+    if (m_session.activeRecordingID == recordingID)
+        co_return;
+    try {
+        co_await LocalRecordingStore::saveInBackground(std::move(merged));
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "a recording's merged transcript could not be written: %s", error.what());
+    }
+}

@@ -1,0 +1,353 @@
+// The cloud recordings listing merged into the library: which recordings stay, come or
+// go, which side wins each field, how the selection survives, and how an answer older than
+// a local change is refused or reduced to additions.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/RawEnum.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+const QString endedStatus = QStringLiteral("ended");
+
+std::optional<LanguageCode> knownLanguage(const std::optional<QString> &code)
+{
+    return code ? fromRawValue<LanguageCode>(*code) : std::nullopt;
+}
+
+std::vector<LanguageCode> knownLanguages(const std::optional<QStringList> &codes)
+{
+    std::vector<LanguageCode> languages;
+    if (!codes)
+        return languages;
+    for (const QString &code : *codes) {
+        if (const std::optional<LanguageCode> language = fromRawValue<LanguageCode>(code))
+            languages.push_back(*language);
+    }
+    return languages;
+}
+
+std::optional<AudioInputKind> knownInputKind(const std::optional<QString> &kind)
+{
+    return kind ? fromRawValue<AudioInputKind>(*kind) : std::nullopt;
+}
+
+AcademicSubject subjectOrGeneral(const std::optional<QString> &subject)
+{
+    const std::optional<AcademicSubject> known = subject ? fromRawValue<AcademicSubject>(*subject) : std::nullopt;
+    return known.value_or(AcademicSubject::general);
+}
+
+// What the service decides about a recording: where it is filed, its trash state and its
+// titles. The listing always wins these.
+void takeServerFields(Recording &recording, const RemoteRecording &remote)
+{
+    recording.courseSpaceId = remote.courseSpaceId;
+    recording.notebookId = remote.notebookId;
+    recording.trashedAt = remote.trashedAt;
+    recording.trashGroupId = remote.trashGroupId;
+    recording.trashGroupState = remote.trashGroupState;
+    recording.purgeInProgress = remote.purgeInProgress;
+    recording.purgeAfter = remote.purgeDeadline();
+    recording.title = remote.title;
+    recording.titleSource = remote.titleSource;
+    recording.category = remote.category;
+    recording.keywords = remote.keywords;
+    recording.titleStatus = remote.titleStatus;
+}
+
+// The local copy of a listed recording, with what the service knows better: the listing
+// wins what the service decides, the local copy what only this computer holds (the audio
+// file, the transcript, the live outline).
+Recording mergedRecording(Recording local, const RemoteRecording &remote, const std::optional<QString> &currentUser)
+{
+    if (!local.ownerId)
+        local.ownerId = currentUser;
+    local.createdAt = remote.createdAt;
+    local.durationMs = std::max<qint64>(0, std::max(local.durationMs, remote.durationMs));
+    if (const std::optional<LanguageCode> source = knownLanguage(remote.sourceLanguage))
+        local.sourceLanguage = *source;
+    if (std::vector<LanguageCode> targets = knownLanguages(remote.targetLanguages); !targets.empty())
+        local.targetLanguages = std::move(targets);
+    if (const std::optional<AudioInputKind> kind = knownInputKind(remote.inputKind))
+        local.inputKind = *kind;
+    local.subject = subjectOrGeneral(remote.subject);
+    if (!local.glossarySnapshotVersion)
+        local.glossarySnapshotVersion = remote.glossarySnapshotVersion;
+    if (!local.endedAt && remote.status == endedStatus)
+        local.endedAt = remote.createdAt;
+    takeServerFields(local, remote);
+    return local;
+}
+
+// Newest first; equal dates by id, ascending.
+void sortInRecordingOrder(std::vector<Recording> &recordings)
+{
+    std::ranges::sort(recordings, [](const Recording &a, const Recording &b) {
+        if (a.createdAt != b.createdAt)
+            return a.createdAt > b.createdAt;
+        return a.id < b.id;
+    });
+}
+
+// The recording's metadata file, read and decoded; none when it is missing or does not
+// read or decode.
+std::optional<Recording> readLocalRecord(const QString &id)
+{
+    try {
+        return LocalRecordingStore::load(id);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "a recording's metadata could not be read: %s", error.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+qint64 WorkbenchModel::takeListingNumber()
+{
+    return ++m_library.listingSequence;
+}
+
+void WorkbenchModel::stampRecordingChange(const QString &recordingID)
+{
+    const qint64 stamp = ++m_library.listingSequence;
+    m_library.lastRecordingMutation = stamp;
+    m_library.recordingMutationByID.insert(recordingID, stamp);
+}
+
+Recording WorkbenchModel::recordingFromRemote(const RemoteRecording &remote) const
+{
+    Recording recording;
+    recording.id = remote.id;
+    recording.ownerId = currentUserID();
+    recording.createdAt = remote.createdAt;
+    recording.durationMs = std::max<qint64>(0, remote.durationMs);
+    recording.sourceLanguage = knownLanguage(remote.sourceLanguage).value_or(LanguageCode::english);
+    recording.targetLanguages = knownLanguages(remote.targetLanguages);
+    recording.inputKind = knownInputKind(remote.inputKind).value_or(AudioInputKind::microphone);
+    recording.subject = subjectOrGeneral(remote.subject);
+    recording.glossarySnapshotVersion = remote.glossarySnapshotVersion;
+    if (remote.status == endedStatus)
+        recording.endedAt = remote.createdAt;
+    takeServerFields(recording, remote);
+    return recording;
+}
+
+void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+                                           qint64 sequence)
+{
+    // An answer older than one already applied changes nothing.
+    if (sequence <= m_library.appliedActiveRecordingListing)
+        return;
+    m_library.appliedActiveRecordingListing = sequence;
+    // A local change made after the listing was asked for: the listing may only add.
+    if (m_library.lastRecordingMutation >= sequence) {
+        addCloudOnlyRecordings(listing, sequence);
+        return;
+    }
+
+    m_library.recordingMutationByID.clear();
+    const std::optional<QString> previousSelection = m_recordings.selectedRecordingID.get();
+
+    QSet<QString> listedIDs;
+    listedIDs.reserve(qsizetype(listing.size()));
+    for (const RemoteRecording &remote : listing)
+        listedIDs.insert(remote.id);
+    // Recordings restored on another device come back from their files.
+    for (const QString &id : settleTrashedDismissals(listedIDs, sequence)) {
+        std::erase_if(local, [&](const Recording &recording) { return recording.id == id; });
+        if (std::optional<Recording> returned = readLocalRecord(id); returned && ownedByShownWorkspace(*returned))
+            local.push_back(std::move(*returned));
+    }
+
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    std::erase_if(local, [&](const Recording &recording) { return dismissals.contains(recording.id); });
+
+    QHash<QString, Recording> byID;
+    byID.reserve(qsizetype(local.size() + listing.size()));
+    for (Recording &recording : local)
+        if (!byID.contains(recording.id))
+            byID.insert(recording.id, std::move(recording));
+
+    // Outlines the detail page or the list already know, which a listing never carries.
+    QHash<QString, LiveOutline> knownOutlines;
+    for (const Recording &recording : m_recordings.detailRecordings.get()) {
+        if (recording.liveOutline && !knownOutlines.contains(recording.id))
+            knownOutlines.insert(recording.id, *recording.liveOutline);
+    }
+    for (const Recording &recording : m_recordings.recordings.get()) {
+        if (recording.liveOutline && !knownOutlines.contains(recording.id))
+            knownOutlines.insert(recording.id, *recording.liveOutline);
+    }
+
+    const std::optional<QString> currentUser = currentUserID();
+    QSet<QString> remoteIDs;
+    remoteIDs.reserve(qsizetype(listing.size()));
+    for (const RemoteRecording &remote : listing) {
+        // The client's listing holds each id once; should one come twice, the first wins.
+        if (remote.id.isEmpty() || dismissals.contains(remote.id) || remoteIDs.contains(remote.id))
+            continue;
+        remoteIDs.insert(remote.id);
+        auto found = byID.find(remote.id);
+        if (found != byID.end())
+            *found = mergedRecording(std::move(*found), remote, currentUser);
+        else
+            found = byID.insert(remote.id, recordingFromRemote(remote));
+        if (!found->liveOutline) {
+            if (const auto outline = knownOutlines.constFind(remote.id); outline != knownOutlines.cend())
+                found->liveOutline = *outline;
+        }
+    }
+
+    // Recordings only on this computer stay; a cloud recording without a local copy that
+    // left the listing (deleted on another device) goes.
+    std::vector<Recording> merged;
+    merged.reserve(std::size_t(byID.size()));
+    for (Recording &recording : byID)
+        merged.push_back(std::move(recording));
+    byID.clear();
+    sortInRecordingOrder(merged);
+
+    m_recordings.remoteRecordingIDs = std::move(remoteIDs);
+    m_recordings.hasListedCloudRecordings.set(true);
+    m_recordings.recordings.set(std::move(merged));
+
+    if (isLiveRecordingBusy()) {
+        m_recordings.selectedRecordingID.set(m_session.activeRecordingID ? m_session.activeRecordingID
+                                                                          : previousSelection);
+        return;
+    }
+    const std::vector<Recording> &shown = m_recordings.recordings.get();
+    const bool keepsSelection = previousSelection && std::ranges::any_of(shown, [&](const Recording &recording) {
+                                    return recording.id == *previousSelection;
+                                });
+    if (keepsSelection)
+        return;
+    m_recordings.selectedRecordingID.set(shown.empty() ? std::nullopt : std::optional(shown.front().id));
+}
+
+void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence)
+{
+    QSet<QString> shownIDs;
+    for (const Recording &recording : m_recordings.recordings.get())
+        shownIDs.insert(recording.id);
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+
+    std::vector<Recording> added;
+    for (const RemoteRecording &remote : listing) {
+        if (remote.id.isEmpty() || shownIDs.contains(remote.id) || dismissals.contains(remote.id))
+            continue;
+        if (m_library.recordingMutationByID.value(remote.id, 0) >= sequence)
+            continue;
+        // A recording with a file here is this computer's to show, not the listing's.
+        if (readLocalRecord(remote.id))
+            continue;
+        shownIDs.insert(remote.id);
+        added.push_back(recordingFromRemote(remote));
+    }
+    if (added.empty())
+        return;
+
+    for (const Recording &recording : added)
+        m_recordings.remoteRecordingIDs.insert(recording.id);
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        recordings.insert(recordings.end(), std::make_move_iterator(added.begin()),
+                          std::make_move_iterator(added.end()));
+        sortInRecordingOrder(recordings);
+    });
+    if (!isLiveRecordingBusy() && !m_recordings.selectedRecordingID.get())
+        m_recordings.selectedRecordingID.set(m_recordings.recordings.get().front().id);
+}
+
+QCoro::Task<void> WorkbenchModel::relistRecordings()
+{
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+        co_return;
+    QPointer self(this);
+    const qint64 sequence = takeListingNumber();
+    const SessionAPIClient client = m_apiClient;
+    std::vector<RemoteRecording> listing;
+    try {
+        listing = co_await client.listRecordings();
+    } catch (...) {
+        co_return; // a later listing brings the library up to date
+    }
+    if (!self)
+        co_return;
+    std::vector<Recording> local;
+    try {
+        local = co_await LocalRecordingStore::loadAllInBackground();
+    } catch (...) {
+        qCWarning(workbenchLog) << "the local recordings could not be listed";
+    }
+    if (!self)
+        co_return;
+    std::erase_if(local, [this](const Recording &recording) { return !ownedByShownWorkspace(recording); });
+    applyRecordingListing(listing, std::move(local), sequence);
+}
+
+void WorkbenchModel::noteRecordingTitleChange(const QString &recordingID)
+{
+    stampRecordingChange(recordingID);
+    m_recordings.recordingTitleChangeByID.insert(recordingID, m_library.listingSequence);
+}
+
+QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+                                                         std::optional<QString> courseSpaceID,
+                                                         std::optional<QString> notebookID)
+{
+    const QString id = restored.id;
+    stampRecordingChange(id);
+
+    if (const auto dismissal = m_library.recordingDismissals.get().constFind(id);
+        dismissal != m_library.recordingDismissals.get().cend()
+        && (dismissal->reason == RecordingDismissal::Reason::cloudTrashed
+            || dismissal->reason == RecordingDismissal::Reason::cloudDeleted)) {
+        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) { all.remove(id); });
+        persistRecordingDismissals();
+    }
+
+    const std::optional<Recording> localRecord = readLocalRecord(id);
+    Recording recording = localRecord.value_or(std::move(restored));
+    recording.trashedAt.reset();
+    recording.trashGroupId.reset();
+    recording.purgeAfter.reset();
+    recording.trashGroupState.reset();
+    recording.purgeInProgress.reset();
+    if (remote) {
+        recording.courseSpaceId = remote->courseSpaceId;
+        recording.notebookId = remote->notebookId;
+    } else if (courseSpaceID) {
+        recording.courseSpaceId = courseSpaceID;
+        recording.notebookId = notebookID;
+    }
+    if (localRecord) {
+        try {
+            LocalRecordingStore::save(recording);
+        } catch (const std::exception &error) {
+            // The lists show it restored either way; the next listing brings the file along.
+            qCWarning(workbenchLog, "a restored recording's metadata could not be written: %s", error.what());
+        }
+    }
+
+    m_library.trashedRecordings.modify(
+        [&](std::vector<Recording> &trashed) { std::erase_if(trashed, [&](const Recording &r) { return r.id == id; }); });
+    m_recordings.remoteRecordingIDs.insert(id);
+    if (!m_library.recordingDismissals.get().contains(id)) {
+        m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+            std::erase_if(recordings, [&](const Recording &r) { return r.id == id; });
+            recordings.push_back(std::move(recording));
+            sortInRecordingOrder(recordings);
+        });
+    }
+    // Without the service's record, a listing tells where the recording is filed now.
+    if (!remote)
+        co_await relistRecordings();
+}

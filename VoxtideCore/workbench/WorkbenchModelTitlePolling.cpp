@@ -1,0 +1,138 @@
+// The automatic title of a recording that just ended: the service names it a little later,
+// so the model asks every ten seconds, for two minutes at most, and writes the title into
+// its lists and the recording's file.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "model/APIClientError.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// Requests at about 10, 20, … 120 s after the start.
+constexpr int maximumTitleRequests = 12;
+
+void setTitleFields(Recording &recording, const RecordingTitleFields &fields)
+{
+    recording.title = fields.title;
+    recording.titleSource = fields.titleSource;
+    recording.category = fields.category;
+    recording.keywords = fields.keywords;
+    recording.titleStatus = fields.titleStatus;
+}
+
+RecordingTitleFields titleFieldsOf(const RemoteRecording &remote)
+{
+    return RecordingTitleFields{remote.title, remote.titleSource, remote.category, remote.keywords,
+                                remote.titleStatus};
+}
+
+bool isNotFound(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &apiError) {
+        return apiError.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+void WorkbenchModel::startTitlePolling(const QString &recordingID)
+{
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+        return;
+    const std::optional<QString> owner = currentUserID();
+    if (const auto running = m_recordings.recordingTitlePollTasks.constFind(recordingID);
+        running != m_recordings.recordingTitlePollTasks.cend()) {
+        running->cancel();
+        m_recordings.recordingTitlePollTasks.erase(running);
+    }
+    const TaskHandle poll = TaskHandle::make();
+    m_recordings.recordingTitlePollTasks.insert(recordingID, poll);
+    (void)pollRecordingTitle(recordingID, poll, owner);
+}
+
+QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll,
+                                                     std::optional<QString> ownerID)
+{
+    QPointer self(this);
+    for (int request = 0; request < maximumTitleRequests; ++request) {
+        const bool waited = co_await m_platform.clock().sleep(
+            poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_recordings.recordingTitlePollNanoseconds));
+        if (!self)
+            co_return;
+        if (!waited || poll.isCancelled() || currentUserID() != ownerID)
+            break;
+
+        const qint64 stamp = takeListingNumber();
+        std::optional<RemoteRecording> answer;
+        std::exception_ptr failure;
+        try {
+            const SessionAPIClient client = m_apiClient;
+            answer = co_await client.fetchRecording(recordingID);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        if (failure) {
+            // Gone from the service: no title will come. Anything else is tried again.
+            if (isNotFound(failure))
+                break;
+            continue;
+        }
+        if (poll.isCancelled() || currentUserID() != ownerID)
+            break;
+        const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
+                                       m_library.appliedActiveRecordingListing);
+        // A rename or a listing after the request was sent knows better.
+        if (newest < stamp) {
+            m_recordings.recordingTitleChangeByID.insert(recordingID, stamp);
+            applyRemoteRecordingTitle(titleFieldsOf(*answer), recordingID);
+        }
+        if (answer->titleStatus != RecordingTitleStatus::pending)
+            break;
+    }
+    finishTitlePolling(recordingID, poll);
+}
+
+void WorkbenchModel::finishTitlePolling(const QString &recordingID, const TaskHandle &poll)
+{
+    // A newer poll of the same recording keeps its entry.
+    if (m_recordings.recordingTitlePollTasks.value(recordingID) == poll)
+        m_recordings.recordingTitlePollTasks.remove(recordingID);
+}
+
+void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID)
+{
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
+        if (found != recordings.end())
+            setTitleFields(*found, fields);
+    });
+    if (m_recordings.detailRecordings.get().contains(recordingID)) {
+        m_recordings.detailRecordings.modify(
+            [&](QHash<QString, Recording> &detail) { setTitleFields(detail[recordingID], fields); });
+    }
+    // The running session writes its own recording's file.
+    if (m_session.activeRecordingID == recordingID)
+        return;
+    // Only the title fields change in the file: whatever else it holds stays as it is.
+    try {
+        std::optional<Recording> stored = LocalRecordingStore::load(recordingID);
+        if (!stored)
+            return;
+        setTitleFields(*stored, fields);
+        LocalRecordingStore::save(*stored);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "a recording's title could not be written to its file: %s", error.what());
+    }
+}

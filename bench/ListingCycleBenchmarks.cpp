@@ -1,0 +1,176 @@
+// One turn of the library's listing cycle, as the ten-second timer runs it, on a library of
+// 1,000 recordings on this computer (200 of them with 5,000-segment transcripts) and 1,000
+// or 10,000 in the cloud (the 1,000 among them), served by an in-process stand-in on its
+// own thread. The main thread's share is its processor time over the whole cycle (goal:
+// 16 ms; the loading and decoding belong on other threads); beside it, the cycle's wall
+// time, to see how the whole grows from 1,000 to 10,000 cloud recordings.
+#include "auth/AuthManagerTestSupport.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/LocalRecordingStore.h"
+#include "settings/UserDefaults.h"
+#include "standin/StandInState.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+#include "workbench/FakeWorkbenchPlatform.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+constexpr int localCount = 1000;
+constexpr int withTranscript = 200;
+constexpr int segmentsPerTranscript = 5000;
+constexpr double mainThreadGoalMs = 16;
+const QString owner = QStringLiteral("user-1");
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+QString recordingID(int index)
+{
+    return QStringLiteral("7A3E2C10-5B4D-4E55-9C3A-%1").arg(index, 12, 10, QLatin1Char('0'));
+}
+
+QDateTime startOf(int index)
+{
+    return QDateTime(QDate(2024, 9, 1), QTime(8, 0), QTimeZone::utc()).addSecs(3600LL * index);
+}
+
+Recording localLecture(int index)
+{
+    Recording r;
+    r.id = recordingID(index);
+    r.ownerId = owner;
+    r.createdAt = startOf(index);
+    r.durationMs = 5'400'000;
+    r.localFileName = r.id + QStringLiteral(".m4a");
+    r.targetLanguages = {LanguageCode::mandarin};
+    r.endedAt = r.createdAt.addMSecs(r.durationMs);
+    r.transcriptSyncedAt = r.endedAt; // reconciled long ago
+    r.title = QStringLiteral("Lecture %1").arg(index);
+    if (index < withTranscript) {
+        r.transcriptSegments.reserve(segmentsPerTranscript);
+        for (int i = 0; i < segmentsPerTranscript; ++i) {
+            const bool translation = i % 2 == 1;
+            const qint64 start = qint64(i / 2) * 2000;
+            r.transcriptSegments.push_back(
+                {QStringLiteral("seg-%1").arg(i / 2, 6, 10, QLatin1Char('0')),
+                 translation ? LanguageCode::mandarin : LanguageCode::english,
+                 translation ? QStringLiteral("所以今天我们要看看细胞是如何分裂的。")
+                             : QStringLiteral("So today we look at how cells divide."),
+                 start, start + 1900, true, translation ? std::optional(LanguageCode::mandarin) : std::nullopt});
+        }
+    }
+    return r;
+}
+
+RemoteRecording cloudLecture(int index)
+{
+    RemoteRecording r;
+    r.id = recordingID(index);
+    r.createdAt = startOf(index);
+    r.durationMs = 5'400'000;
+    r.sourceLanguage = QStringLiteral("en");
+    r.targetLanguages = QStringList{QStringLiteral("zh-CN")};
+    r.inputKind = QStringLiteral("microphone");
+    r.subject = QStringLiteral("biology");
+    r.status = QStringLiteral("ended");
+    r.hasAudio = true;
+    r.title = QStringLiteral("Lecture %1").arg(index);
+    r.titleStatus = RecordingTitleStatus::done;
+    return r;
+}
+
+// A data folder with the local library, written once for the process.
+class Library final
+{
+public:
+    Library()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath(QStringLiteral("config"))));
+        for (int i = 0; i < localCount; ++i)
+            LocalRecordingStore::save(localLecture(i));
+        defaults = std::make_unique<UserDefaults>(m_home.filePath(QStringLiteral("Voxtide/Voxtide.json")));
+        noteStore = std::make_unique<LocalNoteStore>(m_home.filePath(QStringLiteral("notes")));
+    }
+
+    static Library &shared()
+    {
+        static Library library;
+        return library;
+    }
+
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<LocalNoteStore> noteStore;
+
+private:
+    QTemporaryDir m_home;
+};
+
+void ListingCycle_OneTurn(benchmark::State &state)
+{
+    const int cloudCount = int(state.range(0));
+    Library &library = Library::shared();
+    StandInBackend backend;
+    backend.onServerThread([&](StandInServer &, StandInState &standIn) {
+        for (int i = 0; i < cloudCount; ++i)
+            standIn.recordings.seed(owner, cloudLecture(i));
+    });
+    const QString token = backend.acceptToken(owner, AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), owner}}));
+    FakeWorkbenchPlatform platform;
+    WorkbenchModel model(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *library.noteStore,
+                         QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), nullptr, *library.defaults,
+                         platform);
+    // The launch's refresh, and a first cycle: the timer's cycles come after both.
+    runCoro(model.refreshWorkspace(), std::chrono::minutes(2));
+    runCoro(model.reloadRecordings(false), std::chrono::minutes(2));
+    if (model.recordings().recordings.get().size() != std::size_t(std::max(cloudCount, localCount))) {
+        state.SkipWithError("the library did not list in full");
+        return;
+    }
+
+    double mainThreadTotalMs = 0;
+    double mainThreadMaxMs = 0;
+    double wallTotalMs = 0;
+    for (auto _ : state) {
+        const double cpuBefore = threadCpuMs();
+        QElapsedTimer wall;
+        wall.start();
+        runCoro(model.reloadRecordings(true), std::chrono::minutes(2));
+        const double wallMs = double(wall.nsecsElapsed()) / 1e6;
+        const double mainMs = threadCpuMs() - cpuBefore;
+        state.SetIterationTime(wallMs / 1e3);
+        mainThreadTotalMs += mainMs;
+        mainThreadMaxMs = std::max(mainThreadMaxMs, mainMs);
+        wallTotalMs += wallMs;
+    }
+    const auto iterations = double(state.iterations());
+    state.counters["cloud"] = cloudCount;
+    state.counters["local"] = localCount;
+    state.counters["main_thread_ms"] = mainThreadTotalMs / iterations;
+    state.counters["main_thread_max_ms"] = mainThreadMaxMs;
+    state.counters["main_thread_goal_ms"] = mainThreadGoalMs;
+    state.counters["cycle_ms"] = wallTotalMs / iterations;
+}
+BENCHMARK(ListingCycle_OneTurn)
+    ->ArgName("cloud")
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+
+} // namespace

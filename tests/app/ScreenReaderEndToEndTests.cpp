@@ -1,0 +1,397 @@
+// A student with a screen reader and the keyboard alone: the app itself, read through the
+// accessibility bus as Orca reads it, driven by keys only. From the first launch the student
+// signs up by e-mail, meets a start the service refuses (its banner reaches the reader),
+// starts again, hears the captions announced, reads them with the arrow keys and stops.
+// On each screen of the way, everything that can be operated or focused has a name.
+//
+// Keys go to the focused X window, and there is no window manager here: where one would
+// focus a window that opens (the sign-in sheet), the test does.
+
+#include "app/AppEndToEndTest.h"
+#include "app/ScreenReaderBus.h"
+#include "app/StandInLogTap.h"
+
+#include "standin/SignInState.h"
+#include "standin/StandInAnswer.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+using namespace std::chrono_literals;
+using namespace AppEndToEnd;
+
+namespace {
+
+const QString mainWindowName = s("Voxtide");
+
+class ScreenReaderEndToEnd : public AppEndToEnd::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!VOXTIDE_DEVELOPMENT_BUILD)
+            GTEST_SKIP() << "only a development build takes the stand-in's sign-in addresses";
+        if (!ScreenReaderBus::isAvailable())
+            GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)";
+        Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!canPlayLectures())
+            GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+        // The student's microphone hears the lecture.
+        ASSERT_GE(pulse.loadModule(s("module-remap-source"),
+                                   {s("master=vsink.monitor"), s("source_name=lecture-microphone")}),
+                  0);
+        (void)pulse.pactl({s("set-default-source"), s("lecture-microphone")});
+        const std::optional<QString> failure = bus.start();
+        ASSERT_FALSE(failure) << failure->toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (lecture) {
+            lecture->kill();
+            lecture->waitForFinished(5000);
+        }
+        Test::TearDown();
+    }
+
+    [[nodiscard]] QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment environment = Test::environment();
+        const QString origin = backend.origin().toString();
+        environment.insert(s("VOXTIDE_HOSTED_DOMAIN"), origin);
+        environment.insert(s("VOXTIDE_CLIENT_ID"), SignInState().hostedClientID);
+        environment.insert(s("VOXTIDE_NATIVE_AUTH_BASE_URL"), origin + s("/api"));
+        return environment;
+    }
+
+    // The app's tree once `ready` holds for it; the last one read (or none) otherwise.
+    [[nodiscard]] std::optional<AccessibleNode>
+    treeOnce(const std::function<bool(const AccessibleNode &)> &ready) const
+    {
+        std::optional<AccessibleNode> tree;
+        (void)spinUntil(
+            [&] {
+                tree = bus.tree();
+                return tree && ready(*tree);
+            },
+            30s);
+        return tree;
+    }
+
+    // The window of the tree that is named `name` and has the role `role`.
+    [[nodiscard]] static const AccessibleNode *window(const AccessibleNode &tree, const QString &role,
+                                                      const QString &name = {})
+    {
+        for (const AccessibleNode &child : tree.children) {
+            if (child.role == role && (name.isEmpty() || child.name == name))
+                return &child;
+        }
+        return nullptr;
+    }
+
+    // The name of what has the focus, in the window of `role`; empty when nothing there has.
+    [[nodiscard]] static QString focusedIn(const AccessibleNode &tree, const QString &role, const QString &name = {})
+    {
+        const AccessibleNode *found = window(tree, role, name);
+        const AccessibleNode *focused = found ? found->focused() : nullptr;
+        return focused ? focused->role + s(": ") + focused->name : QString();
+    }
+
+    // On this screen, everything a user can operate or focus has a name.
+    static void expectAllNamed(const std::optional<AccessibleNode> &tree, const char *screen)
+    {
+        ASSERT_TRUE(tree) << screen << ": the app is not on the bus";
+        QStringList unnamed = tree->unnamedInteractive();
+        // Each window on screen is read as a window, by its name.
+        for (const AccessibleNode &child : tree->children) {
+            const bool window = child.role == s("frame") || child.role == s("window") || child.role == s("dialog");
+            if (child.has("showing") && !(window && !child.name.isEmpty()))
+                unnamed << s("a window read as ") + child.role + s(" '") + child.name + u'\'';
+        }
+        EXPECT_TRUE(unnamed.isEmpty()) << screen << ": without a name: " << unnamed.join(s("; ")).toStdString()
+                                       << "\n"
+                                       << tree->dump().toStdString();
+    }
+
+    // Whether the screen report shows a sheet whose texts include `text`, after `from`.
+    [[nodiscard]] bool sheetShows(const QString &text, qsizetype from) const
+    {
+        for (qsizetype at = output.indexOf("\nsheet: ", from); at >= 0; at = output.indexOf("\nsheet: ", at + 1)) {
+            const qsizetype end = output.indexOf('\n', at + 1);
+            if (end >= 0 && QString::fromUtf8(output.mid(at, end - at)).contains(text))
+                return true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool recording(qsizetype from) const
+    {
+        const std::optional<Control> button = control(s("start-stop-recording"), from);
+        return button && button->name == s("Stop recording");
+    }
+
+    // The sign-in sheet's X window: the smaller of the app's two.
+    [[nodiscard]] QString sheetWindow() const
+    {
+        auto windows = waitForWindows(2);
+        if (windows.size() < 2)
+            return {};
+        std::ranges::sort(windows, [](const auto &a, const auto &b) {
+            return a.second.width * a.second.height < b.second.width * b.second.height;
+        });
+        return windows.front().first;
+    }
+    void focusWindow(const QString &window) const { (void)xdotool({s("windowfocus"), s("--sync"), window}); }
+    void type(const QString &text) const
+    {
+        (void)xdotool({s("type"), s("--clearmodifiers"), s("--delay"), s("40"), text});
+    }
+
+    // Presses Tab until the focus in the main window is on what `wanted` accepts; false
+    // when a whole round of the window went by first.
+    [[nodiscard]] bool tabTo(const std::function<bool(const AccessibleNode &)> &wanted)
+    {
+        for (int presses = 0; presses < 30; ++presses) {
+            const std::optional<AccessibleNode> tree = bus.tree();
+            const AccessibleNode *frame = tree ? window(*tree, s("frame"), mainWindowName) : nullptr;
+            const AccessibleNode *focused = frame ? frame->focused() : nullptr;
+            if (focused && wanted(*focused))
+                return true;
+            press("Tab");
+        }
+        return false;
+    }
+
+    // Whether the bus carried a name change (or announcement) with `text` from an object
+    // other than the caption rows themselves, since event `from`.
+    [[nodiscard]] bool spoken(const QString &text, std::size_t from = 0)
+    {
+        const std::vector<AccessibleEvent> &events = bus.events();
+        for (std::size_t i = from; i < events.size(); ++i) {
+            const AccessibleEvent &event = events[i];
+            const bool speaks = event.type == s("object:property-change:accessible-name")
+                                || event.type.startsWith(s("object:announcement"));
+            if (speaks && event.role != s("list item") && (event.name.contains(text) || event.text.contains(text)))
+                return true;
+        }
+        return false;
+    }
+
+    ScreenReaderBus bus;
+    StandInLogTap log;
+    std::unique_ptr<QProcess> lecture;
+};
+
+// The source text of a caption row's spoken label ("00:04, English: Cells divide…, 普通话: …").
+std::optional<QString> captionSource(const QString &rowName)
+{
+    static const QRegularExpression pattern(s("English: (.+?)(, \\S+: |$)"));
+    const QRegularExpressionMatch match = pattern.match(rowName);
+    if (!match.hasMatch() || match.captured(1).trimmed().size() < 4)
+        return std::nullopt;
+    return match.captured(1).trimmed();
+}
+
+TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndStops)
+{
+    const QString address = s("reader.student@example.test");
+    lecture = playLecture(s("Cells divide, and proteins fold into the shapes that decide their work."), 120);
+    ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
+    // The first start after the sign-up meets a refusal, whose banner the reader must hear.
+    const QByteArray refusal = R"({"error":"maintenance","message":"Down for maintenance."})";
+    backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, refusal));
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    const QString mainWindow = windows.front().first;
+    focusWindow(mainWindow);
+
+    // The first launch: the window is named and the focus is on a named control.
+    std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) {
+        const AccessibleNode *frame = window(app, s("frame"), mainWindowName);
+        const AccessibleNode *focused = frame ? frame->focused() : nullptr;
+        return focused && !focused->name.isEmpty();
+    });
+    ASSERT_TRUE(tree) << "the app never joined the accessibility bus" << diagnostics();
+    EXPECT_FALSE(focusedIn(*tree, s("frame"), mainWindowName).endsWith(s(": "))) << tree->dump().toStdString();
+    expectAllNamed(tree, "the first launch");
+
+    // Record, signed out: the sign-in sheet, a named dialog whose first field has the focus.
+    qsizetype mark = now();
+    press("ctrl+r");
+    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("Sign in to start translating."), mark); })) << diagnostics();
+    const QString sheet = sheetWindow();
+    ASSERT_FALSE(sheet.isEmpty()) << diagnostics();
+    focusWindow(sheet);
+    const auto dialogFocusIs = [&](const QString &role, const std::optional<AccessibleNode> &app) {
+        const AccessibleNode *dialog = app ? window(*app, s("dialog")) : nullptr;
+        const AccessibleNode *focused = dialog ? dialog->focused() : nullptr;
+        return dialog && !dialog->name.isEmpty() && focused && focused->role == role;
+    };
+    tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("text"), app); });
+    ASSERT_TRUE(dialogFocusIs(s("text"), tree)) << tree->dump().toStdString();
+    EXPECT_EQ(focusedIn(*tree, s("dialog")), s("text: Email address"));
+    expectAllNamed(tree, "the sign-in sheet");
+
+    // A new address: a password is made, then the mailed code and the name are typed. Each
+    // step's field has the focus when the step shows; Return goes on.
+    type(address);
+    mark = now();
+    press("Return");
+    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("Create a password"), mark); })) << diagnostics();
+    tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("password text"), app); });
+    ASSERT_TRUE(dialogFocusIs(s("password text"), tree)) << tree->dump().toStdString();
+    expectAllNamed(tree, "the password step");
+    type(s("Lecture-Notes-2026"));
+    mark = now();
+    press("Return");
+
+    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("We sent a 6-digit code to ") + address + u'.', mark); }))
+        << diagnostics();
+    std::optional<QString> code;
+    ASSERT_TRUE(spinUntil([&] { return (code = StandInLogTap::codeFor(address)).has_value(); }));
+    tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("text"), app); });
+    ASSERT_TRUE(dialogFocusIs(s("text"), tree)) << tree->dump().toStdString();
+    expectAllNamed(tree, "the code step");
+    type(*code);
+    mark = now();
+    press("Return");
+
+    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("What should we call you?"), mark); })) << diagnostics();
+    tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("text"), app); });
+    ASSERT_TRUE(dialogFocusIs(s("text"), tree)) << tree->dump().toStdString();
+    expectAllNamed(tree, "the name step");
+    type(s("Ada Lovelace"));
+    mark = now();
+    std::size_t heard = bus.events().size();
+    press("Return");
+
+    // The sheet closes and the start the sign-in began is refused: the banner is read out,
+    // and the focus is back in the window without a key pressed.
+    ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nbanner: ", mark) >= 0; })) << diagnostics();
+    EXPECT_TRUE(spinUntil([&] { return spoken(s("API request failed (503)"), heard); }, 20s))
+        << "the refusal's banner was not announced";
+    tree = treeOnce([](const AccessibleNode &app) {
+        return !window(app, s("dialog")) && !focusedIn(app, s("frame"), mainWindowName).isEmpty();
+    });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(window(*tree, s("dialog")), nullptr) << "the sheet closed";
+    const QString focusAfterSheet = focusedIn(*tree, s("frame"), mainWindowName);
+    EXPECT_FALSE(focusAfterSheet.isEmpty() || focusAfterSheet.endsWith(s(": "))) << tree->dump().toStdString();
+    expectAllNamed(tree, "the window with the banner");
+
+    // Record again: captions come, and the newest are spoken without the reader moving.
+    focusWindow(mainWindow);
+    mark = now();
+    heard = bus.events().size();
+    press("ctrl+r");
+    ASSERT_TRUE(spinUntil([&] { return recording(mark); })) << diagnostics();
+    std::optional<QString> announced;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            tree = bus.tree();
+            const AccessibleNode *list = tree ? tree->find([](const AccessibleNode &node) {
+                return node.role == s("list") && node.name.startsWith(s("Listening content from"));
+            })
+                                              : nullptr;
+            if (!list)
+                return false;
+            for (const AccessibleNode &row : list->children) {
+                const std::optional<QString> source = captionSource(row.name);
+                if (row.role == s("list item") && source && spoken(*source, heard)) {
+                    announced = source;
+                    return true;
+                }
+            }
+            return false;
+        },
+        90s))
+        << "no caption on the list was announced\n"
+        << (tree ? tree->dump().toStdString() : std::string()) << diagnostics();
+    tree = bus.tree();
+    expectAllNamed(tree, "the live captions");
+
+    // The floating captions, opened from the toolbar by keys: a named window whose focus,
+    // once the window has it, is on a named control.
+    ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
+        return node.role == s("push button")
+               && (node.name == s("Show floating captions") || node.name == s("Hide floating captions"));
+    })) << "Tab never reached the floating captions button";
+    if (const AccessibleNode *toggle = bus.tree()->focused(); toggle && toggle->name == s("Show floating captions"))
+        press("space");
+    QString floating;
+    ASSERT_TRUE(spinUntil([&] {
+        for (const auto &[id, geometry] : visibleWindows()) {
+            if (id != mainWindow && geometry.width == 520 && geometry.height == 180)
+                floating = id;
+        }
+        return !floating.isEmpty();
+    })) << diagnostics();
+    focusWindow(floating);
+    const auto floatingFocus = [](const AccessibleNode &app) -> QString {
+        for (const AccessibleNode &child : app.children) {
+            if (child.has("showing") && child.name != mainWindowName && child.role != s("dialog")) {
+                const AccessibleNode *focused = child.focused();
+                return child.role + s(" '") + child.name + s("': ")
+                       + (focused ? focused->role + s(": ") + focused->name : QString());
+            }
+        }
+        return {};
+    };
+    tree = treeOnce([&](const AccessibleNode &app) { return !floatingFocus(app).endsWith(s(": ")); });
+    ASSERT_TRUE(tree);
+    const QString inFloating = floatingFocus(*tree);
+    EXPECT_TRUE((inFloating.startsWith(s("frame '")) || inFloating.startsWith(s("window '")))
+                && !inFloating.contains(s(" '': ")))
+        << inFloating.toStdString();
+    EXPECT_FALSE(inFloating.endsWith(s(": "))) << inFloating.toStdString() << "\n" << tree->dump().toStdString();
+    expectAllNamed(tree, "the floating captions");
+    focusWindow(mainWindow);
+
+    // Tab reaches the caption list, a named list; the arrow keys read its rows.
+    ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
+        return (node.role == s("list") && node.name.startsWith(s("Listening content from")))
+               || node.role == s("list item");
+    })) << "Tab never reached the caption list";
+    press("Up");
+    tree = treeOnce([](const AccessibleNode &app) {
+        const AccessibleNode *frame = window(app, s("frame"), mainWindowName);
+        const AccessibleNode *focused = frame ? frame->focused() : nullptr;
+        return focused && focused->role == s("list item") && captionSource(focused->name);
+    });
+    ASSERT_TRUE(tree);
+    EXPECT_TRUE(focusedIn(*tree, s("frame"), mainWindowName).startsWith(s("list item: ")))
+        << tree->dump().toStdString();
+
+    // Tab on to the stop button; Space stops, and the focus stays on it to start again.
+    ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
+        return node.role == s("push button") && node.name == s("Stop recording");
+    })) << "Tab never reached the stop button";
+    mark = now();
+    press("space");
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> button = control(s("start-stop-recording"), mark);
+        return button && button->name == s("Start recording");
+    })) << diagnostics();
+    tree = treeOnce([](const AccessibleNode &app) {
+        return focusedIn(app, s("frame"), mainWindowName) == s("push button: Start recording");
+    });
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(focusedIn(*tree, s("frame"), mainWindowName), s("push button: Start recording"))
+        << tree->dump().toStdString();
+    expectAllNamed(tree, "the stopped recording");
+    EXPECT_TRUE(screenshot(s("e2e-screen-reader-stopped")));
+    EXPECT_TRUE(terminate()) << diagnostics();
+}
+
+} // namespace

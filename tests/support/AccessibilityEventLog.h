@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QAccessible>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// The accessibility events a test program's widgets send, as a screen reader's bridge would
+// receive them, recorded while a log lives (one at a time).
+//
+// This Qt passes events on only while an assistive technology listens, and none ever does on
+// the offscreen platform: a program that uses the log links AccessibilityEventLog.cpp, which
+// stands in for the function every event goes through (the program exports its symbols for
+// that). With no log alive it does what Qt's own does with nobody listening: nothing.
+class AccessibilityEventLog final
+{
+    Q_DISABLE_COPY_MOVE(AccessibilityEventLog)
+
+public:
+    struct Entry
+    {
+        QAccessible::Event type = QAccessible::InvalidEvent;
+        QPointer<QObject> object; // the widget the event is about, or the one holding the item
+        int child = -1;           // the item of `object` it is about, when it is one
+        QString name;             // the name of what the event is about, as the event came
+        QAccessible::Role role = QAccessible::NoRole;
+    };
+
+    AccessibilityEventLog();
+    ~AccessibilityEventLog();
+
+    [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
+    // The events of `type` about `object` (any object when null).
+    [[nodiscard]] QList<Entry> of(QAccessible::Event type, const QObject *object = nullptr) const;
+    // The names `object` was given, in order, empty ones left out.
+    [[nodiscard]] QStringList namesOf(const QObject *object) const;
+    void clear() { m_entries.clear(); }
+
+    // Called by the stand-in for each event.
+    void record(QAccessibleEvent *event);
+
+private:
+    QList<Entry> m_entries;
+};
