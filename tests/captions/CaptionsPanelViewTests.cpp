@@ -654,10 +654,9 @@ TEST_F(CaptionsPanelTest, AScreenReaderFindsANamedWindowWithTheKeyboardOnANamedC
         ASSERT_NE(focused, nullptr);
         QWidget *part = step.part();
         EXPECT_TRUE(focused == part || part->isAncestorOf(focused)) << focused->metaObject()->className();
-        // The caption list's own name is the captions' business; the idle Start is named here.
+        EXPECT_FALSE(readerText(focused).isEmpty()) << focused->metaObject()->className();
         if (step.phase == LiveSessionPhase::idle) {
             EXPECT_EQ(readerText(focused), card().idleStartButton()->accessibleName());
-            EXPECT_FALSE(readerText(focused).isEmpty());
         }
     }
 }
