@@ -1,5 +1,6 @@
 #include "auth/AccountRestrictionNotice.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/SymbolIcon.h"
 
@@ -51,7 +52,7 @@ void AccountRestrictionNotice::setRestriction(const AccountRestriction &restrict
 {
     m_restriction = restriction;
     m_label->setText(restriction.titleAndReason());
-    setAccessibleName(m_label->text());
+    setAccessibleNameIfChanged(*this, m_label->text());
     updateGeometry();
     layoutChildren();
 }

@@ -105,7 +105,7 @@ void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fil
 }
 
 EmailFieldChrome::EmailFieldChrome(QWidget *content, QWidget *parent)
-    : QFrame(parent)
+    : QWidget(parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(horizontalPadding, 0, horizontalPadding, 0);
@@ -135,7 +135,7 @@ bool EmailFieldChrome::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType())
         update();
-    return QFrame::event(event);
+    return QWidget::event(event);
 }
 
 // MARK: - Password field

@@ -5,7 +5,6 @@
 #include "workbench/WorkbenchStyle.h"
 
 #include <QAbstractButton>
-#include <QFrame>
 #include <QLineEdit>
 #include <QObject>
 #include <QString>
@@ -64,8 +63,9 @@ namespace EmailSignInColors {
 
 // The frame around one entry (or an entry with its trailing button): 12 pt inside on the
 // left and right, at least 44 pt tall, a rounded 8 pt fill, and a border that turns the
-// label colour at 1.5 pt while the entry has the focus.
-class EmailFieldChrome final : public QFrame
+// label colour at 1.5 pt while the entry has the focus. It is painted only: a screen reader
+// finds the entry in it as a plain part of the form, not wrapped in a frame of its own.
+class EmailFieldChrome final : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmailFieldChrome)

@@ -2,6 +2,7 @@
 
 #include "auth/SignInProviderButtons.h"
 #include "kit/AccessibilityAnnouncement.h"
+#include "kit/AccessibleText.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -125,14 +126,18 @@ EmailSignInSteps::EmailSignInSteps(EmailSignInFlow &flow, Options options, QWidg
         restoreFocus();
         // A step arrives while its flow still works, so its entry was disabled when it was
         // named; now enabled, it takes the keyboard.
-        if (m_flow && !m_flow->isWorking())
+        if (m_flow && !m_flow->isWorking()) {
             m_focus->reapply();
+            focusStepAction();
+        }
     });
     for (const auto signal : {&EmailSignInFlow::emailChanged, &EmailSignInFlow::passwordChanged,
                               &EmailSignInFlow::codeChanged, &EmailSignInFlow::nameChanged,
                               &EmailSignInFlow::resendAvailableInChanged})
         connect(&flow, signal, this, &EmailSignInSteps::refresh);
     rebuild();
+    // The screen opens as a step arrives: on the entry the step asks for first.
+    m_focus->setField(focusField(m_flow->step()));
 }
 
 EmailSignInSteps::~EmailSignInSteps() = default;
@@ -250,6 +255,8 @@ void EmailSignInSteps::rebuild()
     m_layout->insertWidget(0, m_content);
 
     const Step step = m_flow->step();
+    // The step's title names the screen (and the sheet that holds it) for a screen reader.
+    setWindowTitle(title(step));
     switch (step.kind) {
     case Kind::email:
         if (m_options.showsGreeting)
@@ -325,6 +332,7 @@ void EmailSignInSteps::rebuild()
         buildAddressRow(layout);
         buildError(layout);
         buildPrimary(layout, QStringLiteral("Send code"), &EmailSignInFlow::sendResetCode);
+        m_parts.primary->setObjectName(QStringLiteral("email-sign-in-send-code"));
         break;
     case Kind::reset:
         buildHeader(layout, true);
@@ -582,7 +590,7 @@ void EmailSignInSteps::refresh()
             widget->setEnabled(!working);
     if (m_parts.resend) {
         m_parts.resend->setText(resendTitle(flow.resendAvailableIn()));
-        m_parts.resend->setAccessibleName(m_parts.resend->text());
+        setAccessibleNameIfChanged(*m_parts.resend, m_parts.resend->text());
         m_parts.resend->setEnabled(!working && flow.resendAvailableIn() <= 0);
         m_parts.resend->updateGeometry();
     }
@@ -590,13 +598,13 @@ void EmailSignInSteps::refresh()
     for (const auto &[provider, button] : m_parts.providers) {
         // Asked once per build, as the button's label shows it.
         const bool enabled = button->property("providerEnabled").toBool();
-        button->setAccessibleName(providerAccessibleName(provider, enabled));
+        setAccessibleNameIfChanged(*button, providerAccessibleName(provider, enabled));
         button->setEnabled(enabled && !m_options.isProviderSignInRunning && !working);
         button->setOpacity(enabled ? 1.0 : disabledProviderOpacity);
     }
 
     if (m_parts.address) {
-        m_parts.address->setAccessibleName(flow.email());
+        setAccessibleNameIfChanged(*m_parts.address, flow.email());
         elideAddress();
     }
     if (m_parts.message)
@@ -628,6 +636,25 @@ void EmailSignInSteps::onStepChanged()
     rebuild();
     m_focus->setField(focusField(m_flow->step()));
     followFocus(m_focus->field());
+    focusStepAction();
+}
+
+void EmailSignInSteps::focusStepAction()
+{
+    // A step without an entry (the password reset's offer, an address that signs in with a
+    // provider) puts the keyboard on what it offers to do, unless it is on the step already:
+    // the controls of the step before are gone, and Qt would pass their focus on to
+    // whatever follows in the chain.
+    if (m_focus->field() || m_content == nullptr)
+        return;
+    const QWidget *focused = window()->focusWidget();
+    if (focused != nullptr && m_content->isAncestorOf(focused))
+        return;
+    QWidget *action = m_parts.primary;
+    if (action == nullptr && !m_parts.providers.empty())
+        action = m_parts.providers.front().second;
+    if (action != nullptr && action->isEnabled())
+        action->setFocus(Qt::OtherFocusReason);
 }
 
 void EmailSignInSteps::onErrorMessageChanged()
@@ -677,5 +704,9 @@ bool EmailSignInSteps::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
         refresh();
+    // The window the screen shows in keeps the step's entry as its focus, however the
+    // screen came into it.
+    if (event->type() == QEvent::Show)
+        m_focus->reapply();
     return QWidget::event(event);
 }

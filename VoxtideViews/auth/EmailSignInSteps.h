@@ -28,7 +28,7 @@ class WorkbenchButton;
 // sign-in logic: it shows the flow's step, binds its entries to the flow's fields, starts
 // the flow's steps from its buttons and from Return (without waiting for them), moves the
 // focus from step to step and announces errors. It owns only which entry has the focus.
-// Main thread only.
+// Its window title is the title of the step it shows. Main thread only.
 class EmailSignInSteps final : public QWidget
 {
     Q_OBJECT
@@ -142,6 +142,8 @@ private:
     void onStepChanged();
     void onErrorMessageChanged();
     void followFocus(std::optional<Field> field);
+    // On a step without an entry: the keyboard on the step's main action.
+    void focusStepAction();
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

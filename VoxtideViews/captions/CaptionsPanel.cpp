@@ -6,6 +6,7 @@
 #include "captions/CaptionsPanelErrorAlert.h"
 #include "captions/CaptionsPanelFrameKeeper.h"
 #include "captions/CaptionStyle.h"
+#include "kit/AccessibleWindow.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowCompositing.h"
@@ -75,6 +76,8 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
     , m_stopQuestion(new StopRecordingQuestion(*this, [this](bool stop) { stopQuestionAnswered(stop); }))
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
+    // A window to a screen reader, named as the Window menu names it.
+    readAsAccessibleWindow(staticMetaObject);
     setObjectName(QString::fromLatin1(captionsWindowName));
     setWindowTitle(QStringLiteral("Floating Captions"));
     // Rounded corners need a compositor to show the desktop through them; without one the
@@ -367,8 +370,8 @@ void CaptionsPanel::showEvent(QShowEvent *event)
     } else {
         m_frameKeeper->restoreFrame();
     }
-    // No control takes the focus (and its ring) as the window opens.
-    holdOpeningFocus(*this, *m_content);
+    // The window opens on its first control, named for a screen reader, without a ring.
+    giveOpeningFocus(*this);
     qApp->installEventFilter(this);
     m_monitor->start();
     m_refresh->schedule();

@@ -5,6 +5,7 @@
 #include "captions/ListeningIndicator.h"
 #include "captions/LivePage.h"
 #include "kit/AccessibleText.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -102,8 +103,10 @@ void CaptionsPanelContent::setState(const CaptionsPanelState &state, const Capti
     const bool increasedContrast = ViewEnvironment::of(this).increasedContrast();
     refreshDimming(state.phase == LiveSessionPhase::paused && !increasedContrast ? pausedOpacity : 1.0);
 
-    m_idle->setVisible(idle);
-    m_captions->setVisible(!idle);
+    if (idle)
+        swapShownPart(*m_idle, *m_captions);
+    else
+        swapShownPart(*m_captions, *m_idle);
     m_bar->setControls(controls);
     placeIndicator();
 }

@@ -52,3 +52,51 @@ void KeyboardFocusRing::paint(QPainter &painter, const QRectF &bounds, qreal rad
     if (m_shown)
         paintKeyboardFocusRing(painter, bounds, radius);
 }
+
+namespace {
+
+// The first control of `window`'s focus chain inside `area` (the whole window when it is the
+// window) that takes Tab, is enabled and shows once `area` does.
+QWidget *firstTabControlOf(QWidget &window, QWidget &area)
+{
+    for (QWidget *widget = window.nextInFocusChain(); widget != nullptr && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() == &window && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && widget->isEnabled() && (&area == &window || area.isAncestorOf(widget))
+            && widget->isVisibleTo(&area))
+            return widget;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *firstTabControl(QWidget &window)
+{
+    return firstTabControlOf(window, window);
+}
+
+QWidget *firstTabControlIn(QWidget &area)
+{
+    return firstTabControlOf(*area.window(), area);
+}
+
+void swapShownPart(QWidget &arriving, QWidget &leaving)
+{
+    const QWidget *focus = leaving.window()->focusWidget();
+    const bool focusLeaves = focus != nullptr && leaving.isVisible() && leaving.isAncestorOf(focus);
+    arriving.setVisible(true);
+    if (focusLeaves) {
+        if (QWidget *next = firstTabControlIn(arriving))
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    leaving.setVisible(false);
+}
+
+void giveOpeningFocus(QWidget &window)
+{
+    if (window.focusWidget() != nullptr)
+        return;
+    if (QWidget *first = firstTabControl(window))
+        first->setFocus(Qt::OtherFocusReason);
+}

@@ -44,14 +44,21 @@ private:
     bool m_shown = false;
 };
 
-// A window that opens with no control in focus hands its first control the focus as if
-// the user had tabbed there, ring and all. Called as the window shows, this gives the focus
-// to `holder` (a quiet container of the window) instead, until the user clicks or tabs to a
-// control. Does nothing when a control of the window already has the focus.
-inline void holdOpeningFocus(QWidget &window, QWidget &holder)
-{
-    if (window.focusWidget() != nullptr)
-        return;
-    holder.setFocusPolicy(Qt::ClickFocus);
-    holder.setFocus(Qt::OtherFocusReason);
-}
+// The control a Tab would reach first in `window`: the first in its focus chain that takes
+// the focus by Tab, is enabled and shows with the window. Null when it has none.
+[[nodiscard]] QWidget *firstTabControl(QWidget &window);
+// The same among the controls inside `area`, a part of a window, whether it shows yet or not.
+[[nodiscard]] QWidget *firstTabControlIn(QWidget &area);
+
+// Shows `arriving` and hides `leaving`, two parts of one window that take turns. A focus
+// inside `leaving` goes to the first control of `arriving` as the window's own move: left
+// to Qt, it would go to whatever follows in the chain as if the user had tabbed there, ring
+// and all.
+void swapShownPart(QWidget &arriving, QWidget &leaving);
+
+// A window that opens with no control in focus: its first control (`firstTabControl`) takes
+// the focus, so that a screen reader names a control as the window comes up and the next
+// key acts on it. It takes it as the window's own choice, not as if the user had tabbed
+// there: the ring shows only once the keyboard moves the focus. Does nothing when a control
+// of the window already has the focus.
+void giveOpeningFocus(QWidget &window);

@@ -1,5 +1,6 @@
 #include "kit/RedPopupSheet.h"
 
+#include "kit/SheetFocusReturn.h"
 #include "kit/ViewEnvironment.h"
 
 #include <QCloseEvent>
@@ -22,6 +23,7 @@ public:
     {
         setAutoFillBackground(true);
         applyEnvironment();
+        new SheetFocusReturn(*this);
     }
 
     void reject() override { m_onCloseAttempt(); }

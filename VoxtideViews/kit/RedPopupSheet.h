@@ -15,8 +15,9 @@
 // With `Dismissal::cardOnly` the user can close the sheet only through the card's own
 // buttons and keys (Escape and the window's close button do nothing). Otherwise a
 // dismissal by the user or the system emits `clearRequested`, and the host clears its
-// item; the sheet never changes the item itself. Main thread only; owned by the host
-// window's root.
+// item; the sheet never changes the item itself. The sheet is a dialog named by its card's
+// title and hands the keyboard back to its window when it goes (SheetFocusReturn).
+// Main thread only; owned by the host window's root.
 class RedPopupSheet final : public QObject
 {
     Q_OBJECT

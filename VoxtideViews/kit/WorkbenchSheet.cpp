@@ -1,5 +1,7 @@
 #include "kit/WorkbenchSheet.h"
 
+#include "kit/KeyboardFocus.h"
+#include "kit/SheetFocusReturn.h"
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -25,6 +27,7 @@ WorkbenchSheet::WorkbenchSheet(QWidget *window, const Layout &layout)
     if (layout.height)
         setFixedHeight(*layout.height);
     applyEnvironment();
+    new SheetFocusReturn(*this);
 }
 
 WorkbenchSheet::~WorkbenchSheet() = default;
@@ -32,6 +35,18 @@ WorkbenchSheet::~WorkbenchSheet() = default;
 void WorkbenchSheet::addContent(QWidget *content)
 {
     m_column->addWidget(content, 0, m_alignment);
+    if (!content->windowTitle().isEmpty())
+        setWindowTitle(content->windowTitle());
+    connect(content, &QWidget::windowTitleChanged, this, [this](const QString &title) {
+        if (!title.isEmpty())
+            setWindowTitle(title);
+    });
+}
+
+void WorkbenchSheet::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    giveOpeningFocus(*this);
 }
 
 void WorkbenchSheet::paintEvent(QPaintEvent *)

@@ -12,6 +12,11 @@ class QVBoxLayout;
 // column of content with the margins, spacing and width limits its presentation asks for.
 // Escape and the window's close button close it, as the user's dismissal.
 //
+// To a screen reader it is a dialog named by its title, which content that has a title of
+// its own gives it and keeps current. As it shows, it hands the keyboard to its first control
+// unless its content has put the focus somewhere; when it goes, the window it covered is
+// active again with the focus back where it was (SheetFocusReturn).
+//
 // Owned by the window's root, which creates it when the presentation starts and deletes it
 // when it ends. Main thread only.
 class WorkbenchSheet : public QDialog
@@ -36,11 +41,13 @@ public:
     WorkbenchSheet(QWidget *window, const Layout &layout);
     ~WorkbenchSheet() override;
 
-    // Appends `content` to the column; the sheet takes it.
+    // Appends `content` to the column; the sheet takes it. Content with a window title
+    // names the sheet, now and whenever its title changes.
     void addContent(QWidget *content);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;
 
 private:

@@ -271,6 +271,9 @@ void MainWindowRecordingControls::applyStartStop(const StartStopButtonLook &look
     m_startStop->setSymbol(look.symbol);
     fitButton(*m_startStop, *m_startStopFinishing, look.showsFinishing);
     keepFocusAcross(look.isEnabled);
+    // While the focus waits on the group, a screen reader reads the group: it says what the
+    // button it stands in for would.
+    setAccessibleNameIfChanged(*this, look.isEnabled ? QString() : look.accessibleName);
     m_startStop->setToolTip(look.help);
     setAccessibleNameIfChanged(*m_startStop, look.accessibleName);
     applyColors();

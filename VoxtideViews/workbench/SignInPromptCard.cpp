@@ -5,6 +5,7 @@
 #include "auth/EmailSignInControls.h"
 #include "auth/EmailSignInFlowStore.h"
 #include "auth/EmailSignInSteps.h"
+#include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/PlainTextLabel.h"
@@ -78,7 +79,7 @@ SignInProgressRow::SignInProgressRow(WorkbenchView &window, QWidget *parent)
 void SignInProgressRow::setText(const QString &text)
 {
     m_label->setText(text);
-    setAccessibleName(text);
+    setAccessibleNameIfChanged(*this, text);
 }
 
 QString SignInProgressRow::text() const
@@ -153,6 +154,9 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     options.reason = SignInReasons::prompt(window.signInReason());
     options.centered = true;
     m_steps = new EmailSignInSteps(flow, std::move(options), this);
+    // The step's title names the card, and the sheet with it.
+    setWindowTitle(m_steps->windowTitle());
+    connect(m_steps, &QWidget::windowTitleChanged, this, &QWidget::setWindowTitle);
 
     // 3. The running provider sign-in, and 4. its failure.
     m_progressRow = new SignInProgressRow(window, this);
@@ -204,7 +208,7 @@ void SignInPromptCard::refresh()
 
     const bool failed = state.is(CognitoAuthManager::State::Case::failed);
     m_failure->setText(failed ? state.message : QString());
-    m_failure->setAccessibleName(m_failure->text());
+    setAccessibleNameIfChanged(*m_failure, m_failure->text());
     setTextColor(m_failure, ViewEnvironment::of(this).color(WorkbenchStyle::danger()));
     m_failure->setVisible(failed);
 }
@@ -250,7 +254,7 @@ void AppleSignInProgressCard::refresh()
     const CognitoAuthManager &auth = m_window.session().auth();
     m_row->setText(auth.signInProgress().value_or(openingAppleSignIn));
     m_row->refresh();
-    setAccessibleName(m_row->text());
+    setAccessibleNameIfChanged(*this, m_row->text());
     place();
 }
 

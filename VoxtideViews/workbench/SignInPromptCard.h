@@ -41,7 +41,8 @@ private:
 // What the main window's sign-in sheet shows: a close button, the e-mail sign-in steps with
 // the provider buttons, the progress of a provider's sign-in in the browser with a way to
 // cancel it, and the last sign-in failure. The steps run the sheet's e-mail flow, which the
-// window keeps until the sheet closes. Main thread only.
+// window keeps until the sheet closes. Its window title, which names the sheet, is the
+// title of the step on screen. Main thread only.
 class SignInPromptCard final : public QWidget
 {
     Q_OBJECT

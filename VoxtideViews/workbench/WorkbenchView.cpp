@@ -342,10 +342,11 @@ void WorkbenchView::resizeEvent(QResizeEvent *event)
 void WorkbenchView::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
-    // A window that opens has no control in focus: otherwise the activation hands the
-    // first one in the tab chain (the toolbar's Start) a focus ring nobody asked for. The
-    // frame holds the focus until the user clicks or tabs to a control.
-    holdOpeningFocus(*this, *m_frame);
+    // The window opens on the control the first Tab would reach: its page's main action (on
+    // the idle stage, "Sign in" while signed out and the big Start once signed in), the
+    // thing to do next. A screen reader names it as the window comes up, and Space or
+    // Return acts on it at once; the focus ring waits until the keyboard moves the focus.
+    giveOpeningFocus(*this);
     scheduleRefresh();
 }
 

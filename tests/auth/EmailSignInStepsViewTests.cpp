@@ -238,7 +238,7 @@ TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
     EXPECT_EQ(parts.primary->objectName(), QStringLiteral("email-sign-in-continue"));
     EXPECT_EQ(parts.emailEntry->placeholderText(), QStringLiteral("Email address"));
     EXPECT_EQ(parts.emailEntry->objectName(), QStringLiteral("email-sign-in-email"));
-    EXPECT_EQ(scene.steps->focusState().field(), std::nullopt); // nothing focused on first display
+    EXPECT_EQ(scene.steps->focusState().field(), Field::email); // the address has the keyboard at once
 
     struct ProviderCase
     {
@@ -345,13 +345,21 @@ TEST(EmailSignInStepsView, EditKeepsTheAddressAndUseADifferentEmailClearsIt)
 
 // Arriving on a step puts the keyboard itself (not only the screen's own focus state) in
 // the step's entry, on a window the user is typing into: the entries of a new step are
-// built while the old ones are still on screen.
+// built while the old ones are still on screen. The first step has the keyboard in the
+// address as the screen opens; a step without an entry has it on its main action. The
+// step's title names the screen.
 TEST(EmailSignInStepsView, ArrivingOnAStepPutsTheKeyboardInItsEntry)
 {
     const std::pair<Kind, const char *> arrivals[] = {
+        {Kind::email, "email-sign-in-email"},
+        {Kind::password, "email-sign-in-password"},
         {Kind::create, "email-sign-in-password"},
         {Kind::code, "email-sign-in-code"},
+        {Kind::reset, "email-sign-in-code"},
         {Kind::name, "email-sign-in-name"},
+        // No entry: the step's main action.
+        {Kind::forgot, "email-sign-in-send-code"},
+        {Kind::provider, "login-provider-microsoft"},
     };
     for (const auto &[kind, entry] : arrivals) {
         SCOPED_TRACE(entry);
@@ -364,6 +372,7 @@ TEST(EmailSignInStepsView, ArrivingOnAStepPutsTheKeyboardInItsEntry)
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
         EXPECT_EQ(focused->objectName(), QString::fromUtf8(entry));
+        EXPECT_EQ(scene.steps->windowTitle(), EmailSignInSteps::title(scene.flow.step()));
     }
 }
 

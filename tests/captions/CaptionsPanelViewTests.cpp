@@ -20,6 +20,7 @@
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
@@ -618,6 +619,46 @@ TEST(CaptionsPanelErrorAlertPlacement, StandsBelowOrAboveTheWindowAndOnTheScreen
     };
     for (const Case &c : cases)
         EXPECT_EQ(CaptionsPanelErrorAlert::position(c.panel, alert, screen), c.expected) << c.where;
+}
+
+// A screen reader finds the panel as a window named as the Window menu names it, opening on
+// a control it names (the idle Start before a session). As a session starts and ends, the
+// keyboard follows the part that shows, the caption list or the idle Start, as the window's
+// own move rather than to the next control in the chain (the bar's, ring and all).
+TEST_F(CaptionsPanelTest, AScreenReaderFindsANamedWindowWithTheKeyboardOnANamedControl)
+{
+    const auto readerText = [](QWidget *widget) {
+        QAccessibleInterface *accessible = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(panel.get());
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Window);
+    EXPECT_EQ(accessible->text(QAccessible::Name), s("Floating Captions"));
+
+    const struct
+    {
+        LiveSessionPhase phase;
+        std::function<QWidget *()> part;
+    } phases[] = {
+        {LiveSessionPhase::idle, [this] { return card().idleStartButton(); }},
+        {LiveSessionPhase::capturing, [this] { return card().stage(); }},
+        {LiveSessionPhase::idle, [this] { return card().idleStartButton(); }},
+    };
+    for (const auto &step : phases) {
+        SCOPED_TRACE(static_cast<int>(step.phase));
+        setPhase(step.phase);
+        if (step.phase == LiveSessionPhase::capturing)
+            setTranscript(lecture(2));
+        QWidget *focused = panel->focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QWidget *part = step.part();
+        EXPECT_TRUE(focused == part || part->isAncestorOf(focused)) << focused->metaObject()->className();
+        EXPECT_FALSE(readerText(focused).isEmpty()) << focused->metaObject()->className();
+        if (step.phase == LiveSessionPhase::idle) {
+            EXPECT_EQ(readerText(focused), card().idleStartButton()->accessibleName());
+        }
+    }
 }
 
 TEST_F(CaptionsPanelTest, OpenedFromTheMainWindowItGivesTheKeyboardBackWithinTwoSeconds)

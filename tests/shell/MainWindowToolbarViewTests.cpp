@@ -670,6 +670,9 @@ TEST_F(ToolbarView, TheFocusStaysOnTheStartStopButtonAcrossAStop)
         setPhase(LiveSessionPhase::finishing, 10'000);
         EXPECT_FALSE(button->isEnabled());
         EXPECT_NE(window->focusWidget(), items().captionsToggle());
+        // Where the focus waits, a screen reader reads what the button would.
+        EXPECT_EQ(window->focusWidget(), &controls());
+        EXPECT_EQ(controls().accessibleName(), s("Finishing the recording"));
         if (c.movedDuringFinish)
             items().inspectorToggle()->setFocus(Qt::TabFocusReason);
 
