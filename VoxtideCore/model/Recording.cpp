@@ -298,3 +298,12 @@ bool Recording::isPurging() const
         return true;
     return trashGroupState == QStringLiteral("purging");
 }
+
+void Recording::applyTitleFields(const RecordingTitleFields &fields)
+{
+    title = fields.title;
+    titleSource = fields.titleSource;
+    category = fields.category;
+    keywords = fields.keywords;
+    titleStatus = fields.titleStatus;
+}

@@ -79,5 +79,8 @@ struct Recording
     // A permanent deletion is under way.
     [[nodiscard]] bool isPurging() const;
 
+    // Takes the five title fields (the automatic title, or a rename) and nothing else.
+    void applyTitleFields(const RecordingTitleFields &fields);
+
     friend bool operator==(const Recording &, const Recording &) = default;
 };

@@ -123,3 +123,8 @@ QJsonObject RemoteRecording::toJson() const
     insertEnumeration(object, L("titleStatus"), titleStatus);
     return object;
 }
+
+RecordingTitleFields RemoteRecording::titleFields() const
+{
+    return RecordingTitleFields{title, titleSource, category, keywords, titleStatus};
+}

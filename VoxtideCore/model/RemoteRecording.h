@@ -47,6 +47,8 @@ struct RemoteRecording
     // and expiresAt, but only once it is in Recently Deleted at all.
     [[nodiscard]] std::optional<QDateTime> purgeDeadline() const;
     [[nodiscard]] bool isPurging() const;
+    // The five fields the automatic titling writes.
+    [[nodiscard]] RecordingTitleFields titleFields() const;
 
     [[nodiscard]] static RemoteRecording fromJson(const QJsonValue &value); // throws DecodingError
     [[nodiscard]] QJsonObject toJson() const;

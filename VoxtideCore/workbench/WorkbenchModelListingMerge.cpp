@@ -58,11 +58,7 @@ void takeServerFields(Recording &recording, const RemoteRecording &remote)
     recording.trashGroupState = remote.trashGroupState;
     recording.purgeInProgress = remote.purgeInProgress;
     recording.purgeAfter = remote.purgeDeadline();
-    recording.title = remote.title;
-    recording.titleSource = remote.titleSource;
-    recording.category = remote.category;
-    recording.keywords = remote.keywords;
-    recording.titleStatus = remote.titleStatus;
+    recording.applyTitleFields(remote.titleFields());
 }
 
 // The local copy of a listed recording, with what the service knows better: the listing
@@ -287,15 +283,9 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
     }
     if (!self)
         co_return;
-    std::vector<Recording> local;
-    try {
-        local = co_await LocalRecordingStore::loadAllInBackground();
-    } catch (...) {
-        qCWarning(workbenchLog) << "the local recordings could not be listed";
-    }
+    std::vector<Recording> local = co_await loadShownLocalRecordings();
     if (!self)
         co_return;
-    std::erase_if(local, [this](const Recording &recording) { return !ownedByShownWorkspace(recording); });
     applyRecordingListing(listing, std::move(local), sequence);
 }
 

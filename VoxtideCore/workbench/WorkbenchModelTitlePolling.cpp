@@ -19,21 +19,6 @@ namespace {
 // Requests at about 10, 20, … 120 s after the start.
 constexpr int maximumTitleRequests = 12;
 
-void setTitleFields(Recording &recording, const RecordingTitleFields &fields)
-{
-    recording.title = fields.title;
-    recording.titleSource = fields.titleSource;
-    recording.category = fields.category;
-    recording.keywords = fields.keywords;
-    recording.titleStatus = fields.titleStatus;
-}
-
-RecordingTitleFields titleFieldsOf(const RemoteRecording &remote)
-{
-    return RecordingTitleFields{remote.title, remote.titleSource, remote.category, remote.keywords,
-                                remote.titleStatus};
-}
-
 bool isNotFound(const std::exception_ptr &error)
 {
     try {
@@ -98,7 +83,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
         // A rename or a listing after the request was sent knows better.
         if (newest < stamp) {
             m_recordings.recordingTitleChangeByID.insert(recordingID, stamp);
-            applyRemoteRecordingTitle(titleFieldsOf(*answer), recordingID);
+            applyRemoteRecordingTitle(answer->titleFields(), recordingID);
         }
         if (answer->titleStatus != RecordingTitleStatus::pending)
             break;
@@ -119,12 +104,12 @@ void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &field
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
         if (found == recordings.end())
             return false;
-        setTitleFields(*found, fields);
+        found->applyTitleFields(fields);
         return true;
     });
     if (m_recordings.detailRecordings.get().contains(recordingID)) {
         m_recordings.detailRecordings.modify(
-            [&](QHash<QString, Recording> &detail) { setTitleFields(detail[recordingID], fields); });
+            [&](QHash<QString, Recording> &detail) { detail[recordingID].applyTitleFields(fields); });
     }
     // The running session writes its own recording's file.
     if (m_session.activeRecordingID == recordingID)
@@ -134,7 +119,7 @@ void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &field
         std::optional<Recording> stored = LocalRecordingStore::load(recordingID);
         if (!stored)
             return;
-        setTitleFields(*stored, fields);
+        stored->applyTitleFields(fields);
         LocalRecordingStore::save(*stored);
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "a recording's title could not be written to its file: %s", error.what());

@@ -121,19 +121,11 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     loadRecordingDismissals();
     const std::optional<QString> remembered = m_recordings.selectedRecordingID.get();
 
-    std::vector<Recording> local;
-    try {
-        local = co_await LocalRecordingStore::loadAllInBackground();
-    } catch (...) {
-        // A folder that cannot be listed shows as an empty library; the rest still loads.
-        qCWarning(workbenchLog) << "the local recordings could not be listed";
-    }
+    // A folder that cannot be listed shows as an empty library; the rest still loads.
+    std::vector<Recording> local = co_await loadShownLocalRecordings();
     if (!self)
         co_return;
-
-    // Filtered by the owner shown now, not the one shown when the listing began: an owner
-    // switch while the files were read must not bring the previous owner's recordings back.
-    std::erase_if(local, [this](const Recording &recording) { return !belongsToShownWorkspace(recording); });
+    std::erase_if(local, [this](const Recording &recording) { return isRecordingDismissed(recording.id); });
     m_recordings.recordings.set(local);
 
     if (!isLiveRecordingBusy()) {

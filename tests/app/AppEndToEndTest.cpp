@@ -8,6 +8,8 @@
 #include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
 
+#include "standin/SignInState.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -97,6 +99,10 @@ void Test::SetUp()
 
 void Test::TearDown()
 {
+    if (lecture) {
+        lecture->kill();
+        lecture->waitForFinished(5000);
+    }
     if (app.state() != QProcess::NotRunning) {
         app.kill();
         app.waitForFinished(5000);
@@ -158,6 +164,23 @@ void Test::listenToTheComputer()
 {
     UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
     AppPreferences(defaults).setDefaultInputKind(AudioInputKind::system);
+}
+
+void Test::hearTheLectureThroughTheMicrophone()
+{
+    ASSERT_GE(pulse.loadModule(s("module-remap-source"),
+                               {s("master=vsink.monitor"), s("source_name=lecture-microphone")}),
+              0);
+    (void)pulse.pactl({s("set-default-source"), s("lecture-microphone")});
+    ASSERT_EQ(pulse.pactl({s("get-default-source")}).trimmed(), s("lecture-microphone"));
+}
+
+void Test::signInThroughTheStandIn(QProcessEnvironment &environment) const
+{
+    const QString origin = backend.origin().toString();
+    environment.insert(s("VOXTIDE_HOSTED_DOMAIN"), origin);
+    environment.insert(s("VOXTIDE_CLIENT_ID"), SignInState().hostedClientID);
+    environment.insert(s("VOXTIDE_NATIVE_AUTH_BASE_URL"), origin + s("/api"));
 }
 
 std::unique_ptr<QProcess> Test::playLecture(const QString &sentence, int seconds)
@@ -259,6 +282,33 @@ bool Test::click(const QString &id, qsizetype from)
     (void)xdotool({s("mousemove"), QString::number(found->centre.x()), QString::number(found->centre.y()), s("sleep"),
                    s("0.2"), s("click"), s("1")});
     return true;
+}
+
+std::optional<qsizetype> Test::sheetShowing(const QString &text, qsizetype from) const
+{
+    for (qsizetype at = output.indexOf("\nsheet: ", from); at >= 0; at = output.indexOf("\nsheet: ", at + 1)) {
+        const qsizetype end = output.indexOf('\n', at + 1);
+        if (end >= 0 && QString::fromUtf8(output.mid(at, end - at)).contains(text))
+            return at;
+    }
+    return std::nullopt;
+}
+
+QString Test::sheetWindow() const
+{
+    auto windows = waitForWindows(2);
+    if (windows.size() < 2)
+        return {};
+    std::ranges::sort(windows, [](const auto &a, const auto &b) {
+        return a.second.width * a.second.height < b.second.width * b.second.height;
+    });
+    return windows.front().first;
+}
+
+bool Test::recording(qsizetype from) const
+{
+    const std::optional<Control> button = control(s("start-stop-recording"), from);
+    return button && button->name == s("Stop recording");
 }
 
 std::optional<Captions> Test::captions(qsizetype from) const

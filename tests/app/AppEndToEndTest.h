@@ -96,6 +96,12 @@ protected:
     [[nodiscard]] static bool canPlayLectures();
     // The app will hear the computer's sound (the lecture played into the sound server).
     void listenToTheComputer();
+    // The student's microphone hears the lecture: the sound server's default source is one
+    // of its own fed by what plays (the app does not take the monitor of an output for a
+    // microphone). Fails the test when the sound server refuses.
+    void hearTheLectureThroughTheMicrophone();
+    // Sign-in goes to the stand-in, as scripts/run points a development run at it.
+    void signInThroughTheStandIn(QProcessEnvironment &environment) const;
     // `sentence` spoken into the private sound server for `seconds`, from now; null when the
     // speech could not be made or played.
     [[nodiscard]] std::unique_ptr<QProcess> playLecture(const QString &sentence, int seconds);
@@ -119,6 +125,20 @@ protected:
     [[nodiscard]] std::optional<Control> control(const QString &id, qsizetype from = 0) const;
     // Waits for the control to be reported enabled (after `from`) and clicks its middle.
     [[nodiscard]] bool click(const QString &id, qsizetype from = 0);
+    // Where the first sheet after `from` whose texts include `text` was reported.
+    [[nodiscard]] std::optional<qsizetype> sheetShowing(const QString &text, qsizetype from) const;
+    // The sheet's X window: the smaller of the app's two visible ones; empty when the
+    // second does not come.
+    [[nodiscard]] QString sheetWindow() const;
+    // Keys go to the focused window, and there is no window manager to focus one on a click.
+    void focusWindow(const QString &window) const { (void)xdotool({s("windowfocus"), s("--sync"), window}); }
+    void type(const QString &text) const
+    {
+        (void)xdotool({s("type"), s("--clearmodifiers"), s("--delay"), s("40"), text});
+    }
+    // Whether the main window shows a running recording, from `from` on.
+    [[nodiscard]] bool recording(qsizetype from) const;
+
     // The caption stage's newest report (after `from`).
     [[nodiscard]] std::optional<Captions> captions(qsizetype from = 0) const;
 
@@ -132,6 +152,8 @@ protected:
     PrivatePulseAudio pulse;
     StandInBackend backend;
     QProcess app;
+    // The lecture playing into the sound server, when the test plays one; stopped at the end.
+    std::unique_ptr<QProcess> lecture;
     QByteArray output;
     QByteArray errors;
 };

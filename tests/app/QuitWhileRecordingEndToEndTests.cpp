@@ -92,12 +92,6 @@ protected:
         return spinUntil([&] { return output.indexOf("\nsheet: Stop the recording and quit?", from) >= 0; });
     }
 
-    [[nodiscard]] bool recording(qsizetype from) const
-    {
-        const std::optional<Control> stop = control(s("start-stop-recording"), from);
-        return stop && stop->name == s("Stop recording");
-    }
-
     // The realtime session the app opened at the stand-in.
     [[nodiscard]] std::optional<QString> sessionID() const
     {

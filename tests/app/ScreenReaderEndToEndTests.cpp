@@ -11,7 +11,6 @@
 #include "app/ScreenReaderBus.h"
 #include "app/StandInLogTap.h"
 
-#include "standin/SignInState.h"
 #include "standin/StandInAnswer.h"
 
 #include <QDir>
@@ -44,31 +43,15 @@ protected:
             return;
         if (!canPlayLectures())
             GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-        // The student's microphone hears the lecture.
-        ASSERT_GE(pulse.loadModule(s("module-remap-source"),
-                                   {s("master=vsink.monitor"), s("source_name=lecture-microphone")}),
-                  0);
-        (void)pulse.pactl({s("set-default-source"), s("lecture-microphone")});
+        ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
         const std::optional<QString> failure = bus.start();
         ASSERT_FALSE(failure) << failure->toStdString();
-    }
-
-    void TearDown() override
-    {
-        if (lecture) {
-            lecture->kill();
-            lecture->waitForFinished(5000);
-        }
-        Test::TearDown();
     }
 
     [[nodiscard]] QProcessEnvironment environment() const override
     {
         QProcessEnvironment environment = Test::environment();
-        const QString origin = backend.origin().toString();
-        environment.insert(s("VOXTIDE_HOSTED_DOMAIN"), origin);
-        environment.insert(s("VOXTIDE_CLIENT_ID"), SignInState().hostedClientID);
-        environment.insert(s("VOXTIDE_NATIVE_AUTH_BASE_URL"), origin + s("/api"));
+        signInThroughTheStandIn(environment);
         return environment;
     }
 
@@ -121,40 +104,6 @@ protected:
                                        << tree->dump().toStdString();
     }
 
-    // Whether the screen report shows a sheet whose texts include `text`, after `from`.
-    [[nodiscard]] bool sheetShows(const QString &text, qsizetype from) const
-    {
-        for (qsizetype at = output.indexOf("\nsheet: ", from); at >= 0; at = output.indexOf("\nsheet: ", at + 1)) {
-            const qsizetype end = output.indexOf('\n', at + 1);
-            if (end >= 0 && QString::fromUtf8(output.mid(at, end - at)).contains(text))
-                return true;
-        }
-        return false;
-    }
-
-    [[nodiscard]] bool recording(qsizetype from) const
-    {
-        const std::optional<Control> button = control(s("start-stop-recording"), from);
-        return button && button->name == s("Stop recording");
-    }
-
-    // The sign-in sheet's X window: the smaller of the app's two.
-    [[nodiscard]] QString sheetWindow() const
-    {
-        auto windows = waitForWindows(2);
-        if (windows.size() < 2)
-            return {};
-        std::ranges::sort(windows, [](const auto &a, const auto &b) {
-            return a.second.width * a.second.height < b.second.width * b.second.height;
-        });
-        return windows.front().first;
-    }
-    void focusWindow(const QString &window) const { (void)xdotool({s("windowfocus"), s("--sync"), window}); }
-    void type(const QString &text) const
-    {
-        (void)xdotool({s("type"), s("--clearmodifiers"), s("--delay"), s("40"), text});
-    }
-
     // Presses Tab until the focus in the main window is on what `wanted` accepts; false
     // when a whole round of the window went by first.
     [[nodiscard]] bool tabTo(const std::function<bool(const AccessibleNode &)> &wanted)
@@ -187,7 +136,6 @@ protected:
 
     ScreenReaderBus bus;
     StandInLogTap log;
-    std::unique_ptr<QProcess> lecture;
 };
 
 // The source text of a caption row's spoken label ("00:04, English: Cells divide…, 普通话: …").
@@ -229,7 +177,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     // Record, signed out: the sign-in sheet, a named dialog whose first field has the focus.
     qsizetype mark = now();
     press("ctrl+r");
-    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("Sign in to start translating."), mark); })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return sheetShowing(s("Sign in to start translating."), mark).has_value(); })) << diagnostics();
     const QString sheet = sheetWindow();
     ASSERT_FALSE(sheet.isEmpty()) << diagnostics();
     focusWindow(sheet);
@@ -248,7 +196,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     type(address);
     mark = now();
     press("Return");
-    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("Create a password"), mark); })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return sheetShowing(s("Create a password"), mark).has_value(); })) << diagnostics();
     tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("password text"), app); });
     ASSERT_TRUE(dialogFocusIs(s("password text"), tree)) << tree->dump().toStdString();
     expectAllNamed(tree, "the password step");
@@ -256,7 +204,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     mark = now();
     press("Return");
 
-    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("We sent a 6-digit code to ") + address + u'.', mark); }))
+    ASSERT_TRUE(spinUntil([&] { return sheetShowing(s("We sent a 6-digit code to ") + address + u'.', mark).has_value(); }))
         << diagnostics();
     std::optional<QString> code;
     ASSERT_TRUE(spinUntil([&] { return (code = StandInLogTap::codeFor(address)).has_value(); }));
@@ -267,7 +215,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     mark = now();
     press("Return");
 
-    ASSERT_TRUE(spinUntil([&] { return sheetShows(s("What should we call you?"), mark); })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return sheetShowing(s("What should we call you?"), mark).has_value(); })) << diagnostics();
     tree = treeOnce([&](const AccessibleNode &app) { return dialogFocusIs(s("text"), app); });
     ASSERT_TRUE(dialogFocusIs(s("text"), tree)) << tree->dump().toStdString();
     expectAllNamed(tree, "the name step");

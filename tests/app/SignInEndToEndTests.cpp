@@ -49,13 +49,7 @@ protected:
             return;
         if (!canPlayLectures())
             GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-        // The student's microphone hears the lecture: a source of its own fed by what plays.
-        // (The app does not take the monitor of an output for a microphone.)
-        ASSERT_GE(pulse.loadModule(s("module-remap-source"),
-                                   {s("master=vsink.monitor"), s("source_name=lecture-microphone")}),
-                  0);
-        (void)pulse.pactl({s("set-default-source"), s("lecture-microphone")});
-        ASSERT_EQ(pulse.pactl({s("get-default-source")}).trimmed(), s("lecture-microphone"));
+        ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
         // The system browser: whatever page the app opens is written down for the test. Qt's
         // desktop services run the first xdg-open on the PATH (ahead of $BROWSER).
         ASSERT_TRUE(QDir().mkpath(home.filePath(s("bin"))));
@@ -66,23 +60,11 @@ protected:
         ASSERT_TRUE(browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
-    void TearDown() override
-    {
-        if (lecture) {
-            lecture->kill();
-            lecture->waitForFinished(5000);
-        }
-        Test::TearDown();
-    }
-
     // Sign-in goes to the stand-in, as scripts/run points a development run at it.
     [[nodiscard]] QProcessEnvironment environment() const override
     {
         QProcessEnvironment environment = Test::environment();
-        const QString origin = backend.origin().toString();
-        environment.insert(s("VOXTIDE_HOSTED_DOMAIN"), origin);
-        environment.insert(s("VOXTIDE_CLIENT_ID"), SignInState().hostedClientID);
-        environment.insert(s("VOXTIDE_NATIVE_AUTH_BASE_URL"), origin + s("/api"));
+        signInThroughTheStandIn(environment);
         environment.insert(s("PATH"), home.filePath(s("bin")) + u':' + environment.value(s("PATH")));
         return environment;
     }
@@ -96,16 +78,6 @@ protected:
         ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
     }
 
-    // Where the first sheet after `from` whose texts include `text` was reported.
-    [[nodiscard]] std::optional<qsizetype> sheetShowing(const QString &text, qsizetype from) const
-    {
-        for (qsizetype at = output.indexOf("\nsheet: ", from); at >= 0; at = output.indexOf("\nsheet: ", at + 1)) {
-            const qsizetype end = output.indexOf('\n', at + 1);
-            if (end >= 0 && QString::fromUtf8(output.mid(at, end - at)).contains(text))
-                return at;
-        }
-        return std::nullopt;
-    }
     // The same, once it comes; the controls reported with that sheet follow it.
     [[nodiscard]] std::optional<qsizetype> waitForSheet(const QString &text, qsizetype from) const
     {
@@ -114,24 +86,6 @@ protected:
         return at;
     }
 
-    // The sign-in sheet's window: the app's window that is not the main one (the largest).
-    [[nodiscard]] QString sheetWindow() const
-    {
-        auto windows = waitForWindows(2);
-        if (windows.size() < 2)
-            return {};
-        std::ranges::sort(windows, [](const auto &a, const auto &b) {
-            return a.second.width * a.second.height < b.second.width * b.second.height;
-        });
-        return windows.front().first;
-    }
-
-    // Keys go to the focused window, and there is no window manager to focus one on a click.
-    void focusWindow(const QString &window) const { (void)xdotool({s("windowfocus"), s("--sync"), window}); }
-    void type(const QString &text) const
-    {
-        (void)xdotool({s("type"), s("--clearmodifiers"), s("--delay"), s("40"), text});
-    }
     // Waits until the control is on the sheet (from `from` on) and enabled.
     [[nodiscard]] bool enabled(const QString &id, qsizetype from) const
     {
@@ -144,12 +98,6 @@ protected:
     // Return in the focused entry starts its step's operation, as the step's primary button does.
     void pressReturn() const { press("Return"); }
 
-    // Whether the main window shows a running recording (the sheet is gone then).
-    [[nodiscard]] bool recording(qsizetype from) const
-    {
-        const std::optional<Control> stop = control(s("start-stop-recording"), from);
-        return stop && stop->name == s("Stop recording");
-    }
     // Captions with translations on the live page, from `from` on.
     [[nodiscard]] bool translatedCaptions(qsizetype from) const
     {
@@ -247,7 +195,6 @@ protected:
     }
 
     StandInLogTap log;
-    std::unique_ptr<QProcess> lecture;
 };
 
 TEST_F(SignInEndToEnd, SignsUpByEmailAndTranslatesAtOnce)

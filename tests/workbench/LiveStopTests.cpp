@@ -111,6 +111,26 @@ protected:
         return *model;
     }
 
+    // A session started against the stand-in's service with the real socket, signed in as
+    // user-1, and two seconds of speech that the service has answered with captions; its
+    // id goes to `id`. The title poll waits `titlePoll` between requests.
+    void speakIntoASessionOnTheService(QString &id,
+                                       std::chrono::nanoseconds titlePoll = Defaults::WorkbenchModel::recordingTitlePollNanoseconds)
+    {
+        platform.realSockets = true;
+        build(s("user-1"));
+        model->recordings().recordingTitlePollNanoseconds = titlePoll;
+        runCoro(model->startLiveSession(), 30s);
+        ASSERT_TRUE(model->session().isRecording.get())
+            << model->banner().bannerError.get().value_or(QString()).toStdString();
+        id = model->session().activeRecordingID.value_or(QString());
+        FakeCaptureStream *stream = platform.backend.lastStream();
+        ASSERT_NE(stream, nullptr);
+        for (int i = 0; i < 20; ++i)
+            stream->deliver(4800, 0.25f);
+        ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+    }
+
     // The session `id` as a start leaves it, recorded for `owner`; a second of audio and one
     // final caption have arrived.
     QPointer<FakeRealtimeSocket> startSession(const QString &id, const QString &owner)
@@ -306,18 +326,8 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
 
 TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsItsRecording)
 {
-    platform.realSockets = true;
-    build(s("user-1"));
-    runCoro(model->startLiveSession(), 30s);
-    ASSERT_TRUE(model->session().isRecording.get())
-        << model->banner().bannerError.get().value_or(QString()).toStdString();
-    const QString id = model->session().activeRecordingID.value_or(QString());
-    // Two seconds of speech: the service answers with captions.
-    FakeCaptureStream *stream = platform.backend.lastStream();
-    ASSERT_NE(stream, nullptr);
-    for (int i = 0; i < 20; ++i)
-        stream->deliver(4800, 0.25f);
-    ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(speakIntoASessionOnTheService(id));
 
     runCoro(model->stopLiveSession(), 60s);
     expectIdleAfterStop();
@@ -349,19 +359,9 @@ TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsI
 // its file, and the account's other computer lists it within one cycle without its audio.
 TEST_F(LiveStopTest, AStoppedLectureReachesTheAccountsOtherComputersWithItsAutomaticTitle)
 {
-    platform.realSockets = true;
     backend.onServerThread([](StandInServer &, StandInState &state) { state.recordings.automaticTitleDelay = 0ms; });
-    build(s("user-1"));
-    model->recordings().recordingTitlePollNanoseconds = 20ms;
-    runCoro(model->startLiveSession(), 30s);
-    ASSERT_TRUE(model->session().isRecording.get())
-        << model->banner().bannerError.get().value_or(QString()).toStdString();
-    const QString id = model->session().activeRecordingID.value_or(QString());
-    FakeCaptureStream *stream = platform.backend.lastStream();
-    ASSERT_NE(stream, nullptr);
-    for (int i = 0; i < 20; ++i)
-        stream->deliver(4800, 0.25f);
-    ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+    QString id;
+    ASSERT_NO_FATAL_FAILURE(speakIntoASessionOnTheService(id, 20ms));
     runCoro(model->stopLiveSession(), 60s);
 
     // The title: asked for after the stop, written into the list and the file alone.
