@@ -37,6 +37,7 @@
 
 class AppPreferences;
 class AudioCaptureCoordinator;
+struct ListingMergeInput;
 class LocalNoteStore;
 class MainThreadRelay;
 class NetworkReachability;
@@ -311,6 +312,12 @@ public:
     // kept, else the active recording's or the newest. Older answers change nothing.
     void applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
                                qint64 sequence);
+    // The same with the merge itself on a pool thread, for the listing cycle: a large
+    // library's merge would cost the main thread several frames. The checks and the
+    // publishing stay here; an answer overtaken meanwhile by a newer listing is dropped, and
+    // one overtaken by a local change only adds.
+    [[nodiscard]] QCoro::Task<void> applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
+                                                                      std::vector<Recording> local, qint64 sequence);
     // Adds the listed recordings the library lacks, touching none it shows.
     void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
     // One more listing and its merge, outside the cycle; failures are dropped.
@@ -449,6 +456,19 @@ private:
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
     void resetWorkspaceForNewOwner();
+    // A full merge's start: the listing numbers checked (an old answer refused, one overtaken
+    // by a local change reduced to additions, both ending here), the trash dismissals
+    // settled, and what the merge needs taken.
+    struct FullMerge
+    {
+        std::shared_ptr<ListingMergeInput> input;
+        std::optional<QString> previousSelection;
+    };
+    [[nodiscard]] std::optional<FullMerge> beginRecordingListing(const std::vector<RemoteRecording> &listing,
+                                                                 std::vector<Recording> local, qint64 sequence);
+    // Shows a merged list and keeps or moves the selection.
+    void publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
+                      const std::optional<QString> &previousSelection);
     // The local recordings of the owner shown when the listing ends; none when the folder
     // cannot be listed.
     [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();

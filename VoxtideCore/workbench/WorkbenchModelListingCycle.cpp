@@ -99,7 +99,9 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     if (!self)
         co_return;
     if (listing) {
-        applyRecordingListing(*listing, std::move(local), sequence);
+        co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
+        if (!self)
+            co_return;
         if (const Recording *selected = selectedListedRecording())
             co_await loadTranscriptSegments(*selected);
         if (!self)

@@ -85,6 +85,25 @@ Recording mergedRecording(Recording local, const RemoteRecording &remote, const 
     return local;
 }
 
+// A listing entry as a recording of the library, owned by `owner`.
+Recording convertedRecording(const RemoteRecording &remote, const std::optional<QString> &owner)
+{
+    Recording recording;
+    recording.id = remote.id;
+    recording.ownerId = owner;
+    recording.createdAt = remote.createdAt;
+    recording.durationMs = std::max<qint64>(0, remote.durationMs);
+    recording.sourceLanguage = knownLanguage(remote.sourceLanguage).value_or(LanguageCode::english);
+    recording.targetLanguages = knownLanguages(remote.targetLanguages);
+    recording.inputKind = knownInputKind(remote.inputKind).value_or(AudioInputKind::microphone);
+    recording.subject = subjectOrGeneral(remote.subject);
+    recording.glossarySnapshotVersion = remote.glossarySnapshotVersion;
+    if (remote.status == endedStatus)
+        recording.endedAt = remote.createdAt;
+    takeServerFields(recording, remote);
+    return recording;
+}
+
 // Newest first; equal dates by id, ascending.
 void sortInRecordingOrder(std::vector<Recording> &recordings)
 {
@@ -123,37 +142,79 @@ void WorkbenchModel::stampRecordingChange(const QString &recordingID)
 
 Recording WorkbenchModel::recordingFromRemote(const RemoteRecording &remote) const
 {
-    Recording recording;
-    recording.id = remote.id;
-    recording.ownerId = currentUserID();
-    recording.createdAt = remote.createdAt;
-    recording.durationMs = std::max<qint64>(0, remote.durationMs);
-    recording.sourceLanguage = knownLanguage(remote.sourceLanguage).value_or(LanguageCode::english);
-    recording.targetLanguages = knownLanguages(remote.targetLanguages);
-    recording.inputKind = knownInputKind(remote.inputKind).value_or(AudioInputKind::microphone);
-    recording.subject = subjectOrGeneral(remote.subject);
-    recording.glossarySnapshotVersion = remote.glossarySnapshotVersion;
-    if (remote.status == endedStatus)
-        recording.endedAt = remote.createdAt;
-    takeServerFields(recording, remote);
-    return recording;
+    return convertedRecording(remote, currentUserID());
 }
 
-void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
-                                           qint64 sequence)
+// What a full merge works from, taken on the main thread.
+struct ListingMergeInput
+{
+    std::vector<Recording> local; // the shown owner's, none of them dismissed
+    QHash<QString, RecordingDismissal> dismissals;
+    QHash<QString, LiveOutline> knownOutlines;
+    std::optional<QString> currentUser;
+};
+
+namespace {
+
+struct MergeResult
+{
+    std::vector<Recording> merged;
+    QSet<QString> remoteIDs;
+};
+
+// The merge itself: no state of the model, so it runs on any thread.
+MergeResult computeMerge(const std::vector<RemoteRecording> &listing, ListingMergeInput input)
+{
+    QHash<QString, Recording> byID;
+    byID.reserve(qsizetype(input.local.size() + listing.size()));
+    for (Recording &recording : input.local)
+        if (!byID.contains(recording.id))
+            byID.insert(recording.id, std::move(recording));
+
+    MergeResult result;
+    result.remoteIDs.reserve(qsizetype(listing.size()));
+    for (const RemoteRecording &remote : listing) {
+        // The client's listing holds each id once; should one come twice, the first wins.
+        if (remote.id.isEmpty() || input.dismissals.contains(remote.id) || result.remoteIDs.contains(remote.id))
+            continue;
+        result.remoteIDs.insert(remote.id);
+        auto found = byID.find(remote.id);
+        if (found != byID.end())
+            *found = mergedRecording(std::move(*found), remote, input.currentUser);
+        else
+            found = byID.insert(remote.id, convertedRecording(remote, input.currentUser));
+        if (!found->liveOutline) {
+            if (const auto outline = input.knownOutlines.constFind(remote.id); outline != input.knownOutlines.cend())
+                found->liveOutline = *outline;
+        }
+    }
+
+    // Recordings only on this computer stay; a cloud recording without a local copy that
+    // left the listing (deleted on another device) goes.
+    result.merged.reserve(std::size_t(byID.size()));
+    for (Recording &recording : byID)
+        result.merged.push_back(std::move(recording));
+    byID.clear();
+    sortInRecordingOrder(result.merged);
+    return result;
+}
+
+} // namespace
+
+std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(const std::vector<RemoteRecording> &listing,
+                                                                                std::vector<Recording> local,
+                                                                                qint64 sequence)
 {
     // An answer older than one already applied changes nothing.
     if (sequence <= m_library.appliedActiveRecordingListing)
-        return;
+        return std::nullopt;
     m_library.appliedActiveRecordingListing = sequence;
     // A local change made after the listing was asked for: the listing may only add.
     if (m_library.lastRecordingMutation >= sequence) {
         addCloudOnlyRecordings(listing, sequence);
-        return;
+        return std::nullopt;
     }
-
     m_library.recordingMutationByID.clear();
-    const std::optional<QString> previousSelection = m_recordings.selectedRecordingID.get();
 
     QSet<QString> listedIDs;
     listedIDs.reserve(qsizetype(listing.size()));
@@ -169,12 +230,6 @@ void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &l
     const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
     std::erase_if(local, [&](const Recording &recording) { return dismissals.contains(recording.id); });
 
-    QHash<QString, Recording> byID;
-    byID.reserve(qsizetype(local.size() + listing.size()));
-    for (Recording &recording : local)
-        if (!byID.contains(recording.id))
-            byID.insert(recording.id, std::move(recording));
-
     // Outlines the detail page or the list already know, which a listing never carries.
     QHash<QString, LiveOutline> knownOutlines;
     for (const Recording &recording : m_recordings.detailRecordings.get()) {
@@ -185,35 +240,53 @@ void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &l
         if (recording.liveOutline && !knownOutlines.contains(recording.id))
             knownOutlines.insert(recording.id, *recording.liveOutline);
     }
+    return FullMerge{std::make_shared<ListingMergeInput>(ListingMergeInput{std::move(local), dismissals, std::move(knownOutlines),
+                                                             currentUserID()}),
+                     m_recordings.selectedRecordingID.get()};
+}
 
-    const std::optional<QString> currentUser = currentUserID();
-    QSet<QString> remoteIDs;
-    remoteIDs.reserve(qsizetype(listing.size()));
-    for (const RemoteRecording &remote : listing) {
-        // The client's listing holds each id once; should one come twice, the first wins.
-        if (remote.id.isEmpty() || dismissals.contains(remote.id) || remoteIDs.contains(remote.id))
-            continue;
-        remoteIDs.insert(remote.id);
-        auto found = byID.find(remote.id);
-        if (found != byID.end())
-            *found = mergedRecording(std::move(*found), remote, currentUser);
-        else
-            found = byID.insert(remote.id, recordingFromRemote(remote));
-        if (!found->liveOutline) {
-            if (const auto outline = knownOutlines.constFind(remote.id); outline != knownOutlines.cend())
-                found->liveOutline = *outline;
-        }
+void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+                                           qint64 sequence)
+{
+    std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
+    if (!merge)
+        return;
+    MergeResult result = computeMerge(listing, std::move(*merge->input));
+    publishMerge(std::move(result.merged), std::move(result.remoteIDs), merge->previousSelection);
+}
+
+QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
+                                                                    std::vector<Recording> local, qint64 sequence)
+{
+    std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
+    if (!merge)
+        co_return;
+    QPointer self(this);
+    // Ten thousand recordings take tens of milliseconds to merge: on the pool. The listing
+    // stays in this frame, untouched here until the merge is back.
+    auto compute = [&listing, input = merge->input] { return computeMerge(listing, std::move(*input)); };
+    QCoro::Task<MergeResult> merging = runOnPool(std::move(compute));
+    MergeResult result = co_await std::move(merging);
+    if (!self)
+        co_return;
+    // A newer listing was applied meanwhile: it knows better.
+    if (m_library.appliedActiveRecordingListing != sequence)
+        co_return;
+    // A local change meanwhile: the listing may only add what is missing.
+    if (m_library.lastRecordingMutation >= sequence) {
+        addCloudOnlyRecordings(listing, sequence);
+        co_return;
     }
+    // Recordings dismissed meanwhile stay out.
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    std::erase_if(result.merged, [&](const Recording &recording) { return dismissals.contains(recording.id); });
+    result.remoteIDs.removeIf([&](const QString &id) { return dismissals.contains(id); });
+    publishMerge(std::move(result.merged), std::move(result.remoteIDs), merge->previousSelection);
+}
 
-    // Recordings only on this computer stay; a cloud recording without a local copy that
-    // left the listing (deleted on another device) goes.
-    std::vector<Recording> merged;
-    merged.reserve(std::size_t(byID.size()));
-    for (Recording &recording : byID)
-        merged.push_back(std::move(recording));
-    byID.clear();
-    sortInRecordingOrder(merged);
-
+void WorkbenchModel::publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
+                                  const std::optional<QString> &previousSelection)
+{
     m_recordings.remoteRecordingIDs = std::move(remoteIDs);
     m_recordings.hasListedCloudRecordings.set(true);
     // The list this one replaces is taken apart on the pool: a large library's thousands
@@ -286,7 +359,7 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
     std::vector<Recording> local = co_await loadShownLocalRecordings();
     if (!self)
         co_return;
-    applyRecordingListing(listing, std::move(local), sequence);
+    co_await applyRecordingListingInBackground(std::move(listing), std::move(local), sequence);
 }
 
 void WorkbenchModel::noteRecordingTitleChange(const QString &recordingID)

@@ -174,17 +174,20 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
         co_return;
     QPointer self(this);
     const qint64 sequence = takeListingNumber();
+    std::optional<std::vector<RemoteRecording>> listing;
     try {
         const SessionAPIClient client = m_apiClient;
-        const std::vector<RemoteRecording> listing = co_await client.listRecordings();
-        if (!self)
-            co_return;
-        applyRecordingListing(listing, std::move(local), sequence);
+        listing = co_await client.listRecordings();
     } catch (const std::exception &error) {
         // This computer's recordings stay shown; the listing cycle asks again.
         qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
         co_return;
     }
+    if (!self)
+        co_return;
+    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
+    if (!self)
+        co_return;
     if (isLiveRecordingBusy())
         co_return;
     if (const Recording *selected = selectedListedRecording())
