@@ -478,6 +478,9 @@ private:
     // The cloud listing merged with `local`, then the selected recording's transcript
     // joined with the service's; signed out, nothing.
     [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
+    // Lists the cloud recordings and merges them with `local`; false when the listing failed
+    // (nothing is shown of that).
+    [[nodiscard]] QCoro::Task<bool> listAndMergeCloudRecordings(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,

@@ -87,21 +87,10 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     if (!self)
         co_return;
 
-    const qint64 sequence = takeListingNumber();
-    std::optional<std::vector<RemoteRecording>> listing;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        listing = co_await client.listRecordings();
-    } catch (const std::exception &error) {
-        // The library stays as it is; the next cycle asks again.
-        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
-    }
+    const bool listed = co_await listAndMergeCloudRecordings(std::move(local));
     if (!self)
         co_return;
-    if (listing) {
-        co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
-        if (!self)
-            co_return;
+    if (listed) {
         if (const Recording *selected = selectedListedRecording())
             co_await loadTranscriptSegments(*selected);
         if (!self)
@@ -115,6 +104,25 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
     }
     co_await reloadTrashedContainers();
+}
+
+QCoro::Task<bool> WorkbenchModel::listAndMergeCloudRecordings(std::vector<Recording> local)
+{
+    QPointer self(this);
+    const qint64 sequence = takeListingNumber();
+    std::optional<std::vector<RemoteRecording>> listing;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        listing = co_await client.listRecordings();
+    } catch (const std::exception &error) {
+        // The library stays as it is; the next cycle asks again.
+        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
+    co_return true;
 }
 
 const Recording *WorkbenchModel::selectedListedRecording() const

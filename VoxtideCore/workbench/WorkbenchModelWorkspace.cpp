@@ -173,20 +173,8 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
     if (m_account.isAnonymousWorkspace || !hasAPICredentials())
         co_return;
     QPointer self(this);
-    const qint64 sequence = takeListingNumber();
-    std::optional<std::vector<RemoteRecording>> listing;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        listing = co_await client.listRecordings();
-    } catch (const std::exception &error) {
-        // This computer's recordings stay shown; the listing cycle asks again.
-        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
-        co_return;
-    }
-    if (!self)
-        co_return;
-    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
-    if (!self)
+    const bool listed = co_await listAndMergeCloudRecordings(std::move(local));
+    if (!self || !listed)
         co_return;
     if (isLiveRecordingBusy())
         co_return;
