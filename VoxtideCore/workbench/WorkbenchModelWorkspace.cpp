@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/RunOnPool.h"
 #include "model/Defaults.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "recordings/LocalRecordingStore.h"
@@ -126,7 +127,8 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     if (!self)
         co_return;
     std::erase_if(local, [this](const Recording &recording) { return isRecordingDismissed(recording.id); });
-    m_recordings.recordings.set(local);
+    // The list shown before (a large library's first listing, say) is freed on the pool.
+    releaseOnPool(m_recordings.recordings.exchange(local));
 
     if (!isLiveRecordingBusy()) {
         co_await selectAfterRefresh(remembered);
