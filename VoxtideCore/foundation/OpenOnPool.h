@@ -1,13 +1,9 @@
 #pragma once
 
-#include <QCoroFuture>
-#include <QCoroTask>
-#include <QFuture>
-#include <QPromise>
-#include <QString>
-#include <QThreadPool>
+#include "foundation/RunOnPool.h"
 
-#include <memory>
+#include <QCoroTask>
+#include <QString>
 
 // A module's object without waiting on the calling thread for the module's first open
 // (mapping its libraries): `load` runs on a pool thread, and the awaiting coroutine
@@ -18,14 +14,8 @@ QCoro::Task<Object *> openOnPool(bool settled, Object *(*load)(QString *))
 {
     if (settled)
         co_return load(nullptr);
-    // Shared: the pool's task must be copyable. The global pool is waited for when the
-    // application object goes, so the open never outlives the process's statics.
-    auto promise = std::make_shared<QPromise<Object *>>();
-    QFuture<Object *> opened = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, load] {
-        promise->addResult(load(nullptr));
-        promise->finish();
-    });
-    co_return co_await opened;
+    // Named apart from the co_await: g++ 12 destroys a temporary made inside a co_await
+    // expression twice.
+    QCoro::Task<Object *> opening = runOnPool([load] { return load(nullptr); });
+    co_return co_await std::move(opening);
 }

@@ -24,6 +24,19 @@ bool isRecordingPurgedError(const std::exception_ptr &error)
     }
 }
 
+bool isPurgeInProgressError(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &clientError) {
+        return clientError.libraryErrorCode() == LibraryErrorCode::purgeInProgress;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isCancellationError(const std::exception_ptr &error)
 {
     if (!error)

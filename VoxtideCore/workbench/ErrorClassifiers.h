@@ -8,6 +8,10 @@
 // body's "code" (or, without one, "error") is "recording_purged".
 [[nodiscard]] bool isRecordingPurgedError(const std::exception_ptr &error);
 
+// The service is deleting the recording for good right now: an API refusal whose JSON
+// body's "code" (or, without one, "error") is "purge_in_progress". Worth trying later.
+[[nodiscard]] bool isPurgeInProgressError(const std::exception_ptr &error);
+
 // The work was called off rather than failing, so nothing is shown: a cancelled task
 // (TaskCancelled, and the capture and realtime waits' own cancellations) or a request
 // that was cancelled (not one that timed out or failed otherwise).

@@ -30,25 +30,6 @@ constexpr int uploadsReadPerDrain = 20;
 const QString uploadRetryingText = QStringLiteral("Recording remains local; cloud upload will retry automatically");
 const QString uploadFileUnavailableText = QStringLiteral("The local recording file is unavailable");
 
-// The library code an API refusal carries ("code", else "error"); none for anything else.
-std::optional<QString> syncRefusalCode(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIClientError &clientError) {
-        if (const std::optional<APIErrorBody> body = clientError.errorBody())
-            return body->effectiveCode();
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
-// The service is deleting the recording for good right now: try again later.
-bool isPurgeUnderWay(const std::exception_ptr &error)
-{
-    return syncRefusalCode(error) == rawValue(LibraryErrorCode::purgeInProgress);
-}
-
 // How long an upload that has failed `failedAttempts` times waits before the next try.
 std::chrono::milliseconds uploadRetryDelay(qint64 failedAttempts)
 {
@@ -174,7 +155,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
     // the row stays and is tried again after its wait, and the user learns that the
     // recording is not in the cloud yet. The service purging the recording right now is
     // the one failure not worth a word.
-    if (!isPurgeUnderWay(failure))
+    if (!isPurgeInProgressError(failure))
         *retrying = true;
     QString description = failureDescription(failure);
     co_await deferAudioUpload(std::move(row), std::move(description));
@@ -277,7 +258,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
                 co_return;
             continue;
         }
-        if (isPurgeUnderWay(failure))
+        if (isPurgeInProgressError(failure))
             continue;
         if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
             m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });

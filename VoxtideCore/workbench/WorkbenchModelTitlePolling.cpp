@@ -10,14 +10,21 @@
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchPlatform.h"
 
+#include <QJsonObject>
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 // Requests at about 10, 20, … 120 s after the start.
 constexpr int maximumTitleRequests = 12;
+
+// The members of a metadata file that the title fields are written to.
+constexpr std::array titleFieldKeys{QLatin1StringView("title"), QLatin1StringView("titleSource"),
+                                    QLatin1StringView("category"), QLatin1StringView("keywords"),
+                                    QLatin1StringView("titleStatus")};
 
 bool isNotFound(const std::exception_ptr &error)
 {
@@ -114,13 +121,22 @@ void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &field
     // The running session writes its own recording's file.
     if (m_session.activeRecordingID == recordingID)
         return;
-    // Only the title fields change in the file: whatever else it holds stays as it is.
+    // The file is patched, never written whole from a copy read here: whatever else it
+    // holds stays as it is.
+    const QJsonObject titled = [&fields] {
+        Recording carrier;
+        carrier.applyTitleFields(fields);
+        return carrier.toJson();
+    }();
     try {
-        std::optional<Recording> stored = LocalRecordingStore::load(recordingID);
-        if (!stored)
-            return;
-        stored->applyTitleFields(fields);
-        LocalRecordingStore::save(*stored);
+        (void)LocalRecordingStore::patchMetadata(recordingID, [&titled](QJsonObject &metadata) {
+            for (const QLatin1StringView key : titleFieldKeys) {
+                if (const QJsonValue value = titled.value(key); !value.isUndefined())
+                    metadata.insert(key, value);
+                else
+                    metadata.remove(key);
+            }
+        });
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "a recording's title could not be written to its file: %s", error.what());
     }
