@@ -466,21 +466,20 @@ private:
     };
     [[nodiscard]] std::optional<FullMerge> beginRecordingListing(const std::vector<RemoteRecording> &listing,
                                                                  std::vector<Recording> local, qint64 sequence);
+    // Takes the recordings of `ids` out of "Recently Deleted".
+    void removeFromTrashedRecordings(const QSet<QString> &ids);
     // Shows a merged list and keeps or moves the selection.
     void publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
                       const std::optional<QString> &previousSelection);
     // The local recordings of the owner shown when the listing ends; none when the folder
     // cannot be listed.
     [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
-    // After a refresh: the remembered selection, else the newest recording, with its
-    // transcript read from its file.
-    [[nodiscard]] QCoro::Task<void> selectAfterRefresh(std::optional<QString> remembered);
+    // Selects `remembered` when it is listed, else the newest recording, and shows its
+    // transcript, read from its file (listed copies carry none).
+    [[nodiscard]] QCoro::Task<void> selectRememberedOrNewest(std::optional<QString> remembered);
     // The cloud listing merged with `local`, then the selected recording's transcript
     // joined with the service's; signed out, nothing.
     [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
-    // Lists the cloud recordings and merges them with `local`; false when the listing failed
-    // (nothing is shown of that).
-    [[nodiscard]] QCoro::Task<bool> listAndMergeCloudRecordings(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,

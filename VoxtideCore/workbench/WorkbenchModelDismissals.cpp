@@ -20,9 +20,6 @@ namespace {
 const QString dismissalsKeyPrefix = QStringLiteral("com.voxtide.recording-dismissals.");
 const QString legacyDismissalsKeyPrefix = QStringLiteral("com.voxtide.dismissed-recordings.");
 
-// The owner id older builds gave every recording made while signed out.
-const QString dismissalsLegacyLocalOwner = QStringLiteral("local-user");
-
 // The ids of the earlier list: a list of texts; anything else is no list.
 std::optional<QStringList> storedDismissedIDs(const QVariant &stored)
 {
@@ -153,11 +150,7 @@ QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedI
     QSet<QString> leavingTrash = droppedCandidates;
     for (const QString &id : restored)
         leavingTrash.insert(id);
-    if (!leavingTrash.isEmpty()) {
-        m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
-            return std::erase_if(trashed, [&](const Recording &r) { return leavingTrash.contains(r.id); }) > 0;
-        });
-    }
+    removeFromTrashedRecordings(leavingTrash);
     m_library.purgedRecordingCandidates = std::move(keptCandidates);
     for (const QString &id : std::as_const(changed))
         m_library.recordingTrashListingByRecording.remove(id);
@@ -189,9 +182,7 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
         dismissals.remove(id);
     }
     m_library.recordingDismissals.set(std::move(dismissals));
-    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
-        return std::erase_if(trashed, [&](const Recording &r) { return shownAgain.contains(r.id); }) > 0;
-    });
+    removeFromTrashedRecordings(shownAgain);
     persistRecordingDismissals();
     co_await refreshWorkspace();
 }
@@ -202,9 +193,7 @@ QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
         dismissals.insert(recordingID, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
     });
     persistRecordingDismissals();
-    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
-        return std::erase_if(trashed, [&](const Recording &r) { return r.id == recordingID; }) > 0;
-    });
+    removeFromTrashedRecordings({recordingID});
 
     // The service holds no copy any more, so this computer's is the last one: left on
     // disk it would be hidden by the dismissal for good and never come back.
@@ -218,6 +207,15 @@ QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
     }
 
     co_await removeRecordingFromLists(std::move(recordingID));
+}
+
+void WorkbenchModel::removeFromTrashedRecordings(const QSet<QString> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
+        return std::erase_if(trashed, [&](const Recording &r) { return ids.contains(r.id); }) > 0;
+    });
 }
 
 void WorkbenchModel::clearLocalRecordingTrashState(const QString &recordingID)
@@ -237,16 +235,11 @@ QCoro::Task<void> WorkbenchModel::removeRecordingFromLists(QString id)
 
     if (m_recordings.selectedRecordingID.get() != id)
         co_return;
-    const std::vector<Recording> &listed = m_recordings.recordings.get();
-    const Recording *first = listed.empty() ? nullptr : &listed.front();
-    const std::optional<QString> selection = first ? std::optional(first->id) : std::nullopt;
-    CaptionTranscript segments;
-    if (first)
-        segments = CaptionTranscript(
-            std::vector<TranscriptSegment>(first->transcriptSegments.begin(), first->transcriptSegments.end()));
-    m_recordings.selectedRecordingID.set(selection);
-    m_captions.transcriptSegments.set(std::move(segments));
-    co_await loadRecordingInsights(selection.value_or(QString()));
+    QPointer self(this);
+    co_await selectRememberedOrNewest(std::nullopt);
+    if (!self)
+        co_return;
+    co_await loadRecordingInsights(m_recordings.selectedRecordingID.get().value_or(QString()));
 }
 
 QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
@@ -289,6 +282,6 @@ bool WorkbenchModel::isAccountRecording(const Recording &recording) const
 {
     if (recording.transcriptSyncedAt || recording.titleStatus)
         return true;
-    return recording.ownerId && *recording.ownerId != dismissalsLegacyLocalOwner
-           && *recording.ownerId != m_anonymousOwnerId;
+    // An owner that the signed-out workspace would not own is an account.
+    return recording.ownerId && !recording.isOwned(std::nullopt, m_anonymousOwnerId);
 }

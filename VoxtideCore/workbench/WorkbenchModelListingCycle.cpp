@@ -87,15 +87,9 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     if (!self)
         co_return;
 
-    const bool listed = co_await listAndMergeCloudRecordings(std::move(local));
+    co_await mergeCloudListing(std::move(local));
     if (!self)
         co_return;
-    if (listed) {
-        if (const Recording *selected = selectedListedRecording())
-            co_await loadTranscriptSegments(*selected);
-        if (!self)
-            co_return;
-    }
 
     // The heavy part: at most once a minute for the timer's cycles.
     if (periodic && m_library.lastLibraryReloadAt
@@ -104,25 +98,6 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
     }
     co_await reloadTrashedContainers();
-}
-
-QCoro::Task<bool> WorkbenchModel::listAndMergeCloudRecordings(std::vector<Recording> local)
-{
-    QPointer self(this);
-    const qint64 sequence = takeListingNumber();
-    std::optional<std::vector<RemoteRecording>> listing;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        listing = co_await client.listRecordings();
-    } catch (const std::exception &error) {
-        // The library stays as it is; the next cycle asks again.
-        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
-        co_return false;
-    }
-    if (!self)
-        co_return false;
-    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
-    co_return true;
 }
 
 const Recording *WorkbenchModel::selectedListedRecording() const

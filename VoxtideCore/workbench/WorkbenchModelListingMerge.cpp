@@ -406,8 +406,7 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
         }
     }
 
-    m_library.trashedRecordings.modify(
-        [&](std::vector<Recording> &trashed) { std::erase_if(trashed, [&](const Recording &r) { return r.id == id; }); });
+    removeFromTrashedRecordings({id});
     m_recordings.remoteRecordingIDs.insert(id);
     if (!m_library.recordingDismissals.get().contains(id)) {
         m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {

@@ -10,13 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The owner id older builds gave every recording made while signed out.
-const QString legacyLocalOwner = QStringLiteral("local-user");
-
-} // namespace
-
 QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
 {
     const std::optional<QString> oldOwner = currentUserID();
@@ -111,9 +104,7 @@ bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 
 bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
 {
-    if (const std::optional<QString> owner = currentUserID())
-        return recording.ownerId == owner;
-    return !recording.ownerId || *recording.ownerId == legacyLocalOwner || *recording.ownerId == m_anonymousOwnerId;
+    return recording.isOwned(currentUserID(), m_anonymousOwnerId);
 }
 
 QCoro::Task<void> WorkbenchModel::refreshWorkspace()
@@ -131,14 +122,14 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     releaseOnPool(m_recordings.recordings.exchange(local));
 
     if (!isLiveRecordingBusy()) {
-        co_await selectAfterRefresh(remembered);
+        co_await selectRememberedOrNewest(remembered);
         if (!self)
             co_return;
     }
     co_await mergeCloudListing(std::move(local));
 }
 
-QCoro::Task<void> WorkbenchModel::selectAfterRefresh(std::optional<QString> remembered)
+QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString> remembered)
 {
     QPointer self(this);
     const std::vector<Recording> &shown = m_recordings.recordings.get();
@@ -175,11 +166,22 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
     if (m_account.isAnonymousWorkspace || !hasAPICredentials())
         co_return;
     QPointer self(this);
-    const bool listed = co_await listAndMergeCloudRecordings(std::move(local));
-    if (!self || !listed)
+    const qint64 sequence = takeListingNumber();
+    std::optional<std::vector<RemoteRecording>> listing;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        listing = co_await client.listRecordings();
+    } catch (const std::exception &error) {
+        // The library stays as it is; the listing cycle asks again.
+        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
         co_return;
-    if (isLiveRecordingBusy())
+    }
+    if (!self)
         co_return;
+    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
+    if (!self)
+        co_return;
+    // A live session keeps its own captions: the transcript load does nothing meanwhile.
     if (const Recording *selected = selectedListedRecording())
         co_await loadTranscriptSegments(*selected);
 }

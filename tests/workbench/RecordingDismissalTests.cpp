@@ -382,14 +382,19 @@ TEST_F(RecordingDismissalsTest, TakingARecordingOutOfTheListsHandsOnTheSelection
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<Recording> listed;
-        for (const QString &id : c.listed)
+        for (const QString &id : c.listed) {
             listed.push_back(RecordingStoreTest::recording(id));
+            // The transcript shown next is read from the file: listed copies carry none.
+            LocalRecordingStore::save(listed.back());
+            listed.back().transcriptSegments.clear();
+        }
         m.recordings().recordings.set(listed);
         m.recordings().detailRecordings.set({{c.removed, RecordingStoreTest::recording(c.removed)}});
         m.recordings().lastOpenedDetailRecordingID = c.removed;
         m.recordings().selectedRecordingID.set(c.selected);
-        m.captions().transcriptSegments.set(CaptionTranscript(std::vector<TranscriptSegment>(
-            listed.front().transcriptSegments.begin(), listed.front().transcriptSegments.end())));
+        const Recording shown = *LocalRecordingStore::load(listed.front().id);
+        m.captions().transcriptSegments.set(CaptionTranscript(
+            std::vector<TranscriptSegment>(shown.transcriptSegments.begin(), shown.transcriptSegments.end())));
         const qsizetype segmentsBefore = m.captions().transcriptSegments.get().size();
 
         runCoro(m.removeRecordingFromLists(c.removed));
