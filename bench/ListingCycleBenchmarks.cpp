@@ -134,9 +134,14 @@ void ListingCycle_OneTurn(benchmark::State &state)
     WorkbenchModel model(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *library.noteStore,
                          QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), nullptr, *library.defaults,
                          platform);
-    // The launch's refresh, and a first cycle: the timer's cycles come after both.
+    // The launch's refresh, and a first cycle: the timer's cycles come after both. The
+    // refresh replaces nothing yet; the first cycle replaces the process's first listing.
+    const double launchCpuBefore = threadCpuMs();
     runCoro(model.refreshWorkspace(), std::chrono::minutes(2));
+    const double refreshMainMs = threadCpuMs() - launchCpuBefore;
+    const double firstCycleCpuBefore = threadCpuMs();
     runCoro(model.reloadRecordings(false), std::chrono::minutes(2));
+    const double firstCycleMainMs = threadCpuMs() - firstCycleCpuBefore;
     if (model.recordings().recordings.get().size() != std::size_t(std::max(cloudCount, localCount))) {
         state.SkipWithError("the library did not list in full");
         return;
@@ -164,6 +169,8 @@ void ListingCycle_OneTurn(benchmark::State &state)
     state.counters["main_thread_max_ms"] = mainThreadMaxMs;
     state.counters["main_thread_goal_ms"] = mainThreadGoalMs;
     state.counters["cycle_ms"] = wallTotalMs / iterations;
+    state.counters["launch_refresh_main_ms"] = refreshMainMs;
+    state.counters["first_cycle_main_ms"] = firstCycleMainMs;
 }
 BENCHMARK(ListingCycle_OneTurn)
     ->ArgName("cloud")

@@ -88,6 +88,9 @@ public:
                                                          Redirects redirects = Redirects::follow) const;
 
     [[nodiscard]] QNetworkAccessManager *manager() const;
+    // Whether the session uses the calling thread's own manager, and so may be used on
+    // any thread; a session made on a given manager belongs to that manager's thread.
+    [[nodiscard]] bool followsThread() const { return m_shared; }
 
 private:
     enum class Body {

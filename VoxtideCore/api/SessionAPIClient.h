@@ -286,6 +286,10 @@ struct SessionAPIClient
     // pages elsewhere (off the main thread).
     [[nodiscard]] QCoro::Task<void> walkPageBodies(QUrl url, int limit, PagingEnd end,
                                                    std::function<void(QByteArray)> onBody) const;
+    // Every page's body of the walk, in order. A session that follows its thread walks
+    // on the network thread, so a listing of a hundred pages costs the caller's thread two
+    // hand-overs instead of a hundred replies.
+    [[nodiscard]] QCoro::Task<QList<QByteArray>> collectPageBodies(QUrl url, int limit, PagingEnd end) const;
 
     // Reads "X-Next-Cursor" of a page: nullopt when the listing is complete, else the
     // cursor of the next page, which joins `seenCursors`. A cursor already seen is

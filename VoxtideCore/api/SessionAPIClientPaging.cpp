@@ -1,6 +1,8 @@
 #include "api/SessionAPIClient.h"
 
+#include "api/NetworkThread.h"
 #include "foundation/RunOnPool.h"
+#include "foundation/ThreadHop.h"
 #include "model/ScalarValueOrder.h"
 
 #include <algorithm>
@@ -69,6 +71,26 @@ QCoro::Task<void> SessionAPIClient::walkPageBodies(QUrl url, int limit, PagingEn
     }
 }
 
+QCoro::Task<QList<QByteArray>> SessionAPIClient::collectPageBodies(QUrl url, int limit, PagingEnd end) const
+{
+    const SessionAPIClient self = *this;
+    // (Each task named apart from its co_await: g++ 12 destroys a temporary made inside a
+    // co_await expression twice.)
+    auto walk = [self, url = std::move(url), limit, end]() -> QCoro::Task<QList<QByteArray>> {
+        QList<QByteArray> bodies;
+        QCoro::Task<void> walking =
+            self.walkPageBodies(url, limit, end, [&bodies](QByteArray body) { bodies.append(std::move(body)); });
+        co_await std::move(walking);
+        co_return bodies;
+    };
+    if (!session.followsThread()) {
+        QCoro::Task<QList<QByteArray>> walking = walk();
+        co_return co_await std::move(walking);
+    }
+    ThreadHop::CoroutineCall<QList<QByteArray>> onNetworkThread(NetworkThread::context(), std::move(walk));
+    co_return co_await onNetworkThread;
+}
+
 QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::fetchAllRecordingPages(QUrl url, int limit) const
 {
     return fetchAllPages<RemoteRecording>(std::move(url), limit,
@@ -78,10 +100,7 @@ QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::fetchAllRecordingPag
 QCoro::Task<std::vector<RemoteRecording>> SessionAPIClient::listRecordings() const
 {
     const QUrl url = endpointURL(u"v1/recordings");
-    QList<QByteArray> pages;
-    co_await walkPageBodies(url, 100, PagingEnd::absentCursor, [&pages](QByteArray body) {
-        pages.append(std::move(body));
-    });
+    QList<QByteArray> pages = co_await collectPageBodies(url, 100, PagingEnd::absentCursor);
     // Ten thousand recordings take a good part of a second to read: never on the thread
     // that paints. (Named apart from the co_await: g++ 12 destroys a temporary made inside
     // a co_await expression twice.)

@@ -55,7 +55,8 @@ QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
         co_return std::vector<Recording>{};
     // By the owner shown now: an owner switch while the files were read must not bring
     // the previous owner's recordings back.
-    std::erase_if(local, [this](const Recording &recording) { return !ownedByShownWorkspace(recording); });
+    const std::optional<QString> owner = currentUserID(); // read from the token: once, not per recording
+    std::erase_if(local, [&](const Recording &recording) { return !recording.isOwned(owner, m_anonymousOwnerId); });
     co_return local;
 }
 

@@ -12,6 +12,7 @@
 #include "workbench/WorkbenchPlatform.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -258,6 +259,9 @@ void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &l
 QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
                                                                     std::vector<Recording> local, qint64 sequence)
 {
+    // Ten thousand listed recordings take over ten milliseconds to free: on the pool too,
+    // however this ends.
+    const auto freed = qScopeGuard([&listing] { releaseOnPool(std::move(listing)); });
     std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
     if (!merge)
         co_return;

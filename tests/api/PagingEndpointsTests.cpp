@@ -286,3 +286,25 @@ TEST(RecordingListOrder, PageURLsCannotBeFormedWithoutABase)
 }
 
 } // namespace
+
+// A session on the thread's own manager walks the listing on the network thread: the
+// same pages, the same order and the same failures reach the caller.
+TEST_F(Paging, AListingWalkedOnTheNetworkThreadAnswersAsOnTheCallersOwn)
+{
+    const SessionAPIClient following{backend.apiBaseURL(), QStringLiteral("user-1"), QStringLiteral("tok-1"),
+                                     HTTPSession()};
+    backend.queueAnswer("GET", "/api/v1/recordings", page({recordingJson("a1", "2025-03-01T10:00:00Z")}, "c1"));
+    backend.queueAnswer("GET", "/api/v1/recordings", page({recordingJson("b2", "2025-03-01T11:00:00Z")}));
+    EXPECT_EQ(ids(runCoro(following.listRecordings())), (std::vector<QString>{"b2", "a1"}));
+    EXPECT_EQ(targets().back(), QByteArray("/api/v1/recordings?limit=100&cursor=c1"));
+
+    backend.queueAnswer("GET", "/api/v1/recordings", page({recordingJson("a1", "2025-03-01T10:00:00Z")}, "c1"));
+    backend.queueAnswer("GET", "/api/v1/recordings", page({recordingJson("b2", "2025-03-01T11:00:00Z")}, "c1"));
+    EXPECT_EQ(failure([&] { (void)runCoro(following.listRecordings()); }), APIClientError::invalidResponse());
+
+    StandInAnswer drop;
+    drop.dropConnection = true;
+    for (int i = 0; i < 3; ++i)
+        backend.queueAnswer("GET", "/api/v1/recordings", drop);
+    EXPECT_THROW((void)runCoro(following.listRecordings()), TransportError);
+}
