@@ -6,6 +6,7 @@
 #include "auth/EmailSignInFlowStore.h"
 #include "model/Note.h"
 #include "model/RichTextDocument.h"
+#include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
@@ -96,6 +97,8 @@ void MainWindowFlow::connectSources()
     connect(&m_session, &AppSession::accessTokenApplied, this, &MainWindowFlow::updateReloadTimer);
     connect(&live, &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
     connect(&m.account(), &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
+    connect(&m.notes(), &WorkbenchNotesState::selectedNoteIDChanged, this, &MainWindowFlow::selectedNoteChanged);
+    connect(&m.notes(), &WorkbenchNotesState::noteDraftChanged, this, &MainWindowFlow::noteDraftChanged);
 }
 
 void MainWindowFlow::start()
@@ -404,19 +407,123 @@ void MainWindowFlow::setLanguagePopoverPresented(bool presented)
 
 QCoro::Task<void> MainWindowFlow::startNewNote()
 {
-    // Creating the note (which also selects it) arrives with the notes screens. Until then
-    // no note is made and the inspector opens on the selected note's document, or on an
-    // empty note; edits of the selected note not saved yet stay in the draft rather than
-    // being thrown away.
-    const WorkbenchNotesState &notes = model().notes();
-    const std::optional<QString> &selected = notes.selectedNoteID.get();
-    if (!selected || !notes.noteDraftDirtyIDs.contains(*selected))
-        loadSelectedNoteDraft();
+    QPointer self(this);
+    const std::optional<QString> previous = model().notes().selectedNoteID.get();
+    QCoro::Task<void> creating = model().createNoteForActiveRecording();
+    co_await std::move(creating);
+    if (!self)
+        co_return;
+    loadSelectedNoteDraft();
     MainWindowNotePresentations next = m_notePresentations;
     next.isNoteHistoryPresented = false;
-    next.isNotesInspectorPresented = true;
     setNotePresentations(std::move(next));
-    co_return;
+    // The note is edited on its page.
+    openNewlySelectedNote(previous, false);
+}
+
+QCoro::Task<void> MainWindowFlow::newNoteCommand()
+{
+    QPointer self(this);
+    WorkbenchModel &m = model();
+    const std::optional<QString> previous = m.notes().selectedNoteID.get();
+    const QList<MacDetail> &path = m_navigation.navigation().path;
+    const Recording *shown = !path.isEmpty() && path.last().kind == MacDetail::Kind::recording
+                                 ? m.recording(path.last().id)
+                                 : nullptr;
+    if (shown) {
+        const PlaybackController &playback = m.playback();
+        const qint64 position = playback.recordingID() == shown->id ? playback.positionMs() : 0;
+        QCoro::Task<void> creating = m.createNoteForRecording(*shown, position);
+        co_await std::move(creating);
+    } else {
+        QCoro::Task<void> creating = m.createNoteForActiveRecording();
+        co_await std::move(creating);
+    }
+    if (self)
+        openNewlySelectedNote(previous, true);
+}
+
+void MainWindowFlow::openNewlySelectedNote(const std::optional<QString> &previous, bool focusEditor)
+{
+    const std::optional<QString> selected = model().notes().selectedNoteID.get();
+    if (!selected || (previous && *previous == *selected))
+        return;
+    if (focusEditor)
+        setNoteEditorFocusID(selected);
+    m_navigation.push(MacDetail::note(*selected));
+}
+
+QCoro::Task<void> MainWindowFlow::showNote(QString noteID)
+{
+    QPointer self(this);
+    WorkbenchNotesState &notes = model().notes();
+    if (notes.selectedNoteID.get() == noteID)
+        co_return;
+    const auto findNote = [&notes, &noteID]() -> std::optional<Note> {
+        for (const Note &note : notes.notes.get())
+            if (note.id == noteID)
+                return note;
+        return std::nullopt;
+    };
+    std::optional<Note> note = findNote();
+    if (!note)
+        co_return;
+    const std::optional<QString> editing = notes.selectedNoteID.get();
+    QCoro::Task<void> saving = model().flushNoteSaves();
+    co_await std::move(saving);
+    // The page went on to another note or away meanwhile: that page's own request decides.
+    if (!self || m_navigation.navigation().path.isEmpty() || m_navigation.navigation().path.last() != MacDetail::note(noteID))
+        co_return;
+    // Switching now would put another note's document over edits that are not written
+    // anywhere yet: the note being edited stays until its save goes through.
+    if (editing && notes.noteDraftDirtyIDs.contains(*editing) && notes.selectedNoteID.get() == editing)
+        co_return;
+    if (std::optional<Note> fresh = findNote())
+        note = std::move(fresh);
+    notes.selectedNoteID.set(noteID);
+    notes.noteDraft.set(note->document);
+}
+
+QCoro::Task<void> MainWindowFlow::createNoteFromPanel()
+{
+    QPointer self(this);
+    QCoro::Task<void> creating = model().createNoteForActiveRecording();
+    co_await std::move(creating);
+    if (self)
+        loadSelectedNoteDraft();
+}
+
+void MainWindowFlow::setNoteEditorSelection(const RichTextSelection &selection)
+{
+    if (m_noteEditorSelection == selection)
+        return;
+    m_noteEditorSelection = selection;
+    Q_EMIT noteEditorStateChanged();
+}
+
+void MainWindowFlow::setNoteEditorFocusID(std::optional<QString> noteID)
+{
+    if (m_noteEditorFocusID == noteID)
+        return;
+    m_noteEditorFocusID = std::move(noteID);
+    Q_EMIT noteEditorStateChanged();
+}
+
+void MainWindowFlow::selectedNoteChanged()
+{
+    setNoteEditorSelection(RichTextSelection());
+    loadSelectedNoteDraft();
+}
+
+void MainWindowFlow::noteDraftChanged()
+{
+    model().updateSelectedNoteDocument(model().notes().noteDraft.get());
+}
+
+void MainWindowFlow::windowDeactivated()
+{
+    if (m_hasCompletedInitialLoad)
+        (void)model().flushNoteSaves();
 }
 
 void MainWindowFlow::loadSelectedNoteDraft()

@@ -10,6 +10,7 @@
 #include "model/SignInReason.h"
 #include "workbench/MacNavigation.h"
 #include "workbench/MainWindowNotePresentations.h"
+#include "notes/RichTextSelection.h"
 #include "workbench/MainWindowPresentations.h"
 
 #include <QObject>
@@ -166,8 +167,29 @@ public:
     void setLanguagePopoverPresented(bool presented);
 
     // --- notes -------------------------------------------------------------------------------
-    // The work of a new-note request: the new note's draft in the notes inspector.
+    // A new-note request from the library or the account menu: creates a note (linked to the
+    // running recording when new notes are), loads its draft and shows it for editing.
     [[nodiscard]] QCoro::Task<void> startNewNote();
+    // The New note command: a note for the recording on top of the detail path at its
+    // playback position (0 when another recording plays), else as startNewNote; then its
+    // page opens with the editor focused. Nothing opens when no note was made.
+    [[nodiscard]] QCoro::Task<void> newNoteCommand();
+    // The note page shows `noteID`: the note being edited is written first, then the note
+    // is selected and its document becomes the draft. Nothing changes for the note already
+    // selected, for one not in the list, or while the note being edited could not be
+    // written (its unsaved edits stay in the draft).
+    [[nodiscard]] QCoro::Task<void> showNote(QString noteID);
+    // The notes panel's New note: creates a note as startNewNote does and shows its
+    // document in the editor (an empty one when no note ends up selected).
+    [[nodiscard]] QCoro::Task<void> createNoteFromPanel();
+    // The selection shared by the note editor and its formatting toolbar.
+    [[nodiscard]] const RichTextSelection &noteEditorSelection() const { return m_noteEditorSelection; }
+    void setNoteEditorSelection(const RichTextSelection &selection);
+    // The note whose editor should take the keyboard focus; the editor clears it once it has.
+    [[nodiscard]] const std::optional<QString> &noteEditorFocusID() const { return m_noteEditorFocusID; }
+    void setNoteEditorFocusID(std::optional<QString> noteID);
+    // Leaving the window writes every note edit still waiting for its delayed save.
+    void windowDeactivated();
 
     // --- loading -------------------------------------------------------------------------------
     // The initial load has finished; until then activation and the periodic reload start
@@ -198,6 +220,8 @@ Q_SIGNALS:
     void captionFindFocusRequested();
     // After the captions window or the languages popover opened or closed.
     void toolbarStateChanged();
+    // After the note editor's selection or its focus request changed.
+    void noteEditorStateChanged();
     // After the pending or running Sign in with Apple changed.
     void appleLoginChanged();
     // After the window's number became known, changed or went away.
@@ -217,6 +241,13 @@ private:
     [[nodiscard]] QCoro::Task<void> initialLoad();
     // The draft becomes the selected note's document, or an empty note without one.
     void loadSelectedNoteDraft();
+    // A new selection starts its editor at the top with the note's document; a new draft
+    // is applied to the selected note.
+    void selectedNoteChanged();
+    void noteDraftChanged();
+    // Opens the page of the note selected now unless it is `previous`; `focusEditor` asks
+    // for the keyboard focus in its editor.
+    void openNewlySelectedNote(const std::optional<QString> &previous, bool focusEditor);
     void recordingStarted();
     void recordingEnded();
     void captureChanged();
@@ -256,6 +287,9 @@ private:
     bool m_sourceCaptionFollowing = true;
     bool m_macDetailFollowing = true;
     std::optional<CaptionScrollRequest> m_macCaptionScrollRequest;
+
+    RichTextSelection m_noteEditorSelection;
+    std::optional<QString> m_noteEditorFocusID;
 
     bool m_isCaptionsPanelOpen = false;
     bool m_isLanguagePopoverPresented = false;

@@ -13,6 +13,8 @@ WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
         if (const QSet<QString> removed = idsNotIn(old, notes.get(), &Note::id); !removed.isEmpty())
             Q_EMIT notesRemoved(removed);
     });
+    selectedNoteID.observe([this](const std::optional<QString> &) { Q_EMIT selectedNoteIDChanged(); });
+    noteDraft.observe([this](const RichTextDocument &) { Q_EMIT noteDraftChanged(); });
 }
 
 QString WorkbenchNotesState::chooseCourseToSyncText()

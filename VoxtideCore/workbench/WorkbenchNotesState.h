@@ -88,4 +88,9 @@ public:
 Q_SIGNALS:
     // Notes that left `notes` (deleted here or elsewhere), after the area's change.
     void notesRemoved(const QSet<QString> &ids);
+    // After `selectedNoteID` or `noteDraft` took a new value, after the area's change: the
+    // windows react to these two alone (a new selection loads its draft, a new draft is
+    // applied to the selected note).
+    void selectedNoteIDChanged();
+    void noteDraftChanged();
 };

@@ -141,6 +141,16 @@ WorkbenchStyle::AdaptiveColor WorkbenchStyle::mutedShade()
     return AdaptiveColor::shades(white(0.55), black(0.55));
 }
 
+WorkbenchStyle::AdaptiveColor WorkbenchStyle::notesMutedShade()
+{
+    return AdaptiveColor::shades(white(0.62), black(0.62));
+}
+
+WorkbenchStyle::AdaptiveColor WorkbenchStyle::notesDividerShade()
+{
+    return AdaptiveColor::shades(white(0.08), black(0.08));
+}
+
 std::array<WorkbenchStyle::GradientStop, 3> WorkbenchStyle::aiGradientStops()
 {
     return {

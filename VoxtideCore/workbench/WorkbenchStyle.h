@@ -111,6 +111,9 @@ public:
     [[nodiscard]] static AdaptiveColor borderShade();
     [[nodiscard]] static AdaptiveColor faintShade();
     [[nodiscard]] static AdaptiveColor mutedShade();
+    // The note views' quieter grey, and the hairline under their headers.
+    [[nodiscard]] static AdaptiveColor notesMutedShade();
+    [[nodiscard]] static AdaptiveColor notesDividerShade();
 
     // The stops of the AI gradient, which runs from the top-leading to the
     // bottom-trailing corner of what it fills.

@@ -9,6 +9,7 @@
 #include "model/LanguageCode.h"
 #include "settings/TranslationSettingsForm.h"
 #include "shell/MainWindowRecordingControls.h"
+#include "shell/NotesSyncBadge.h"
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/MainWindowNavigation.h"
@@ -142,6 +143,7 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     , m_captions(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_languages(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_inspector(new WorkbenchButton(WorkbenchButton::Style::secondary))
+    , m_notesBadge(new NotesSyncBadge(window.model().notes()))
 {
     setObjectName(QStringLiteral("primaryToolbarItems"));
     auto *row = new QHBoxLayout(this);
@@ -149,10 +151,13 @@ MainWindowPrimaryItems::MainWindowPrimaryItems(WorkbenchWindow &window, QWidget 
     row->setSpacing(MainWindowRecordingControls::groupSpacing);
     row->addWidget(m_audioSource, 0, Qt::AlignVCenter);
     const QFont controlFont = textStyleFont(TextStyle::body);
-    for (WorkbenchButton *button : {m_captions, m_languages, m_inspector}) {
+    for (WorkbenchButton *button : {m_captions, m_languages}) {
         button->setFont(controlFont);
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
+    row->addWidget(m_notesBadge, 0, Qt::AlignVCenter);
+    m_inspector->setFont(controlFont);
+    row->addWidget(m_inspector, 0, Qt::AlignVCenter);
 
     // A toolbar shows these two by their symbols; their titles name them to assistive
     // technology where no state-dependent name is given.

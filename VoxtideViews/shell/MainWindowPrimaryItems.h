@@ -6,13 +6,14 @@
 #include <QWidget>
 
 class AudioSourceMenu;
+class NotesSyncBadge;
 class TranslationSettingsForm;
 class WorkbenchButton;
 class WorkbenchWindow;
 
 // The toolbar's trailing group. On the live page: the audio source menu, the floating
 // captions toggle and the languages button with its popover; always: the inspector
-// toggle.
+// toggle and the notes sync badge.
 //
 // Every child's state comes from the window and its model on each refresh, which runs
 // once per turn of the event loop after any change it reads. The popover is open exactly
@@ -35,6 +36,7 @@ public:
     [[nodiscard]] WorkbenchButton *captionsToggle() const { return m_captions; }
     [[nodiscard]] WorkbenchButton *languagesButton() const { return m_languages; }
     [[nodiscard]] WorkbenchButton *inspectorToggle() const { return m_inspector; }
+    [[nodiscard]] NotesSyncBadge *notesSyncBadge() const { return m_notesBadge; }
     // The languages popover (a window of its own) and its form: null until the popover is
     // first presented, then kept, shown while presented.
     [[nodiscard]] QWidget *languagePopover() const { return m_popover; }
@@ -52,6 +54,7 @@ private:
     WorkbenchButton *m_captions;
     WorkbenchButton *m_languages;
     WorkbenchButton *m_inspector;
+    NotesSyncBadge *m_notesBadge;
     QPointer<QWidget> m_popover;
     TranslationSettingsForm *m_form = nullptr;
     // Coalesces the changes the view follows into one refresh per turn of the event loop.

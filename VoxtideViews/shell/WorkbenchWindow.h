@@ -5,6 +5,7 @@
 #include "captions/CaptionTimelinePair.h"
 #include "model/AccountRestriction.h"
 #include "model/SignInReason.h"
+#include "notes/RichTextSelection.h"
 #include "shell/LiveSessionPhase.h"
 #include "workbench/WorkbenchCommandActions.h"
 
@@ -74,10 +75,24 @@ public:
     [[nodiscard]] virtual bool isLanguagePopoverPresented() const = 0;
     virtual void setLanguagePopoverPresented(bool presented) = 0;
 
+    // The note editor's selection, shared with its formatting toolbar, and the note whose
+    // editor should take the keyboard focus (cleared by the editor once it has).
+    [[nodiscard]] virtual const RichTextSelection &noteEditorSelection() const = 0;
+    virtual void setNoteEditorSelection(const RichTextSelection &selection) = 0;
+    [[nodiscard]] virtual const std::optional<QString> &noteEditorFocusID() const = 0;
+    virtual void setNoteEditorFocusID(std::optional<QString> noteID) = 0;
+    // The note page shows `noteID` (the note being edited is written first).
+    virtual void showNote(const QString &noteID) = 0;
+    // The notes panel's New note: a note (linked to the running recording when new notes
+    // are), whose document the editor then shows.
+    virtual void createNoteFromPanel() = 0;
+
 Q_SIGNALS:
     // After a change of the captions' view state: the find, its bar, the follow flags,
     // the scroll request.
     void captionViewStateChanged();
+    // After the note editor's selection or focus request changed.
+    void noteEditorStateChanged();
     // The find field should take the keyboard focus.
     void captionFindFocusRequested();
     // After the window's command actions changed (by their equality).

@@ -16,6 +16,7 @@
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
+#include "notes/NotePage.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MainWindowToolbar.h"
 #include "shell/StopRecordingConfirmation.h"
@@ -101,6 +102,8 @@ void WorkbenchView::build()
     setCentralWidget(m_frame);
     m_livePage = new LivePage(*this, *installCaptionFindBar(*this));
     setRoutePage(MacRoute::Kind::live, m_livePage);
+    m_notePage = new NotePage(*this);
+    setDetailPage(MacDetail::Kind::note, m_notePage);
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -151,6 +154,7 @@ void WorkbenchView::connectFlow()
     MainWindowFlow *flow = m_flow.get();
     connect(flow, &MainWindowFlow::changed, this, &WorkbenchView::scheduleRefresh);
     connect(flow, &MainWindowFlow::captionViewStateChanged, this, &WorkbenchWindow::captionViewStateChanged);
+    connect(flow, &MainWindowFlow::noteEditorStateChanged, this, &WorkbenchWindow::noteEditorStateChanged);
     connect(flow, &MainWindowFlow::captionFindFocusRequested, this, &WorkbenchWindow::captionFindFocusRequested);
     connect(flow, &MainWindowFlow::toolbarStateChanged, this, &WorkbenchWindow::toolbarStateChanged);
     connect(flow, &MainWindowFlow::appleLoginChanged, this, &WorkbenchView::appleLoginChanged);
@@ -168,6 +172,8 @@ bool WorkbenchView::event(QEvent *event)
 {
     if (event->type() == QEvent::WindowActivate && m_flow)
         m_flow->windowActivated();
+    if (event->type() == QEvent::WindowDeactivate && m_flow)
+        m_flow->windowDeactivated();
     const bool handled = QMainWindow::event(event);
     switch (event->type()) {
     case QEvent::Show:

@@ -41,6 +41,7 @@ class MainWindowBannerColumn;
 class MainWindowNavigation;
 class MainWindowNumberReader;
 class MainWindowToolbar;
+class NotePage;
 class MicrophoneStartFailureSheet;
 class SessionConflictSheet;
 class StopRecordingQuestion;
@@ -215,6 +216,8 @@ public:
     void toggleRecording() override;
     // The live page, built with the window.
     [[nodiscard]] QWidget *livePage() const { return m_livePage; }
+    // The page the detail column shows for a note.
+    [[nodiscard]] NotePage *notePage() const { return m_notePage; }
 
     // The find over the captions, shared by the live page and a recording's page.
     [[nodiscard]] const CaptionFind &captionFind() const override { return m_flow->captionFind(); }
@@ -268,6 +271,18 @@ public:
     // The toolbar's languages popover.
     [[nodiscard]] bool isLanguagePopoverPresented() const override { return m_flow->isLanguagePopoverPresented(); }
     void setLanguagePopoverPresented(bool presented) override;
+    [[nodiscard]] const RichTextSelection &noteEditorSelection() const override
+    {
+        return m_flow->noteEditorSelection();
+    }
+    void setNoteEditorSelection(const RichTextSelection &selection) override;
+    [[nodiscard]] const std::optional<QString> &noteEditorFocusID() const override
+    {
+        return m_flow->noteEditorFocusID();
+    }
+    void setNoteEditorFocusID(std::optional<QString> noteID) override;
+    void showNote(const QString &noteID) override;
+    void createNoteFromPanel() override;
 
     // Opens a URL for the window's views (a permission error's "Open Settings"); by default
     // the desktop's handler for it.
@@ -339,6 +354,7 @@ private:
     WindowOpener m_windowOpener;
 
     QPointer<QWidget> m_livePage;
+    QPointer<NotePage> m_notePage;
 
     const QUuid m_macCommandScopeID = QUuid::createUuid();
     std::optional<WorkbenchCommandActions> m_lastCommandActions;

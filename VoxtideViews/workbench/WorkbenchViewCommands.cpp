@@ -116,13 +116,27 @@ void WorkbenchView::toggleCaptionsPanelCommand()
 
 QCoro::Task<void> WorkbenchView::newNoteCommand()
 {
-    // Notes are created from the notes screens, which are not part of the app yet.
-    static bool logged = false;
-    if (!logged) {
-        logged = true;
-        qCInfo(workbenchLog) << "a new note was asked for before note creation exists";
-    }
-    co_return;
+    return m_flow->newNoteCommand();
+}
+
+void WorkbenchView::setNoteEditorSelection(const RichTextSelection &selection)
+{
+    m_flow->setNoteEditorSelection(selection);
+}
+
+void WorkbenchView::setNoteEditorFocusID(std::optional<QString> noteID)
+{
+    m_flow->setNoteEditorFocusID(std::move(noteID));
+}
+
+void WorkbenchView::showNote(const QString &noteID)
+{
+    (void)m_flow->showNote(noteID);
+}
+
+void WorkbenchView::createNoteFromPanel()
+{
+    (void)m_flow->createNoteFromPanel();
 }
 
 void WorkbenchView::setCaptionsPanelOpen(bool open)

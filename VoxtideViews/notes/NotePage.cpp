@@ -1,0 +1,46 @@
+#include "notes/NotePage.h"
+
+#include "kit/ViewEnvironment.h"
+#include "notes/NotesPanel.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+NotePage::NotePage(WorkbenchWindow &window, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+    , m_panel(new NotesPanel(window, this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(QStringLiteral("Note"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_panel);
+    connect(&m_window.navigation(), &MainWindowNavigation::changed, this, &NotePage::navigationChanged);
+    navigationChanged();
+}
+
+NotePage::~NotePage() = default;
+
+void NotePage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ViewEnvironment::of(this).color(WorkbenchStyle::paperShade()));
+}
+
+void NotePage::navigationChanged()
+{
+    const QList<MacDetail> &path = m_window.navigation().navigation().path;
+    if (path.isEmpty() || path.last().kind != MacDetail::Kind::note) {
+        m_shownNoteID.clear();
+        return;
+    }
+    if (path.last().id == m_shownNoteID)
+        return;
+    m_shownNoteID = path.last().id;
+    m_window.showNote(m_shownNoteID);
+}

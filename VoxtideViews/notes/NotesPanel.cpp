@@ -1,0 +1,353 @@
+#include "notes/NotesPanel.h"
+
+#include "app/AppSession.h"
+#include "kit/BorderlessButton.h"
+#include "kit/LineSymbol.h"
+#include "kit/PlainTextLabel.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "model/LanguageCode.h"
+#include "notes/NoteLinkPolicy.h"
+#include "notes/RichNoteEditor.h"
+#include "notes/RichNoteFormattingToolbar.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The hairline under the header: the text colour at a twelfth of its strength.
+class NotesPanelDivider final : public QWidget
+{
+public:
+    explicit NotesPanelDivider(QWidget *parent = nullptr)
+        : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ViewEnvironment::of(this).color(WorkbenchStyle::notesDividerShade()));
+    }
+};
+
+QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new PlainTextLabel(text, parent);
+    label->setFont(textStyleFont(TextStyle::caption));
+    return label;
+}
+
+BorderlessButton *captionButton(const QString &title, const QString &objectName, QWidget *parent)
+{
+    auto *button = new BorderlessButton(parent);
+    button->setText(title);
+    QFont font = textStyleFont(TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setObjectName(objectName);
+    button->setAccessibleName(title);
+    return button;
+}
+
+} // namespace
+
+NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+{
+    setAccessibleName(QStringLiteral("Notes"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buildHeader());
+    layout->addWidget(new NotesPanelDivider(this));
+    m_body = new QStackedWidget(this);
+    m_scroll = new QScrollArea;
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(buildEditingColumn());
+    m_scroll->widget()->setAutoFillBackground(false);
+    m_body->addWidget(m_scroll);
+    m_body->addWidget(buildEmptyState());
+    layout->addWidget(m_body, 1);
+
+    WorkbenchModel &model = m_window.model();
+    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+             &model.notes(), &model.session(), &model.account(), &model.capture()})
+        connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
+    refresh();
+}
+
+NotesPanel::~NotesPanel() = default;
+
+QString NotesPanel::offsetText(qint64 offsetMs)
+{
+    const qint64 offset = std::max<qint64>(0, offsetMs);
+    return QString::asprintf("%02lld:%02lld", offset / 60000, (offset / 1000) % 60);
+}
+
+bool NotesPanel::showsEditor() const
+{
+    return m_body->currentWidget() == m_scroll;
+}
+
+QWidget *NotesPanel::buildHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(padding, padding, padding, padding);
+    row->setSpacing(10);
+
+    auto *titleBlock = new QVBoxLayout;
+    titleBlock->setSpacing(3);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
+    auto *book = new LineSymbol(header);
+    book->setSymbol(QStringLiteral("book.closed"), 0.8);
+    book->setFont(textStyleFont(TextStyle::headline));
+    book->setColor(std::nullopt);
+    auto *title = new QLabel(QStringLiteral("Notes"), header);
+    title->setFont(textStyleFont(TextStyle::headline));
+    titleRow->addWidget(book);
+    titleRow->addWidget(title);
+    titleRow->addStretch(1);
+    titleBlock->addLayout(titleRow);
+    m_subtitle = captionLabel(QString(), header);
+    m_subtitle->setObjectName(QStringLiteral("notes-panel-subtitle"));
+    titleBlock->addWidget(m_subtitle);
+    row->addLayout(titleBlock, 1);
+
+    m_newNote = new BorderlessButton(header);
+    m_newNote->setSymbol(QStringLiteral("note.text.badge.plus"), 0.9);
+    m_newNote->setAccessibleName(QStringLiteral("New note"));
+    m_newNote->setObjectName(QStringLiteral("new-note-detail"));
+    connect(m_newNote, &QAbstractButton::clicked, this, [this] { m_window.createNoteFromPanel(); });
+    row->addWidget(m_newNote);
+    return header;
+}
+
+QWidget *NotesPanel::buildEditingColumn()
+{
+    auto *column = new QWidget;
+    auto *stack = new QVBoxLayout(column);
+    stack->setContentsMargins(padding, padding, padding, padding);
+    stack->setSpacing(14);
+
+    m_hint = captionLabel(QStringLiteral("Untitled notes can be renamed anytime"), column);
+    m_hint->setObjectName(QStringLiteral("notes-panel-hint"));
+    stack->addWidget(m_hint);
+
+    m_titleField = new QLineEdit(column);
+    m_titleField->setPlaceholderText(QStringLiteral("Note title"));
+    m_titleField->setAccessibleName(QStringLiteral("Note title"));
+    m_titleField->setObjectName(QStringLiteral("note-title"));
+    connect(m_titleField, &QLineEdit::textEdited, this,
+            [this](const QString &text) { m_window.model().renameSelectedNote(text); });
+    stack->addWidget(m_titleField);
+
+    m_linkNewNotes = new QCheckBox(QStringLiteral("Link new notes to this recording"), column);
+    m_linkNewNotes->setFont(textStyleFont(TextStyle::caption));
+    m_linkNewNotes->setObjectName(QStringLiteral("link-new-notes-to-recording"));
+    m_linkNewNotes->setAccessibleName(m_linkNewNotes->text());
+    connect(m_linkNewNotes, &QCheckBox::toggled, this,
+            [this](bool on) { m_window.model().notes().linkNewNotesToRecording.set(on); });
+    stack->addWidget(m_linkNewNotes);
+
+    auto *toolbarRow = new QHBoxLayout;
+    toolbarRow->setContentsMargins(2, 0, 2, 0);
+    m_toolbar = new RichNoteFormattingToolbar(column);
+    toolbarRow->addWidget(m_toolbar);
+    stack->addLayout(toolbarRow);
+    connect(m_toolbar, &RichNoteFormattingToolbar::documentChanged, this, &NotesPanel::draftEdited);
+
+    m_editor = new RichNoteEditor(column);
+    m_editor->setObjectName(QStringLiteral("note-editor"));
+    m_editor->setMinimumTextHeight(editorMinimumHeight);
+    m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A moment of a recording counts as handled here; every other link goes to the
+    // desktop as the note link rule allows. No link is named.
+    m_editor->setLinkHandling(RichNoteLinkHandling{
+        [](const QUrl &url) { return NoteLinkPolicy::destinationOf(url) == NoteLinkPolicy::Destination::recording; },
+        [](const QUrl &) { return std::optional<QString>(); },
+    });
+    connect(m_editor, &RichNoteEditor::documentEdited, this, &NotesPanel::draftEdited);
+    connect(m_editor, &RichNoteEditor::noteSelectionChanged, this,
+            [this](const RichTextSelection &selection) { m_window.setNoteEditorSelection(selection); });
+    stack->addWidget(m_editor);
+
+    // The note's link to a moment of a recording.
+    m_linkRow = new QWidget(column);
+    auto *linkRow = new QHBoxLayout(m_linkRow);
+    linkRow->setContentsMargins(0, 0, 0, 0);
+    linkRow->setSpacing(4);
+    m_linkSymbol = new LineSymbol(m_linkRow);
+    m_linkSymbol->setFont(textStyleFont(TextStyle::caption));
+    m_linkLabel = captionLabel(QString(), m_linkRow);
+    m_linkLabel->setObjectName(QStringLiteral("note-link-status"));
+    linkRow->addWidget(m_linkSymbol);
+    linkRow->addWidget(m_linkLabel, 1);
+    stack->addWidget(m_linkRow);
+    m_sourceSnapshot = captionLabel(QString(), column);
+    m_sourceSnapshot->setWordWrap(true);
+    stack->addWidget(m_sourceSnapshot);
+    m_targetSnapshot = captionLabel(QString(), column);
+    m_targetSnapshot->setWordWrap(true);
+    stack->addWidget(m_targetSnapshot);
+    m_unlink = captionButton(QStringLiteral("Remove recording link"), QStringLiteral("unlink-note-recording"), column);
+    connect(m_unlink, &QAbstractButton::clicked, this, [this] { m_window.model().setSelectedNoteRecordingLink(false); });
+    stack->addWidget(m_unlink, 0, Qt::AlignLeft);
+    m_link = captionButton(QStringLiteral("Link to current recording"), QStringLiteral("link-note-recording"), column);
+    connect(m_link, &QAbstractButton::clicked, this, [this] { m_window.model().setSelectedNoteRecordingLink(true); });
+    stack->addWidget(m_link, 0, Qt::AlignLeft);
+    stack->addStretch(1);
+    return column;
+}
+
+QWidget *NotesPanel::buildEmptyState()
+{
+    auto *empty = new QWidget;
+    auto *stack = new QVBoxLayout(empty);
+    stack->setContentsMargins(22, 22, 22, 22);
+    stack->setSpacing(10);
+    stack->addStretch(1);
+    m_emptySymbol = new LineSymbol(empty);
+    m_emptySymbol->setFont(textStyleFont(TextStyle::title));
+    m_emptySymbol->setSymbol(QStringLiteral("note.text.badge.plus"), 0.9);
+    stack->addWidget(m_emptySymbol, 0, Qt::AlignHCenter);
+    m_emptyHeadline = new QLabel(QStringLiteral("Create a note while you listen"), empty);
+    m_emptyHeadline->setFont(textStyleFont(TextStyle::subheadline));
+    m_emptyHeadline->setAlignment(Qt::AlignHCenter);
+    stack->addWidget(m_emptyHeadline);
+    m_emptyDetail = captionLabel(QStringLiteral("Your note will be linked to the current recording time."), empty);
+    m_emptyDetail->setAlignment(Qt::AlignHCenter);
+    m_emptyDetail->setWordWrap(true);
+    m_emptyDetail->setObjectName(QStringLiteral("notes-empty-detail"));
+    stack->addWidget(m_emptyDetail);
+    m_emptyNewNote = new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("New note"), empty);
+    m_emptyNewNote->setSymbol(QStringLiteral("note.text.badge.plus"));
+    m_emptyNewNote->setObjectName(QStringLiteral("new-note-empty"));
+    m_emptyNewNote->setAccessibleName(QStringLiteral("New note"));
+    connect(m_emptyNewNote, &QAbstractButton::clicked, this, [this] { m_window.createNoteFromPanel(); });
+    stack->addWidget(m_emptyNewNote, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+    return empty;
+}
+
+void NotesPanel::draftEdited(const RichTextDocument &document)
+{
+    // The window applies a new draft to the selected note.
+    m_window.model().notes().noteDraft.set(document);
+}
+
+void NotesPanel::refresh()
+{
+    WorkbenchModel &model = m_window.model();
+    const WorkbenchNotesState &notes = model.notes();
+    const std::optional<Note> selected = model.selectedNote();
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    const QColor muted = environment.color(WorkbenchStyle::notesMutedShade());
+
+    const StyleColor mutedColor =
+        WorkbenchStyle::notesMutedShade().resolved(environment.appearance(), environment.increasedContrast());
+    m_subtitle->setText(selected ? selected->title : QStringLiteral("Notes"));
+    for (QLabel *label : {m_subtitle, m_hint, m_emptyHeadline, m_emptyDetail})
+        setTextColor(label, muted);
+    m_emptySymbol->setColor(mutedColor);
+
+    const std::optional<AccountRestriction> &restriction = model.account().accountRestrictions.get().current();
+    const QString restrictionHelp = restriction ? restriction->titleAndReason() : QString();
+    m_newNote->setEnabled(!restriction);
+    m_newNote->setToolTip(restriction ? restrictionHelp : QStringLiteral("New note"));
+    m_emptyNewNote->setEnabled(!restriction);
+    m_emptyNewNote->setToolTip(restrictionHelp);
+
+    m_body->setCurrentWidget(selected ? static_cast<QWidget *>(m_scroll) : m_body->widget(1));
+    if (!selected)
+        return;
+
+    if (m_titleField->text() != selected->title)
+        m_titleField->setText(selected->title);
+    const bool recording = model.session().isRecording.get();
+    m_linkNewNotes->setVisible(recording);
+    m_linkNewNotes->setChecked(notes.linkNewNotesToRecording.get());
+
+    const RichTextSelection &selection = m_window.noteEditorSelection();
+    m_toolbar->setDocument(notes.noteDraft.get());
+    m_toolbar->setSelection(selection);
+    m_editor->setSelection(selection);
+    m_editor->setDocument(notes.noteDraft.get());
+    const std::optional<QString> &focusID = m_window.noteEditorFocusID();
+    m_editor->setRequestsFocus(focusID && *focusID == selected->id,
+                               [this] { m_window.setNoteEditorFocusID(std::nullopt); });
+    refreshLinkSection();
+}
+
+void NotesPanel::refreshLinkSection()
+{
+    WorkbenchModel &model = m_window.model();
+    const std::optional<Note> selected = model.selectedNote();
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    const QColor muted = environment.color(WorkbenchStyle::notesMutedShade());
+    const StyleColor mutedColor =
+        WorkbenchStyle::notesMutedShade().resolved(environment.appearance(), environment.increasedContrast());
+    const bool recording = model.session().isRecording.get();
+    const std::optional<NoteAnchor> &anchor = selected->anchor;
+
+    if (!anchor) {
+        m_linkSymbol->setSymbol(QStringLiteral("note.text"), 0.8);
+        m_linkSymbol->setColor(mutedColor);
+        m_linkLabel->setText(QStringLiteral("Independent note"));
+        setTextColor(m_linkLabel, muted);
+        m_sourceSnapshot->hide();
+        m_targetSnapshot->hide();
+        m_unlink->hide();
+        m_link->setVisible(recording);
+        return;
+    }
+    const QString time = offsetText(anchor->recordingOffsetMs);
+    if (anchor->recordingUnavailable) {
+        m_linkSymbol->setSymbol(QStringLiteral("exclamationmark.triangle"), 0.8);
+        m_linkSymbol->setColor(WorkbenchStyle::warning());
+        m_linkLabel->setText(QStringLiteral("Recording unavailable · captured at ") + time);
+        setTextColor(m_linkLabel, ViewEnvironment::color(WorkbenchStyle::warning()));
+    } else {
+        m_linkSymbol->setSymbol(QStringLiteral("link"), 0.8);
+        m_linkSymbol->setColor(mutedColor);
+        m_linkLabel->setText(QStringLiteral("Linked to this recording at ") + time);
+        setTextColor(m_linkLabel, muted);
+    }
+    const auto snapshotLine = [](const std::optional<QString> &snapshot, LanguageCode language) {
+        return snapshot && !snapshot->isEmpty() ? nativeName(language) + QStringLiteral(": ") + *snapshot : QString();
+    };
+    const QString source = snapshotLine(anchor->sourceTextSnapshot,
+                                        anchor->sourceLanguage.value_or(model.capture().sourceLanguage.get()));
+    const QString target = snapshotLine(anchor->targetTextSnapshot,
+                                        anchor->targetLanguage.value_or(model.capture().selectedOutput.get()));
+    m_sourceSnapshot->setText(source);
+    m_sourceSnapshot->setVisible(!source.isEmpty());
+    setTextColor(m_sourceSnapshot, environment.color(WorkbenchStyle::mutedShade()));
+    m_targetSnapshot->setText(target);
+    m_targetSnapshot->setVisible(!target.isEmpty());
+    setTextColor(m_targetSnapshot, muted);
+    m_unlink->setVisible(!anchor->recordingUnavailable);
+    m_link->hide();
+}

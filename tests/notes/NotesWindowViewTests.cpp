@@ -1,0 +1,312 @@
+// The note page in a main window signed in at the stand-in back end: New Note makes a note and
+// opens it, typing in its editor is written to the store and synced, and the toolbar's badge
+// says where the notes stand. With screenshots of the page and of the badge.
+#include "captions/LiveCaptionsTestSupport.h"
+
+#include "kit/WorkbenchButton.h"
+#include "notes/NotePage.h"
+#include "notes/NoteSyncBadge.h"
+#include "notes/NotesPanel.h"
+#include "notes/RichNoteEditor.h"
+#include "notes/RichNoteFormattingToolbar.h"
+#include "notestore/LocalNoteStore.h"
+#include "shell/MacCommandsMenuBar.h"
+#include "shell/MainWindowPrimaryItems.h"
+#include "shell/NotesSyncBadge.h"
+#include "standin/StandInState.h"
+#include "support/RunCoro.h"
+#include "workbench/MainWindowNavigation.h"
+
+#include <QLineEdit>
+#include <QMenuBar>
+
+namespace {
+
+using MainWindowTest::s;
+
+class NotesWindow : public LiveCaptionsTest::LiveCaptionsWindowTest
+{
+protected:
+    QUrl apiBaseURL() const override { return backend.apiBaseURL(); }
+
+    void SetUp() override
+    {
+        LiveCaptionsWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MacCommandsEnvironment environment;
+        environment.focusedActions = [this]() -> std::optional<WorkbenchCommandActions> {
+            return window->macCommandActions();
+        };
+        environment.isCaptionsWindowVisible = [] { return false; };
+        environment.quit = [] {};
+        environment.showMainWindow = [] {};
+        environment.toggleCaptionsWindow = [] {};
+        environment.contactSupport = [] {};
+        menuBar = new MacCommandsMenuBar(*window->menuBar(), std::move(environment));
+        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
+    }
+
+    // The New Note item of the menus, as Ctrl+N chooses it.
+    void chooseNewNote()
+    {
+        menuBar->refresh();
+        QAction *action = menuBar->action(s("new-note"));
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+        action->trigger();
+    }
+
+    [[nodiscard]] NotesPanel &panel() { return *window->notePage()->panel(); }
+    [[nodiscard]] NotesSyncBadge &badge()
+    {
+        return *window->findChild<MainWindowPrimaryItems *>()->notesSyncBadge();
+    }
+
+    // The note as the stand-in holds it for the account, if it does.
+    std::optional<Note> heldByStandIn(const QString &noteID)
+    {
+        std::optional<Note> held;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            const auto account = state.noteSync.accounts.constFind(s("user-1"));
+            if (account != state.noteSync.accounts.cend() && account->notes.contains(noteID))
+                held = account->notes.value(noteID);
+        });
+        return held;
+    }
+
+    // Records every text the badge shows from now on, once each time it changes.
+    void followBadge()
+    {
+        auto shown = std::make_shared<QStringList>();
+        QObject::connect(&model().notes(), &WorkbenchStateArea::changed, window.get(), [this, shown] {
+            const QString label = NoteSyncBadge::of(model().notes()).shortLabel;
+            if (shown->isEmpty() || shown->last() != label)
+                shown->append(label);
+        });
+        m_badgeTexts = shown;
+    }
+    [[nodiscard]] const QStringList &badgeTexts() const { return *m_badgeTexts; }
+
+    MacCommandsMenuBar *menuBar = nullptr;
+
+private:
+    std::shared_ptr<QStringList> m_badgeTexts = std::make_shared<QStringList>();
+};
+
+TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    followBadge();
+
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get().has_value(); }));
+    const QString noteID = *model().notes().selectedNoteID.get();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<MacDetail> &path = window->navigation().navigation().path;
+        return !path.isEmpty() && path.last() == MacDetail::note(noteID) && window->currentPage() == window->notePage();
+    }));
+    const Note created = *model().selectedNote();
+    EXPECT_EQ(created.title, s("Untitled note"));
+    // The note context is not confirmed by the server yet: the names' device-only ids.
+    EXPECT_EQ(created.courseSpaceId, s("my-courses"));
+    EXPECT_EQ(created.notebookId, s("lecture-notes"));
+    EXPECT_TRUE(panel().showsEditor());
+
+    // The editor asked for the focus for the new note, and took it.
+    RichNoteEditor &editor = *panel().editor();
+    ASSERT_TRUE(waitUntil([&] { return editor.hasFocus() || QApplication::focusWidget() == &editor; }));
+    EXPECT_FALSE(window->noteEditorFocusID().has_value());
+
+    QTest::keyClicks(&editor, s("Mitosis has four phases"));
+    // The edit is in memory at once; the store's copy follows after the pause.
+    EXPECT_EQ(model().selectedNote()->plainText, s("Mitosis has four phases"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Note> held = heldByStandIn(noteID);
+        return held && held->plainText == s("Mitosis has four phases");
+    }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().pendingNoteMutationCount.get() == 0 && !model().notes().isSyncingNotes.get(); }));
+
+    // The stored note: the typed text, a revision past the first write, nothing queued.
+    const std::vector<Note> stored = runCoro(noteStore->loadNotes(false));
+    const auto it = std::ranges::find(stored, noteID, &Note::id);
+    ASSERT_NE(it, stored.end());
+    EXPECT_EQ(it->plainText, s("Mitosis has four phases"));
+    EXPECT_GT(it->revision, created.revision);
+    // Synced, the note sits in the account's own course and notebook.
+    const std::optional<Note> held = heldByStandIn(noteID);
+    ASSERT_TRUE(held);
+    EXPECT_NE(held->courseSpaceId, s("my-courses"));
+
+    // The badge went through the run and ends on "Saved".
+    EXPECT_TRUE(badgeTexts().contains(s("Saving"))) << badgeTexts().join(u',').toStdString();
+    EXPECT_EQ(badgeTexts().last(), s("Saved")) << badgeTexts().join(u',').toStdString();
+    badge().refresh();
+    EXPECT_EQ(badge().shortLabel(), s("Saved"));
+    EXPECT_EQ(badge().accessibleName(), s("Notes saved"));
+    EXPECT_TRUE(badge().toolTip().isEmpty());
+}
+
+TEST_F(NotesWindow, ARefusedSyncPausesTheBadgeWithTheReasonAndKeepsTheWordsQueued)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model().notes().isSyncingNotes.get() && model().notes().pendingNoteMutationCount.get() == 0; }));
+
+    StandInAnswer refusal = StandInAnswer::json(503, R"({"error":"maintenance"})");
+    for (int i = 0; i < 20; ++i)
+        backend.queueAnswer("POST", "/api/v1/sync/push", refusal);
+    QTest::keyClicks(panel().editor(), s("Prophase"));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().noteSyncError.get().has_value(); }));
+    badge().refresh();
+    // Queued changes outrank the error: the words are kept on this computer.
+    EXPECT_EQ(badge().shortLabel(), s("Saved offline"));
+    EXPECT_EQ(badge().accessibleName(), s("Notes saved offline"));
+    EXPECT_EQ(badge().toolTip(), *model().notes().noteSyncError.get());
+    EXPECT_EQ(model().selectedNote()->plainText, s("Prophase"));
+}
+
+TEST_F(NotesWindow, ShowingAnotherNoteWritesTheEditedOneFirstAndLoadsTheOthersDocument)
+{
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
+    const QString first = model().selectedNote()->id;
+    QTest::keyClicks(panel().editor(), s("First note"));
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote() && model().selectedNote()->id != first; }));
+    const QString second = model().selectedNote()->id;
+    QTest::keyClicks(panel().editor(), s("Second"));
+
+    // Back to the first note's page: the second note's words are written before the switch.
+    window->navigation().push(MacDetail::note(first));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == first; }));
+    EXPECT_EQ(model().notes().noteDraft.get().plainText(), s("First note"));
+    EXPECT_FALSE(model().notes().noteDraftDirtyIDs.contains(second));
+    const std::vector<Note> stored = runCoro(noteStore->loadNotes(false));
+    const auto it = std::ranges::find(stored, second, &Note::id);
+    ASSERT_NE(it, stored.end());
+    EXPECT_EQ(it->plainText, s("Second"));
+    EXPECT_EQ(panel().titleField()->text(), s("Untitled note"));
+}
+
+TEST_F(NotesWindow, TheTitleFieldRenamesTheNoteAndTheHeaderFollows)
+{
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
+    panel().titleField()->selectAll();
+    QTest::keyClicks(panel().titleField(), s("Cell division"));
+    EXPECT_EQ(model().selectedNote()->title, s("Cell division"));
+    panel().refresh();
+    EXPECT_EQ(panel().findChild<QLabel *>(s("notes-panel-subtitle"))->text(), s("Cell division"));
+}
+
+// A note that holds every kind of block and mark the editor shows, in English and Chinese.
+RichTextDocument everyFormat()
+{
+    const auto block = [](const char *id, RichBlock::BlockType type, std::vector<RichInline> children) {
+        RichBlock made;
+        made.id = s(id);
+        made.type = type;
+        made.children = std::move(children);
+        return made;
+    };
+    const auto text = [](const char *t, std::optional<std::vector<RichMark>> marks = std::nullopt) {
+        return RichInline::textRun(s(t), std::move(marks));
+    };
+    using T = RichBlock::BlockType;
+    RichBlock heading = block("h1", T::heading, {text("Cell division")});
+    heading.level = 1;
+    RichBlock subheading = block("h2", T::heading, {text("Mitosis 有丝分裂")});
+    subheading.level = 2;
+    RichBlock paragraph = block("p1", T::paragraph,
+                                {text("Chromosomes "), text("condense", std::vector{RichMark::bold}), text(" and "),
+                                 text("align", std::vector{RichMark::italic}), text(" at the "),
+                                 text("metaphase plate", std::vector{RichMark::code}), text("; see "),
+                                 RichInline::link(s("the lecture page"), s("https://example.edu/bio101"))});
+    RichBlock cjk = block("p2", T::paragraph, {text("染色体在中期排列在赤道板上，随后姐妹染色单体分离。")});
+    RichBlock bullets = block("l1", T::bulletList, {text("")});
+    bullets.items = {block("l1a", T::paragraph, {text("Prophase")}), block("l1b", T::paragraph, {text("Metaphase")})};
+    RichBlock ordered = block("l2", T::orderedList, {text("")});
+    ordered.items = {block("l2a", T::paragraph, {text("Anaphase")}), block("l2b", T::paragraph, {text("Telophase")})};
+    bullets.items.push_back(ordered);
+    RichBlock done = block("c1", T::checklist, {text("Read chapter 12")});
+    done.checked = true;
+    RichBlock todo = block("c2", T::checklist, {text("Draw the spindle")});
+    todo.checked = false;
+    RichBlock quote = block("q1", T::quote, {text("Omnis cellula e cellula.")});
+    RichBlock code = block("k1", T::code, {});
+    code.text = s("phases = [\"pro\", \"meta\", \"ana\", \"telo\"]");
+    code.language = s("python");
+    return RichTextDocument::withBlocks({heading, subheading, paragraph, cjk, bullets, done, todo, quote, code});
+}
+
+TEST_F(NotesWindow, ScreenshotsOfTheNotePageEmptyAndWithEveryFormat)
+{
+    window->resize(WorkbenchView::defaultSize);
+    window->navigation().push(MacDetail::note(s("no-such-note")));
+    settle();
+    ASSERT_EQ(window->currentPage(), window->notePage());
+    EXPECT_FALSE(panel().showsEditor());
+    for (const Appearance appearance : appearances)
+        (void)shoot(s("notes-page-empty"), appearance);
+    EXPECT_TRUE(panel().findChild<WorkbenchButton *>(s("new-note-empty"))->isEnabled());
+
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value() && panel().showsEditor(); }));
+    panel().titleField()->setText(s("Biology 101 · 细胞分裂"));
+    model().renameSelectedNote(s("Biology 101 · 细胞分裂"));
+    model().notes().noteDraft.set(everyFormat());
+    settle();
+    panel().refresh();
+    EXPECT_EQ(panel().editor()->noteDocument(), everyFormat());
+    for (const Appearance appearance : appearances)
+        (void)shoot(s("notes-page-every-format"), appearance);
+}
+
+TEST_F(NotesWindow, ScreenshotsOfTheSyncBadgeInEachState)
+{
+    struct BadgeCase
+    {
+        const char *name;
+        bool syncing;
+        qint64 pending;
+        std::optional<QString> error;
+        const char *shortLabel;
+        const char *longLabel;
+    };
+    const BadgeCase cases[] = {
+        {"saving", true, 0, std::nullopt, "Saving", "Saving notes"},
+        {"saved-offline", false, 3, std::nullopt, "Saved offline", "Notes saved offline"},
+        {"sync-paused", false, 0, s("The server refused the notes (503)."), "Sync paused", "Notes sync paused"},
+        {"saved", false, 0, std::nullopt, "Saved", "Notes saved"},
+    };
+    for (const BadgeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        WorkbenchNotesState &notes = model().notes();
+        notes.isSyncingNotes.set(c.syncing);
+        notes.pendingNoteMutationCount.set(c.pending);
+        notes.noteSyncError.set(c.error);
+        badge().refresh();
+        EXPECT_EQ(badge().shortLabel(), s(c.shortLabel));
+        EXPECT_EQ(badge().accessibleName(), s(c.longLabel));
+        EXPECT_EQ(badge().toolTip(), c.error.value_or(QString()));
+        ScreenshotStage stage(QSize(160, 36));
+        auto *shown = new NotesSyncBadge(model().notes());
+        stage.setContent(shown);
+        for (const Appearance appearance : appearances)
+            (void)stage.shoot(s("notes-sync-badge-") + s(c.name), appearance);
+    }
+}
+
+TEST(NotesPanelTexts, TheLinkTimeCountsMinutesPastTheHour)
+{
+    EXPECT_EQ(NotesPanel::offsetText(-500), s("00:00"));
+    EXPECT_EQ(NotesPanel::offsetText(0), s("00:00"));
+    EXPECT_EQ(NotesPanel::offsetText(61'999), s("01:01"));
+    EXPECT_EQ(NotesPanel::offsetText(4'503'000), s("75:03"));
+}
+
+} // namespace
