@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
 
@@ -84,6 +85,21 @@ public:
     QHash<QString, qint64> noteSaveGenerations;
     // The scheduled sync; a new schedule cancels the old one.
     TaskHandle noteSyncTask;
+    // The wait before a failed save of a note is tried again: 2 s, doubling up to a
+    // minute; an edit starts the note's saves afresh.
+    QHash<QString, std::chrono::milliseconds> noteSaveRetryDelays;
+    // Counts the writes of notes that returned; per note, the count at its last write. A
+    // reload keeps the in-memory copy of a note written after its load began (what it
+    // loaded may predate the write).
+    qint64 noteWriteSerial = 0;
+    QHash<QString, qint64> noteWrittenAtSerial;
+
+    // A note is written this long after its last edit, and notes are synced this long
+    // after the last write.
+    static constexpr std::chrono::milliseconds noteSaveDelay{500};
+    static constexpr std::chrono::milliseconds noteSyncDelay{50};
+    static constexpr std::chrono::milliseconds firstNoteSaveRetryDelay{2000};
+    static constexpr std::chrono::milliseconds longestNoteSaveRetryDelay{60000};
 
 Q_SIGNALS:
     // Notes that left `notes` (deleted here or elsewhere), after the area's change.
