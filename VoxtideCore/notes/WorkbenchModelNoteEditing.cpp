@@ -7,6 +7,7 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "notestore/LocalNoteStore.h"
+#include "notestore/NoteStoreEngine.h"
 #include "realtime/RealtimeSessionController.h"
 #include "workbench/FailureDescription.h"
 #include "workbench/WorkbenchClock.h"
@@ -24,6 +25,13 @@ qsizetype indexOfNoteForEditing(const std::vector<Note> &notes, const QString &i
 {
     const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note &note) { return note.id == id; });
     return found == notes.end() ? -1 : qsizetype(found - notes.begin());
+}
+
+// The content the note's unsaved edits were made from; none when it has none.
+std::optional<NoteEditBase> editBaseOf(const QHash<QString, NoteEditBase> &bases, const QString &id)
+{
+    const auto found = bases.constFind(id);
+    return found == bases.constEnd() ? std::nullopt : std::optional(*found);
 }
 
 } // namespace
@@ -51,6 +59,7 @@ void WorkbenchModel::updateSelectedNoteDocument(const RichTextDocument &document
     // The editor reports unchanged documents too: they cost this comparison only.
     if (current.document == document && current.plainText == text)
         return;
+    rememberNoteEditBase(current);
     ++m_notes.noteDraftGeneration;
     m_notes.noteDraftDirtyIDs.insert(*id);
     const QDateTime now = m_platform.clock().now();
@@ -72,6 +81,7 @@ void WorkbenchModel::renameSelectedNote(const QString &title)
     const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
     if (index < 0)
         return;
+    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
     const QDateTime now = m_platform.clock().now();
     m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
         Note &note = notes[std::size_t(index)];
@@ -94,6 +104,7 @@ void WorkbenchModel::setSelectedNoteRecordingLink(bool linked)
         bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
         return;
     }
+    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
     std::optional<NoteAnchor> anchor;
     if (linked)
         anchor = activeRecordingAnchor();
@@ -154,6 +165,48 @@ QCoro::Task<Note> WorkbenchModel::storeSaveNote(Note note)
     co_return co_await std::move(saving);
 }
 
+QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote(Note note,
+                                                                                  std::optional<NoteEditBase> base)
+{
+    QCoro::Task<EditedNoteWrite> writing
+        = m_noteStore.perform([note = std::move(note), base = std::move(base)](NoteStoreEngine &engine) {
+              engine.openIfNeeded();
+              const std::optional<Note> stored = engine.note(note.id);
+              // Changed elsewhere since the edits began, and not to what they say. With
+              // local changes still queued, the stored copy is this computer's own (a pull
+              // keeps queued local edits), so only a copy the server sent counts.
+              const bool changedElsewhere = base && stored && !stored->deletedAt
+                                            && engine.pendingMutations(note.id).empty()
+                                            && (stored->title != base->title || stored->document != base->document)
+                                            && (stored->title != note.title || stored->document != note.document);
+              EditedNoteWrite write{engine.saveInTransaction(note, std::nullopt, false), false};
+              if (changedElsewhere) {
+                  const std::vector<PendingNoteMutation> queued = engine.pendingMutations(note.id);
+                  if (!queued.empty()) {
+                      engine.preserveConflict(queued.back().mutation.operationId, note.id, stored,
+                                              NoteConflictReason::revisionMismatch);
+                      write.conflictRecorded = true;
+                  }
+              }
+              return write;
+          });
+    co_return co_await std::move(writing);
+}
+
+void WorkbenchModel::rememberNoteEditBase(const Note &note)
+{
+    if (!m_notes.noteEditBases.contains(note.id))
+        m_notes.noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
+}
+
+void WorkbenchModel::settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved)
+{
+    if (stillUnsaved)
+        m_notes.noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
+    else
+        m_notes.noteEditBases.remove(noteID);
+}
+
 void WorkbenchModel::mergeSavedNote(const Note &saved)
 {
     const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), saved.id);
@@ -205,20 +258,24 @@ QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generatio
         co_return;
     }
     // The note as it is now, with every edit made up to this moment.
-    Note copy = m_notes.notes.get()[std::size_t(index)];
-    std::optional<Note> saved;
+    const Note copy = m_notes.notes.get()[std::size_t(index)];
+    std::optional<EditedNoteWrite> write;
     std::exception_ptr failure;
     try {
-        QCoro::Task<Note> saving = storeSaveNote(std::move(copy));
-        saved = co_await std::move(saving);
+        QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, noteID));
+        write = co_await std::move(saving);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
     const bool current = m_notes.noteSaveGenerations.value(noteID) == generation;
+    const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
     if (saved) {
         recordNoteWrite(noteID);
+        settleNoteEditBase(noteID, copy, !current);
+        if (write->conflictRecorded)
+            (void)reloadNoteConflicts();
         if (indexOfNoteForEditing(m_notes.notes.get(), noteID) < 0)
             co_return;
         // Edits made while the write ran stay: only the revision and the time come back.
@@ -256,17 +313,18 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
         const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), id);
         if (index < 0)
             continue;
-        Note copy = m_notes.notes.get()[std::size_t(index)];
-        std::optional<Note> saved;
+        const Note copy = m_notes.notes.get()[std::size_t(index)];
+        std::optional<EditedNoteWrite> write;
         std::exception_ptr failure;
         try {
-            QCoro::Task<Note> saving = storeSaveNote(std::move(copy));
-            saved = co_await std::move(saving);
+            QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, id));
+            write = co_await std::move(saving);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return;
+        const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
         if (!saved) {
             bannerSink().report(failureDescription(failure));
             // Unless an edit came meanwhile (it has its own save), the note is tried again.
@@ -275,6 +333,10 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
             continue;
         }
         recordNoteWrite(id);
+        // An edit made while the flush wrote has a save of its own, made from this content.
+        settleNoteEditBase(id, copy, m_notes.noteSaveTasks.contains(id));
+        if (write->conflictRecorded)
+            (void)reloadNoteConflicts();
         mergeSavedNote(*saved);
         m_notes.noteDraftDirtyIDs.remove(id);
     }
@@ -311,6 +373,12 @@ QCoro::Task<void> WorkbenchModel::syncNotesLater(TaskHandle handle)
         co_return;
     if (m_notes.noteSyncTask == handle)
         m_notes.noteSyncTask = TaskHandle();
+    // A run under way may have read the outbox before the write that asked for this
+    // one: it asks again when it ends.
+    if (m_notes.isSyncingNotes.get()) {
+        m_notes.noteSyncRequestedDuringRun = true;
+        co_return;
+    }
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
 }

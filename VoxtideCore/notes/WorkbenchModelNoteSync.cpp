@@ -110,6 +110,8 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
     }
     startPendingNoteCount();
     m_notes.isSyncingNotes.set(false);
+    if (std::exchange(m_notes.noteSyncRequestedDuringRun, false))
+        scheduleNoteSync();
 }
 
 QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()

@@ -584,6 +584,21 @@ private:
     QCoro::Task<void> syncNotesLater(TaskHandle handle);
     // Writes one note in one store transaction; throws what the store throws.
     [[nodiscard]] QCoro::Task<Note> storeSaveNote(Note note);
+    // Writes an edited note in one turn of the store. When the stored copy no longer holds
+    // the content the edits were made from (`base`: a pull or another writer changed it
+    // meanwhile), the edit is written all the same and the stored copy is kept beside it
+    // as a conflict to review, so that neither side's words are lost. Returns the saved
+    // note and whether a conflict was recorded; throws what the store throws.
+    struct EditedNoteWrite
+    {
+        Note saved;
+        bool conflictRecorded = false;
+    };
+    [[nodiscard]] QCoro::Task<EditedNoteWrite> storeSaveEditedNote(Note note, std::optional<NoteEditBase> base);
+    // Notes the content an edit of the note starts from, unless an earlier unsaved edit did.
+    void rememberNoteEditBase(const Note &note);
+    // After a write of `written`: its content is the base of edits still unsaved, if any.
+    void settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved);
     // Takes the saved revision and time into the in-memory copy, nothing else.
     void mergeSavedNote(const Note &saved);
     void startPendingNoteCount();

@@ -62,6 +62,7 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
         save.cancel();
     m_notes.noteSaveTasks.clear();
     m_notes.noteSaveRetryDelays.clear();
+    m_notes.noteEditBases.clear();
 
     m_library.courseSpaces.set({});
     m_library.notebooks.set({});

@@ -9,6 +9,8 @@
 #include "notestore/NoteConflictResolution.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "notestore/NoteSyncTestSupport.h"
+#include "standin/StandInServer.h"
+#include "standin/StandInState.h"
 #include "support/StandInBackend.h"
 
 #include <QRandomGenerator>
@@ -44,7 +46,7 @@ protected:
 TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
 {
     const quint32 seed = qEnvironmentVariableIsSet("VOXTIDE_SOAK_SEED")
-                             ? quint32(qEnvironmentVariableIntValue("VOXTIDE_SOAK_SEED"))
+                             ? qEnvironmentVariable("VOXTIDE_SOAK_SEED").toUInt()
                              : QRandomGenerator::global()->generate();
     std::printf("note sync soak seed: %u (set VOXTIDE_SOAK_SEED to repeat)\n", seed);
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -89,7 +91,7 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
         (void)runCoro(other.sync->sync());
     };
 
-    for (int step = 0; step < 160; ++step) {
+    for (int step = 0; step < 2500; ++step) {
         const quint32 roll = random.bounded(100);
         if (roll < 45) {
             typeHere();
@@ -171,6 +173,19 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
     for (const Note &note : runCoro(other.store->notes()))
         there[note.id] = note.plainText;
     EXPECT_EQ(here, there);
+    if (qEnvironmentVariableIsSet("VOXTIDE_SOAK_DEBUG")) {
+        for (const Note &note : runCoro(noteStore->notes()))
+            std::printf("here  %s r%lld %s\n", qPrintable(note.id.left(8)), note.revision, qPrintable(note.plainText.right(30)));
+        for (const Note &note : runCoro(other.store->notes()))
+            std::printf("there %s r%lld %s\n", qPrintable(note.id.left(8)), note.revision, qPrintable(note.plainText.right(30)));
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            for (const Note &note : state.noteSync.accounts.value(s("user-1")).notes)
+                std::printf("server %s r%lld %s\n", qPrintable(note.id.left(8)), note.revision, qPrintable(note.plainText.right(30)));
+        });
+    }
+    EXPECT_TRUE(runCoro(noteStore->conflicts(std::nullopt)).empty());
+    EXPECT_TRUE(runCoro(other.store->conflicts(std::nullopt)).empty());
+    EXPECT_EQ(runCoro(other.store->pendingMutationCount()), 0);
     EXPECT_EQ(runCoro(noteStore->pendingMutationCount()), 0);
     const std::set<QString> words = wordsOnThisComputer(false);
     for (const QString &word : typedHere)

@@ -87,6 +87,9 @@ protected:
         m.updateSelectedNoteDocument(paragraphDocument(text));
         runCoro(m.flushNoteSaves());
         syncNow(m);
+        // The sync the new note scheduled runs now, not in the middle of the test.
+        advance(50ms);
+        EXPECT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
         EXPECT_EQ(m.notes().noteSyncError.get(), std::nullopt);
         EXPECT_TRUE(serverNote(s("user-1"), id));
         return id;
@@ -288,8 +291,46 @@ TEST_F(NoteSyncModelTest, APullDuringAnInFlightSaveLosesNoEditTypedMeanwhile)
             kept.insert(found.begin(), found.end());
         }
     }
-    for (const QString &word : {s("alpha"), s("charlie"), s("delta")})
+    for (const QString &word : {s("alpha"), s("bravo"), s("charlie"), s("delta")})
         EXPECT_TRUE(kept.count(word)) << word.toStdString() << " was lost";
+}
+
+// An edit typed on a text that a pull has since replaced in the store: the save writes
+// the edit and keeps the pulled version beside it as a conflict to review, instead of
+// writing over the other device's words.
+TEST_F(NoteSyncModelTest, AnEditMadeBeforeAPullOfTheSameNoteKeepsTheWordsOfBothDevices)
+{
+    WorkbenchModel &m = build(s("user-1"));
+    const QString id = syncedNote(m, s("alpha"));
+    NoteStoreTest::Device other(backend, token, s("user-1"));
+    (void)runCoro(other.sync->sync());
+    (void)other.edit(id, s("alpha bravo"));
+    (void)runCoro(other.sync->sync());
+
+    m.updateSelectedNoteDocument(paragraphDocument(s("alpha charlie")));
+    m.notes().noteDraft.set(paragraphDocument(s("alpha charlie")));
+    syncNow(m); // the pull lands while the edit waits for its save
+    EXPECT_EQ(shownNote(m, id)->plainText, s("alpha charlie"));
+    EXPECT_EQ(m.notes().noteDraft.get().plainText(), s("alpha charlie"));
+
+    advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    advance(50ms);
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+    syncNow(m);
+    (void)runCoro(other.sync->sync());
+
+    std::set<QString> kept = wordsOfNoteText(storedNote(*noteStore, id)->plainText);
+    for (const NoteConflictSnapshot &conflict : runCoro(noteStore->conflicts(std::nullopt))) {
+        for (const QString &text :
+             {conflict.local.plainText, conflict.remote ? conflict.remote->plainText : QString()}) {
+            const std::set<QString> found = wordsOfNoteText(text);
+            kept.insert(found.begin(), found.end());
+        }
+    }
+    for (const QString &word : {s("alpha"), s("bravo"), s("charlie")})
+        EXPECT_TRUE(kept.count(word)) << word.toStdString() << " was lost";
+    EXPECT_FALSE(m.notes().noteConflicts.get().empty()) << "nothing to review";
 }
 
 } // namespace
