@@ -186,17 +186,17 @@ bool parsesAsUrl(const QString &href)
     return url.isValid();
 }
 
-void applyLink(QTextCharFormat &format, const QString &href)
+void applyLink(QTextCharFormat &format, const QString &href, const QColor &linkColor)
 {
     format.setAnchor(true);
     format.setAnchorHref(href);
     format.setFontUnderline(true);
-    format.setForeground(QGuiApplication::palette().color(QPalette::Link));
+    format.setForeground(linkColor.isValid() ? linkColor : QGuiApplication::palette().color(QPalette::Link));
 }
 
 void removeLink(QTextCharFormat &format)
 {
-    format.setAnchor(false);
+    format.clearProperty(QTextFormat::IsAnchor);
     format.clearProperty(QTextFormat::AnchorHref);
     format.clearProperty(QTextFormat::AnchorName);
     format.clearProperty(QTextFormat::TextToolTip);
@@ -339,7 +339,7 @@ std::vector<RichMark> marksOf(const QTextCharFormat &format)
     return marks;
 }
 
-void render(const std::vector<RichBlock> &blocks, QTextDocument &text)
+void render(const std::vector<RichBlock> &blocks, QTextDocument &text, const QColor &linkColor)
 {
     const std::vector<RenderedLine> lines = renderedLines(blocks);
     // A rendering replaces the text; what was there before is no longer undoable.
@@ -385,7 +385,7 @@ void render(const std::vector<RichBlock> &blocks, QTextDocument &text)
                                             line.block.type == BlockType::code);
             }
             if (run.type == RichInline::InlineType::link && run.href && parsesAsUrl(*run.href))
-                applyLink(runFormat, *run.href);
+                applyLink(runFormat, *run.href, linkColor);
             cursor.insertText(run.text, runFormat);
             offset += length;
         }
@@ -449,8 +449,16 @@ RenderedLine parseLine(const QTextBlock &block, int start, int length)
         QString runText;
         const auto flush = [&] {
             if (runFormat) {
-                if (std::optional<RichInline> run = readRun(*runFormat, runText))
-                    line.block.children.push_back(std::move(*run));
+                if (std::optional<RichInline> run = readRun(*runFormat, runText)) {
+                    // Formats that differ in nothing the note keeps (a tool tip, a
+                    // colour) give one inline.
+                    std::vector<RichInline> &children = line.block.children;
+                    if (!children.empty() && children.back().type == run->type &&
+                        children.back().marks == run->marks && children.back().href == run->href)
+                        children.back().text += run->text;
+                    else
+                        children.push_back(std::move(*run));
+                }
             }
             runFormat.reset();
             runText.clear();

@@ -2,6 +2,7 @@
 
 #include "model/RichTextDocument.h"
 
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -92,8 +93,10 @@ inline constexpr QChar pathSeparator{u'|'};
 [[nodiscard]] QString lineText(const RichBlock &block);
 
 // Replaces the whole content of `text` with the rendering of `blocks`; an empty block
-// list renders as an empty text. Runs as one edit block (one contentsChange).
-void render(const std::vector<RichBlock> &blocks, QTextDocument &text);
+// list renders as an empty text. Runs as one edit block (one contentsChange). Links are
+// drawn in `linkColor` (the application palette's link colour when invalid); every other
+// character keeps the view's own text colour, so the text follows the appearance.
+void render(const std::vector<RichBlock> &blocks, QTextDocument &text, const QColor &linkColor = {});
 
 // Reads the whole text back: schema "voxtide.note", version 1.
 [[nodiscard]] RichTextDocument document(const QTextDocument &text);
@@ -130,7 +133,7 @@ void render(const std::vector<RichBlock> &blocks, QTextDocument &text);
 // Marks from a run's format: bold (weight), italic, code (fixed pitch), in that order.
 [[nodiscard]] std::vector<RichMark> marksOf(const QTextCharFormat &format);
 // Makes `format` a link to `href` (anchor, underline, the link colour), or takes that away.
-void applyLink(QTextCharFormat &format, const QString &href);
+void applyLink(QTextCharFormat &format, const QString &href, const QColor &linkColor = {});
 void removeLink(QTextCharFormat &format);
 // Whether `href` parses as a URL (an empty or malformed one renders as plain text).
 [[nodiscard]] bool parsesAsUrl(const QString &href);

@@ -1,5 +1,6 @@
 #include "notes/RichTextReadBack.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -10,6 +11,8 @@ RichTextReadBack::RichTextReadBack(QTextDocument *text, QObject *parent)
     : QObject(parent)
     , text_(text)
 {
+    // A document tells which range changed only once it has a layout.
+    text->documentLayout();
     connect(text, &QTextDocument::contentsChange, this, &RichTextReadBack::textChanged);
     rebuild();
 }

@@ -54,7 +54,7 @@ RichNoteEditor::RichNoteEditor(QWidget *parent)
     setAutoFillBackground(false);
     viewport()->setMouseTracking(true);
     m_readBack = new RichTextReadBack(QTextEdit::document(), this);
-    RichTextAttributeMapping::render(m_rendered.blocks, *QTextEdit::document());
+    RichTextAttributeMapping::render(m_rendered.blocks, *QTextEdit::document(), linkColor());
     settle();
     connect(QTextEdit::document(), &QTextDocument::contentsChanged, this, &RichNoteEditor::textChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichNoteEditor::userSelectionChanged);
@@ -69,7 +69,7 @@ void RichNoteEditor::setDocument(const RichTextDocument &document)
     if (document == m_rendered)
         return;
     m_updating = true;
-    RichTextAttributeMapping::render(document.blocks, *QTextEdit::document());
+    RichTextAttributeMapping::render(document.blocks, *QTextEdit::document(), linkColor());
     const qint64 length = QTextEdit::document()->characterCount() - 1;
     const qint64 location = std::min(std::max<qint64>(m_selection.location, 0), length);
     const qint64 selected = std::min(length - location, m_selection.length);
@@ -198,7 +198,7 @@ bool RichNoteEditor::insertStamp(const RichNoteStamp &stamp, int position)
     QTextCharFormat base = editorFormatAt(text, position);
     RichTextAttributeMapping::removeLink(base);
     QTextCharFormat linked = base;
-    RichTextAttributeMapping::applyLink(linked, stamp.href);
+    RichTextAttributeMapping::applyLink(linked, stamp.href, linkColor());
     const RichTextSelection remembered = currentSelection();
     const bool wasUpdating = m_updating;
     m_updating = true;
@@ -215,6 +215,16 @@ bool RichNoteEditor::insertStamp(const RichNoteStamp &stamp, int position)
     selection.setPosition(int(location + remembered.length), QTextCursor::KeepAnchor);
     setTextCursor(selection);
     m_updating = wasUpdating;
+    if (!wasUpdating) {
+        // Called from outside an edit: the stamp is an edit of its own.
+        settle();
+        if (const RichTextSelection moved = currentSelection(); moved != m_selection) {
+            m_selection = moved;
+            Q_EMIT noteSelectionChanged(moved);
+        }
+        m_rendered = m_readBack->document();
+        Q_EMIT documentEdited(m_rendered);
+    }
     return true;
 }
 
@@ -321,6 +331,43 @@ void RichNoteEditor::showEvent(QShowEvent *event)
 void RichNoteEditor::changeEvent(QEvent *event)
 {
     QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        recolorLinks();
+}
+
+QColor RichNoteEditor::linkColor() const
+{
+    return palette().color(QPalette::Link);
+}
+
+// Links are drawn in the link colour of the appearance the editor is shown in.
+void RichNoteEditor::recolorLinks()
+{
+    QTextDocument &text = *QTextEdit::document();
+    const QColor color = linkColor();
+    std::vector<std::pair<int, int>> stale;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isAnchor() && format.foreground().color() != color)
+                stale.emplace_back(fragment.position(), fragment.length());
+        }
+    }
+    if (stale.empty())
+        return;
+    const bool wasUpdating = std::exchange(m_updating, true);
+    QTextCursor cursor(&text);
+    cursor.joinPreviousEditBlock();
+    QTextCharFormat recolored;
+    recolored.setForeground(color);
+    for (const auto &[position, length] : stale) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(recolored);
+    }
+    cursor.endEditBlock();
+    m_updating = wasUpdating;
 }
 
 void RichNoteEditor::scheduleFocus()
@@ -423,7 +470,7 @@ void RichNoteEditor::insertFromMimeData(const QMimeData *source)
                                          lineFormat.fontFixedPitch());
             }
             if (run.type == RichInline::InlineType::link && run.href)
-                RichTextAttributeMapping::applyLink(format, *run.href);
+                RichTextAttributeMapping::applyLink(format, *run.href, linkColor());
             cursor.insertText(run.text, format);
         }
     }

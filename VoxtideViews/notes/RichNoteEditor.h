@@ -4,6 +4,7 @@
 #include "notes/RichNoteEditorValues.h"
 #include "notes/RichTextSelection.h"
 
+#include <QColor>
 #include <QString>
 #include <QTextEdit>
 #include <QUrl>
@@ -93,6 +94,8 @@ private:
     void userSelectionChanged();
     void settle();
     void scheduleFocus();
+    void recolorLinks();
+    [[nodiscard]] QColor linkColor() const;
     [[nodiscard]] bool hasMarkedText() const;
     [[nodiscard]] RichTextSelection currentSelection() const;
 

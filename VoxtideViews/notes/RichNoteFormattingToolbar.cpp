@@ -68,6 +68,27 @@ private:
     KeyboardFocusRing m_focusRing;
 };
 
+// The divider between the mark buttons and the block buttons: a hairline of the text colour,
+// faint, as the platform draws a divider.
+class FormattingDivider final : public QWidget
+{
+public:
+    explicit FormattingDivider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor color = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+        color.setAlphaF(0.15f);
+        painter.fillRect(rect(), color);
+    }
+};
+
 } // namespace
 
 RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
@@ -103,10 +124,7 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     addButton("chevron.left.forwardslash.chevron.right", "Code", [this]() -> F {
         return RichTextDocumentFormatting::toggleMark(RichMark::code, m_document, m_selection);
     });
-    auto *divider = new QFrame(row);
-    divider->setFrameShape(QFrame::VLine);
-    divider->setFrameShadow(QFrame::Plain);
-    divider->setFixedSize(1, 18);
+    auto *divider = new FormattingDivider(row);
     divider->setObjectName(QStringLiteral("formattingDivider"));
     layout->addWidget(divider, 0, Qt::AlignVCenter);
     addButton("textformat.size", "Heading", [this]() -> F {

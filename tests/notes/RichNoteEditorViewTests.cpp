@@ -269,8 +269,9 @@ TEST(RichNoteEditorView, PastesKeepOnlyWhatANoteHolds)
     const QTextBlock item = shown.text().findBlockByNumber(0);
     for (auto it = item.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat format = it.fragment().charFormat();
-        if (!format.isAnchor())
+        if (!format.isAnchor()) {
             EXPECT_FALSE(format.hasProperty(QTextFormat::ForegroundBrush)) << it.fragment().text().toStdString();
+        }
         EXPECT_EQ(format.fontPointSize(), RichTextAttributeMapping::systemFont().pointSizeF());
     }
 
@@ -327,7 +328,7 @@ TEST(RichNoteEditorView, AssistiveSoftwareReadsTheTextsAndLinkNames)
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextCharFormat format = it.fragment().charFormat();
         const bool named = format.anchorHref().startsWith(u"voxtide:");
-        EXPECT_EQ(format.toolTip(), named ? u"Jump to 00:05" : QString()) << it.fragment().text().toStdString();
+        EXPECT_EQ(format.toolTip(), named ? QStringLiteral("Jump to 00:05") : QString()) << it.fragment().text().toStdString();
     }
 }
 

@@ -10,7 +10,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
-#include <QFrame>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,7 +94,7 @@ TEST(RichNoteFormattingToolbarView, ButtonsInOrderWithTheirLabels)
     EXPECT_EQ(names, (QStringList{"Bold", "Italic", "Code", "Heading", "Bulleted list", "Toggle checklist", "Quote"}));
     const auto buttons = toolbarButtons(toolbar);
     EXPECT_EQ(buttons[1]->x() - buttons[0]->geometry().right() - 1, 4);
-    const QFrame *divider = toolbar.findChild<QFrame *>(QStringLiteral("formattingDivider"));
+    const QWidget *divider = toolbar.findChild<QWidget *>(QStringLiteral("formattingDivider"));
     ASSERT_NE(divider, nullptr);
     EXPECT_EQ(divider->height(), 18);
     EXPECT_GT(divider->x(), buttons[2]->x());
@@ -164,6 +165,19 @@ TEST(RichNoteEditorScreenshots, EveryFormatWithTheToolbar)
         const QRectF boldArea(bold->mapTo(&page.stage.window(), QPoint(0, 0)), QSizeF(bold->size()));
         const int boldInk = ScreenshotStage::strongestInk(image, boldArea, dark);
         EXPECT_TRUE(dark ? boldInk > 90 : boldInk < 170) << boldInk;
+        // Links in the link colour of the appearance (not the light one in the dark).
+        const QTextDocument &text = *static_cast<QTextEdit *>(page.editor)->document();
+        int links = 0;
+        for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                if (format.isAnchor()) {
+                    ++links;
+                    EXPECT_EQ(format.foreground().color(), page.editor->palette().color(QPalette::Link));
+                }
+            }
+        }
+        EXPECT_EQ(links, 1);
     }
 }
 

@@ -2,12 +2,29 @@
 
 #include "model/RichTextDocument.h"
 
+#include <QJsonDocument>
 #include <QString>
 #include <QUuid>
+
+#include <ostream>
 
 #include <functional>
 #include <optional>
 #include <vector>
+
+// GoogleTest prints the records as their JSON.
+inline void PrintTo(const RichInline &run, std::ostream *os)
+{
+    *os << QJsonDocument(run.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const RichBlock &block, std::ostream *os)
+{
+    *os << QJsonDocument(block.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
+inline void PrintTo(const RichTextDocument &document, std::ostream *os)
+{
+    *os << QJsonDocument(document.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
 
 // Builders of note documents for the rich-text tests, in the shape reading back gives: every
 // line block carries level 0 (or its heading level) and checked false (or its state), and
