@@ -135,7 +135,7 @@ bool isLineTerminatorInBlock(QChar ch)
 }
 
 // Builds one list from the line at `index` at `depth`, advancing `index` past its lines.
-RichBlock buildList(std::size_t depth, const std::vector<RenderedLine> &lines, std::size_t &index)
+RichBlock buildList(std::size_t depth, std::vector<RenderedLine> &lines, std::size_t &index)
 {
     const RenderedLine &first = lines[index];
     RichBlock list;
@@ -154,11 +154,11 @@ RichBlock buildList(std::size_t depth, const std::vector<RenderedLine> &lines, s
         return true;
     };
     while (index < lines.size()) {
-        const RenderedLine &line = lines[index];
+        RenderedLine &line = lines[index];
         if (std::size_t(line.listPath.size()) <= depth || !samePrefix(line))
             break;
         if (std::size_t(line.listPath.size()) == depth + 1) {
-            list.items.push_back(line.block);
+            list.items.push_back(std::move(line.block));
             ++index;
         } else {
             list.items.push_back(buildList(depth + 1, lines, index));
@@ -528,16 +528,16 @@ int listPrefixLength(std::optional<RichBlock::BlockType> listType, QStringView l
     }
 }
 
-std::vector<RichBlock> groupLines(const std::vector<RenderedLine> &lines)
+std::vector<RichBlock> groupLines(std::vector<RenderedLine> lines)
 {
     std::vector<RichBlock> blocks;
     std::size_t index = 0;
     while (index < lines.size()) {
-        const RenderedLine &line = lines[index];
+        RenderedLine &line = lines[index];
         if (!line.listPath.isEmpty() && line.listType && isListType(*line.listType)) {
             blocks.push_back(buildList(0, lines, index));
         } else {
-            blocks.push_back(line.block);
+            blocks.push_back(std::move(line.block));
             ++index;
         }
     }
@@ -553,7 +553,7 @@ RichTextDocument documentFromLines(std::vector<RenderedLine> lines)
             line.block.id = freshBlockId();
         seen.insert(line.block.id);
     }
-    return RichTextDocument::withBlocks(groupLines(lines));
+    return RichTextDocument::withBlocks(groupLines(std::move(lines)));
 }
 
 RichTextDocument document(const QTextDocument &text)

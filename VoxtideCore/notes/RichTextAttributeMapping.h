@@ -118,8 +118,9 @@ void render(const std::vector<RichBlock> &blocks, QTextDocument &text, const QCo
 // its id), then the lines are grouped into blocks.
 [[nodiscard]] RichTextDocument documentFromLines(std::vector<RenderedLine> lines);
 
-// Parsed lines to blocks: list lines become nested list blocks.
-[[nodiscard]] std::vector<RichBlock> groupLines(const std::vector<RenderedLine> &lines);
+// Parsed lines to blocks: list lines become nested list blocks. The lines' blocks are
+// moved into the result.
+[[nodiscard]] std::vector<RichBlock> groupLines(std::vector<RenderedLine> lines);
 
 // Fonts and formats of a line.
 [[nodiscard]] QFont systemFont();

@@ -104,6 +104,25 @@ inline RichTextDocument withFreshIdsReplaced(RichTextDocument document)
     return document;
 }
 
+// The characters a rendering of the blocks shows, line breaks included (prefixes aside).
+inline int visibleLength(const std::vector<RichBlock> &blocks)
+{
+    int length = 0;
+    for (const RichBlock &block : blocks) {
+        if (block.type == RichBlock::BlockType::bulletList || block.type == RichBlock::BlockType::orderedList) {
+            length += visibleLength(block.items);
+            continue;
+        }
+        if (block.type == RichBlock::BlockType::code)
+            length += int(block.text.value_or(QString()).size());
+        else
+            for (const RichInline &run : block.children)
+                length += int(run.text.size());
+        length += 1;
+    }
+    return length;
+}
+
 // A realistic note of about `characters` characters: headings, paragraphs with bold,
 // italic and links, bullet and ordered lists (one nested), a checklist and a code block.
 inline RichTextDocument lectureNote(int characters)
@@ -135,12 +154,7 @@ inline RichTextDocument lectureNote(int characters)
         blocks.push_back(lineBlock(id("c", 0), RichBlock::BlockType::checklist,
                                    {plain(QStringLiteral("Read chapter four before Thursday"))}, 0, section % 2 == 0));
         blocks.push_back(codeBlock(id("code", 0), QStringLiteral("efficiency = 1 - cold / hot"), QStringLiteral("python")));
-        length = 0;
-        for (const RichBlock &block : blocks) {
-            for (const RichInline &run : block.children)
-                length += int(run.text.size());
-            length += 40; // lists and code, roughly
-        }
+        length = visibleLength(blocks);
     }
     return RichTextDocument::withBlocks(std::move(blocks));
 }
