@@ -17,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,17 @@ TEST(RichNoteEditorView, AssistiveSoftwareReadsTheTextsAndLinkNames)
         const bool named = format.anchorHref().startsWith(u"voxtide:");
         EXPECT_EQ(format.toolTip(), named ? QStringLiteral("Jump to 00:05") : QString()) << it.fragment().text().toStdString();
     }
+    // Hovering the named link shows its name.
+    editor.resize(400, 200);
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QTextCursor onLink(&shown.text());
+    onLink.setPosition(3);
+    const QPoint at = editor.cursorRect(onLink).center();
+    QHelpEvent hover(QEvent::ToolTip, at, editor.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(editor.viewport(), &hover);
+    EXPECT_TRUE(waitUntil([] { return QToolTip::isVisible(); }));
+    EXPECT_EQ(QToolTip::text(), u"Jump to 00:05");
 }
 
 TEST(RichNoteEditorView, FocusRequestsAndHeightFitting)
@@ -341,6 +353,16 @@ TEST(RichNoteEditorView, FocusRequestsAndHeightFitting)
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     EXPECT_TRUE(waitUntil([&] { return focused == 1; }));
+
+    // An owner that stops asking before the attempt runs gets no focus call.
+    RichNoteEditor other;
+    int otherFocused = 0;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    other.setRequestsFocus(true, [&] { ++otherFocused; });
+    other.setRequestsFocus(false);
+    QApplication::processEvents();
+    EXPECT_EQ(otherFocused, 0);
 
     editor.setMinimumTextHeight(80);
     EXPECT_TRUE(editor.hasHeightForWidth());
