@@ -7,6 +7,8 @@
 #include "notes/RichTextDocumentFormatting.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -89,12 +91,26 @@ protected:
     }
 };
 
+// The toolbar is one container to assistive technology, which only a factory can say of a
+// plain widget.
+QAccessibleInterface *formattingToolbarAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(RichNoteFormattingToolbar::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ToolBar);
+}
+
 } // namespace
 
 RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     : QWidget(parent)
     , m_document(RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&formattingToolbarAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
     setAccessibleName(QStringLiteral("Note formatting"));
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

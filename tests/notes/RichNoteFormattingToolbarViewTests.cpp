@@ -9,6 +9,7 @@
 #include "support/TestStrings.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractScrollArea>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -84,7 +85,11 @@ TEST(RichNoteFormattingToolbarView, ButtonsInOrderWithTheirLabels)
     toolbar.resize(400, 32);
     toolbar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&toolbar));
-    EXPECT_EQ(toolbar.accessibleName(), u"Note formatting");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&toolbar);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::ToolBar);
+    EXPECT_EQ(accessible->text(QAccessible::Name), u"Note formatting");
+    EXPECT_EQ(accessible->childCount(), 1); // the scrolling row holds the buttons
     QStringList names;
     for (const QAbstractButton *button : toolbarButtons(toolbar)) {
         names.append(button->accessibleName());
