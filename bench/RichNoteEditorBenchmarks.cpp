@@ -1,8 +1,9 @@
 // Typing into a long note (build/bench/voxtide_rich_note_bench):
-//   KeyToPixels/N: one key press in the middle of a note of about N characters (headings,
+//   KeyToPixels/N/namedLinks:B: one key press in the middle of a note of about N characters (headings,
 //     paragraphs with bold, italic and links, nested lists, a checklist, code), timed from the
 //     key event to the end of the editor's repaint, with the owner handing the edited document
-//     back as the notes panel does. It must stay flat in N: the editor parses only the block
+//     back as the notes panel does, with or without link handling that names links. It must
+//     stay flat in N: the editor parses only the block
 //     the key touched.
 //   ReadBackRegroup/N: the part of it that grows with N, grouping the cached lines of the
 //     whole note into blocks.
@@ -34,6 +35,12 @@ void KeyToPixels(benchmark::State &state)
     editor.resize(640, 900);
     editor.setDocument(note);
     QObject::connect(&editor, &RichNoteEditor::documentEdited, &editor, &RichNoteEditor::setDocument);
+    // As the notes panel gives it: links are named (time links get "Jump to …").
+    if (state.range(1) != 0) {
+        editor.setLinkHandling(RichNoteLinkHandling{
+            [](const QUrl &) { return true; },
+            [](const QUrl &url) { return url.scheme() == u"https" ? std::optional(QStringLiteral("Open notes")) : std::nullopt; }});
+    }
     editor.show();
     QApplication::processEvents();
     QTextDocument &text = *static_cast<QTextEdit &>(editor).document();
@@ -59,7 +66,7 @@ void KeyToPixels(benchmark::State &state)
     }
     state.counters["characters"] = double(text.characterCount());
 }
-BENCHMARK(KeyToPixels)->Arg(5000)->Arg(50000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(KeyToPixels)->ArgsProduct({{5000, 50000}, {0, 1}})->ArgNames({"", "namedLinks"})->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void ReadBackRegroup(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QMimeData>
+#include <QSet>
 #include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -56,6 +58,7 @@ RichNoteEditor::RichNoteEditor(QWidget *parent)
     m_readBack = new RichTextReadBack(QTextEdit::document(), this);
     RichTextAttributeMapping::render(m_rendered.blocks, *QTextEdit::document(), linkColor());
     settle();
+    connect(QTextEdit::document(), &QTextDocument::contentsChange, this, &RichNoteEditor::noteUnsettledChange);
     connect(QTextEdit::document(), &QTextDocument::contentsChanged, this, &RichNoteEditor::textChanged);
     connect(this, &QTextEdit::cursorPositionChanged, this, &RichNoteEditor::userSelectionChanged);
     connect(this, &QTextEdit::selectionChanged, this, &RichNoteEditor::userSelectionChanged);
@@ -78,6 +81,7 @@ void RichNoteEditor::setDocument(const RichTextDocument &document)
     cursor.setPosition(int(location + selected), QTextCursor::KeepAnchor);
     setTextCursor(cursor);
     m_rendered = document;
+    m_unsettledRange = std::pair(0, QTextEdit::document()->characterCount());
     settle();
     m_updating = false;
 }
@@ -98,7 +102,9 @@ void RichNoteEditor::setLinkHandling(std::optional<RichNoteLinkHandling> handlin
 {
     m_linkHandling = std::move(handling);
     m_actionUrls.clear();
+    m_actionHrefs.clear();
     m_linkActions.clear();
+    m_unsettledRange = std::pair(0, QTextEdit::document()->characterCount());
     settle();
 }
 
@@ -170,12 +176,28 @@ void RichNoteEditor::textChanged()
                 }
             }
         }
-        settle();
     }
     // The read-back document is what the text stands for now, so the owner handing it
     // back does not render again.
     m_rendered = m_readBack->document();
+    if (!hasMarkedText())
+        settle();
     Q_EMIT documentEdited(m_rendered);
+}
+
+// The range that settling looks at again, in positions of the text as it now stands.
+void RichNoteEditor::noteUnsettledChange(int position, int removed, int added)
+{
+    if (!m_unsettledRange) {
+        m_unsettledRange = std::pair(position, position + added);
+        return;
+    }
+    auto &[from, to] = *m_unsettledRange;
+    if (to >= position)
+        to = std::max(position + added, to + added - removed);
+    else
+        to = position + added;
+    from = std::min(from, position);
 }
 
 void RichNoteEditor::userSelectionChanged()
@@ -217,12 +239,12 @@ bool RichNoteEditor::insertStamp(const RichNoteStamp &stamp, int position)
     m_updating = wasUpdating;
     if (!wasUpdating) {
         // Called from outside an edit: the stamp is an edit of its own.
+        m_rendered = m_readBack->document();
         settle();
         if (const RichTextSelection moved = currentSelection(); moved != m_selection) {
             m_selection = moved;
             Q_EMIT noteSelectionChanged(moved);
         }
-        m_rendered = m_readBack->document();
         Q_EMIT documentEdited(m_rendered);
     }
     return true;
@@ -234,8 +256,12 @@ void RichNoteEditor::settle()
     m_settledText = editorRawText(text);
     if (m_minimumHeight)
         updateGeometry();
+    const std::optional<std::pair<int, int>> changed = std::exchange(m_unsettledRange, std::nullopt);
     if (!m_linkHandling || !m_linkHandling->name)
         return;
+
+    // Tool tips: only where the text changed since the last settling (everywhere after a
+    // rendering), and only where the name differs.
     struct NamedRun
     {
         int position;
@@ -243,24 +269,26 @@ void RichNoteEditor::settle()
         QString name;
     };
     std::vector<NamedRun> toolTips;
-    std::vector<QUrl> urls;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const QTextCharFormat format = fragment.charFormat();
-            if (!format.isAnchor() || !RichTextAttributeMapping::parsesAsUrl(format.anchorHref()))
-                continue;
-            const QUrl url(format.anchorHref(), QUrl::StrictMode);
-            if (std::find(urls.begin(), urls.end(), url) == urls.end())
-                urls.push_back(url);
-            const std::optional<QString> name = m_linkHandling->name(url);
-            if (name && *name != format.toolTip())
-                toolTips.push_back({fragment.position(), fragment.length(), *name});
+    if (changed) {
+        const int lastPosition = std::max(text.characterCount() - 1, 0);
+        const int from = std::clamp(changed->first, 0, lastPosition);
+        const QTextBlock last = text.findBlock(std::clamp(changed->second, from, lastPosition));
+        for (QTextBlock block = text.findBlock(from); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                const QTextCharFormat format = fragment.charFormat();
+                if (!format.isAnchor() || !RichTextAttributeMapping::parsesAsUrl(format.anchorHref()))
+                    continue;
+                const std::optional<QString> name = m_linkHandling->name(QUrl(format.anchorHref(), QUrl::StrictMode));
+                if (name && *name != format.toolTip())
+                    toolTips.push_back({fragment.position(), fragment.length(), *name});
+            }
+            if (block == last)
+                break;
         }
     }
     if (!toolTips.empty()) {
-        const bool wasUpdating = m_updating;
-        m_updating = true;
+        const bool wasUpdating = std::exchange(m_updating, true);
         QTextCursor cursor(&text);
         cursor.joinPreviousEditBlock();
         for (const NamedRun &run : toolTips) {
@@ -272,6 +300,35 @@ void RichNoteEditor::settle()
         }
         cursor.endEditBlock();
         m_updating = wasUpdating;
+        m_unsettledRange.reset(); // the tool tips themselves
+    }
+
+    // The link actions, rebuilt only when the links of the text changed; the links are those
+    // of the document the text stands for, in order of first appearance.
+    QStringList hrefs;
+    QSet<QString> seen;
+    const std::function<void(const std::vector<RichBlock> &)> collect = [&](const std::vector<RichBlock> &blocks) {
+        for (const RichBlock &block : blocks) {
+            for (const RichInline &run : block.children) {
+                if (run.type == RichInline::InlineType::link && run.href && !seen.contains(*run.href)) {
+                    seen.insert(*run.href);
+                    hrefs.append(*run.href);
+                }
+            }
+            collect(block.items);
+        }
+    };
+    collect(m_rendered.blocks);
+    if (hrefs == m_actionHrefs)
+        return;
+    m_actionHrefs = hrefs;
+    std::vector<QUrl> urls;
+    for (const QString &href : hrefs) {
+        if (!RichTextAttributeMapping::parsesAsUrl(href))
+            continue;
+        const QUrl url(href, QUrl::StrictMode);
+        if (std::find(urls.begin(), urls.end(), url) == urls.end())
+            urls.push_back(url);
     }
     if (urls == m_actionUrls)
         return;

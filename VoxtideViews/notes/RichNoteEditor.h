@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QTextEdit>
 #include <QUrl>
 
@@ -93,6 +94,7 @@ private:
     void textChanged();
     void userSelectionChanged();
     void settle();
+    void noteUnsettledChange(int position, int removed, int added);
     void scheduleFocus();
     void recolorLinks();
     [[nodiscard]] QColor linkColor() const;
@@ -106,6 +108,8 @@ private:
     QString m_settledText;
     std::vector<std::pair<QString, QUrl>> m_linkActions;
     std::vector<QUrl> m_actionUrls;
+    QStringList m_actionHrefs;
+    std::optional<std::pair<int, int>> m_unsettledRange; // positions changed since the last settling
     bool m_requestsFocus = false;
     bool m_focusScheduled = false;
     std::function<void()> m_onFocused;

@@ -331,12 +331,18 @@ TEST(RichNoteEditorView, AssistiveSoftwareReadsTheTextsAndLinkNames)
         const bool named = format.anchorHref().startsWith(u"voxtide:");
         EXPECT_EQ(format.toolTip(), named ? QStringLiteral("Jump to 00:05") : QString()) << it.fragment().text().toStdString();
     }
+    // A link written later (a stamp) gets its name too; its URL is already among the actions.
+    ASSERT_TRUE(editor.insertStamp({QStringLiteral("[00:09]"), QStringLiteral("voxtide://recording/r1?t=9000")}, 0));
+    EXPECT_EQ(shown.text().begin().begin().fragment().text(), u"[00:09]");
+    EXPECT_EQ(shown.text().begin().begin().fragment().charFormat().toolTip(), u"Jump to 00:05");
+    EXPECT_EQ(editor.linkActions().size(), 2u);
+
     // Hovering the named link shows its name.
     editor.resize(400, 200);
     editor.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     QTextCursor onLink(&shown.text());
-    onLink.setPosition(3);
+    onLink.setPosition(8 + 3);
     const QPoint at = editor.cursorRect(onLink).center();
     QHelpEvent hover(QEvent::ToolTip, at, editor.viewport()->mapToGlobal(at));
     QApplication::sendEvent(editor.viewport(), &hover);
