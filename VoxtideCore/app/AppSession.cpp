@@ -258,24 +258,9 @@ bool AppSession::holdsCurrentAccessToken() const
 
 QCoro::Task<void> AppSession::refreshWorkspace()
 {
-    QPointer self(this);
-    co_await m_model->refreshWorkspace();
-    if (!self)
-        co_return;
-    // The model does not sync notes in its refresh yet; until it does, the session does.
-    try {
-        (void)co_await m_model->noteSync().sync();
-    } catch (...) {
-        if (!self)
-            co_return;
-        // A refusal of the account is shown by the restriction card; anything else waits
-        // for the next sync.
-        if (const std::optional<AccountRestriction> restriction = accountRestriction(std::current_exception()))
-            m_model->account().accountRestrictions.modify(
-                [&](AccountRestrictionState &state) { (void)state.record(*restriction); });
-        else
-            qCInfo(appSessionLog) << "note sync after a sign-in change did not complete";
-    }
+    // The model's refresh syncs the notes too, and records a refusal of the account.
+    QCoro::Task<void> refreshing = m_model->refreshWorkspace();
+    co_await std::move(refreshing);
 }
 
 AppSession &PendingAppSession::value()

@@ -3,6 +3,7 @@
 #include "api/SessionAPIClient.h"
 #include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
+#include "model/Note.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteRecording.h"
@@ -29,6 +30,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -401,6 +403,85 @@ public:
     // status, or an owner other than the local and anonymous ones.
     [[nodiscard]] bool isAccountRecording(const Recording &recording) const;
 
+    // --- note editing (each edit is written 0.5 s after the last one, then synced) ---------
+    // The selected note as `notes` holds it; none without a selection or when it is gone.
+    [[nodiscard]] std::optional<Note> selectedNote() const;
+    // Applies the editor's document to the selected note, marks it unsaved and restarts
+    // its save. The same document with the same text changes nothing. noteDraft is left
+    // to the caller.
+    void updateSelectedNoteDocument(const RichTextDocument &document);
+    // Sets the selected note's title as given (not trimmed, not compared) and restarts its
+    // save.
+    void renameSelectedNote(const QString &title);
+    // Links the selected note to the running recording at its current position, or
+    // unlinks it. Linking without a running recording only says so in the banner.
+    void setSelectedNoteRecordingLink(bool linked);
+    // (Re)starts the note's save: it writes the note as `notes` holds it then, 0.5 s
+    // after the last call. A failed write stays unsaved and is tried again after 2 s,
+    // doubling up to a minute, until a write succeeds or a new edit restarts the save.
+    void scheduleNoteSave(const QString &noteID);
+    // Writes at once every note whose save is pending, one after another; a failure is
+    // shown and the others still go. Then recounts the queued changes. Schedules no sync.
+    [[nodiscard]] QCoro::Task<void> flushNoteSaves();
+    // Flushes the pending saves, then selects the note (as `notes` holds it, else as
+    // given) and loads its document into the draft. Returns the note selected.
+    [[nodiscard]] QCoro::Task<Note> openNote(Note note);
+    // (Re)starts the one delayed sync: syncNotes() 50 ms after the last call.
+    void scheduleNoteSync();
+    // Where the running recording stands now, with the captions shown at this moment; the
+    // recording id is "active-recording" until the session has one.
+    [[nodiscard]] NoteAnchor activeRecordingAnchor() const;
+    // The finishing recording's length while it finishes, else the capture clock.
+    [[nodiscard]] qint64 currentRecordingPositionMs() const;
+
+    // --- notes reload and sync -------------------------------------------------------------
+    // One sync run of the signed-in account, never two at once: the note context checked,
+    // then push and pull, the notes and conflicts reloaded and the queued changes
+    // recounted. Without a confirmed course only a pull runs. Failures go to
+    // noteSyncError (a refusal of the account also to the restriction card), never to the
+    // banner. Never throws.
+    [[nodiscard]] QCoro::Task<void> syncNotes();
+    // Whether local notes may be pushed: the note context exists on the server (created
+    // when missing, local notes moved into it). Never throws.
+    [[nodiscard]] QCoro::Task<bool> reconcileNoteContainers();
+    // Shows the store's live notes of the current owner, newest first. A note with an
+    // unsaved edit, a pending save or a save that ended after the load began keeps its
+    // copy here, and the draft of such a selected note stays as it is. Applies only what
+    // changed. A store that cannot be read changes nothing. Never throws.
+    [[nodiscard]] QCoro::Task<void> reloadNotes();
+    // Shows the stored conflicts of the current owner, oldest first; none when the store
+    // cannot be read. Never throws.
+    [[nodiscard]] QCoro::Task<void> reloadNoteConflicts();
+    // Recounts the signed-in account's queued note changes (0 signed out or on failure).
+    [[nodiscard]] QCoro::Task<void> refreshPendingNoteMutationCount();
+    // Whether a note belongs to the workspace shown: the signed-in account's, or without
+    // an account id the anonymous owner's and "local-user"'s.
+    [[nodiscard]] bool isNoteOfShownWorkspace(const QString &ownerID) const;
+
+    // --- note creation -----------------------------------------------------------------------
+    // Creates an "Untitled note" in the note context, selects it and schedules a sync; a
+    // current account restriction refuses with its line in the banner.
+    [[nodiscard]] QCoro::Task<void> createNote(std::optional<NoteAnchor> anchor);
+    // The New note command: linked to the running recording when one runs and new notes
+    // are linked, else unlinked.
+    [[nodiscard]] QCoro::Task<void> createNoteForActiveRecording();
+    // A note linked to `recording` at `atMs`, with the captions shown there.
+    [[nodiscard]] QCoro::Task<void> createNoteForRecording(Recording recording, qint64 atMs);
+    // A note made from the loaded summary of the recording; nothing when another
+    // recording's summary, or none, is loaded.
+    [[nodiscard]] QCoro::Task<void> saveSummaryAsNote(QString recordingID);
+    // Makes the preferred notebook of the course, else its latest updated one (the
+    // greater id among equals), the note context; with none known, the default notebook
+    // waits to be created.
+    void resolveNoteContext(const QString &courseID, const std::optional<QString> &preferredNotebookID);
+    void applyNoteContext(const RemoteNotebook &notebook);
+    void deferDefaultNotebook();
+    // The course and notebook ids a new note gets now: the server's for a confirmed
+    // context of a signed-in account, else the device-only ids of the names.
+    [[nodiscard]] std::pair<QString, QString> newNoteContainerIDs() const;
+    // Some dismissal calls for the "Show recordings removed from this Mac" button.
+    [[nodiscard]] bool hasRecordingsRemovedFromThisMac() const;
+
     // --- note context ---------------------------------------------------------------------
     // The id a course or notebook name stands for while the server does not know it.
     [[nodiscard]] static QString localContainerID(const QString &name);
@@ -497,6 +578,38 @@ private:
     [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
     // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
+    // The save of a note after `delay`, acting only while `generation` is current.
+    QCoro::Task<void> saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
+                                    std::chrono::milliseconds delay);
+    QCoro::Task<void> syncNotesLater(TaskHandle handle);
+    // Writes one note in one store transaction; throws what the store throws.
+    [[nodiscard]] QCoro::Task<Note> storeSaveNote(Note note);
+    // Writes an edited note in one turn of the store. When the stored copy no longer holds
+    // the content the edits were made from (`base`: a pull or another writer changed it
+    // meanwhile), the edit is written all the same and the stored copy is kept beside it
+    // as a conflict to review, so that neither side's words are lost. Returns the saved
+    // note and whether a conflict was recorded; throws what the store throws.
+    struct EditedNoteWrite
+    {
+        Note saved;
+        bool conflictRecorded = false;
+    };
+    [[nodiscard]] QCoro::Task<EditedNoteWrite> storeSaveEditedNote(Note note, std::optional<NoteEditBase> base);
+    // Notes the content an edit of the note starts from, unless an earlier unsaved edit did.
+    void rememberNoteEditBase(const Note &note);
+    // After a write of `written`: its content is the base of edits still unsaved, if any.
+    void settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved);
+    // Takes the saved revision and time into the in-memory copy, nothing else.
+    void mergeSavedNote(const Note &saved);
+    void startPendingNoteCount();
+    // Counts a returned write of the note (see WorkbenchNotesState::noteWriteSerial).
+    void recordNoteWrite(const QString &noteID);
+    // A failed write of the note's current generation, tried again after the back-off.
+    void retryNoteSaveLater(const QString &noteID, qint64 generation);
+    // Writes a new note, shows it first and selects it; `failurePrefix` or
+    // `failureText` names a failed write.
+    [[nodiscard]] QCoro::Task<void> insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText);
+    [[nodiscard]] Note makeNewNote(std::optional<NoteAnchor> anchor, QString title, std::vector<RichBlock> blocks) const;
 
     UserDefaults &m_captureSettingsDefaults;
     WorkbenchPlatform &m_platform;

@@ -20,6 +20,12 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
         // A scheduled sync would push and pull under the token that is about to go.
         m_notes.noteSyncTask.cancel();
         m_notes.noteSyncTask = TaskHandle();
+        // Edits not yet written are written now, under the owner they were made for.
+        QPointer self(this);
+        QCoro::Task<void> flushing = flushNoteSaves();
+        co_await std::move(flushing);
+        if (!self)
+            co_return;
     }
 
     m_account.isAnonymousWorkspace = !token;
@@ -50,6 +56,13 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_notes.selectedNoteID.set(std::nullopt);
     m_notes.noteDraft.set(Defaults::WorkbenchModel::noteDraft());
     m_notes.noteDraftDirtyIDs.clear();
+    // Saves still pending (a retry after a failed flush, an edit during it) belong to the
+    // previous owner's notes, which are gone from the lists.
+    for (const TaskHandle &save : std::as_const(m_notes.noteSaveTasks))
+        save.cancel();
+    m_notes.noteSaveTasks.clear();
+    m_notes.noteSaveRetryDelays.clear();
+    m_notes.noteEditBases.clear();
 
     m_library.courseSpaces.set({});
     m_library.notebooks.set({});
@@ -126,7 +139,38 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
         if (!self)
             co_return;
     }
-    co_await mergeCloudListing(std::move(local));
+    QCoro::Task<void> merging = mergeCloudListing(std::move(local));
+    co_await std::move(merging);
+    if (!self)
+        co_return;
+
+    // The notes: shown as stored, the note context ensured (its outcome is not needed
+    // here), shown again, synced, shown again with their conflicts.
+    QCoro::Task<void> firstReload = reloadNotes();
+    co_await std::move(firstReload);
+    if (!self)
+        co_return;
+    QCoro::Task<bool> reconciling = reconcileNoteContainers();
+    (void)co_await std::move(reconciling);
+    if (!self)
+        co_return;
+    QCoro::Task<void> secondReload = reloadNotes();
+    co_await std::move(secondReload);
+    if (!self)
+        co_return;
+    QCoro::Task<void> syncing = syncNotes();
+    co_await std::move(syncing);
+    if (!self)
+        co_return;
+    QCoro::Task<void> lastReload = reloadNotes();
+    co_await std::move(lastReload);
+    if (!self)
+        co_return;
+    QCoro::Task<void> conflicts = reloadNoteConflicts();
+    co_await std::move(conflicts);
+    if (!self)
+        co_return;
+    startPendingNoteCount();
 }
 
 QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString> remembered)

@@ -14,8 +14,17 @@
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <optional>
 #include <vector>
+
+// The title and document a note had when its unsaved edits began: what the editor's copy
+// was made from. A save finding other content stored (a pull landed meanwhile) keeps both.
+struct NoteEditBase
+{
+    QString title;
+    RichTextDocument document;
+};
 
 // The course space and notebook names last resolved for new notes.
 struct NoteContextNames
@@ -84,6 +93,25 @@ public:
     QHash<QString, qint64> noteSaveGenerations;
     // The scheduled sync; a new schedule cancels the old one.
     TaskHandle noteSyncTask;
+    // The delayed sync came while a run was under way: another follows that run.
+    bool noteSyncRequestedDuringRun = false;
+    // The wait before a failed save of a note is tried again: 2 s, doubling up to a
+    // minute; an edit starts the note's saves afresh.
+    QHash<QString, std::chrono::milliseconds> noteSaveRetryDelays;
+    // Counts the writes of notes that returned; per note, the count at its last write. A
+    // reload keeps the in-memory copy of a note written after its load began (what it
+    // loaded may predate the write).
+    qint64 noteWriteSerial = 0;
+    // Per note with unsaved edits, the content they were made from.
+    QHash<QString, NoteEditBase> noteEditBases;
+    QHash<QString, qint64> noteWrittenAtSerial;
+
+    // A note is written this long after its last edit, and notes are synced this long
+    // after the last write.
+    static constexpr std::chrono::milliseconds noteSaveDelay{500};
+    static constexpr std::chrono::milliseconds noteSyncDelay{50};
+    static constexpr std::chrono::milliseconds firstNoteSaveRetryDelay{2000};
+    static constexpr std::chrono::milliseconds longestNoteSaveRetryDelay{60000};
 
 Q_SIGNALS:
     // Notes that left `notes` (deleted here or elsewhere), after the area's change.

@@ -122,6 +122,20 @@ public:
         return true;
     }
 
+    // Changes the value in place and announces the change when `change` returns true,
+    // without copying the old value and without running the observer: only for changes
+    // the observer has no part in (an element of a large list edited where it stands,
+    // when the observer watches which elements leave). Returns what `change` returned.
+    template <typename Change>
+        requires std::is_same_v<std::invoke_result_t<Change &, T &>, bool>
+    bool modifyInPlace(Change &&change)
+    {
+        if (!change(m_value))
+            return false;
+        Q_EMIT m_area.changed();
+        return true;
+    }
+
     // Installed once, by the model or the area that owns the rule.
     void observe(Observer observer) { m_observer = std::move(observer); }
 

@@ -52,6 +52,13 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"apple.logo"}, std::u16string_view{u"apple.svg"}},
     std::pair{std::u16string_view{u"pin.fill"}, std::u16string_view{u"pin.svg"}},
     std::pair{std::u16string_view{u"pin.slash"}, std::u16string_view{u"pin-off.svg"}},
+    std::pair{std::u16string_view{u"bold"}, std::u16string_view{u"bold.svg"}},
+    std::pair{std::u16string_view{u"italic"}, std::u16string_view{u"italic.svg"}},
+    std::pair{std::u16string_view{u"chevron.left.forwardslash.chevron.right"}, std::u16string_view{u"code-xml.svg"}},
+    std::pair{std::u16string_view{u"textformat.size"}, std::u16string_view{u"heading.svg"}},
+    std::pair{std::u16string_view{u"list.bullet"}, std::u16string_view{u"list.svg"}},
+    std::pair{std::u16string_view{u"checklist"}, std::u16string_view{u"list-checks.svg"}},
+    std::pair{std::u16string_view{u"quote.opening"}, std::u16string_view{u"quote.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -1,0 +1,21 @@
+#include "notes/NoteSyncBadge.h"
+
+#include "workbench/WorkbenchNotesState.h"
+
+NoteSyncBadge NoteSyncBadge::forState(bool isSyncing, qint64 pendingMutations, bool hasSyncError)
+{
+    if (isSyncing)
+        return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Saving"), QStringLiteral("Saving notes")};
+    if (pendingMutations > 0)
+        return {QStringLiteral("icloud.slash"), QStringLiteral("Saved offline"), QStringLiteral("Notes saved offline")};
+    if (hasSyncError)
+        return {QStringLiteral("exclamationmark.triangle"), QStringLiteral("Sync paused"),
+                QStringLiteral("Notes sync paused")};
+    return {QStringLiteral("checkmark.circle"), QStringLiteral("Saved"), QStringLiteral("Notes saved")};
+}
+
+NoteSyncBadge NoteSyncBadge::of(const WorkbenchNotesState &notes)
+{
+    return forState(notes.isSyncingNotes.get(), notes.pendingNoteMutationCount.get(),
+                    notes.noteSyncError.get().has_value());
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/RichTextDocument.h"
+#include "notes/RichTextSelection.h"
+
+// The note formatting commands: pure functions from a document and a selection to a new
+// document. They work on whole blocks: the selection picks the lines it touches in a fresh
+// rendering of the document (a caret picks its line, a caret at the very end the last
+// line), never a run inside a line. Schema and version are kept.
+namespace RichTextDocumentFormatting {
+
+// Adds the mark to every inline of the selected blocks, or removes it from all of them
+// when all already have it. Code blocks stay as they are.
+[[nodiscard]] RichTextDocument toggleMark(RichMark mark, const RichTextDocument &document,
+                                          const RichTextSelection &selection);
+
+// Converts every selected block with convertBlock.
+[[nodiscard]] RichTextDocument setBlockType(RichBlock::BlockType type, qint64 level, const RichTextDocument &document,
+                                            const RichTextSelection &selection);
+
+// Makes every selected block a checklist, flipping `checked` of one that already is.
+[[nodiscard]] RichTextDocument toggleChecklist(const RichTextDocument &document, const RichTextSelection &selection);
+
+// One block converted to a type (a list type or checklist toggles back to a paragraph).
+[[nodiscard]] RichBlock convertBlock(const RichBlock &block, RichBlock::BlockType type, qint64 level);
+
+} // namespace RichTextDocumentFormatting

@@ -1,0 +1,234 @@
+// New notes and where they go: the note context (one course space and one notebook), the
+// device-only container ids it stands for until the server confirms it, and the notes
+// made for a recording or from its generated summary.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "captions/CaptionTimelinePair.h"
+#include "model/Defaults.h"
+#include "notes/NoteContext.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteStoreEngine.h"
+#include "workbench/FailureDescription.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <algorithm>
+#include <span>
+
+namespace {
+
+// A block of one plain run with a fresh id.
+RichBlock summaryTextBlock(RichBlock::BlockType type, const QString &text, std::optional<qint64> level)
+{
+    RichBlock block;
+    block.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    block.type = type;
+    block.children = {RichInline::textRun(text)};
+    block.level = level;
+    return block;
+}
+
+} // namespace
+
+std::pair<QString, QString> WorkbenchModel::newNoteContainerIDs() const
+{
+    const QString &courseName = m_notes.courseSpaceName.get();
+    const QString &notebookName = m_notes.notebookName.get();
+    const std::optional<NoteContextNames> &resolved = m_notes.resolvedNoteContextNames;
+    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
+    const std::optional<QString> &notebookID = m_notes.notebookID.get();
+    const bool confirmed = !m_account.isAnonymousWorkspace && hasAPICredentials() && resolved
+                           && resolved->courseSpace == normalizedContextName(courseName)
+                           && resolved->notebook == normalizedContextName(notebookName) && courseID
+                           && !courseID->isEmpty() && notebookID && !notebookID->isEmpty();
+    if (confirmed)
+        return {*courseID, *notebookID};
+    return {::localContainerID(courseName), ::localContainerID(notebookName)};
+}
+
+Note WorkbenchModel::makeNewNote(std::optional<NoteAnchor> anchor, QString title, std::vector<RichBlock> blocks) const
+{
+    const auto [courseID, notebookID] = newNoteContainerIDs();
+    const QDateTime now = m_platform.clock().now();
+    std::optional<QString> recordingID = anchor ? std::optional(anchor->recordingId) : std::nullopt;
+    return Note::make(NoteStoreEngine::newIdentifier(), currentUserID().value_or(m_anonymousOwnerId), courseID,
+                      notebookID, std::move(recordingID), std::move(anchor), std::move(title),
+                      RichTextDocument::withBlocks(std::move(blocks)), 0, now, now);
+}
+
+QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText)
+{
+    QPointer self(this);
+    std::optional<Note> saved;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<Note> saving = storeSaveNote(std::move(note));
+        saved = co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (!saved) {
+        bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));
+        co_return;
+    }
+    const QString id = saved->id;
+    RichTextDocument document = saved->document;
+    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        notes.insert(notes.begin(), std::move(*saved));
+        return true;
+    });
+    m_notes.selectedNoteID.set(id);
+    m_notes.noteDraft.set(std::move(document));
+    startPendingNoteCount();
+    scheduleNoteSync();
+}
+
+QCoro::Task<void> WorkbenchModel::createNote(std::optional<NoteAnchor> anchor)
+{
+    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
+        bannerSink().report(restriction->titleAndReason());
+        co_return;
+    }
+    Note note = makeNewNote(std::move(anchor), QStringLiteral("Untitled note"), RichTextDocument::emptyBlocks());
+    QCoro::Task<void> inserting = insertNewNote(std::move(note), QStringLiteral("Unable to create note: "), std::nullopt);
+    co_await std::move(inserting);
+}
+
+QCoro::Task<void> WorkbenchModel::createNoteForActiveRecording()
+{
+    std::optional<NoteAnchor> anchor;
+    if (m_session.isRecording.get() && m_notes.linkNewNotesToRecording.get())
+        anchor = activeRecordingAnchor();
+    QCoro::Task<void> creating = createNote(std::move(anchor));
+    co_await std::move(creating);
+}
+
+QCoro::Task<void> WorkbenchModel::createNoteForRecording(Recording recording, qint64 atMs)
+{
+    const LanguageCode output
+        = recording.targetLanguages.empty() ? m_capture.selectedOutput.get() : recording.targetLanguages.front();
+    const std::vector<CaptionTimelinePair> pairs = CaptionTimelinePair::pairs(
+        std::span<const TranscriptSegment>(recording.transcriptSegments.constData(),
+                                           std::size_t(recording.transcriptSegments.size())),
+        output);
+    NoteAnchor anchor;
+    if (const std::optional<QString> pairID = CaptionTimelinePair::currentPairID(atMs, pairs)) {
+        const auto pair = std::find_if(pairs.begin(), pairs.end(),
+                                       [&](const CaptionTimelinePair &candidate) { return candidate.id == *pairID; });
+        if (pair != pairs.end()) {
+            if (pair->source) {
+                anchor.sourceSegmentId = pair->source->id;
+                anchor.sourceTextSnapshot = pair->source->text;
+            }
+            if (pair->translation) {
+                anchor.targetSegmentId = pair->translation->id;
+                anchor.targetTextSnapshot = pair->translation->text;
+            }
+        }
+    }
+    anchor.recordingId = recording.id;
+    anchor.recordingOffsetMs = atMs;
+    anchor.sourceLanguage = recording.sourceLanguage;
+    anchor.targetLanguage = output;
+    anchor.recordingUnavailable = false;
+    QCoro::Task<void> creating = createNote(std::move(anchor));
+    co_await std::move(creating);
+}
+
+QCoro::Task<void> WorkbenchModel::saveSummaryAsNote(QString recordingID)
+{
+    const std::optional<RemoteRecordingInsightJob> &job = m_insights.recordingInsight.get();
+    if (m_insights.insightRecordingID.get() != recordingID || !job || !job->result)
+        co_return;
+    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
+        bannerSink().report(restriction->titleAndReason());
+        co_return;
+    }
+    const RecordingInsightResult &result = *job->result;
+    NoteAnchor anchor;
+    anchor.recordingId = recordingID;
+    if (!result.sections.isEmpty() && !result.sections.front().references.isEmpty()) {
+        const RecordingInsightReference &first = result.sections.front().references.front();
+        anchor.recordingOffsetMs = first.startMs;
+        anchor.sourceSegmentId = first.segmentId;
+    }
+    anchor.targetLanguage = m_capture.selectedOutput.get();
+    anchor.recordingUnavailable = false;
+
+    std::vector<RichBlock> blocks;
+    blocks.push_back(summaryTextBlock(RichBlock::BlockType::heading, result.title, 1));
+    if (!result.overview.isEmpty())
+        blocks.push_back(summaryTextBlock(RichBlock::BlockType::paragraph, result.overview, std::nullopt));
+    for (const RecordingInsightSection &section : result.sections) {
+        blocks.push_back(summaryTextBlock(RichBlock::BlockType::heading, section.heading, 2));
+        blocks.push_back(summaryTextBlock(RichBlock::BlockType::paragraph, section.body, std::nullopt));
+    }
+    Note note = makeNewNote(std::move(anchor), result.title, std::move(blocks));
+    QCoro::Task<void> inserting = insertNewNote(std::move(note), QString(),
+                                                QStringLiteral("Unable to save the generated summary as a note"));
+    co_await std::move(inserting);
+}
+
+void WorkbenchModel::resolveNoteContext(const QString &courseID, const std::optional<QString> &preferredNotebookID)
+{
+    const std::vector<RemoteNotebook> known = notebooks(courseID).value_or(std::vector<RemoteNotebook>());
+    if (preferredNotebookID) {
+        const auto preferred = std::find_if(known.begin(), known.end(), [&](const RemoteNotebook &notebook) {
+            return notebook.id == *preferredNotebookID;
+        });
+        if (preferred != known.end()) {
+            applyNoteContext(*preferred);
+            return;
+        }
+    }
+    if (known.empty()) {
+        deferDefaultNotebook();
+        return;
+    }
+    const auto latest = std::max_element(known.begin(), known.end(), [](const RemoteNotebook &a, const RemoteNotebook &b) {
+        return a.updatedAt != b.updatedAt ? a.updatedAt < b.updatedAt : a.id < b.id;
+    });
+    applyNoteContext(*latest);
+}
+
+void WorkbenchModel::applyNoteContext(const RemoteNotebook &notebook)
+{
+    m_notes.courseSpaceID.set(notebook.courseSpaceId);
+    m_notes.notebookID.set(notebook.id);
+    m_notes.notebookName.set(notebook.name);
+    m_notes.noteListScope.set(NoteListScope::notebook);
+    m_notes.resolvedNoteContextNames
+        = NoteContextNames{normalizedContextName(m_notes.courseSpaceName.get()), normalizedContextName(notebook.name)};
+    m_notes.isNotebookCreationDeferred = false;
+}
+
+void WorkbenchModel::deferDefaultNotebook()
+{
+    m_notes.notebookID.set(std::nullopt);
+    m_notes.notebookName.set(Defaults::WorkbenchModel::notebookName());
+    m_notes.resolvedNoteContextNames.reset();
+    m_notes.isNotebookCreationDeferred = true;
+}
+
+bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
+{
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    return std::any_of(dismissals.cbegin(), dismissals.cend(), [](const RecordingDismissal &dismissal) {
+        switch (dismissal.reason) {
+        case RecordingDismissal::Reason::cloudTrashed:
+            return !dismissal.seenInTrash;
+        case RecordingDismissal::Reason::deviceOnly:
+        case RecordingDismissal::Reason::legacy:
+            return true;
+        case RecordingDismissal::Reason::cloudDeleted:
+            return false;
+        }
+        return false;
+    });
+}

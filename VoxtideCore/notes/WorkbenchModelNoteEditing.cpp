@@ -1,0 +1,390 @@
+// The model's note edits: the editor's changes applied to the in-memory note at once,
+// written to the note store 0.5 s after the last edit of that note, and synced 50 ms
+// after the last write. The in-memory copy stays authoritative for content: a write only
+// brings back the stored revision and time.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "audio/AudioCaptureCoordinator.h"
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteStoreEngine.h"
+#include "realtime/RealtimeSessionController.h"
+#include "workbench/FailureDescription.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// Index of the first note with the id; -1 when there is none.
+qsizetype indexOfNoteForEditing(const std::vector<Note> &notes, const QString &id)
+{
+    const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note &note) { return note.id == id; });
+    return found == notes.end() ? -1 : qsizetype(found - notes.begin());
+}
+
+// The content the note's unsaved edits were made from; none when it has none.
+std::optional<NoteEditBase> editBaseOf(const QHash<QString, NoteEditBase> &bases, const QString &id)
+{
+    const auto found = bases.constFind(id);
+    return found == bases.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+} // namespace
+
+std::optional<Note> WorkbenchModel::selectedNote() const
+{
+    const std::optional<QString> &id = m_notes.selectedNoteID.get();
+    if (!id)
+        return std::nullopt;
+    const std::vector<Note> &notes = m_notes.notes.get();
+    const qsizetype index = indexOfNoteForEditing(notes, *id);
+    return index < 0 ? std::nullopt : std::optional(notes[std::size_t(index)]);
+}
+
+void WorkbenchModel::updateSelectedNoteDocument(const RichTextDocument &document)
+{
+    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    if (!id)
+        return;
+    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    if (index < 0)
+        return;
+    const Note &current = m_notes.notes.get()[std::size_t(index)];
+    QString text = document.plainText();
+    // The editor reports unchanged documents too: they cost this comparison only.
+    if (current.document == document && current.plainText == text)
+        return;
+    rememberNoteEditBase(current);
+    ++m_notes.noteDraftGeneration;
+    m_notes.noteDraftDirtyIDs.insert(*id);
+    const QDateTime now = m_platform.clock().now();
+    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        Note &note = notes[std::size_t(index)];
+        note.document = document;
+        note.plainText = std::move(text);
+        note.updatedAt = now;
+        return true;
+    });
+    scheduleNoteSave(*id);
+}
+
+void WorkbenchModel::renameSelectedNote(const QString &title)
+{
+    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    if (!id)
+        return;
+    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    if (index < 0)
+        return;
+    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
+    const QDateTime now = m_platform.clock().now();
+    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        Note &note = notes[std::size_t(index)];
+        note.title = title;
+        note.updatedAt = now;
+        return true;
+    });
+    scheduleNoteSave(*id);
+}
+
+void WorkbenchModel::setSelectedNoteRecordingLink(bool linked)
+{
+    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    if (!id)
+        return;
+    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    if (index < 0)
+        return;
+    if (linked && !m_session.isRecording.get()) {
+        bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
+        return;
+    }
+    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
+    std::optional<NoteAnchor> anchor;
+    if (linked)
+        anchor = activeRecordingAnchor();
+    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        Note &note = notes[std::size_t(index)];
+        note.recordingId = anchor ? std::optional(anchor->recordingId) : std::nullopt;
+        note.anchor = std::move(anchor);
+        return true;
+    });
+    scheduleNoteSave(*id);
+}
+
+NoteAnchor WorkbenchModel::activeRecordingAnchor() const
+{
+    NoteAnchor anchor;
+    anchor.recordingId = m_session.activeRecordingID.value_or(QStringLiteral("active-recording"));
+    anchor.recordingOffsetMs = currentRecordingPositionMs();
+    if (const std::optional<TranscriptSegment> &source = m_realtime->sourceTranscript()) {
+        anchor.sourceSegmentId = source->id;
+        anchor.sourceTextSnapshot = source->text;
+    }
+    const LanguageCode output = m_capture.selectedOutput.get();
+    const std::map<LanguageCode, TranscriptSegment> &translations = m_realtime->translations();
+    if (const auto found = translations.find(output); found != translations.end()) {
+        anchor.targetSegmentId = found->second.id;
+        anchor.targetTextSnapshot = found->second.text;
+    }
+    anchor.sourceLanguage = m_capture.sourceLanguage.get();
+    anchor.targetLanguage = output;
+    anchor.recordingUnavailable = false;
+    return anchor;
+}
+
+qint64 WorkbenchModel::currentRecordingPositionMs() const
+{
+    if (m_session.finishingDurationMs)
+        return *m_session.finishingDurationMs;
+    return m_audio->mediaClockMs();
+}
+
+void WorkbenchModel::scheduleNoteSave(const QString &noteID)
+{
+    // An edit starts the note's saves afresh: no back-off from an earlier failure.
+    m_notes.noteSaveRetryDelays.remove(noteID);
+    const qint64 generation = m_notes.noteSaveGenerations.value(noteID, 0) + 1;
+    m_notes.noteSaveGenerations.insert(noteID, generation);
+    if (const auto pending = m_notes.noteSaveTasks.constFind(noteID); pending != m_notes.noteSaveTasks.constEnd())
+        pending->cancel();
+    const TaskHandle handle = TaskHandle::make();
+    m_notes.noteSaveTasks.insert(noteID, handle);
+    saveNoteLater(noteID, generation, handle, WorkbenchNotesState::noteSaveDelay);
+}
+
+QCoro::Task<Note> WorkbenchModel::storeSaveNote(Note note)
+{
+    // One turn of the store: open, begin, save, commit (or roll back) without a pause.
+    QCoro::Task<Note> saving = m_noteStore.saveInTransaction(std::move(note), std::nullopt, false);
+    co_return co_await std::move(saving);
+}
+
+QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote(Note note,
+                                                                                  std::optional<NoteEditBase> base)
+{
+    QCoro::Task<EditedNoteWrite> writing
+        = m_noteStore.perform([note = std::move(note), base = std::move(base)](NoteStoreEngine &engine) {
+              engine.openIfNeeded();
+              const std::optional<Note> stored = engine.note(note.id);
+              // Changed elsewhere since the edits began, and not to what they say. With
+              // local changes still queued, the stored copy is this computer's own (a pull
+              // keeps queued local edits), so only a copy the server sent counts.
+              const bool changedElsewhere = base && stored && !stored->deletedAt
+                                            && engine.pendingMutations(note.id).empty()
+                                            && (stored->title != base->title || stored->document != base->document)
+                                            && (stored->title != note.title || stored->document != note.document);
+              EditedNoteWrite write{engine.saveInTransaction(note, std::nullopt, false), false};
+              if (changedElsewhere) {
+                  const std::vector<PendingNoteMutation> queued = engine.pendingMutations(note.id);
+                  if (!queued.empty()) {
+                      engine.preserveConflict(queued.back().mutation.operationId, note.id, stored,
+                                              NoteConflictReason::revisionMismatch);
+                      write.conflictRecorded = true;
+                  }
+              }
+              return write;
+          });
+    co_return co_await std::move(writing);
+}
+
+void WorkbenchModel::rememberNoteEditBase(const Note &note)
+{
+    if (!m_notes.noteEditBases.contains(note.id))
+        m_notes.noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
+}
+
+void WorkbenchModel::settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved)
+{
+    if (stillUnsaved)
+        m_notes.noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
+    else
+        m_notes.noteEditBases.remove(noteID);
+}
+
+void WorkbenchModel::mergeSavedNote(const Note &saved)
+{
+    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), saved.id);
+    if (index < 0)
+        return;
+    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        Note &note = notes[std::size_t(index)];
+        const qint64 revision = std::max(note.revision, saved.revision);
+        const QDateTime updatedAt = saved.updatedAt >= note.updatedAt ? saved.updatedAt : note.updatedAt;
+        if (revision == note.revision && updatedAt == note.updatedAt)
+            return false;
+        note.revision = revision;
+        note.updatedAt = updatedAt;
+        return true;
+    });
+}
+
+void WorkbenchModel::recordNoteWrite(const QString &noteID)
+{
+    m_notes.noteWrittenAtSerial.insert(noteID, ++m_notes.noteWriteSerial);
+}
+
+void WorkbenchModel::retryNoteSaveLater(const QString &noteID, qint64 generation)
+{
+    const auto previous = m_notes.noteSaveRetryDelays.constFind(noteID);
+    const std::chrono::milliseconds delay
+        = previous == m_notes.noteSaveRetryDelays.constEnd()
+              ? WorkbenchNotesState::firstNoteSaveRetryDelay
+              : std::min(*previous * 2, WorkbenchNotesState::longestNoteSaveRetryDelay);
+    m_notes.noteSaveRetryDelays.insert(noteID, delay);
+    const TaskHandle handle = TaskHandle::make();
+    m_notes.noteSaveTasks.insert(noteID, handle);
+    saveNoteLater(noteID, generation, handle, delay);
+}
+
+QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
+                                                std::chrono::milliseconds delay)
+{
+    QPointer self(this);
+    const bool slept = co_await m_platform.clock().sleep(handle, delay);
+    if (!self || !slept || handle.isCancelled() || m_notes.noteSaveGenerations.value(noteID) != generation)
+        co_return;
+    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), noteID);
+    if (index < 0) {
+        // The note went meanwhile: nothing is written, and nothing is left pending.
+        if (m_notes.noteSaveTasks.value(noteID) == handle)
+            m_notes.noteSaveTasks.remove(noteID);
+        m_notes.noteSaveRetryDelays.remove(noteID);
+        co_return;
+    }
+    // The note as it is now, with every edit made up to this moment.
+    const Note copy = m_notes.notes.get()[std::size_t(index)];
+    std::optional<EditedNoteWrite> write;
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, noteID));
+        write = co_await std::move(saving);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool current = m_notes.noteSaveGenerations.value(noteID) == generation;
+    const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
+    if (saved) {
+        recordNoteWrite(noteID);
+        settleNoteEditBase(noteID, copy, !current);
+        if (write->conflictRecorded)
+            (void)reloadNoteConflicts();
+        if (indexOfNoteForEditing(m_notes.notes.get(), noteID) < 0)
+            co_return;
+        // Edits made while the write ran stay: only the revision and the time come back.
+        mergeSavedNote(*saved);
+        if (current) {
+            m_notes.noteDraftDirtyIDs.remove(noteID);
+            m_notes.noteSaveRetryDelays.remove(noteID);
+        }
+        startPendingNoteCount();
+        scheduleNoteSync();
+        if (current && m_notes.noteSaveTasks.value(noteID) == handle)
+            m_notes.noteSaveTasks.remove(noteID);
+        co_return;
+    }
+    qCWarning(workbenchLog) << "a note could not be saved; it is tried again";
+    bannerSink().report(failureDescription(failure));
+    if (!current || m_notes.noteSaveTasks.value(noteID) != handle)
+        co_return;
+    // The edit is still only in memory: it is written again after a back-off, until a
+    // write succeeds or a new edit restarts the save.
+    retryNoteSaveLater(noteID, generation);
+}
+
+QCoro::Task<void> WorkbenchModel::flushNoteSaves()
+{
+    QPointer self(this);
+    const QStringList pending = m_notes.noteSaveTasks.keys();
+    for (const QString &id : pending) {
+        // A save of the note already past its wait no longer clears anything.
+        const qint64 generation = m_notes.noteSaveGenerations.value(id, 0) + 1;
+        m_notes.noteSaveGenerations.insert(id, generation);
+        if (const TaskHandle task = m_notes.noteSaveTasks.take(id))
+            task.cancel();
+        m_notes.noteSaveRetryDelays.remove(id);
+        const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), id);
+        if (index < 0)
+            continue;
+        const Note copy = m_notes.notes.get()[std::size_t(index)];
+        std::optional<EditedNoteWrite> write;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, id));
+            write = co_await std::move(saving);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
+        if (!saved) {
+            bannerSink().report(failureDescription(failure));
+            // Unless an edit came meanwhile (it has its own save), the note is tried again.
+            if (m_notes.noteSaveGenerations.value(id) == generation && !m_notes.noteSaveTasks.contains(id))
+                retryNoteSaveLater(id, generation);
+            continue;
+        }
+        recordNoteWrite(id);
+        // An edit made while the flush wrote has a save of its own, made from this content.
+        settleNoteEditBase(id, copy, m_notes.noteSaveTasks.contains(id));
+        if (write->conflictRecorded)
+            (void)reloadNoteConflicts();
+        mergeSavedNote(*saved);
+        m_notes.noteDraftDirtyIDs.remove(id);
+    }
+    startPendingNoteCount();
+}
+
+QCoro::Task<Note> WorkbenchModel::openNote(Note note)
+{
+    QPointer self(this);
+    QCoro::Task<void> flushing = flushNoteSaves();
+    co_await std::move(flushing);
+    if (!self)
+        co_return note;
+    const std::vector<Note> &notes = m_notes.notes.get();
+    const qsizetype index = indexOfNoteForEditing(notes, note.id);
+    Note opened = index < 0 ? std::move(note) : notes[std::size_t(index)];
+    m_notes.selectedNoteID.set(opened.id);
+    m_notes.noteDraft.set(opened.document);
+    co_return opened;
+}
+
+void WorkbenchModel::scheduleNoteSync()
+{
+    m_notes.noteSyncTask.cancel();
+    m_notes.noteSyncTask = TaskHandle::make();
+    syncNotesLater(m_notes.noteSyncTask);
+}
+
+QCoro::Task<void> WorkbenchModel::syncNotesLater(TaskHandle handle)
+{
+    QPointer self(this);
+    const bool slept = co_await m_platform.clock().sleep(handle, WorkbenchNotesState::noteSyncDelay);
+    if (!self || !slept || handle.isCancelled())
+        co_return;
+    if (m_notes.noteSyncTask == handle)
+        m_notes.noteSyncTask = TaskHandle();
+    // A run under way may have read the outbox before the write that asked for this
+    // one: it asks again when it ends.
+    if (m_notes.isSyncingNotes.get()) {
+        m_notes.noteSyncRequestedDuringRun = true;
+        co_return;
+    }
+    QCoro::Task<void> syncing = syncNotes();
+    co_await std::move(syncing);
+}
+
+void WorkbenchModel::startPendingNoteCount()
+{
+    // Runs on its own: it may end after whatever started it, and holds the model weakly.
+    (void)refreshPendingNoteMutationCount();
+}

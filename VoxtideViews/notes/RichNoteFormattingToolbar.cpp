@@ -1,0 +1,171 @@
+#include "notes/RichNoteFormattingToolbar.h"
+
+#include "kit/KeyboardFocus.h"
+#include "kit/ReturnKeyClick.h"
+#include "kit/SymbolIcon.h"
+#include "kit/ViewEnvironment.h"
+#include "notes/RichTextDocumentFormatting.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QScrollArea>
+
+#include <functional>
+
+namespace {
+
+// One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless.
+class FormattingSymbolButton final : public QAbstractButton
+{
+public:
+    FormattingSymbolButton(QString symbol, const QString &label, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_symbol(std::move(symbol))
+    {
+        setFixedSize(28, 26);
+        setFocusPolicy(Qt::TabFocus);
+        setCursor(Qt::ArrowCursor);
+        setToolTip(label);
+        setAccessibleName(label);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor color = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary);
+        if (!isEnabled())
+            color.setAlphaF(color.alphaF() * 0.4f);
+        else if (isDown())
+            color.setAlphaF(color.alphaF() * 0.6f);
+        // The symbol as large as a line of body text, centred in the frame.
+        const QRectF symbolRect(QPointF(7, 6), QSizeF(14, 14));
+        SymbolIcon::paint(painter, symbolRect, m_symbol, color);
+        m_focusRing.paint(painter, QRectF(rect()), 4);
+    }
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (!ReturnKeyClick::clickOnPress(*this, *event))
+            QAbstractButton::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent *event) override
+    {
+        m_focusRing.focusIn(*event);
+        QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        m_focusRing.focusOut();
+        QAbstractButton::focusOutEvent(event);
+    }
+
+private:
+    QString m_symbol;
+    KeyboardFocusRing m_focusRing;
+};
+
+// The divider between the mark buttons and the block buttons: a hairline of the text colour,
+// faint, as the platform draws a divider.
+class FormattingDivider final : public QWidget
+{
+public:
+    explicit FormattingDivider(QWidget *parent)
+        : QWidget(parent)
+    {
+        setFixedSize(1, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QColor color = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+        color.setAlphaF(0.15f);
+        painter.fillRect(rect(), color);
+    }
+};
+
+// The toolbar is one container to assistive technology, which only a factory can say of a
+// plain widget.
+QAccessibleInterface *formattingToolbarAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(RichNoteFormattingToolbar::staticMetaObject.className()))
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ToolBar);
+}
+
+} // namespace
+
+RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
+    : QWidget(parent)
+    , m_document(RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()))
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(&formattingToolbarAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+    setAccessibleName(QStringLiteral("Note formatting"));
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+
+    auto *row = new QWidget;
+    row->setAutoFillBackground(false);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 3, 0, 3);
+    layout->setSpacing(4);
+    const auto addButton = [&](const char *symbol, const char *label, std::function<RichTextDocument()> command) {
+        auto *button = new FormattingSymbolButton(QString::fromLatin1(symbol), QString::fromLatin1(label), row);
+        connect(button, &QAbstractButton::clicked, this, [this, command = std::move(command)] { apply(command()); });
+        layout->addWidget(button, 0, Qt::AlignVCenter);
+    };
+    using F = RichTextDocument;
+    addButton("bold", "Bold", [this]() -> F {
+        return RichTextDocumentFormatting::toggleMark(RichMark::bold, m_document, m_selection);
+    });
+    addButton("italic", "Italic", [this]() -> F {
+        return RichTextDocumentFormatting::toggleMark(RichMark::italic, m_document, m_selection);
+    });
+    addButton("chevron.left.forwardslash.chevron.right", "Code", [this]() -> F {
+        return RichTextDocumentFormatting::toggleMark(RichMark::code, m_document, m_selection);
+    });
+    auto *divider = new FormattingDivider(row);
+    divider->setObjectName(QStringLiteral("formattingDivider"));
+    layout->addWidget(divider, 0, Qt::AlignVCenter);
+    addButton("textformat.size", "Heading", [this]() -> F {
+        return RichTextDocumentFormatting::setBlockType(RichBlock::BlockType::heading, 2, m_document, m_selection);
+    });
+    addButton("list.bullet", "Bulleted list", [this]() -> F {
+        return RichTextDocumentFormatting::setBlockType(RichBlock::BlockType::bulletList, 0, m_document, m_selection);
+    });
+    addButton("checklist", "Toggle checklist",
+              [this]() -> F { return RichTextDocumentFormatting::toggleChecklist(m_document, m_selection); });
+    addButton("quote.opening", "Quote", [this]() -> F {
+        return RichTextDocumentFormatting::setBlockType(RichBlock::BlockType::quote, 0, m_document, m_selection);
+    });
+    layout->addStretch(1);
+    scroll->setWidget(row);
+
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    setFixedHeight(26 + 6);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RichNoteFormattingToolbar::apply(RichTextDocument document)
+{
+    m_document = std::move(document);
+    Q_EMIT documentChanged(m_document);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// What the tests of the model's note operations share: documents of one paragraph, a
+// gate that holds the note store's thread while a test acts, and a switch that makes
+// every note write of the store fail.
+
+#include "workbench/WorkbenchModelTestSupport.h"
+
+#include "notestore/LocalNoteStore.h"
+#include "notestore/NoteDatabase.h"
+#include "notestore/NoteStoreEngine.h"
+#include "support/EventLoopWaits.h"
+#include "support/RunCoro.h"
+
+#include <QSemaphore>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace NoteModelTest {
+
+inline RichTextDocument paragraphDocument(const QString &text)
+{
+    RichBlock paragraph;
+    paragraph.id = QStringLiteral("p-1");
+    paragraph.type = RichBlock::BlockType::paragraph;
+    paragraph.children = {RichInline::textRun(text)};
+    return RichTextDocument::withBlocks({paragraph});
+}
+
+// Holds the store's writer thread from close() until open() (or the gate's end), so that
+// every store operation called meanwhile waits, in call order.
+class StoreGate final
+{
+public:
+    explicit StoreGate(LocalNoteStore &store)
+        : m_store(store)
+    {
+    }
+    ~StoreGate() { open(); }
+    StoreGate(const StoreGate &) = delete;
+    StoreGate &operator=(const StoreGate &) = delete;
+
+    void close()
+    {
+        std::shared_ptr<QSemaphore> semaphore = m_semaphore;
+        m_closed = true;
+        m_holding.emplace(m_store.perform([semaphore](NoteStoreEngine &) {
+            semaphore->acquire();
+            return 0;
+        }));
+    }
+    void open()
+    {
+        if (!m_closed)
+            return;
+        m_closed = false;
+        m_semaphore->release();
+    }
+
+private:
+    LocalNoteStore &m_store;
+    std::shared_ptr<QSemaphore> m_semaphore = std::make_shared<QSemaphore>(0);
+    std::optional<QCoro::Task<int>> m_holding;
+    bool m_closed = false;
+};
+
+// Every write of a note fails inside its transaction (its revision row is refused) until
+// healed, as a full disk would make it.
+inline void failNoteWrites(LocalNoteStore &store)
+{
+    runCoro(store.perform([](NoteStoreEngine &engine) {
+        engine.openIfNeeded();
+        engine.database().execute("CREATE TEMP TRIGGER voxtide_test_refuse_revisions BEFORE INSERT ON note_revisions "
+                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        return 0;
+    }));
+}
+
+inline void healNoteWrites(LocalNoteStore &store)
+{
+    runCoro(store.perform([](NoteStoreEngine &engine) {
+        engine.database().execute("DROP TRIGGER IF EXISTS voxtide_test_refuse_revisions");
+        return 0;
+    }));
+}
+
+inline std::optional<Note> storedNote(LocalNoteStore &store, const QString &id)
+{
+    return runCoro(store.note(id));
+}
+
+inline const Note *shownNote(const WorkbenchModel &model, const QString &id)
+{
+    for (const Note &note : model.notes().notes.get())
+        if (note.id == id)
+            return &note;
+    return nullptr;
+}
+
+} // namespace NoteModelTest
