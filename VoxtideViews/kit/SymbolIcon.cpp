@@ -59,6 +59,13 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"list.bullet"}, std::u16string_view{u"list.svg"}},
     std::pair{std::u16string_view{u"checklist"}, std::u16string_view{u"list-checks.svg"}},
     std::pair{std::u16string_view{u"quote.opening"}, std::u16string_view{u"quote.svg"}},
+    std::pair{std::u16string_view{u"book.closed"}, std::u16string_view{u"book.svg"}},
+    std::pair{std::u16string_view{u"note.text.badge.plus"}, std::u16string_view{u"notebook-pen.svg"}},
+    std::pair{std::u16string_view{u"note.text"}, std::u16string_view{u"notepad-text.svg"}},
+    std::pair{std::u16string_view{u"link"}, std::u16string_view{u"link.svg"}},
+    std::pair{std::u16string_view{u"arrow.triangle.2.circlepath"}, std::u16string_view{u"refresh-cw.svg"}},
+    std::pair{std::u16string_view{u"icloud.slash"}, std::u16string_view{u"cloud-off.svg"}},
+    std::pair{std::u16string_view{u"checkmark.circle"}, std::u16string_view{u"circle-check.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -354,7 +354,7 @@ private:
     WindowOpener m_windowOpener;
 
     QPointer<QWidget> m_livePage;
-    QPointer<NotePage> m_notePage;
+    NotePage *m_notePage = nullptr; // the frame owns it
 
     const QUuid m_macCommandScopeID = QUuid::createUuid();
     std::optional<WorkbenchCommandActions> m_lastCommandActions;

@@ -17,6 +17,7 @@
 #include "support/RunCoro.h"
 #include "workbench/MainWindowNavigation.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 
@@ -129,7 +130,7 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     ASSERT_TRUE(waitUntil([&] { return model().notes().pendingNoteMutationCount.get() == 0 && !model().notes().isSyncingNotes.get(); }));
 
     // The stored note: the typed text, a revision past the first write, nothing queued.
-    const std::vector<Note> stored = runCoro(noteStore->loadNotes(false));
+    const std::vector<Note> stored = runCoro(noteStore->notes());
     const auto it = std::ranges::find(stored, noteID, &Note::id);
     ASSERT_NE(it, stored.end());
     EXPECT_EQ(it->plainText, s("Mitosis has four phases"));
@@ -185,7 +186,7 @@ TEST_F(NotesWindow, ShowingAnotherNoteWritesTheEditedOneFirstAndLoadsTheOthersDo
     ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == first; }));
     EXPECT_EQ(model().notes().noteDraft.get().plainText(), s("First note"));
     EXPECT_FALSE(model().notes().noteDraftDirtyIDs.contains(second));
-    const std::vector<Note> stored = runCoro(noteStore->loadNotes(false));
+    const std::vector<Note> stored = runCoro(noteStore->notes());
     const auto it = std::ranges::find(stored, second, &Note::id);
     ASSERT_NE(it, stored.end());
     EXPECT_EQ(it->plainText, s("Second"));
