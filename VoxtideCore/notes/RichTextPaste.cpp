@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QUrl>
+#include <QVariant>
 
 namespace RichTextPaste {
 
@@ -26,6 +28,14 @@ void appendPastedRun(PastedLine &line, RichInline run)
     line.push_back(std::move(run));
 }
 
+// Pasted HTML is parsed without ever reading what it refers to: an image or style sheet of
+// the clipboard's HTML must not make the app open a file.
+class PastedHtmlDocument final : public QTextDocument
+{
+protected:
+    QVariant loadResource(int, const QUrl &) override { return {}; }
+};
+
 QString withoutObjects(QString text)
 {
     // Images and other embedded objects stand as U+FFFC in the text.
@@ -38,7 +48,7 @@ QString withoutObjects(QString text)
 
 std::vector<PastedLine> linesFromHtml(const QString &html)
 {
-    QTextDocument pasted;
+    PastedHtmlDocument pasted;
     pasted.setHtml(html);
     std::vector<PastedLine> lines;
     for (QTextBlock block = pasted.begin(); block.isValid(); block = block.next()) {

@@ -286,17 +286,21 @@ public:
 
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
-    // than the one shown, the scheduled note sync, insight polling and title polls stop,
-    // everything of the previous owner is cleared, accountEpoch moves on (accountChanged),
-    // the library's bookkeeping is reset and the new owner's capture settings are
-    // restored. Either way the recording dismissals of the owner shown then are read again
+    // than the one shown, the scheduled note sync stops and pending note saves are
+    // written under the old owner before the token changes; insight polling and title
+    // polls stop, everything of the previous owner is cleared, accountEpoch moves on
+    // (accountChanged), the library's bookkeeping is reset and the new owner's capture
+    // settings are restored. Either way the recording dismissals of the owner shown then are read again
     // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.
     // Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
     // Loads the shown owner's workspace: its recording dismissals, then its local
     // recordings that are not dismissed, newest first, with the selection and its
     // transcript unless a live session is busy; then, signed in, the cloud listing merged
-    // in and the selected recording's transcript joined with the service's. Never throws.
+    // in and the selected recording's transcript joined with the service's; then the
+    // notes: shown, the note context ensured, shown again, synced, shown again with their
+    // conflicts, and the queued changes counted (that count ends after the refresh).
+    // Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
     // --- the cloud recordings listing --------------------------------------------------------

@@ -43,6 +43,14 @@ protected:
         session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
                                            std::nullopt);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
+        // The sign-in's workspace refresh ends with a note sync: its requests must not land
+        // among the test's own.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const WorkbenchNotesState &notes = model().notes();
+                return (notes.lastNoteSyncResult.get() || notes.noteSyncError.get()) && !notes.isSyncingNotes.get();
+            },
+            10000));
         settle();
     }
 
