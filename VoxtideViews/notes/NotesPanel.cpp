@@ -16,6 +16,7 @@
 #include "workbench/WorkbenchStyle.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -102,6 +103,13 @@ QString NotesPanel::offsetText(qint64 offsetMs)
 {
     const qint64 offset = std::max<qint64>(0, offsetMs);
     return QString::asprintf("%02lld:%02lld", offset / 60000, (offset / 1000) % 60);
+}
+
+void NotesPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_refresh->schedule();
 }
 
 bool NotesPanel::showsEditor() const

@@ -49,6 +49,10 @@ public:
     // Runs a pending refresh now.
     void refresh();
 
+protected:
+    // Colours follow the appearance.
+    void changeEvent(QEvent *event) override;
+
 private:
     QWidget *buildHeader();
     QWidget *buildEditingColumn();

@@ -110,9 +110,10 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     }));
     const Note created = *model().selectedNote();
     EXPECT_EQ(created.title, s("Untitled note"));
-    // The note context is not confirmed by the server yet: the names' device-only ids.
-    EXPECT_EQ(created.courseSpaceId, s("my-courses"));
-    EXPECT_EQ(created.notebookId, s("lecture-notes"));
+    // The sign-in's refresh confirmed the note context on the server: the note goes there.
+    ASSERT_TRUE(model().notes().courseSpaceID.get().has_value());
+    EXPECT_EQ(created.courseSpaceId, *model().notes().courseSpaceID.get());
+    EXPECT_EQ(created.notebookId, model().notes().notebookID.get());
     EXPECT_TRUE(panel().showsEditor());
 
     // The editor asked for the focus for the new note, and took it.
@@ -138,7 +139,7 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     // Synced, the note sits in the account's own course and notebook.
     const std::optional<Note> held = heldByStandIn(noteID);
     ASSERT_TRUE(held);
-    EXPECT_NE(held->courseSpaceId, s("my-courses"));
+    EXPECT_EQ(held->courseSpaceId, created.courseSpaceId);
 
     // The badge went through the run and ends on "Saved".
     EXPECT_TRUE(badgeTexts().contains(s("Saving"))) << badgeTexts().join(u',').toStdString();
@@ -161,7 +162,7 @@ TEST_F(NotesWindow, ARefusedSyncPausesTheBadgeWithTheReasonAndKeepsTheWordsQueue
     for (int i = 0; i < 20; ++i)
         backend.queueAnswer("POST", "/api/v1/sync/push", refusal);
     QTest::keyClicks(panel().editor(), s("Prophase"));
-    ASSERT_TRUE(waitUntil([&] { return model().notes().noteSyncError.get().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().noteSyncError.get().has_value() && !model().notes().isSyncingNotes.get(); }));
     badge().refresh();
     // Queued changes outrank the error: the words are kept on this computer.
     EXPECT_EQ(badge().shortLabel(), s("Saved offline"));
