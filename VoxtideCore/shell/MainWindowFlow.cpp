@@ -416,8 +416,9 @@ QCoro::Task<void> MainWindowFlow::startNewNote()
     loadSelectedNoteDraft();
     MainWindowNotePresentations next = m_notePresentations;
     next.isNoteHistoryPresented = false;
+    next.isNotesInspectorPresented = true;
     setNotePresentations(std::move(next));
-    // The note is edited on its page.
+    // The notes are edited on the note's page.
     openNewlySelectedNote(previous, false);
 }
 

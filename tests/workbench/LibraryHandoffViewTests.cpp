@@ -1,5 +1,6 @@
 #include "MainWindowTestSupport.h"
 
+#include "auth/AccountRestrictionState.h"
 #include "workbench/LibraryHandoff.h"
 #include "workbench/MainWindowNavigation.h"
 
@@ -193,49 +194,76 @@ TEST_F(LibraryHandoffView, OpenNoteKeepsTheSelectedNote)
     EXPECT_EQ(model().notes().selectedNoteID.get(), std::optional<QString>(s("n1")));
 }
 
-TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheDraft)
+TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
 {
     struct Case
     {
         const char *name;
         bool selected;
         bool dirty;
-        QString expectedText; // empty: an empty note of the current schema
+        bool restricted;
     };
     const Case cases[] = {
-        {"nothing selected", false, false, QString()},
-        {"a saved note selected", true, false, s("Krebs cycle")},
-        {"unsaved edits of the selected note", true, true, s("typed, not saved")},
+        {"nothing selected", false, false, false},
+        {"a saved note selected", true, false, false},
+        {"unsaved edits of the selected note", true, true, false},
+        {"creation refused while the account is restricted", true, false, true},
     };
     // The window's own initial load also sets the draft; it must be over before the cases.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         window->setNotePresentations({std::nullopt, false, true});
+        window->navigation().setNavigation(MacNavigation());
+        model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+            state = AccountRestrictionState();
+            if (c.restricted) {
+                (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));
+                (void)state.takeAlert();
+            }
+            return true;
+        });
         model().notes().noteDraftDirtyIDs.clear();
         model().notes().notes.set({});
         model().notes().selectedNoteID.set(std::nullopt);
         if (c.selected)
             selectNote(noteWithText(s("n1"), s("Krebs cycle")));
-        model().notes().noteDraft.set(noteWithText(s("n1"), s("typed, not saved")).document);
         if (c.dirty)
-            model().notes().noteDraftDirtyIDs.insert(s("n1"));
+            model().notes().noteDraft.set(noteWithText(s("n1"), s("typed, not saved")).document);
+        settle();
 
         window->routeLibraryHandoff(LibraryHandoff::newNote());
         // The request returns before its task has run.
         EXPECT_FALSE(window->notePresentations().isNotesInspectorPresented);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->notePresentations().isNotesInspectorPresented; }, 5000));
-
         EXPECT_FALSE(window->notePresentations().isNoteHistoryPresented);
+
         const RichTextDocument &draft = model().notes().noteDraft.get();
         EXPECT_EQ(draft.schema, s("voxtide.note"));
         EXPECT_EQ(draft.version, 1);
-        if (c.expectedText.isEmpty()) {
-            ASSERT_EQ(draft.blocks.size(), 1u);
-            EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
-            EXPECT_TRUE(draft.plainText().isEmpty());
-        } else {
-            EXPECT_EQ(draft.plainText(), c.expectedText);
+        const QList<MacDetail> &path = window->navigation().navigation().path;
+        if (c.restricted) {
+            // Nothing was made: the selected note stays, with its document, and no page opens.
+            EXPECT_EQ(model().notes().selectedNoteID.get(), s("n1"));
+            EXPECT_EQ(draft.plainText(), s("Krebs cycle"));
+            EXPECT_TRUE(path.isEmpty());
+            continue;
+        }
+        // The new note is selected, its empty document is the draft and its page is open.
+        const std::optional<Note> created = model().selectedNote();
+        ASSERT_TRUE(created);
+        EXPECT_NE(created->id, s("n1"));
+        EXPECT_EQ(created->title, s("Untitled note"));
+        ASSERT_EQ(draft.blocks.size(), 1u);
+        EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
+        EXPECT_TRUE(draft.plainText().isEmpty());
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(path.last(), MacDetail::note(created->id));
+        if (c.dirty) {
+            // The edits of the note selected before stay with it, to be written.
+            const auto previous = std::ranges::find(model().notes().notes.get(), s("n1"), &Note::id);
+            ASSERT_NE(previous, model().notes().notes.get().end());
+            EXPECT_EQ(previous->plainText, s("typed, not saved"));
         }
     }
 }
