@@ -175,10 +175,17 @@ QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote
               // Changed elsewhere since the edits began, and not to what they say. With
               // local changes still queued, the stored copy is this computer's own (a pull
               // keeps queued local edits), so only a copy the server sent counts.
+              // Compared as stored and sent: a copy that went through the server holds the
+              // same document without the keys its block types do not keep (the editor reads
+              // every line with a level and a checked state), which is no change at all.
+              const auto sameContent = [](const QString &title, const RichTextDocument &document,
+                                          const QString &otherTitle, const RichTextDocument &otherDocument) {
+                  return title == otherTitle && document.toJson() == otherDocument.toJson();
+              };
               const bool changedElsewhere = base && stored && !stored->deletedAt
                                             && engine.pendingMutations(note.id).empty()
-                                            && (stored->title != base->title || stored->document != base->document)
-                                            && (stored->title != note.title || stored->document != note.document);
+                                            && !sameContent(stored->title, stored->document, base->title, base->document)
+                                            && !sameContent(stored->title, stored->document, note.title, note.document);
               EditedNoteWrite write{engine.saveInTransaction(note, std::nullopt, false), false};
               if (changedElsewhere) {
                   const std::vector<PendingNoteMutation> queued = engine.pendingMutations(note.id);

@@ -71,6 +71,13 @@ void RichNoteEditor::setDocument(const RichTextDocument &document)
 {
     if (document == m_rendered)
         return;
+    // The same note in its stored form (a copy back from the store or the server holds no
+    // level or checked state on blocks whose type does not keep them, where the read-back
+    // has 0 and false) renders to the very same text: the text and the caret stay.
+    if (document.toJson() == m_rendered.toJson()) {
+        m_rendered = document;
+        return;
+    }
     m_updating = true;
     RichTextAttributeMapping::render(document.blocks, *QTextEdit::document(), linkColor());
     const qint64 length = QTextEdit::document()->characterCount() - 1;

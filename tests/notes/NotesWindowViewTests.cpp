@@ -10,6 +10,8 @@
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "notestore/LocalNoteStore.h"
+#include "notestore/NoteSyncCoordinator.h"
+#include "notestore/NoteSyncTestSupport.h"
 #include "shell/MacCommandsMenuBar.h"
 #include "shell/MainWindowPrimaryItems.h"
 #include "shell/NotesSyncBadge.h"
@@ -18,8 +20,12 @@
 #include "workbench/MainWindowNavigation.h"
 
 #include <QLabel>
+#include <QRandomGenerator>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <QMenuBar>
+
+#include <map>
 
 namespace {
 
@@ -301,6 +307,82 @@ TEST_F(NotesWindow, ScreenshotsOfTheSyncBadgeInEachState)
         for (const Appearance appearance : appearances)
             (void)stage.shoot(s("notes-sync-badge-") + s(c.name), appearance);
     }
+}
+
+// Keys typed into the editor at random places of a note, while its saves and syncs run and
+// a second device of the account writes and syncs notes of its own: every typed word reaches
+// the stand-in, and both devices end with the same notes.
+TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
+{
+    const quint32 seed = qEnvironmentVariableIsSet("VOXTIDE_SOAK_SEED")
+                             ? qEnvironmentVariable("VOXTIDE_SOAK_SEED").toUInt()
+                             : QRandomGenerator::global()->generate();
+    std::printf("editor soak seed: %u (set VOXTIDE_SOAK_SEED to repeat)\n", seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    QRandomGenerator random(seed);
+
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    NoteStoreTest::Device other(backend, token, s("user-1"));
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value() && panel().showsEditor(); }));
+    const QString noteID = model().selectedNote()->id;
+    RichNoteEditor &editor = *panel().editor();
+
+    QStringList typed;
+    QStringList written;
+    for (int step = 0; step < 120; ++step) {
+        const quint32 roll = random.bounded(100);
+        if (roll < 60) {
+            // A word at the end of a random line, now and then on a line of its own.
+            QTextCursor cursor(editor.QTextEdit::document());
+            cursor.setPosition(int(random.bounded(quint32(editor.toPlainText().size() + 1))));
+            cursor.movePosition(QTextCursor::EndOfBlock);
+            editor.setTextCursor(cursor);
+            if (random.bounded(5) == 0)
+                QTest::keyClick(&editor, Qt::Key_Return);
+            const QString word = s("w%1").arg(step);
+            QTest::keyClicks(&editor, u' ' + word);
+            typed.append(word);
+        } else if (roll < 80) {
+            const QString text = s("there%1").arg(step);
+            (void)other.create(text);
+            written.append(text);
+            (void)runCoro(other.sync->sync());
+        } else {
+            // A pause long enough for the save and the sync after it.
+            ASSERT_TRUE(waitUntil([&] {
+                return model().notes().noteSaveTasks.isEmpty() && !model().notes().isSyncingNotes.get();
+            }));
+        }
+    }
+
+    ASSERT_TRUE(waitUntil([&] {
+        const WorkbenchNotesState &notes = model().notes();
+        return notes.noteSaveTasks.isEmpty() && notes.noteDraftDirtyIDs.isEmpty() && !notes.isSyncingNotes.get()
+               && notes.pendingNoteMutationCount.get() == 0;
+    }, std::chrono::seconds(30))) << "saves " << model().notes().noteSaveTasks.size() << ", unsaved "
+                                   << model().notes().noteDraftDirtyIDs.size() << ", syncing "
+                                   << model().notes().isSyncingNotes.get() << ", queued "
+                                   << model().notes().pendingNoteMutationCount.get() << ", sync error "
+                                   << model().notes().noteSyncError.get().value_or(QString()).toStdString() << ", conflicts " << model().notes().noteConflicts.get().size();
+    runCoro(model().syncNotes());
+    (void)runCoro(other.sync->sync());
+
+    const std::optional<Note> held = heldByStandIn(noteID);
+    ASSERT_TRUE(held);
+    for (const QString &word : typed)
+        EXPECT_TRUE(held->plainText.contains(word)) << word.toStdString() << " never reached the stand-in";
+    std::map<QString, QString> here;
+    for (const Note &note : runCoro(noteStore->notes()))
+        here[note.id] = note.plainText;
+    std::map<QString, QString> there;
+    for (const Note &note : runCoro(other.store->notes()))
+        there[note.id] = note.plainText;
+    EXPECT_EQ(here, there);
+    for (const QString &text : written)
+        EXPECT_TRUE(std::ranges::any_of(here, [&](const auto &entry) { return entry.second == text; }))
+            << text.toStdString() << " of the second device is missing here";
 }
 
 TEST(NotesPanelTexts, TheLinkTimeCountsMinutesPastTheHour)

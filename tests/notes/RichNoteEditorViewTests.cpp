@@ -94,6 +94,12 @@ TEST(RichNoteEditorView, TypingReachesTheOwnerWithoutRendering)
     // The owner hands the edited document back: nothing is rendered, so the edit stays undoable.
     editor.setDocument(edited);
     EXPECT_TRUE(shown.text().isUndoAvailable());
+    // The same note back from the store or the server, in its stored form (a paragraph keeps
+    // no level or checked state there): the text stands for it already, nothing is rendered.
+    const RichTextDocument stored = RichTextDocument::fromJson(edited.toJson());
+    ASSERT_NE(stored, edited);
+    editor.setDocument(stored);
+    EXPECT_TRUE(shown.text().isUndoAvailable());
 
     // Return after a bullet item gives a line without a bullet, which still reads back as an
     // item of the list (with an id of its own).
