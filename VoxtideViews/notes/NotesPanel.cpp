@@ -94,6 +94,14 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
              &model.notes(), &model.session(), &model.account(), &model.capture()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
+    // Another note's document goes into the editor before the next key can reach it: a key
+    // typed into the previous note's text must never land in the new note.
+    connect(&model.notes(), &WorkbenchNotesState::noteDraftChanged, this, [this] {
+        if (m_editorNoteID != m_window.model().notes().selectedNoteID.get()) {
+            m_refresh->schedule();
+            m_refresh->flush();
+        }
+    });
     refresh();
 }
 
@@ -188,6 +196,8 @@ QWidget *NotesPanel::buildEditingColumn()
 
     m_editor = new RichNoteEditor(column);
     m_editor->setObjectName(QStringLiteral("note-editor"));
+    // Named after the page it edits, so that a screen reader says what the text is.
+    m_editor->setAccessibleName(QStringLiteral("Note"));
     m_editor->setMinimumTextHeight(editorMinimumHeight);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -262,6 +272,9 @@ QWidget *NotesPanel::buildEmptyState()
 
 void NotesPanel::draftEdited(const RichTextDocument &document)
 {
+    // An edit of the text of a note that is no longer the selected one belongs to none.
+    if (m_editorNoteID != m_window.model().notes().selectedNoteID.get())
+        return;
     // The window applies a new draft to the selected note.
     m_window.model().notes().noteDraft.set(document);
 }
@@ -289,8 +302,10 @@ void NotesPanel::refresh()
     m_emptyNewNote->setToolTip(restrictionHelp);
 
     m_body->setCurrentWidget(selected ? static_cast<QWidget *>(m_scroll) : m_body->widget(1));
-    if (!selected)
+    if (!selected) {
+        m_editorNoteID.reset();
         return;
+    }
 
     if (m_titleField->text() != selected->title)
         m_titleField->setText(selected->title);
@@ -303,6 +318,7 @@ void NotesPanel::refresh()
     m_toolbar->setSelection(selection);
     m_editor->setSelection(selection);
     m_editor->setDocument(notes.noteDraft.get());
+    m_editorNoteID = selected->id;
     const std::optional<QString> &focusID = m_window.noteEditorFocusID();
     m_editor->setRequestsFocus(focusID && *focusID == selected->id,
                                [this] { m_window.setNoteEditorFocusID(std::nullopt); });

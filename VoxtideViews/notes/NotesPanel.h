@@ -2,7 +2,10 @@
 
 #include "foundation/RefreshScheduler.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 class BorderlessButton;
 class LineSymbol;
@@ -82,5 +85,7 @@ private:
     QLabel *m_emptyHeadline = nullptr;
     QLabel *m_emptyDetail = nullptr;
     WorkbenchButton *m_emptyNewNote = nullptr;
+    // The note whose document the editor shows.
+    std::optional<QString> m_editorNoteID;
     RefreshScheduler *m_refresh = new RefreshScheduler(this, [this] { refresh(); });
 };

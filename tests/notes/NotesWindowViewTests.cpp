@@ -121,6 +121,15 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     EXPECT_EQ(created.courseSpaceId, *model().notes().courseSpaceID.get());
     EXPECT_EQ(created.notebookId, model().notes().notebookID.get());
     EXPECT_TRUE(panel().showsEditor());
+    // Every control of the page has a name a screen reader can say.
+    for (QWidget *control : panel().findChildren<QWidget *>()) {
+        const bool operable = control->inherits("QAbstractButton") || control->inherits("QLineEdit")
+                              || control->inherits("QTextEdit");
+        if (control->isVisible() && operable) {
+            EXPECT_FALSE(control->accessibleName().isEmpty()) << control->metaObject()->className() << " "
+                                                             << control->objectName().toStdString();
+        }
+    }
 
     // The editor asked for the focus for the new note, and took it.
     RichNoteEditor &editor = *panel().editor();

@@ -112,6 +112,9 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
     runCoro(m.flushNoteSaves());
     const auto syncBoth = [&] {
         for (int round = 0; round < 4; ++round) {
+            // A run of this computer already under way (a delayed sync) would make this
+            // round's call return at once: each round starts from a quiet model.
+            ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
             runCoro(m.syncNotes());
             (void)runCoro(other.sync->sync());
         }
