@@ -177,6 +177,13 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
         there[note.id] = note.plainText;
     EXPECT_EQ(here, there);
     if (qEnvironmentVariableIsSet("VOXTIDE_SOAK_DEBUG")) {
+        for (const auto &[id, text] : here) {
+            if (there.count(id) && there[id] == text)
+                continue;
+            for (const NoteRevisionSnapshot &revision : runCoro(noteStore->revisions(id, std::nullopt)))
+                std::printf("revision %s #%lld r%lld %s %s\n", qPrintable(id.left(8)), revision.id, revision.note.revision,
+                            qPrintable(revision.origin), qPrintable(revision.note.plainText.right(30)));
+        }
         for (const Note &note : runCoro(noteStore->notes()))
             std::printf("here  %s r%lld %s\n", qPrintable(note.id.left(8)), note.revision, qPrintable(note.plainText.right(30)));
         for (const Note &note : runCoro(other.store->notes()))
