@@ -200,6 +200,19 @@ QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote
     co_return co_await std::move(writing);
 }
 
+QCoro::Task<WorkbenchModel::EditedNoteOutcome> WorkbenchModel::writeEditedNote(Note copy)
+{
+    EditedNoteOutcome outcome;
+    try {
+        std::optional<NoteEditBase> base = editBaseOf(m_notes.noteEditBases, copy.id);
+        QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(std::move(copy), std::move(base));
+        outcome.write = co_await std::move(saving);
+    } catch (...) {
+        outcome.failure = std::current_exception();
+    }
+    co_return outcome;
+}
+
 void WorkbenchModel::rememberNoteEditBase(const Note &note)
 {
     if (!m_notes.noteEditBases.contains(note.id))
@@ -266,14 +279,8 @@ QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generatio
     }
     // The note as it is now, with every edit made up to this moment.
     const Note copy = m_notes.notes.get()[std::size_t(index)];
-    std::optional<EditedNoteWrite> write;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, noteID));
-        write = co_await std::move(saving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
+    const auto [write, failure] = co_await std::move(saving);
     if (!self)
         co_return;
     const bool current = m_notes.noteSaveGenerations.value(noteID) == generation;
@@ -321,14 +328,8 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
         if (index < 0)
             continue;
         const Note copy = m_notes.notes.get()[std::size_t(index)];
-        std::optional<EditedNoteWrite> write;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(copy, editBaseOf(m_notes.noteEditBases, id));
-            write = co_await std::move(saving);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
+        const auto [write, failure] = co_await std::move(saving);
         if (!self)
             co_return;
         const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;

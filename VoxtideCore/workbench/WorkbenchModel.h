@@ -599,6 +599,14 @@ private:
         bool conflictRecorded = false;
     };
     [[nodiscard]] QCoro::Task<EditedNoteWrite> storeSaveEditedNote(Note note, std::optional<NoteEditBase> base);
+    // storeSaveEditedNote of the note as `copy` holds it, from the content its unsaved edits
+    // began with; what the store threw comes back instead of being thrown.
+    struct EditedNoteOutcome
+    {
+        std::optional<EditedNoteWrite> write;
+        std::exception_ptr failure;
+    };
+    [[nodiscard]] QCoro::Task<EditedNoteOutcome> writeEditedNote(Note copy);
     // Notes the content an edit of the note starts from, unless an earlier unsaved edit did.
     void rememberNoteEditBase(const Note &note);
     // After a write of `written`: its content is the base of edits still unsaved, if any.
