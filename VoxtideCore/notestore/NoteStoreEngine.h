@@ -168,6 +168,7 @@ public:
     Note rebindConflictDestinationInTransaction(const QString &conflictID, const QString &courseSpaceID,
                                                 const QString &notebookID);
     void upsertConflict(const NoteConflictSnapshot &conflict);
+    [[nodiscard]] std::optional<Note> newestServerCopy(const NoteConflictSnapshot &conflict);
     [[nodiscard]] std::optional<NoteConflictSnapshot> loadConflict(const QString &conflictID);
     void deleteConflicts(const QString &noteID);
     [[nodiscard]] bool hasConflict(const QString &noteID);

@@ -13,6 +13,13 @@ const QString kOriginResolveCopyRemote = QStringLiteral("resolve_copy_remote");
 const QString kOriginResolveCopy = QStringLiteral("resolve_copy");
 const QString kOriginResolveDestination = QStringLiteral("resolve_destination");
 
+// The newest copy the server sent of a note, under every origin the history keeps one.
+constexpr const char *kNewestServerCopySQL
+    = "SELECT payload FROM note_revisions\n"
+      "WHERE note_id = ? AND origin IN ('remote', 'remote_ack', 'remote_cache', 'remote_history', 'pull_conflict',\n"
+      "                                 'conflict_remote', 'resolve_remote', 'resolve_copy_remote')\n"
+      "ORDER BY revision DESC, id DESC LIMIT 1";
+
 [[noreturn]] void failCorrupt()
 {
     throw NoteStoreError::invalidDatabase(QStringLiteral("A note conflict row is corrupt"));
@@ -123,6 +130,25 @@ void NoteStoreEngine::preserveConflict(const QString &operationID, const QString
     });
 }
 
+std::optional<Note> NoteStoreEngine::newestServerCopy(const NoteConflictSnapshot &conflict)
+{
+    // A conflict keeps the server copy of when it was found, and later pulls of the note
+    // only pass through the history while local edits are queued. Taking the server's side
+    // must not put back a copy older than what this computer has already been sent: the
+    // pull cursor is past the newer one, so nothing would ever bring it again.
+    std::optional<Note> newest = conflict.remote;
+    NoteDatabase::Query select = m_database.query(kNewestServerCopySQL);
+    select.bind(1, conflict.noteId);
+    if (select.step()) {
+        if (const std::optional<QByteArray> payload = select.blob(0)) {
+            Note copy = decodeNote(*payload);
+            if (!newest || copy.revision > newest->revision)
+                newest = std::move(copy);
+        }
+    }
+    return newest;
+}
+
 Note NoteStoreEngine::resolveConflictInTransaction(const QString &conflictID, NoteConflictResolution resolution)
 {
     const std::optional<NoteConflictSnapshot> found = loadConflict(conflictID);
@@ -153,18 +179,20 @@ Note NoteStoreEngine::resolveConflictInTransaction(const QString &conflictID, No
     case NoteConflictResolution::keepRemote: {
         if (!conflict.remote)
             throw NoteStoreError::remoteVersionRequired();
+        const Note remote = *newestServerCopy(conflict);
         deleteOutboxMutations(conflict.noteId);
-        const QByteArray payload = encode(*conflict.remote);
-        upsertNotePayload(*conflict.remote, payload);
-        insertRevisionPayload(*conflict.remote, payload, kOriginResolveRemote, conflict.operationId);
-        result = *conflict.remote;
+        const QByteArray payload = encode(remote);
+        upsertNotePayload(remote, payload);
+        insertRevisionPayload(remote, payload, kOriginResolveRemote, conflict.operationId);
+        result = remote;
         break;
     }
     case NoteConflictResolution::saveCopy: {
         if (conflict.remote) {
-            const QByteArray payload = encode(*conflict.remote);
-            upsertNotePayload(*conflict.remote, payload);
-            insertRevisionPayload(*conflict.remote, payload, kOriginResolveCopyRemote, conflict.operationId);
+            const Note remote = *newestServerCopy(conflict);
+            const QByteArray payload = encode(remote);
+            upsertNotePayload(remote, payload);
+            insertRevisionPayload(remote, payload, kOriginResolveCopyRemote, conflict.operationId);
         }
         deleteOutboxMutations(conflict.noteId);
         const Note &local = conflict.local;

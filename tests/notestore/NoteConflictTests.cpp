@@ -139,6 +139,45 @@ TEST_F(NoteConflictTest, SaveCopyKeepsBoth)
     EXPECT_EQ(origins(copy.id), std::vector<QString>{QStringLiteral("resolve_copy")});
 }
 
+// A conflict found by the editor is keyed on the newest queued edit, and a later pull of
+// the note (kept out while edits are queued) moves only the oldest edit's conflict on.
+// Whichever conflict is settled, taking the server's side takes its newest copy: the pull
+// cursor is already past it, so an older one would stay on this computer for good.
+class NewestServerCopyTest : public NoteConflictTest, public testing::WithParamInterface<NoteConflictResolution>
+{
+};
+
+TEST_P(NewestServerCopyTest, TakingTheServersSideTakesTheNewestCopyAPullPassed)
+{
+    const Note seen = serverNote(QStringLiteral("n"), 7, QStringLiteral("theirs"));
+    (void)conflicted(seen);
+    engine->save(withText(local, QStringLiteral("mine and more")), std::nullopt);
+    const QString newest = engine->pendingMutations(QStringLiteral("n")).back().id();
+    ASSERT_NE(newest, operation);
+    const Note edited = engine->note(QStringLiteral("n")).value();
+    engine->preserveConflict(newest, QStringLiteral("n"), seen, NoteConflictReason::revisionMismatch);
+    QString settled;
+    for (const NoteConflictSnapshot &conflict : engine->conflicts(std::nullopt)) {
+        if (conflict.operationId == newest)
+            settled = conflict.id;
+    }
+
+    const Note later = serverNote(QStringLiteral("n"), 9, QStringLiteral("theirs, later"));
+    engine->applyPulledChanges({PulledNoteChange{QStringLiteral("c"), QStringLiteral("server-op"), later}},
+                               QStringLiteral("5"), std::nullopt);
+    ASSERT_EQ(engine->note(QStringLiteral("n")), edited);
+
+    (void)engine->resolveConflict(settled, GetParam());
+    EXPECT_EQ(engine->note(QStringLiteral("n")), later);
+    EXPECT_TRUE(engine->conflicts(std::nullopt).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Resolutions, NewestServerCopyTest,
+                         testing::Values(NoteConflictResolution::keepRemote, NoteConflictResolution::saveCopy),
+                         [](const testing::TestParamInfo<NoteConflictResolution> &info) {
+                             return info.param == NoteConflictResolution::keepRemote ? "keepRemote" : "saveCopy";
+                         });
+
 TEST_F(NoteConflictTest, SaveCopyOfAnUntitledNoteWithoutServerVersion)
 {
     Note untitled = create();

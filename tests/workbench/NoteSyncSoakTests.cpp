@@ -43,11 +43,7 @@ protected:
     StandInBackend backend;
 };
 
-// Off for now: some runs end with this computer holding an old copy of one note, because a
-// conflict resolved with "save a copy" wrote back a server copy older than what the pull had
-// already passed (the revision trail under VOXTIDE_SOAK_DEBUG shows it). No word is lost in
-// those runs. Run it with --gtest_also_run_disabled_tests while mending that.
-TEST_F(NoteSyncSoakTest, DISABLED_EditsWhileSyncingWithASecondDeviceLoseNoWord)
+TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
 {
     const quint32 seed = qEnvironmentVariableIsSet("VOXTIDE_SOAK_SEED")
                              ? qEnvironmentVariable("VOXTIDE_SOAK_SEED").toUInt()
