@@ -346,6 +346,60 @@ public:
                                                            std::optional<QString> courseSpaceID,
                                                            std::optional<QString> notebookID);
 
+    // --- playback requests --------------------------------------------------------------
+    // Plays the recording from `fromMs` (none: from where the player stands), downloading
+    // its audio first when this computer has none. Every request moves
+    // playbackRequestGeneration on, so an older request still waiting for its download no
+    // longer plays. A dismissed recording is ignored. Failures reach the banner.
+    void playRecording(const Recording &recording, std::optional<qint64> fromMs);
+    // Pauses while playing; otherwise resumes the loaded recording unless a live
+    // recording runs, stops or wraps up. Loads nothing.
+    void togglePlayback();
+    // Drops a play request that waits for its audio; its download still stores the file.
+    void cancelPendingPlayback();
+    // Learns, from the response head alone, the file format of a cloud recording's audio
+    // that this computer does not have yet. Silent; never throws.
+    [[nodiscard]] QCoro::Task<void> fetchRecordingAudio(Recording recording);
+    // Whether this computer can play the recording's audio (webm, ogg and opus it cannot).
+    [[nodiscard]] bool canPlayAudioFormat(const Recording &recording) const;
+    // Downloads the recording's audio into the recordings folder, records the file on the
+    // recording and plays it while `generation` is still the current request.
+    [[nodiscard]] QCoro::Task<void> downloadRecordingAudioThenPlay(Recording recording, qint64 generation,
+                                                                   std::optional<qint64> fromMs);
+    // Loads the local file into the player and plays from `fromMs`; nothing while a live
+    // recording is busy.
+    void startLocalPlayback(const Recording &recording, const QUrl &file, std::optional<qint64> fromMs);
+    void stopPlayback();
+
+    // --- recording detail --------------------------------------------------------------------
+    // Keeps the recording (its listed copy when there is one) as the detail page's, selects
+    // it unless a live session is busy, and starts its outline, transcript and then
+    // insight loads. Returns at once.
+    void openRecordingDetail(const Recording &recording);
+    // Loads the recording's insights unless they are shown, loading, or about to be loaded
+    // by the detail page's opening.
+    void loadDetailInsightsIfNeeded(const QString &recordingID);
+    // Shows a past recording on the live page with its capture settings; nothing while a
+    // live session is busy.
+    void selectRecording(const Recording &recording);
+    void applyRecordingSettings(const Recording &recording);
+
+    // --- recording outlines --------------------------------------------------------------------
+    // Fetches a finished cloud recording's outline when it has none, at most one request
+    // at a time per recording; a failed or empty answer is asked again only when allowed.
+    void loadRecordingOutlineIfNeeded(const QString &recordingID, bool retryFailed);
+    [[nodiscard]] bool needsRecordingOutline(const QString &recordingID) const;
+    [[nodiscard]] QCoro::Task<void> requestRecordingOutline(QString recordingID, qint64 accountEpoch);
+    void applyRecordingOutline(const LiveOutline &outline, const QString &recordingID);
+
+    // --- recording rename -----------------------------------------------------------------------
+    // Why the recording cannot take a new name now; none when it can.
+    [[nodiscard]] std::optional<QString> recordingRenameBlockReason(const Recording &recording) const;
+    // Renames the recording here and, for a cloud recording, on the service (an empty name
+    // hands the title back to the service or the date). True when the title was applied;
+    // failures reach the banner. Never throws.
+    [[nodiscard]] QCoro::Task<bool> renameRecording(QString id, QString name);
+
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
     // until the next change of the recordings area.
