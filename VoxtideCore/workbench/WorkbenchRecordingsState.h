@@ -40,6 +40,9 @@ public:
     Published<std::optional<QString>> playingRecordingID{*this};
     // Waits for its audio to be downloaded before it plays.
     Published<std::optional<QString>> pendingPlaybackRecordingID{*this};
+    // How far that download has come, 0 to 1; none while its size is unknown or nothing
+    // downloads.
+    Published<std::optional<double>> pendingPlaybackDownloadProgress{*this};
 
     // --- plain ----------------------------------------------------------------
     std::optional<QString> lastOpenedDetailRecordingID;
