@@ -34,6 +34,7 @@ MainWindowShellObservers::MainWindowShellObservers(WorkbenchModel &model, MainWi
     // nothing.
     connect(&model.library(), &WorkbenchLibraryState::recordingsTrashed, this,
             [this](const QSet<QString> &ids) { prune(MacDetail::Kind::recording, ids); });
+    connect(&model.recordings(), &WorkbenchStateArea::changed, this, &MainWindowShellObservers::recordingsChanged);
 }
 
 MainWindowShellObservers::~MainWindowShellObservers() = default;
@@ -54,12 +55,21 @@ void MainWindowShellObservers::navigationChanged()
     if (playback.isPlaying() && playback.recordingID() && !pathShowsRecording(m_path, *playback.recordingID()))
         playback.pause();
 
-    WorkbenchRecordingsState &recordings = m_model.recordings();
-    const std::optional<QString> pending = recordings.pendingPlaybackRecordingID.get();
-    if (pending && !pathShowsRecording(m_path, *pending)) {
-        ++recordings.playbackRequestGeneration;
-        recordings.pendingPlaybackRecordingID.set(std::nullopt);
-    }
+    const std::optional<QString> pending = m_model.recordings().pendingPlaybackRecordingID.get();
+    if (pending && !pathShowsRecording(m_path, *pending))
+        m_model.cancelPendingPlayback();
+}
+
+void MainWindowShellObservers::recordingsChanged()
+{
+    // A play request of a recording that left the list no longer waits for its audio.
+    const WorkbenchRecordingsState &recordings = m_model.recordings();
+    const std::optional<QString> &pending = recordings.pendingPlaybackRecordingID.get();
+    if (!pending)
+        return;
+    const std::vector<Recording> &listed = recordings.recordings.get();
+    if (std::none_of(listed.cbegin(), listed.cend(), [&](const Recording &r) { return r.id == *pending; }))
+        m_model.cancelPendingPlayback();
 }
 
 void MainWindowShellObservers::prune(MacDetail::Kind kind, const QSet<QString> &ids)
