@@ -62,13 +62,21 @@ void MainWindowShellObservers::navigationChanged()
 
 void MainWindowShellObservers::recordingsChanged()
 {
-    // A play request of a recording that left the list no longer waits for its audio.
+    // A play request whose recording was listed and has left the list no longer waits for
+    // its audio. A request is watched from the change that made it on.
     const WorkbenchRecordingsState &recordings = m_model.recordings();
     const std::optional<QString> &pending = recordings.pendingPlaybackRecordingID.get();
-    if (!pending)
+    if (!pending) {
+        m_watchedPlayback.reset();
         return;
+    }
     const std::vector<Recording> &listed = recordings.recordings.get();
-    if (std::none_of(listed.cbegin(), listed.cend(), [&](const Recording &r) { return r.id == *pending; }))
+    const bool isListed =
+        std::any_of(listed.cbegin(), listed.cend(), [&](const Recording &r) { return r.id == *pending; });
+    const bool leftTheList = m_watchedPlayback == pending && m_watchedPlaybackListed && !isListed;
+    m_watchedPlayback = pending;
+    m_watchedPlaybackListed = isListed;
+    if (leftTheList)
         m_model.cancelPendingPlayback();
 }
 

@@ -264,6 +264,31 @@ TEST_F(PlaybackRequestTest, AnAnswerForARecordingThatLeftTheLibraryIsDropped)
     EXPECT_FALSE(banner());
 }
 
+// Audio asked for under one account never lands in the next one's workspace, even when that
+// one lists a recording of the same id; the request waiting for it is called off.
+TEST_F(PlaybackRequestTest, AnotherAccountsDownloadIsDropped)
+{
+    listInCloud({cloudLecture(s("shared"))});
+    backend.queueAnswer("GET", exportPathOf(s("shared")), exportedAudioAnswer("audio", "audio/mp4"));
+    const QString otherToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
+
+    model->playRecording(cloudLecture(s("shared")), std::nullopt);
+    const qint64 epoch = model->account().accountEpoch;
+    QCoro::Task<void> switching = model->applyAccessToken(otherToken);
+    ASSERT_EQ(model->account().accountEpoch, epoch + 1) << "the account changed before the answer";
+    EXPECT_TRUE(nothingWaitsForAudio());
+    Recording theirs = cloudLecture(s("shared"));
+    theirs.ownerId = s("user-2");
+    listInCloud({theirs});
+    runCoro(std::move(switching));
+    ASSERT_TRUE(downloadsEnded());
+
+    EXPECT_FALSE(QFileInfo::exists(audioFile(s("shared.m4a"))));
+    EXPECT_FALSE(listedCopy(s("shared"))->localFileName);
+    EXPECT_TRUE(loadedFiles.isEmpty());
+    EXPECT_FALSE(banner());
+}
+
 // The download's progress is published while its request waits, in hundredths that only
 // grow, up to the whole; it is gone with the waiting request.
 TEST_F(PlaybackRequestTest, TheDownloadsProgressIsPublishedWhileItsRequestWaits)
