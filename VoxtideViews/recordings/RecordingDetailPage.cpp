@@ -260,6 +260,9 @@ void RecordingDetailPage::appear(const Recording *recording)
         return;
     m_appearedID = m_recordingID;
     m_window.setMacDetailFollowing(true);
+    // An open find comes along from the page shown before: it searches these rows now.
+    if (m_window.isCaptionFindPresented())
+        m_window.refreshCaptionFind(m_window.model().recordings().detailCaptionRows.rows());
     if (!recording)
         return;
     WorkbenchModel &m = m_window.model();

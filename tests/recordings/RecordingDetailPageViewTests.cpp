@@ -309,6 +309,22 @@ TEST_F(RecordingDetailPageView, WithoutCaptionsAnOpenFindStillShowsItsBarAboveNo
     EXPECT_FALSE(stage().unavailableView()->isVisible());
 }
 
+TEST_F(RecordingDetailPageView, AFindOpenOnAnotherPageSearchesTheRecordingsRowsOnceItShows)
+{
+    showRecordings({pageRecording(s("r1"), 3)});
+    window->showCaptionFind();
+    // Typed on the live page, which has no rows: nothing matches there.
+    window->updateCaptionFind(s("sentence 1"), {});
+    settle();
+    EXPECT_TRUE(window->captionFind().matchIDs.empty());
+
+    open(s("r1"));
+    const CaptionRowModel &rows = model().recordings().detailCaptionRows;
+    ASSERT_EQ(window->captionFind().matchIDs.size(), 1u);
+    ASSERT_TRUE(rows.rowOf(window->captionFind().matchIDs.front()).has_value());
+    EXPECT_EQ(*rows.rowOf(window->captionFind().matchIDs.front()), 1);
+}
+
 TEST_F(RecordingDetailPageView, ARecordingWithoutOutputsIsPairedForTheSelectedOutput)
 {
     Recording recording = pageRecording(s("r1"), 0);
@@ -546,9 +562,17 @@ TEST(RecordingDetailStageView, UnplayableScreenshot)
     state.recordingDurationMs = 60'000;
     state.isPlayable = false;
     stage->setState(state);
-    screenshot.setContent(stage);
+    screenshot.setContent(stage, Qt::Alignment());
     for (const Appearance appearance : appearances) {
-        screenshot.shoot(s("recording-stage-unplayable"), appearance);
+        const QImage image = screenshot.shoot(s("recording-stage-unplayable"), appearance);
+        EXPECT_GT(stage->height(), 500);
+        // The notice is drawn in the secondary grey over the bar, on the page's own colour.
+        const QRect notice(stage->bar()->notice()->mapTo(&screenshot.window(), QPoint()),
+                           stage->bar()->notice()->size());
+        const bool dark = appearance == Appearance::dark;
+        EXPECT_TRUE(dark ? ScreenshotStage::strongestInk(image, notice, true) > 80
+                         : ScreenshotStage::strongestInk(image, notice, false) < 180);
+        EXPECT_EQ(isBlack(ScreenshotStage::colorAt(image, QPointF(4, 4))), dark);
         EXPECT_EQ(stage->bar()->notice()->accessibleName(), s("This recording can't be played on Mac yet"));
         EXPECT_FALSE(stage->captions()->hasTimestampTaps());
     }
