@@ -244,6 +244,11 @@ void PlaybackBar::applyColors()
 
 bool PlaybackBar::event(QEvent *event)
 {
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool handled = QWidget::event(event);
+        Q_EMIT layoutChanged();
+        return handled;
+    }
     if (event->type() == ViewEnvironment::changeEventType()) {
         applyColors();
         m_menuRate.reset();

@@ -54,6 +54,9 @@ Q_SIGNALS:
     void seekRequested(qint64 positionMs);
     // A speed chosen in the menu.
     void rateChosen(float rate);
+    // The bar has laid its content out anew (a notice came or went, the time grew): its
+    // host places it again by its size hint.
+    void layoutChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

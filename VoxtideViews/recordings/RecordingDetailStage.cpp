@@ -48,6 +48,8 @@ RecordingDetailStage::RecordingDetailStage(PlaybackController &playback, QWidget
             m_playback.seek(positionMs);
     });
     connect(m_bar, &PlaybackBar::rateChosen, this, [this](float rate) { m_playback.setRate(rate); });
+    // The bar's width follows its content (a notice or the controls, a longer time).
+    connect(m_bar, &PlaybackBar::layoutChanged, this, &RecordingDetailStage::placeChildren);
     connect(&m_playback, &PlaybackController::changed, this, &RecordingDetailStage::refreshPlayback);
     refreshPlayback();
 }
@@ -130,9 +132,6 @@ void RecordingDetailStage::refreshPlayback()
     inputs.isDownloading = m_state.isDownloading;
     inputs.downloadProgress = m_state.downloadProgress;
     m_bar->setInputs(inputs);
-    // The bar's width follows its content (a notice or the controls, a longer time).
-    if (m_bar->size() != m_bar->sizeHint().boundedTo(QSize(std::max(width() - 2 * barBottomMargin, 0), QWIDGETSIZE_MAX)))
-        placeChildren();
 }
 
 void RecordingDetailStage::refreshRowsShown()

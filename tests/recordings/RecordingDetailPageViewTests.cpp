@@ -483,6 +483,8 @@ TEST_F(RecordingDetailPageView, Screenshots)
     const auto shootBoth = [&](const char *name, const std::function<void(const QImage &, Appearance)> &check) {
         for (const Appearance appearance : appearances) {
             const QImage image = shoot(s(name), appearance);
+            // The bar is as wide as its content asks: no notice or time is cut short.
+            EXPECT_GE(bar().width(), bar().sizeHint().width()) << name;
             if (check)
                 check(image, appearance);
         }
