@@ -38,6 +38,7 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"rectangle.on.rectangle"}, std::u16string_view{u"app-window.svg"}},
     std::pair{std::u16string_view{u"sidebar.trailing"}, std::u16string_view{u"panel-right.svg"}},
     std::pair{std::u16string_view{u"speaker.wave.2"}, std::u16string_view{u"volume-2.svg"}},
+    std::pair{std::u16string_view{u"speaker.slash"}, std::u16string_view{u"volume-off.svg"}},
     std::pair{std::u16string_view{u"square.and.arrow.up"}, std::u16string_view{u"share.svg"}},
     std::pair{std::u16string_view{u"stop.fill"}, std::u16string_view{u"square.svg"}},
     std::pair{std::u16string_view{u"waveform"}, std::u16string_view{u"audio-waveform.svg"}},

@@ -68,6 +68,9 @@ public:
     [[nodiscard]] virtual bool sourceCaptionFollowing() const = 0;
     virtual void setSourceCaptionFollowing(bool following) = 0;
     [[nodiscard]] virtual const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const = 0;
+    // Whether a recording page's captions follow the playing row.
+    [[nodiscard]] virtual bool macDetailFollowing() const = 0;
+    virtual void setMacDetailFollowing(bool following) = 0;
 
     // What the window offers the commands now; the toolbar's captions and languages toggles.
     [[nodiscard]] virtual WorkbenchCommandActions macCommandActions() = 0;

@@ -17,6 +17,7 @@
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
 #include "notes/NotePage.h"
+#include "recordings/RecordingDetailPage.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MainWindowToolbar.h"
 #include "shell/StopRecordingConfirmation.h"
@@ -100,10 +101,13 @@ void WorkbenchView::build()
     });
     m_frame = new WorkbenchShellFrame(m_bannerColumn);
     setCentralWidget(m_frame);
-    m_livePage = new LivePage(*this, *installCaptionFindBar(*this));
+    CaptionFindBar *findBar = installCaptionFindBar(*this);
+    m_livePage = new LivePage(*this, *findBar);
     setRoutePage(MacRoute::Kind::live, m_livePage);
     m_notePage = new NotePage(*this);
     setDetailPage(MacDetail::Kind::note, m_notePage);
+    m_recordingPage = new RecordingDetailPage(*this, *findBar);
+    setDetailPage(MacDetail::Kind::recording, m_recordingPage);
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);

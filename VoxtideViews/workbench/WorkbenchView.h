@@ -42,6 +42,7 @@ class MainWindowNavigation;
 class MainWindowNumberReader;
 class MainWindowToolbar;
 class NotePage;
+class RecordingDetailPage;
 class MicrophoneStartFailureSheet;
 class SessionConflictSheet;
 class StopRecordingQuestion;
@@ -218,6 +219,8 @@ public:
     [[nodiscard]] QWidget *livePage() const { return m_livePage; }
     // The page the detail column shows for a note.
     [[nodiscard]] NotePage *notePage() const { return m_notePage; }
+    // The page the detail column shows for a recording.
+    [[nodiscard]] RecordingDetailPage *recordingDetailPage() const { return m_recordingPage; }
 
     // The find over the captions, shared by the live page and a recording's page.
     [[nodiscard]] const CaptionFind &captionFind() const override { return m_flow->captionFind(); }
@@ -236,8 +239,8 @@ public:
     // the playing one. Both survive switching pages.
     [[nodiscard]] bool sourceCaptionFollowing() const override { return m_flow->sourceCaptionFollowing(); }
     void setSourceCaptionFollowing(bool following) override;
-    [[nodiscard]] bool macDetailFollowing() const { return m_flow->macDetailFollowing(); }
-    void setMacDetailFollowing(bool following);
+    [[nodiscard]] bool macDetailFollowing() const override { return m_flow->macDetailFollowing(); }
+    void setMacDetailFollowing(bool following) override;
     // A request to bring one caption row into view (a jump from the outline).
     [[nodiscard]] const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const override
     {
@@ -355,6 +358,7 @@ private:
 
     QPointer<QWidget> m_livePage;
     NotePage *m_notePage = nullptr; // the frame owns it
+    RecordingDetailPage *m_recordingPage = nullptr; // the frame owns it
 
     const QUuid m_macCommandScopeID = QUuid::createUuid();
     std::optional<WorkbenchCommandActions> m_lastCommandActions;

@@ -533,6 +533,8 @@ TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeaves
     window->navigation().setNavigation(navigation);
     settle();
     ASSERT_FALSE(window->navigation().navigation().path.isEmpty());
+    EXPECT_TRUE(window->macDetailFollowing()) << "a recording's page follows as it comes on screen";
+    window->setMacDetailFollowing(false);
     // Closing a find that is not open moves nothing.
     window->closeCaptionFind();
     EXPECT_FALSE(window->macDetailFollowing());
