@@ -16,6 +16,7 @@
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
+#include "insights/RecordingInspectorHost.h"
 #include "notes/NotePage.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MainWindowToolbar.h"
@@ -104,6 +105,7 @@ void WorkbenchView::build()
     setRoutePage(MacRoute::Kind::live, m_livePage);
     m_notePage = new NotePage(*this);
     setDetailPage(MacDetail::Kind::note, m_notePage);
+    setInspector(new RecordingInspectorHost(model(), *m_navigation));
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
