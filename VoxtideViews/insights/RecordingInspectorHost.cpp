@@ -1,8 +1,11 @@
 #include "insights/RecordingInspectorHost.h"
 
+#include "insights/ChapterListView.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -43,6 +46,9 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindow
     contentLayout->addWidget(m_chapters);
     contentLayout->addStretch(1);
 
+    // Only a container: the keyboard goes to the controls inside, and the column follows
+    // the row the keyboard is on.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -50,6 +56,14 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindow
     m_scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
 
+    QAbstractItemView *rows = m_chapters->chapterList().rows();
+    connect(rows->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, rows](const QModelIndex &index) {
+        if (!index.isValid())
+            return;
+        const QRect row = rows->visualRect(index);
+        const QPoint centre = rows->viewport()->mapTo(m_scroll->widget(), row.center());
+        m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + inspectorContentMargin);
+    });
     connect(&navigation, &MainWindowNavigation::changed, this, &RecordingInspectorHost::refresh);
     connect(&model.insights(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);
     refresh();
