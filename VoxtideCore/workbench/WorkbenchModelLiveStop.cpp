@@ -265,10 +265,3 @@ QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
             co_return;
     }
 }
-
-QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)
-{
-    // The insights arrive with the recording insights.
-    Q_UNUSED(recordingID);
-    co_return;
-}

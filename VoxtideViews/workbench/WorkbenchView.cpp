@@ -16,6 +16,7 @@
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
+#include "insights/RecordingInspectorHost.h"
 #include "notes/NotePage.h"
 #include "recordings/RecordingDetailPage.h"
 #include "shell/MainWindowRecordingControls.h"
@@ -108,6 +109,7 @@ void WorkbenchView::build()
     setDetailPage(MacDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);
     setDetailPage(MacDetail::Kind::recording, m_recordingPage);
+    setInspector(new RecordingInspectorHost(model(), *m_navigation));
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);

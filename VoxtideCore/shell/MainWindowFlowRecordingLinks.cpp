@@ -1,0 +1,87 @@
+// Links to a moment of a recording: from a note, or from the desktop (a second launch with
+// the link). The recording's page comes up and the moment is scrolled to or played.
+#include "shell/MainWindowFlow.h"
+
+#include "app/AppSession.h"
+#include "captions/CaptionTimelinePair.h"
+#include "recordings/PlaybackController.h"
+#include "recordings/RecordingTimestampLinks.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchModel.h"
+
+#include <QUrl>
+
+#include <type_traits>
+
+bool MainWindowFlow::followRecordingLink(const QUrl &url)
+{
+    const std::optional<RecordingTimestamp> moment = parseRecordingTimestampLink(url.toString(QUrl::FullyEncoded));
+    if (!moment)
+        return false;
+    if (!model().recording(moment->recordingID)) {
+        // Not listed yet (a link that came with the launch, before the library loaded):
+        // the recordings area's next changes try again.
+        m_waitingRecordingLink = std::pair(moment->recordingID, moment->ms);
+        return true;
+    }
+    m_waitingRecordingLink.reset();
+    jumpToRecordingMoment(moment->recordingID, moment->ms);
+    return true;
+}
+
+void MainWindowFlow::retryWaitingRecordingLink()
+{
+    if (!m_waitingRecordingLink || !model().recording(m_waitingRecordingLink->first))
+        return;
+    const auto [recordingID, ms] = *std::exchange(m_waitingRecordingLink, std::nullopt);
+    jumpToRecordingMoment(recordingID, ms);
+}
+
+void MainWindowFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
+{
+    WorkbenchModel &m = model();
+    const Recording *recording = m.recording(recordingID);
+    if (!recording)
+        return;
+
+    // The recording's page, on top of whatever the window showed.
+    const MacDetail page = MacDetail::recording(recordingID);
+    MacNavigation navigation = m_navigation.navigation();
+    if (navigation.path.isEmpty() || navigation.path.last() != page || !navigation.searchText.trimmed().isEmpty()) {
+        navigation.searchText.clear();
+        navigation.path = {page};
+        m_navigation.setNavigation(std::move(navigation));
+    }
+
+    // The rows the page shows: the transcript paired for the recording's output language.
+    const std::optional<LanguageCode> output = !recording->targetLanguages.empty()
+                                                   ? std::optional(recording->targetLanguages.front())
+                                                   : std::optional(m.capture().selectedOutput.get());
+    const std::vector<CaptionTimelinePair> pairs = CaptionTimelinePair::pairs(recording->transcriptSegments, output);
+    const bool isLive = m.session().activeRecordingID == recordingID;
+    const bool isLoaded = m.playback().recordingID() == recordingID;
+    const std::optional<RecordingLinkAction> action
+        = targetPairID(ms, {}, isLive, isLoaded, m.canPlayAudioFormat(*recording), pairs);
+    if (action)
+        performRecordingLinkAction(*action, recordingID);
+}
+
+void MainWindowFlow::performRecordingLinkAction(const RecordingLinkAction &action, const QString &recordingID)
+{
+    WorkbenchModel &m = model();
+    std::visit(
+        [&](const auto &step) {
+            using Step = std::decay_t<decltype(step)>;
+            if constexpr (std::is_same_v<Step, RecordingLinkAction::Scroll>) {
+                setMacCaptionScrollRequest(CaptionScrollRequest::next(step.pairID, m_macCaptionScrollRequest));
+            } else if constexpr (std::is_same_v<Step, RecordingLinkAction::Seek>) {
+                m.playback().seek(step.ms);
+                setMacDetailFollowing(true);
+            } else {
+                setMacDetailFollowing(true);
+                if (const Recording *recording = m.recording(recordingID))
+                    m.playRecording(*recording, step.ms);
+            }
+        },
+        action.action);
+}

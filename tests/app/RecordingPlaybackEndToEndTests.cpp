@@ -1,0 +1,218 @@
+// A lecture played back in the app itself: the real `voxtide` binary on a private X server,
+// signed in, records a lecture (speech over a steady 440 Hz tone) from the private sound
+// server and stops. A second launch with a link to a moment of that recording brings the
+// running window to the recording's page, playing from there into the sound server's
+// output; the captions follow, 1.5× keeps the tone at its pitch, and a chapter jumps.
+//
+// Run through run-with-secret-service.sh (ctest does); run directly, it skips rather than
+// touch the user's own keyring.
+
+#include "app/AppEndToEndTest.h"
+
+#include "standin/InsightState.h"
+#include "standin/StandInState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPoint>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <memory>
+#include <numbers>
+
+using namespace AppEndToEnd;
+
+namespace {
+
+constexpr int outputSampleRate = 24000;
+
+// The power of one frequency in signed 16-bit mono samples (Goertzel).
+double powerAt(const QByteArray &samples, double hertz)
+{
+    const auto *data = reinterpret_cast<const qint16 *>(samples.constData());
+    const qsizetype count = samples.size() / qsizetype(sizeof(qint16));
+    const double coefficient = 2.0 * std::cos(2.0 * std::numbers::pi * hertz / outputSampleRate);
+    double previous = 0;
+    double beforePrevious = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const double next = data[i] + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = next;
+    }
+    return previous * previous + beforePrevious * beforePrevious - coefficient * previous * beforePrevious;
+}
+
+class RecordingPlaybackEndToEnd : public AppEndToEnd::Test
+{
+protected:
+    // The playback report after `from`: the recording, playing or not, the whole second.
+    struct Playback
+    {
+        QString recordingID;
+        bool playing = false;
+        qint64 seconds = 0;
+        QString rate;
+    };
+    [[nodiscard]] std::optional<Playback> playback(qsizetype from) const
+    {
+        const qsizetype at = output.lastIndexOf("\nplayback: ");
+        if (at < from)
+            return std::nullopt;
+        const qsizetype end = output.indexOf('\n', at + 1);
+        if (end < 0)
+            return std::nullopt;
+        static const QRegularExpression line(s("^playback: (\\S+) (playing|paused) at (\\d+) s, (\\S+)x$"));
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
+        if (!match.hasMatch())
+            return std::nullopt;
+        return Playback{match.captured(1), match.captured(2) == u"playing", match.captured(3).toLongLong(),
+                        match.captured(4)};
+    }
+
+    // The one recording this computer keeps, once its metadata file is written.
+    [[nodiscard]] std::optional<QString> recordedID() const
+    {
+        const QDir metadata(home.filePath(s("data/Voxtide/recordings/metadata")));
+        const QStringList files = metadata.entryList({s("*.json")}, QDir::Files);
+        if (files.size() != 1)
+            return std::nullopt;
+        return QFileInfo(files.front()).completeBaseName();
+    }
+
+    // Clicks the middle of the newest reported row of `list` that shows `text`.
+    [[nodiscard]] bool clickRow(const QString &list, const QString &text, qsizetype from)
+    {
+        static const QRegularExpression line(s("^row: (\\S+) \\d+ (-?\\d+),(-?\\d+) (\\d+)x(\\d+) (.*)$"));
+        std::optional<QPoint> centre;
+        if (!spinUntil([&] {
+                for (qsizetype at = output.indexOf("\nrow: ", from); at >= 0; at = output.indexOf("\nrow: ", at + 1)) {
+                    const qsizetype end = output.indexOf('\n', at + 1);
+                    if (end < 0)
+                        break;
+                    const QRegularExpressionMatch match
+                        = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
+                    if (match.hasMatch() && match.captured(1) == list && match.captured(6).contains(text))
+                        centre = QPoint(match.captured(2).toInt() + match.captured(4).toInt() / 2,
+                                        match.captured(3).toInt() + match.captured(5).toInt() / 2);
+                }
+                return centre.has_value();
+            }))
+            return false;
+        (void)xdotool({s("mousemove"), QString::number(centre->x()), QString::number(centre->y()), s("sleep"), s("0.2"),
+                       s("click"), s("1")});
+        return true;
+    }
+
+    // Opens `url` the way the desktop does: a second launch, which hands it to the running
+    // app and ends.
+    [[nodiscard]] bool openLink(const QString &url) const
+    {
+        QProcess second;
+        second.setProcessEnvironment(environment());
+        second.start(s(VOXTIDE_EXECUTABLE), {url});
+        return second.waitForFinished(30000) && second.exitStatus() == QProcess::NormalExit
+               && second.exitCode() == 0;
+    }
+};
+
+TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCaptionsSpeedAndChaptersFollow)
+{
+    if (!canPlayLectures())
+        GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+    ASSERT_TRUE(storeSignedInSession());
+    listenToTheComputer();
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+
+    // The lecture: speech over a steady tone, recorded for a good while.
+    const QString tone = pulse.makeTone(440, 60);
+    ASSERT_FALSE(tone.isEmpty()) << "sox failed";
+    const std::unique_ptr<QProcess> player =
+        playLecture(s("Mitochondria turn the energy of food into a form the cell can use."), 60);
+    ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
+    const std::unique_ptr<QProcess> tonePlayer = pulse.play(tone, s("tone"));
+    ASSERT_TRUE(tonePlayer->waitForStarted(5000));
+
+    qsizetype mark = now();
+    ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
+        return stop && stop->name == s("Stop recording");
+    })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const auto stage = captions(mark);
+        return stage && stage->rows >= 12;
+    })) << diagnostics();
+    mark = now();
+    ASSERT_TRUE(click(s("start-stop-recording"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
+    // Quiet again: from now on the output carries only what the app plays.
+    tonePlayer->kill();
+    player->kill();
+    std::optional<QString> recording;
+    ASSERT_TRUE(spinUntil([&] { return (recording = recordedID()).has_value(); })) << diagnostics();
+
+    // The service has written the lecture's insights: two chapters, the second at 9 s.
+    backend.onServerThread([id = *recording](StandInServer &, StandInState &state) {
+        state.insights.seedCompletedInsights(id, {{s("Energy"), 1000}, {s("The cell"), 9000}});
+    });
+
+    // A link to 5 s into the recording, opened from outside.
+    mark = now();
+    ASSERT_TRUE(openLink(s("voxtide://recording/") + *recording + s("?t=5000"))) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Playback> state = playback(mark);
+        return state && state->recordingID == *recording && state->playing && state->seconds >= 5;
+    })) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Control> button = control(s("playback-play-pause"), mark);
+        return button && button->name == s("Pause");
+    })) << diagnostics();
+    // The app plays into the sound server's output.
+    EXPECT_FALSE(pulse.pactl({s("list"), s("sink-inputs"), s("short")}).trimmed().isEmpty());
+    // The captions follow the playback.
+    ASSERT_TRUE(spinUntil([&] {
+        const auto stage = captions(mark);
+        return stage && stage->rows >= 1 && stage->following;
+    })) << diagnostics();
+    EXPECT_TRUE(screenshot(s("e2e-recording-detail-playing")));
+
+    // 1.5×: the speed menu's fourth item. The tone keeps its pitch: 440 Hz, not 660.
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_FALSE(windows.empty()) << diagnostics();
+    focusWindow(windows.front().first);
+    mark = now();
+    ASSERT_TRUE(click(s("playback-speed"))) << diagnostics();
+    (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("100"), s("Down"), s("Down"), s("Down"),
+                   s("Down"), s("Return")});
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Playback> state = playback(mark);
+        return state && state->rate == s("1.5") && state->playing;
+    })) << diagnostics();
+    const QByteArray sound = pulse.recordOutput(1500, outputSampleRate);
+    ASSERT_GT(sound.size(), outputSampleRate) << "nothing was recorded from the output";
+    const double kept = powerAt(sound, 440);
+    const double raised = powerAt(sound, 660);
+    EXPECT_GT(kept, 4 * raised) << "440 Hz: " << kept << ", 660 Hz: " << raised;
+
+    // The chapter "The cell" in the inspector: a click moves playback to 9 s.
+    mark = now();
+    ASSERT_TRUE(clickRow(s("chapter-list"), s("The cell"), mark)) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Playback> state = playback(mark);
+        return state && state->seconds >= 9 && state->seconds < 12;
+    })) << diagnostics();
+
+    ::kill(pid_t(app.processId()), SIGTERM);
+    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
+    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// Loading a recording's saved insights against the stand-in back end: the job (or the
+// service's status without one) and the assistant's turns arrive together or not at all,
+// and an answer for a load that is no longer the latest is dropped.
+
+#include "workbench/WorkbenchModelTestSupport.h"
+
+#include "insights/RecordingInsightQueries.h"
+#include "support/EventLoopWaits.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
+
+#include "standin/StandInState.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace WorkbenchTest;
+
+// A summary whose sections cite moments of the recording: two chapters.
+RecordingInsightResult lectureSummary()
+{
+    RecordingInsightResult result;
+    result.schema = s("voxtide.insight");
+    result.version = 1;
+    result.title = s("Thermodynamics");
+    result.overview = s("Heat and work.");
+    result.sections = {
+        RecordingInsightSection{s("s1"), s("Entropy"), s("Why it rises."), {{s("seg-9"), 95'000}, {s("seg-4"), 40'000}}},
+        RecordingInsightSection{s("s2"), s("Welcome"), s("The plan."), {{s("seg-1"), 2'000}}},
+    };
+    return result;
+}
+
+QJsonObject turnJson(const char *id, const char *question)
+{
+    return QJsonObject{{s("id"), s(id)},          {s("recordingId"), s("r1")}, {s("clientRequestId"), s(id)},
+                       {s("question"), s(question)}, {s("answer"), s("An answer.")}, {s("references"), QJsonArray()},
+                       {s("createdAt"), s("2025-03-01T09:30:00Z")}};
+}
+
+class RecordingInsightsLoadTest : public ModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ModelTest::SetUp();
+        backend.acceptToken(s("user-1"), s("tok-1"));
+    }
+
+    WorkbenchModel &signedIn()
+    {
+        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), s("user-1"), s("tok-1"), HTTPSession(),
+                                                 *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
+        return *model;
+    }
+
+    WorkbenchModel &signedOut()
+    {
+        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt, HTTPSession(),
+                                                 *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
+        return *model;
+    }
+
+    // Gives "user-1"'s recording `id` a completed job with `summary` and two assistant turns.
+    void seedCompletedJob(const QString &id, const RecordingInsightResult &summary) const
+    {
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            StandInRecordingInsights &recording = state.insights.recording(s("user-1"), id);
+            StandInInsightJob job;
+            job.id = s("job-") + id;
+            job.templateName = s("education");
+            job.language = s("en");
+            job.sourceHash = s("hash");
+            job.createdAt = QDateTime::currentDateTimeUtc();
+            job.age.start();
+            job.document = summary.toJson();
+            recording.job = job;
+            recording.turns = {turnJson("t1", "What is entropy?"), turnJson("t2", "And heat?")};
+        });
+    }
+
+    [[nodiscard]] int insightRequests(const char *path = nullptr) const
+    {
+        int count = 0;
+        for (const RecordedRequest &request : backend.requests()) {
+            const QByteArray target = request.path();
+            if (path ? target == QByteArray(path)
+                     : (target.endsWith("/insights") || target.endsWith("/ai-messages")))
+                ++count;
+        }
+        return count;
+    }
+
+    [[nodiscard]] static StandInAnswer after(StandInAnswer answer, std::chrono::milliseconds delay)
+    {
+        answer.delay = delay;
+        return answer;
+    }
+
+    void load(const QString &id) { runCoro(model->loadRecordingInsights(id), 20s); }
+
+    StandInBackend backend;
+};
+
+TEST_F(RecordingInsightsLoadTest, ACompletedJobIsShownWithItsTurnsAndItsChapters)
+{
+    WorkbenchModel &m = signedIn();
+    seedCompletedJob(s("r1"), lectureSummary());
+    // What a previous recording left is cleared by the load.
+    m.insights().recordingInsightError.set(s("old failure"));
+
+    load(s("r1"));
+
+    const WorkbenchInsightsState &insights = m.insights();
+    EXPECT_EQ(insights.insightRecordingID.get(), s("r1"));
+    ASSERT_TRUE(insights.recordingInsight.get().has_value());
+    EXPECT_EQ(insights.recordingInsight.get()->id, s("job-r1"));
+    EXPECT_EQ(insights.recordingInsight.get()->status, RemoteRecordingInsightJob::Status::completed);
+    EXPECT_EQ(insights.recordingInsightAutoStatus.get(), std::nullopt);
+    ASSERT_EQ(insights.recordingAiMessages.get().size(), 2u);
+    EXPECT_EQ(insights.recordingAiMessages.get()[1].question, s("And heat?"));
+    EXPECT_FALSE(insights.isLoadingRecordingInsight.get());
+    EXPECT_EQ(insights.recordingInsightError.get(), std::nullopt);
+
+    ASSERT_NE(completedInsightResult(m.insights(), s("r1")), nullptr);
+    EXPECT_EQ(*completedInsightResult(m.insights(), s("r1")), lectureSummary());
+    // Another recording's summary is not this one's.
+    EXPECT_EQ(completedInsightResult(m.insights(), s("r2")), nullptr);
+    EXPECT_TRUE(insightChapters(m.insights(), s("r2")).empty());
+}
+
+TEST_F(RecordingInsightsLoadTest, WithoutAJobTheServicesStatusIsShown)
+{
+    WorkbenchModel &m = signedIn();
+    const struct
+    {
+        const char *name;
+        std::optional<QString> wire;
+        std::optional<InsightsAutoStatus> status;
+    } cases[] = {
+        {"pending", s("pending"), InsightsAutoStatus::pending},
+        {"too short", s("too_short"), InsightsAutoStatus::tooShort},
+        {"no word at all", std::nullopt, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            state.insights.recording(s("user-1"), s("r2")).autoStatus = c.wire;
+        });
+        load(s("r2"));
+        EXPECT_EQ(m.insights().recordingInsight.get(), std::nullopt);
+        EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), c.status);
+        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
+        EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
+        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+        EXPECT_EQ(completedInsightResult(m.insights(), s("r2")), nullptr);
+    }
+}
+
+TEST_F(RecordingInsightsLoadTest, AFailureOfEitherRequestShowsTheErrorAndNothingElse)
+{
+    const struct
+    {
+        const char *name;
+        const char *path;
+    } failures[] = {
+        {"the insights fail", "/api/v1/recordings/r1/insights"},
+        {"the conversation fails", "/api/v1/recordings/r1/ai-messages"},
+    };
+    for (const auto &failure : failures) {
+        SCOPED_TRACE(failure.name);
+        WorkbenchModel &m = signedIn();
+        seedCompletedJob(s("r1"), lectureSummary());
+        backend.queueAnswer("GET", failure.path, StandInAnswer::json(500, R"({"error":"internal"})"));
+        load(s("r1"));
+
+        EXPECT_EQ(m.insights().recordingInsight.get(), std::nullopt);
+        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
+        ASSERT_TRUE(m.insights().recordingInsightError.get().has_value());
+        EXPECT_FALSE(m.insights().recordingInsightError.get()->isEmpty());
+        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+        EXPECT_EQ(m.insights().insightRecordingID.get(), s("r1"));
+        // The failure is the panel's to show, not the window's banner.
+        EXPECT_FALSE(m.banner().bannerError.get());
+    }
+}
+
+TEST_F(RecordingInsightsLoadTest, WithoutARecordingOrSignedOutTheStateIsClearedAndNothingIsAsked)
+{
+    for (const bool isSignedIn : {true, false}) {
+        SCOPED_TRACE(isSignedIn ? "an empty recording id" : "signed out");
+        WorkbenchModel &m = isSignedIn ? signedIn() : signedOut();
+        m.insights().recordingInsightError.set(s("old failure"));
+        m.insights().recordingAiMessages.set({RemoteAiMessageTurn{}});
+        backend.clearRequests();
+        const QString id = isSignedIn ? QString() : s("r1");
+        load(id);
+        EXPECT_EQ(m.insights().insightRecordingID.get(), id);
+        EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
+        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
+        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+        EXPECT_EQ(insightRequests(), 0);
+    }
+}
+
+TEST_F(RecordingInsightsLoadTest, ALaterLoadWinsAndKeepsItsOwnLoadingFlag)
+{
+    WorkbenchModel &m = signedIn();
+    seedCompletedJob(s("rA"), lectureSummary());
+    RecordingInsightResult other = lectureSummary();
+    other.title = s("Other");
+    seedCompletedJob(s("rB"), other);
+    // A's answers come late; B's at once.
+    backend.queueAnswer("GET", "/api/v1/recordings/rA/insights",
+                        after(StandInAnswer::json(404, R"({"autoStatus":"failed"})"), 600ms));
+    backend.queueAnswer("GET", "/api/v1/recordings/rA/ai-messages", after(StandInAnswer::json(200, "[]"), 600ms));
+
+    QCoro::Task<void> first = m.loadRecordingInsights(s("rA"));
+    ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/rA/insights") == 1; }));
+    EXPECT_TRUE(m.insights().isLoadingRecordingInsight.get());
+    QCoro::Task<void> second = m.loadRecordingInsights(s("rB"));
+    runCoro(std::move(second), 20s);
+    EXPECT_EQ(m.insights().recordingInsight.get()->id, s("job-rB"));
+    EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+
+    // A third load starts; A's late answer then arrives and must neither show nor end it.
+    backend.queueAnswer("GET", "/api/v1/recordings/rB/insights",
+                        after(StandInAnswer::json(500, R"({"error":"slow"})"), 3000ms));
+    QCoro::Task<void> third = m.loadRecordingInsights(s("rB"));
+    runCoro(std::move(first), 20s);
+    EXPECT_TRUE(m.insights().isLoadingRecordingInsight.get()) << "the newer load is still running";
+    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt) << "A's status was dropped";
+    EXPECT_EQ(m.insights().insightRecordingID.get(), s("rB"));
+    runCoro(std::move(third), 20s);
+    EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+    EXPECT_TRUE(m.insights().recordingInsightError.get().has_value());
+}
+
+TEST_F(RecordingInsightsLoadTest, AnAnswerForTheAccountThatSignedOutIsDropped)
+{
+    WorkbenchModel &m = signedIn();
+    seedCompletedJob(s("r1"), lectureSummary());
+    backend.queueAnswer("GET", "/api/v1/recordings/r1/insights",
+                        after(StandInAnswer::json(404, R"({"autoStatus":"pending"})"), 500ms));
+    QCoro::Task<void> loading = m.loadRecordingInsights(s("r1"));
+    ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/r1/insights") == 1; }));
+    runCoro(m.applyAccessToken(std::nullopt), 20s);
+    runCoro(std::move(loading), 20s);
+    EXPECT_EQ(m.insights().insightRecordingID.get(), std::nullopt);
+    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt);
+    EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
+}
+
+TEST_F(RecordingInsightsLoadTest, AModelGoneDuringTheLoadIsLeftAlone)
+{
+    WorkbenchModel &m = signedIn();
+    seedCompletedJob(s("r1"), lectureSummary());
+    backend.queueAnswer("GET", "/api/v1/recordings/r1/insights",
+                        after(StandInAnswer::json(404, R"({"autoStatus":"pending"})"), 300ms));
+    (void)m.loadRecordingInsights(s("r1"));
+    ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/r1/insights") == 1; }));
+    model.reset();
+    // Bounded, twice the answer's delay: the answer reaches a load whose model is gone.
+    spinFor(600ms);
+    WorkbenchModel &next = signedIn();
+    load(s("r1"));
+    EXPECT_TRUE(next.insights().recordingInsight.get().has_value());
+}
+
+} // namespace
