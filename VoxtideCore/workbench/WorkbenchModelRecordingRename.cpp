@@ -60,11 +60,12 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     }
 
     // The new title shows at once; an empty one waits for the service's answer.
+    std::optional<RecordingTitleFields> optimistic;
     if (!validated->isEmpty()) {
-        RecordingTitleFields optimistic = previous;
-        optimistic.title = *validated;
-        optimistic.titleSource = RecordingTitleSource::user;
-        applyRemoteRecordingTitle(optimistic, id);
+        optimistic = previous;
+        optimistic->title = *validated;
+        optimistic->titleSource = RecordingTitleSource::user;
+        applyRemoteRecordingTitle(*optimistic, id);
     }
     noteRecordingTitleChange(id);
 
@@ -81,7 +82,11 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     if (!self)
         co_return false;
     if (failure) {
-        applyRemoteRecordingTitle(previous, id);
+        // Only this rename's own title is taken back: one that replaced it meanwhile (a
+        // later rename that succeeded, the automatic title) stays.
+        const Recording *now = recording(id);
+        if (optimistic && (!now || now->titleFields() == *optimistic))
+            applyRemoteRecordingTitle(previous, id);
         if (isCancellationError(failure))
             co_return false;
         banner.report(isNotFoundError(failure)

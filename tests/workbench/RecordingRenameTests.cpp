@@ -23,7 +23,8 @@ void PrintTo(const RecordingTitleFields &fields, std::ostream *out);
 
 namespace {
 
-const QString renameConnectionText = QStringLiteral("Couldn't rename this recording. Check your connection and try again.");
+const QString renameConnectionText =
+    QStringLiteral("Couldn't rename this recording. Check your connection and try again.");
 const QString renameGoneText = QStringLiteral("This recording no longer exists.");
 const QString renameLoadingText = QStringLiteral("Your library is still loading. Try renaming it again in a moment.");
 const QString renameSignInText = QStringLiteral("Sign in to rename this recording.");
@@ -383,4 +384,33 @@ TEST_F(RecordingRenameTest, ARenameThatCannotBeDoneNowChangesNothing)
         }
         EXPECT_TRUE(renameRequests().isEmpty());
     }
+}
+
+// Two renames in flight are not queued: when the first fails after the second succeeded,
+// the second's title stays instead of the one shown before both.
+TEST_F(RecordingRenameTest, AFailedRenameDoesNotUndoALaterOneThatSucceeded)
+{
+    signedIn();
+    const Recording local = titledRecording(QStringLiteral("twice-rec"));
+    add(local, true);
+    backend.clearRequests();
+    StandInAnswer slowFailure = StandInAnswer::json(500, R"({"error":"internal"})");
+    slowFailure.delay = 1s;
+    backend.queueAnswer("PATCH", "/api/v1/recordings/twice-rec", slowFailure);
+
+    std::optional<bool> first;
+    QCoro::Task<bool> firstRequest = model->renameRecording(local.id, QStringLiteral("First"));
+    QCoro::Task<void> firstRunning = renameInto(std::move(firstRequest), first);
+    ASSERT_TRUE(waitUntil([&] { return renameRequests().size() == 1; }));
+    std::optional<bool> second;
+    QCoro::Task<bool> secondRequest = model->renameRecording(local.id, QStringLiteral("Second"));
+    QCoro::Task<void> secondRunning = renameInto(std::move(secondRequest), second);
+    ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }, 20s));
+
+    EXPECT_FALSE(*first);
+    EXPECT_TRUE(*second);
+    ASSERT_TRUE(model->recording(local.id));
+    EXPECT_EQ(model->recording(local.id)->title, QStringLiteral("Second"));
+    EXPECT_EQ(inFile(local.id).title, QStringLiteral("Second"));
+    EXPECT_EQ(banner(), renameConnectionText);
 }
