@@ -50,8 +50,10 @@ bool isValidLinkComponent(QStringView component, QStringView extra)
     for (qsizetype i = 0; i < component.size(); ++i) {
         const QChar ch = component.at(i);
         if (ch == u'%') {
-            if (i + 2 >= component.size() || !isLinkHexDigit(component.at(i + 1)) || !isLinkHexDigit(component.at(i + 2)))
+            if (i + 2 >= component.size() || !isLinkHexDigit(component.at(i + 1))
+                || !isLinkHexDigit(component.at(i + 2))) {
                 return false;
+            }
             i += 2;
         } else if (!isLinkCharacter(ch, extra)) {
             return false;
