@@ -146,17 +146,18 @@ QNetworkAccessManager *HTTPSession::manager() const
     return perThread.localData();
 }
 
-QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redirects) const
+QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redirects, DownloadProgress progress) const
 {
-    return exchange(std::move(request), redirects, Body::read);
+    return exchange(std::move(request), redirects, Body::read, std::move(progress));
 }
 
 QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirects redirects) const
 {
-    return exchange(std::move(request), redirects, Body::skip);
+    return exchange(std::move(request), redirects, Body::skip, {});
 }
 
-QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects redirects, Body body) const
+QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects redirects, Body body,
+                                                DownloadProgress progress) const
 {
     const QPointer<QNetworkAccessManager> manager = this->manager();
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -185,6 +186,18 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
         QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
         QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
         QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
+        if (progress) {
+            // A redirect that will be followed has a body of its own, which is not the
+            // answer's; its bytes are not told.
+            QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                             [raw, progress, redirects](qint64 received, qint64 total) {
+                                 const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                                 if (redirects == Redirects::follow && status.isValid() && isRedirect(status.toInt())
+                                     && redirectTarget(*raw))
+                                     return;
+                                 progress(received, total);
+                             });
+        }
         std::optional<HTTPResponse> head;
         if (body == Body::skip) {
             // Keeps Qt from buffering the body while the abort below is on its way.

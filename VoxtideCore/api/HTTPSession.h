@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUrl>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -77,8 +78,15 @@ public:
     // Headers that must never reach another origin.
     static constexpr std::array<QByteArrayView, 2> credentialHeaders{"Authorization", "x-user-id"};
 
-    // Sends the request and waits for the whole answer. Throws TransportError.
-    [[nodiscard]] QCoro::Task<HTTPResponse> data(HTTPRequest request, Redirects redirects = Redirects::follow) const;
+    // How much of an answer's body has arrived: bytes so far and the whole length, -1
+    // while the length is unknown. Called on the session's thread as bytes arrive, for the
+    // final answer only (never for the body of a redirect that is followed).
+    using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
+
+    // Sends the request and waits for the whole answer, telling `progress` (when given)
+    // how the body comes in. Throws TransportError.
+    [[nodiscard]] QCoro::Task<HTTPResponse> data(HTTPRequest request, Redirects redirects = Redirects::follow,
+                                                 DownloadProgress progress = {}) const;
 
     // Sends the request and returns as soon as the status line and headers of the final
     // answer have arrived. The transfer is then cancelled, so the body is never
@@ -97,7 +105,8 @@ private:
         read,
         skip, // stop once the response head has arrived
     };
-    [[nodiscard]] QCoro::Task<HTTPResponse> exchange(HTTPRequest request, Redirects redirects, Body body) const;
+    [[nodiscard]] QCoro::Task<HTTPResponse> exchange(HTTPRequest request, Redirects redirects, Body body,
+                                                     DownloadProgress progress) const;
 
     QPointer<QNetworkAccessManager> m_manager;
     bool m_shared = true;

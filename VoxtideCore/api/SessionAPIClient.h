@@ -183,8 +183,10 @@ struct SessionAPIClient
     // --- audio export ---------------------------------------------------------
 
     // GET v1/recordings/{id}/export?format=audio, the whole body in memory, redirects
-    // followed (credentials never to another origin).
-    [[nodiscard]] QCoro::Task<RecordingAudioDownload> downloadRecordingAudio(QString id) const;
+    // followed (credentials never to another origin). `progress`, when given, hears how
+    // much of the audio has arrived (see HTTPSession::DownloadProgress).
+    [[nodiscard]] QCoro::Task<RecordingAudioDownload>
+    downloadRecordingAudio(QString id, HTTPSession::DownloadProgress progress = {}) const;
 
     // The lower-case file extension the export would have, read from the response head
     // alone (the transfer is cancelled there), or nullopt when the head does not tell.

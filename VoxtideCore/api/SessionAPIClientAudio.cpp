@@ -206,10 +206,12 @@ QUrl exportURL(const SessionAPIClient &client, const QString &id)
 
 } // namespace
 
-QCoro::Task<RecordingAudioDownload> SessionAPIClient::downloadRecordingAudio(QString id) const
+QCoro::Task<RecordingAudioDownload> SessionAPIClient::downloadRecordingAudio(QString id,
+                                                                            HTTPSession::DownloadProgress progress) const
 {
     HTTPRequest request = standardRequest("GET", exportURL(*this, id));
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response =
+        co_await session.data(std::move(request), HTTPSession::Redirects::follow, std::move(progress));
     validate(response);
     std::optional<QString> contentType;
     if (const auto header = response.header("Content-Type"))

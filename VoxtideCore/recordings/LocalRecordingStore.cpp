@@ -1045,6 +1045,19 @@ void LocalRecordingStore::protectFile(const QUrl &file)
         fail(errno, "Cannot set the permissions of", path);
 }
 
+void LocalRecordingStore::writeAudioFile(const QUrl &file, const QByteArray &bytes)
+{
+    const QString folder = recordingsDirectory();
+    const QFileInfo target(file.toLocalFile());
+    const QString name = target.fileName();
+    if (!file.isLocalFile() || QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(folder)
+        || sanitisedFileName(name) != name) {
+        fail(EINVAL, "Not an audio file of the recordings folder:", file.toString());
+    }
+    PrivateFiles::makeFolders(folder);
+    PrivateFiles::writeAtomically(target.absoluteFilePath(), bytes);
+}
+
 void LocalRecordingStore::clearTrashState(const QString &recordingID)
 {
     try {

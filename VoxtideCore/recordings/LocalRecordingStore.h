@@ -255,6 +255,13 @@ public:
     // Makes an existing file 0600; a missing file is no error.
     static void protectFile(const QUrl &file);
 
+    // Puts audio that came from elsewhere (a download of the cloud's copy) at `file`, which
+    // must lie directly in the recordings folder: the folders are created when missing, and
+    // the file is replaced in one step and is 0600 from its first byte, so that neither a
+    // reader nor a crash meets part of it. Throws std::system_error (EINVAL for a file
+    // elsewhere); on failure the file that was there stays as it was.
+    static void writeAudioFile(const QUrl &file, const QByteArray &bytes);
+
     // Takes the local copy of a recording out of the trash (clears its trash time,
     // group, purge date, group state and purge flag). Reports nothing: a missing or
     // unreadable file, or a failed save, leaves the file as it was.

@@ -34,6 +34,7 @@ MainWindowShellObservers::MainWindowShellObservers(WorkbenchModel &model, MainWi
     // nothing.
     connect(&model.library(), &WorkbenchLibraryState::recordingsTrashed, this,
             [this](const QSet<QString> &ids) { prune(MacDetail::Kind::recording, ids); });
+    connect(&model.recordings(), &WorkbenchStateArea::changed, this, &MainWindowShellObservers::recordingsChanged);
 }
 
 MainWindowShellObservers::~MainWindowShellObservers() = default;
@@ -54,12 +55,29 @@ void MainWindowShellObservers::navigationChanged()
     if (playback.isPlaying() && playback.recordingID() && !pathShowsRecording(m_path, *playback.recordingID()))
         playback.pause();
 
-    WorkbenchRecordingsState &recordings = m_model.recordings();
-    const std::optional<QString> pending = recordings.pendingPlaybackRecordingID.get();
-    if (pending && !pathShowsRecording(m_path, *pending)) {
-        ++recordings.playbackRequestGeneration;
-        recordings.pendingPlaybackRecordingID.set(std::nullopt);
+    const std::optional<QString> pending = m_model.recordings().pendingPlaybackRecordingID.get();
+    if (pending && !pathShowsRecording(m_path, *pending))
+        m_model.cancelPendingPlayback();
+}
+
+void MainWindowShellObservers::recordingsChanged()
+{
+    // A play request whose recording was listed and has left the list no longer waits for
+    // its audio. A request is watched from the change that made it on.
+    const WorkbenchRecordingsState &recordings = m_model.recordings();
+    const std::optional<QString> &pending = recordings.pendingPlaybackRecordingID.get();
+    if (!pending) {
+        m_watchedPlayback.reset();
+        return;
     }
+    const std::vector<Recording> &listed = recordings.recordings.get();
+    const bool isListed =
+        std::any_of(listed.cbegin(), listed.cend(), [&](const Recording &r) { return r.id == *pending; });
+    const bool leftTheList = m_watchedPlayback == pending && m_watchedPlaybackListed && !isListed;
+    m_watchedPlayback = pending;
+    m_watchedPlaybackListed = isListed;
+    if (leftTheList)
+        m_model.cancelPendingPlayback();
 }
 
 void MainWindowShellObservers::prune(MacDetail::Kind kind, const QSet<QString> &ids)

@@ -4,6 +4,9 @@
 
 #include <QObject>
 #include <QSet>
+#include <QString>
+
+#include <optional>
 
 class MainWindowNavigation;
 class WorkbenchModel;
@@ -12,7 +15,8 @@ class WorkbenchModel;
 // deleted, a recording whose detail copy went away and a recording moved to "Recently
 // Deleted" leave the path (and the library selection when it named them); leaving the page
 // of the recording that is playing pauses it, and a playback still waiting for a recording
-// that is no longer on the path is called off; opening All notes shows all notes.
+// that is no longer on the path, or that has left the recordings list, is called off;
+// opening All notes shows all notes.
 //
 // Main thread only; one per main window. The model and the navigation must outlive it.
 class MainWindowShellObservers final : public QObject
@@ -26,6 +30,7 @@ public:
 
 private:
     void navigationChanged();
+    void recordingsChanged();
     // Takes every `kind` entry with one of `ids` off the path, and the library selection
     // when it is one of them.
     void prune(MacDetail::Kind kind, const QSet<QString> &ids);
@@ -35,4 +40,7 @@ private:
     // As last seen, to tell what of the navigation changed.
     MacRoute m_route;
     QList<MacDetail> m_path;
+    // The recording whose playback waits for its audio, and whether the list held it.
+    std::optional<QString> m_watchedPlayback;
+    bool m_watchedPlaybackListed = false;
 };

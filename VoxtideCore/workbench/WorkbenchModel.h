@@ -22,6 +22,7 @@
 #include "workbench/WorkbenchRecordingsState.h"
 #include "workbench/WorkbenchSessionState.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -46,6 +47,7 @@ class NetworkReachability;
 class NoteSyncCoordinator;
 class PlaybackController;
 class RealtimeSessionController;
+struct RecordingAudioDownloadJob;
 class SleepWakeMonitor;
 class UserDefaults;
 class WorkbenchPlatform;
@@ -623,6 +625,29 @@ private:
     [[nodiscard]] const Recording *selectedListedRecording() const;
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
                                                        std::optional<QString> ownerID);
+    // The recording whose play request waits for its audio, and no download progress yet.
+    void setPendingPlayback(std::optional<QString> recordingID);
+    // The one download of a recording's audio that every play request made while it runs
+    // waits for: the bytes requested, written into the recordings folder and the file named
+    // on the recording (in the lists and its metadata file); `job` ends with the outcome.
+    [[nodiscard]] QCoro::Task<void> runRecordingAudioDownload(QString recordingID,
+                                                              std::shared_ptr<RecordingAudioDownloadJob> job);
+    // The newest copy of the recording to write whole: the listed one, else the detail
+    // page's, with the transcript and outline the model knows; none when neither has it.
+    [[nodiscard]] std::optional<Recording> recordingCopyToSave(const QString &recordingID) const;
+    // Writes `fields` (members of the metadata file, in its coding) into the recording's
+    // file, keeping the rest of it as it is; without a file, recordingCopyToSave() is
+    // written. A failure is logged and otherwise ignored. Never throws.
+    [[nodiscard]] QCoro::Task<void> writeRecordingFields(QString recordingID, QJsonObject fields);
+    // The detail page's loads after an opening: the transcript (from the file when the
+    // detail copy came without one, then the service's), then the insights unless another
+    // recording was opened meanwhile.
+    [[nodiscard]] QCoro::Task<void> loadOpenedRecordingDetail(QString recordingID);
+    // selectRecording()'s loads: the transcript of the file when the recording came
+    // without one, the service's transcript, then the insights.
+    [[nodiscard]] QCoro::Task<void> loadSelectedRecording(Recording recording);
+    // After each listing applied: the outline of the detail page shown, quietly.
+    void loadOpenedRecordingOutlineAfterListing();
     void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
     // One queued upload; false when the drain must end there.
     [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, QString owner, bool *retrying);

@@ -300,15 +300,16 @@ void WorkbenchModel::publishMerge(std::vector<Recording> merged, QSet<QString> r
     if (isLiveRecordingBusy()) {
         m_recordings.selectedRecordingID.set(m_session.activeRecordingID ? m_session.activeRecordingID
                                                                           : previousSelection);
+        loadOpenedRecordingOutlineAfterListing();
         return;
     }
     const std::vector<Recording> &shown = m_recordings.recordings.get();
     const bool keepsSelection = previousSelection && std::ranges::any_of(shown, [&](const Recording &recording) {
                                     return recording.id == *previousSelection;
                                 });
-    if (keepsSelection)
-        return;
-    m_recordings.selectedRecordingID.set(shown.empty() ? std::nullopt : std::optional(shown.front().id));
+    if (!keepsSelection)
+        m_recordings.selectedRecordingID.set(shown.empty() ? std::nullopt : std::optional(shown.front().id));
+    loadOpenedRecordingOutlineAfterListing();
 }
 
 void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence)
@@ -330,6 +331,8 @@ void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &
         shownIDs.insert(remote.id);
         added.push_back(recordingFromRemote(remote));
     }
+    // A listing that may only add still counts as one for the detail page's outline.
+    const auto afterListing = qScopeGuard([this] { loadOpenedRecordingOutlineAfterListing(); });
     if (added.empty())
         return;
 

@@ -341,8 +341,7 @@ void WorkbenchModel::resetForNewLiveSession()
     m_insights.liveOutline.set(std::nullopt);
     m_playback->pause();
     // A playback whose audio is still downloading must not start over the session.
-    ++m_recordings.playbackRequestGeneration;
-    m_recordings.pendingPlaybackRecordingID.set(std::nullopt);
+    cancelPendingPlayback();
 }
 
 Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &session) const

@@ -2,42 +2,328 @@
 // when it is missing), toggling, and the playability of a recording's audio format.
 #include "workbench/WorkbenchModel.h"
 
-void WorkbenchModel::playRecording(const Recording &recording, std::optional<qint64> fromMs)
+#include "foundation/RunOnPool.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QFileInfo>
+#include <QFuture>
+#include <QJsonObject>
+#include <QPointer>
+#include <QPromise>
+#include <QScopeGuard>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+// One download of a recording's audio, shared by every play request of the recording made
+// while it runs; `done` finishes once the outcome is set, however the download ended.
+struct RecordingAudioDownloadJob
 {
-    Q_UNUSED(recording);
-    Q_UNUSED(fromMs);
+    enum class Outcome {
+        stored,  // the audio is in `file`, and the recording names it
+        dropped, // nothing was written: the recording left the library, or the model went
+        failed,  // the request or the write failed with `failure`
+    };
+    Outcome outcome = Outcome::dropped;
+    QUrl file;
+    std::exception_ptr failure;
+    QPromise<void> done;
+};
+
+namespace {
+
+const QString unplayableAudioText = QStringLiteral("This recording can't be played on this device yet");
+const QString playbackStartFailedText = QStringLiteral("Unable to start playback of this recording");
+
+// The formats this computer's player does not open, by file extension in any case.
+bool isUnplayableAudioExtension(const QString &extension)
+{
+    const QString lower = extension.toLower();
+    return lower == u"webm" || lower == u"ogg" || lower == u"opus";
 }
 
-void WorkbenchModel::togglePlayback() {}
-
-void WorkbenchModel::cancelPendingPlayback() {}
-
-QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording recording)
+// How far a download has come, in whole hundredths so that a large file announces at most
+// a hundred changes; none while its length is unknown.
+std::optional<double> audioDownloadFraction(qint64 received, qint64 total)
 {
-    Q_UNUSED(recording);
-    co_return;
+    if (total <= 0 || received < 0)
+        return std::nullopt;
+    const double fraction = std::clamp(double(received) / double(total), 0.0, 1.0);
+    return std::floor(fraction * 100.0) / 100.0;
+}
+
+bool isRegularFile(const QUrl &file)
+{
+    return QFileInfo(file.toLocalFile()).isFile();
+}
+
+} // namespace
+
+void WorkbenchModel::setPendingPlayback(std::optional<QString> recordingID)
+{
+    m_recordings.pendingPlaybackDownloadProgress.set(std::nullopt);
+    m_recordings.pendingPlaybackRecordingID.set(std::move(recordingID));
+}
+
+void WorkbenchModel::playRecording(const Recording &recording, std::optional<qint64> fromMs)
+{
+    if (isRecordingDismissed(recording.id))
+        return;
+    // Any request still waiting for its audio is overtaken by this one.
+    cancelPendingPlayback();
+    const qint64 generation = m_recordings.playbackRequestGeneration;
+
+    const QUrl file = LocalRecordingStore::audioFileURL(recording);
+    if (isRegularFile(file)) {
+        startLocalPlayback(recording, file, fromMs);
+        return;
+    }
+    setPendingPlayback(recording.id);
+    (void)downloadRecordingAudioThenPlay(recording, generation, fromMs);
+}
+
+void WorkbenchModel::togglePlayback()
+{
+    if (m_playback->isPlaying()) {
+        m_playback->pause();
+        return;
+    }
+    // Playback is off while a live recording runs, stops or wraps up.
+    if (isLiveRecordingBusy())
+        return;
+    if (!m_playback->play())
+        bannerSink().report(playbackStartFailedText);
+}
+
+void WorkbenchModel::cancelPendingPlayback()
+{
+    ++m_recordings.playbackRequestGeneration;
+    setPendingPlayback(std::nullopt);
+}
+
+QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
+{
+    if (m_account.isAnonymousWorkspace || !m_apiClient.hasCredentials())
+        co_return;
+    // Audio written on this computer, a format already known, or a file already here.
+    if (requested.localFileName || m_recordings.remoteAudioFileExtensions.get().contains(requested.id)
+        || isRegularFile(LocalRecordingStore::audioFileURL(requested))) {
+        co_return;
+    }
+    QPointer self(this);
+    const qint64 epoch = m_account.accountEpoch;
+    const QString id = requested.id;
+    std::optional<QString> extension;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        QCoro::Task<std::optional<QString>> probe = client.probeRecordingAudioExtension(id);
+        extension = co_await std::move(probe);
+    } catch (const std::exception &error) {
+        qCDebug(workbenchLog, "a recording's audio format could not be learnt: %s", error.what());
+        co_return;
+    }
+    // Another account's answer never lands in this one's workspace.
+    if (!self || !extension || extension->isEmpty() || m_account.accountEpoch != epoch)
+        co_return;
+    m_recordings.remoteAudioFileExtensions.modify([&](QHash<QString, QString> &extensions) {
+        if (extensions.value(id) == *extension)
+            return false;
+        extensions.insert(id, *extension);
+        return true;
+    });
 }
 
 bool WorkbenchModel::canPlayAudioFormat(const Recording &recording) const
 {
-    Q_UNUSED(recording);
-    return true;
+    QString extension;
+    const QHash<QString, QString> &remote = m_recordings.remoteAudioFileExtensions.get();
+    if (const auto known = remote.constFind(recording.id); !recording.localFileName && known != remote.constEnd())
+        extension = QFileInfo(recording.id + u'.' + *known).suffix();
+    else
+        extension = QFileInfo(LocalRecordingStore::audioFileURL(recording).toLocalFile()).suffix();
+    return !isUnplayableAudioExtension(extension);
 }
 
-QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording recording, qint64 generation,
+QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording requested, qint64 generation,
                                                                  std::optional<qint64> fromMs)
 {
-    Q_UNUSED(recording);
-    Q_UNUSED(generation);
-    Q_UNUSED(fromMs);
-    co_return;
+    QPointer self(this);
+    const QString id = requested.id;
+    std::shared_ptr<RecordingAudioDownloadJob> job = m_recordings.audioDownloads.value(id);
+    if (!job) {
+        job = std::make_shared<RecordingAudioDownloadJob>();
+        job->done.start();
+        m_recordings.audioDownloads.insert(id, job);
+        (void)runRecordingAudioDownload(id, job);
+    }
+    QFuture<void> done = job->done.future();
+    co_await done;
+    // A newer request owns the pending marker; the file, when it came, is stored all the
+    // same, and nothing is shown for this one.
+    if (!self || m_recordings.playbackRequestGeneration != generation)
+        co_return;
+    setPendingPlayback(std::nullopt);
+    switch (job->outcome) {
+    case RecordingAudioDownloadJob::Outcome::failed:
+        bannerSink().reportFailure(job->failure, QStringLiteral("Unable to download recording: "));
+        break;
+    case RecordingAudioDownloadJob::Outcome::dropped:
+        break;
+    case RecordingAudioDownloadJob::Outcome::stored: {
+        const Recording *current = recording(id);
+        Recording played = current ? *current : requested;
+        played.localFileName = job->file.fileName();
+        startLocalPlayback(played, job->file, fromMs);
+        break;
+    }
+    }
 }
 
-void WorkbenchModel::startLocalPlayback(const Recording &recording, const QUrl &file, std::optional<qint64> fromMs)
+QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
+                                                            std::shared_ptr<RecordingAudioDownloadJob> job)
 {
-    Q_UNUSED(recording);
-    Q_UNUSED(file);
-    Q_UNUSED(fromMs);
+    QPointer self(this);
+    // Whatever happens below, the requests waiting for this download go on.
+    const auto ended = qScopeGuard([&] {
+        if (self && m_recordings.audioDownloads.value(recordingID) == job)
+            m_recordings.audioDownloads.remove(recordingID);
+        job->done.finish();
+    });
+    const qint64 epoch = m_account.accountEpoch;
+
+    // The progress shown is that of the recording whose request waits.
+    HTTPSession::DownloadProgress progress = [self, recordingID](qint64 received, qint64 total) {
+        if (self && self->m_recordings.pendingPlaybackRecordingID.get() == recordingID)
+            self->m_recordings.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
+    };
+    RecordingAudioDownload download;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        QCoro::Task<RecordingAudioDownload> request = client.downloadRecordingAudio(recordingID, std::move(progress));
+        download = co_await std::move(request);
+    } catch (...) {
+        job->outcome = RecordingAudioDownloadJob::Outcome::failed;
+        job->failure = std::current_exception();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    // A recording that left the library, another account's, or the live session's own
+    // (whose file the session writes) gets nothing.
+    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const bool stillListed = std::ranges::any_of(listed, [&](const Recording &r) { return r.id == recordingID; });
+    if (m_account.accountEpoch != epoch || isRecordingDismissed(recordingID) || !stillListed
+        || m_session.activeRecordingID == recordingID) {
+        releaseOnPool(std::move(download.data));
+        co_return;
+    }
+
+    const QUrl file = LocalRecordingStore::audioFileURL(recordingID, download.contentType);
+    try {
+        // An hour of audio is tens of megabytes: written on the pool.
+        auto write = [file, bytes = std::move(download.data)] { LocalRecordingStore::writeAudioFile(file, bytes); };
+        QCoro::Task<void> writing = runOnPool(std::move(write));
+        co_await std::move(writing);
+    } catch (...) {
+        job->outcome = RecordingAudioDownloadJob::Outcome::failed;
+        job->failure = std::current_exception();
+        co_return;
+    }
+    if (!self)
+        co_return;
+    job->outcome = RecordingAudioDownloadJob::Outcome::stored;
+    job->file = file;
+
+    // Only the file name is the download's to change: every other field of the copies the
+    // model holds now (a rename, a move, a title made meanwhile) stays as it is.
+    const QString fileName = file.fileName();
+    stampRecordingChange(recordingID);
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
+        if (found == recordings.end() || found->localFileName == fileName)
+            return false;
+        found->localFileName = fileName;
+        return true;
+    });
+    m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &detail) {
+        const auto found = detail.find(recordingID);
+        if (found == detail.end() || found->localFileName == fileName)
+            return false;
+        found->localFileName = fileName;
+        return true;
+    });
+    QCoro::Task<void> saving =
+        writeRecordingFields(recordingID, QJsonObject{{QStringLiteral("localFileName"), fileName}});
+    co_await std::move(saving);
 }
 
-void WorkbenchModel::stopPlayback() {}
+std::optional<Recording> WorkbenchModel::recordingCopyToSave(const QString &recordingID) const
+{
+    const Recording *known = recording(recordingID);
+    if (!known)
+        return std::nullopt;
+    Recording copy = recordingKeepingKnownOutline(*known);
+    // A listed copy comes without its transcript; the detail page's may have one.
+    if (copy.transcriptSegments.isEmpty()) {
+        const QHash<QString, Recording> &detail = m_recordings.detailRecordings.get();
+        if (const auto opened = detail.constFind(recordingID); opened != detail.constEnd())
+            copy.transcriptSegments = opened->transcriptSegments;
+    }
+    return copy;
+}
+
+QCoro::Task<void> WorkbenchModel::writeRecordingFields(QString recordingID, QJsonObject fields)
+{
+    // The running session writes its own recording's file.
+    if (m_session.activeRecordingID == recordingID)
+        co_return;
+    QPointer self(this);
+    try {
+        // Patched rather than written whole from a copy here: the file keeps its transcript,
+        // which the listed copies do not carry, and whatever else it holds.
+        QCoro::Task<bool> patching = LocalRecordingStore::patchMetadataInBackground(
+            recordingID, [fields](QJsonObject &metadata) {
+                for (auto field = fields.begin(); field != fields.end(); ++field)
+                    metadata.insert(field.key(), field.value());
+            });
+        if (co_await std::move(patching) || !self)
+            co_return;
+        // No file yet (a recording known from the listing only): the model's copy is written.
+        if (std::optional<Recording> copy = recordingCopyToSave(recordingID)) {
+            QCoro::Task<void> saving = LocalRecordingStore::saveInBackground(std::move(*copy));
+            co_await std::move(saving);
+        }
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "a recording's metadata file could not be written: %s", error.what());
+    }
+}
+
+void WorkbenchModel::startLocalPlayback(const Recording &played, const QUrl &file, std::optional<qint64> fromMs)
+{
+    if (isLiveRecordingBusy())
+        return;
+    if (isUnplayableAudioExtension(QFileInfo(file.toLocalFile()).suffix())) {
+        bannerSink().report(unplayableAudioText);
+        return;
+    }
+    try {
+        m_playback->load(played.id, file);
+    } catch (...) {
+        bannerSink().reportFailure(std::current_exception(), QStringLiteral("Unable to play local recording: "));
+        return;
+    }
+    if (m_playback->play(fromMs))
+        m_recordings.selectedRecordingID.set(played.id);
+    else
+        bannerSink().report(playbackStartFailedText);
+}
+
+void WorkbenchModel::stopPlayback()
+{
+    m_playback->stop();
+}

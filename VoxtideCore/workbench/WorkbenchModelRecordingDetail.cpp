@@ -2,47 +2,267 @@
 // the recording outlines the detail page and the inspector show.
 #include "workbench/WorkbenchModel.h"
 
-void WorkbenchModel::openRecordingDetail(const Recording &recording)
+#include "captions/CaptionTranscript.h"
+#include "recordings/LocalRecordingStore.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+// The recording's file as stored, for its transcript; none when it has no file or the
+// file cannot be read (the caller then keeps what it has).
+QCoro::Task<std::optional<Recording>> readRecordingFileForTranscript(QString recordingID)
 {
-    Q_UNUSED(recording);
+    try {
+        QCoro::Task<std::optional<Recording>> reading = LocalRecordingStore::loadInBackground(std::move(recordingID));
+        co_return co_await std::move(reading);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "a recording's transcript could not be read: %s", error.what());
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+void WorkbenchModel::openRecordingDetail(const Recording &opened)
+{
+    const QString id = opened.id;
+    // A play request of another recording that waits for its audio is called off; one of
+    // this recording goes on.
+    if (const std::optional<QString> &pending = m_recordings.pendingPlaybackRecordingID.get(); pending && *pending != id)
+        cancelPendingPlayback();
+
+    // The listed copy is the freshest. Listed copies come without their transcript: the
+    // one handed in, else the one the page already had, stays with it.
+    Recording detail = opened;
+    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    if (const auto found = std::ranges::find_if(listed, [&](const Recording &r) { return r.id == id; });
+        found != listed.end()) {
+        detail = *found;
+        if (detail.transcriptSegments.isEmpty())
+            detail.transcriptSegments = opened.transcriptSegments;
+    }
+    if (detail.transcriptSegments.isEmpty()) {
+        const QHash<QString, Recording> &shown = m_recordings.detailRecordings.get();
+        if (const auto before = shown.constFind(id); before != shown.constEnd())
+            detail.transcriptSegments = before->transcriptSegments;
+    }
+    m_recordings.detailRecordings.modify([&](QHash<QString, Recording> &details) {
+        if (const auto before = details.constFind(id); before != details.constEnd() && *before == detail)
+            return false;
+        details.insert(id, std::move(detail));
+        return true;
+    });
+
+    // While a live session runs or winds down the selection stays on its recording.
+    if (!isLiveRecordingBusy())
+        m_recordings.selectedRecordingID.set(id);
+    m_recordings.lastOpenedDetailRecordingID = id;
+    m_insights.pendingDetailInsightRecordingID = id;
+    loadRecordingOutlineIfNeeded(id, true);
+    (void)loadOpenedRecordingDetail(id);
+}
+
+QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
+{
+    QPointer self(this);
+    // A copy without its transcript takes the file's first: the service's transcript is
+    // merged into it and written back, which must not drop captions only this file has.
+    if (const QHash<QString, Recording> &details = m_recordings.detailRecordings.get();
+        details.value(recordingID).transcriptSegments.isEmpty()) {
+        QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(recordingID);
+        const std::optional<Recording> stored = co_await std::move(reading);
+        if (!self)
+            co_return;
+        if (stored && !stored->transcriptSegments.isEmpty()) {
+            m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &shown) {
+                const auto found = shown.find(recordingID);
+                if (found == shown.end() || !found->transcriptSegments.isEmpty())
+                    return false;
+                found->transcriptSegments = stored->transcriptSegments;
+                return true;
+            });
+        }
+    }
+
+    QCoro::Task<void> transcript = loadDetailTranscript(recordingID);
+    co_await std::move(transcript);
+    if (!self)
+        co_return;
+    if (m_insights.pendingDetailInsightRecordingID == recordingID)
+        m_insights.pendingDetailInsightRecordingID.reset();
+    // Another recording opened meanwhile loads its own insights.
+    if (m_recordings.lastOpenedDetailRecordingID != recordingID)
+        co_return;
+    QCoro::Task<void> insights = loadRecordingInsights(recordingID);
+    co_await std::move(insights);
 }
 
 void WorkbenchModel::loadDetailInsightsIfNeeded(const QString &recordingID)
 {
-    Q_UNUSED(recordingID);
+    // Shown or loading, or about to be loaded by the opening of the detail page.
+    if (m_insights.insightRecordingID.get() == recordingID || m_insights.pendingDetailInsightRecordingID == recordingID)
+        return;
+    (void)loadRecordingInsights(recordingID);
 }
 
-void WorkbenchModel::selectRecording(const Recording &recording)
+void WorkbenchModel::selectRecording(const Recording &selected)
 {
-    Q_UNUSED(recording);
+    if (isLiveRecordingBusy())
+        return;
+    const QString id = selected.id;
+    m_recordings.selectedRecordingID.set(id);
+    m_recordings.lastOpenedDetailRecordingID.reset();
+    applyRecordingSettings(selected);
+    m_captions.transcriptSegments.set(CaptionTranscript(
+        std::vector<TranscriptSegment>(selected.transcriptSegments.cbegin(), selected.transcriptSegments.cend())));
+    loadRecordingOutlineIfNeeded(id, true);
+    (void)loadSelectedRecording(selected);
 }
 
-void WorkbenchModel::applyRecordingSettings(const Recording &recording)
+QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
 {
-    Q_UNUSED(recording);
+    QPointer self(this);
+    const QString id = selected.id;
+    // A listed copy comes without its transcript: the live page shows the file's.
+    if (selected.transcriptSegments.isEmpty()) {
+        const int starts = m_session.liveSessionStarts;
+        QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(id);
+        const std::optional<Recording> stored = co_await std::move(reading);
+        if (!self)
+            co_return;
+        // A session started or another recording selected meanwhile keeps the page.
+        const bool stillShown = !isLiveRecordingBusy() && m_session.liveSessionStarts == starts
+                                && m_recordings.selectedRecordingID.get() == id;
+        if (stored && stillShown && m_captions.transcriptSegments.get().segments().empty()) {
+            m_captions.transcriptSegments.set(CaptionTranscript(std::vector<TranscriptSegment>(
+                stored->transcriptSegments.cbegin(), stored->transcriptSegments.cend())));
+        }
+    }
+    QCoro::Task<void> transcript = loadTranscriptSegments(std::move(selected));
+    co_await std::move(transcript);
+    if (!self)
+        co_return;
+    QCoro::Task<void> insights = loadRecordingInsights(id);
+    co_await std::move(insights);
+}
+
+void WorkbenchModel::applyRecordingSettings(const Recording &applied)
+{
+    // Biology and chemistry are offered as the combined subject.
+    m_capture.subject.set(selectableSubject(applied.subject));
+    m_session.glossarySnapshotVersion.set(applied.glossarySnapshotVersion);
+    m_session.glossarySelectedTermCount.set(applied.glossarySelectedTermCount);
+    if (!applied.targetLanguages.empty()) {
+        const QList<LanguageCode> targets(applied.targetLanguages.cbegin(), applied.targetLanguages.cend());
+        m_capture.targetLanguages.set(targets);
+        if (!targets.contains(m_capture.selectedOutput.get()))
+            m_capture.selectedOutput.set(targets.first());
+    }
+    m_capture.sourceLanguage.set(applied.sourceLanguage);
+    // The recording's input kind is not the user's own choice.
+    m_capture.isSettingInputKind = true;
+    m_capture.inputKind.set(applied.inputKind);
+    m_capture.isSettingInputKind = false;
+}
+
+void WorkbenchModel::loadOpenedRecordingOutlineAfterListing()
+{
+    if (const std::optional<QString> opened = m_recordings.lastOpenedDetailRecordingID)
+        loadRecordingOutlineIfNeeded(*opened, false);
 }
 
 void WorkbenchModel::loadRecordingOutlineIfNeeded(const QString &recordingID, bool retryFailed)
 {
-    Q_UNUSED(recordingID);
-    Q_UNUSED(retryFailed);
+    using Check = WorkbenchInsightsState::RecordingOutlineCheck;
+    const QHash<QString, Check> &checks = m_insights.recordingOutlineChecks;
+    const auto found = checks.constFind(recordingID);
+    const std::optional<Check> check = found != checks.constEnd() ? std::optional(*found) : std::nullopt;
+    if (check == Check::pending)
+        return;
+    if (check == Check::answered && !retryFailed)
+        return;
+    if (!needsRecordingOutline(recordingID))
+        return;
+    // A background retry after a listing shows no loading state.
+    const bool quiet = !retryFailed && check == Check::failed;
+    m_insights.recordingOutlineChecks.insert(recordingID, Check::pending);
+    if (!quiet) {
+        m_insights.loadingRecordingOutlineIDs.modify([&](QSet<QString> &loading) {
+            if (loading.contains(recordingID))
+                return false;
+            loading.insert(recordingID);
+            return true;
+        });
+    }
+    (void)requestRecordingOutline(recordingID, m_account.accountEpoch);
 }
 
 bool WorkbenchModel::needsRecordingOutline(const QString &recordingID) const
 {
-    Q_UNUSED(recordingID);
-    return false;
+    // The live recording's outline arrives with its session.
+    if (m_session.activeRecordingID == recordingID)
+        return false;
+    if (!isCloudRecording(recordingID))
+        return false;
+    const Recording *known = recording(recordingID);
+    return known && !known->liveOutline && known->endedAt;
 }
 
 QCoro::Task<void> WorkbenchModel::requestRecordingOutline(QString recordingID, qint64 accountEpoch)
 {
-    Q_UNUSED(recordingID);
-    Q_UNUSED(accountEpoch);
-    co_return;
+    using Check = WorkbenchInsightsState::RecordingOutlineCheck;
+    QPointer self(this);
+    std::optional<QString> language;
+    if (const Recording *known = recording(recordingID); known && !known->targetLanguages.empty())
+        language = rawValue(known->targetLanguages.front());
+
+    std::optional<LiveOutline> outline;
+    bool failed = false;
+    try {
+        const SessionAPIClient client = m_apiClient;
+        QCoro::Task<std::optional<LiveOutline>> fetch = client.fetchRecordingOutline(recordingID, language);
+        outline = co_await std::move(fetch);
+    } catch (...) {
+        qCDebug(workbenchLog) << "a recording's outline could not be fetched";
+        failed = true;
+    }
+    // An answer for the previous account's workspace is dropped whole.
+    if (!self || m_account.accountEpoch != accountEpoch)
+        co_return;
+    m_insights.recordingOutlineChecks.insert(recordingID, failed ? Check::failed : Check::answered);
+    if (outline && needsRecordingOutline(recordingID))
+        applyRecordingOutline(*outline, recordingID);
+    m_insights.loadingRecordingOutlineIDs.modify([&](QSet<QString> &loading) { return loading.remove(recordingID); });
 }
 
 void WorkbenchModel::applyRecordingOutline(const LiveOutline &outline, const QString &recordingID)
 {
-    Q_UNUSED(outline);
-    Q_UNUSED(recordingID);
+    if (m_session.activeRecordingID == recordingID || isRecordingDismissed(recordingID))
+        return;
+    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
+        if (found == recordings.end() || found->liveOutline == outline)
+            return false;
+        found->liveOutline = outline;
+        return true;
+    });
+    m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &details) {
+        const auto found = details.find(recordingID);
+        if (found == details.end() || found->liveOutline == outline)
+            return false;
+        found->liveOutline = outline;
+        return true;
+    });
+    if (!recording(recordingID))
+        return;
+    // The member as the metadata file codes it.
+    Recording carrier;
+    carrier.liveOutline = outline;
+    const QJsonValue coded = carrier.toJson().value(QLatin1StringView("liveOutline"));
+    (void)writeRecordingFields(recordingID, QJsonObject{{QStringLiteral("liveOutline"), coded}});
 }

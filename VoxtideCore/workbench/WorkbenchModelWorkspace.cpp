@@ -71,6 +71,8 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_notes.resolvedNoteContextNames.reset();
     m_notes.isNotebookCreationDeferred = false;
 
+    // A play request of the previous owner's recording that waits for its audio never plays.
+    cancelPendingPlayback();
     m_recordings.recordings.set({});
     m_recordings.detailRecordings.set({});
     m_recordings.remoteAudioFileExtensions.set({});

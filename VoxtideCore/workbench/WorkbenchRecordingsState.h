@@ -11,8 +11,11 @@
 #include <QString>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <vector>
+
+struct RecordingAudioDownloadJob;
 
 // The recordings of the library and of the detail page, what is known of their cloud
 // copies, and playback as the main window shows it (mirrored from the playback
@@ -56,6 +59,9 @@ public:
     // The running title poll of each recording; a new poll cancels the old one.
     QHash<QString, TaskHandle> recordingTitlePollTasks;
     qint64 playbackRequestGeneration = 0;
+    // The audio downloads under way, by recording id: a play request of a recording whose
+    // audio is already coming waits for that download instead of starting another.
+    QHash<QString, std::shared_ptr<RecordingAudioDownloadJob>> audioDownloads;
     // A copied recording is kept only while this serial and the account epoch are unchanged.
     qint64 recordingCopySerial = 0;
     // A drain of the audio upload outbox is under way.

@@ -85,6 +85,36 @@ TEST_F(AudioExportEndpoints, DownloadRefusalsAndAnswersWithoutContentType)
         401);
 }
 
+// The download's progress tells the audio's own bytes, up to the whole: the redirect's answer
+// has a body too, which is not the audio and is not told.
+TEST_F(AudioExportEndpoints, DownloadProgressTellsTheAudiosBytesOnly)
+{
+    const QByteArray audio(512 * 1024, 'a');
+    seed(backend, audio, QStringLiteral("audio/mp4"), QStringLiteral("rec-1.m4a"));
+    QString storageExport;
+    backend.onServerThread([&storageExport](StandInServer &, StandInState &state) {
+        storageExport = QStringLiteral("/storage/exports/") + state.audio.objects.begin()->exportToken;
+    });
+    StandInAnswer moved = StandInAnswer::redirect(302, QUrl(backend.origin().toString() + storageExport));
+    moved.body = "The audio has moved to storage.";
+    backend.queueAnswer("GET", exportPath, moved);
+    QList<std::pair<qint64, qint64>> told;
+    HTTPSession::DownloadProgress progress = [&told](qint64 received, qint64 total) {
+        told.append({received, total});
+    };
+
+    const RecordingAudioDownload download =
+        runCoro(client().downloadRecordingAudio(QStringLiteral("rec-1"), std::move(progress)));
+
+    EXPECT_EQ(download.data, audio);
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.last(), std::make_pair(qint64(audio.size()), qint64(audio.size())));
+    for (const auto &[received, total] : std::as_const(told)) {
+        EXPECT_NE(total, moved.body.size()) << "the redirect's body was told";
+        EXPECT_LE(received, qint64(audio.size()));
+    }
+}
+
 TEST_F(AudioExportEndpoints, TheProbeReadsTheFirstAnswerWithoutFollowingIt)
 {
     seed(backend, "caf bytes", QStringLiteral("audio/x-caf"), QStringLiteral("rec-1.caf"));

@@ -224,6 +224,35 @@ TEST_F(RecordingStore, ProtectFileMakesAnExistingFilePrivate)
     EXPECT_NO_THROW(LocalRecordingStore::protectFile(QUrl::fromLocalFile(audioFile(QStringLiteral("missing.m4a")))));
 }
 
+// Audio from elsewhere lands whole and private from its first byte, even under a permissive
+// umask, replacing what was there; a file outside the recordings folder is refused and
+// nothing is written there.
+TEST_F(RecordingStore, DownloadedAudioIsWrittenPrivatelyAndOnlyIntoTheRecordingsFolder)
+{
+    const ScopedUmask permissive(0);
+    const QString path = audioFile(QStringLiteral("cloud-1.webm"));
+    LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(path), "first");
+    LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(path), "second");
+    EXPECT_EQ(readFile(path), QByteArray("second"));
+    EXPECT_EQ(modeOf(path), 0600u);
+    EXPECT_EQ(modeOf(recordingsPath()), 0700u);
+    EXPECT_EQ(QDir(recordingsPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cloud-1.webm")})
+        << "no temporary file is left behind";
+
+    for (const QString &elsewhere :
+         {home() + QStringLiteral("/cloud-1.m4a"), recordingsPath() + QStringLiteral("/metadata/cloud-1.json"),
+          recordingsPath() + QStringLiteral("/../cloud-1.m4a"), recordingsPath() + QStringLiteral("/metadata")}) {
+        SCOPED_TRACE(elsewhere.toStdString());
+        try {
+            LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(elsewhere), "audio");
+            ADD_FAILURE() << "written outside the recordings folder";
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code().value(), EINVAL);
+        }
+        EXPECT_FALSE(QFileInfo(elsewhere).isFile());
+    }
+}
+
 TEST_F(RecordingStore, ClearTrashStateClearsTheTrashFieldsOnly)
 {
     Recording r = recording(QStringLiteral("rec-1"));
