@@ -18,8 +18,16 @@
 //     letters ("s", "sa", … "sabidur"), searched over all rows. Against 10 ms.
 //   FindFirstKeystroke: the first letter typed after find opens, when no row's text has
 //     been folded yet. Against 10 ms.
+//
+// Moments of a recording, on the 9,000 rows of the finding lecture:
+//   ChapterTick: the chapter playing at the position, asked as the playback position moves
+//     on by 1/30 s, over 400 chapters. Against 1 µs a tick.
+//   JumpToCitedSegment: the row a jump to a cited moment scrolls to, the cited segment
+//     being the last row's translation (the walk over every row). Against 1 ms.
 #include "LectureTranscript.h"
 #include "captions/CaptionFind.h"
+#include "captions/RecordingChapters.h"
+#include "captions/RecordingLinkAction.h"
 #include "captions/CaptionRowModel.h"
 
 #include <benchmark/benchmark.h>
@@ -182,6 +190,31 @@ void FindFirstKeystroke(benchmark::State &state)
     }
 }
 
+void ChapterTick(benchmark::State &state)
+{
+    constexpr qint64 tickMs = 33;
+    std::vector<RecordingChapter> chapters;
+    for (int n = 0; n < 400; ++n)
+        chapters.push_back(RecordingChapter{QString::number(n), QStringLiteral("Chapter %1").arg(n), n * 27'000LL,
+                                            QStringLiteral("seg-%1").arg(n)});
+    const qint64 end = chapters.back().startMs + 60'000;
+    qint64 position = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RecordingChapters::currentIndex(chapters, position));
+        position = (position + tickMs) % end;
+    }
+}
+
+void JumpToCitedSegment(benchmark::State &state)
+{
+    const std::vector<CaptionTimelinePair> rows = findLecture();
+    const QSet<QString> cited{rows.back().translation->id};
+    for (auto _ : state) {
+        std::optional<RecordingLinkAction> action = targetPairID(0, cited, false, false, false, rows);
+        benchmark::DoNotOptimize(action);
+    }
+}
+
 } // namespace
 
 BENCHMARK(FullPairing)->Unit(benchmark::kMillisecond);
@@ -189,3 +222,5 @@ BENCHMARK(AppendedSegment)->Arg(1000)->Arg(18000)->UseManualTime()->Unit(benchma
 BENCHMARK(UnchangedRead);
 BENCHMARK(FindKeystroke)->DenseRange(1, 7)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindFirstKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(ChapterTick)->Unit(benchmark::kNanosecond);
+BENCHMARK(JumpToCitedSegment)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,6 @@
 #include "captions/CaptionStyle.h"
 
+#include "foundation/MomentText.h"
 #include "settings/AppPreferences.h"
 
 #include <QStringList>
@@ -24,10 +25,7 @@ bool CaptionStyle::dependsOn(QStringView preferenceKey)
 
 QString captionTimestampText(qint64 startMs)
 {
-    const qint64 ms = std::max<qint64>(startMs, 0);
-    return QStringLiteral("%1:%2")
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
+    return momentText(startMs);
 }
 
 QString captionAccessibilityLabel(const CaptionTimelinePair &pair, LanguageCode sourceLanguage,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "captions/CaptionTimelinePair.h"
+#include "captions/RecordingLinkAction.h"
 #include "model/RecordingInsightResult.h"
 
 #include <QString>
@@ -32,3 +34,12 @@ namespace RecordingChapters {
 
 // "Play from 01:23" when the recording can play, else "Jump to 01:23".
 [[nodiscard]] QString chapterJumpLabel(qint64 ms, bool canPlay);
+
+// What a jump to a chapter or to another cited moment of a finished recording does.
+// Loaded: play from `positionMs` when it can play and is paused, else seek there (a click
+// while playing moves on playing). Not loaded but playable: play from there. Otherwise
+// scroll the captions as targetPairID does, to the row of `segmentID` when one has it.
+[[nodiscard]] std::optional<RecordingLinkAction> followTargetID(qint64 positionMs,
+                                                                const std::optional<QString> &segmentID,
+                                                                std::span<const CaptionTimelinePair> pairs,
+                                                                bool isLoaded, bool isPlaying, bool canPlay);

@@ -1,6 +1,7 @@
 #include "model/LiveOutline.h"
 
 #include "foundation/JsonCoding.h"
+#include "foundation/MomentText.h"
 #include "model/RealtimeEvent.h"
 
 #include <QJsonArray>
@@ -84,9 +85,7 @@ QString LiveOutlineParagraph::id() const
 
 QString LiveOutlineParagraph::timeText(qint64 milliseconds)
 {
-    const qint64 ms = std::max<qint64>(0, milliseconds);
-    return QString::asprintf("%02lld:%02lld", static_cast<long long>(ms / 60000),
-                             static_cast<long long>((ms / 1000) % 60));
+    return momentText(milliseconds);
 }
 
 QString LiveOutlineParagraph::timeRangeLabel() const

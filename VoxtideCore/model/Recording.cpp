@@ -307,3 +307,8 @@ void Recording::applyTitleFields(const RecordingTitleFields &fields)
     keywords = fields.keywords;
     titleStatus = fields.titleStatus;
 }
+
+RecordingTitleFields Recording::titleFields() const
+{
+    return RecordingTitleFields{title, titleSource, category, keywords, titleStatus};
+}

@@ -81,6 +81,8 @@ struct Recording
 
     // Takes the five title fields (the automatic title, or a rename) and nothing else.
     void applyTitleFields(const RecordingTitleFields &fields);
+    // The five title fields as they stand.
+    [[nodiscard]] RecordingTitleFields titleFields() const;
 
     friend bool operator==(const Recording &, const Recording &) = default;
 };

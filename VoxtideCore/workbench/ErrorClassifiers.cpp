@@ -37,6 +37,19 @@ bool isPurgeInProgressError(const std::exception_ptr &error)
     }
 }
 
+bool isNotFoundError(const std::exception_ptr &error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIClientError &apiError) {
+        return apiError.statusCode() == 404;
+    } catch (...) {
+        return false;
+    }
+}
+
 bool isCancellationError(const std::exception_ptr &error)
 {
     if (!error)

@@ -12,6 +12,9 @@
 // body's "code" (or, without one, "error") is "purge_in_progress". Worth trying later.
 [[nodiscard]] bool isPurgeInProgressError(const std::exception_ptr &error);
 
+// The service does not know what was asked for: an HTTP 404 of the back end.
+[[nodiscard]] bool isNotFoundError(const std::exception_ptr &error);
+
 // The work was called off rather than failing, so nothing is shown: a cancelled task
 // (TaskCancelled, and the capture and realtime waits' own cancellations) or a request
 // that was cancelled (not one that timed out or failed otherwise).

@@ -6,6 +6,7 @@
 
 #include "model/APIClientError.h"
 #include "recordings/LocalRecordingStore.h"
+#include "workbench/ErrorClassifiers.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchPlatform.h"
@@ -25,17 +26,6 @@ constexpr int maximumTitleRequests = 12;
 constexpr std::array titleFieldKeys{QLatin1StringView("title"), QLatin1StringView("titleSource"),
                                     QLatin1StringView("category"), QLatin1StringView("keywords"),
                                     QLatin1StringView("titleStatus")};
-
-bool isNotFound(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIClientError &apiError) {
-        return apiError.statusCode() == 404;
-    } catch (...) {
-        return false;
-    }
-}
 
 } // namespace
 
@@ -79,7 +69,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
             co_return;
         if (failure) {
             // Gone from the service: no title will come. Anything else is tried again.
-            if (isNotFound(failure))
+            if (isNotFoundError(failure))
                 break;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchStatusTexts.h"
 
+#include "foundation/MomentText.h"
 #include "workbench/WorkbenchCaptureState.h"
 #include "workbench/WorkbenchNotesState.h"
 
@@ -7,11 +8,8 @@
 
 QString returnToRecordingLabel(bool isPaused, qint64 elapsedMs)
 {
-    const qint64 ms = std::max<qint64>(elapsedMs, 0);
-    return QStringLiteral("Return to %1 recording, %2:%3")
-        .arg(isPaused ? QStringLiteral("paused") : QStringLiteral("live"))
-        .arg(ms / 60000, 2, 10, QLatin1Char('0'))
-        .arg((ms / 1000) % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("Return to %1 recording, %2")
+        .arg(isPaused ? QStringLiteral("paused") : QStringLiteral("live"), momentText(elapsedMs));
 }
 
 QString noteReviewCountText(qint64 count)
