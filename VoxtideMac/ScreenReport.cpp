@@ -3,7 +3,10 @@
 #include "app/AppSession.h"
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
+#include "recordings/PlaybackController.h"
+#include "workbench/WorkbenchModel.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
@@ -33,6 +36,30 @@ bool isIdentified(const QWidget &widget)
     return identifier.match(widget.objectName()).hasMatch();
 }
 
+// The rows of an identified list that are in its view now, with the text they show.
+void appendRows(const QAbstractItemView &list, QStringList &lines)
+{
+    const QAbstractItemModel *model = list.model();
+    if (!model)
+        return;
+    const QRect shown = list.viewport()->rect();
+    for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
+        const QModelIndex index = model->index(row, 0, list.rootIndex());
+        const QRect area = list.visualRect(index);
+        if (!area.intersects(shown))
+            continue;
+        const QPoint place = list.viewport()->mapToGlobal(area.topLeft());
+        lines.append(QStringLiteral("row: %1 %2 %3,%4 %5x%6 %7")
+                         .arg(list.objectName())
+                         .arg(row)
+                         .arg(place.x())
+                         .arg(place.y())
+                         .arg(area.width())
+                         .arg(area.height())
+                         .arg(oneLine(index.data(Qt::DisplayRole).toString())));
+    }
+}
+
 // The controls of `window` that carry an identifier, the error banners among them, and the
 // caption stage.
 void appendContents(const QWidget &window, bool withBanners, QStringList &lines)
@@ -54,6 +81,8 @@ void appendContents(const QWidget &window, bool withBanners, QStringList &lines)
                              .arg(widget->height())
                              .arg(oneLine(name)));
         }
+        if (const auto *list = qobject_cast<const QAbstractItemView *>(widget); list && isIdentified(*list))
+            appendRows(*list, lines);
         if (const auto *stage = qobject_cast<const CaptionStageView *>(widget)) {
             const std::vector<CaptionTimelinePair> &pairs = stage->model().pairs();
             const auto translated = std::ranges::count_if(pairs, [](const CaptionTimelinePair &pair) {
@@ -123,6 +152,7 @@ void ScreenReport::watchMainWindow(QWidget *window)
 
 void ScreenReport::watchSession(AppSession &session)
 {
+    m_session = &session;
     if (session.hasBootstrapped()) {
         write(QStringLiteral("bootstrapped"));
         return;
@@ -195,7 +225,7 @@ void ScreenReport::poll()
         write(line);
 }
 
-QStringList ScreenReport::screenLines()
+QStringList ScreenReport::screenLines() const
 {
     QStringList lines;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -213,6 +243,17 @@ QStringList ScreenReport::screenLines()
         }
         appendContents(*window, true, lines);
         appendMenuItems(*window, lines);
+    }
+    if (m_session) {
+        // Whole seconds: the position moves 30 times a second while playing, the report
+        // once a second.
+        const PlaybackController &playback = m_session->model().playback();
+        if (const std::optional<QString> &recordingID = playback.recordingID())
+            lines.append(QStringLiteral("playback: %1 %2 at %3 s, %4x")
+                             .arg(*recordingID,
+                                  playback.isPlaying() ? QStringLiteral("playing") : QStringLiteral("paused"))
+                             .arg(playback.positionMs() / 1000)
+                             .arg(double(playback.rate())));
     }
     return lines;
 }

@@ -26,10 +26,14 @@ class QWidget;
 //     window or a sheet with an accessibility identifier (lower-case words joined by '-',
 //     the widget's object name) is on screen, at that place of the screen, with that
 //     accessible name;
+//   "row: <list id> <n> <x>,<y> <width>x<height> <text>": row <n> of an identified list is
+//     in view at that place, showing that text;
 //   "menu: <id> <enabled|disabled> <title>": an item of a window's menu bar, named by its
 //     id (lower-case words joined by '-'), with the title it shows now;
 //   "captions: <n> rows, <following|not following>, <t> translated": the caption stage is
 //     on screen, <t> of its rows with a translation;
+//   "playback: <recording id> <playing|paused> at <s> s, <rate>x": the player holds a
+//     recording, at that whole second of it, at that speed;
 //   "none": no banner and no sheet is on screen (heads a report that has neither).
 // Everything above is reported again, all of it, whenever what is on screen changes. The
 // first two lines come from the app's FirstPaintReport, the watcher that also lets the
@@ -66,13 +70,14 @@ protected:
 
 private:
     void poll();
-    [[nodiscard]] static QStringList screenLines();
+    [[nodiscard]] QStringList screenLines() const;
     static void write(const QString &line);
 
     void notePress(QWidget *target, const QPoint &globalPosition);
     void noteStagePaint(QWidget *viewport);
 
     QPointer<QWidget> m_window;
+    QPointer<AppSession> m_session;
     bool m_captionPainted = false;
     // A release an ignoring child hands on to its parent is the same press.
     quint64 m_lastReleaseTimestamp = 0;

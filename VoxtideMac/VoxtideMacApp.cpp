@@ -17,12 +17,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QTextStream>
 #include <QUrl>
 
 #include <QCoroTask>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -140,10 +142,14 @@ int VoxtideMacApp::run(int argc, char **argv)
         for (const QUrl &url : urls)
             inbox.deliver(url);
     });
-    // Links no sign-in waits for (recording links) have no destination yet. Connected before
-    // the first launch's own links are delivered, so that none passes unseen. Scheme, host
-    // and path only: a stray sign-in redirect carries a one-time code in its query.
-    QObject::connect(&inbox, &CallbackURLInbox::unclaimedLink, &inbox, [](const QUrl &url) {
+    // Links no sign-in waits for: a recording's moment goes to the main window once the
+    // delegate exists; anything else is only logged. Connected before the first launch's own
+    // links are delivered, so that none passes unseen. Scheme, host and path only: a stray
+    // sign-in redirect carries a one-time code in its query.
+    std::function<bool(const QUrl &)> openRecordingLink;
+    QObject::connect(&inbox, &CallbackURLInbox::unclaimedLink, &inbox, [&openRecordingLink](const QUrl &url) {
+        if (openRecordingLink && openRecordingLink(url))
+            return;
         qCInfo(linksLog).noquote() << "link not handled:"
                                    << url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery
                                                           | QUrl::RemoveFragment);
@@ -173,6 +179,8 @@ int VoxtideMacApp::run(int argc, char **argv)
         }
         QObject::connect(&delegate, &VoxtideMacAppDelegate::mainWindowCreated, &firstPaint,
                          &FirstPaintReport::watch);
+        openRecordingLink = [&delegate](const QUrl &url) { return delegate.openRecordingLink(url); };
+        const auto forgetDelegate = qScopeGuard([&openRecordingLink] { openRecordingLink = nullptr; });
         for (const QUrl &link : links)
             inbox.deliver(link);
         // A later launch without a link is the user opening the app again.

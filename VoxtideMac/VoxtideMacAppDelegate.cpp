@@ -13,7 +13,9 @@
 #include "kit/DestructiveConfirmation.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowOnScreenReader.h"
+#include "recordings/RecordingTimestampLinks.h"
 #include "settings/AppearanceChoice.h"
+#include "shell/MainWindowFlow.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "workbench/WorkbenchModel.h"
@@ -26,6 +28,8 @@
 #include <QLoggingCategory>
 
 #include <QCoroTask>
+
+#include <utility>
 
 namespace {
 
@@ -120,6 +124,21 @@ void VoxtideMacAppDelegate::applicationDidFinishLaunching()
 
     connect(&m_session->model(), &WorkbenchModel::mainWindowPopupRequested, this,
             &VoxtideMacAppDelegate::bringUpMainWindow, Qt::QueuedConnection);
+    if (const std::optional<QUrl> link = std::exchange(m_launchRecordingLink, std::nullopt))
+        (void)openRecordingLink(*link);
+}
+
+bool VoxtideMacAppDelegate::openRecordingLink(const QUrl &url)
+{
+    if (!parseRecordingTimestampLink(url.toString(QUrl::FullyEncoded)))
+        return false;
+    if (!m_mainWindow) {
+        // The launch that brought the link has not shown its window yet.
+        m_launchRecordingLink = url;
+        return true;
+    }
+    bringUpMainWindow();
+    return m_mainWindow->flow().followRecordingLink(url);
 }
 
 WorkbenchView *VoxtideMacAppDelegate::mainWindow() const

@@ -6,8 +6,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class AppMenus;
 class AppSession;
@@ -49,6 +51,11 @@ public:
     // main window comes forward, even when it is already on screen.
     void reopen();
 
+    // A link to a moment of a recording that no sign-in claimed: the main window comes
+    // forward and shows the recording there. One that arrives before the launch has
+    // finished waits for the main window. False for any other link.
+    bool openRecordingLink(const QUrl &url);
+
     // The main window open now, if any.
     [[nodiscard]] WorkbenchView *mainWindow() const;
 
@@ -72,6 +79,7 @@ private:
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
     void followAppearanceSetting(WorkbenchView &window);
 
+    std::optional<QUrl> m_launchRecordingLink;
     SystemWorkbenchPlatform m_platform;
     SystemAuthClock m_clock;
     PortalDesktopAppearance m_appearance;

@@ -35,7 +35,7 @@ struct PlaybackBarReading final
     enum class Content {
         // "Playback is off while recording" (takes precedence over the next).
         blocked,
-        // "This recording can't be played on Mac yet".
+        // "This recording can't be played on this computer yet".
         unplayable,
         // The play button, the position slider, the time and the speed menu.
         controls,
@@ -73,5 +73,5 @@ struct PlaybackBarReading final
     [[nodiscard]] static PlaybackBarReading of(const PlaybackBarInputs &inputs);
 
     static constexpr QStringView blockedText = u"Playback is off while recording";
-    static constexpr QStringView unplayableText = u"This recording can't be played on Mac yet";
+    static constexpr QStringView unplayableText = u"This recording can't be played on this computer yet";
 };

@@ -99,6 +99,7 @@ void MainWindowFlow::connectSources()
     connect(&m.account(), &WorkbenchStateArea::changed, this, &MainWindowFlow::scheduleStartAfterSignIn);
     connect(&m.notes(), &WorkbenchNotesState::selectedNoteIDChanged, this, &MainWindowFlow::selectedNoteChanged);
     connect(&m.notes(), &WorkbenchNotesState::noteDraftChanged, this, &MainWindowFlow::noteDraftChanged);
+    connect(&m.recordings(), &WorkbenchStateArea::changed, this, &MainWindowFlow::retryWaitingRecordingLink);
 }
 
 void MainWindowFlow::start()

@@ -4,6 +4,7 @@
 #include "auth/CognitoAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "captions/RecordingLinkAction.h"
 #include "captions/CaptionTimelinePair.h"
 #include "foundation/RefreshScheduler.h"
 #include "model/AudioInputKind.h"
@@ -191,6 +192,18 @@ public:
     // Leaving the window writes every note edit still waiting for its delayed save.
     void windowDeactivated();
 
+    // --- moments of recordings ------------------------------------------------------------------
+    // A link to a moment of a recording (in a note, or handed over by the desktop): the
+    // recording's page comes up and the moment is scrolled to or played, as a note link
+    // decides. A recording the library does not show yet is waited for until it does (a
+    // newer link replaces the wait). False when `url` is no such link.
+    bool followRecordingLink(const QUrl &url);
+    // Shows the recording's page and jumps to `ms` there.
+    void jumpToRecordingMoment(const QString &recordingID, qint64 ms);
+    // Carries out a jump on the recording's page: a scroll request for the row, a seek with
+    // the captions following, or following and playback from the moment.
+    void performRecordingLinkAction(const RecordingLinkAction &action, const QString &recordingID);
+
     // --- loading -------------------------------------------------------------------------------
     // The initial load has finished; until then activation and the periodic reload start
     // nothing.
@@ -248,6 +261,8 @@ private:
     // Opens the page of the note selected now unless it is `previous`; `focusEditor` asks
     // for the keyboard focus in its editor.
     void openNewlySelectedNote(const std::optional<QString> &previous, bool focusEditor);
+    // A link that waited for its recording follows it once the library shows it.
+    void retryWaitingRecordingLink();
     void recordingStarted();
     void recordingEnded();
     void captureChanged();
@@ -286,6 +301,8 @@ private:
     bool m_isCaptionFindPresented = false;
     bool m_sourceCaptionFollowing = true;
     bool m_macDetailFollowing = true;
+    // A link whose recording the library does not show yet: its id and moment.
+    std::optional<std::pair<QString, qint64>> m_waitingRecordingLink;
     std::optional<CaptionScrollRequest> m_macCaptionScrollRequest;
 
     RichTextSelection m_noteEditorSelection;

@@ -254,7 +254,7 @@ ChapterRowsView::ChapterRowsView(ChapterListModel &model, QWidget *parent)
     : QListView(parent)
     , m_model(model)
 {
-    setObjectName(QStringLiteral("chapterRows"));
+    setObjectName(QStringLiteral("chapter-list"));
     setModel(&model);
     setItemDelegate(new ChapterRowDelegate(*this));
     setSelectionMode(QAbstractItemView::NoSelection);

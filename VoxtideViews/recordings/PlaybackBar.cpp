@@ -130,6 +130,10 @@ PlaybackBar::PlaybackBar(QWidget *parent)
     row->addWidget(m_time, 0, Qt::AlignVCenter);
     row->addWidget(m_speed, 0, Qt::AlignVCenter);
 
+    // Identified for the app's screen report, as the other controls of the window are.
+    m_play->setObjectName(QStringLiteral("playback-play-pause"));
+    m_slider->setObjectName(QStringLiteral("playback-position"));
+    m_speed->setObjectName(QStringLiteral("playback-speed"));
     m_slider->setAccessibleName(QStringLiteral("Playback position"));
     m_slider->setToolTip(QStringLiteral("Playback position"));
     m_time->setTextFormat(Qt::PlainText);

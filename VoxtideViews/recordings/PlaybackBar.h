@@ -13,7 +13,7 @@ class QLabel;
 class QMenu;
 
 // The floating bar of a recording's page: on a capsule of thick glass, either a notice ("Playback is
-// off while recording", "This recording can't be played on Mac yet") or the play/pause
+// off while recording", "This recording can't be played on this computer yet") or the play/pause
 // button, the position slider, the time and the speed menu, 12 apart, padded 16 at the
 // sides and 8 above and below. Tab reaches the controls in that order.
 //

@@ -9,9 +9,11 @@
 
 #include "app/AppEndToEndTest.h"
 
+#include "model/RecordingInsightResult.h"
 #include "standin/InsightState.h"
 #include "standin/StandInState.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QPoint>
@@ -159,8 +161,25 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     ASSERT_TRUE(spinUntil([&] { return (recording = recordedID()).has_value(); })) << diagnostics();
 
     // The service has written the lecture's insights: two chapters, the second at 9 s.
-    backend.onServerThread([id = *recording](StandInServer &, StandInState &state) {
-        state.insights.seedCompletedInsights(id, {{s("Energy"), 1000}, {s("The cell"), 9000}});
+    RecordingInsightResult insights;
+    insights.schema = s("voxtide.insight");
+    insights.version = 1;
+    insights.title = s("Energy in the cell");
+    insights.overview = s("Where the cell's energy comes from.");
+    insights.sections = {
+        RecordingInsightSection{s("s1"), s("Energy"), s("Food."), {{s("seg-1"), 1'000}}},
+        RecordingInsightSection{s("s2"), s("The cell"), s("Mitochondria."), {{s("seg-9"), 9'000}}},
+    };
+    backend.onServerThread([id = *recording, document = insights.toJson()](StandInServer &, StandInState &state) {
+        StandInInsightJob job;
+        job.id = s("job-") + id;
+        job.templateName = s("education");
+        job.language = s("en");
+        job.sourceHash = s("hash");
+        job.createdAt = QDateTime::currentDateTimeUtc();
+        job.age.start();
+        job.document = document;
+        state.insights.recording(s("e2e-user"), id).job = job;
     });
 
     // A link to 5 s into the recording, opened from outside.

@@ -153,6 +153,40 @@ QString PrivatePulseAudio::makeSpeech(const QString &text, int seconds) const
     return repeated;
 }
 
+QString PrivatePulseAudio::makeTone(int hertz, int seconds) const
+{
+    const QString path = m_folder->filePath(QStringLiteral("tone-%1.wav").arg(hertz));
+    if (!run(QStringLiteral("sox"),
+             {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("24000"), QStringLiteral("-c"),
+              QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("16"), path, QStringLiteral("synth"),
+              QString::number(seconds), QStringLiteral("sine"), QString::number(hertz), QStringLiteral("vol"),
+              QStringLiteral("0.3")},
+             environment())) {
+        return {};
+    }
+    return path;
+}
+
+QByteArray PrivatePulseAudio::recordOutput(int milliseconds, int sampleRate) const
+{
+    QProcess recorder;
+    recorder.setProcessEnvironment(environment());
+    recorder.start(QStringLiteral("parec"),
+                   {QStringLiteral("--device=vsink.monitor"), QStringLiteral("--format=s16le"),
+                    QStringLiteral("--rate=") + QString::number(sampleRate), QStringLiteral("--channels=1"),
+                    QStringLiteral("--latency-msec=20")});
+    if (!recorder.waitForStarted(5000))
+        return {};
+    // The recorder streams until it is stopped: what it wrote by then is the sample.
+    (void)recorder.waitForFinished(milliseconds);
+    QByteArray samples = recorder.readAllStandardOutput();
+    recorder.terminate();
+    if (!recorder.waitForFinished(2000))
+        recorder.kill();
+    samples += recorder.readAllStandardOutput();
+    return samples;
+}
+
 QString PrivatePulseAudio::makeSilence(int seconds) const
 {
     const QString path = m_folder->filePath(QStringLiteral("silence.wav"));

@@ -47,6 +47,13 @@ public:
     // length. Both in the private folder; empty when the tools failed.
     [[nodiscard]] QString makeSpeech(const QString &text, int seconds) const;
     [[nodiscard]] QString makeSilence(int seconds) const;
+    // A sine tone of `hertz` lasting `seconds`, quiet enough to talk over; empty when sox
+    // failed.
+    [[nodiscard]] QString makeTone(int hertz, int seconds) const;
+
+    // What vsink plays during the next `milliseconds`: signed 16-bit mono samples at
+    // `sampleRate`; empty when the recorder failed.
+    [[nodiscard]] QByteArray recordOutput(int milliseconds, int sampleRate) const;
 
 private:
     std::unique_ptr<QTemporaryDir> m_folder;

@@ -117,7 +117,7 @@ TEST(PlaybackBarReading, ANoticeReplacesTheControlsAndRecordingTakesPrecedence)
     const NoticeCase cases[] = {
         {false, true, PlaybackBarReading::Content::controls, "", ""},
         {true, true, PlaybackBarReading::Content::blocked, "Playback is off while recording", "mic"},
-        {false, false, PlaybackBarReading::Content::unplayable, "This recording can't be played on Mac yet",
+        {false, false, PlaybackBarReading::Content::unplayable, "This recording can't be played on this computer yet",
          "speaker.slash"},
         {true, false, PlaybackBarReading::Content::blocked, "Playback is off while recording", "mic"},
     };

@@ -2,7 +2,6 @@
 // rows a step of playback announces as changed, and when entering a chapter is said.
 
 #include "insights/ChapterListModel.h"
-#include "insights/ChapterRulesGuard.h"
 
 #include "support/TestStrings.h"
 
@@ -58,7 +57,6 @@ private:
 
 TEST(ChapterListModel, TheMarkFollowsThePositionOfTheLoadedRecordingOnly)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     const std::optional<QString> r1 = s("r1");
     const std::optional<QString> r2 = s("r2");
     const struct
@@ -89,7 +87,6 @@ TEST(ChapterListModel, TheMarkFollowsThePositionOfTheLoadedRecordingOnly)
 
 TEST(ChapterListModel, AStepOfPlaybackAnnouncesOnlyTheRowsWhoseMarkMoved)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setChapters(threeChapters(), s("r1"));
@@ -124,7 +121,6 @@ TEST(ChapterListModel, AStepOfPlaybackAnnouncesOnlyTheRowsWhoseMarkMoved)
 
 TEST(ChapterListModel, EnteringAChapterIsSaidOnceAndNeverOnTheFirstReading)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListModel model;
     model.setChapters({chapterAt("a", "Opening", 5'000), chapterAt("b", "Proofs", 9'000)}, s("r1"));
     QSignalSpy entered(&model, &ChapterListModel::currentChapterEntered);
@@ -175,7 +171,6 @@ TEST(ChapterListModel, ChaptersAtZeroAreNeverCurrentAndSayNothing)
 
 TEST(ChapterListModel, NewChaptersAndPlayabilityAnnounceTheRowsTheyChange)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setChapters(threeChapters(), s("r1"));
@@ -210,7 +205,6 @@ TEST(ChapterListModel, NewChaptersAndPlayabilityAnnounceTheRowsTheyChange)
 
 TEST(ChapterListModel, RowsCarryTheTimeTitleAndWhatAScreenReaderSays)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListModel model;
     model.setChapters({chapterAt("a", "Entropy <b>rises</b>", 83'000), chapterAt("b", "Late", 6'000'000),
                        chapterAt("c", "Odd", -1)},

@@ -4,7 +4,6 @@
 
 #include "insights/ChapterListModel.h"
 #include "insights/ChapterListView.h"
-#include "insights/ChapterRulesGuard.h"
 #include "kit/AccessibilityAnnouncement.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
@@ -108,7 +107,6 @@ struct ChapterListScene
 
 TEST(ChapterListView, TheMarkFollowsPlaybackOfItsOwnRecordingOnly)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListScene scene;
     scene.stage.desktop().setReduceMotion(true);
     scene.stage.window().show();
@@ -143,7 +141,6 @@ TEST(ChapterListView, TheMarkFollowsPlaybackOfItsOwnRecordingOnly)
 
 TEST(ChapterListView, AStepOfPlaybackRepaintsOnlyTheRowsWhoseMarkMoved)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     for (const bool reduceMotion : {true, false}) {
         SCOPED_TRACE(reduceMotion ? "reduce motion" : "with motion");
         ChapterListScene scene;
@@ -188,7 +185,6 @@ TEST(ChapterListView, AStepOfPlaybackRepaintsOnlyTheRowsWhoseMarkMoved)
 
 TEST(ChapterListView, EnteringAChapterIsSaidOnceAndTheFirstShowingSaysNothing)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     AccessibilityEventLog log;
     ChapterListScene scene(70'000);
     scene.stage.window().show();
@@ -216,7 +212,6 @@ TEST(ChapterListView, EnteringAChapterIsSaidOnceAndTheFirstShowingSaysNothing)
 
 TEST(ChapterListView, AScreenReaderFindsTheHeadingAndRowsNamedByTheirJump)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     ChapterListScene scene;
     scene.playAt("r1", 70'000);
     scene.stage.window().show();
@@ -272,7 +267,6 @@ TEST(ChapterListView, AClickOrTheKeyboardHandsTheChapterToTheJump)
 
 TEST(ChapterListView, Screenshots)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     const struct
     {
         const char *name;

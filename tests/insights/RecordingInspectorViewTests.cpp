@@ -5,7 +5,6 @@
 
 #include "insights/ChapterListModel.h"
 #include "insights/ChapterListView.h"
-#include "insights/ChapterRulesGuard.h"
 #include "insights/RecordingInspectorHost.h"
 #include "workbench/MainWindowNavigation.h"
 #include "workbench/MainWindowTestSupport.h"
@@ -80,7 +79,6 @@ protected:
 
 TEST_F(RecordingInspectorTest, TheChaptersShowOnlyForTheRecordingPageWhoseInsightsHoldThem)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     using Status = RemoteRecordingInsightJob::Status;
     const struct
     {
@@ -122,7 +120,6 @@ TEST_F(RecordingInspectorTest, TheChaptersShowOnlyForTheRecordingPageWhoseInsigh
 
 TEST_F(RecordingInspectorTest, RowsSayPlayFromOnlyWhileTheRecordingCanBePlayedHere)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     openRecording("r1");
     holdInsights("r1", insightJob(RemoteRecordingInsightJob::Status::completed, true));
     const auto firstName = [&] { return list().model().index(0).data(Qt::AccessibleTextRole).toString(); };
@@ -143,7 +140,6 @@ TEST_F(RecordingInspectorTest, RowsSayPlayFromOnlyWhileTheRecordingCanBePlayedHe
 
 TEST_F(RecordingInspectorTest, AClickOnAChapterGoesToTheWindowsJump)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     openRecording("r1");
     holdInsights("r1", insightJob(RemoteRecordingInsightJob::Status::completed, true));
     std::vector<std::pair<QString, RecordingChapter>> jumps;
@@ -161,7 +157,6 @@ TEST_F(RecordingInspectorTest, AClickOnAChapterGoesToTheWindowsJump)
 
 TEST_F(RecordingInspectorTest, WithoutAJumpARecordingThatCannotPlayHereIsLeftAlone)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     openRecording("r1");
     holdInsights("r1", insightJob(RemoteRecordingInsightJob::Status::completed, true));
     ASSERT_TRUE(waitUntil([&] { return list().rows()->isVisible() && list().rows()->height() > 20; }));
@@ -175,7 +170,6 @@ TEST_F(RecordingInspectorTest, WithoutAJumpARecordingThatCannotPlayHereIsLeftAlo
 
 TEST_F(RecordingInspectorTest, Screenshots)
 {
-    SKIP_UNTIL_CHAPTER_RULES_ARE_IN();
     openRecording("r1");
     model().recordings().recordings.set({recordingKnownHere("r1")});
     holdInsights("r1", insightJob(RemoteRecordingInsightJob::Status::completed, true));

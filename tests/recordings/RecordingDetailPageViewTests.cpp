@@ -575,7 +575,7 @@ TEST(RecordingDetailStageView, UnplayableScreenshot)
         EXPECT_TRUE(dark ? ScreenshotStage::strongestInk(image, notice, true) > 80
                          : ScreenshotStage::strongestInk(image, notice, false) < 180);
         EXPECT_EQ(isBlack(ScreenshotStage::colorAt(image, QPointF(4, 4))), dark);
-        EXPECT_EQ(stage->bar()->notice()->accessibleName(), s("This recording can't be played on Mac yet"));
+        EXPECT_EQ(stage->bar()->notice()->accessibleName(), s("This recording can't be played on this computer yet"));
         EXPECT_FALSE(stage->captions()->hasTimestampTaps());
     }
 }
