@@ -30,13 +30,14 @@ QString quickNoteCollapseLabel(bool collapsed)
     return collapsed ? QStringLiteral("Expand quick note") : QStringLiteral("Collapse quick note");
 }
 
-// The handle is one adjustable element to assistive software: its value in points, and an
-// increase and a decrease that step the panel's height.
-class QuickNoteHandleAccessible final : public QAccessibleWidget
+// The handle is one adjustable element to assistive software: a slider whose value is the
+// panel's height in points, with an increase and a decrease that step it by 40. Readers ask
+// a slider for its value interface, so it has one.
+class QuickNoteHandleAccessible final : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
     explicit QuickNoteHandleAccessible(QuickNoteResizeHandle *handle)
-        : QAccessibleWidget(handle, QAccessible::Slider, QStringLiteral("Quick note height"))
+        : QAccessibleWidget(handle, QAccessible::Slider)
     {
     }
 
@@ -50,6 +51,12 @@ public:
     }
     int childCount() const override { return 0; }
     QAccessibleInterface *child(int) const override { return nullptr; }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
     QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
     void doAction(const QString &name) override
     {
@@ -59,6 +66,12 @@ public:
             handle()->decrement();
     }
     QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    QVariant currentValue() const override { return std::trunc(handle()->panelHeight()); }
+    void setCurrentValue(const QVariant &value) override { Q_EMIT handle()->resizeRequested(value.toDouble()); }
+    QVariant maximumValue() const override { return 100000.0; }
+    QVariant minimumValue() const override { return QuickNoteLayout::minimumPanelHeight; }
+    QVariant minimumStepSize() const override { return QuickNoteLayout::accessibilityStep; }
 
 private:
     QuickNoteResizeHandle *handle() const { return static_cast<QuickNoteResizeHandle *>(widget()); }
@@ -110,7 +123,6 @@ QuickNotePanel::QuickNotePanel(QWidget *parent)
     label->addWidget(m_heading);
     row->addLayout(label);
     m_title->setFont(textStyleFont(TextStyle::callout));
-    m_title->setObjectName(QStringLiteral("quick-note-title"));
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_title, 1);
     row->addStretch(0);
@@ -125,12 +137,13 @@ QuickNotePanel::QuickNotePanel(QWidget *parent)
     column->addWidget(header);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // The editor inside takes the focus; the scroller around it is no stop of its own.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     auto *area = new QWidget;
-    area->setObjectName(QStringLiteral("quick-note-editor-area"));
     area->setAutoFillBackground(false);
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(12, 8, 12, 8);
@@ -140,6 +153,9 @@ QuickNotePanel::QuickNotePanel(QWidget *parent)
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setEditable(true);
+    // The panel sits in the middle of the live page's keyboard path: Tab moves on to the
+    // captions and the toolbar instead of typing a tab into the note.
+    m_editor->setTabChangesFocus(true);
     m_editor->setRequestsFocus(false, [] {});
     areaLayout->addWidget(m_editor, 0, Qt::AlignTop);
     areaLayout->addStretch(1);
@@ -149,7 +165,6 @@ QuickNotePanel::QuickNotePanel(QWidget *parent)
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Inside the text's viewport a label would take the text's colour.
     m_placeholder->setForegroundRole(QPalette::WindowText);
-    m_placeholder->setObjectName(QStringLiteral("quick-note-placeholder"));
     m_placeholder->setWordWrap(true);
     m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 

@@ -10,6 +10,7 @@
 #include "kit/BorderlessButton.h"
 #include "notes/QuickNote.h"
 #include "notes/QuickNoteDock.h"
+#include "notes/QuickNoteDrafts.h"
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
@@ -19,6 +20,7 @@
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTextCursor>
 
 namespace {
 
@@ -67,6 +69,7 @@ protected:
         EXPECT_EQ(panel().height(), int(rule.panel));
         EXPECT_EQ(dock().stage()->height(), int(rule.stage));
         EXPECT_EQ(panel().y(), dock().stage()->height()) << "the panel right under the stage";
+    EXPECT_EQ(panel().state().editorHeight, panel().height() - QuickNotePanel::headerHeight);
     }
 
     // Drags the handle from its centre by `dy` points (negative: up).
@@ -162,6 +165,8 @@ TEST_F(QuickNoteDockTest, TheHandleResizesByDragAndByAssistiveSoftwareAndStoresT
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->text(QAccessible::Name), s("Quick note height"));
     EXPECT_EQ(handle->text(QAccessible::Value), QString::number(int(start + 30)) + s(" points"));
+    ASSERT_NE(handle->valueInterface(), nullptr) << "a slider without a value";
+    EXPECT_EQ(handle->valueInterface()->currentValue().toDouble(), start + 30);
     ASSERT_NE(handle->actionInterface(), nullptr);
     handle->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
     settle();
@@ -202,6 +207,15 @@ TEST_F(QuickNoteDockTest, ThePanelSaysWhatItIsAndWhyNewNotesAreRefused)
         }
     }
 
+    // Tab leaves the note's text: the keyboard is never trapped in the panel.
+    RichNoteEditor &editor = *panel().editor();
+    window->activateWindow();
+    editor.setFocus();
+    ASSERT_TRUE(waitUntil([&] { return editor.hasFocus(); }));
+    QTest::keyClick(&editor, Qt::Key_Tab);
+    EXPECT_FALSE(editor.hasFocus()) << "Tab stayed in the quick note";
+    EXPECT_FALSE(editor.toPlainText().contains(u'\t'));
+
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
     model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
         state.record(restriction);
@@ -237,6 +251,53 @@ TEST_F(QuickNoteDockTest, TypingMakesTheRecordingsQuickNoteAndOpenShowsItsPage)
         const QList<MacDetail> &path = window->navigation().navigation().path;
         return !path.isEmpty() && path.last() == MacDetail::note(quick.id);
     }));
+}
+
+TEST_F(QuickNoteDockTest, OnlyTheRunningRecordingsPanelStampsNewLines)
+{
+    signIn();
+    record(s("rec-live"));
+    int asked = 0;
+    window->quickNoteDrafts().setRecordingStamp([&](const QString &id, qint64) {
+        ++asked;
+        return RichNoteStamp{s("[00:42]"), s("voxtide://recording/") + id + s("?t=42000")};
+    });
+
+    // The same recording under a recording's page (known to the model's list): no stamps there.
+    Recording listed;
+    listed.id = s("rec-live");
+    listed.createdAt = QDateTime::currentDateTimeUtc();
+    listed.targetLanguages = {LanguageCode::german};
+    model().recordings().recordings.set({listed});
+    QuickNoteDock detail(*window, new QWidget);
+    detail.resize(700, 600);
+    detail.setRecording(s("rec-live"), false);
+    detail.show();
+    settle();
+    detail.panel()->editor()->setFocus();
+    QTest::keyClicks(detail.panel()->editor(), s("Anaphase"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
+        return quick && quick->plainText == s("Anaphase");
+    }));
+    EXPECT_EQ(asked, 0) << "a recording's page asked for a stamp";
+    detail.hide();
+    settle();
+
+    // Under the live page a new line starts with the stamp of the running recording.
+    RichNoteEditor &editor = *panel().editor();
+    editor.setFocus();
+    editor.moveCursor(QTextCursor::End);
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, s("Telophase"));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
+        return quick && quick->plainText.contains(s("Telophase"));
+    }));
+    EXPECT_GT(asked, 0);
+    const Note quick = *quickNote(s("rec-live"), model().notes().notes.get());
+    EXPECT_TRUE(quick.plainText.contains(s("[00:42] Telophase"))) << quick.plainText.toStdString();
+    EXPECT_EQ(model().notes().notes.get().size(), 1u);
 }
 
 } // namespace
