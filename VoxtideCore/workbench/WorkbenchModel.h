@@ -551,6 +551,28 @@ public:
     // context's names.
     [[nodiscard]] bool hasNotesInLocalNoteContext() const;
 
+    // --- quick note --------------------------------------------------------------------------
+    // The quick-note panel's document of the moment it is asked for; none leaves the note
+    // as it is. Called at most once, when the model is ready to apply it.
+    using QuickNoteDocumentProvider = std::function<std::optional<RichTextDocument>()>;
+    // Where a stamp in the quick note of `recordingID` points now: the running recording's
+    // position (never below 0) while it records under that id; none for every other
+    // recording, while nothing records and while the running one has no id yet.
+    [[nodiscard]] std::optional<qint64> quickNoteStampPositionMs(const QString &recordingID) const;
+    // Makes `note` the selected note (opening it first, which flushes the pending saves,
+    // when another or none is selected), then applies the provider's document as an edit
+    // and as the draft. Nothing is applied when the selection did not switch.
+    [[nodiscard]] QCoro::Task<void> applyQuickNoteEdit(Note note, QuickNoteDocumentProvider document);
+    // Creates the recording's quick note at `atMs` as createNoteForRecording does, then
+    // applies the provider's document to it. None when no note was made (a restriction or
+    // a store failure, already in the banner).
+    [[nodiscard]] QCoro::Task<std::optional<Note>> createQuickNote(Recording recording, qint64 atMs,
+                                                                   QuickNoteDocumentProvider document);
+    // The running recording with the live transcript, for anchoring a quick note; built
+    // from the capture settings when the model holds no record of it. None unless a
+    // recording runs under an id. Not stored.
+    [[nodiscard]] std::optional<Recording> liveRecordingSnapshot() const;
+
 Q_SIGNALS:
     // Bring the main window to the front.
     void mainWindowPopupRequested();

@@ -10,6 +10,7 @@
 #include "captions/ListeningIndicator.h"
 #include "kit/ShellAnimation.h"
 #include "kit/ViewEnvironment.h"
+#include "notes/QuickNoteDock.h"
 #include "settings/AppPreferences.h"
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/WorkbenchWindow.h"
@@ -42,7 +43,10 @@ LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *pa
     , m_stage(new CaptionStageView(this))
     , m_indicator(new ListeningIndicator(this))
     , m_idle(new IdleStage(this))
+    , m_dock(new QuickNoteDock(window, m_stage, this))
 {
+    m_dock->addStageOverlay(m_indicator);
+    m_dock->hide();
     setWindowTitle(QStringLiteral("Live translation"));
     setAccessibleName(windowTitle());
     // Timestamps of live captions are not links.
@@ -117,7 +121,8 @@ void LivePage::refreshNow()
 
 void LivePage::refresh()
 {
-    const bool isRecording = m_window.model().session().isRecording.get();
+    WorkbenchModel &m = m_window.model();
+    const bool isRecording = m.session().isRecording.get();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
 
     // The rows are read once here; the stage, the find and the highlights share them.
@@ -126,6 +131,9 @@ void LivePage::refresh()
         m_window.refreshCaptionFind(pairs());
 
     refreshStage(phase);
+    // The quick note of the running recording, once it has an id.
+    m_dock->setRecording(isRecording ? m.session().activeRecordingID : std::nullopt, true);
+    m_dock->setVisible(isRecording);
     m_stage->setVisible(isRecording);
     m_indicator->setPhase(phase);
     m_indicator->setVisible(isRecording && pairs().empty());
@@ -265,8 +273,8 @@ void LivePage::paintEvent(QPaintEvent *)
 void LivePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_stage->setGeometry(rect());
-    m_indicator->setGeometry(rect());
+    // The dock lays out the stage and the indicator over it.
+    m_dock->setGeometry(rect());
     m_idle->setGeometry(rect());
 }
 

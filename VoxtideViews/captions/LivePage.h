@@ -20,6 +20,7 @@ class CaptionStageView;
 class IdleStage;
 class ListeningIndicator;
 class QGraphicsOpacityEffect;
+class QuickNoteDock;
 class QVariantAnimation;
 class WorkbenchWindow;
 
@@ -27,8 +28,9 @@ class WorkbenchWindow;
 // shows the idle stage (the record button or the sign-in prompt, the restriction that
 // blocks a start, the capture source and the language pair); while a session records,
 // the caption stage in live mode fills the page, dimmed while paused, with the listening
-// indicator over it until the first caption arrives. The page is white, or black in the
-// dark appearance.
+// indicator over it until the first caption arrives, and the recording's quick note docked
+// under it once the recording has an id. The page is white, or black in the dark
+// appearance.
 //
 // While recording, the stage views the model's live caption rows, the model the floating
 // captions window views too (none otherwise); the page brings them up to date in each
@@ -58,6 +60,8 @@ public:
     [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
     [[nodiscard]] IdleStage *idleStage() const { return m_idle; }
     [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }
+    // The stage with the running recording's quick note docked under it.
+    [[nodiscard]] QuickNoteDock *quickNoteDock() const { return m_dock; }
     // The rows the page shows: the model's live rows while recording, else none.
     [[nodiscard]] std::span<const CaptionTimelinePair> pairs() const;
     // The stage's opacity now and where it is going.
@@ -90,6 +94,7 @@ private:
     CaptionStageView *m_stage;
     ListeningIndicator *m_indicator;
     IdleStage *m_idle;
+    QuickNoteDock *m_dock;
 
     QPointer<CaptionRowModel> m_rows; // the model's, while recording
     bool m_rowsChanged = false;

@@ -18,6 +18,7 @@
 class AppSession;
 class MainWindowBannerColumn;
 class MainWindowNavigation;
+class QuickNoteDrafts;
 class WorkbenchModel;
 
 // What the pages and toolbar items of a main window ask of the window they sit in: its
@@ -89,6 +90,8 @@ public:
     // The notes panel's New note: a note (linked to the running recording when new notes
     // are), whose document the editor then shows.
     virtual void createNoteFromPanel() = 0;
+    // The window's quick-note drafts, which every quick-note dock of the window shares.
+    [[nodiscard]] virtual QuickNoteDrafts &quickNoteDrafts() = 0;
 
 Q_SIGNALS:
     // After a change of the captions' view state: the find, its bar, the follow flags,

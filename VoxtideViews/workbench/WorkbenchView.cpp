@@ -61,6 +61,7 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     m_environment->install(this);
     m_navigation = new MainWindowNavigation(model().library(), this);
     m_flow = std::make_unique<MainWindowFlow>(session, *m_navigation);
+    m_quickNoteDrafts = std::make_unique<QuickNoteDrafts>(session.model());
     m_flow->setActiveWindowCheck([this] { return isActiveWindow(); });
     new MainWindowShellObservers(model(), *m_navigation, this);
     build();

@@ -8,6 +8,7 @@
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
+#include "notes/QuickNoteDrafts.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowFlow.h"
 #include "shell/WorkbenchWindow.h"
@@ -286,6 +287,7 @@ public:
     void setNoteEditorFocusID(std::optional<QString> noteID) override;
     void showNote(const QString &noteID) override;
     void createNoteFromPanel() override;
+    [[nodiscard]] QuickNoteDrafts &quickNoteDrafts() override { return *m_quickNoteDrafts; }
 
     // Opens a URL for the window's views (a permission error's "Open Settings"); by default
     // the desktop's handler for it.
@@ -342,6 +344,8 @@ private:
     MainWindowNavigation *m_navigation = nullptr;
     // Outlives the widgets of the window's frame, which forward to it to their end.
     std::unique_ptr<MainWindowFlow> m_flow;
+    // Outlives the pages' quick-note docks, which hand their edits to it.
+    std::unique_ptr<QuickNoteDrafts> m_quickNoteDrafts;
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
     MainWindowBannerColumn *m_bannerColumn = nullptr;

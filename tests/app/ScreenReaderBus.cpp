@@ -5,12 +5,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -53,7 +55,21 @@ std::optional<QByteArray> runReader(const QStringList &arguments, const QString 
     reader.setProcessEnvironment(environment);
     endWithParent(reader);
     reader.start(debianPython, QStringList{s(VOXTIDE_ATSPI_READER)} + arguments);
-    if (!reader.waitForFinished(30000) || reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
+    // The event loop keeps running meanwhile: the app under test writes its screen report to
+    // a pipe this process drains only from its event loop, and an app blocked on a full pipe
+    // cannot answer the reader.
+    QEventLoop wait;
+    QObject::connect(&reader, &QProcess::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&reader, &QProcess::errorOccurred, &wait, &QEventLoop::quit);
+    QTimer::singleShot(30000, &wait, &QEventLoop::quit);
+    if (reader.state() != QProcess::NotRunning)
+        wait.exec();
+    if (reader.state() != QProcess::NotRunning) {
+        reader.kill();
+        reader.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (reader.exitStatus() != QProcess::NormalExit || reader.exitCode() != 0)
         return std::nullopt;
     return reader.readAllStandardOutput();
 }
