@@ -4,6 +4,7 @@
 #include "auth/CognitoAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
+#include "captions/RecordingChapters.h"
 #include "captions/RecordingLinkAction.h"
 #include "captions/CaptionTimelinePair.h"
 #include "foundation/RefreshScheduler.h"
@@ -200,6 +201,12 @@ public:
     bool followRecordingLink(const QUrl &url);
     // Shows the recording's page and jumps to `ms` there.
     void jumpToRecordingMoment(const QString &recordingID, qint64 ms);
+    // A link clicked in the quick note of `recordingID` (under the live page when `isLive`):
+    // a moment of that recording is scrolled to or played where the panel is; a moment of
+    // another recording does nothing. False when `url` is no such link.
+    bool followQuickNoteLink(const QUrl &url, const QString &recordingID, bool isLive);
+    // A chapter of the recording whose page shows: played, sought or scrolled to.
+    void jumpToChapter(const QString &recordingID, const RecordingChapter &chapter);
     // Carries out a jump on the recording's page: a scroll request for the row, a seek with
     // the captions following, or following and playback from the moment.
     void performRecordingLinkAction(const RecordingLinkAction &action, const QString &recordingID);

@@ -7,9 +7,12 @@
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "workbench/MainWindowNavigation.h"
+#include "workbench/RecordingPlayability.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QUrl>
+
+#include <span>
 
 #include <type_traits>
 
@@ -37,6 +40,58 @@ void MainWindowFlow::retryWaitingRecordingLink()
     jumpToRecordingMoment(recordingID, ms);
 }
 
+namespace {
+
+// The rows a recording's page shows: its transcript paired for its output language.
+std::vector<CaptionTimelinePair> recordingPageRows(WorkbenchModel &model, const Recording &recording)
+{
+    const LanguageCode output = !recording.targetLanguages.empty() ? recording.targetLanguages.front()
+                                                                    : model.capture().selectedOutput.get();
+    return CaptionTimelinePair::pairs(recording.transcriptSegments, output);
+}
+
+} // namespace
+
+bool MainWindowFlow::followQuickNoteLink(const QUrl &url, const QString &recordingID, bool isLive)
+{
+    const std::optional<RecordingTimestamp> moment = parseRecordingTimestampLink(url.toString(QUrl::FullyEncoded));
+    if (!moment)
+        return false;
+    // Another recording's moment is handled by doing nothing: the quick note belongs here.
+    if (moment->recordingID != recordingID)
+        return true;
+    WorkbenchModel &m = model();
+    const Recording *recording = m.knownRecording(recordingID);
+    if (!recording)
+        return true;
+    const bool isLoaded = m.playback().recordingID() == recordingID;
+    // Under the live page the live captions are the ones shown; else the recording's page.
+    const std::vector<CaptionTimelinePair> pageRows
+        = isLive ? std::vector<CaptionTimelinePair>() : recordingPageRows(m, *recording);
+    const std::span<const CaptionTimelinePair> rows
+        = isLive ? std::span<const CaptionTimelinePair>(m.liveCaptionRows().rows()) : std::span(pageRows);
+    const std::optional<RecordingLinkAction> action
+        = targetPairID(moment->ms, {}, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
+    if (action)
+        performRecordingLinkAction(*action, recordingID);
+    return true;
+}
+
+void MainWindowFlow::jumpToChapter(const QString &recordingID, const RecordingChapter &chapter)
+{
+    WorkbenchModel &m = model();
+    const Recording *recording = m.recording(recordingID);
+    if (!recording)
+        return;
+    const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
+    const bool isLoaded = m.playback().recordingID() == recordingID;
+    const std::optional<RecordingLinkAction> action
+        = followTargetID(chapter.startMs, chapter.segmentId, rows, isLoaded, m.playback().isPlaying(),
+                         canPlayRecordingNow(m, *recording));
+    if (action)
+        performRecordingLinkAction(*action, recordingID);
+}
+
 void MainWindowFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
 {
     WorkbenchModel &m = model();
@@ -53,15 +108,11 @@ void MainWindowFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms
         m_navigation.setNavigation(std::move(navigation));
     }
 
-    // The rows the page shows: the transcript paired for the recording's output language.
-    const std::optional<LanguageCode> output = !recording->targetLanguages.empty()
-                                                   ? std::optional(recording->targetLanguages.front())
-                                                   : std::optional(m.capture().selectedOutput.get());
-    const std::vector<CaptionTimelinePair> pairs = CaptionTimelinePair::pairs(recording->transcriptSegments, output);
+    const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
     const bool isLive = m.session().activeRecordingID == recordingID;
     const bool isLoaded = m.playback().recordingID() == recordingID;
     const std::optional<RecordingLinkAction> action
-        = targetPairID(ms, {}, isLive, isLoaded, m.canPlayAudioFormat(*recording), pairs);
+        = targetPairID(ms, {}, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
     if (action)
         performRecordingLinkAction(*action, recordingID);
 }

@@ -3,6 +3,7 @@
 #include "foundation/RefreshScheduler.h"
 #include "insights/ChapterListView.h"
 #include "insights/RecordingInsightQueries.h"
+#include "workbench/RecordingPlayability.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QVBoxLayout>
@@ -44,7 +45,7 @@ void RecordingChaptersSection::setChapterJump(ChapterJump jump)
 bool RecordingChaptersSection::canPlayRecording(const WorkbenchModel &model, const QString &recordingID)
 {
     const Recording *recording = model.recording(recordingID);
-    return recording != nullptr && model.canPlayAudioFormat(*recording) && !model.isLiveRecordingBusy();
+    return recording != nullptr && canPlayRecordingNow(model, *recording);
 }
 
 void RecordingChaptersSection::refreshNow()

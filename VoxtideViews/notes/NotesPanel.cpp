@@ -9,6 +9,7 @@
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
 #include "notes/NoteLinkPolicy.h"
+#include "recordings/RecordingTimestampLinks.h"
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "shell/WorkbenchWindow.h"
@@ -201,11 +202,16 @@ QWidget *NotesPanel::buildEditingColumn()
     m_editor->setMinimumTextHeight(editorMinimumHeight);
     m_editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // A moment of a recording counts as handled here; every other link goes to the
-    // desktop as the note link rule allows. No link is named.
+    // A moment of a recording opens that recording's page there; every other link goes to
+    // the desktop as the note link rule allows. Time links are named by their moment.
     m_editor->setLinkHandling(RichNoteLinkHandling{
-        [](const QUrl &url) { return NoteLinkPolicy::destinationOf(url) == NoteLinkPolicy::Destination::recording; },
-        [](const QUrl &) { return std::optional<QString>(); },
+        [this](const QUrl &url) {
+            if (NoteLinkPolicy::destinationOf(url) != NoteLinkPolicy::Destination::recording)
+                return false;
+            m_window.followRecordingLink(url);
+            return true;
+        },
+        [](const QUrl &url) { return timestampLinkLabel(url.toString(QUrl::FullyEncoded)); },
     });
     connect(m_editor, &RichNoteEditor::documentEdited, this, &NotesPanel::draftEdited);
     connect(m_editor, &RichNoteEditor::noteSelectionChanged, this,

@@ -1,5 +1,7 @@
 #include "recordings/RecordingDetailPage.h"
 
+#include "notes/QuickNoteDock.h"
+
 #include "app/AppSession.h"
 #include "captions/CaptionFindBar.h"
 #include "captions/CaptionRowModel.h"
@@ -7,6 +9,7 @@
 #include "captions/CaptionStyle.h"
 #include "kit/AccessibleText.h"
 #include "kit/ViewEnvironment.h"
+#include "notes/QuickNoteDock.h"
 #include "recordings/MacRecordingRenameSheet.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingDetailStage.h"
@@ -53,6 +56,7 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
     , m_titleMenu(new QMenu(this))
     , m_renameAction(new QAction(QStringLiteral("Rename…"), this))
     , m_stage(new RecordingDetailStage(window.model().playback(), this))
+    , m_dock(new QuickNoteDock(window, m_stage, this))
     , m_stageColumn(new QVBoxLayout)
     , m_now([] { return QDateTime::currentDateTime(); })
     , m_openDetail([&window](const Recording &recording) { window.model().openRecordingDetail(recording); })
@@ -72,10 +76,10 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
     titleRow->addWidget(m_titleButton, 0, Qt::AlignLeft);
     titleRow->addStretch(1);
     column->addLayout(titleRow);
-    // The stage fills the rest; a docked panel goes under it, in this column.
+    // The stage fills the rest, with the recording's quick note docked under it.
     m_stageColumn->setContentsMargins(0, 0, 0, 0);
     m_stageColumn->setSpacing(0);
-    m_stageColumn->addWidget(m_stage, 1);
+    m_stageColumn->addWidget(m_dock, 1);
     column->addLayout(m_stageColumn, 1);
 
     setTabOrder(m_titleButton, m_stage->captions());
@@ -158,6 +162,7 @@ void RecordingDetailPage::refresh()
         m_window.refreshCaptionFind(m.recordings().detailCaptionRows.rows());
 
     refreshTitle(recording);
+    m_dock->setRecording(m_recordingID, false);
     refreshStage(recording);
     refreshFind();
     if (isShownPage())

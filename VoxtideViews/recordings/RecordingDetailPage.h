@@ -21,6 +21,7 @@ class MacRecordingRenameSheet;
 class QMenu;
 class QAction;
 class QVBoxLayout;
+class QuickNoteDock;
 class RecordingDetailStage;
 class RecordingTitleButton;
 struct Recording;
@@ -108,6 +109,7 @@ private:
     QMenu *m_titleMenu;
     QAction *m_renameAction;
     RecordingDetailStage *m_stage;
+    QuickNoteDock *m_dock;
     QVBoxLayout *m_stageColumn;
     QPointer<MacRecordingRenameSheet> m_renameSheet;
 

@@ -10,6 +10,7 @@
 #include "workbench/WorkbenchCommandActions.h"
 
 #include <QMainWindow>
+#include <QUrl>
 #include <QString>
 
 #include <optional>
@@ -90,6 +91,9 @@ public:
     // The notes panel's New note: a note (linked to the running recording when new notes
     // are), whose document the editor then shows.
     virtual void createNoteFromPanel() = 0;
+    // A link to a moment of a recording clicked in a note: the recording's page comes up at
+    // that moment. Anything else is not followed here.
+    virtual void followRecordingLink(const QUrl &url) = 0;
     // The window's quick-note drafts, which every quick-note dock of the window shares.
     [[nodiscard]] virtual QuickNoteDrafts &quickNoteDrafts() = 0;
 

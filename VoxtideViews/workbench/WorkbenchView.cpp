@@ -17,7 +17,11 @@
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
 #include "insights/RecordingInspectorHost.h"
+#include "captions/RecordingChapters.h"
 #include "notes/NotePage.h"
+#include "notes/QuickNoteDrafts.h"
+#include "notes/RichNoteEditorValues.h"
+#include "recordings/RecordingTimestampLinks.h"
 #include "recordings/RecordingDetailPage.h"
 #include "shell/MainWindowRecordingControls.h"
 #include "shell/MainWindowToolbar.h"
@@ -62,6 +66,16 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     m_navigation = new MainWindowNavigation(model().library(), this);
     m_flow = std::make_unique<MainWindowFlow>(session, *m_navigation);
     m_quickNoteDrafts = std::make_unique<QuickNoteDrafts>(session.model());
+    // The quick notes' time links: stamps written while recording, their names, and
+    // following them where the panel is.
+    m_quickNoteDrafts->setRecordingStamp([](const QString &recordingID, qint64 ms) {
+        return RichNoteStamp{timestampBracketLabel(ms), recordingTimestampLink(recordingID, ms)};
+    });
+    m_quickNoteDrafts->setRecordingLinkName(
+        [](const QUrl &url) { return timestampLinkLabel(url.toString(QUrl::FullyEncoded)); });
+    m_quickNoteDrafts->setFollowRecordingLink([this](const QUrl &url, const QString &recordingID, bool isLive) {
+        return m_flow && m_flow->followQuickNoteLink(url, recordingID, isLive);
+    });
     m_flow->setActiveWindowCheck([this] { return isActiveWindow(); });
     new MainWindowShellObservers(model(), *m_navigation, this);
     build();
@@ -110,7 +124,11 @@ void WorkbenchView::build()
     setDetailPage(MacDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);
     setDetailPage(MacDetail::Kind::recording, m_recordingPage);
-    setInspector(new RecordingInspectorHost(model(), *m_navigation));
+    auto *inspector = new RecordingInspectorHost(model(), *m_navigation);
+    inspector->setChapterJump([this](const QString &recordingID, const RecordingChapter &chapter) {
+        m_flow->jumpToChapter(recordingID, chapter);
+    });
+    setInspector(inspector);
 
     m_toolbar = new MainWindowToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -249,6 +267,11 @@ void WorkbenchView::refreshPresentations()
 }
 
 // --- frame slots ---------------------------------------------------------------------
+
+void WorkbenchView::followRecordingLink(const QUrl &url)
+{
+    (void)m_flow->followRecordingLink(url);
+}
 
 void WorkbenchView::setRoutePage(MacRoute::Kind route, QWidget *page)
 {

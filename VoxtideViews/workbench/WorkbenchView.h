@@ -287,6 +287,7 @@ public:
     void setNoteEditorFocusID(std::optional<QString> noteID) override;
     void showNote(const QString &noteID) override;
     void createNoteFromPanel() override;
+    void followRecordingLink(const QUrl &url) override;
     [[nodiscard]] QuickNoteDrafts &quickNoteDrafts() override { return *m_quickNoteDrafts; }
 
     // Opens a URL for the window's views (a permission error's "Open Settings"); by default
