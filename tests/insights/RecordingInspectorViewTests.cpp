@@ -71,8 +71,14 @@ protected:
 
     void holdInsights(const char *recordingID, std::optional<RemoteRecordingInsightJob> job)
     {
-        model().insights().insightRecordingID.set(s(recordingID));
-        model().insights().recordingInsight.set(std::move(job));
+        // Both at once, as a finished load leaves them: the window reacts to a change of the
+        // insights by loading the page's own, which would clear a half-made state.
+        {
+            const QSignalBlocker quiet(&model().insights());
+            model().insights().insightRecordingID.set(s(recordingID));
+            model().insights().recordingInsight.set(std::move(job));
+        }
+        Q_EMIT model().insights().changed();
         settle();
     }
 };

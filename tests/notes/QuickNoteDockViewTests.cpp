@@ -20,6 +20,7 @@
 #include <QAccessibleActionInterface>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace {
@@ -233,12 +234,15 @@ TEST_F(QuickNoteDockTest, TypingMakesTheRecordingsQuickNoteAndOpenShowsItsPage)
     RichNoteEditor &editor = *panel().editor();
     editor.setFocus();
     QTest::keyClicks(&editor, s("Prophase first"));
+    // The line typed while recording starts with the moment it was typed at.
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
-        return quick && quick->plainText == s("Prophase first");
+        return quick && quick->plainText.endsWith(s("Prophase first"));
     }));
     settle();
     const Note quick = *quickNote(s("rec-live"), model().notes().notes.get());
+    EXPECT_TRUE(QRegularExpression(s("^\\[\\d{2,}:\\d{2}\\] Prophase first$")).match(quick.plainText).hasMatch())
+        << quick.plainText.toStdString();
     EXPECT_EQ(model().notes().notes.get().size(), 1u);
     EXPECT_EQ(model().notes().selectedNoteID.get(), quick.id);
     EXPECT_TRUE(panel().titleLabel()->isVisible());
