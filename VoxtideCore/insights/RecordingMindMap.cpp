@@ -204,7 +204,5 @@ void RecordingMindMap::appendRows(std::vector<Row> &rows, const RecordingMindMap
 
 std::optional<RecordingInsightReference> RecordingMindMap::earliestReference(const RecordingMindMapNode &node)
 {
-    if (node.references.isEmpty())
-        return std::nullopt;
-    return *std::ranges::min_element(node.references, {}, &RecordingInsightReference::startMs);
+    return ::earliestReference(node.references);
 }
