@@ -28,14 +28,9 @@ std::vector<RecordingChapter> RecordingChapters::chapters(const RecordingInsight
     placed.reserve(static_cast<size_t>(result.sections.size()));
     for (qsizetype i = 0; i < result.sections.size(); ++i) {
         const RecordingInsightSection &section = result.sections.at(i);
-        if (section.references.isEmpty())
+        const std::optional<RecordingInsightReference> earliest = earliestReference(section.references);
+        if (!earliest)
             continue;
-        // The first of several equally early references wins.
-        const RecordingInsightReference *earliest = &section.references.front();
-        for (const RecordingInsightReference &reference : section.references) {
-            if (reference.startMs < earliest->startMs)
-                earliest = &reference;
-        }
         placed.push_back({i, RecordingChapter{section.id, section.heading, earliest->startMs, earliest->segmentId}});
     }
     std::ranges::sort(placed, [](const Placed &a, const Placed &b) {

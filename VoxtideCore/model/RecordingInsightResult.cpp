@@ -2,11 +2,20 @@
 
 #include "foundation/JsonCoding.h"
 
+#include <algorithm>
+
 namespace {
 
 using L = QLatin1StringView;
 
 } // namespace
+
+std::optional<RecordingInsightReference> earliestReference(const QList<RecordingInsightReference> &references)
+{
+    if (references.isEmpty())
+        return std::nullopt;
+    return *std::ranges::min_element(references, {}, &RecordingInsightReference::startMs);
+}
 
 RecordingInsightReference RecordingInsightReference::fromJson(const QJsonValue &value)
 {

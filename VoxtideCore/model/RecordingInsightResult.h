@@ -22,6 +22,10 @@ struct RecordingInsightReference
     friend bool operator==(const RecordingInsightReference &, const RecordingInsightReference &) = default;
 };
 
+// The reference with the smallest start, the first of equally early ones; none for none.
+[[nodiscard]] std::optional<RecordingInsightReference>
+earliestReference(const QList<RecordingInsightReference> &references);
+
 struct RecordingInsightSection
 {
     QString id;
