@@ -254,6 +254,14 @@ QStringList ScreenReport::screenLines() const
                                   playback.isPlaying() ? QStringLiteral("playing") : QStringLiteral("paused"))
                              .arg(playback.positionMs() / 1000)
                              .arg(double(playback.rate())));
+        // A play request waiting for its audio, in whole percent once the size is known.
+        const WorkbenchRecordingsState &recordings = m_session->model().recordings();
+        if (const std::optional<QString> &waiting = recordings.pendingPlaybackRecordingID.get()) {
+            const std::optional<double> &progress = recordings.pendingPlaybackDownloadProgress.get();
+            lines.append(QStringLiteral("download: %1 %2")
+                             .arg(*waiting, progress ? QStringLiteral("%1%").arg(int(*progress * 100))
+                                                     : QStringLiteral("started")));
+        }
     }
     return lines;
 }

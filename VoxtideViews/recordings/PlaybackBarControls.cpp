@@ -142,6 +142,10 @@ void PlaybackPlayButton::setDownload(std::optional<Download> download)
     if (download == m_download)
         return;
     m_download = download;
+    // Screen readers hear how far the download has come with the button's name.
+    setAccessibleDescription(m_download && m_download->fraction
+                                 ? QStringLiteral("%1%").arg(qRound(*m_download->fraction * 100))
+                                 : QString());
     const bool spins = m_download && !m_download->fraction;
     if (spins && m_spinTimer == 0)
         m_spinTimer = startTimer(ringSpinInterval);

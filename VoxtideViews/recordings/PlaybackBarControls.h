@@ -27,7 +27,8 @@ public:
 
     void setSymbol(const QString &symbol);
     [[nodiscard]] const QString &symbol() const { return m_symbol; }
-    // None: the symbol shows. A fraction: the ring shows it; indeterminate: it spins.
+    // None: the symbol shows. A fraction: the ring shows it (and the accessible description
+    // its percentage); indeterminate: it spins.
     struct Download
     {
         std::optional<double> fraction;

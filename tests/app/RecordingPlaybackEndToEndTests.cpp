@@ -10,6 +10,7 @@
 #include "app/AppEndToEndTest.h"
 
 #include "model/RecordingInsightResult.h"
+#include "model/RemoteRecording.h"
 #include "standin/InsightState.h"
 #include "standin/StandInState.h"
 
@@ -24,6 +25,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <sys/stat.h>
 #include <memory>
 #include <numbers>
 
@@ -232,6 +234,79 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
     EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+}
+
+// A lecture this computer has never had: the stand-in lists it and holds its audio, which
+// comes through the export's redirect at a slow link's pace. A link to it brings the page,
+// which shows the download coming, then plays; the file is the owner's alone.
+TEST_F(RecordingPlaybackEndToEnd, ACloudOnlyRecordingDownloadsItsAudioShowingProgressThenPlays)
+{
+    if (!canPlayLectures())
+        GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+    // Half a minute of tone in the format the app records.
+    const QString audioFile = home.filePath(s("lecture.m4a"));
+    QProcess encoder;
+    encoder.start(s("ffmpeg"), {s("-loglevel"), s("error"), s("-f"), s("lavfi"), s("-i"),
+                                s("sine=frequency=440:duration=30"), s("-c:a"), s("aac"), s("-b:a"), s("96k"),
+                                audioFile});
+    if (!encoder.waitForStarted(5000))
+        GTEST_SKIP() << "ffmpeg is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(encoder.waitForFinished(30000) && encoder.exitCode() == 0) << encoder.readAllStandardError().data();
+    QFile file(audioFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray audio = file.readAll();
+    ASSERT_GT(audio.size(), 100'000);
+
+    const QString id = s("cloud-lecture");
+    RemoteRecording remote;
+    remote.id = id;
+    remote.createdAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    remote.durationMs = 30'000;
+    remote.status = s("ended");
+    remote.hasAudio = true;
+    remote.title = s("Membrane transport");
+    backend.onServerThread([&](StandInServer &, StandInState &state) {
+        state.recordings.seed(s("e2e-user"), remote);
+        state.audio.exportRedirects = true;
+        // About three seconds on the way.
+        state.audio.exportPieceBytes = audio.size() / 30;
+        state.audio.exportPieceInterval = std::chrono::milliseconds(100);
+        state.audio.seedAudio(s("e2e-user"), id, audio, s("audio/mp4"), id + s(".m4a"));
+    });
+    ASSERT_TRUE(storeSignedInSession());
+
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+
+    qsizetype mark = now();
+    ASSERT_TRUE(openLink(s("voxtide://recording/") + id + s("?t=2000"))) << diagnostics();
+    // The page shows the download coming, part of the way.
+    static const QRegularExpression partway(s("\\ndownload: cloud-lecture ([1-9]\\d?)%\\n"));
+    ASSERT_TRUE(spinUntil([&] { return partway.match(QString::fromUtf8(output.mid(mark))).hasMatch(); }))
+        << diagnostics();
+    const std::optional<Control> button = control(s("playback-play-pause"), mark);
+    ASSERT_TRUE(button) << diagnostics();
+    EXPECT_EQ(button->name, s("Downloading audio"));
+    // Then it plays from the moment the link names.
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Playback> state = playback(mark);
+        return state && state->recordingID == id && state->playing && state->seconds >= 2;
+    })) << diagnostics();
+    EXPECT_FALSE(pulse.pactl({s("list"), s("sink-inputs"), s("short")}).trimmed().isEmpty());
+
+    const QString recordings = home.filePath(s("data/Voxtide/recordings"));
+    const QString downloaded = recordings + s("/") + id + s(".m4a");
+    struct stat fileStatus{};
+    struct stat folderStatus{};
+    ASSERT_EQ(::stat(QFile::encodeName(downloaded).constData(), &fileStatus), 0) << downloaded.toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(recordings).constData(), &folderStatus), 0);
+    EXPECT_EQ(fileStatus.st_mode & 0777, 0600u);
+    EXPECT_EQ(folderStatus.st_mode & 0777, 0700u);
+    QFile kept(downloaded);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), audio);
+
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 } // namespace

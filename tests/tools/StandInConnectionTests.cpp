@@ -154,6 +154,26 @@ TEST_F(StandInConnectionTest, PipelinedAnswersKeepRequestOrderBehindADelay)
     EXPECT_EQ(second->body, "second");
 }
 
+// A paced answer, as from a slow link, arrives whole, and the next answer waits behind it.
+TEST_F(StandInConnectionTest, APacedAnswerArrivesWholeBeforeTheNextOne)
+{
+    StandInAnswer paced = StandInAnswer::json(200, "0123456789abcdefghijklmnopqrstuvwxyz");
+    paced.pieceBytes = 16;
+    paced.pieceInterval = 20ms;
+    backend.queueAnswer("GET", "/api/paced", paced);
+    backend.queueAnswer("GET", "/api/after", StandInAnswer::json(200, "after"));
+    RawClient client(port());
+    ASSERT_TRUE(client.connected());
+
+    client.write("GET /api/paced HTTP/1.1\r\nHost: x\r\n\r\nGET /api/after HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto first = client.readResponse();
+    const auto second = client.readResponse();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->body, "0123456789abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(second->body, "after");
+    EXPECT_TRUE(client.isOpen());
+}
+
 TEST_F(StandInConnectionTest, AnswersAFloodOfPipelinedRequestsInOrder)
 {
     constexpr int count = 20000;

@@ -146,12 +146,14 @@ StandInAnswer finalizeObject(const RecordedRequest &request, const QRegularExpre
 
 // --- export ---------------------------------------------------------------
 
-StandInAnswer exportedAudio(const AudioState::Object &object)
+StandInAnswer exportedAudio(const AudioState::Object &object, const AudioState &audio)
 {
     StandInAnswer answer = StandInAnswer::empty(200);
     answer.headers = {{"Content-Type", object.contentType.toUtf8()},
                       {"Content-Disposition", contentDisposition(object.objectKey)}};
     answer.body = object.data.value_or(QByteArray());
+    answer.pieceBytes = audio.exportPieceBytes;
+    answer.pieceInterval = audio.exportPieceInterval;
     return answer;
 }
 
@@ -170,7 +172,7 @@ StandInAnswer exportRecording(const RecordedRequest &request, const QRegularExpr
     if (!object->data)
         return refusal(503, "export_unavailable");
     if (!state.audio.exportRedirects)
-        return exportedAudio(*object);
+        return exportedAudio(*object, state.audio);
 
     // The redirect already names the file, so a client that stops at it can tell the format.
     StandInAnswer answer = StandInAnswer::empty(302);
@@ -184,7 +186,7 @@ StandInAnswer fetchExport(const QRegularExpressionMatch &match, const StandInSta
     const QString token = match.captured(1);
     for (const AudioState::Object &object : state.audio.objects) {
         if (object.finalized && object.data && !token.isEmpty() && object.exportToken == token)
-            return exportedAudio(object);
+            return exportedAudio(object, state.audio);
     }
     return storageRefusal(403, "AccessDenied");
 }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <optional>
 
 // Cloud audio: the audio objects clients register, the storage behind their upload
@@ -44,6 +45,10 @@ struct AudioState
     bool storageConfigured = true;
     // How the export answers: a redirect to storage (the usual way) or the bytes at once.
     bool exportRedirects = true;
+    // Exported audio goes out at once, or, with a piece size, this many bytes per interval,
+    // as from a slow link, so that a download's progress can be watched.
+    qsizetype exportPieceBytes = 0;
+    std::chrono::milliseconds exportPieceInterval{0};
 
     // A finalized audio of a recording, as if uploaded; for tests and demos. Returns its id.
     QString seedAudio(const QString &ownerId, const QString &recordingId, QByteArray data, QString contentType,

@@ -21,6 +21,10 @@ struct StandInAnswer
     // manager resends a request whose connection closed before the answer, whatever the
     // method, so a test that wants the client to see the drop queues it several times.
     bool dropConnection = false;
+    // When set, the body goes out this many bytes at a time, one piece each `pieceInterval`,
+    // as a slow link would bring it; later requests on the connection wait behind it.
+    qsizetype pieceBytes = 0;
+    std::chrono::milliseconds pieceInterval{0};
 
     [[nodiscard]] static StandInAnswer json(int status, QByteArray body);
     [[nodiscard]] static StandInAnswer empty(int status);

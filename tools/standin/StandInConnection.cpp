@@ -298,19 +298,45 @@ void StandInConnection::send(const StandInAnswer &answer)
         const bool keepAlive = m_head->keepAlive;
         qCInfo(standInLog).noquote() << m_head->method << pathOf(m_head->target) << "->"
                                      << answer.status;
-        m_socket->write(serialise(answer, m_head->method == "HEAD", keepAlive, m_head->minorVersion == 0));
-        if (!keepAlive) {
-            closeWhenWritten();
+        const QByteArray whole = serialise(answer, m_head->method == "HEAD", keepAlive, m_head->minorVersion == 0);
+        if (answer.pieceBytes > 0 && whole.size() > answer.pieceBytes) {
+            writePaced(whole, answer.pieceBytes, answer.pieceInterval, keepAlive);
             return;
         }
-        m_stage = Stage::head;
-        m_head.reset();
-        processInput();
+        m_socket->write(whole);
+        finishAnswer(keepAlive);
     };
     if (answer.delay.count() > 0)
         QTimer::singleShot(answer.delay, this, deliver);
     else
         deliver();
+}
+
+void StandInConnection::writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval,
+                                   bool keepAlive)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(rest.left(pieceBytes));
+    rest.remove(0, std::min(pieceBytes, rest.size()));
+    if (rest.isEmpty()) {
+        finishAnswer(keepAlive);
+        return;
+    }
+    QTimer::singleShot(interval, this, [this, rest = std::move(rest), pieceBytes, interval, keepAlive]() mutable {
+        writePaced(std::move(rest), pieceBytes, interval, keepAlive);
+    });
+}
+
+void StandInConnection::finishAnswer(bool keepAlive)
+{
+    if (!keepAlive) {
+        closeWhenWritten();
+        return;
+    }
+    m_stage = Stage::head;
+    m_head.reset();
+    processInput();
 }
 
 void StandInConnection::refuse(const char *problem)

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <optional>
 
 class QTcpSocket;
@@ -36,6 +37,10 @@ private:
     bool readChunkedBody();
     void finishRequest();
     void send(const StandInAnswer &answer);
+    // Writes `rest` a piece at a time, then finishes the answer.
+    void writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval, bool keepAlive);
+    // After an answer: closes the connection, or reads the next request on it.
+    void finishAnswer(bool keepAlive);
     void refuse(const char *problem);
     void closeWhenWritten();
     void shutDownWhenWritten();
