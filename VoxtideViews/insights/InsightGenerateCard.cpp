@@ -23,7 +23,7 @@ InsightGenerateCard::InsightGenerateCard(QWidget *parent)
     : InsightCard(parent)
     , m_progress(new FinishingIndicator(generatingText))
     , m_title(new InsightText(TextStyle::subheadline, QFont::DemiBold))
-    , m_detail(new InsightText(TextStyle::caption, QFont::Normal, true))
+    , m_detail(new InsightText(TextStyle::caption, std::nullopt, true))
     , m_button(new WorkbenchButton(WorkbenchButton::Style::primary))
 {
     setObjectName(QStringLiteral("insightGenerateCard"));

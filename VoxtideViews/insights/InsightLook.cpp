@@ -80,14 +80,15 @@ void InsightDivider::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), overlay);
 }
 
-InsightText::InsightText(TextStyle style, QFont::Weight weight, bool secondary, QWidget *parent)
+InsightText::InsightText(TextStyle style, std::optional<QFont::Weight> weight, bool secondary, QWidget *parent)
     : QLabel(parent)
     , m_secondary(secondary)
 {
     // What the service wrote is shown as it is, never as markup.
     setTextFormat(Qt::PlainText);
     QFont font = textStyleFont(style);
-    font.setWeight(weight);
+    if (weight)
+        font.setWeight(*weight);
     setFont(font);
     setWordWrap(true);
     setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -115,7 +116,8 @@ void InsightText::applyColour()
         setTextColor(this, ViewEnvironment::of(this).color(insightSecondaryText()));
 }
 
-InsightHeading::InsightHeading(TextStyle style, QFont::Weight weight, bool secondary, QWidget *parent)
+InsightHeading::InsightHeading(TextStyle style, std::optional<QFont::Weight> weight, bool secondary,
+                               QWidget *parent)
     : InsightText(style, weight, secondary, parent)
 {
     static const bool installed = [] {

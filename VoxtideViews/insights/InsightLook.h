@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QWidget>
 
+#include <optional>
+
 // The look the insights panel and its tabs share: the secondary text grey, the card, the
 // divider and the labels of their texts. Main thread only.
 
@@ -14,7 +16,7 @@
 
 // A rounded rectangle (radius 8) in the paper colour with a 1 pt border stroked inside it;
 // its content fills the width, aligned leading. Give it a layout.
-class InsightCard final : public QWidget
+class InsightCard : public QWidget
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InsightCard)
@@ -43,16 +45,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-// A plain-text label of the insights in a text style, wrapping to its full height when
-// `wraps`, in the secondary grey when `secondary` (kept across appearance changes).
+// A plain-text label of the insights in a text style (in `weight` when given, else the
+// style's own), wrapping to its full height, in the secondary grey when `secondary` (kept
+// across appearance changes).
 class InsightText : public QLabel
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(InsightText)
 
 public:
-    InsightText(TextStyle style, QFont::Weight weight = QFont::Normal, bool secondary = false,
-                QWidget *parent = nullptr);
+    explicit InsightText(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt, bool secondary = false,
+                         QWidget *parent = nullptr);
     ~InsightText() override = default;
 
     // Lets the user select the text with the mouse and the keyboard, and copy it.
@@ -74,7 +77,7 @@ class InsightHeading final : public InsightText
     Q_DISABLE_COPY_MOVE(InsightHeading)
 
 public:
-    InsightHeading(TextStyle style, QFont::Weight weight = QFont::Normal, bool secondary = false,
-                   QWidget *parent = nullptr);
+    explicit InsightHeading(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt,
+                            bool secondary = false, QWidget *parent = nullptr);
     ~InsightHeading() override = default;
 };

@@ -88,7 +88,7 @@ RecordingInsightsPanel::RecordingInsightsPanel(WorkbenchModel &model, QWidget *p
     hintLayout->setContentsMargins(0, 0, 0, 0);
     hintLayout->setSpacing(0);
     hintLayout->addWidget(new InsightDivider);
-    auto *hintText = new InsightText(TextStyle::caption, QFont::Normal, true);
+    auto *hintText = new InsightText(TextStyle::caption, std::nullopt, true);
     hintText->setText(QStringLiteral("Select a completed recording to summarize it with Tovi."));
     hintText->setContentsMargins(headerPadding, headerPadding, headerPadding, headerPadding);
     hintLayout->addWidget(hintText);
@@ -181,12 +181,12 @@ QWidget *RecordingInsightsPanel::buildBody()
     m_outlineLoading->setObjectName(QStringLiteral("recordingInsightsOutlineLoading"));
     m_outlineLoading->setFont(textStyleFont(TextStyle::caption));
     m_outlineLoading->setVisible(false);
-    blocks->addWidget(m_outlineLoading);
+    blocks->addWidget(m_outlineLoading, 0, Qt::AlignLeading);
 
     m_loading = new FinishingIndicator(QStringLiteral("Loading saved insights…"));
     m_loading->setObjectName(QStringLiteral("recordingInsightsLoading"));
     m_loading->setFont(textStyleFont(TextStyle::caption));
-    blocks->addWidget(m_loading);
+    blocks->addWidget(m_loading, 0, Qt::AlignLeading);
 
     m_summary = new InsightSummaryView;
     m_summary->setReferenceJump([this](const RecordingInsightReference &reference) { jumpToReference(reference); });

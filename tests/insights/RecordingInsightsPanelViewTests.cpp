@@ -69,7 +69,18 @@ struct HeldInsights
     bool isLoading = false;
     bool isGenerating = false;
     std::optional<QString> error;
+
+    // Named steps, one per field.
+    [[nodiscard]] HeldInsights of(const char *id) const { auto h = *this; h.recordingID = id; return h; }
+    [[nodiscard]] HeldInsights withJob(RemoteRecordingInsightJob j) const { auto h = *this; h.job = std::move(j); return h; }
+    [[nodiscard]] HeldInsights withStatus(InsightsAutoStatus st) const { auto h = *this; h.autoStatus = st; return h; }
+    [[nodiscard]] HeldInsights withUpdating(RemoteRecordingInsightJob j) const { auto h = *this; h.updating = std::move(j); return h; }
+    [[nodiscard]] HeldInsights loading() const { auto h = *this; h.isLoading = true; return h; }
+    [[nodiscard]] HeldInsights generating() const { auto h = *this; h.isGenerating = true; return h; }
+    [[nodiscard]] HeldInsights withError(QString e) const { auto h = *this; h.error = std::move(e); return h; }
 };
+
+const HeldInsights nothingHeld;
 
 class InsightsPanelTest : public LiveCaptionsTest::LiveCaptionsWindowTest
 {
@@ -97,6 +108,7 @@ protected:
         client.accessToken = signedIn ? std::optional<QString>(s("tok-1")) : std::nullopt;
         client.userID = signedIn ? std::optional<QString>(s("user-1")) : std::nullopt;
         model().setAPIClient(client);
+        model().account().isAnonymousWorkspace = !signedIn;
     }
 
     void hold(const HeldInsights &held)
@@ -118,10 +130,22 @@ protected:
         settle();
     }
 
-    // What the body shows, named as the state table names it.
-    [[nodiscard]] QString shownBody() const
+    // A panel of its own for "r1", on screen, outside the window: nothing loads the
+    // recording's insights behind the test's back.
+    [[nodiscard]] std::unique_ptr<RecordingInsightsPanel> panelOfItsOwn()
     {
-        RecordingInsightsPanel &p = panel();
+        auto made = std::make_unique<RecordingInsightsPanel>(model());
+        made->setRecording(s("r1"), std::nullopt);
+        made->resize(320, 640);
+        made->show();
+        settle();
+        return made;
+    }
+
+    // What the body shows, named as the state table names it.
+    [[nodiscard]] QString shownBody() const { return shownBody(panel()); }
+    [[nodiscard]] static QString shownBody(RecordingInsightsPanel &p)
+    {
         QStringList shown;
         if (p.loadingIndicator().isVisible())
             shown << s("loading");
@@ -142,7 +166,7 @@ protected:
 
 TEST_F(InsightsPanelTest, TheBodyFollowsTheStateOfTheRecordingsInsights)
 {
-    openRecording("r1");
+    const std::unique_ptr<RecordingInsightsPanel> own = panelOfItsOwn();
     const struct
     {
         const char *name;
@@ -151,71 +175,71 @@ TEST_F(InsightsPanelTest, TheBodyFollowsTheStateOfTheRecordingsInsights)
         const char *body;
         bool assistantName;
     } cases[] = {
-        {"loading", true, {.isLoading = true}, "loading", false},
-        {"another recording's insights held", true, {.recordingID = "r2", .job = panelJob(Status::completed, true)},
+        {"loading", true, nothingHeld.loading(), "loading", false},
+        {"another recording's insights held", true, nothingHeld.of("r2").withJob(panelJob(Status::completed, true)),
          "loading", false},
-        {"not generated", true, {}, "Summarize this recording [Generate insights]", false},
-        {"not generated, signed out", false, {}, "Summarize this recording [Sign in to generate]", false},
-        {"the service has no assistant for it", true, {.autoStatus = InsightsAutoStatus::noAI},
+        {"not generated", true, nothingHeld, "Summarize this recording [Generate insights]", false},
+        {"not generated, signed out", false, nothingHeld, "Summarize this recording [Sign in to generate]", false},
+        {"the service has no assistant for it", true, nothingHeld.withStatus(InsightsAutoStatus::noAI),
          "Summarize this recording [Generate insights]", false},
-        {"a request in flight", true, {.isGenerating = true}, "Generating the summary and mind map…", false},
-        {"a queued job", true, {.job = panelJob(Status::queued, false)}, "Generating the summary and mind map…",
+        {"a request in flight", true, nothingHeld.generating(), "Generating the summary and mind map…", false},
+        {"a queued job", true, nothingHeld.withJob(panelJob(Status::queued, false)), "Generating the summary and mind map…",
          false},
-        {"the service will make one", true, {.autoStatus = InsightsAutoStatus::pending},
+        {"the service will make one", true, nothingHeld.withStatus(InsightsAutoStatus::pending),
          "Generating the summary and mind map…", false},
-        {"waiting for captions", true, {.autoStatus = InsightsAutoStatus::noCaptions},
+        {"waiting for captions", true, nothingHeld.withStatus(InsightsAutoStatus::noCaptions),
          "Will generate once captions sync", false},
-        {"too short", true, {.autoStatus = InsightsAutoStatus::tooShort}, "Recording too short for a summary", false},
-        {"failed", true, {.job = panelJob(Status::failed, false)}, "The summary could not be generated. [Try again]",
+        {"too short", true, nothingHeld.withStatus(InsightsAutoStatus::tooShort), "Recording too short for a summary", false},
+        {"failed", true, nothingHeld.withJob(panelJob(Status::failed, false)), "The summary could not be generated. [Try again]",
          false},
-        {"failed, signed out", false, {.job = panelJob(Status::failed, false)},
+        {"failed, signed out", false, nothingHeld.withJob(panelJob(Status::failed, false)),
          "The summary could not be generated. [Sign in to generate]", false},
-        {"the service gave up", true, {.autoStatus = InsightsAutoStatus::failed},
+        {"the service gave up", true, nothingHeld.withStatus(InsightsAutoStatus::failed),
          "The summary could not be generated. [Try again]", false},
-        {"a completed job without a result", true, {.job = panelJob(Status::completed, false)},
+        {"a completed job without a result", true, nothingHeld.withJob(panelJob(Status::completed, false)),
          "Summarize this recording [Generate insights]", true},
-        {"ready", true, {.job = panelJob(Status::completed, true)}, "ready", true},
+        {"ready", true, nothingHeld.withJob(panelJob(Status::completed, true)), "ready", true},
         {"ready, a newer job being prepared", true,
-         {.job = panelJob(Status::completed, true), .updating = panelJob(Status::queued, false, "job-2")},
+         nothingHeld.withJob(panelJob(Status::completed, true)).withUpdating(panelJob(Status::queued, false, "job-2")),
          "ready, updating", true},
-        {"a result held by a processing job", true, {.job = panelJob(Status::processing, true)}, "ready", false},
+        {"a result held by a processing job", true, nothingHeld.withJob(panelJob(Status::processing, true)), "ready", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         setCredentials(c.signedIn);
         hold(c.held);
-        EXPECT_EQ(shownBody(), s(c.body));
-        EXPECT_EQ(panel().assistantName().isVisible(), c.assistantName);
-        EXPECT_FALSE(panel().errorLine().isVisible());
-        EXPECT_TRUE(panel().headerTitle().isVisible());
-        EXPECT_FALSE(panel().hint().isVisible());
+        EXPECT_EQ(shownBody(*own), s(c.body));
+        EXPECT_EQ(own->assistantName().isVisible(), c.assistantName);
+        EXPECT_FALSE(own->errorLine().isVisible());
+        EXPECT_TRUE(own->headerTitle().isVisible());
+        EXPECT_FALSE(own->hint().isVisible());
     }
 }
 
 TEST_F(InsightsPanelTest, TheErrorLineShowsUnderAnyStateOfThisRecordingOnly)
 {
-    openRecording("r1");
+    const std::unique_ptr<RecordingInsightsPanel> own = panelOfItsOwn();
     const QString message = s("Tovi could not update this summary. The previous summary is still shown.");
-    hold({.job = panelJob(Status::completed, true), .error = message});
-    EXPECT_EQ(shownBody(), s("ready"));
-    ASSERT_TRUE(panel().errorLine().isVisible());
-    EXPECT_EQ(panel().errorText().text(), message);
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)).withError(message));
+    EXPECT_EQ(shownBody(*own), s("ready"));
+    ASSERT_TRUE(own->errorLine().isVisible());
+    EXPECT_EQ(own->errorText().text(), message);
 
-    hold({.error = s("The network connection was lost.")});
-    EXPECT_EQ(shownBody(), s("Summarize this recording [Sign in to generate]"));
-    EXPECT_EQ(panel().errorText().text(), s("The network connection was lost."));
+    hold(nothingHeld.withError(s("The network connection was lost.")));
+    EXPECT_EQ(shownBody(*own), s("Summarize this recording [Sign in to generate]"));
+    EXPECT_EQ(own->errorText().text(), s("The network connection was lost."));
 
     // Another recording's error is not this one's.
-    hold({.recordingID = "r2", .error = message});
-    EXPECT_EQ(shownBody(), s("loading"));
-    EXPECT_FALSE(panel().errorLine().isVisible());
+    hold(nothingHeld.of("r2").withError(message));
+    EXPECT_EQ(shownBody(*own), s("loading"));
+    EXPECT_FALSE(own->errorLine().isVisible());
 }
 
 TEST_F(InsightsPanelTest, TheSummaryShowsItsTextsSectionsAndChips)
 {
     openRecording("r1");
     model().recordings().recordings.set({});
-    hold({.job = panelJob(Status::completed, true)});
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     InsightSummaryView &summary = panel().summary();
     EXPECT_EQ(summary.title().text(), s("Thermodynamics: heat, work and entropy"));
     EXPECT_EQ(summary.subtitle().text(), s("Lecture 4 of the physics course"));
@@ -255,7 +279,7 @@ TEST_F(InsightsPanelTest, TheSummaryShowsItsTextsSectionsAndChips)
     bare.result->subtitle.clear();
     bare.result->overview.clear();
     bare.result->topics.clear();
-    hold({.job = bare});
+    hold(nothingHeld.withJob(bare));
     EXPECT_FALSE(summary.subtitle().isVisible());
     EXPECT_FALSE(summary.overview().isVisible());
     EXPECT_FALSE(summary.topics().isVisible());
@@ -264,7 +288,7 @@ TEST_F(InsightsPanelTest, TheSummaryShowsItsTextsSectionsAndChips)
 TEST_F(InsightsPanelTest, SaveAsNoteIsDisabledWhileTheAccountIsRestricted)
 {
     openRecording("r1");
-    hold({.job = panelJob(Status::completed, true)});
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     WorkbenchButton &save = panel().summary().saveButton();
     EXPECT_TRUE(save.isEnabled());
     EXPECT_EQ(save.toolTip(), s("Save this summary as a new note"));
@@ -283,7 +307,7 @@ TEST_F(InsightsPanelTest, SaveAsNoteIsDisabledWhileTheAccountIsRestricted)
 TEST_F(InsightsPanelTest, TheOutlineLoadingLineShowsWhileTheOutlineIsFetched)
 {
     openRecording("r1");
-    hold({.job = panelJob(Status::completed, true)});
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     EXPECT_FALSE(panel().outlineLoading().isVisible());
     model().insights().loadingRecordingOutlineIDs.set({s("r1")});
     settle();
@@ -297,11 +321,11 @@ TEST_F(InsightsPanelTest, TheOutlineLoadingLineShowsWhileTheOutlineIsFetched)
 TEST_F(InsightsPanelTest, ScreenReadersHearTheBodyAndTheErrorChange)
 {
     openRecording("r1");
-    hold({.isLoading = true});
+    hold(nothingHeld.loading());
     AccessibilityEventLog log;
-    hold({.job = panelJob(Status::completed, true)});
-    hold({.job = panelJob(Status::completed, true)});
-    hold({.job = panelJob(Status::completed, true), .error = s("The network connection was lost.")});
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)).withError(s("The network connection was lost.")));
     EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())),
               (QStringList{s("Thermodynamics: heat, work and entropy"), s("The network connection was lost.")}));
 }
@@ -309,7 +333,7 @@ TEST_F(InsightsPanelTest, ScreenReadersHearTheBodyAndTheErrorChange)
 TEST_F(InsightsPanelTest, SignInToGenerateAsksTheWindowForTheSignIn)
 {
     openRecording("r1");
-    hold({});
+    hold(nothingHeld);
     ASSERT_EQ(card().button().text(), s("Sign in to generate"));
     card().button().click();
     settle();
@@ -321,7 +345,7 @@ TEST_F(InsightsPanelTest, PollingRunsOnlyWhileThePanelIsOnScreen)
 {
     setCredentials(true);
     openRecording("r1");
-    hold({.job = panelJob(Status::processing, false)});
+    hold(nothingHeld.withJob(panelJob(Status::processing, false)));
     ASSERT_TRUE(panel().isVisible());
 
     window->toggleInspector();
@@ -337,7 +361,7 @@ TEST_F(InsightsPanelTest, PollingRunsOnlyWhileThePanelIsOnScreen)
     // Nothing pending: nothing to resume.
     window->toggleInspector();
     settle();
-    hold({.job = panelJob(Status::completed, true)});
+    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     window->toggleInspector();
     settle();
     EXPECT_FALSE(model().insights().insightPollTask.isValid());
@@ -371,12 +395,13 @@ TEST_F(InsightsPanelTest, Screenshots)
         bool signedIn;
         HeldInsights held;
     } shots[] = {
-        {"loading", true, {.isLoading = true}},
-        {"not-generated", true, {}},
-        {"failed", true, {.job = panelJob(Status::failed, false)}},
+        {"loading", true, nothingHeld.loading()},
+        {"not-generated", true, nothingHeld},
+        {"failed", true, nothingHeld.withJob(panelJob(Status::failed, false))},
         {"ready", true,
-         {.job = panelJob(Status::completed, true), .updating = panelJob(Status::queued, false, "job-2"),
-          .error = s("Tovi could not update this summary. The previous summary is still shown.")}},
+         nothingHeld.withJob(panelJob(Status::completed, true))
+             .withUpdating(panelJob(Status::queued, false, "job-2"))
+             .withError(s("Tovi could not update this summary. The previous summary is still shown."))},
     };
     for (const auto &shot : shots) {
         setCredentials(shot.signedIn);
