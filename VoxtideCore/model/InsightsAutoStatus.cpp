@@ -11,3 +11,10 @@ std::optional<InsightsAutoStatus> insightsAutoStatusFromResponse(const QByteArra
         return fromRawValue<InsightsAutoStatus>(*text);
     return std::nullopt;
 }
+
+bool insightsShouldPoll(const std::optional<RemoteRecordingInsightJob> &job, std::optional<InsightsAutoStatus> autoStatus)
+{
+    if (job)
+        return job->isPending();
+    return autoStatus == InsightsAutoStatus::pending || autoStatus == InsightsAutoStatus::noCaptions;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/RawEnum.h"
+#include "model/RemoteRecordingInsightJob.h"
 
 #include <QByteArray>
 #include <optional>
@@ -28,3 +29,9 @@ struct RawValues<InsightsAutoStatus>
 // The "autoStatus" string of a response body (the insights endpoint's 404 answer).
 // Anything unreadable or unknown gives no status; never throws.
 [[nodiscard]] std::optional<InsightsAutoStatus> insightsAutoStatusFromResponse(const QByteArray &responseData);
+
+// Whether the insight work of a recording is still under way and worth asking about again:
+// with a job, while it is queued or processing; without one, while the service's status is
+// pending or waiting for captions. No status is nothing to wait for.
+[[nodiscard]] bool insightsShouldPoll(const std::optional<RemoteRecordingInsightJob> &job,
+                                      std::optional<InsightsAutoStatus> autoStatus);

@@ -684,8 +684,8 @@ private:
     [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
-    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
-                                                       std::optional<QString> ownerID);
+    // startTitlePolling()'s loop, on `poll`, for the account of `accountEpoch`.
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch);
     // startInsightPolling()'s loop, on `poll`, for the account of `accountEpoch`.
     [[nodiscard]] QCoro::Task<void> pollRecordingInsights(QString recordingID, qint64 generation, TaskHandle poll,
                                                           qint64 accountEpoch);
