@@ -348,6 +348,8 @@ void RecordingInsightsPanel::generate()
     const QString id = *m_recordingID;
     QCoro::Task<void> generating = m_model.generateRecordingInsights(id, m_model.insightLanguage(id));
     QCoro::connect(std::move(generating), &m_model, [] {});
+    // The card turns to its pending row with the press, not a turn later.
+    refreshNow();
 }
 
 void RecordingInsightsPanel::signIn()
