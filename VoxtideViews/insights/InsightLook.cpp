@@ -98,7 +98,9 @@ InsightText::InsightText(TextStyle style, std::optional<QFont::Weight> weight, b
 
 void InsightText::setSelectable()
 {
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // By mouse only: selectable by keyboard, every paragraph of a summary would be a stop
+    // of the Tab key.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
 }
 
 bool InsightText::event(QEvent *event)

@@ -58,7 +58,7 @@ public:
                          QWidget *parent = nullptr);
     ~InsightText() override = default;
 
-    // Lets the user select the text with the mouse and the keyboard, and copy it.
+    // Lets the user select the text with the mouse, and copy it.
     void setSelectable();
 
 protected:

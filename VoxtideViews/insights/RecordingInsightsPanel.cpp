@@ -12,6 +12,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/WorkbenchWindow.h"
+#include "workbench/MainWindowNavigation.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QHBoxLayout>
@@ -366,7 +367,7 @@ void RecordingInsightsPanel::saveSummaryAsNote()
 {
     if (!m_recordingID)
         return;
-    // The note the model makes becomes its selected one; the window then opens it.
+    // The note the model makes becomes its selected one; the window then opens its page.
     const std::optional<QString> previous = m_model.notes().selectedNoteID.get();
     QPointer<QWidget> window = this->window();
     QPointer<WorkbenchModel> model = &m_model;
@@ -378,7 +379,7 @@ void RecordingInsightsPanel::saveSummaryAsNote()
         if (!selected || selected == previous)
             return;
         if (auto *workbench = qobject_cast<WorkbenchWindow *>(window.data()))
-            workbench->showNote(*selected);
+            workbench->navigation().push(MacDetail::note(*selected));
     });
 }
 

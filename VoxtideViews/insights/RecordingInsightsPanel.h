@@ -62,7 +62,10 @@ public:
     // What "Sign in to generate" does; by default the window presents its sign-in.
     void setSignInAction(std::function<void()> signIn) { m_signIn = std::move(signIn); }
     // The Markdown of a summary, for the summary's copy button (none: no copy button).
-    void setSummaryMarkdown(InsightSummaryView::MarkdownSource source) { m_summary->setMarkdownSource(std::move(source)); }
+    void setSummaryMarkdown(InsightSummaryView::MarkdownSource source)
+    {
+        m_summary->setMarkdownSource(std::move(source));
+    }
 
     // Above the body: where a tab picker goes. Empty and hidden until something is put in
     // its layout and shown.

@@ -41,7 +41,8 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindow
         QScrollArea &scroll = scrollArea();
         const QRect row = rows->visualRect(index);
         const QPoint centre = rows->viewport()->mapTo(scroll.widget(), row.center());
-        scroll.ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + scroll.widget()->layout()->contentsMargins().bottom());
+        const int margin = scroll.widget()->layout()->contentsMargins().bottom();
+        scroll.ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + margin);
     });
     connect(&navigation, &MainWindowNavigation::changed, this, &RecordingInspectorHost::refresh);
     // The saved outline arrives with the recording's listing.

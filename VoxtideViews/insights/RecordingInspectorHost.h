@@ -14,10 +14,10 @@ class QScrollArea;
 class WorkbenchModel;
 
 // What the main window's inspector column shows while a recording's page is open: the
-// recording's insights panel, given the recording's saved outline. Whenever the column is shown, and whenever the recording or the recording of the
-// model's insights changes while it is, it asks the model to load that recording's insights
-// (the model returns at once when they are loaded or loading). Any other page shows nothing
-// here.
+// recording's insights panel, given the recording's saved outline. Whenever the column is
+// shown, and whenever the recording or the recording of the model's insights changes while
+// it is, it asks the model to load that recording's insights (the model returns at once
+// when they are loaded or loading). Any other page shows nothing here.
 //
 // Main thread only; the model and the navigation must outlive the host.
 class RecordingInspectorHost final : public QWidget

@@ -71,13 +71,48 @@ struct HeldInsights
     std::optional<QString> error;
 
     // Named steps, one per field.
-    [[nodiscard]] HeldInsights of(const char *id) const { auto h = *this; h.recordingID = id; return h; }
-    [[nodiscard]] HeldInsights withJob(RemoteRecordingInsightJob j) const { auto h = *this; h.job = std::move(j); return h; }
-    [[nodiscard]] HeldInsights withStatus(InsightsAutoStatus st) const { auto h = *this; h.autoStatus = st; return h; }
-    [[nodiscard]] HeldInsights withUpdating(RemoteRecordingInsightJob j) const { auto h = *this; h.updating = std::move(j); return h; }
-    [[nodiscard]] HeldInsights loading() const { auto h = *this; h.isLoading = true; return h; }
-    [[nodiscard]] HeldInsights generating() const { auto h = *this; h.isGenerating = true; return h; }
-    [[nodiscard]] HeldInsights withError(QString e) const { auto h = *this; h.error = std::move(e); return h; }
+    [[nodiscard]] HeldInsights of(const char *id) const
+    {
+        HeldInsights held = *this;
+        held.recordingID = id;
+        return held;
+    }
+    [[nodiscard]] HeldInsights withJob(RemoteRecordingInsightJob made) const
+    {
+        HeldInsights held = *this;
+        held.job = std::move(made);
+        return held;
+    }
+    [[nodiscard]] HeldInsights withStatus(InsightsAutoStatus status) const
+    {
+        HeldInsights held = *this;
+        held.autoStatus = status;
+        return held;
+    }
+    [[nodiscard]] HeldInsights withUpdating(RemoteRecordingInsightJob made) const
+    {
+        HeldInsights held = *this;
+        held.updating = std::move(made);
+        return held;
+    }
+    [[nodiscard]] HeldInsights loading() const
+    {
+        HeldInsights held = *this;
+        held.isLoading = true;
+        return held;
+    }
+    [[nodiscard]] HeldInsights generating() const
+    {
+        HeldInsights held = *this;
+        held.isGenerating = true;
+        return held;
+    }
+    [[nodiscard]] HeldInsights withError(QString message) const
+    {
+        HeldInsights held = *this;
+        held.error = std::move(message);
+        return held;
+    }
 };
 
 const HeldInsights nothingHeld;
@@ -183,15 +218,16 @@ TEST_F(InsightsPanelTest, TheBodyFollowsTheStateOfTheRecordingsInsights)
         {"the service has no assistant for it", true, nothingHeld.withStatus(InsightsAutoStatus::noAI),
          "Summarize this recording [Generate insights]", false},
         {"a request in flight", true, nothingHeld.generating(), "Generating the summary and mind map…", false},
-        {"a queued job", true, nothingHeld.withJob(panelJob(Status::queued, false)), "Generating the summary and mind map…",
-         false},
+        {"a queued job", true, nothingHeld.withJob(panelJob(Status::queued, false)),
+         "Generating the summary and mind map…", false},
         {"the service will make one", true, nothingHeld.withStatus(InsightsAutoStatus::pending),
          "Generating the summary and mind map…", false},
         {"waiting for captions", true, nothingHeld.withStatus(InsightsAutoStatus::noCaptions),
          "Will generate once captions sync", false},
-        {"too short", true, nothingHeld.withStatus(InsightsAutoStatus::tooShort), "Recording too short for a summary", false},
-        {"failed", true, nothingHeld.withJob(panelJob(Status::failed, false)), "The summary could not be generated. [Try again]",
+        {"too short", true, nothingHeld.withStatus(InsightsAutoStatus::tooShort), "Recording too short for a summary",
          false},
+        {"failed", true, nothingHeld.withJob(panelJob(Status::failed, false)),
+         "The summary could not be generated. [Try again]", false},
         {"failed, signed out", false, nothingHeld.withJob(panelJob(Status::failed, false)),
          "The summary could not be generated. [Sign in to generate]", false},
         {"the service gave up", true, nothingHeld.withStatus(InsightsAutoStatus::failed),
@@ -202,7 +238,8 @@ TEST_F(InsightsPanelTest, TheBodyFollowsTheStateOfTheRecordingsInsights)
         {"ready, a newer job being prepared", true,
          nothingHeld.withJob(panelJob(Status::completed, true)).withUpdating(panelJob(Status::queued, false, "job-2")),
          "ready, updating", true},
-        {"a result held by a processing job", true, nothingHeld.withJob(panelJob(Status::processing, true)), "ready", false},
+        {"a result held by a processing job", true, nothingHeld.withJob(panelJob(Status::processing, true)), "ready",
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,13 +322,27 @@ TEST_F(InsightsPanelTest, TheSummaryShowsItsTextsSectionsAndChips)
     EXPECT_FALSE(summary.topics().isVisible());
 }
 
-TEST_F(InsightsPanelTest, SaveAsNoteIsDisabledWhileTheAccountIsRestricted)
+TEST_F(InsightsPanelTest, SaveAsNoteOpensTheNewNoteAndIsDisabledWhileTheAccountIsRestricted)
 {
     openRecording("r1");
     hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     WorkbenchButton &save = panel().summary().saveButton();
     EXPECT_TRUE(save.isEnabled());
     EXPECT_EQ(save.toolTip(), s("Save this summary as a new note"));
+
+    save.click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const MacNavigation &shown = window->navigation().navigation();
+            return !shown.path.isEmpty() && shown.path.last().kind == MacDetail::Kind::note;
+        },
+        10000));
+    const QString noteID = window->navigation().navigation().path.last().id;
+    const auto saved = std::find_if(model().notes().notes.get().begin(), model().notes().notes.get().end(),
+                                    [&](const Note &note) { return note.id == noteID; });
+    ASSERT_NE(saved, model().notes().notes.get().end());
+    EXPECT_EQ(saved->title, s("Thermodynamics: heat, work and entropy"));
+    openRecording("r1");
 
     const AccountRestriction restriction = AccountRestriction::make(AccountRestriction::Kind::suspended,
                                                                     s("Unusual activity."));
@@ -372,8 +423,8 @@ TEST_F(InsightsPanelTest, GenerateAsksTheServiceAndShowsTheSummaryOnceMade)
     signIn();
     backend.onServerThread([](StandInServer &, StandInState &state) { state.insights.completionDelay = 1500ms; });
     openRecording("r1");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card().isVisible() && !model().insights().isLoadingRecordingInsight.get(); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return card().isVisible() && !model().insights().isLoadingRecordingInsight.get(); }, 10000));
     ASSERT_EQ(card().button().text(), s("Generate insights"));
 
     card().button().click();
