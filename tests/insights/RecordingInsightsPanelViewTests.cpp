@@ -355,18 +355,38 @@ TEST_F(InsightsPanelTest, SaveAsNoteOpensTheNewNoteAndIsDisabledWhileTheAccountI
     EXPECT_EQ(save.toolTip(), restriction.titleAndReason());
 }
 
-TEST_F(InsightsPanelTest, TheOutlineLoadingLineShowsWhileTheOutlineIsFetched)
+TEST_F(InsightsPanelTest, TheOutlineBlockShowsTheSavedOutlineOrTheLineWhileItIsFetched)
 {
-    openRecording("r1");
+    const std::unique_ptr<RecordingInsightsPanel> own = panelOfItsOwn();
     hold(nothingHeld.withJob(panelJob(Status::completed, true)));
-    EXPECT_FALSE(panel().outlineLoading().isVisible());
+    auto *outlineView = new QLabel;
+    std::vector<QString> presented;
+    own->setOutlineView(outlineView, [&](const LiveOutline &, const QString &recordingID) {
+        presented.push_back(recordingID);
+    });
+    QWidget *block = outlineView->parentWidget();
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(block->isVisible()) << "no outline given";
+    EXPECT_FALSE(own->outlineLoading().isVisible());
+
     model().insights().loadingRecordingOutlineIDs.set({s("r1")});
     settle();
-    EXPECT_TRUE(panel().outlineLoading().isVisible());
-    EXPECT_EQ(panel().outlineLoading().text(), s("Loading the outline…"));
+    EXPECT_TRUE(own->outlineLoading().isVisible());
+    EXPECT_EQ(own->outlineLoading().text(), s("Loading the outline…"));
     model().insights().loadingRecordingOutlineIDs.set({s("r2")});
     settle();
-    EXPECT_FALSE(panel().outlineLoading().isVisible());
+    EXPECT_FALSE(own->outlineLoading().isVisible()) << "another recording's outline is fetched";
+
+    // Given an outline, the block shows it (and its divider) and no loading line.
+    model().insights().loadingRecordingOutlineIDs.set({s("r1")});
+    own->setRecording(s("r1"), LiveOutline(s("r1"), LanguageCode::english, std::nullopt, LiveOutlineSessionKind::lecture,
+                                           LiveOutlineTagMeaning::importance, {}, {}, QDateTime::currentDateTimeUtc()));
+    settle();
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_TRUE(block->findChild<InsightDivider *>()->isVisible());
+    EXPECT_FALSE(own->outlineLoading().isVisible());
+    ASSERT_FALSE(presented.empty());
+    EXPECT_EQ(presented.back(), s("r1"));
 }
 
 TEST_F(InsightsPanelTest, ScreenReadersHearTheBodyAndTheErrorChange)
