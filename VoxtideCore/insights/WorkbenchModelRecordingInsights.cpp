@@ -1,11 +1,13 @@
 // The saved insights of one recording: its insight job (or, without one, the service's word
 // on why) and the assistant's answers, fetched together and shown only when both arrived for
-// the load that is still the latest of the account that asked.
+// the load that is still the latest of the account that asked; work still pending is then
+// polled.
 
 #include "workbench/WorkbenchModel.h"
 
 #include "api/RecordingInsightsFetchResult.h"
 #include "api/SessionAPIClient.h"
+#include "model/InsightsAutoStatus.h"
 #include "model/RemoteAiMessageTurn.h"
 #include "workbench/FailureDescription.h"
 
@@ -71,4 +73,7 @@ QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)
         m_insights.recordingAiMessages.set(std::move(*turns));
     }
     m_insights.isLoadingRecordingInsight.set(false);
+    // Work still under way is asked about again until it is done.
+    if (!failure && shouldPollInsights(m_insights.recordingInsight.get(), m_insights.recordingInsightAutoStatus.get()))
+        startInsightPolling(recordingID, generation);
 }

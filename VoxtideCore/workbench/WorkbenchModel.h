@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
+#include "captions/RecordingChapters.h"
 #include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
 #include "model/Note.h"
@@ -259,6 +260,44 @@ public:
     // as this model goes.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
     [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
+
+    // --- recording insights ---------------------------------------------------------------
+    // One recording's insights at a time (see loadRecordingInsights). Main thread only.
+    //
+    // Asks the service again and again for the recording's insights while their work is
+    // pending, waiting the poll interval times 1.6 to the number of requests made, at most
+    // 7.5 times the interval (2, 3.2, 5.12, 8.192, 13.1072 s, then 15 s by default). Each answer
+    // updates the job shown through applyInsightJobUpdate(); failed requests are retried
+    // silently. The poll ends once nothing is pending, or when `generation` is no longer the
+    // insight load's, the recording is no longer the one shown, the account changed or
+    // stopInsightPolling() ran. Replaces the poll running before.
+    void startInsightPolling(const QString &recordingID, qint64 generation);
+    // Polls again, for the load already shown, when the recording's insights are shown, not
+    // loading and still pending. For the insights panel when it comes on screen.
+    void resumeInsightPollingIfNeeded(const QString &recordingID);
+    // Ends the running insight poll, if any. For the insights panel when it leaves the screen.
+    void stopInsightPolling();
+    // Takes a job the service reported (none: it has none): it replaces the job shown unless a
+    // summary is on screen; then a pending job waits beside it as the update, a finished one
+    // with a result replaces it, and a failed one (or none) leaves it with the message that the
+    // previous summary is still shown.
+    void applyInsightJobUpdate(std::optional<RemoteRecordingInsightJob> job);
+    // Asks the service for a new insight job of the recording in `language`; nothing while a
+    // request is under way or a job is still being made, nor without the right to use the AI.
+    // A pending job is then polled. Failures reach recordingInsightError. Never throws.
+    [[nodiscard]] QCoro::Task<void> generateRecordingInsights(QString recordingID, LanguageCode language);
+    // Sends the question to the assistant under a new client request id; the answered turn
+    // replaces a turn of the same id and ends the conversation, which keeps its last 30 turns.
+    // Failures reach recordingInsightError. Never throws.
+    [[nodiscard]] QCoro::Task<void> askRecordingQuestion(QString recordingID, QString question);
+    // The language to generate the recording's insights in: the shown job's when known, else
+    // the recording's first target language or its source language, else the selected output.
+    [[nodiscard]] LanguageCode insightLanguage(const QString &recordingID) const;
+    // The summary of the recording's completed job when its insights are shown; null
+    // otherwise. Points into the insights area: read it before that area changes.
+    [[nodiscard]] const RecordingInsightResult *completedInsightResult(const QString &recordingID) const;
+    // The chapters of that summary; none without one.
+    [[nodiscard]] std::vector<RecordingChapter> insightChapters(const QString &recordingID) const;
 
     // --- automatic titles -----------------------------------------------------------------
     // Asks for the recording's automatic title every ten seconds, twelve times at most, until
@@ -645,8 +684,11 @@ private:
     [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
-    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll,
-                                                       std::optional<QString> ownerID);
+    // startTitlePolling()'s loop, on `poll`, for the account of `accountEpoch`.
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch);
+    // startInsightPolling()'s loop, on `poll`, for the account of `accountEpoch`.
+    [[nodiscard]] QCoro::Task<void> pollRecordingInsights(QString recordingID, qint64 generation, TaskHandle poll,
+                                                          qint64 accountEpoch);
     // The recording whose play request waits for its audio, and no download progress yet.
     void setPendingPlayback(std::optional<QString> recordingID);
     // The one download of a recording's audio that every play request made while it runs

@@ -33,7 +33,6 @@ void WorkbenchModel::startTitlePolling(const QString &recordingID)
 {
     if (m_account.isAnonymousWorkspace || !hasAPICredentials())
         return;
-    const std::optional<QString> owner = currentUserID();
     if (const auto running = m_recordings.recordingTitlePollTasks.constFind(recordingID);
         running != m_recordings.recordingTitlePollTasks.cend()) {
         running->cancel();
@@ -41,11 +40,10 @@ void WorkbenchModel::startTitlePolling(const QString &recordingID)
     }
     const TaskHandle poll = TaskHandle::make();
     m_recordings.recordingTitlePollTasks.insert(recordingID, poll);
-    (void)pollRecordingTitle(recordingID, poll, owner);
+    (void)pollRecordingTitle(recordingID, poll, m_account.accountEpoch);
 }
 
-QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll,
-                                                     std::optional<QString> ownerID)
+QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch)
 {
     QPointer self(this);
     for (int request = 0; request < maximumTitleRequests; ++request) {
@@ -53,7 +51,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
             poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_recordings.recordingTitlePollNanoseconds));
         if (!self)
             co_return;
-        if (!waited || poll.isCancelled() || currentUserID() != ownerID)
+        if (!waited || poll.isCancelled() || m_account.accountEpoch != accountEpoch)
             break;
 
         const qint64 stamp = takeListingNumber();
@@ -73,7 +71,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
                 break;
             continue;
         }
-        if (poll.isCancelled() || currentUserID() != ownerID)
+        if (poll.isCancelled() || m_account.accountEpoch != accountEpoch)
             break;
         const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
                                        m_library.appliedActiveRecordingListing);

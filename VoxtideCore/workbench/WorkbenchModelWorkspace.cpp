@@ -145,6 +145,13 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     co_await std::move(merging);
     if (!self)
         co_return;
+    // The selected recording's insights; a live session keeps its own page.
+    if (const Recording *selected = selectedListedRecording(); selected && !isLiveRecordingBusy()) {
+        QCoro::Task<void> insights = loadRecordingInsights(selected->id);
+        co_await std::move(insights);
+        if (!self)
+            co_return;
+    }
 
     // The notes: shown as stored, the note context ensured (its outcome is not needed
     // here), shown again, synced, shown again with their conflicts.

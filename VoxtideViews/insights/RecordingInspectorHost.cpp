@@ -7,14 +7,10 @@
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace {
-
-// The content's margin inside the column, in points.
-constexpr int inspectorContentMargin = 12;
 
 std::optional<QString> inspectedRecordingID(const MacNavigation &navigation)
 {
@@ -30,41 +26,27 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindow
     : QWidget(parent)
     , m_model(model)
     , m_navigation(navigation)
-    , m_scroll(new QScrollArea(this))
-    , m_chapters(new RecordingChaptersSection(model))
+    , m_panel(new RecordingInsightsPanel(model))
 {
     setObjectName(QStringLiteral("recordingInspector"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scroll);
+    layout->addWidget(m_panel);
 
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("recordingInspectorContent"));
-    auto *contentLayout = new QVBoxLayout(content);
-    contentLayout->setContentsMargins(inspectorContentMargin, inspectorContentMargin, inspectorContentMargin,
-                                      inspectorContentMargin);
-    contentLayout->addWidget(m_chapters);
-    contentLayout->addStretch(1);
-
-    // Only a container: the keyboard goes to the controls inside, and the column follows
-    // the row the keyboard is on.
-    m_scroll->setFocusPolicy(Qt::NoFocus);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setWidget(content);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-
-    QAbstractItemView *rows = m_chapters->chapterList().rows();
+    // The column follows the chapter row the keyboard is on.
+    QAbstractItemView *rows = chapters().chapterList().rows();
     connect(rows->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, rows](const QModelIndex &index) {
         if (!index.isValid())
             return;
+        QScrollArea &scroll = scrollArea();
         const QRect row = rows->visualRect(index);
-        const QPoint centre = rows->viewport()->mapTo(m_scroll->widget(), row.center());
-        m_scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + inspectorContentMargin);
+        const QPoint centre = rows->viewport()->mapTo(scroll.widget(), row.center());
+        const int margin = scroll.widget()->layout()->contentsMargins().bottom();
+        scroll.ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + margin);
     });
     connect(&navigation, &MainWindowNavigation::changed, this, &RecordingInspectorHost::refresh);
+    // The saved outline arrives with the recording's listing.
+    connect(&model.recordings(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::refresh);
     connect(&model.insights(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);
     refresh();
 }
@@ -84,14 +66,22 @@ void RecordingInspectorHost::hideEvent(QHideEvent *event)
         m_loadKey.reset();
 }
 
+void RecordingInspectorHost::setChapterJump(RecordingChaptersSection::ChapterJump jump)
+{
+    m_panel->setChapterJump(jump);
+    // A cited moment goes where a chapter starting there would.
+    m_panel->setReferenceJump([jump](const QString &recordingID, const RecordingInsightReference &reference) {
+        if (jump)
+            jump(recordingID, RecordingChapter{QString(), QString(), reference.startMs, reference.segmentId});
+    });
+}
+
 void RecordingInspectorHost::refresh()
 {
-    const std::optional<QString> recordingID = inspectedRecordingID(m_navigation.navigation());
-    if (recordingID != m_recordingID) {
-        m_recordingID = recordingID;
-        m_scroll->verticalScrollBar()->setValue(0);
-    }
-    m_chapters->setRecordingID(m_recordingID);
+    m_recordingID = inspectedRecordingID(m_navigation.navigation());
+    const Recording *recording = m_recordingID ? m_model.recording(*m_recordingID) : nullptr;
+    m_panel->setRecording(m_recordingID, recording ? recording->liveOutline : std::nullopt);
+    m_panel->setVisible(m_recordingID.has_value());
     loadInsightsIfNeeded();
 }
 

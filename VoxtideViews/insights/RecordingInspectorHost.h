@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/RecordingChaptersSection.h"
+#include "insights/RecordingInsightsPanel.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,11 +14,10 @@ class QScrollArea;
 class WorkbenchModel;
 
 // What the main window's inspector column shows while a recording's page is open: the
-// recording's chapters, scrolled within the column, once its saved insights hold at least
-// one. Whenever the column is shown, and whenever the recording or the recording of the
-// model's insights changes while it is, it asks the model to load that recording's insights
-// (the model returns at once when they are loaded or loading). Any other page shows nothing
-// here.
+// recording's insights panel, given the recording's saved outline. Whenever the column is
+// shown, and whenever the recording or the recording of the model's insights changes while
+// it is, it asks the model to load that recording's insights (the model returns at once
+// when they are loaded or loading). Any other page shows nothing here.
 //
 // Main thread only; the model and the navigation must outlive the host.
 class RecordingInspectorHost final : public QWidget
@@ -31,11 +31,12 @@ public:
 
     // The recording whose page the window shows; none on any other page.
     [[nodiscard]] const std::optional<QString> &recordingID() const { return m_recordingID; }
-    [[nodiscard]] RecordingChaptersSection &chapters() const { return *m_chapters; }
-    [[nodiscard]] QScrollArea &scrollArea() const { return *m_scroll; }
-    // What a click on a chapter does; by default the recording plays from there when it
-    // can be played here.
-    void setChapterJump(RecordingChaptersSection::ChapterJump jump) { m_chapters->setChapterJump(std::move(jump)); }
+    [[nodiscard]] RecordingInsightsPanel &panel() const { return *m_panel; }
+    [[nodiscard]] RecordingChaptersSection &chapters() const { return m_panel->chapters(); }
+    [[nodiscard]] QScrollArea &scrollArea() const { return m_panel->scrollArea(); }
+    // What a click on a chapter, or on a moment a summary section cites, does; by default a
+    // chapter plays the recording from there when it can be played here.
+    void setChapterJump(RecordingChaptersSection::ChapterJump jump);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -47,8 +48,7 @@ private:
 
     WorkbenchModel &m_model;
     MainWindowNavigation &m_navigation;
-    QScrollArea *m_scroll;
-    RecordingChaptersSection *m_chapters;
+    RecordingInsightsPanel *m_panel;
     std::optional<QString> m_recordingID;
     // The (recording, insight recording) pair the last load request was made for while
     // shown; cleared when the column hides, so that showing it again asks once more.

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "insights/RecordingChaptersSection.h"
+#include "insights/RecordingInsightsPanelState.h"
+#include "insights/InsightSummaryView.h"
+#include "model/LiveOutline.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class FinishingIndicator;
+class InsightDivider;
+class InsightGenerateCard;
+class InsightText;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+class RefreshScheduler;
+class WorkbenchModel;
+
+// The AI insights of one recording, as the inspector column shows them: a header with the
+// assistant's mark, "AI assistant" and, once the recording's summary is complete, the
+// assistant's name; then a scrolling body with the recording's chapters, its saved outline
+// (or "Loading the outline…" while it is fetched), and where its insights stand: "Loading
+// saved insights…", the summary, or the generate card; under any of them the error line of
+// this recording's insights. Without a recording it shows only a hint.
+//
+// The panel reads the model and calls its operations; it owns no insight state. While it is
+// on screen for a recording it keeps the model's insight polling alive: coming on screen
+// resumes the polling, leaving the screen stops it. Loading the saved insights is the
+// host's business. Changes of the body's state and the error line are announced to screen
+// readers.
+//
+// Main thread only; the model must outlive the panel.
+class RecordingInsightsPanel final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RecordingInsightsPanel)
+
+public:
+    using ReferenceJump = std::function<void(const QString &recordingID, const RecordingInsightReference &reference)>;
+    // Hands the outline view of the outline block the recording's saved outline to draw.
+    using OutlinePresenter = std::function<void(const LiveOutline &outline, const QString &recordingID)>;
+
+    explicit RecordingInsightsPanel(WorkbenchModel &model, QWidget *parent = nullptr);
+    ~RecordingInsightsPanel() override;
+
+    // The recording shown and its saved outline; no recording shows the hint.
+    void setRecording(std::optional<QString> recordingID, std::optional<LiveOutline> outline);
+    [[nodiscard]] const std::optional<QString> &recordingID() const { return m_recordingID; }
+
+    // A click on a chapter; by default the recording plays from there when it can.
+    void setChapterJump(RecordingChaptersSection::ChapterJump jump) { m_chapters->setChapterJump(std::move(jump)); }
+    // A click on a moment a summary section cites; nothing happens without one.
+    void setReferenceJump(ReferenceJump jump) { m_referenceJump = std::move(jump); }
+    // The view that draws a saved outline, placed in the outline block and shown while an
+    // outline is given; `present` hands it each outline. The panel takes the view.
+    void setOutlineView(QWidget *view, OutlinePresenter present);
+    // What "Sign in to generate" does; by default the window presents its sign-in.
+    void setSignInAction(std::function<void()> signIn) { m_signIn = std::move(signIn); }
+    // The Markdown of a summary, for the summary's copy button (none: no copy button).
+    void setSummaryMarkdown(InsightSummaryView::MarkdownSource source)
+    {
+        m_summary->setMarkdownSource(std::move(source));
+    }
+
+    // Above the body: where a tab picker goes. Empty and hidden until something is put in
+    // its layout and shown.
+    [[nodiscard]] QWidget &tabPickerSlot() const { return *m_tabSlot; }
+
+    [[nodiscard]] const RecordingInsightsPanelState &state() const { return m_state; }
+    [[nodiscard]] QLabel &headerTitle() const { return *m_headerTitle; }
+    [[nodiscard]] QLabel &assistantName() const { return *m_assistantName; }
+    [[nodiscard]] QWidget &hint() const { return *m_hint; }
+    [[nodiscard]] QScrollArea &scrollArea() const { return *m_scroll; }
+    [[nodiscard]] RecordingChaptersSection &chapters() const { return *m_chapters; }
+    [[nodiscard]] FinishingIndicator &outlineLoading() const { return *m_outlineLoading; }
+    [[nodiscard]] FinishingIndicator &loadingIndicator() const { return *m_loading; }
+    [[nodiscard]] InsightSummaryView &summary() const { return *m_summary; }
+    [[nodiscard]] InsightGenerateCard &generateCard() const { return *m_card; }
+    // The error line; hidden without an error.
+    [[nodiscard]] QWidget &errorLine() const { return *m_errorLine; }
+    [[nodiscard]] InsightText &errorText() const { return *m_errorText; }
+
+    // Reads the model now instead of on the next turn.
+    void refreshNow();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *buildHeader();
+    QWidget *buildBody();
+    void refresh();
+    void announceChanges();
+    void generate();
+    void signIn();
+    void saveSummaryAsNote();
+    void jumpToReference(const RecordingInsightReference &reference);
+
+    WorkbenchModel &m_model;
+    RefreshScheduler *m_refresh;
+    std::optional<QString> m_recordingID;
+    std::optional<LiveOutline> m_outline;
+    RecordingInsightsPanelState m_state;
+
+    QWidget *m_header = nullptr;
+    QLabel *m_headerTitle = nullptr;
+    QLabel *m_assistantName = nullptr;
+    QWidget *m_hint = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_tabSlot = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    RecordingChaptersSection *m_chapters = nullptr;
+    InsightDivider *m_chaptersDivider = nullptr;
+    QWidget *m_outlineBlock = nullptr;
+    QVBoxLayout *m_outlineLayout = nullptr;
+    QWidget *m_outlineView = nullptr;
+    OutlinePresenter m_presentOutline;
+    FinishingIndicator *m_outlineLoading = nullptr;
+    FinishingIndicator *m_loading = nullptr;
+    InsightSummaryView *m_summary = nullptr;
+    InsightGenerateCard *m_card = nullptr;
+    QWidget *m_errorLine = nullptr;
+    InsightText *m_errorText = nullptr;
+
+    ReferenceJump m_referenceJump;
+    std::function<void()> m_signIn;
+    // What the screen reader was last told of the body and of the error line.
+    QString m_announcedBody;
+    std::optional<QString> m_announcedError;
+};
