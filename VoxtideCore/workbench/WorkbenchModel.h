@@ -338,7 +338,8 @@ public:
     // Loads the shown owner's workspace: its recording dismissals, then its local
     // recordings that are not dismissed, newest first, with the selection and its
     // transcript unless a live session is busy; then, signed in, the cloud listing merged
-    // in and the selected recording's transcript joined with the service's; then the
+    // in and the selected recording's transcript joined with the service's; then, unless a
+    // live session is busy, the selected recording's insights; then the
     // notes: shown, the note context ensured, shown again, synced, shown again with their
     // conflicts, and the queued changes counted (that count ends after the refresh).
     // Never throws.
