@@ -44,14 +44,9 @@ constexpr int chapterMarkFadeMs = 250;
 constexpr WorkbenchStyle::Shade chapterTimeDark{1.0, 0.62};
 constexpr WorkbenchStyle::Shade chapterTimeLight{0.0, 0.62};
 
-// This Qt cannot ask the system font for monospaced digits, so the time takes the fixed
-// font at the caption's size: the start times then line up from row to row.
 QFont chapterTimeFont()
 {
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospacedDigitsFont(TextStyle::caption);
 }
 
 QFont chapterTitleFont(bool isCurrent)

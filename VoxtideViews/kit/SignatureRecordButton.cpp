@@ -1,5 +1,6 @@
 #include "kit/SignatureRecordButton.h"
 
+#include "kit/AIGradient.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
@@ -16,15 +17,6 @@
 namespace {
 
 using Metrics = WorkbenchButtonMetrics;
-
-QLinearGradient aiGradient(const QRectF &bounds)
-{
-    // From the top-leading to the bottom-trailing corner.
-    QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
-    for (const WorkbenchStyle::GradientStop &stop : WorkbenchStyle::aiGradientStops())
-        gradient.setColorAt(stop.location, ViewEnvironment::color(stop.color));
-    return gradient;
-}
 
 // One pass of a box blur of `radius` pixels along the rows (or, transposed, the
 // columns) of a premultiplied image; three passes come close to a Gaussian.

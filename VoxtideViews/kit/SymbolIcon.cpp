@@ -67,6 +67,7 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"arrow.triangle.2.circlepath"}, std::u16string_view{u"refresh-cw.svg"}},
     std::pair{std::u16string_view{u"icloud.slash"}, std::u16string_view{u"cloud-off.svg"}},
     std::pair{std::u16string_view{u"checkmark.circle"}, std::u16string_view{u"circle-check.svg"}},
+    std::pair{std::u16string_view{u"sparkles"}, std::u16string_view{u"sparkles.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)
@@ -110,6 +111,11 @@ bool SymbolIcon::exists(QStringView symbolName)
 
 void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QColor &color)
 {
+    paint(painter, rect, symbolName, QBrush(color));
+}
+
+void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QBrush &brush)
+{
     QSvgRenderer *renderer = rendererOf(symbolName);
     if (renderer == nullptr || rect.isEmpty())
         return;
@@ -130,7 +136,10 @@ void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbol
         imagePainter.setRenderHint(QPainter::Antialiasing);
         renderer->render(&imagePainter, QRectF(QPointF(0, 0), target.size()));
         imagePainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        imagePainter.fillRect(QRectF(QPointF(0, 0), target.size()), color);
+        // A gradient spans the symbol itself, wherever it is drawn.
+        QBrush fill = brush;
+        fill.setTransform(QTransform::fromTranslate(-target.left(), -target.top()));
+        imagePainter.fillRect(QRectF(QPointF(0, 0), target.size()), fill);
     }
     painter.drawImage(target.topLeft(), image);
 }

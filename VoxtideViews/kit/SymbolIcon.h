@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBrush>
 #include <QColor>
 #include <QRectF>
 #include <QString>
@@ -21,4 +22,6 @@ public:
     // Draws the symbol in `color`, as large as fits into `rect`, centred. An unknown
     // symbol draws nothing.
     static void paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QColor &color);
+    // The same, filled with `brush` (a gradient given in the painter's coordinates).
+    static void paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QBrush &brush);
 };
