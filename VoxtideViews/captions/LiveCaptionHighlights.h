@@ -66,14 +66,3 @@ private:
     QHash<QString, QList<qsizetype>> m_rowsBySegment;
     CaptionHighlights m_highlights;
 };
-
-    void rowsChangedFrom(qsizetype row);
-
-    QPointer<const CaptionRowModel> m_rows;
-    QList<QMetaObject::Connection> m_rowsConnections;
-    // The first row changed since the last update; none when nothing changed.
-    std::optional<qsizetype> m_changedFrom = 0;
-    std::optional<LiveOutline> m_outline;
-    std::vector<MarkedRow> m_marked; // in row order
-    CaptionHighlights m_highlights;
-};

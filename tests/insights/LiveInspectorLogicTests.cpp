@@ -16,7 +16,9 @@
 
 namespace {
 
-using namespace OutlineFixture;
+namespace fixture = OutlineFixture;
+using fixture::lecturePoints;
+using fixture::lectureTerms;
 using Kind = LiveOutlineRow::Kind;
 using Scroll = LiveOutlineFollowing::Scroll;
 
@@ -32,10 +34,10 @@ TEST(LiveOutlineRowModelTest, ParagraphsBecomeHeaderProseAndTaggedRowsThenTheTer
 {
     LiveOutlineRowModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    model.setOutline(outline({point(s("a"), -500, LiveOutlineLevel::note, s("  First.  ")),
-                              point(s("b"), 2'000, LiveOutlineLevel::high, s("Exam next week")),
-                              point(s("c"), 4'000, LiveOutlineLevel::note, s("Second.")),
-                              point(s("d"), 7'530'000, LiveOutlineLevel::high, s("Late"), s("Wrap-up"))},
+    model.setOutline(fixture::outline({fixture::point(s("a"), -500, LiveOutlineLevel::note, s("  First.  ")),
+                              fixture::point(s("b"), 2'000, LiveOutlineLevel::high, s("Exam next week")),
+                              fixture::point(s("c"), 4'000, LiveOutlineLevel::note, s("Second.")),
+                              fixture::point(s("d"), 7'530'000, LiveOutlineLevel::high, s("Late"), s("Wrap-up"))},
                              lectureTerms()));
     EXPECT_EQ(kinds(model), (std::vector{Kind::paragraphHeader, Kind::prose, Kind::point, Kind::paragraphHeader,
                                          Kind::point, Kind::termsHeading, Kind::term, Kind::term}));
@@ -64,8 +66,8 @@ TEST(LiveOutlineRowModelTest, ParagraphsBecomeHeaderProseAndTaggedRowsThenTheTer
 TEST(LiveOutlineRowModelTest, ChineseProseJoinsWithoutSpacesAndRiskOutlinesCarryALegend)
 {
     LiveOutlineRowModel model;
-    model.setOutline(outline({point(s("a"), 0, LiveOutlineLevel::note, s("第一句。")),
-                              point(s("b"), 1'000, LiveOutlineLevel::note, s("第二句。"))},
+    model.setOutline(fixture::outline({fixture::point(s("a"), 0, LiveOutlineLevel::note, s("第一句。")),
+                              fixture::point(s("b"), 1'000, LiveOutlineLevel::note, s("第二句。"))},
                              {}, LanguageCode::mandarin));
     EXPECT_EQ(model.row(1).text, s("第一句。第二句。"));
     EXPECT_EQ(LiveOutlineRowModel::riskLegend(LiveOutlineTagMeaning::risk,
@@ -79,7 +81,7 @@ TEST(LiveOutlineRowModelTest, ANewPointChangesOnlyTheRowsItTouches)
     LiveOutlineRowModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     std::vector<LiveOutlinePoint> points = lecturePoints(500);
-    model.setOutline(outline(points, lectureTerms()));
+    model.setOutline(fixture::outline(points, lectureTerms()));
     const qsizetype before = model.rowCount();
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
@@ -87,8 +89,8 @@ TEST(LiveOutlineRowModelTest, ANewPointChangesOnlyTheRowsItTouches)
     QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
 
     // An untagged point joins the last paragraph's prose: one row changes.
-    points.push_back(point(s("new-1"), 500 * 15'000, LiveOutlineLevel::note));
-    model.setOutline(outline(points, lectureTerms()));
+    points.push_back(fixture::point(s("new-1"), 500 * 15'000, LiveOutlineLevel::note));
+    model.setOutline(fixture::outline(points, lectureTerms()));
     EXPECT_EQ(model.rowCount(), before);
     EXPECT_EQ(inserted.count(), 0);
     ASSERT_EQ(changed.count(), 1);
@@ -96,8 +98,8 @@ TEST(LiveOutlineRowModelTest, ANewPointChangesOnlyTheRowsItTouches)
 
     // A tagged one adds its row before the terms.
     changed.clear();
-    points.push_back(point(s("new-2"), 501 * 15'000, LiveOutlineLevel::high));
-    model.setOutline(outline(points, lectureTerms()));
+    points.push_back(fixture::point(s("new-2"), 501 * 15'000, LiveOutlineLevel::high));
+    model.setOutline(fixture::outline(points, lectureTerms()));
     ASSERT_EQ(inserted.count(), 1);
     EXPECT_EQ(inserted[0][1].toInt(), model.paragraphRowCount() - 1);
     EXPECT_EQ(inserted[0][2].toInt(), model.paragraphRowCount() - 1);
@@ -120,8 +122,8 @@ TEST(LiveOutlineFollowingTest, ReaderScrollingStopsAndResumesFollowingAgainstThe
     EXPECT_FALSE(following.isFollowingNewest());
 
     // A point arrives unseen; a revision of it raises nothing more.
-    const LiveOutlinePoint first = point(s("p1"), 0);
-    EXPECT_EQ(following.lastPointChanged(first, point(s("p2"), 1'000)), Scroll::none);
+    const LiveOutlinePoint first = fixture::point(s("p1"), 0);
+    EXPECT_EQ(following.lastPointChanged(first, fixture::point(s("p2"), 1'000)), Scroll::none);
     EXPECT_TRUE(following.showsNewPoints());
 
     // Terms below: the points end at 800. Back down until their bottom shows: following.
@@ -130,7 +132,9 @@ TEST(LiveOutlineFollowingTest, ReaderScrollingStopsAndResumesFollowingAgainstThe
     EXPECT_TRUE(following.isFollowingNewest());
     EXPECT_FALSE(following.hasUnseenPoints());
 
-    // Wholly above the view: not following, however it got there.
+    // The points end at 500 now (terms grew): at 600 they lie wholly above the view, which
+    // is not following, however it got there.
+    following.setNewestBottom(500);
     EXPECT_EQ(following.geometryChanged({399, 1000, 400}, {600, 1000, 400}), Scroll::none);
     EXPECT_FALSE(following.isFollowingNewest());
 
@@ -142,7 +146,7 @@ TEST(LiveOutlineFollowingTest, ReaderScrollingStopsAndResumesFollowingAgainstThe
 
     // "New points" follows again and scrolls.
     EXPECT_EQ(following.setFollowingNewest(true), Scroll::animated);
-    EXPECT_EQ(following.lastPointChanged(first, point(s("p1"), 0, LiveOutlineLevel::note, s("revised"))),
+    EXPECT_EQ(following.lastPointChanged(first, fixture::point(s("p1"), 0, LiveOutlineLevel::note, s("revised"))),
               Scroll::animated);
     EXPECT_EQ(following.finishingChanged(), Scroll::animated);
 }
@@ -151,10 +155,10 @@ TEST(LiveOutlineFollowingTest, ARevisedPointWhileNotFollowingRaisesNoBadge)
 {
     LiveOutlineFollowing following;
     (void)following.setFollowingNewest(false);
-    EXPECT_EQ(following.lastPointChanged(point(s("p1"), 0), point(s("p1"), 0, LiveOutlineLevel::note, s("better"))),
+    EXPECT_EQ(following.lastPointChanged(fixture::point(s("p1"), 0), fixture::point(s("p1"), 0, LiveOutlineLevel::note, s("better"))),
               Scroll::none);
     EXPECT_FALSE(following.showsNewPoints());
-    EXPECT_EQ(following.lastPointChanged(point(s("p1"), 0), std::nullopt), Scroll::none);
+    EXPECT_EQ(following.lastPointChanged(fixture::point(s("p1"), 0), std::nullopt), Scroll::none);
     EXPECT_FALSE(following.showsNewPoints());
 }
 
@@ -166,7 +170,7 @@ TEST(LiveOutlineFollowingTest, TheNewestOffsetKeepsTheTermsBelowTheViewport)
     EXPECT_EQ(LiveOutlineFollowing::newestOffset(position, true, 100), 0);
 }
 
-Note note(const char *id)
+Note noteWithID(const char *id)
 {
     Note made;
     made.id = s(id);
@@ -176,7 +180,7 @@ Note note(const char *id)
 TEST(MacInspectorChoiceTest, TheColumnFollowsTheDetailColumn)
 {
     using K = MacInspectorChoice::Kind;
-    const std::vector<Note> notes{note("n1")};
+    const std::vector<Note> notes{noteWithID("n1")};
     const auto navigation = [](MacRoute route, QList<MacDetail> path, const char *search) {
         MacNavigation made;
         made.route = std::move(route);
@@ -208,7 +212,7 @@ TEST(MacInspectorChoiceTest, TheColumnFollowsTheDetailColumn)
 
 TEST(MacInspectorChoiceTest, TheLivePartIsEmptyOnceIdleElseOutlineThenSummary)
 {
-    const LiveOutline held = outline({point(s("a"), 0)});
+    const LiveOutline held = fixture::outline({fixture::point(s("a"), 0)});
     const LiveTranslationSummary summary{LanguageCode::english, s("So far."), false, QDateTime::currentDateTimeUtc()};
     EXPECT_TRUE(liveInspectorContent(LiveSessionPhase::idle, held, summary).isEmpty());
     EXPECT_EQ(liveInspectorContent(LiveSessionPhase::finishing, held, summary), LiveInspectorContent::outline(held));

@@ -27,7 +27,9 @@
 namespace {
 
 using namespace MainWindowTest;
-using namespace OutlineFixture;
+namespace fixture = OutlineFixture;
+using fixture::lecturePoints;
+using fixture::lectureTerms;
 
 // Catches any URL handed to the desktop while it lives.
 class UrlTrap final : public QObject
@@ -74,7 +76,7 @@ protected:
 
     void showOutline(std::vector<LiveOutlinePoint> points, std::vector<LiveOutlineTerm> terms = {})
     {
-        model().insights().liveOutline.set(outline(std::move(points), std::move(terms)));
+        model().insights().liveOutline.set(fixture::outline(std::move(points), std::move(terms)));
         settle();
     }
 
@@ -113,7 +115,7 @@ TEST(LiveCaptionHighlightsTest, KeptUpToDateStepByStepTheyEqualTheWholeComputati
     highlights.setRows(&rows);
 
     const auto marking = [](const char *id, LiveOutlineLevel level, QStringList segments) {
-        return point(s(id), 0, level, s("text"), std::nullopt, std::move(segments));
+        return fixture::point(s(id), 0, level, s("text"), std::nullopt, std::move(segments));
     };
     std::vector<LiveOutlinePoint> points{marking("a", LiveOutlineLevel::high, {s("seg-1")}),
                                          marking("b", LiveOutlineLevel::medium, {s("tr-4"), s("seg-5")})};
@@ -122,22 +124,22 @@ TEST(LiveCaptionHighlightsTest, KeptUpToDateStepByStepTheyEqualTheWholeComputati
         (void)highlights.update(current);
         EXPECT_EQ(highlights.highlights(), LiveOutline::captionHighlights(current, rows.rows()));
     };
-    check("first outline", outline(points));
+    check("first outline", fixture::outline(points));
     points.push_back(marking("c", LiveOutlineLevel::high, {s("tr-4")}));
-    check("a point raises a row's level", outline(points));
+    check("a point raises a row's level", fixture::outline(points));
     points.erase(points.begin());
-    check("a point goes", outline(points));
+    check("a point goes", fixture::outline(points));
     points[0].level = LiveOutlineLevel::note;
-    check("a point no longer marks", outline(points));
+    check("a point no longer marks", fixture::outline(points));
     points.push_back(marking("d", LiveOutlineLevel::high, {s("seg-25"), s("seg-3")}));
-    check("a point names a caption still to come", outline(points));
+    check("a point names a caption still to come", fixture::outline(points));
     for (int i = 20; i < 30; ++i)
         pairs.push_back(pair(i, true));
     rows.setRows(pairs);
-    check("captions arrive", outline(points));
+    check("captions arrive", fixture::outline(points));
     pairs.erase(pairs.begin() + 2, pairs.begin() + 6);
     rows.setRows(pairs);
-    check("rows go", outline(points));
+    check("rows go", fixture::outline(points));
     check("no outline", std::nullopt);
 }
 
@@ -249,8 +251,8 @@ TEST_F(LiveInspectorTest, MarkupAndLinksInOutlineTextsAreShownLiterallyAndNeverO
     inspector().setLiveOutlineJump([&](const LiveOutlinePoint &point) { jumps.push_back(point); });
     record(true);
     const QString markup = s("<a href=\"https://evil.example/\">Click</a> [here](https://evil.example/x)");
-    showOutline({point(s("p0"), 0, LiveOutlineLevel::note, markup, s("<b>Heading</b>")),
-                 point(s("p1"), 1'000, LiveOutlineLevel::high, markup)},
+    showOutline({fixture::point(s("p0"), 0, LiveOutlineLevel::note, markup, s("<b>Heading</b>")),
+                 fixture::point(s("p1"), 1'000, LiveOutlineLevel::high, markup)},
                 {LiveOutlineTerm{s("<i>term</i>"), s("<a href='https://evil.example'>x</a>"), markup, {}}});
     ASSERT_TRUE(outlineSettles());
     const LiveOutlineRowModel &rows = following().outlineView().model();
@@ -285,7 +287,7 @@ TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp
     EXPECT_TRUE(following().following().isFollowingNewest());
 
     // While following, a new point is scrolled into view.
-    points.push_back(point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
+    points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
     showOutline(points);
     ASSERT_TRUE(outlineSettles());
     EXPECT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
@@ -299,7 +301,7 @@ TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp
     ASSERT_LT(bar().value(), bar().maximum() - 100);
     EXPECT_FALSE(following().following().isFollowingNewest());
     const int readerAt = bar().value();
-    points.push_back(point(s("new-2"), 62 * 15'000, LiveOutlineLevel::note));
+    points.push_back(fixture::point(s("new-2"), 62 * 15'000, LiveOutlineLevel::note));
     showOutline(points);
     ASSERT_TRUE(outlineSettles());
     EXPECT_EQ(bar().value(), readerAt) << "the reader's place is kept";
