@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,10 +36,14 @@ bool LiveOutlineRowModel::setOutline(std::optional<LiveOutline> outline)
 {
     if (outline == m_outline)
         return false;
+    const bool sameWording = m_outline && outline && m_outline->targetLanguage() == outline->targetLanguage()
+                             && m_outline->tagMeaning() == outline->tagMeaning();
     m_outline = std::move(outline);
-    m_paragraphs = m_outline ? m_outline->paragraphs() : std::vector<LiveOutlineParagraph>();
+    std::vector<LiveOutlineParagraph> previous
+        = std::exchange(m_paragraphs, m_outline ? m_outline->paragraphs() : std::vector<LiveOutlineParagraph>());
+    const std::vector<qsizetype> previousStarts = std::exchange(m_paragraphStarts, {});
     qsizetype paragraphRows = 0;
-    std::vector<LiveOutlineRow> rows = buildRows(paragraphRows);
+    std::vector<LiveOutlineRow> rows = buildRows(previous, previousStarts, sameWording, paragraphRows);
     m_paragraphRowCount = paragraphRows;
     const bool changed = rows != m_rows;
     if (changed)
@@ -46,7 +51,9 @@ bool LiveOutlineRowModel::setOutline(std::optional<LiveOutline> outline)
     return changed;
 }
 
-std::vector<LiveOutlineRow> LiveOutlineRowModel::buildRows(qsizetype &paragraphRowCount) const
+std::vector<LiveOutlineRow> LiveOutlineRowModel::buildRows(const std::vector<LiveOutlineParagraph> &previous,
+                                                           const std::vector<qsizetype> &previousStarts,
+                                                           bool sameWording, qsizetype &paragraphRowCount)
 {
     std::vector<LiveOutlineRow> rows;
     if (!m_outline)
@@ -56,6 +63,14 @@ std::vector<LiveOutlineRow> LiveOutlineRowModel::buildRows(qsizetype &paragraphR
     const QString separator = script.script == LiveOutlineWording::Script::english ? QStringLiteral(" ") : QString();
     for (qsizetype index = 0; index < qsizetype(m_paragraphs.size()); ++index) {
         const LiveOutlineParagraph &paragraph = m_paragraphs[size_t(index)];
+        m_paragraphStarts.push_back(qsizetype(rows.size()));
+        if (sameWording && index < qsizetype(previous.size()) && previous[size_t(index)] == paragraph) {
+            const qsizetype first = previousStarts[size_t(index)];
+            const qsizetype end = size_t(index) + 1 < previousStarts.size() ? previousStarts[size_t(index) + 1]
+                                                                            : m_paragraphRowCount;
+            rows.insert(rows.end(), m_rows.begin() + first, m_rows.begin() + end);
+            continue;
+        }
         const QString id = paragraph.id();
         LiveOutlineRow header;
         header.kind = LiveOutlineRow::Kind::paragraphHeader;

@@ -100,12 +100,19 @@ public:
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
 private:
-    [[nodiscard]] std::vector<LiveOutlineRow> buildRows(qsizetype &paragraphRowCount) const;
+    // The rows of the paragraphs of the outline held; a paragraph equal to the one at its
+    // place before (in `previous`, whose rows begin at `previousStarts`) takes its rows
+    // again instead of being worded anew.
+    [[nodiscard]] std::vector<LiveOutlineRow> buildRows(const std::vector<LiveOutlineParagraph> &previous,
+                                                        const std::vector<qsizetype> &previousStarts,
+                                                        bool sameWording, qsizetype &paragraphRowCount);
     void applyRows(std::vector<LiveOutlineRow> rows);
     [[nodiscard]] std::optional<qsizetype> rowOfPoint(const QString &pointID) const;
 
     std::optional<LiveOutline> m_outline;
     std::vector<LiveOutlineParagraph> m_paragraphs;
+    // The first row of each paragraph.
+    std::vector<qsizetype> m_paragraphStarts;
     std::vector<LiveOutlineRow> m_rows;
     qsizetype m_paragraphRowCount = 0;
     std::optional<QString> m_currentPointID;

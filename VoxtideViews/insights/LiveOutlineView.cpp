@@ -192,6 +192,8 @@ public:
 
     [[nodiscard]] LiveOutlineRowModel &rowModel() const { return m_model; }
     [[nodiscard]] int rowHeight(int row, int width) const;
+    // The row laid out at `width`, kept until the row changes.
+    [[nodiscard]] const RowGeometry &rowGeometry(int row, int width) const;
     // The point a click at `at` (in the row) goes to.
     [[nodiscard]] std::optional<LiveOutlinePoint> pointAt(int row, QPointF at) const;
 
@@ -210,12 +212,16 @@ protected:
 private:
     LiveOutlineRowModel &m_model;
     LiveOutlineView &m_owner;
-    struct CachedHeight
+    struct CachedGeometry
     {
         int width = -1;
-        int height = 0;
+        bool isCurrent = false;
+        std::shared_ptr<const RowGeometry> geometry;
     };
-    mutable QHash<QString, CachedHeight> m_heights;
+    // By row, following the model's insertions and removals: a list lays every row out again
+    // on each insertion, and paints its rows on every scroll; neither measures a row that did
+    // not change.
+    mutable std::vector<CachedGeometry> m_geometries;
 };
 
 namespace {
@@ -245,7 +251,7 @@ public:
         const bool isCurrent = model.isCurrent(index.row());
         const QRectF bounds(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.height()
                                                                                    - model.spacingAfter(index.row())));
-        const RowGeometry g = geometryOf(row, bounds.width(), isCurrent);
+        const RowGeometry &g = m_view.rowGeometry(index.row(), int(bounds.width()));
         const QColor primary = environment.labelColor(ViewEnvironment::LabelLevel::primary);
         const QColor secondary = environment.labelColor(ViewEnvironment::LabelLevel::secondary);
         const QColor timeColor = m_owner.hasJump()
@@ -350,24 +356,42 @@ LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutline
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Outline points"));
-    connect(&model, &QAbstractItemModel::modelReset, this, [this] { m_heights.clear(); });
+    connect(&model, &QAbstractItemModel::modelReset, this,
+            [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        m_geometries.insert(m_geometries.begin() + first, size_t(last - first + 1), CachedGeometry());
+    });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_geometries.erase(m_geometries.begin() + first, m_geometries.begin() + last + 1);
+    });
+    m_geometries.assign(size_t(model.rowCount()), CachedGeometry());
 }
 
 int LiveOutlineRowsView::rowHeight(int row, int width) const
 {
-    const LiveOutlineRow &outlineRow = m_model.row(row);
-    CachedHeight &cached = m_heights[outlineRow.key];
-    if (cached.width != width) {
-        cached.width = width;
-        cached.height = int(std::ceil(geometryOf(outlineRow, width, false).height));
+    return int(std::ceil(rowGeometry(row, width).height));
+}
+
+const RowGeometry &LiveOutlineRowsView::rowGeometry(int row, int width) const
+{
+    const bool isCurrent = m_model.isCurrent(row);
+    if (m_geometries.size() != size_t(m_model.rowCount())) {
+        // Asked between a change of the rows and its signal: nothing kept can be trusted.
+        m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry());
     }
-    return cached.height;
+    CachedGeometry &cached = m_geometries[size_t(row)];
+    if (!cached.geometry || cached.width != width || cached.isCurrent != isCurrent) {
+        cached.width = width;
+        cached.isCurrent = isCurrent;
+        cached.geometry = std::make_shared<const RowGeometry>(geometryOf(m_model.row(row), width, isCurrent));
+    }
+    return *cached.geometry;
 }
 
 std::optional<LiveOutlinePoint> LiveOutlineRowsView::pointAt(int row, QPointF at) const
 {
     const LiveOutlineRow &outlineRow = m_model.row(row);
-    const RowGeometry g = geometryOf(outlineRow, viewport()->width(), m_model.isCurrent(row));
+    const RowGeometry &g = rowGeometry(row, viewport()->width());
     switch (outlineRow.kind) {
     case Kind::paragraphHeader:
         if (at.y() <= g.height)
@@ -420,7 +444,7 @@ void LiveOutlineRowsView::dataChanged(const QModelIndex &topLeft, const QModelIn
         return;
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
-        m_heights.remove(m_model.row(row).key);
+        m_geometries[size_t(row)] = CachedGeometry();
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
