@@ -331,6 +331,41 @@ TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsS
     EXPECT_TRUE(following().following().isFollowingNewest());
 }
 
+TEST_F(LiveInspectorTest, AWindowJumpToAPointScrollsTheLiveCaptionsToItsSegmentElseItsStart)
+{
+    record(true);
+    std::vector<TranscriptSegment> transcript;
+    for (int i = 0; i < 3; ++i) {
+        TranscriptSegment source;
+        source.id = s("seg-%1").arg(i);
+        source.text = s("Said.");
+        source.startMs = i * 15'000;
+        source.endMs = source.startMs + 1'000;
+        source.isFinal = true;
+        transcript.push_back(source);
+    }
+    model().captions().transcriptSegments.set(CaptionTranscript(transcript));
+    settle();
+    const struct
+    {
+        const char *name;
+        LiveOutlinePoint point;
+        const char *row;
+    } cases[] = {
+        {"a segment shown", fixture::point(s("p"), 0, LiveOutlineLevel::note, s("t"), std::nullopt, {s("seg-2")}),
+         "seg-2"},
+        {"no segment shown: the row at its start", fixture::point(s("p"), 16'000, LiveOutlineLevel::note, s("t"),
+                                                                   std::nullopt, {s("elsewhere")}),
+         "seg-1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->flow().jumpToLiveOutlinePoint(c.point);
+        ASSERT_TRUE(window->flow().macCaptionScrollRequest());
+        EXPECT_EQ(window->flow().macCaptionScrollRequest()->pairID, s(c.row));
+    }
+}
+
 TEST_F(LiveInspectorTest, Screenshots)
 {
     desktop.setReduceMotion(true);
