@@ -2,6 +2,7 @@
 
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/SparklesTitle.h"
+#include "kit/OutlineLevelColor.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
@@ -78,21 +79,6 @@ std::unique_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, qre
 qreal heightOf(const QTextLayout &layout)
 {
     return layout.lineCount() > 0 ? layout.boundingRect().height() : QFontMetricsF(layout.font()).height();
-}
-
-QColor levelColor(LiveOutlineLevel level, const ViewEnvironment &environment)
-{
-    switch (level) {
-    case LiveOutlineLevel::high:
-        return ViewEnvironment::color(WorkbenchStyle::recordingRed());
-    case LiveOutlineLevel::medium:
-        return ViewEnvironment::color(WorkbenchStyle::warning());
-    case LiveOutlineLevel::note:
-        return ViewEnvironment::color(WorkbenchStyle::accent());
-    case LiveOutlineLevel::low:
-        break;
-    }
-    return environment.labelColor(ViewEnvironment::LabelLevel::secondary);
 }
 
 void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
@@ -286,8 +272,8 @@ public:
             if (isCurrent)
                 fillCapsule(*painter, QRectF(0, 0, marker, local.height()), ViewEnvironment::color(WorkbenchStyle::accent()));
             else if (row.level == LiveOutlineLevel::high || row.level == LiveOutlineLevel::medium)
-                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), levelColor(row.level, environment));
-            const QColor level = levelColor(row.level, environment);
+                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), outlineLevelColor(row.level, environment));
+            const QColor level = outlineLevelColor(row.level, environment);
             QColor chipFill = level;
             chipFill.setAlphaF(float(contrast ? 0.26 : 0.14));
             fillCapsule(*painter, g.chip, chipFill);
@@ -343,18 +329,7 @@ LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutline
     setObjectName(QStringLiteral("live-outline-rows"));
     setModel(&model);
     setItemDelegate(new LiveOutlineRowDelegate(*this, owner));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setResizeMode(QListView::Adjust);
-    setWordWrap(true);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setUpPaintedRowList(*this);
     setAccessibleName(QStringLiteral("Outline points"));
     connect(&model, &QAbstractItemModel::modelReset, this,
             [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
