@@ -3,6 +3,7 @@
 #include "captions/CaptionStageJumpButton.h"
 #include "kit/ViewEnvironment.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -96,6 +97,15 @@ void LiveOutlineFollowingView::setOutline(const LiveOutline &outline)
         before = m_current->points().back();
     m_current = outline;
     m_outline->setOutline(outline);
+    if (isVisible()) {
+        // Laid out and sized now, so that the scroll below sees the new end and the column
+        // is drawn once, at its new place.
+        m_outline->layoutNow();
+        QWidget *content = m_scroll->widget();
+        if (QLayout *layout = content->layout())
+            layout->activate();
+        QCoreApplication::sendPostedEvents(content, QEvent::LayoutRequest);
+    }
     std::optional<LiveOutlinePoint> now;
     if (!outline.points().empty())
         now = outline.points().back();
