@@ -9,6 +9,7 @@
 #include "captions/CaptionTimelinePair.h"
 #include "foundation/RefreshScheduler.h"
 #include "model/AudioInputKind.h"
+#include "model/LiveOutlinePoint.h"
 #include "model/SignInReason.h"
 #include "workbench/MacNavigation.h"
 #include "workbench/MainWindowNotePresentations.h"
@@ -205,6 +206,9 @@ public:
     // a moment of that recording is scrolled to or played where the panel is; a moment of
     // another recording does nothing. False when `url` is no such link.
     bool followQuickNoteLink(const QUrl &url, const QString &recordingID, bool isLive);
+    // A point of the live outline: the live captions scroll to the first row that shows one
+    // of its segments, else to the row at its start.
+    void jumpToLiveOutlinePoint(const LiveOutlinePoint &point);
     // A chapter of the recording whose page shows: played, sought or scrolled to.
     void jumpToChapter(const QString &recordingID, const RecordingChapter &chapter);
     // Carries out a jump on the recording's page: a scroll request for the row, a seek with

@@ -10,6 +10,7 @@
 #include "workbench/RecordingPlayability.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QSet>
 #include <QUrl>
 
 #include <span>
@@ -75,6 +76,19 @@ bool MainWindowFlow::followQuickNoteLink(const QUrl &url, const QString &recordi
     if (action)
         performRecordingLinkAction(*action, recordingID);
     return true;
+}
+
+void MainWindowFlow::jumpToLiveOutlinePoint(const LiveOutlinePoint &point)
+{
+    WorkbenchModel &m = model();
+    const std::optional<QString> &recordingID = m.session().activeRecordingID;
+    const bool isLoaded = recordingID && m.playback().recordingID() == recordingID;
+    const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
+    // Nothing plays while a session runs: the live captions scroll.
+    const std::optional<RecordingLinkAction> action
+        = targetPairID(point.startMs, segmentIDs, true, isLoaded, false, m.liveCaptionRows().rows());
+    if (action)
+        performRecordingLinkAction(*action, recordingID.value_or(QString()));
 }
 
 void MainWindowFlow::jumpToChapter(const QString &recordingID, const RecordingChapter &chapter)

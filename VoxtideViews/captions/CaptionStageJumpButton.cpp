@@ -53,6 +53,14 @@ void CaptionStageJumpButton::setPlayback(bool playback)
     updateGeometry();
 }
 
+void CaptionStageJumpButton::setLabels(const QString &text, const QString &help, const QString &accessibleName)
+{
+    setText(text);
+    setToolTip(help);
+    setAccessibleNameIfChanged(*this, accessibleName);
+    updateGeometry();
+}
+
 void CaptionStageJumpButton::setPresent(bool present)
 {
     if (present == m_present)

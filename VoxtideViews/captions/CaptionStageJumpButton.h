@@ -4,7 +4,8 @@
 #include <QVariantAnimation>
 
 // The button over the caption stage's bottom edge that brings the reader back: an arrow
-// and "Latest" (live) or "Current" (playback), on a capsule of glass. It comes and goes
+// and "Latest" (live) or "Current" (playback), on a capsule of glass. The live outline
+// brings its reader back to the newest point with the same button in its own words. It comes and goes
 // with a short fade; present() tells whether it is there or arriving, as opposed to
 // leaving. Main thread only.
 class CaptionStageJumpButton final : public QAbstractButton
@@ -24,6 +25,8 @@ public:
 
     // Playback with a playing pair says "Current", with help and labels to match.
     void setPlayback(bool playback);
+    // Another list's words for the same button (the live outline's "New points").
+    void setLabels(const QString &text, const QString &help, const QString &accessibleName);
     // Fades in or out; a button on its way out takes no clicks.
     void setPresent(bool present);
     [[nodiscard]] bool isPresent() const { return m_present; }

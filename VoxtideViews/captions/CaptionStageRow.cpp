@@ -4,6 +4,7 @@
 #include "captions/CaptionStageText.h"
 #include "captions/LiveCaretText.h"
 #include "captions/PendingTranslationText.h"
+#include "kit/OutlineLevelColor.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchStyle.h"
@@ -42,21 +43,6 @@ void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
     painter.drawRoundedRect(rect, radius, radius);
-}
-
-QColor levelColor(LiveOutlineLevel level, const ViewEnvironment &environment)
-{
-    switch (level) {
-    case LiveOutlineLevel::high:
-        return ViewEnvironment::color(WorkbenchStyle::recordingRed());
-    case LiveOutlineLevel::medium:
-        return ViewEnvironment::color(WorkbenchStyle::warning());
-    case LiveOutlineLevel::low:
-        return environment.labelColor(ViewEnvironment::LabelLevel::secondary);
-    case LiveOutlineLevel::note:
-        break;
-    }
-    return ViewEnvironment::color(WorkbenchStyle::accent());
 }
 
 } // namespace
@@ -259,7 +245,7 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
     if (state.level && !state.isPlaying) {
         const double barWidth = increasedContrast ? increasedContrastLevelBarWidth : levelBarWidth;
         fillCapsule(painter, QRectF(row.left(), row.top(), barWidth, row.height()),
-                    levelColor(*state.level, environment));
+                    outlineLevelColor(*state.level, environment));
     }
     painter.restore();
 }

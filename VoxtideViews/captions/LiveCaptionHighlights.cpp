@@ -40,6 +40,53 @@ void LiveCaptionHighlights::rowsChangedFrom(qsizetype row)
     m_changedFrom = std::min(m_changedFrom.value_or(row), row);
 }
 
+void LiveCaptionHighlights::forgetRowsFrom(qsizetype row)
+{
+    for (qsizetype at = row; at < qsizetype(m_indexed.size()); ++at) {
+        const IndexedRow &gone = m_indexed[size_t(at)];
+        for (const QString *key : {&gone.ownKey, gone.translationKey ? &*gone.translationKey : nullptr}) {
+            if (!key)
+                continue;
+            const auto found = m_rowsBySegment.find(*key);
+            if (found == m_rowsBySegment.end())
+                continue;
+            found->removeAll(at);
+            if (found->isEmpty())
+                m_rowsBySegment.erase(found);
+        }
+        m_highlights.remove(gone.id);
+    }
+    m_indexed.resize(size_t(std::min(row, qsizetype(m_indexed.size()))));
+}
+
+void LiveCaptionHighlights::indexRow(qsizetype row, const CaptionTimelinePair &pair)
+{
+    IndexedRow indexed{pair.id, LiveOutline::captionSegmentKey(pair.id), std::nullopt};
+    if (pair.translation)
+        indexed.translationKey = LiveOutline::captionSegmentKey(pair.translation->id);
+    m_rowsBySegment[indexed.ownKey].append(row);
+    if (indexed.translationKey && *indexed.translationKey != indexed.ownKey)
+        m_rowsBySegment[*indexed.translationKey].append(row);
+    m_indexed.push_back(std::move(indexed));
+}
+
+void LiveCaptionHighlights::markRow(qsizetype row)
+{
+    const IndexedRow &indexed = m_indexed[size_t(row)];
+    std::optional<LiveOutlineLevel> level;
+    if (const auto own = m_segmentLevels.constFind(indexed.ownKey); own != m_segmentLevels.cend())
+        level = *own;
+    if (indexed.translationKey) {
+        if (const auto translated = m_segmentLevels.constFind(*indexed.translationKey);
+            translated != m_segmentLevels.cend())
+            level = level ? moreSevere(*level, *translated) : *translated;
+    }
+    if (level)
+        m_highlights.insert(indexed.id, *level);
+    else
+        m_highlights.remove(indexed.id);
+}
+
 bool LiveCaptionHighlights::update(const std::optional<LiveOutline> &outline)
 {
     const std::span<const CaptionTimelinePair> pairs =
@@ -48,32 +95,43 @@ bool LiveCaptionHighlights::update(const std::optional<LiveOutline> &outline)
     const bool sameOutline = m_outline == outline;
     if (sameOutline && !m_changedFrom)
         return false;
-    const qsizetype from = sameOutline ? std::min(*m_changedFrom, rowCount) : 0;
-    m_changedFrom.reset();
+    const CaptionHighlights before = m_highlights;
 
-    if (!sameOutline)
+    // Rows that changed are indexed again, and marked below.
+    const qsizetype from = std::min(m_changedFrom.value_or(rowCount), rowCount);
+    m_changedFrom.reset();
+    forgetRowsFrom(from);
+    for (qsizetype row = from; row < rowCount; ++row)
+        indexRow(row, pairs[size_t(row)]);
+
+    if (!sameOutline) {
+        // The rows of the segments whose level the new outline changed.
+        QHash<QString, LiveOutlineLevel> levels = outline ? outline->highlightedSegmentLevels()
+                                                          : QHash<QString, LiveOutlineLevel>();
+        QList<qsizetype> touched;
+        const auto touch = [&](const QString &key) {
+            if (const auto rows = m_rowsBySegment.constFind(key); rows != m_rowsBySegment.cend())
+                touched.append(*rows);
+        };
+        for (auto level = levels.cbegin(); level != levels.cend(); ++level) {
+            const auto old = m_segmentLevels.constFind(level.key());
+            if (old == m_segmentLevels.cend() || *old != *level)
+                touch(level.key());
+        }
+        for (auto old = m_segmentLevels.cbegin(); old != m_segmentLevels.cend(); ++old) {
+            if (!levels.contains(old.key()))
+                touch(old.key());
+        }
         m_outline = outline;
-    m_marked.erase(std::ranges::lower_bound(m_marked, from, {}, &MarkedRow::row), m_marked.end());
-    if (outline) {
-        const std::span<const CaptionTimelinePair> changed = pairs.subspan(size_t(from));
-        const CaptionHighlights found = LiveOutline::captionHighlights(outline, changed);
-        if (!found.isEmpty()) {
-            for (qsizetype row = from; row < rowCount; ++row) {
-                const QString &id = pairs[size_t(row)].id;
-                if (const auto level = found.constFind(id); level != found.cend())
-                    m_marked.push_back({row, id, *level});
-            }
+        m_segmentLevels = std::move(levels);
+        for (const qsizetype row : std::as_const(touched)) {
+            if (row < from)
+                markRow(row);
         }
     }
-
-    CaptionHighlights highlights;
-    highlights.reserve(qsizetype(m_marked.size()));
-    for (const MarkedRow &marked : m_marked)
-        highlights.insert(marked.id, marked.level);
-    if (highlights == m_highlights)
-        return false;
-    m_highlights = std::move(highlights);
-    return true;
+    for (qsizetype row = from; row < rowCount; ++row)
+        markRow(row);
+    return m_highlights != before;
 }
 
 LiveOutlineTagMeaning LiveCaptionHighlights::meaning() const

@@ -15,7 +15,8 @@ class CaptionRowModel;
 // The live page's caption highlights (LiveOutline::captionHighlights of the live outline
 // and the rows of a caption row model), kept up to date by the rows' change signals rather
 // than recomputed over a whole lecture for every caption: a caption arriving looks at the
-// changed rows only, and only a new outline, other rows or a reset reads every row again.
+// changed rows only, and a new outline at the rows whose segments it marks differently (an
+// index of the rows by segment finds them). Only other rows or a reset read every row again.
 //
 // Rows are told apart by their ids, which are unique within one list (each segment is in
 // one row). Owned by the page; main thread only.
@@ -39,20 +40,29 @@ public:
     [[nodiscard]] LiveOutlineTagMeaning meaning() const;
 
 private:
-    struct MarkedRow
+    // What the index knows of one row: its id and the keys of its segments.
+    struct IndexedRow
     {
-        qsizetype row = 0;
         QString id;
-        LiveOutlineLevel level = LiveOutlineLevel::note;
+        QString ownKey;
+        std::optional<QString> translationKey;
     };
 
     void rowsChangedFrom(qsizetype row);
+    // Drops the rows from `row` on from the index and the highlights.
+    void forgetRowsFrom(qsizetype row);
+    void indexRow(qsizetype row, const CaptionTimelinePair &pair);
+    // Marks the row as the segment levels say now.
+    void markRow(qsizetype row);
 
     QPointer<const CaptionRowModel> m_rows;
     QList<QMetaObject::Connection> m_rowsConnections;
     // The first row changed since the last update; none when nothing changed.
     std::optional<qsizetype> m_changedFrom = 0;
     std::optional<LiveOutline> m_outline;
-    std::vector<MarkedRow> m_marked; // in row order
+    // The outline's segment levels (LiveOutline::highlightedSegmentLevels).
+    QHash<QString, LiveOutlineLevel> m_segmentLevels;
+    std::vector<IndexedRow> m_indexed; // in row order
+    QHash<QString, QList<qsizetype>> m_rowsBySegment;
     CaptionHighlights m_highlights;
 };

@@ -3,6 +3,7 @@
 #include "insights/ChapterListModel.h"
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/KeyboardFocus.h"
+#include "kit/OutlineLevelColor.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "recordings/PlaybackController.h"
@@ -44,14 +45,9 @@ constexpr int chapterMarkFadeMs = 250;
 constexpr WorkbenchStyle::Shade chapterTimeDark{1.0, 0.62};
 constexpr WorkbenchStyle::Shade chapterTimeLight{0.0, 0.62};
 
-// This Qt cannot ask the system font for monospaced digits, so the time takes the fixed
-// font at the caption's size: the start times then line up from row to row.
 QFont chapterTimeFont()
 {
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
-    font.setStyleHint(QFont::Monospace);
-    return font;
+    return monospacedDigitsFont(TextStyle::caption);
 }
 
 QFont chapterTitleFont(bool isCurrent)
@@ -257,20 +253,9 @@ ChapterRowsView::ChapterRowsView(ChapterListModel &model, QWidget *parent)
     setObjectName(QStringLiteral("chapter-list"));
     setModel(&model);
     setItemDelegate(new ChapterRowDelegate(*this));
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     // Heights follow the width: a title wraps.
-    setResizeMode(QListView::Adjust);
-    setWordWrap(true);
+    setUpPaintedRowList(*this);
     setMouseTracking(false);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Chapters"));
     connect(&model, &QAbstractItemModel::dataChanged, this, &ChapterRowsView::rowsChanged);
     connect(&model, &QAbstractItemModel::modelReset, this, &ChapterRowsView::resetMarks);

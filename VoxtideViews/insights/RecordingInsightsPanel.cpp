@@ -5,7 +5,7 @@
 #include "insights/InsightLook.h"
 #include "insights/RecordingInsightQueries.h"
 #include "kit/AccessibilityAnnouncement.h"
-#include "kit/AiGradient.h"
+#include "kit/AIGradient.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/LineSymbol.h"
 #include "kit/SymbolIcon.h"

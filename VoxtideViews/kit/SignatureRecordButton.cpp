@@ -1,6 +1,6 @@
 #include "kit/SignatureRecordButton.h"
 
-#include "kit/AiGradient.h"
+#include "kit/AIGradient.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"

@@ -1,5 +1,6 @@
 #include "kit/TextStyle.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
@@ -45,4 +46,12 @@ void setTextColor(QWidget *widget, const QColor &color)
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+QFont monospacedDigitsFont(TextStyle style)
+{
+    QFont font = textStyleFont(style);
+    font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
+    font.setStyleHint(QFont::Monospace);
+    return font;
 }

@@ -16,7 +16,7 @@
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
-#include "insights/RecordingInspectorHost.h"
+#include "insights/MacInspector.h"
 #include "captions/RecordingChapters.h"
 #include "notes/NotePage.h"
 #include "notes/QuickNoteDrafts.h"
@@ -124,10 +124,11 @@ void WorkbenchView::build()
     setDetailPage(MacDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);
     setDetailPage(MacDetail::Kind::recording, m_recordingPage);
-    auto *inspector = new RecordingInspectorHost(model(), *m_navigation);
+    auto *inspector = new MacInspector(model(), *m_navigation);
     inspector->setChapterJump([this](const QString &recordingID, const RecordingChapter &chapter) {
         m_flow->jumpToChapter(recordingID, chapter);
     });
+    inspector->setLiveOutlineJump([this](const LiveOutlinePoint &point) { m_flow->jumpToLiveOutlinePoint(point); });
     setInspector(inspector);
 
     m_toolbar = new MainWindowToolbar(this);

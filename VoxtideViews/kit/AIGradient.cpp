@@ -1,4 +1,4 @@
-#include "kit/AiGradient.h"
+#include "kit/AIGradient.h"
 
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchStyle.h"

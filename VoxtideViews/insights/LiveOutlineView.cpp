@@ -1,0 +1,610 @@
+#include "insights/LiveOutlineView.h"
+
+#include "insights/LiveOutlineRowModel.h"
+#include "insights/SparklesTitle.h"
+#include "kit/OutlineLevelColor.h"
+#include "kit/PlainTextLabel.h"
+#include "kit/TextStyle.h"
+#include "kit/UpdatedAgoText.h"
+#include "kit/ViewEnvironment.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QKeyEvent>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using Kind = LiveOutlineRow::Kind;
+
+// Metrics, in points.
+constexpr qreal leadingPadding = 8;
+constexpr qreal pointTrailingPadding = 4;
+constexpr qreal pointVerticalPadding = 4;
+constexpr qreal lineSpacing = 4;
+constexpr qreal headerSpacing = 8;
+constexpr qreal rowCornerRadius = 8;
+constexpr qreal markerWidth = 3;
+constexpr qreal markerWidthIncreasedContrast = 4;
+constexpr qreal chipDot = 6;
+constexpr qreal chipHorizontalPadding = 6;
+constexpr qreal chipVerticalPadding = 2;
+constexpr qreal chipSpacing = 4;
+constexpr int stackSpacing = 12;
+
+// The times' grey while they can be clicked: white at 62 % on dark, black at 62 % on light.
+constexpr WorkbenchStyle::Shade linkGreyDark{1.0, 0.62};
+constexpr WorkbenchStyle::Shade linkGreyLight{0.0, 0.62};
+
+QFont font(TextStyle style, bool semibold = false)
+{
+    QFont result = textStyleFont(style);
+    if (semibold)
+        result.setWeight(QFont::DemiBold);
+    return result;
+}
+
+// Wrapped text at `width`, laid out from the top-left corner.
+std::unique_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, qreal width)
+{
+    auto layout = std::make_unique<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    qreal y = 0;
+    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout->endLayout();
+    return layout;
+}
+
+qreal heightOf(const QTextLayout &layout)
+{
+    return layout.lineCount() > 0 ? layout.boundingRect().height() : QFontMetricsF(layout.font()).height();
+}
+
+void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
+{
+    QPainterPath path;
+    const qreal radius = std::min(rect.width(), rect.height()) / 2;
+    path.addRoundedRect(rect, radius, radius);
+    painter.fillPath(path, color);
+}
+
+// Where the parts of a row lie, at a width: worked out for measuring, painting and clicks
+// alike.
+struct RowGeometry
+{
+    qreal height = 0;
+    QRectF time;   // header and point: the time text (the point's bracketed stamp)
+    QRectF chip;   // point
+    QRectF text;   // the main text's box
+    std::unique_ptr<QTextLayout> main;
+    std::unique_ptr<QTextLayout> second; // term: the definition
+    QPointF secondAt;
+};
+
+RowGeometry geometryOf(const LiveOutlineRow &row, qreal width, bool isCurrent)
+{
+    RowGeometry g;
+    switch (row.kind) {
+    case Kind::paragraphHeader: {
+        const QFontMetricsF time(monospacedDigitsFont(TextStyle::caption));
+        const qreal timeWidth = time.horizontalAdvance(row.detail);
+        const QFont numberFont = font(TextStyle::callout, true);
+        const qreal available = std::max<qreal>(width - leadingPadding - headerSpacing - timeWidth, 1);
+        g.main = wrapped(row.text, numberFont, available);
+        const qreal natural = std::min(QFontMetricsF(numberFont).horizontalAdvance(row.text), available);
+        g.text = QRectF(leadingPadding, 0, available, heightOf(*g.main));
+        // On the first line's baseline, after the number.
+        const qreal baseline = g.main->lineCount() > 0 ? g.main->lineAt(0).ascent() : QFontMetricsF(numberFont).ascent();
+        g.time = QRectF(leadingPadding + natural + headerSpacing, baseline - time.ascent(), timeWidth, time.height());
+        g.height = std::max(g.text.bottom(), g.time.bottom());
+        break;
+    }
+    case Kind::prose:
+        g.main = wrapped(row.text, font(TextStyle::callout), width - leadingPadding);
+        g.text = QRectF(leadingPadding, 0, width - leadingPadding, heightOf(*g.main));
+        g.height = g.text.height();
+        break;
+    case Kind::point: {
+        const QFontMetricsF chipText(font(TextStyle::caption2, true));
+        const QFontMetricsF time(monospacedDigitsFont(TextStyle::caption));
+        const qreal chipHeight = chipText.height() + 2 * chipVerticalPadding;
+        const qreal chipWidth = 2 * chipHorizontalPadding + chipDot + chipSpacing + chipText.horizontalAdvance(row.tag);
+        const qreal lineHeight = std::max(chipHeight, time.height());
+        g.chip = QRectF(leadingPadding, pointVerticalPadding + (lineHeight - chipHeight) / 2, chipWidth, chipHeight);
+        g.time = QRectF(g.chip.right() + headerSpacing, pointVerticalPadding + (lineHeight - time.height()) / 2,
+                        time.horizontalAdvance(row.detail), time.height());
+        const qreal textWidth = width - leadingPadding - pointTrailingPadding;
+        // Measured semibold either way, so that a row keeps its height when it becomes current.
+        g.main = wrapped(row.text, font(TextStyle::callout, isCurrent), textWidth);
+        const qreal top = pointVerticalPadding + lineHeight + lineSpacing;
+        const qreal measured = heightOf(*wrapped(row.text, font(TextStyle::callout, true), textWidth));
+        g.text = QRectF(leadingPadding, top, textWidth, measured);
+        g.height = g.text.bottom() + pointVerticalPadding;
+        break;
+    }
+    case Kind::termsHeading:
+        g.main = wrapped(row.text, font(TextStyle::caption, true), width);
+        g.text = QRectF(0, 0, width, heightOf(*g.main));
+        g.height = g.text.height();
+        break;
+    case Kind::term:
+        g.main = wrapped(row.text, font(TextStyle::callout, true), width);
+        g.text = QRectF(0, 0, width, heightOf(*g.main));
+        g.height = g.text.height();
+        if (!row.detail.isEmpty()) {
+            g.second = wrapped(row.detail, font(TextStyle::caption), width);
+            g.secondAt = QPointF(0, g.height + lineSpacing);
+            g.height = g.secondAt.y() + heightOf(*g.second);
+        }
+        break;
+    }
+    return g;
+}
+
+} // namespace
+
+// The painted rows of the paragraphs and terms. Row heights are kept per row and width, so
+// that the list lays out again (as a list view does on every insertion) without measuring
+// the rows that did not change.
+class LiveOutlineRowsView final : public QListView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LiveOutlineRowsView)
+
+public:
+    LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutlineView &owner);
+    ~LiveOutlineRowsView() override = default;
+
+    [[nodiscard]] LiveOutlineRowModel &rowModel() const { return m_model; }
+    [[nodiscard]] int rowHeight(int row, int width) const;
+    // The row laid out at `width`, kept until the row changes.
+    [[nodiscard]] const RowGeometry &rowGeometry(int row, int width) const;
+    // The point a click at `at` (in the row) goes to.
+    [[nodiscard]] std::optional<LiveOutlinePoint> pointAt(int row, QPointF at) const;
+
+Q_SIGNALS:
+    void geometriesUpdated();
+    void jumpRequested(const LiveOutlinePoint &point);
+
+protected:
+    void updateGeometries() override;
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    LiveOutlineRowModel &m_model;
+    LiveOutlineView &m_owner;
+    struct CachedGeometry
+    {
+        int width = -1;
+        bool isCurrent = false;
+        std::shared_ptr<const RowGeometry> geometry;
+    };
+    // By row, following the model's insertions and removals: a list lays every row out again
+    // on each insertion, and paints its rows on every scroll; neither measures a row that did
+    // not change.
+    mutable std::vector<CachedGeometry> m_geometries;
+};
+
+namespace {
+
+class LiveOutlineRowDelegate final : public QStyledItemDelegate
+{
+public:
+    LiveOutlineRowDelegate(LiveOutlineRowsView &view, LiveOutlineView &owner)
+        : QStyledItemDelegate(&view)
+        , m_view(view)
+        , m_owner(owner)
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = std::max(m_view.viewport()->width(), 1);
+        return {width, m_view.rowHeight(index.row(), width) + m_view.rowModel().spacingAfter(index.row())};
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const LiveOutlineRowModel &model = m_view.rowModel();
+        const LiveOutlineRow &row = model.row(index.row());
+        const ViewEnvironment &environment = ViewEnvironment::of(&m_view);
+        const bool contrast = environment.increasedContrast();
+        const bool isCurrent = model.isCurrent(index.row());
+        const QRectF bounds(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.height()
+                                                                                   - model.spacingAfter(index.row())));
+        const RowGeometry &g = m_view.rowGeometry(index.row(), int(bounds.width()));
+        const QColor primary = environment.labelColor(ViewEnvironment::LabelLevel::primary);
+        const QColor secondary = environment.labelColor(ViewEnvironment::LabelLevel::secondary);
+        const QColor timeColor = m_owner.hasJump()
+                                     ? ViewEnvironment::color(WorkbenchStyle::adaptiveShadeColor(
+                                           environment.appearance(), contrast, linkGreyDark, linkGreyLight))
+                                     : environment.labelColor(ViewEnvironment::LabelLevel::tertiary);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(bounds.topLeft());
+        const QRectF local(QPointF(0, 0), bounds.size());
+        const qreal marker = contrast ? markerWidthIncreasedContrast : markerWidth;
+        switch (row.kind) {
+        case Kind::paragraphHeader:
+            painter->setPen(primary);
+            g.main->draw(painter, g.text.topLeft());
+            painter->setFont(monospacedDigitsFont(TextStyle::caption));
+            painter->setPen(timeColor);
+            painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, row.detail);
+            break;
+        case Kind::prose:
+            painter->setPen(primary);
+            g.main->draw(painter, g.text.topLeft());
+            if (isCurrent)
+                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), ViewEnvironment::color(WorkbenchStyle::accent()));
+            break;
+        case Kind::point: {
+            if (const std::optional<StyleColor> fill = WorkbenchStyle::highlightFill(row.level, contrast)) {
+                QPainterPath background;
+                background.addRoundedRect(local, rowCornerRadius, rowCornerRadius);
+                painter->fillPath(background, ViewEnvironment::color(*fill));
+            }
+            if (isCurrent)
+                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), ViewEnvironment::color(WorkbenchStyle::accent()));
+            else if (row.level == LiveOutlineLevel::high || row.level == LiveOutlineLevel::medium)
+                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), outlineLevelColor(row.level, environment));
+            const QColor level = outlineLevelColor(row.level, environment);
+            QColor chipFill = level;
+            chipFill.setAlphaF(float(contrast ? 0.26 : 0.14));
+            fillCapsule(*painter, g.chip, chipFill);
+            if (contrast) {
+                QPainterPath border;
+                const QRectF inside = g.chip.adjusted(0.5, 0.5, -0.5, -0.5);
+                border.addRoundedRect(inside, inside.height() / 2, inside.height() / 2);
+                painter->strokePath(border, QPen(level, 1));
+            }
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(level);
+            const qreal dotLeft = g.chip.left() + chipHorizontalPadding;
+            painter->drawEllipse(QRectF(dotLeft, g.chip.center().y() - chipDot / 2, chipDot, chipDot));
+            painter->setFont(font(TextStyle::caption2, true));
+            painter->setPen(primary);
+            painter->drawText(QRectF(dotLeft + chipDot + chipSpacing, g.chip.top(), g.chip.width(), g.chip.height()),
+                              Qt::AlignLeft | Qt::AlignVCenter, row.tag);
+            painter->setFont(monospacedDigitsFont(TextStyle::caption));
+            painter->setPen(timeColor);
+            painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, row.detail);
+            painter->setPen(primary);
+            g.main->draw(painter, g.text.topLeft());
+            break;
+        }
+        case Kind::termsHeading:
+            painter->setPen(secondary);
+            g.main->draw(painter, g.text.topLeft());
+            break;
+        case Kind::term:
+            painter->setPen(primary);
+            g.main->draw(painter, g.text.topLeft());
+            if (g.second) {
+                painter->setPen(secondary);
+                g.second->draw(painter, g.secondAt);
+            }
+            break;
+        }
+        painter->restore();
+    }
+
+private:
+    LiveOutlineRowsView &m_view;
+    LiveOutlineView &m_owner;
+};
+
+} // namespace
+
+LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutlineView &owner)
+    : QListView(&owner)
+    , m_model(model)
+    , m_owner(owner)
+{
+    setObjectName(QStringLiteral("live-outline-rows"));
+    setModel(&model);
+    setItemDelegate(new LiveOutlineRowDelegate(*this, owner));
+    setUpPaintedRowList(*this);
+    setAccessibleName(QStringLiteral("Outline points"));
+    connect(&model, &QAbstractItemModel::modelReset, this,
+            [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
+    connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
+        m_geometries.insert(m_geometries.begin() + first, size_t(last - first + 1), CachedGeometry());
+    });
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
+        m_geometries.erase(m_geometries.begin() + first, m_geometries.begin() + last + 1);
+    });
+    m_geometries.assign(size_t(model.rowCount()), CachedGeometry());
+}
+
+int LiveOutlineRowsView::rowHeight(int row, int width) const
+{
+    return int(std::ceil(rowGeometry(row, width).height));
+}
+
+const RowGeometry &LiveOutlineRowsView::rowGeometry(int row, int width) const
+{
+    const bool isCurrent = m_model.isCurrent(row);
+    if (m_geometries.size() != size_t(m_model.rowCount())) {
+        // Asked between a change of the rows and its signal: nothing kept can be trusted.
+        m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry());
+    }
+    CachedGeometry &cached = m_geometries[size_t(row)];
+    if (!cached.geometry || cached.width != width || cached.isCurrent != isCurrent) {
+        cached.width = width;
+        cached.isCurrent = isCurrent;
+        cached.geometry = std::make_shared<const RowGeometry>(geometryOf(m_model.row(row), width, isCurrent));
+    }
+    return *cached.geometry;
+}
+
+std::optional<LiveOutlinePoint> LiveOutlineRowsView::pointAt(int row, QPointF at) const
+{
+    const LiveOutlineRow &outlineRow = m_model.row(row);
+    const RowGeometry &g = rowGeometry(row, viewport()->width());
+    switch (outlineRow.kind) {
+    case Kind::paragraphHeader:
+        if (at.y() <= g.height)
+            return outlineRow.point;
+        return std::nullopt;
+    case Kind::point:
+        if (g.time.adjusted(-2, -2, 2, 2).contains(at))
+            return outlineRow.point;
+        return std::nullopt;
+    case Kind::prose: {
+        const QPointF inText = at - g.text.topLeft();
+        for (int i = 0; i < g.main->lineCount(); ++i) {
+            const QTextLine line = g.main->lineAt(i);
+            if (inText.y() < line.y() || inText.y() >= line.y() + line.height())
+                continue;
+            if (inText.x() > line.naturalTextWidth())
+                return std::nullopt;
+            const int position = line.xToCursor(inText.x(), QTextLine::CursorOnCharacter);
+            const auto sentence = std::ranges::upper_bound(outlineRow.sentenceStarts, qsizetype(position));
+            const qsizetype index = std::max<qsizetype>(0, (sentence - outlineRow.sentenceStarts.begin()) - 1);
+            // The sentence stands for its link, which the paragraph resolves.
+            return m_model.pointForLink(outlineRow.paragraph,
+                                        QUrl(QStringLiteral("outline-point:") + QString::number(index)));
+        }
+        return std::nullopt;
+    }
+    case Kind::termsHeading:
+    case Kind::term:
+        break;
+    }
+    return std::nullopt;
+}
+
+void LiveOutlineRowsView::updateGeometries()
+{
+    QListView::updateGeometries();
+    // As tall as the rows: the host scrolls.
+    const int height = std::max(contentsSize().height(), 0);
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+    Q_EMIT geometriesUpdated();
+}
+
+void LiveOutlineRowsView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                      const QList<int> &roles)
+{
+    if (roles == QList<int>{LiveOutlineRowModel::isCurrentRole}) {
+        // The mark keeps the row's height.
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        m_geometries[size_t(row)] = CachedGeometry();
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void LiveOutlineRowsView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !m_owner.hasJump())
+        return;
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (!index.isValid())
+        return;
+    const QRect rect = visualRect(index);
+    if (const std::optional<LiveOutlinePoint> point = pointAt(index.row(), event->position() - rect.topLeft()))
+        Q_EMIT jumpRequested(*point);
+}
+
+void LiveOutlineRowsView::keyPressEvent(QKeyEvent *event)
+{
+    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                           || event->key() == Qt::Key_Space;
+    if (activates && m_owner.hasJump() && currentIndex().isValid()) {
+        const LiveOutlineRow &row = m_model.row(currentIndex().row());
+        std::optional<LiveOutlinePoint> point = row.point;
+        if (!point && !row.sentences.empty())
+            point = row.sentences.front();
+        if (point) {
+            Q_EMIT jumpRequested(*point);
+            event->accept();
+            return;
+        }
+    }
+    QListView::keyPressEvent(event);
+}
+
+bool LiveOutlineRowsView::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        viewport()->update();
+    return QListView::event(event);
+}
+
+LiveOutlineView::LiveOutlineView(QWidget *parent)
+    : QWidget(parent)
+    , m_model(new LiveOutlineRowModel(this))
+    , m_title(new SparklesTitle(this))
+    , m_legend(new PlainTextLabel(this))
+    , m_finishing(new PlainTextLabel(QStringLiteral("Bringing the summary up to the end…"), this))
+    , m_empty(new PlainTextLabel(QStringLiteral("Points appear here as the session goes on."), this))
+    , m_rows(new LiveOutlineRowsView(*m_model, *this))
+    , m_updated(new UpdatedAgoText(QDateTime::currentDateTimeUtc(), this))
+{
+    setObjectName(QStringLiteral("liveOutline"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(stackSpacing);
+
+    auto *header = new QWidget(this);
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    headerLayout->setSpacing(4);
+    headerLayout->addWidget(m_title);
+    m_legend->setFont(textStyleFont(TextStyle::caption2));
+    m_legend->setWordWrap(true);
+    headerLayout->addWidget(m_legend);
+    layout->addWidget(header);
+
+    m_finishing->setObjectName(QStringLiteral("liveOutlineFinishing"));
+    m_finishing->setFont(textStyleFont(TextStyle::caption));
+    m_finishing->hide();
+    layout->addWidget(m_finishing);
+    m_empty->setObjectName(QStringLiteral("liveOutlineEmpty"));
+    m_empty->setFont(textStyleFont(TextStyle::callout));
+    m_empty->setWordWrap(true);
+    layout->addWidget(m_empty);
+    layout->addWidget(m_rows);
+    m_updated->hide();
+    layout->addWidget(m_updated);
+    layout->addStretch(1);
+
+    connect(m_rows, &LiveOutlineRowsView::jumpRequested, this, &LiveOutlineView::jump);
+    connect(m_rows, &LiveOutlineRowsView::geometriesUpdated, this, &LiveOutlineView::reportPointsBottom);
+    m_rows->installEventFilter(this);
+    applyEnvironment();
+}
+
+LiveOutlineView::~LiveOutlineView() = default;
+
+void LiveOutlineView::setOutline(const LiveOutline &outline)
+{
+    m_model->setOutline(outline);
+    const LiveOutlineWording wording(outline.targetLanguage());
+    m_title->setText(outlineTitle(outline.sessionKind()));
+    const std::optional<QString> legend = LiveOutlineRowModel::riskLegend(outline.tagMeaning(), wording);
+    if (m_legend->text() != legend.value_or(QString()))
+        m_legend->setText(legend.value_or(QString()));
+    m_legend->setVisible(legend.has_value());
+    const bool hasPoints = !outline.points().empty();
+    m_empty->setVisible(!hasPoints);
+    m_rows->setVisible(m_model->rowCount() > 0);
+    m_updated->setSince(outline.updatedAt());
+}
+
+void LiveOutlineView::setOnJump(JumpAction onJump)
+{
+    const bool changed = bool(onJump) != bool(m_onJump);
+    m_onJump = std::move(onJump);
+    if (changed) {
+        m_rows->setCursor(m_onJump ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        m_rows->viewport()->update();
+    }
+}
+
+void LiveOutlineView::setFinishing(bool finishing)
+{
+    m_finishing->setVisible(finishing);
+}
+
+void LiveOutlineView::setShowsUpdated(bool showsUpdated)
+{
+    m_showsUpdated = showsUpdated;
+    m_updated->setVisible(showsUpdated);
+}
+
+void LiveOutlineView::setCurrentPointID(std::optional<QString> pointID)
+{
+    m_model->setCurrentPointID(std::move(pointID));
+}
+
+QAbstractItemView *LiveOutlineView::rows() const
+{
+    return m_rows;
+}
+
+int LiveOutlineView::pointsBottom() const
+{
+    const qsizetype count = m_model->paragraphRowCount();
+    if (count == 0 || m_rows->isHidden())
+        return m_rows->geometry().top();
+    const QRect last = m_rows->visualRect(m_model->index(int(count - 1)));
+    return m_rows->geometry().top() + last.bottom() + 1 - m_model->spacingAfter(count - 1);
+}
+
+void LiveOutlineView::layoutNow()
+{
+    m_rows->doItemsLayout();
+    if (QLayout *own = layout())
+        own->activate();
+    reportPointsBottom();
+}
+
+void LiveOutlineView::jump(const LiveOutlinePoint &point)
+{
+    if (m_onJump)
+        m_onJump(point);
+}
+
+bool LiveOutlineView::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
+        applyEnvironment();
+    return QWidget::event(event);
+}
+
+bool LiveOutlineView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_rows && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        reportPointsBottom();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LiveOutlineView::applyEnvironment()
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    const QColor secondary = environment.labelColor(ViewEnvironment::LabelLevel::secondary);
+    for (QLabel *label : {m_legend, m_finishing, m_empty})
+        setTextColor(label, secondary);
+}
+
+void LiveOutlineView::reportPointsBottom()
+{
+    const int bottom = pointsBottom();
+    if (m_reportedBottom == bottom)
+        return;
+    m_reportedBottom = bottom;
+    Q_EMIT pointsBottomChanged(bottom);
+}
+
+#include "LiveOutlineView.moc"

@@ -1,0 +1,413 @@
+// The main window's inspector column: which content it shows as the window navigates, the
+// live outline that follows its newest point (and stops when the reader scrolls up), its
+// finishing state, points that cannot be tapped once recording has ended, outline texts shown
+// as the characters they are, and screenshots of the live inspector.
+
+#include "captions/CaptionRowModel.h"
+#include "captions/CaptionStageJumpButton.h"
+#include "captions/LiveCaptionHighlights.h"
+#include "insights/LiveInspectorView.h"
+#include "insights/LiveOutlineFixtures.h"
+#include "insights/LiveOutlineFollowingView.h"
+#include "insights/LiveOutlineRowModel.h"
+#include "insights/LiveSummaryCard.h"
+#include "insights/MacInspector.h"
+#include "insights/RecordingInspectorHost.h"
+#include "insights/SparklesTitle.h"
+#include "kit/ContentUnavailableView.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/MainWindowTestSupport.h"
+
+#include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace {
+
+using namespace MainWindowTest;
+namespace fixture = OutlineFixture;
+using fixture::lecturePoints;
+using fixture::lectureTerms;
+
+// Catches any URL handed to the desktop while it lives.
+class UrlTrap final : public QObject
+{
+    Q_OBJECT
+
+public:
+    UrlTrap()
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "outline-point"})
+            QDesktopServices::setUrlHandler(s(scheme), this, "open");
+    }
+    ~UrlTrap() override
+    {
+        for (const char *scheme : {"http", "https", "mailto", "file", "outline-point"})
+            QDesktopServices::unsetUrlHandler(s(scheme));
+    }
+    Q_DISABLE_COPY_MOVE(UrlTrap)
+
+    QList<QUrl> opened;
+
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class LiveInspectorTest : public WindowTest
+{
+protected:
+    [[nodiscard]] MacInspector &inspector() const
+    {
+        auto *found = window->findChild<MacInspector *>();
+        EXPECT_NE(found, nullptr) << "the window installs the inspector";
+        return *found;
+    }
+    [[nodiscard]] LiveOutlineFollowingView &following() const { return inspector().live().outline(); }
+    [[nodiscard]] QScrollBar &bar() const { return *following().scrollArea().verticalScrollBar(); }
+
+    void record(bool recording, bool finishing = false)
+    {
+        model().session().isRecording.set(recording);
+        model().session().isFinishingRecording.set(finishing);
+        settle();
+    }
+
+    void showOutline(std::vector<LiveOutlinePoint> points, std::vector<LiveOutlineTerm> terms = {})
+    {
+        model().insights().liveOutline.set(fixture::outline(std::move(points), std::move(terms)));
+        settle();
+    }
+
+    // The outline laid out and any scroll to its newest point finished.
+    bool outlineSettles()
+    {
+        return waitUntil([&] {
+            following().outlineView().layoutNow();
+            return !following().isScrolling() && following().outlineView().rows()->height() > 0;
+        });
+    }
+};
+
+// The page's highlights are kept up to date by the rows and points that changed; they must
+// always equal the highlights worked out afresh over every row.
+TEST(LiveCaptionHighlightsTest, KeptUpToDateStepByStepTheyEqualTheWholeComputation)
+{
+    const auto pair = [](int i, bool translated) {
+        TranscriptSegment source;
+        source.id = s("seg-%1").arg(i);
+        source.startMs = i * 1'000;
+        CaptionTimelinePair made{source.id, source.startMs, source, std::nullopt};
+        if (translated) {
+            TranscriptSegment translation = source;
+            translation.id = s("tr-%1").arg(i);
+            made.translation = translation;
+        }
+        return made;
+    };
+    std::vector<CaptionTimelinePair> pairs;
+    for (int i = 0; i < 20; ++i)
+        pairs.push_back(pair(i, i % 2 == 0));
+    CaptionRowModel rows;
+    rows.setRows(pairs);
+    LiveCaptionHighlights highlights;
+    highlights.setRows(&rows);
+
+    const auto marking = [](const char *id, LiveOutlineLevel level, QStringList segments) {
+        return fixture::point(s(id), 0, level, s("text"), std::nullopt, std::move(segments));
+    };
+    std::vector<LiveOutlinePoint> points{marking("a", LiveOutlineLevel::high, {s("seg-1")}),
+                                         marking("b", LiveOutlineLevel::medium, {s("tr-4"), s("seg-5")})};
+    const auto check = [&](const char *step, const std::optional<LiveOutline> &current) {
+        SCOPED_TRACE(step);
+        (void)highlights.update(current);
+        EXPECT_EQ(highlights.highlights(), LiveOutline::captionHighlights(current, rows.rows()));
+    };
+    check("first outline", fixture::outline(points));
+    points.push_back(marking("c", LiveOutlineLevel::high, {s("tr-4")}));
+    check("a point raises a row's level", fixture::outline(points));
+    points.erase(points.begin());
+    check("a point goes", fixture::outline(points));
+    points[0].level = LiveOutlineLevel::note;
+    check("a point no longer marks", fixture::outline(points));
+    points.push_back(marking("d", LiveOutlineLevel::high, {s("seg-25"), s("seg-3")}));
+    check("a point names a caption still to come", fixture::outline(points));
+    for (int i = 20; i < 30; ++i)
+        pairs.push_back(pair(i, true));
+    rows.setRows(pairs);
+    check("captions arrive", fixture::outline(points));
+    pairs.erase(pairs.begin() + 2, pairs.begin() + 6);
+    rows.setRows(pairs);
+    check("rows go", fixture::outline(points));
+    check("no outline", std::nullopt);
+}
+
+TEST_F(LiveInspectorTest, TheColumnFollowsTheNavigation)
+{
+    model().notes().notes.set({[] {
+        Note note;
+        note.id = s("n1");
+        return note;
+    }()});
+    const struct
+    {
+        const char *name;
+        MacRoute route;
+        QList<MacDetail> path;
+        const char *search;
+        const char *shown; // object name of the page
+        const char *title; // of the placeholder
+    } cases[] = {
+        {"a recording's page", MacRoute::allRecordings(), {MacDetail::recording(s("r1"))}, "", "recordingInspector",
+         nullptr},
+        {"a note's page", MacRoute::allNotes(), {MacDetail::note(s("n1"))}, "", "noteInspector", nullptr},
+        {"a note no longer listed", MacRoute::allNotes(), {MacDetail::note(s("trashed"))}, "", "inspectorPlaceholder",
+         "Note not found"},
+        {"the live page", MacRoute::live(), {}, "", "liveInspector", nullptr},
+        {"a search over the live page", MacRoute::live(), {}, "entropy", "inspectorPlaceholder", "Nothing to inspect"},
+        {"the trash", MacRoute::recentlyDeleted(), {}, "", "inspectorPlaceholder", "Nothing to inspect"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MacNavigation navigation;
+        navigation.route = c.route;
+        navigation.path = c.path;
+        navigation.searchText = s(c.search);
+        window->navigation().setNavigation(navigation);
+        settle();
+        ASSERT_NE(inspector().currentView(), nullptr);
+        EXPECT_EQ(inspector().currentView()->objectName(), s(c.shown));
+        EXPECT_TRUE(inspector().currentView()->isVisible());
+        if (c.title) {
+            EXPECT_EQ(inspector().placeholder().title(), s(c.title));
+            const bool nothing = s(c.title) == s("Nothing to inspect");
+            EXPECT_EQ(inspector().placeholder().description(),
+                      nothing ? std::optional(s("Open a recording or note to see its details here.")) : std::nullopt);
+            EXPECT_EQ(inspector().placeholder().symbolName(), nothing ? s("sidebar.trailing") : s("note.text"));
+        }
+    }
+}
+
+TEST_F(LiveInspectorTest, TheLivePartGoesFromWaitingToSummaryToOutlineAndBackToEmptyWhenIdle)
+{
+    LiveInspectorView &live = inspector().live();
+    EXPECT_EQ(live.currentView(), &live.emptyCard());
+    EXPECT_EQ(live.emptyCard().placeholder().title(), s("No live summary"));
+    EXPECT_EQ(live.emptyCard().placeholder().description(), s("Start recording to see a live summary here."));
+
+    record(true);
+    EXPECT_EQ(live.emptyCard().placeholder().title(), s("Listening for context…"));
+    EXPECT_EQ(live.emptyCard().placeholder().description(),
+              s("A summary in the target language appears after a few sentences."));
+
+    model().insights().liveSummary.set(
+        LiveTranslationSummary{LanguageCode::english, s("<b>Entropy</b> rises."), false, QDateTime::currentDateTimeUtc()});
+    settle();
+    ASSERT_TRUE(live.summaryCard().showsSummary());
+    EXPECT_TRUE(live.summaryCard().isVisible());
+    EXPECT_EQ(live.summaryCard().title().text(), s("Live summary · English"));
+    EXPECT_EQ(live.summaryCard().text().textFormat(), Qt::PlainText);
+
+    showOutline(lecturePoints(3));
+    EXPECT_EQ(live.currentView(), &live.outline());
+
+    // The stop wraps up: still the outline, in its finishing state, and its points no longer
+    // tappable.
+    record(false, true);
+    EXPECT_EQ(live.currentView(), &live.outline());
+    EXPECT_TRUE(following().outlineView().finishingText().isVisible());
+    EXPECT_EQ(following().outlineView().finishingText().text(), s("Bringing the summary up to the end…"));
+    EXPECT_FALSE(following().outlineView().hasJump());
+
+    record(false, false);
+    EXPECT_EQ(live.currentView(), &live.emptyCard());
+    EXPECT_EQ(live.emptyCard().placeholder().title(), s("No live summary"));
+}
+
+TEST_F(LiveInspectorTest, PointsJumpOnlyWhileRecording)
+{
+    std::vector<LiveOutlinePoint> jumps;
+    inspector().setLiveOutlineJump([&](const LiveOutlinePoint &point) { jumps.push_back(point); });
+    record(true);
+    showOutline(lecturePoints(4));
+    ASSERT_TRUE(outlineSettles());
+    QAbstractItemView *rows = following().outlineView().rows();
+    const QModelIndex header = rows->model()->index(0, 0);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(header).center());
+    ASSERT_EQ(jumps.size(), 1u);
+    EXPECT_EQ(jumps[0].id, s("p0"));
+
+    // Recording ended while the stop wraps up: the same click does nothing.
+    record(false, true);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(header).center());
+    EXPECT_EQ(jumps.size(), 1u);
+}
+
+TEST_F(LiveInspectorTest, MarkupAndLinksInOutlineTextsAreShownLiterallyAndNeverOpened)
+{
+    UrlTrap trap;
+    std::vector<LiveOutlinePoint> jumps;
+    inspector().setLiveOutlineJump([&](const LiveOutlinePoint &point) { jumps.push_back(point); });
+    record(true);
+    const QString markup = s("<a href=\"https://evil.example/\">Click</a> [here](https://evil.example/x)");
+    showOutline({fixture::point(s("p0"), 0, LiveOutlineLevel::note, markup, s("<b>Heading</b>")),
+                 fixture::point(s("p1"), 1'000, LiveOutlineLevel::high, markup)},
+                {LiveOutlineTerm{s("<i>term</i>"), s("<a href='https://evil.example'>x</a>"), markup, {}}});
+    ASSERT_TRUE(outlineSettles());
+    const LiveOutlineRowModel &rows = following().outlineView().model();
+    EXPECT_EQ(rows.row(0).text, s("1. <b>Heading</b>"));
+    EXPECT_EQ(rows.row(1).text, markup);
+    EXPECT_EQ(rows.row(2).text, markup);
+    EXPECT_EQ(rows.index(4).data().toString(), s("<a href='https://evil.example'>x</a> (<i>term</i>)"));
+
+    // Clicking all over every row opens nothing; the prose's sentence jumps to its point.
+    QAbstractItemView *view = following().outlineView().rows();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const QRect rect = view->visualRect(rows.index(row));
+        for (const QPoint at : {rect.topLeft() + QPoint(10, 6), rect.center(), rect.bottomRight() - QPoint(6, 6)})
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
+    settle();
+    EXPECT_TRUE(trap.opened.isEmpty()) << trap.opened.first().toString().toStdString();
+    EXPECT_FALSE(jumps.empty());
+    for (const LiveOutlinePoint &point : jumps)
+        EXPECT_TRUE(point.id == s("p0") || point.id == s("p1"));
+}
+
+TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp)
+{
+    desktop.setReduceMotion(true);
+    record(true);
+    std::vector<LiveOutlinePoint> points = lecturePoints(60);
+    showOutline(points);
+    ASSERT_TRUE(outlineSettles());
+    ASSERT_GT(bar().maximum(), 200) << "the outline is taller than the column";
+    ASSERT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); })) << "shown at its newest point";
+    EXPECT_TRUE(following().following().isFollowingNewest());
+
+    // While following, a new point is scrolled into view.
+    points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
+    showOutline(points);
+    ASSERT_TRUE(outlineSettles());
+    EXPECT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
+
+    // The reader scrolls up: following stops; a point arriving then raises "New points".
+    QTest::qWait(0);
+    QWheelEvent wheel(QPointF(20, 20), following().scrollArea().viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, 600), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(following().scrollArea().viewport(), &wheel);
+    settle();
+    ASSERT_LT(bar().value(), bar().maximum() - 100);
+    EXPECT_FALSE(following().following().isFollowingNewest());
+    const int readerAt = bar().value();
+    points.push_back(fixture::point(s("new-2"), 62 * 15'000, LiveOutlineLevel::note));
+    showOutline(points);
+    ASSERT_TRUE(outlineSettles());
+    EXPECT_EQ(bar().value(), readerAt) << "the reader's place is kept";
+    EXPECT_TRUE(following().newPointsButton().isPresent());
+    EXPECT_EQ(following().newPointsButton().text(), s("New points"));
+    EXPECT_EQ(following().newPointsButton().accessibleName(), s("Show new outline points"));
+
+    // "New points" scrolls down and follows again.
+    following().newPointsButton().click();
+    ASSERT_TRUE(outlineSettles());
+    EXPECT_TRUE(following().following().isFollowingNewest());
+    EXPECT_FALSE(following().newPointsButton().isPresent());
+    EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsStayBelow)
+{
+    desktop.setReduceMotion(true);
+    record(true);
+    showOutline(lecturePoints(60), lectureTerms());
+    ASSERT_TRUE(outlineSettles());
+    const LiveOutlineView &view = following().outlineView();
+    const int pointsBottom = view.mapTo(following().scrollArea().widget(), QPoint(0, view.pointsBottom())).y();
+    const int viewport = following().scrollArea().viewport()->height();
+    EXPECT_TRUE(waitUntil([&] { return bar().value() == pointsBottom - viewport; }));
+    EXPECT_LT(bar().value(), bar().maximum());
+    EXPECT_TRUE(following().following().isFollowingNewest());
+}
+
+TEST_F(LiveInspectorTest, AWindowJumpToAPointScrollsTheLiveCaptionsToItsSegmentElseItsStart)
+{
+    record(true);
+    std::vector<TranscriptSegment> transcript;
+    for (int i = 0; i < 3; ++i) {
+        TranscriptSegment source;
+        source.id = s("seg-%1").arg(i);
+        source.text = s("Said.");
+        source.startMs = i * 15'000;
+        source.endMs = source.startMs + 1'000;
+        source.isFinal = true;
+        transcript.push_back(source);
+    }
+    model().captions().transcriptSegments.set(CaptionTranscript(transcript));
+    settle();
+    const struct
+    {
+        const char *name;
+        LiveOutlinePoint point;
+        const char *row;
+    } cases[] = {
+        {"a segment shown", fixture::point(s("p"), 0, LiveOutlineLevel::note, s("t"), std::nullopt, {s("seg-2")}),
+         "seg-2"},
+        {"no segment shown: the row at its start", fixture::point(s("p"), 16'000, LiveOutlineLevel::note, s("t"),
+                                                                   std::nullopt, {s("elsewhere")}),
+         "seg-1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->flow().jumpToLiveOutlinePoint(c.point);
+        ASSERT_TRUE(window->flow().macCaptionScrollRequest());
+        EXPECT_EQ(window->flow().macCaptionScrollRequest()->pairID, s(c.row));
+    }
+}
+
+TEST_F(LiveInspectorTest, Screenshots)
+{
+    desktop.setReduceMotion(true);
+    window->resize(1180, 760);
+    record(true);
+    const auto shootBoth = [&](const char *name, const std::function<void()> &check) {
+        for (const Appearance appearance : appearances) {
+            SCOPED_TRACE(nameOf(appearance));
+            const QImage image = shoot(s(name), appearance);
+            EXPECT_FALSE(image.isNull());
+            check();
+        }
+    };
+    shootBoth("live-inspector-empty", [&] {
+        EXPECT_TRUE(inspector().live().emptyCard().isVisible());
+        EXPECT_EQ(inspector().live().emptyCard().placeholder().title(), s("Listening for context…"));
+    });
+
+    model().insights().liveSummary.set(LiveTranslationSummary{
+        LanguageCode::english,
+        s("The lecture introduces entropy as a measure of disorder and shows why it rises in an isolated system."),
+        false, QDateTime::currentDateTimeUtc().addSecs(-12)});
+    settle();
+    shootBoth("live-inspector-summary", [&] { EXPECT_TRUE(inspector().live().summaryCard().isVisible()); });
+
+    std::vector<LiveOutlinePoint> few = lecturePoints(5);
+    few[1].level = LiveOutlineLevel::medium;
+    showOutline(few, lectureTerms());
+    ASSERT_TRUE(outlineSettles());
+    shootBoth("live-inspector-growing", [&] {
+        EXPECT_TRUE(following().isVisible());
+        EXPECT_EQ(following().outlineView().title().text(), s("AI outline · Lecture"));
+    });
+
+    showOutline(lecturePoints(80));
+    ASSERT_TRUE(outlineSettles());
+    shootBoth("live-inspector-following", [&] {
+        EXPECT_EQ(bar().value(), bar().maximum());
+        EXPECT_FALSE(following().newPointsButton().isPresent());
+    });
+}
+
+} // namespace
+
+#include "LiveInspectorViewTests.moc"
