@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -166,6 +167,15 @@ QJsonObject LiveOutline::toJson(DateCoding coding) const
     Json::insertIfPresent(object, QLatin1StringView("recordingId"), m_recordingId);
     Json::insertIfPresent(object, QLatin1StringView("batchSequence"), m_batchSequence);
     return object;
+}
+
+const LiveOutlinePoint *LiveOutline::pointPlayingAt(qint64 positionMs) const
+{
+    if (std::ranges::none_of(m_points, [](const LiveOutlinePoint &point) { return point.startMs > 0; }))
+        return nullptr;
+    // Points are in ascending start order: the one before the first that starts later.
+    const auto later = std::ranges::upper_bound(m_points, positionMs, {}, &LiveOutlinePoint::startMs);
+    return later == m_points.begin() ? nullptr : &*std::prev(later);
 }
 
 bool LiveOutline::isFlagged(const LiveOutlinePoint &point) const

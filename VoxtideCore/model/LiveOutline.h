@@ -93,6 +93,11 @@ public:
     // paragraph without a heading inside holds at most six points.
     [[nodiscard]] std::vector<LiveOutlineParagraph> paragraphs() const;
 
+    // The point playback at `positionMs` is within: the last one starting at or before it.
+    // None before the first point, and none when no point has a start after 0 (an outline
+    // without timing has no place in the audio).
+    [[nodiscard]] const LiveOutlinePoint *pointPlayingAt(qint64 positionMs) const;
+
     // Whether this outline's tag meaning flags the point.
     [[nodiscard]] bool isFlagged(const LiveOutlinePoint &point) const;
 

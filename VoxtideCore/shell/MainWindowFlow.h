@@ -209,6 +209,9 @@ public:
     // A point of the live outline: the live captions scroll to the first row that shows one
     // of its segments, else to the row at its start.
     void jumpToLiveOutlinePoint(const LiveOutlinePoint &point);
+    // A point of the saved outline of the recording whose page shows: as a note's link to its
+    // moment, with the rows of its segments preferred.
+    void jumpToRecordingOutlinePoint(const QString &recordingID, const LiveOutlinePoint &point);
     // A chapter of the recording whose page shows: played, sought or scrolled to.
     void jumpToChapter(const QString &recordingID, const RecordingChapter &chapter);
     // Carries out a jump on the recording's page: a scroll request for the row, a seek with

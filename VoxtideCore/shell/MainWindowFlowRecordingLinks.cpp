@@ -106,6 +106,22 @@ void MainWindowFlow::jumpToChapter(const QString &recordingID, const RecordingCh
         performRecordingLinkAction(*action, recordingID);
 }
 
+void MainWindowFlow::jumpToRecordingOutlinePoint(const QString &recordingID, const LiveOutlinePoint &point)
+{
+    WorkbenchModel &m = model();
+    const Recording *recording = m.recording(recordingID);
+    if (!recording)
+        return;
+    const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
+    const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
+    const bool isLive = m.session().activeRecordingID == recordingID;
+    const bool isLoaded = m.playback().recordingID() == recordingID;
+    const std::optional<RecordingLinkAction> action
+        = targetPairID(point.startMs, segmentIDs, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
+    if (action)
+        performRecordingLinkAction(*action, recordingID);
+}
+
 void MainWindowFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
 {
     WorkbenchModel &m = model();

@@ -16,7 +16,11 @@
 #include "shell/MainWindowBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/MainWindowPrimaryItems.h"
+#include "insights/InsightMarkdown.h"
 #include "insights/MacInspector.h"
+#include "insights/RecordingInsightsPanel.h"
+#include "insights/RecordingInspectorHost.h"
+#include "insights/RecordingOutlineView.h"
 #include "captions/RecordingChapters.h"
 #include "notes/NotePage.h"
 #include "notes/QuickNoteDrafts.h"
@@ -129,6 +133,17 @@ void WorkbenchView::build()
         m_flow->jumpToChapter(recordingID, chapter);
     });
     inspector->setLiveOutlineJump([this](const LiveOutlinePoint &point) { m_flow->jumpToLiveOutlinePoint(point); });
+    // A recording's insights panel: its saved outline, whose points jump as a note's link to
+    // their moment does, and the summary's copy text.
+    RecordingInsightsPanel &insights = inspector->recording().panel();
+    auto *savedOutline = new RecordingOutlineView(model().playback());
+    insights.setOutlineView(savedOutline, [this, savedOutline](const LiveOutline &outline, const QString &recordingID) {
+        savedOutline->setOutline(outline, recordingID);
+        savedOutline->setOnJump([this, recordingID](const LiveOutlinePoint &point) {
+            m_flow->jumpToRecordingOutlinePoint(recordingID, point);
+        });
+    });
+    insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     setInspector(inspector);
 
     m_toolbar = new MainWindowToolbar(this);

@@ -216,6 +216,31 @@ TEST(LiveOutlineEquality, UpdateTimeCounts)
     EXPECT_NE(a, b);
 }
 
+// The point playback is within: the last to start at or before the position, none before
+// the first, none at all when every point starts at 0.
+TEST(LiveOutlinePlayback, ThePointPlayingIsTheLastStartedOne)
+{
+    const LiveOutline timed = outline({point("a", 2000), point("b", 5000), point("c", 5000), point("d", 9000)});
+    const LiveOutline untimed = outline({point("x", 0), point("y", 0)});
+    const struct
+    {
+        const LiveOutline *outline;
+        qint64 positionMs;
+        const char *expected;
+    } cases[] = {
+        {&timed, 0, nullptr},      {&timed, 1999, nullptr}, {&timed, 2000, "a"},      {&timed, 4999, "a"},
+        {&timed, 5000, "c"},       {&timed, 8999, "c"},     {&timed, 60'000'000, "d"}, {&timed, -5, nullptr},
+        {&untimed, 0, nullptr},    {&untimed, 10'000, nullptr},
+    };
+    for (const auto &c : cases) {
+        const LiveOutlinePoint *playing = c.outline->pointPlayingAt(c.positionMs);
+        EXPECT_EQ(playing ? std::optional(playing->id) : std::nullopt,
+                  c.expected ? std::optional(QString::fromLatin1(c.expected)) : std::nullopt)
+            << c.positionMs;
+    }
+    EXPECT_EQ(outline({}).pointPlayingAt(1000), nullptr);
+}
+
 // --- paragraphs -------------------------------------------------------------------
 
 std::vector<std::size_t> paragraphSizes(const LiveOutline &o)
