@@ -3,6 +3,10 @@
 #include "app/AppSession.h"
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
+#include "insights/LiveOutlineFollowingView.h"
+#include "insights/LiveOutlineRowModel.h"
+#include "insights/LiveOutlineView.h"
+#include "insights/LiveSummaryCard.h"
 #include "recordings/PlaybackController.h"
 #include "workbench/WorkbenchModel.h"
 
@@ -36,13 +40,14 @@ bool isIdentified(const QWidget &widget)
     return identifier.match(widget.objectName()).hasMatch();
 }
 
-// The rows of an identified list that are in its view now, with the text they show.
+// The rows of an identified list that are in its view now, with the text they show. A list
+// as tall as its rows, scrolled by an area around it, shows only what that area lets through.
 void appendRows(const QAbstractItemView &list, QStringList &lines)
 {
     const QAbstractItemModel *model = list.model();
     if (!model)
         return;
-    const QRect shown = list.viewport()->rect();
+    const QRect shown = list.viewport()->visibleRegion().boundingRect();
     for (int row = 0; row < model->rowCount(list.rootIndex()); ++row) {
         const QModelIndex index = model->index(row, 0, list.rootIndex());
         const QRect area = list.visualRect(index);
@@ -94,6 +99,17 @@ void appendContents(const QWidget &window, bool withBanners, QStringList &lines)
                                                              : QStringLiteral("not following"))
                              .arg(translated));
         }
+        // The inspector's live part: the outline with how many points it has and whether it
+        // keeps the newest in view, or the summary card's text.
+        if (const auto *outline = qobject_cast<const LiveOutlineFollowingView *>(widget)) {
+            const std::optional<LiveOutline> &shown = outline->outlineView().model().outline();
+            lines.append(QStringLiteral("outline: %1 points, %2")
+                             .arg(shown ? shown->points().size() : 0)
+                             .arg(outline->following().isFollowingNewest() ? QStringLiteral("following")
+                                                                           : QStringLiteral("not following")));
+        }
+        if (const auto *card = qobject_cast<const LiveSummaryCard *>(widget); card && card->text().isVisible())
+            lines.append(QStringLiteral("summary: ") + oneLine(card->text().text()));
     }
 }
 
