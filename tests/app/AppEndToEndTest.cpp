@@ -216,6 +216,17 @@ std::optional<QByteArray> Test::lineAfter(const QByteArray &prefix, qsizetype fr
     return output.mid(start, end - start);
 }
 
+std::optional<QByteArray> Test::lastLineAfter(const QByteArray &prefix, qsizetype from) const
+{
+    // The last line may still be coming: the newest whole one is the one before it.
+    const qsizetype whole = output.lastIndexOf('\n');
+    const qsizetype at = whole < 0 ? -1 : output.lastIndexOf('\n' + prefix, whole - 1);
+    if (at < from || at < 0)
+        return std::nullopt;
+    const qsizetype start = at + 1 + prefix.size();
+    return output.mid(start, output.indexOf('\n', start) - start);
+}
+
 QString Test::xdotool(const QStringList &arguments) const
 {
     QProcess tool;

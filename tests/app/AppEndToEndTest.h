@@ -112,6 +112,8 @@ protected:
     [[nodiscard]] bool printed(const QByteArray &prefix) const;
     // The rest of the first line after `from` that starts with `prefix`.
     [[nodiscard]] std::optional<QByteArray> lineAfter(const QByteArray &prefix, qsizetype from) const;
+    // The rest of the newest whole line that starts with `prefix`, when it came after `from`.
+    [[nodiscard]] std::optional<QByteArray> lastLineAfter(const QByteArray &prefix, qsizetype from) const;
 
     [[nodiscard]] QString xdotool(const QStringList &arguments) const;
     // Types `keys` ("ctrl+r", "Return") into the focused window, whatever modifiers are down.

@@ -39,14 +39,11 @@ protected:
     };
     [[nodiscard]] std::optional<Outline> outline(qsizetype from) const
     {
-        const qsizetype at = output.lastIndexOf("\noutline: ");
-        if (at < from)
+        const std::optional<QByteArray> last = lastLineAfter("outline: ", from);
+        if (!last)
             return std::nullopt;
-        const qsizetype end = output.indexOf('\n', at + 1);
-        if (end < 0)
-            return std::nullopt;
-        static const QRegularExpression line(s("^outline: (\\d+) points, (following|not following)$"));
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
+        static const QRegularExpression line(s("^(\\d+) points, (following|not following)$"));
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(*last));
         if (!match.hasMatch())
             return std::nullopt;
         return Outline{match.captured(1).toInt(), match.captured(2) == u"following"};
@@ -165,13 +162,21 @@ TEST_F(LiveInspectorEndToEnd, TheSummaryAndTheOutlineGrowBesideTheLectureAndScro
     // Scrolling up leaves the newest point, and the outline stops following it.
     const std::optional<QPoint> newest = outlineRow(s("第60点"), mark);
     ASSERT_TRUE(newest) << diagnostics();
-    mark = now();
-    (void)xdotool({s("mousemove"), QString::number(newest->x()), QString::number(newest->y()), s("sleep"),
-                   s("0.2"), s("click"), s("--repeat"), s("8"), s("--delay"), s("60"), s("4")});
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Outline> shown = outline(mark);
-        return shown && !shown->following;
-    })) << diagnostics();
+    // The wheel may meet the outline still gliding to its newest point, which wins; the
+    // reader turns it again until the outline lets go.
+    (void)xdotool({s("mousemove"), QString::number(newest->x()), QString::number(newest->y())});
+    bool letGo = false;
+    for (int turn = 0; turn < 5 && !letGo; ++turn) {
+        mark = now();
+        (void)xdotool({s("click"), s("--repeat"), s("8"), s("--delay"), s("60"), s("4")});
+        letGo = spinUntil(
+            [&] {
+                const std::optional<Outline> shown = outline(mark);
+                return shown && !shown->following;
+            },
+            std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(letGo) << diagnostics();
 
     // A later point leaves the reader where they are.
     mark = now();

@@ -64,14 +64,11 @@ protected:
     };
     [[nodiscard]] std::optional<Playback> playback(qsizetype from) const
     {
-        const qsizetype at = output.lastIndexOf("\nplayback: ");
-        if (at < from)
+        const std::optional<QByteArray> last = lastLineAfter("playback: ", from);
+        if (!last)
             return std::nullopt;
-        const qsizetype end = output.indexOf('\n', at + 1);
-        if (end < 0)
-            return std::nullopt;
-        static const QRegularExpression line(s("^playback: (\\S+) (playing|paused) at (\\d+) s, (\\S+)x$"));
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
+        static const QRegularExpression line(s("^(\\S+) (playing|paused) at (\\d+) s, (\\S+)x$"));
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(*last));
         if (!match.hasMatch())
             return std::nullopt;
         return Playback{match.captured(1), match.captured(2) == u"playing", match.captured(3).toLongLong(),
