@@ -7,6 +7,7 @@
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchButton.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -18,7 +19,9 @@ const QString saveHelp = QStringLiteral("Save this summary as a new note");
 
 InsightSummaryView::InsightSummaryView(QWidget *parent)
     : QWidget(parent)
-    , m_titleRow(new QHBoxLayout)
+    , m_titleRow(new QGridLayout)
+    , m_actions(new QWidget)
+    , m_actionsRow(new QHBoxLayout(m_actions))
     , m_title(new InsightHeading(TextStyle::headline))
     , m_save(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Save as note")))
     , m_updating(new FinishingIndicator(QStringLiteral("Updating…")))
@@ -44,9 +47,17 @@ InsightSummaryView::InsightSummaryView(QWidget *parent)
     m_save->setAccessibleName(QStringLiteral("Save as note"));
     m_save->setToolTip(saveHelp);
     connect(m_save, &QAbstractButton::clicked, this, &InsightSummaryView::saveAsNoteRequested);
-    m_titleRow->setSpacing(8);
-    m_titleRow->addWidget(m_title, 1, Qt::AlignVCenter);
-    m_titleRow->addWidget(m_save, 0, Qt::AlignVCenter);
+    m_actionsRow->setContentsMargins(0, 0, 0, 0);
+    m_actionsRow->setSpacing(8);
+    m_actionsRow->addWidget(m_save, 0, Qt::AlignVCenter);
+    m_titleRow->setContentsMargins(0, 0, 0, 0);
+    m_titleRow->setHorizontalSpacing(8);
+    m_titleRow->setVerticalSpacing(6);
+    m_titleRow->setColumnStretch(0, 1);
+    m_titleRow->addWidget(m_title, 0, 0, Qt::AlignVCenter);
+    // This computer's fonts leave the inspector's column too narrow for a title beside both
+    // buttons: they go under it.
+    m_titleRow->addWidget(m_actions, 1, 0, Qt::AlignLeading | Qt::AlignVCenter);
     layout->addLayout(m_titleRow);
 
     m_updating->setObjectName(QStringLiteral("insightUpdating"));
@@ -124,7 +135,7 @@ void InsightSummaryView::setMarkdownSource(MarkdownSource source)
             return m_markdown ? m_markdown(m_result) : QString();
         });
         m_copy->setObjectName(QStringLiteral("insightCopySummary"));
-        m_titleRow->insertWidget(1, m_copy, 0, Qt::AlignVCenter);
+        m_actionsRow->insertWidget(0, m_copy, 0, Qt::AlignVCenter);
     }
     if (m_copy)
         m_copy->setVisible(static_cast<bool>(m_markdown));

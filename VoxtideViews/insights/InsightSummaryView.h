@@ -14,6 +14,7 @@ class InsightHeading;
 class InsightReferenceChips;
 class InsightText;
 class MacCopyButton;
+class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 class WorkbenchButton;
@@ -68,7 +69,10 @@ private:
 
     RecordingInsightResult m_result;
     bool m_canPlay = false;
-    QHBoxLayout *m_titleRow;
+    // The title with the copy and save buttons under it.
+    QGridLayout *m_titleRow;
+    QWidget *m_actions;
+    QHBoxLayout *m_actionsRow;
     InsightHeading *m_title;
     MacCopyButton *m_copy = nullptr;
     MarkdownSource m_markdown;

@@ -10,6 +10,7 @@
 #include "workbench/WorkbenchStyle.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QTextLayout>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,8 @@ protected:
                      const QList<int> &roles = QList<int>()) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -452,6 +456,22 @@ void LiveOutlineRowsView::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+}
+
+void LiveOutlineRowsView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    // A row stays current only while the list has the focus: a screen reader would
+    // otherwise go on hearing it as focused after Tab moved on.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        selectionModel()->clearCurrentIndex();
+}
+
+void LiveOutlineRowsView::wheelEvent(QWheelEvent *event)
+{
+    // The list is as tall as its rows; the scroll area around it is what scrolls, also
+    // while the list's height catches up with rows just added.
+    event->ignore();
 }
 
 bool LiveOutlineRowsView::event(QEvent *event)

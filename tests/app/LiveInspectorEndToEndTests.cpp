@@ -159,16 +159,16 @@ TEST_F(LiveInspectorEndToEnd, TheSummaryAndTheOutlineGrowBesideTheLectureAndScro
     })) << diagnostics();
     EXPECT_TRUE(screenshot(s("e2e-live-inspector-following")));
 
-    // Scrolling up leaves the newest point, and the outline stops following it.
-    const std::optional<QPoint> newest = outlineRow(s("第60点"), mark);
-    ASSERT_TRUE(newest) << diagnostics();
-    // The wheel may meet the outline still gliding to its newest point, which wins; the
-    // reader turns it again until the outline lets go.
-    (void)xdotool({s("mousemove"), QString::number(newest->x()), QString::number(newest->y())});
+    // Scrolling up leaves the newest point, and the outline stops following it. The wheel
+    // may meet the outline still gliding to its newest point, which wins; the reader turns
+    // it again, over the newest row as the window shows it then, until the outline lets go.
     bool letGo = false;
     for (int turn = 0; turn < 5 && !letGo; ++turn) {
+        const std::optional<QPoint> newest = outlineRow(s("第60点"), 0);
+        ASSERT_TRUE(newest) << diagnostics();
         mark = now();
-        (void)xdotool({s("click"), s("--repeat"), s("8"), s("--delay"), s("60"), s("4")});
+        (void)xdotool({s("mousemove"), QString::number(newest->x() - 10 * turn), QString::number(newest->y()),
+                       s("sleep"), s("0.2"), s("click"), s("--repeat"), s("8"), s("--delay"), s("60"), s("4")});
         letGo = spinUntil(
             [&] {
                 const std::optional<Outline> shown = outline(mark);
