@@ -216,7 +216,8 @@ std::optional<QByteArray> Test::lineAfter(const QByteArray &prefix, qsizetype fr
     return output.mid(start, end - start);
 }
 
-std::optional<QByteArray> Test::lastLineAfter(const QByteArray &prefix, qsizetype from) const
+std::optional<QRegularExpressionMatch> Test::lastLineAfter(const QByteArray &prefix, const QRegularExpression &pattern,
+                                                          qsizetype from) const
 {
     // The last line may still be coming: the newest whole one is the one before it.
     const qsizetype whole = output.lastIndexOf('\n');
@@ -224,7 +225,26 @@ std::optional<QByteArray> Test::lastLineAfter(const QByteArray &prefix, qsizetyp
     if (at < from || at < 0)
         return std::nullopt;
     const qsizetype start = at + 1 + prefix.size();
-    return output.mid(start, output.indexOf('\n', start) - start);
+    QRegularExpressionMatch match = pattern.match(QString::fromUtf8(output.mid(start, output.indexOf('\n', start) - start)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match;
+}
+
+std::optional<QPoint> Test::rowCentre(const QString &list, const QString &text, qsizetype from) const
+{
+    static const QRegularExpression line(s("^row: (\\S+) \\d+ (-?\\d+),(-?\\d+) (\\d+)x(\\d+) (.*)$"));
+    std::optional<QPoint> centre;
+    for (qsizetype at = output.indexOf("\nrow: ", from); at >= 0; at = output.indexOf("\nrow: ", at + 1)) {
+        const qsizetype end = output.indexOf('\n', at + 1);
+        if (end < 0)
+            break;
+        const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
+        if (match.hasMatch() && match.captured(1) == list && match.captured(6).contains(text))
+            centre = QPoint(match.captured(2).toInt() + match.captured(4).toInt() / 2,
+                            match.captured(3).toInt() + match.captured(5).toInt() / 2);
+    }
+    return centre;
 }
 
 QString Test::xdotool(const QStringList &arguments) const

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QPoint>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -112,8 +113,13 @@ protected:
     [[nodiscard]] bool printed(const QByteArray &prefix) const;
     // The rest of the first line after `from` that starts with `prefix`.
     [[nodiscard]] std::optional<QByteArray> lineAfter(const QByteArray &prefix, qsizetype from) const;
-    // The rest of the newest whole line that starts with `prefix`, when it came after `from`.
-    [[nodiscard]] std::optional<QByteArray> lastLineAfter(const QByteArray &prefix, qsizetype from) const;
+    // The middle of the newest row of the list `list` reported after `from` that shows `text`.
+    [[nodiscard]] std::optional<QPoint> rowCentre(const QString &list, const QString &text, qsizetype from) const;
+    // The rest of the newest whole line that starts with `prefix`, when it came after `from`
+    // and `pattern` matches it.
+    [[nodiscard]] std::optional<QRegularExpressionMatch> lastLineAfter(const QByteArray &prefix,
+                                                                       const QRegularExpression &pattern,
+                                                                       qsizetype from) const;
 
     [[nodiscard]] QString xdotool(const QStringList &arguments) const;
     // Types `keys` ("ctrl+r", "Return") into the focused window, whatever modifiers are down.

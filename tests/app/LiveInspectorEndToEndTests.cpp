@@ -39,33 +39,18 @@ protected:
     };
     [[nodiscard]] std::optional<Outline> outline(qsizetype from) const
     {
-        const std::optional<QByteArray> last = lastLineAfter("outline: ", from);
-        if (!last)
-            return std::nullopt;
         static const QRegularExpression line(s("^(\\d+) points, (following|not following)$"));
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(*last));
-        if (!match.hasMatch())
+        const std::optional<QRegularExpressionMatch> match = lastLineAfter("outline: ", line, from);
+        if (!match)
             return std::nullopt;
-        return Outline{match.captured(1).toInt(), match.captured(2) == u"following"};
+        return Outline{match->captured(1).toInt(), match->captured(2) == u"following"};
     }
 
-    // The middle of the last row of the outline in view that shows `text`, as reported after
-    // `from`.
+    // The middle of the newest row of the outline in view that shows `text`, as reported
+    // after `from`.
     [[nodiscard]] std::optional<QPoint> outlineRow(const QString &text, qsizetype from) const
     {
-        static const QRegularExpression line(s("^row: live-outline-rows \\d+ (-?\\d+),(-?\\d+) (\\d+)x(\\d+) (.*)$"));
-        std::optional<QPoint> centre;
-        for (qsizetype at = output.indexOf("\nrow: live-outline-rows ", from); at >= 0;
-             at = output.indexOf("\nrow: live-outline-rows ", at + 1)) {
-            const qsizetype end = output.indexOf('\n', at + 1);
-            if (end < 0)
-                break;
-            const QRegularExpressionMatch match = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
-            if (match.hasMatch() && match.captured(5).contains(text))
-                centre = QPoint(match.captured(1).toInt() + match.captured(3).toInt() / 2,
-                                match.captured(2).toInt() + match.captured(4).toInt() / 2);
-        }
-        return centre;
+        return rowCentre(s("live-outline-rows"), text, from);
     }
     [[nodiscard]] bool outlineRowShows(const QString &text, qsizetype from) const
     {

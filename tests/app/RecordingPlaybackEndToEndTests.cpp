@@ -64,15 +64,12 @@ protected:
     };
     [[nodiscard]] std::optional<Playback> playback(qsizetype from) const
     {
-        const std::optional<QByteArray> last = lastLineAfter("playback: ", from);
-        if (!last)
-            return std::nullopt;
         static const QRegularExpression line(s("^(\\S+) (playing|paused) at (\\d+) s, (\\S+)x$"));
-        const QRegularExpressionMatch match = line.match(QString::fromUtf8(*last));
-        if (!match.hasMatch())
+        const std::optional<QRegularExpressionMatch> match = lastLineAfter("playback: ", line, from);
+        if (!match)
             return std::nullopt;
-        return Playback{match.captured(1), match.captured(2) == u"playing", match.captured(3).toLongLong(),
-                        match.captured(4)};
+        return Playback{match->captured(1), match->captured(2) == u"playing", match->captured(3).toLongLong(),
+                        match->captured(4)};
     }
 
     // The one recording this computer keeps, once its metadata file is written.
@@ -88,21 +85,8 @@ protected:
     // Clicks the middle of the newest reported row of `list` that shows `text`.
     [[nodiscard]] bool clickRow(const QString &list, const QString &text, qsizetype from)
     {
-        static const QRegularExpression line(s("^row: (\\S+) \\d+ (-?\\d+),(-?\\d+) (\\d+)x(\\d+) (.*)$"));
         std::optional<QPoint> centre;
-        if (!spinUntil([&] {
-                for (qsizetype at = output.indexOf("\nrow: ", from); at >= 0; at = output.indexOf("\nrow: ", at + 1)) {
-                    const qsizetype end = output.indexOf('\n', at + 1);
-                    if (end < 0)
-                        break;
-                    const QRegularExpressionMatch match
-                        = line.match(QString::fromUtf8(output.mid(at + 1, end - at - 1)));
-                    if (match.hasMatch() && match.captured(1) == list && match.captured(6).contains(text))
-                        centre = QPoint(match.captured(2).toInt() + match.captured(4).toInt() / 2,
-                                        match.captured(3).toInt() + match.captured(5).toInt() / 2);
-                }
-                return centre.has_value();
-            }))
+        if (!spinUntil([&] { return (centre = rowCentre(list, text, from)).has_value(); }))
             return false;
         (void)xdotool({s("mousemove"), QString::number(centre->x()), QString::number(centre->y()), s("sleep"), s("0.2"),
                        s("click"), s("1")});
