@@ -1,7 +1,9 @@
 #include "insights/LiveOutlineView.h"
 
+#include "insights/LiveOutlineAccessible.h"
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/SparklesTitle.h"
+#include "kit/KeyboardFocus.h"
 #include "kit/OutlineLevelColor.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
@@ -9,7 +11,11 @@
 #include "kit/ViewEnvironment.h"
 #include "workbench/WorkbenchStyle.h"
 
+#include <QAccessible>
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QKeyEvent>
@@ -58,9 +64,11 @@ QFont font(TextStyle style, bool semibold = false)
 }
 
 // Wrapped text at `width`, laid out from the top-left corner.
-std::unique_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, qreal width)
+std::unique_ptr<QTextLayout> wrapped(const QString &text, const QFont &font, qreal width,
+                                     const QList<QTextLayout::FormatRange> &formats = {})
 {
     auto layout = std::make_unique<QTextLayout>(text, font);
+    layout->setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -102,8 +110,24 @@ struct RowGeometry
     QPointF secondAt;
 };
 
-RowGeometry geometryOf(const LiveOutlineRow &row, qreal width, bool isCurrent)
+// The part of a row that plays now: the point of a point row, the sentence of a prose row.
+using CurrentPart = std::optional<qsizetype>;
+
+// The sentence of a prose row in semibold, as the rest of the text is regular.
+QList<QTextLayout::FormatRange> semiboldSentence(const LiveOutlineRow &row, qsizetype sentence)
 {
+    if (sentence < 0 || sentence >= qsizetype(row.sentences.size()))
+        return {};
+    QTextLayout::FormatRange range;
+    range.start = int(row.sentenceStarts[size_t(sentence)]);
+    range.length = int(row.sentences[size_t(sentence)].text.trimmed().size());
+    range.format.setFontWeight(QFont::DemiBold);
+    return {range};
+}
+
+RowGeometry geometryOf(const LiveOutlineRow &row, qreal width, CurrentPart current)
+{
+    const bool isCurrent = current.has_value();
     RowGeometry g;
     switch (row.kind) {
     case Kind::paragraphHeader: {
@@ -121,7 +145,10 @@ RowGeometry geometryOf(const LiveOutlineRow &row, qreal width, bool isCurrent)
         break;
     }
     case Kind::prose:
-        g.main = wrapped(row.text, font(TextStyle::callout), width - leadingPadding);
+        // The sentence playing now may wrap differently in semibold: the row is measured as
+        // it is drawn, and laid out again when its height changes.
+        g.main = wrapped(row.text, font(TextStyle::callout), width - leadingPadding,
+                         current ? semiboldSentence(row, *current) : QList<QTextLayout::FormatRange>());
         g.text = QRectF(leadingPadding, 0, width - leadingPadding, heightOf(*g.main));
         g.height = g.text.height();
         break;
@@ -182,6 +209,8 @@ public:
     [[nodiscard]] const RowGeometry &rowGeometry(int row, int width) const;
     // The point a click at `at` (in the row) goes to.
     [[nodiscard]] std::optional<LiveOutlinePoint> pointAt(int row, QPointF at) const;
+    [[nodiscard]] CurrentPart currentPart(int row) const;
+    [[nodiscard]] bool hasKeyboardFocusRing() const { return m_focusRing.isShown() && hasFocus(); }
 
 Q_SIGNALS:
     void geometriesUpdated();
@@ -193,21 +222,28 @@ protected:
                      const QList<int> &roles = QList<int>()) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
+    // Copies what the keyboard's row lets a reader select, if anything.
+    void copyCurrentRow();
+    void announceCurrent(int row);
+
     LiveOutlineRowModel &m_model;
     LiveOutlineView &m_owner;
     struct CachedGeometry
     {
         int width = -1;
-        bool isCurrent = false;
+        CurrentPart current;
         std::shared_ptr<const RowGeometry> geometry;
     };
     // By row, following the model's insertions and removals: a list lays every row out again
     // on each insertion, and paints its rows on every scroll; neither measures a row that did
     // not change.
     mutable std::vector<CachedGeometry> m_geometries;
+    KeyboardFocusRing m_focusRing;
 };
 
 namespace {
@@ -311,6 +347,8 @@ public:
             }
             break;
         }
+        if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index)
+            paintKeyboardFocusRing(*painter, local, rowCornerRadius);
         painter->restore();
     }
 
@@ -331,6 +369,7 @@ LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutline
     setItemDelegate(new LiveOutlineRowDelegate(*this, owner));
     setUpPaintedRowList(*this);
     setAccessibleName(QStringLiteral("Outline points"));
+    LiveOutlineAccessible::install();
     connect(&model, &QAbstractItemModel::modelReset, this,
             [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
     connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
@@ -347,18 +386,25 @@ int LiveOutlineRowsView::rowHeight(int row, int width) const
     return int(std::ceil(rowGeometry(row, width).height));
 }
 
+CurrentPart LiveOutlineRowsView::currentPart(int row) const
+{
+    if (m_model.row(row).kind == Kind::prose)
+        return m_model.currentSentence(row);
+    return m_model.isCurrent(row) ? CurrentPart(0) : std::nullopt;
+}
+
 const RowGeometry &LiveOutlineRowsView::rowGeometry(int row, int width) const
 {
-    const bool isCurrent = m_model.isCurrent(row);
+    const CurrentPart current = currentPart(row);
     if (m_geometries.size() != size_t(m_model.rowCount())) {
         // Asked between a change of the rows and its signal: nothing kept can be trusted.
         m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry());
     }
     CachedGeometry &cached = m_geometries[size_t(row)];
-    if (!cached.geometry || cached.width != width || cached.isCurrent != isCurrent) {
+    if (!cached.geometry || cached.width != width || cached.current != current) {
         cached.width = width;
-        cached.isCurrent = isCurrent;
-        cached.geometry = std::make_shared<const RowGeometry>(geometryOf(m_model.row(row), width, isCurrent));
+        cached.current = current;
+        cached.geometry = std::make_shared<const RowGeometry>(geometryOf(m_model.row(row), width, current));
     }
     return *cached.geometry;
 }
@@ -414,8 +460,23 @@ void LiveOutlineRowsView::dataChanged(const QModelIndex &topLeft, const QModelIn
                                       const QList<int> &roles)
 {
     if (roles == QList<int>{LiveOutlineRowModel::isCurrentRole}) {
-        // The mark keeps the row's height.
-        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        // The mark keeps a point row's height; a prose row's semibold sentence may wrap
+        // anew, and only then is the list laid out again.
+        const int width = std::max(viewport()->width(), 1);
+        bool keepsHeights = m_geometries.size() == size_t(m_model.rowCount());
+        for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+            announceCurrent(row);
+            if (!keepsHeights)
+                continue;
+            const CachedGeometry before = m_geometries[size_t(row)];
+            if (before.geometry && before.width == width
+                && std::ceil(before.geometry->height) != std::ceil(rowGeometry(row, width).height))
+                keepsHeights = false;
+        }
+        if (keepsHeights)
+            QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        else
+            QListView::dataChanged(topLeft, bottomRight, roles);
         return;
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
@@ -438,6 +499,12 @@ void LiveOutlineRowsView::mouseReleaseEvent(QMouseEvent *event)
 
 void LiveOutlineRowsView::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Copy)) {
+        // Never the list's own copy, which would copy a header or the linked prose too.
+        copyCurrentRow();
+        event->accept();
+        return;
+    }
     const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
                            || event->key() == Qt::Key_Space;
     if (activates && m_owner.hasJump() && currentIndex().isValid()) {
@@ -452,6 +519,43 @@ void LiveOutlineRowsView::keyPressEvent(QKeyEvent *event)
         }
     }
     QListView::keyPressEvent(event);
+}
+
+void LiveOutlineRowsView::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    if (!currentIndex().isValid() && m_model.rowCount() > 0)
+        selectionModel()->setCurrentIndex(m_model.index(0), QItemSelectionModel::NoUpdate);
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void LiveOutlineRowsView::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void LiveOutlineRowsView::copyCurrentRow()
+{
+    if (!currentIndex().isValid())
+        return;
+    const std::optional<QString> text
+        = LiveOutlineRowModel::selectableText(m_model.row(currentIndex().row()), m_owner.hasJump());
+    // Plain text only: the outline's texts are the service's, never markup.
+    if (text)
+        QGuiApplication::clipboard()->setText(*text, QClipboard::Clipboard);
+}
+
+void LiveOutlineRowsView::announceCurrent(int row)
+{
+    // The row playing now is the list's selected item to a screen reader.
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    event.setChild(row);
+    QAccessible::updateAccessibility(&event);
 }
 
 bool LiveOutlineRowsView::event(QEvent *event)

@@ -56,6 +56,8 @@ public:
     [[nodiscard]] int pointsBottom() const;
     // Lays the rows out now rather than on the next turn.
     void layoutNow();
+    // Jumps to `point` when a jump is given: what a click on it does.
+    void jump(const LiveOutlinePoint &point);
 
 Q_SIGNALS:
     void pointsBottomChanged(int bottom);
@@ -65,7 +67,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void jump(const LiveOutlinePoint &point);
     void applyEnvironment();
     void reportPointsBottom();
 
