@@ -2,6 +2,7 @@
 
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveOutlineView.h"
+#include "kit/AccessibleListItem.h"
 
 #include <QAbstractItemView>
 #include <QPointer>
@@ -15,35 +16,16 @@ namespace {
 using Kind = LiveOutlineRow::Kind;
 
 // One row of the outline: a single element whose parts are not offered separately.
-class LiveOutlineRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class LiveOutlineRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
 {
 public:
     LiveOutlineRowAccessible(LiveOutlineView *outline, int row)
-        : m_outline(outline)
-        , m_row(row)
+        : AccessibleListItem(outline->rows(), row)
+        , m_outline(outline)
     {
     }
 
-    [[nodiscard]] bool isValid() const override { return m_outline && m_row < m_outline->model().rowCount(); }
-    [[nodiscard]] QObject *object() const override { return nullptr; }
-    [[nodiscard]] QWindow *window() const override
-    {
-        return m_outline ? m_outline->window()->windowHandle() : nullptr;
-    }
-    [[nodiscard]] QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation) const override
-    {
-        return {};
-    }
-    [[nodiscard]] QAccessibleInterface *focusChild() const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        return m_outline ? QAccessible::queryAccessibleInterface(m_outline->rows()) : nullptr;
-    }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] bool isValid() const override { return m_outline && row() < m_outline->model().rowCount(); }
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
@@ -62,15 +44,14 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
     [[nodiscard]] QRect rect() const override
     {
         if (!isValid())
             return {};
         const QAbstractItemView *rows = m_outline->rows();
-        const QRect row = rows->visualRect(m_outline->model().index(m_row))
-                              .adjusted(0, 0, 0, -m_outline->model().spacingAfter(m_row));
-        return QRect(rows->viewport()->mapToGlobal(row.topLeft()), row.size());
+        const QRect area = rows->visualRect(m_outline->model().index(row()))
+                               .adjusted(0, 0, 0, -m_outline->model().spacingAfter(row()));
+        return QRect(rows->viewport()->mapToGlobal(area.topLeft()), area.size());
     }
     [[nodiscard]] QAccessible::Role role() const override
     {
@@ -100,9 +81,9 @@ public:
         // A header is a button that goes nowhere without a jump.
         state.disabled = kind == Kind::paragraphHeader && !m_outline->hasJump();
         state.focusable = true;
-        state.focused = rows->hasFocus() && rows->currentIndex().row() == m_row;
+        state.focused = rows->hasFocus() && rows->currentIndex().row() == row();
         state.selectable = kind == Kind::point || kind == Kind::prose;
-        state.selected = m_outline->model().isCurrent(m_row);
+        state.selected = m_outline->model().isCurrent(row());
         state.selectableText = LiveOutlineRowModel::selectableText(outlineRow(), m_outline->hasJump()).has_value();
         return state;
     }
@@ -137,7 +118,7 @@ public:
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    [[nodiscard]] const LiveOutlineRow &outlineRow() const { return m_outline->model().row(m_row); }
+    [[nodiscard]] const LiveOutlineRow &outlineRow() const { return m_outline->model().row(row()); }
 
     // Each action's name and the point it jumps to; none while the outline does not jump.
     // Two sentences of one prose starting in the same second share a name: the first wins.
@@ -168,7 +149,6 @@ private:
     }
 
     QPointer<LiveOutlineView> m_outline;
-    int m_row;
 };
 
 QAccessibleInterface *rowsFactory(const QString &className, QObject *object)
@@ -182,21 +162,12 @@ QAccessibleInterface *rowsFactory(const QString &className, QObject *object)
 
 LiveOutlineAccessible::LiveOutlineAccessible(QAbstractItemView *rows)
     : QAccessibleWidget(rows, QAccessible::List)
+    , m_rows(*rows->model(), *rows,
+             [this](int row) { return new LiveOutlineRowAccessible(outline(), row); })
 {
-    // Rows shift or go when the outline changes: the interfaces handed out for them go too.
-    QAbstractItemModel *model = rows->model();
-    m_inserted = QObject::connect(model, &QAbstractItemModel::rowsInserted, rows, [this] { forgetRows(); });
-    m_removed = QObject::connect(model, &QAbstractItemModel::rowsRemoved, rows, [this] { forgetRows(); });
-    m_reset = QObject::connect(model, &QAbstractItemModel::modelReset, rows, [this] { forgetRows(); });
 }
 
-LiveOutlineAccessible::~LiveOutlineAccessible()
-{
-    QObject::disconnect(m_inserted);
-    QObject::disconnect(m_removed);
-    QObject::disconnect(m_reset);
-    forgetRows();
-}
+LiveOutlineAccessible::~LiveOutlineAccessible() = default;
 
 void LiveOutlineAccessible::install()
 {
@@ -217,22 +188,6 @@ LiveOutlineView *LiveOutlineAccessible::outline() const
     return qobject_cast<LiveOutlineView *>(rows()->parentWidget());
 }
 
-void LiveOutlineAccessible::forgetRows()
-{
-    for (const QAccessible::Id id : std::as_const(m_rows))
-        QAccessible::deleteAccessibleInterface(id);
-    m_rows.clear();
-}
-
-QAccessibleInterface *LiveOutlineAccessible::rowInterface(int row) const
-{
-    if (const auto found = m_rows.constFind(row); found != m_rows.cend())
-        return QAccessible::accessibleInterface(*found);
-    auto *made = new LiveOutlineRowAccessible(outline(), row);
-    m_rows.insert(row, QAccessible::registerAccessibleInterface(made));
-    return made;
-}
-
 int LiveOutlineAccessible::childCount() const
 {
     return outline() ? rows()->model()->rowCount() : 0;
@@ -242,16 +197,13 @@ QAccessibleInterface *LiveOutlineAccessible::child(int index) const
 {
     if (index < 0 || index >= childCount())
         return nullptr;
-    return rowInterface(index);
+    return m_rows.row(index);
 }
 
 int LiveOutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (QAccessible::accessibleInterface(it.value()) == child)
-            return it.key() < childCount() ? it.key() : -1;
-    }
-    return -1;
+    const std::optional<int> found = m_rows.rowOf(child);
+    return found && *found < childCount() ? *found : -1;
 }
 
 QAccessibleInterface *LiveOutlineAccessible::focusChild() const
@@ -259,12 +211,12 @@ QAccessibleInterface *LiveOutlineAccessible::focusChild() const
     const QModelIndex current = rows()->currentIndex();
     if (!rows()->hasFocus() || !current.isValid() || current.row() >= childCount())
         return nullptr;
-    return rowInterface(current.row());
+    return m_rows.row(current.row());
 }
 
 QAccessibleInterface *LiveOutlineAccessible::childAt(int x, int y) const
 {
     const QPoint at = rows()->viewport()->mapFromGlobal(QPoint(x, y));
     const QModelIndex index = rows()->indexAt(at);
-    return index.isValid() && index.row() < childCount() ? rowInterface(index.row()) : nullptr;
+    return index.isValid() && index.row() < childCount() ? m_rows.row(index.row()) : nullptr;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "kit/AccessibleRowCache.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 
 class LiveOutlineView;
 class QAbstractItemView;
@@ -34,12 +35,6 @@ public:
 private:
     [[nodiscard]] QAbstractItemView *rows() const;
     [[nodiscard]] LiveOutlineView *outline() const;
-    [[nodiscard]] QAccessibleInterface *rowInterface(int row) const;
-    void forgetRows();
 
-    // The row interfaces handed out, by row; dropped when rows come or go.
-    mutable QHash<int, QAccessible::Id> m_rows;
-    QMetaObject::Connection m_inserted;
-    QMetaObject::Connection m_removed;
-    QMetaObject::Connection m_reset;
+    mutable AccessibleRowCache m_rows;
 };
