@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QVariantAnimation>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QUrl>
@@ -50,6 +52,9 @@ constexpr qreal chipHorizontalPadding = 6;
 constexpr qreal chipVerticalPadding = 2;
 constexpr qreal chipSpacing = 4;
 constexpr int stackSpacing = 12;
+// Rows that arrive slide up this far as they fade in.
+constexpr qreal appearOffset = 8;
+constexpr int appearMs = 250;
 
 // The times' grey while they can be clicked: white at 62 % on dark, black at 62 % on light.
 constexpr WorkbenchStyle::Shade linkGreyDark{1.0, 0.62};
@@ -211,6 +216,8 @@ public:
     [[nodiscard]] std::optional<LiveOutlinePoint> pointAt(int row, QPointF at) const;
     [[nodiscard]] CurrentPart currentPart(int row) const;
     [[nodiscard]] bool hasKeyboardFocusRing() const { return m_focusRing.isShown() && hasFocus(); }
+    // How far the row has come in, from 0 (just arrived) to 1 (in place).
+    [[nodiscard]] qreal appearance(int row) const;
 
 Q_SIGNALS:
     void geometriesUpdated();
@@ -229,6 +236,9 @@ protected:
 private:
     // Copies what the keyboard's row lets a reader select, if anything.
     void copyCurrentRow();
+    // Rows `first` to `last` arrived: they slide and fade in, unless they are the first
+    // rows shown or motion is reduced.
+    void bringIn(int first, int last);
     void announceCurrent(int row);
 
     LiveOutlineRowModel &m_model;
@@ -244,6 +254,9 @@ private:
     // not change.
     mutable std::vector<CachedGeometry> m_geometries;
     KeyboardFocusRing m_focusRing;
+    // The rows coming in, by key, and how far each has come.
+    QHash<QString, qreal> m_appearing;
+    QPointer<QVariantAnimation> m_appear;
 };
 
 namespace {
@@ -282,7 +295,9 @@ public:
                                      : environment.labelColor(ViewEnvironment::LabelLevel::tertiary);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
-        painter->translate(bounds.topLeft());
+        const qreal appearance = m_view.appearance(index.row());
+        painter->setOpacity(appearance);
+        painter->translate(bounds.topLeft() + QPointF(0, appearOffset * (1 - appearance)));
         const QRectF local(QPointF(0, 0), bounds.size());
         const qreal marker = contrast ? markerWidthIncreasedContrast : markerWidth;
         switch (row.kind) {
@@ -374,6 +389,7 @@ LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutline
             [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
     connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         m_geometries.insert(m_geometries.begin() + first, size_t(last - first + 1), CachedGeometry());
+        bringIn(first, last);
     });
     connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
         m_geometries.erase(m_geometries.begin() + first, m_geometries.begin() + last + 1);
@@ -537,6 +553,46 @@ void LiveOutlineRowsView::focusOutEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+qreal LiveOutlineRowsView::appearance(int row) const
+{
+    if (m_appearing.isEmpty())
+        return 1;
+    return m_appearing.value(m_model.row(row).key, 1);
+}
+
+void LiveOutlineRowsView::bringIn(int first, int last)
+{
+    const bool firstRows = m_model.rowCount() == last - first + 1;
+    if (firstRows || ViewEnvironment::of(this).reduceMotion() || !isVisible())
+        return;
+    // One animation brings in everything that is still arriving; a row that arrives while
+    // others are coming in starts from nothing and catches up with them.
+    for (int row = first; row <= last; ++row)
+        m_appearing.insert(m_model.row(row).key, 0);
+    if (m_appear)
+        m_appear->stop();
+    delete m_appear.data();
+    const QHash<QString, qreal> from = m_appearing;
+    m_appear = new QVariantAnimation(this);
+    m_appear->setStartValue(0.0);
+    m_appear->setEndValue(1.0);
+    m_appear->setDuration(appearMs);
+    m_appear->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_appear, &QVariantAnimation::valueChanged, this, [this, from](const QVariant &value) {
+        const qreal progress = value.toReal();
+        for (auto it = from.cbegin(); it != from.cend(); ++it) {
+            if (m_appearing.contains(it.key()))
+                m_appearing.insert(it.key(), it.value() + (1 - it.value()) * progress);
+        }
+        viewport()->update();
+    });
+    connect(m_appear, &QVariantAnimation::finished, this, [this] {
+        m_appearing.clear();
+        viewport()->update();
+    });
+    m_appear->start();
+}
+
 void LiveOutlineRowsView::copyCurrentRow()
 {
     if (!currentIndex().isValid())
@@ -664,6 +720,11 @@ int LiveOutlineView::pointsBottom() const
         return m_rows->geometry().top();
     const QRect last = m_rows->visualRect(m_model->index(int(count - 1)));
     return m_rows->geometry().top() + last.bottom() + 1 - m_model->spacingAfter(count - 1);
+}
+
+qreal LiveOutlineView::rowAppearance(int row) const
+{
+    return m_rows->appearance(row);
 }
 
 void LiveOutlineView::layoutNow()

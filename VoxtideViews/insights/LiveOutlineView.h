@@ -54,6 +54,9 @@ public:
     [[nodiscard]] QLabel &emptyText() const { return *m_empty; }
     // The bottom edge of the paragraphs, in this view; its top when there are none.
     [[nodiscard]] int pointsBottom() const;
+    // How far a row that arrived has come in, from 0 to 1 (in place, also for every row
+    // while motion is reduced).
+    [[nodiscard]] qreal rowAppearance(int row) const;
     // Lays the rows out now rather than on the next turn.
     void layoutNow();
     // Jumps to `point` when a jump is given: what a click on it does.

@@ -8,6 +8,7 @@
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
 #include "support/AccessibilityEventLog.h"
+#include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 #include "workbench/WorkbenchStyle.h"
@@ -224,6 +225,33 @@ TEST(LiveOutlineView, CtrlCCopiesTheKeyboardsRowWhereItsTextIsSelectable)
     scene.view->setOnJump({});
     EXPECT_EQ(copyRow(1), s("The lecturer opens with the definition of entropy as the number of ways a system can "
                             "be arranged without changing what we measure of it. It only rises in an isolated system."));
+}
+
+TEST(LiveOutlineView, ArrivingRowsComeInUnlessMotionIsReducedOrTheyAreTheFirstShown)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        ScreenshotStage stage{QSize(340, 360)};
+        stage.desktop().setReduceMotion(reduced);
+        auto *view = new LiveOutlineView;
+        stage.setContent(view, Qt::AlignTop);
+        stage.window().show();
+        std::vector<LiveOutlinePoint> points = fixture::lecturePoints(3);
+        view->setOutline(fixture::outline(points));
+        for (int row = 0; row < view->model().rowCount(); ++row)
+            EXPECT_EQ(view->rowAppearance(row), 1.0) << "first shown, row " << row;
+
+        // A new paragraph: its rows come in from nothing, the rows above stay put.
+        points.push_back(fixture::point(s("p3"), 45'000, LiveOutlineLevel::high, s("Exam next week"), s("Exams")));
+        const int before = view->model().rowCount();
+        view->setOutline(fixture::outline(points));
+        ASSERT_GT(view->model().rowCount(), before);
+        for (int row = 0; row < before; ++row)
+            EXPECT_EQ(view->rowAppearance(row), 1.0) << row;
+        for (int row = before; row < view->model().rowCount(); ++row)
+            EXPECT_EQ(view->rowAppearance(row), reduced ? 1.0 : 0.0) << row;
+        EXPECT_TRUE(waitUntil([&] { return view->rowAppearance(before) == 1.0; }));
+    }
 }
 
 TEST(LiveOutlineView, Screenshots)
