@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QSet>
 #include <QVariantAnimation>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
@@ -55,6 +56,9 @@ constexpr int stackSpacing = 12;
 // Rows that arrive slide up this far as they fade in.
 constexpr qreal appearOffset = 8;
 constexpr int appearMs = 250;
+// The spring of the playing mark (response 0.2 s, damping 0.85) as an ease-out of about the
+// time it takes to settle.
+constexpr int markFadeMs = 250;
 
 // The times' grey while they can be clicked: white at 62 % on dark, black at 62 % on light.
 constexpr WorkbenchStyle::Shade linkGreyDark{1.0, 0.62};
@@ -100,6 +104,17 @@ void fillCapsule(QPainter &painter, const QRectF &rect, const QColor &color)
     const qreal radius = std::min(rect.width(), rect.height()) / 2;
     path.addRoundedRect(rect, radius, radius);
     painter.fillPath(path, color);
+}
+
+// The accent bar over a playing row's leading edge, at the mark's strength.
+void paintPlaybackBar(QPainter &painter, const QRectF &bar, qreal mark)
+{
+    if (mark <= 0)
+        return;
+    const qreal opacity = painter.opacity();
+    painter.setOpacity(opacity * mark);
+    fillCapsule(painter, bar, ViewEnvironment::color(WorkbenchStyle::accent()));
+    painter.setOpacity(opacity);
 }
 
 // Where the parts of a row lie, at a width: worked out for measuring, painting and clicks
@@ -218,6 +233,8 @@ public:
     [[nodiscard]] bool hasKeyboardFocusRing() const { return m_focusRing.isShown() && hasFocus(); }
     // How far the row has come in, from 0 (just arrived) to 1 (in place).
     [[nodiscard]] qreal appearance(int row) const;
+    // The strength of the row's playing mark, from 0 to 1.
+    [[nodiscard]] qreal mark(int row) const;
 
 Q_SIGNALS:
     void geometriesUpdated();
@@ -239,6 +256,10 @@ private:
     // Rows `first` to `last` arrived: they slide and fade in, unless they are the first
     // rows shown or motion is reduced.
     void bringIn(int first, int last);
+    // The row's playing mark moves to where the model has it: faded, unless motion is reduced.
+    void followMark(int row);
+    // The rows playing now, without fading: after rows came, went or were reset.
+    void settleMarks();
     void announceCurrent(int row);
 
     LiveOutlineRowModel &m_model;
@@ -257,6 +278,11 @@ private:
     // The rows coming in, by key, and how far each has come.
     QHash<QString, qreal> m_appearing;
     QPointer<QVariantAnimation> m_appear;
+    // The keys of the rows marked as playing, and the marks fading in or out with their
+    // strength now.
+    QSet<QString> m_marked;
+    QHash<QString, qreal> m_markFading;
+    QHash<QString, QPointer<QVariantAnimation>> m_markFades;
 };
 
 namespace {
@@ -283,7 +309,7 @@ public:
         const LiveOutlineRow &row = model.row(index.row());
         const ViewEnvironment &environment = ViewEnvironment::of(&m_view);
         const bool contrast = environment.increasedContrast();
-        const bool isCurrent = model.isCurrent(index.row());
+        const qreal mark = m_view.mark(index.row());
         const QRectF bounds(option.rect.topLeft(), QSizeF(option.rect.width(), option.rect.height()
                                                                                    - model.spacingAfter(index.row())));
         const RowGeometry &g = m_view.rowGeometry(index.row(), int(bounds.width()));
@@ -311,8 +337,7 @@ public:
         case Kind::prose:
             painter->setPen(primary);
             g.main->draw(painter, g.text.topLeft());
-            if (isCurrent)
-                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), ViewEnvironment::color(WorkbenchStyle::accent()));
+            paintPlaybackBar(*painter, QRectF(0, 0, marker, local.height()), mark);
             break;
         case Kind::point: {
             if (const std::optional<StyleColor> fill = WorkbenchStyle::highlightFill(row.level, contrast)) {
@@ -320,10 +345,14 @@ public:
                 background.addRoundedRect(local, rowCornerRadius, rowCornerRadius);
                 painter->fillPath(background, ViewEnvironment::color(*fill));
             }
-            if (isCurrent)
-                fillCapsule(*painter, QRectF(0, 0, marker, local.height()), ViewEnvironment::color(WorkbenchStyle::accent()));
-            else if (row.level == LiveOutlineLevel::high || row.level == LiveOutlineLevel::medium)
+            // The level's marker gives way to the playback bar.
+            if (mark < 1 && (row.level == LiveOutlineLevel::high || row.level == LiveOutlineLevel::medium)) {
+                const qreal opacity = painter->opacity();
+                painter->setOpacity(opacity * (1 - mark));
                 fillCapsule(*painter, QRectF(0, 0, marker, local.height()), outlineLevelColor(row.level, environment));
+                painter->setOpacity(opacity);
+            }
+            paintPlaybackBar(*painter, QRectF(0, 0, marker, local.height()), mark);
             const QColor level = outlineLevelColor(row.level, environment);
             QColor chipFill = level;
             chipFill.setAlphaF(float(contrast ? 0.26 : 0.14));
@@ -386,13 +415,18 @@ LiveOutlineRowsView::LiveOutlineRowsView(LiveOutlineRowModel &model, LiveOutline
     setAccessibleName(QStringLiteral("Outline points"));
     LiveOutlineAccessible::install();
     connect(&model, &QAbstractItemModel::modelReset, this,
-            [this] { m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry()); });
+            [this] {
+                m_geometries.assign(size_t(m_model.rowCount()), CachedGeometry());
+                settleMarks();
+            });
     connect(&model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex &, int first, int last) {
         m_geometries.insert(m_geometries.begin() + first, size_t(last - first + 1), CachedGeometry());
         bringIn(first, last);
+        settleMarks();
     });
     connect(&model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &, int first, int last) {
         m_geometries.erase(m_geometries.begin() + first, m_geometries.begin() + last + 1);
+        settleMarks();
     });
     m_geometries.assign(size_t(model.rowCount()), CachedGeometry());
 }
@@ -482,6 +516,7 @@ void LiveOutlineRowsView::dataChanged(const QModelIndex &topLeft, const QModelIn
         bool keepsHeights = m_geometries.size() == size_t(m_model.rowCount());
         for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
             announceCurrent(row);
+            followMark(row);
             if (!keepsHeights)
                 continue;
             const CachedGeometry before = m_geometries[size_t(row)];
@@ -497,6 +532,7 @@ void LiveOutlineRowsView::dataChanged(const QModelIndex &topLeft, const QModelIn
     }
     for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
         m_geometries[size_t(row)] = CachedGeometry();
+    settleMarks();
     QListView::dataChanged(topLeft, bottomRight, roles);
 }
 
@@ -591,6 +627,66 @@ void LiveOutlineRowsView::bringIn(int first, int last)
         viewport()->update();
     });
     m_appear->start();
+}
+
+qreal LiveOutlineRowsView::mark(int row) const
+{
+    const QString &key = m_model.row(row).key;
+    if (const auto fading = m_markFading.constFind(key); fading != m_markFading.cend())
+        return *fading;
+    return m_marked.contains(key) ? 1 : 0;
+}
+
+void LiveOutlineRowsView::followMark(int row)
+{
+    const QString key = m_model.row(row).key;
+    const bool isCurrent = m_model.isCurrent(row);
+    if (isCurrent == m_marked.contains(key))
+        return; // another sentence of the same prose
+    const qreal from = mark(row);
+    if (isCurrent)
+        m_marked.insert(key);
+    else
+        m_marked.remove(key);
+    delete m_markFades.take(key).data();
+    m_markFading.remove(key);
+    if (ViewEnvironment::of(this).reduceMotion() || !isVisible()) {
+        viewport()->update(visualRect(m_model.index(row)));
+        return;
+    }
+    auto *fade = new QVariantAnimation(this);
+    fade->setStartValue(from);
+    fade->setEndValue(isCurrent ? 1.0 : 0.0);
+    fade->setDuration(markFadeMs);
+    fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_markFading.insert(key, from);
+    m_markFades.insert(key, fade);
+    const auto repaint = [this, key] {
+        for (int row = 0; row < m_model.rowCount(); ++row) {
+            if (m_model.row(row).key == key)
+                viewport()->update(visualRect(m_model.index(row)));
+        }
+    };
+    connect(fade, &QVariantAnimation::valueChanged, this, [this, key, repaint](const QVariant &value) {
+        m_markFading.insert(key, value.toReal());
+        repaint();
+    });
+    connect(fade, &QVariantAnimation::finished, this, [this, key, repaint] {
+        m_markFading.remove(key);
+        if (QPointer<QVariantAnimation> done = m_markFades.take(key))
+            done->deleteLater();
+        repaint();
+    });
+    fade->start();
+}
+
+void LiveOutlineRowsView::settleMarks()
+{
+    m_marked.clear();
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_model.isCurrent(row))
+            m_marked.insert(m_model.row(row).key);
+    }
 }
 
 void LiveOutlineRowsView::copyCurrentRow()
@@ -725,6 +821,11 @@ int LiveOutlineView::pointsBottom() const
 qreal LiveOutlineView::rowAppearance(int row) const
 {
     return m_rows->appearance(row);
+}
+
+qreal LiveOutlineView::rowMark(int row) const
+{
+    return m_rows->mark(row);
 }
 
 void LiveOutlineView::layoutNow()

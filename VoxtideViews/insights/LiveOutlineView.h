@@ -57,6 +57,9 @@ public:
     // How far a row that arrived has come in, from 0 to 1 (in place, also for every row
     // while motion is reduced).
     [[nodiscard]] qreal rowAppearance(int row) const;
+    // The strength of a row's playing mark, from 0 to 1: it fades as the point playing
+    // moves, at once while motion is reduced.
+    [[nodiscard]] qreal rowMark(int row) const;
     // Lays the rows out now rather than on the next turn.
     void layoutNow();
     // Jumps to `point` when a jump is given: what a click on it does.

@@ -254,6 +254,34 @@ TEST(LiveOutlineView, ArrivingRowsComeInUnlessMotionIsReducedOrTheyAreTheFirstSh
     }
 }
 
+TEST(LiveOutlineView, ThePlayingMarkFadesAcrossUnlessMotionIsReduced)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        OutlineScene scene;
+        scene.stage.desktop().setReduceMotion(reduced);
+        scene.playAt(2'500);
+        ASSERT_TRUE(waitUntil([&] { return scene.outline().rowMark(2) == 1.0; }));
+        EXPECT_EQ(scene.outline().rowMark(1), 0.0);
+
+        // Into the prose's second sentence: the point's mark fades out as the prose's fades in.
+        scene.playAt(4'500);
+        if (reduced) {
+            EXPECT_EQ(scene.outline().rowMark(1), 1.0);
+            EXPECT_EQ(scene.outline().rowMark(2), 0.0);
+        } else {
+            EXPECT_LT(scene.outline().rowMark(1), 1.0);
+            EXPECT_GT(scene.outline().rowMark(2), 0.0);
+        }
+        EXPECT_TRUE(waitUntil([&] { return scene.outline().rowMark(1) == 1.0 && scene.outline().rowMark(2) == 0.0; }));
+
+        // Within the prose, from sentence to sentence, the mark stays.
+        scene.playAt(1'500);
+        EXPECT_EQ(scene.view->currentPointID(), s("a"));
+        EXPECT_EQ(scene.outline().rowMark(1), 1.0);
+    }
+}
+
 TEST(LiveOutlineView, Screenshots)
 {
     OutlineScene scene;
