@@ -22,9 +22,11 @@ class UpdatedAgoText;
 //
 // The paragraphs and terms are one list of painted rows (LiveOutlineRowModel) as tall as its
 // rows; the host scrolls. A paragraph's header, a point's time stamp and a sentence of the
-// prose jump to their point when a jump is given; without one nothing is clickable. Texts of
-// the outline come from the service and are shown as they are: markup and links in them are
-// characters, never followed.
+// prose jump to their point when a jump is given; without one nothing is clickable. Ctrl+C
+// copies the text of the row the keyboard is on where it is text to select (a point, a term,
+// the prose while its sentences are not links). The point playing now is marked (semibold, the
+// accent bar), and rows that arrive slide in. Texts of the outline come from the service and
+// are shown as they are: markup and links in them are characters, never followed.
 //
 // Main thread only.
 class LiveOutlineView final : public QWidget
