@@ -204,10 +204,21 @@ bool LiveOutlineRowModel::isCurrent(qsizetype row) const
     const LiveOutlineRow &candidate = m_rows[size_t(row)];
     if (candidate.kind == LiveOutlineRow::Kind::point)
         return candidate.point && candidate.point->id == *m_currentPointID;
-    if (candidate.kind == LiveOutlineRow::Kind::prose)
-        return std::ranges::any_of(candidate.sentences,
-                                   [&](const LiveOutlinePoint &sentence) { return sentence.id == *m_currentPointID; });
-    return false;
+    return currentSentence(row).has_value();
+}
+
+std::optional<qsizetype> LiveOutlineRowModel::currentSentence(qsizetype row) const
+{
+    if (!m_currentPointID || row < 0 || row >= qsizetype(m_rows.size()))
+        return std::nullopt;
+    const LiveOutlineRow &candidate = m_rows[size_t(row)];
+    if (candidate.kind != LiveOutlineRow::Kind::prose)
+        return std::nullopt;
+    const auto found = std::ranges::find_if(
+        candidate.sentences, [&](const LiveOutlinePoint &sentence) { return sentence.id == *m_currentPointID; });
+    if (found == candidate.sentences.end())
+        return std::nullopt;
+    return qsizetype(found - candidate.sentences.begin());
 }
 
 int LiveOutlineRowModel::spacingAfter(qsizetype row) const
@@ -259,6 +270,24 @@ QString LiveOutlineRowModel::accessibleText(const LiveOutlineRow &row)
         break;
     }
     return row.text;
+}
+
+std::optional<QString> LiveOutlineRowModel::selectableText(const LiveOutlineRow &row, bool hasJump)
+{
+    switch (row.kind) {
+    case LiveOutlineRow::Kind::point:
+        return row.text;
+    case LiveOutlineRow::Kind::term:
+        return row.detail.isEmpty() ? row.text : row.text + QLatin1Char('\n') + row.detail;
+    case LiveOutlineRow::Kind::prose:
+        if (!hasJump)
+            return row.text;
+        break;
+    case LiveOutlineRow::Kind::paragraphHeader:
+    case LiveOutlineRow::Kind::termsHeading:
+        break;
+    }
+    return std::nullopt;
 }
 
 QString LiveOutlineRowModel::jumpText(qint64 ms)

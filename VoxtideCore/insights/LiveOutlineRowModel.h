@@ -80,6 +80,8 @@ public:
     [[nodiscard]] qsizetype paragraphRowCount() const { return m_paragraphRowCount; }
     // Whether the row shows the point playing now.
     [[nodiscard]] bool isCurrent(qsizetype row) const;
+    // Of a prose row: which of its sentences is the point playing now, if one is.
+    [[nodiscard]] std::optional<qsizetype> currentSentence(qsizetype row) const;
 
     // Points between the rows below `row`: 12 between paragraphs and before the terms, 8
     // between the terms' rows, 4 inside a paragraph, none after the last row.
@@ -93,6 +95,10 @@ public:
     [[nodiscard]] static std::optional<QString> riskLegend(LiveOutlineTagMeaning meaning, LiveOutlineWording wording);
     // What a screen reader says for the row: for a point its tag, time and text.
     [[nodiscard]] static QString accessibleText(const LiveOutlineRow &row);
+    // What a reader may copy of the row: a point's text and a term with its definition
+    // always, the prose only while its sentences are not links (`hasJump` false); headers
+    // are buttons, not text. None when the row offers nothing.
+    [[nodiscard]] static std::optional<QString> selectableText(const LiveOutlineRow &row, bool hasJump);
     // "Jump to 01:23".
     [[nodiscard]] static QString jumpText(qint64 ms);
 

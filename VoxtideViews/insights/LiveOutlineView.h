@@ -22,9 +22,11 @@ class UpdatedAgoText;
 //
 // The paragraphs and terms are one list of painted rows (LiveOutlineRowModel) as tall as its
 // rows; the host scrolls. A paragraph's header, a point's time stamp and a sentence of the
-// prose jump to their point when a jump is given; without one nothing is clickable. Texts of
-// the outline come from the service and are shown as they are: markup and links in them are
-// characters, never followed.
+// prose jump to their point when a jump is given; without one nothing is clickable. Ctrl+C
+// copies the text of the row the keyboard is on where it is text to select (a point, a term,
+// the prose while its sentences are not links). The point playing now is marked (semibold, the
+// accent bar), and rows that arrive slide in. Texts of the outline come from the service and
+// are shown as they are: markup and links in them are characters, never followed.
 //
 // Main thread only.
 class LiveOutlineView final : public QWidget
@@ -54,8 +56,16 @@ public:
     [[nodiscard]] QLabel &emptyText() const { return *m_empty; }
     // The bottom edge of the paragraphs, in this view; its top when there are none.
     [[nodiscard]] int pointsBottom() const;
+    // How far a row that arrived has come in, from 0 to 1 (in place, also for every row
+    // while motion is reduced).
+    [[nodiscard]] qreal rowAppearance(int row) const;
+    // The strength of a row's playing mark, from 0 to 1: it fades as the point playing
+    // moves, at once while motion is reduced.
+    [[nodiscard]] qreal rowMark(int row) const;
     // Lays the rows out now rather than on the next turn.
     void layoutNow();
+    // Jumps to `point` when a jump is given: what a click on it does.
+    void jump(const LiveOutlinePoint &point);
 
 Q_SIGNALS:
     void pointsBottomChanged(int bottom);
@@ -65,7 +75,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void jump(const LiveOutlinePoint &point);
     void applyEnvironment();
     void reportPointsBottom();
 

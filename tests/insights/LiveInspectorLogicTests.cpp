@@ -76,6 +76,43 @@ TEST(LiveOutlineRowModelTest, ChineseProseJoinsWithoutSpacesAndRiskOutlinesCarry
     EXPECT_EQ(LiveOutlineRowModel::riskLegend(LiveOutlineTagMeaning::importance, model.wording()), std::nullopt);
 }
 
+TEST(LiveOutlineRowModelTest, ThePointPlayingMarksItsRowOrItsSentenceAndSelectableTextsFollowTheJump)
+{
+    LiveOutlineRowModel model;
+    model.setOutline(fixture::outline({fixture::point(s("a"), 0, LiveOutlineLevel::note, s(" First. ")),
+                                       fixture::point(s("b"), 2'000, LiveOutlineLevel::high, s("Exam next week")),
+                                       fixture::point(s("c"), 4'000, LiveOutlineLevel::note, s("Second."))},
+                                      {LiveOutlineTerm{s("entropy"), s("Entropie"), s("Disorder."), {}}}));
+    ASSERT_EQ(kinds(model), (std::vector{Kind::paragraphHeader, Kind::prose, Kind::point, Kind::termsHeading,
+                                         Kind::term}));
+    const struct
+    {
+        const char *current;
+        int row;                            // the row marked, -1 none
+        std::optional<qsizetype> sentence; // of the prose
+    } cases[] = {{"a", 1, 0}, {"c", 1, 1}, {"b", 2, std::nullopt}, {"gone", -1, std::nullopt}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.current);
+        model.setCurrentPointID(s(c.current));
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(model.isCurrent(row), row == c.row) << row;
+        EXPECT_EQ(model.currentSentence(1), c.sentence);
+        EXPECT_EQ(model.currentSentence(2), std::nullopt) << "a point row has no sentences";
+    }
+
+    using Texts = std::vector<std::optional<QString>>;
+    const auto selectable = [&](bool hasJump) {
+        Texts texts;
+        for (const LiveOutlineRow &row : model.rows())
+            texts.push_back(LiveOutlineRowModel::selectableText(row, hasJump));
+        return texts;
+    };
+    EXPECT_EQ(selectable(true), (Texts{std::nullopt, std::nullopt, s("Exam next week"), std::nullopt,
+                                       s("Entropie (entropy)\nDisorder.")}));
+    EXPECT_EQ(selectable(false), (Texts{std::nullopt, s("First. Second."), s("Exam next week"), std::nullopt,
+                                        s("Entropie (entropy)\nDisorder.")}));
+}
+
 TEST(LiveOutlineRowModelTest, ANewPointChangesOnlyTheRowsItTouches)
 {
     LiveOutlineRowModel model;
