@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 namespace {
 
@@ -145,6 +146,8 @@ TEST(LiveCaptionHighlightsTest, KeptUpToDateStepByStepTheyEqualTheWholeComputati
 
 TEST_F(LiveInspectorTest, TheColumnFollowsTheNavigation)
 {
+    // The window's first load sets the notes from the store: the note below comes after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
     model().notes().notes.set({[] {
         Note note;
         note.id = s("n1");
