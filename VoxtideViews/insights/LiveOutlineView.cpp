@@ -1,14 +1,17 @@
 #include "insights/LiveOutlineView.h"
 
+#include "insights/InsightMarkdown.h"
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveOutlineRowsView.h"
 #include "insights/SparklesTitle.h"
+#include "kit/MacCopyButton.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
 #include "kit/ViewEnvironment.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -33,14 +36,26 @@ LiveOutlineView::LiveOutlineView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(stackSpacing);
 
+    // The header: the title over the legend, and the copy button at the trailing edge.
     auto *header = new QWidget(this);
-    auto *headerLayout = new QVBoxLayout(header);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(8);
+    auto *headerLayout = new QVBoxLayout;
     headerLayout->setContentsMargins(0, 0, 0, 0);
     headerLayout->setSpacing(4);
     headerLayout->addWidget(m_title);
     m_legend->setFont(textStyleFont(TextStyle::caption2));
     m_legend->setWordWrap(true);
     headerLayout->addWidget(m_legend);
+    headerRow->addLayout(headerLayout, 1);
+    m_copy = new MacCopyButton(QStringLiteral("Copy the outline as Markdown"), [this] {
+        const std::optional<LiveOutline> &outline = m_model->outline();
+        return outline ? outlineMarkdown(*outline, m_model->wording()) : QString();
+    });
+    m_copy->setObjectName(QStringLiteral("liveOutlineCopy"));
+    m_copy->hide();
+    headerRow->addWidget(m_copy, 0, Qt::AlignTop);
     layout->addWidget(header);
 
     m_finishing->setObjectName(QStringLiteral("liveOutlineFinishing"));
@@ -92,6 +107,11 @@ void LiveOutlineView::setOnJump(JumpAction onJump)
 void LiveOutlineView::setFinishing(bool finishing)
 {
     m_finishing->setVisible(finishing);
+}
+
+void LiveOutlineView::setShowsCopy(bool showsCopy)
+{
+    m_copy->setVisible(showsCopy);
 }
 
 void LiveOutlineView::setShowsUpdated(bool showsUpdated)

@@ -8,6 +8,7 @@
 #include <optional>
 
 class LiveOutlineRowModel;
+class MacCopyButton;
 class LiveOutlineRowsView;
 class QAbstractItemView;
 class QLabel;
@@ -45,6 +46,8 @@ public:
     void setOnJump(JumpAction onJump);
     void setFinishing(bool finishing);
     void setShowsUpdated(bool showsUpdated);
+    // The header's button that copies the outline as Markdown; hidden until asked for.
+    void setShowsCopy(bool showsCopy);
     void setCurrentPointID(std::optional<QString> pointID);
 
     [[nodiscard]] bool hasJump() const { return bool(m_onJump); }
@@ -86,6 +89,7 @@ private:
     LiveOutlineRowsView *m_rows;
     UpdatedAgoText *m_updated;
     JumpAction m_onJump;
+    MacCopyButton *m_copy = nullptr;
     bool m_showsUpdated = false;
     std::optional<int> m_reportedBottom;
 };

@@ -14,6 +14,7 @@ RecordingOutlineView::RecordingOutlineView(const PlaybackController &playback, Q
     layout->addWidget(m_view);
     m_view->setShowsUpdated(false);
     m_view->setFinishing(false);
+    m_view->setShowsCopy(true);
     connect(&m_playback, &PlaybackController::changed, this, &RecordingOutlineView::followPlayback);
 }
 

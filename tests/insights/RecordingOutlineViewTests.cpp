@@ -39,6 +39,10 @@ TEST(RecordingOutlineView, MarksThePointPlaybackOfItsRecordingIsIn)
         QDateTime::currentDateTimeUtc());
     view.setOutline(outline, s("r1"));
     EXPECT_EQ(view.currentPointID(), std::nullopt) << "nothing plays";
+    // A saved outline offers its Markdown; the live one does not.
+    const auto *copy = view.findChild<QWidget *>(s("liveOutlineCopy"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->isHidden());
 
     const auto playAt = [&](const char *recordingID, qint64 ms) {
         if (playback.recordingID() != s(recordingID))
