@@ -3,6 +3,7 @@
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
+#include "kit/AccessibleListItem.h"
 
 #include <QPointer>
 #include <QWindow>
@@ -10,41 +11,22 @@
 namespace {
 
 // One caption row: a single element whose parts are not offered separately.
-class CaptionStageRowAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class CaptionStageRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
 {
 public:
-    CaptionStageRowAccessible(CaptionStageView *stage, qsizetype row)
-        : m_stage(stage)
-        , m_row(row)
+    CaptionStageRowAccessible(CaptionStageView *stage, int row)
+        : AccessibleListItem(stage, row)
+        , m_stage(stage)
     {
     }
 
-    [[nodiscard]] bool isValid() const override { return m_stage && m_row < m_stage->rowCount(); }
-    [[nodiscard]] QObject *object() const override { return nullptr; }
-    [[nodiscard]] QWindow *window() const override
-    {
-        return m_stage ? m_stage->window()->windowHandle() : nullptr;
-    }
-    [[nodiscard]] QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation) const override
-    {
-        return {};
-    }
-    [[nodiscard]] QAccessibleInterface *focusChild() const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        return m_stage ? QAccessible::queryAccessibleInterface(m_stage) : nullptr;
-    }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] bool isValid() const override { return m_stage && row() < m_stage->rowCount(); }
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
-        const QModelIndex index = m_stage->model().index(int(m_row));
+        const QModelIndex index = m_stage->model().index(row());
         switch (t) {
         case QAccessible::Name:
             return index.data(Qt::AccessibleTextRole).toString();
@@ -54,13 +36,12 @@ public:
             return {};
         }
     }
-    void setText(QAccessible::Text, const QString &) override {}
     [[nodiscard]] QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect row = m_stage->rowContentRect(m_row).translated(0, -m_stage->scrollOffset());
-        return QRect(m_stage->mapToGlobal(row.topLeft()), row.size());
+        const QRect area = m_stage->rowContentRect(row()).translated(0, -m_stage->scrollOffset());
+        return QRect(m_stage->mapToGlobal(area.topLeft()), area.size());
     }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
     [[nodiscard]] QAccessible::State state() const override
@@ -72,7 +53,7 @@ public:
         // list has the focus.
         state.focusable = true;
         state.selectable = true;
-        const bool current = isValid() && m_stage->currentRow() == m_row;
+        const bool current = isValid() && m_stage->currentRow() == row();
         state.selected = current;
         state.focused = current && m_stage->hasFocus();
         return state;
@@ -93,18 +74,17 @@ public:
     {
         if (name != CaptionStageView::playFromHereText() || !isValid())
             return {};
-        return QStringLiteral("Play from ") + captionTimestampText(m_stage->model().pair(m_row).startMs);
+        return QStringLiteral("Play from ") + captionTimestampText(m_stage->model().pair(row()).startMs);
     }
     void doAction(const QString &name) override
     {
         if (name == CaptionStageView::playFromHereText() && isValid())
-            m_stage->playFromRow(m_row);
+            m_stage->playFromRow(row());
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<CaptionStageView> m_stage;
-    qsizetype m_row;
 };
 
 QAccessibleInterface *stageFactory(const QString &className, QObject *object)
@@ -118,22 +98,11 @@ QAccessibleInterface *stageFactory(const QString &className, QObject *object)
 
 CaptionStageAccessible::CaptionStageAccessible(CaptionStageView *stage)
     : QAccessibleWidget(stage, QAccessible::List)
+    , m_rows(stage->model(), *stage, [stage](int row) { return new CaptionStageRowAccessible(stage, row); })
 {
-    // Rows shift or go when the model changes: the interfaces handed out for them go too.
-    m_inserted = QObject::connect(&stage->model(), &QAbstractItemModel::rowsInserted, stage,
-                                  [this] { forgetRows(); });
-    m_removed = QObject::connect(&stage->model(), &QAbstractItemModel::rowsRemoved, stage,
-                                 [this] { forgetRows(); });
-    m_reset = QObject::connect(&stage->model(), &QAbstractItemModel::modelReset, stage, [this] { forgetRows(); });
 }
 
-CaptionStageAccessible::~CaptionStageAccessible()
-{
-    QObject::disconnect(m_inserted);
-    QObject::disconnect(m_removed);
-    QObject::disconnect(m_reset);
-    forgetRows();
-}
+CaptionStageAccessible::~CaptionStageAccessible() = default;
 
 void CaptionStageAccessible::install()
 {
@@ -149,20 +118,9 @@ CaptionStageView *CaptionStageAccessible::stage() const
     return static_cast<CaptionStageView *>(widget());
 }
 
-void CaptionStageAccessible::forgetRows()
-{
-    for (const QAccessible::Id id : std::as_const(m_rows))
-        QAccessible::deleteAccessibleInterface(id);
-    m_rows.clear();
-}
-
 QAccessibleInterface *CaptionStageAccessible::rowInterface(qsizetype row) const
 {
-    if (const auto found = m_rows.constFind(row); found != m_rows.cend())
-        return QAccessible::accessibleInterface(*found);
-    auto *made = new CaptionStageRowAccessible(stage(), row);
-    m_rows.insert(row, QAccessible::registerAccessibleInterface(made));
-    return made;
+    return m_rows.row(int(row));
 }
 
 int CaptionStageAccessible::childCount() const
@@ -186,10 +144,8 @@ QAccessibleInterface *CaptionStageAccessible::child(int index) const
 int CaptionStageAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
     const auto [first, end] = stage()->visibleRows();
-    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
-        if (QAccessible::accessibleInterface(it.value()) == child)
-            return it.key() >= first && it.key() < end ? int(it.key() - first) : -1;
-    }
+    if (const std::optional<int> row = m_rows.rowOf(child))
+        return *row >= first && *row < end ? int(*row - first) : -1;
     if (child && child->object() == stage()->jumpButton() && stage()->jumpButton()->isVisible())
         return int(end - first);
     return -1;

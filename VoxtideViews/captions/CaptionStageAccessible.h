@@ -1,7 +1,8 @@
 #pragma once
 
+#include "kit/AccessibleRowCache.h"
+
 #include <QAccessibleWidget>
-#include <QHash>
 
 class CaptionStageView;
 
@@ -32,11 +33,7 @@ public:
 private:
     [[nodiscard]] CaptionStageView *stage() const;
     [[nodiscard]] QAccessibleInterface *rowInterface(qsizetype row) const;
-    void forgetRows();
 
-    // The row interfaces handed out, by row; dropped when rows change.
-    mutable QHash<qsizetype, QAccessible::Id> m_rows;
-    QMetaObject::Connection m_inserted;
-    QMetaObject::Connection m_removed;
-    QMetaObject::Connection m_reset;
+    // The row interfaces handed out; dropped when rows change.
+    mutable AccessibleRowCache m_rows;
 };
