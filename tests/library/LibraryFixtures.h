@@ -3,6 +3,8 @@
 #include "model/Note.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
+#include "support/ItemIds.h"
+#include "support/TestStrings.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -13,11 +15,6 @@
 
 // Small records for the library's search, filter and sort tests.
 namespace LibraryFixtures {
-
-inline QString u(const char16_t *text)
-{
-    return QString::fromUtf16(text);
-}
 
 inline QDateTime utc(const char *iso)
 {
@@ -71,15 +68,6 @@ inline RemoteNotebook notebook(const char *id, const char *courseID, const char 
     n.name = QString::fromUtf8(name);
     n.updatedAt = utc(updatedAt);
     return n;
-}
-
-template <typename T>
-QStringList idsOf(const std::vector<T> &items)
-{
-    QStringList ids;
-    for (const T &item : items)
-        ids << item.id;
-    return ids;
 }
 
 } // namespace LibraryFixtures

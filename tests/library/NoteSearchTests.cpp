@@ -28,7 +28,7 @@ std::vector<Note> noteSearchFixture()
 
 struct NoteSearchCase
 {
-    const char16_t *query;
+    const char *query;
     std::optional<QString> courseSpaceID;
     std::optional<QString> notebookID;
     QStringList expected;
@@ -40,20 +40,20 @@ TEST(NoteSearchTest, MatchesTitleAndTextWithinTheScope)
     const QString c1 = QStringLiteral("c1");
     const QString n1 = QStringLiteral("n1");
     const std::vector<NoteSearchCase> cases{
-        {u"", std::nullopt, std::nullopt, idsOf(notes)},
-        {u" \n", c1, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("other"), QStringLiteral("detached")}},
-        {u"", c1, n1, {QStringLiteral("lecture"), QStringLiteral("detached")}},
+        {"", std::nullopt, std::nullopt, idsOf(notes)},
+        {" \n", c1, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("other"), QStringLiteral("detached")}},
+        {"", c1, n1, {QStringLiteral("lecture"), QStringLiteral("detached")}},
         // A notebook id without a course does not narrow anything.
-        {u"", std::nullopt, n1, idsOf(notes)},
-        {u"RECAP", std::nullopt, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("elsewhere")}},
-        {u"recap", c1, std::nullopt, {QStringLiteral("lecture")}},
-        {u"  campbell ", std::nullopt, std::nullopt, {QStringLiteral("other")}},
-        {u"enzyme", std::nullopt, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("detached")}},
-        {u"recap\nenzymes", std::nullopt, std::nullopt, {QStringLiteral("lecture")}},
-        {u"chapter 8", c1, n1, {}},
+        {"", std::nullopt, n1, idsOf(notes)},
+        {"RECAP", std::nullopt, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("elsewhere")}},
+        {"recap", c1, std::nullopt, {QStringLiteral("lecture")}},
+        {"  campbell ", std::nullopt, std::nullopt, {QStringLiteral("other")}},
+        {"enzyme", std::nullopt, std::nullopt, {QStringLiteral("lecture"), QStringLiteral("detached")}},
+        {"recap\nenzymes", std::nullopt, std::nullopt, {QStringLiteral("lecture")}},
+        {"chapter 8", c1, n1, {}},
     };
     for (const NoteSearchCase &c : cases) {
-        const QString query = QString::fromUtf16(c.query);
+        const QString query = s(c.query);
         SCOPED_TRACE(query.toStdString());
         EXPECT_EQ(idsOf(searchNotes(query, c.courseSpaceID, c.notebookID, notes)), c.expected);
     }

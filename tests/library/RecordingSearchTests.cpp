@@ -14,7 +14,7 @@ namespace {
 
 struct RecordingSearchCase
 {
-    const char16_t *query;
+    const char *query;
     QStringList expected;
 };
 
@@ -82,39 +82,39 @@ TEST(RecordingSearchTest, FindsRecordingsByEachOfTheirTexts)
     const LibraryIndex index = recordingSearchIndex();
     const QStringList all = idsOf(index.recordings);
     const std::vector<RecordingSearchCase> cases{
-        {u"", all},
-        {u"  \n ", all},
-        {u"organic chem", {QStringLiteral("titled")}},
-        {u"  ORGANIC  ", {QStringLiteral("titled")}},
-        {u"lecture", {QStringLiteral("categorised")}},
-        {u"entropy", {QStringLiteral("categorised")}},
+        {"", all},
+        {"  \n ", all},
+        {"organic chem", {QStringLiteral("titled")}},
+        {"  ORGANIC  ", {QStringLiteral("titled")}},
+        {"lecture", {QStringLiteral("categorised")}},
+        {"entropy", {QStringLiteral("categorised")}},
         // Composed and decomposed spellings of é are the same text.
-        {u"cafe\u0301", {QStringLiteral("categorised")}},
+        {"cafe\u0301", {QStringLiteral("categorised")}},
         // Diacritics are not folded away.
-        {u"cafe au", {}},
-        {u"english", {QStringLiteral("titled")}},
-        {u"FRAN\u00C7AIS", {QStringLiteral("titled")}},
-        {u"\u7CA4\u8BED", {QStringLiteral("categorised")}},
-        {u"chinese (hong kong)", {QStringLiteral("categorised")}},
-        {u"deutsch", {QStringLiteral("categorised")}},
-        {u"japanese", {QStringLiteral("filed")}},
-        {u"biology", {QStringLiteral("filed")}},
-        {u"week one", {QStringLiteral("filed")}},
+        {"cafe a", {}},
+        {"english", {QStringLiteral("titled")}},
+        {"FRAN\u00C7AIS", {QStringLiteral("titled")}},
+        {"\u7CA4\u8BED", {QStringLiteral("categorised")}},
+        {"chinese (hong kong)", {QStringLiteral("categorised")}},
+        {"deutsch", {QStringLiteral("categorised")}},
+        {"japanese", {QStringLiteral("filed")}},
+        {"biology", {QStringLiteral("filed")}},
+        {"week one", {QStringLiteral("filed")}},
         // A notebook is named even when its course is not listed.
-        {u"lab diary", {QStringLiteral("orphan")}},
-        {u"mitochondria", {QStringLiteral("spoken")}},
-        {u"photosynthesis", {QStringLiteral("listed")}},
-        {u"only this", {QStringLiteral("own")}},
-        {u"stale detail", {}},
-        {u"2025.03.05", {QStringLiteral("titled")}},
-        {u"2025.03.05 14:07", {QStringLiteral("titled")}},
-        {u"wednesday, march 5", {QStringLiteral("titled")}},
-        {u"mar 5, 2025", {QStringLiteral("titled")}},
-        {u"3/5/2025", {QStringLiteral("titled")}},
-        {u"nothing like this", {}},
+        {"lab diary", {QStringLiteral("orphan")}},
+        {"mitochondria", {QStringLiteral("spoken")}},
+        {"photosynthesis", {QStringLiteral("listed")}},
+        {"only this", {QStringLiteral("own")}},
+        {"stale detail", {}},
+        {"2025.03.05", {QStringLiteral("titled")}},
+        {"2025.03.05 14:07", {QStringLiteral("titled")}},
+        {"wednesday, march 5", {QStringLiteral("titled")}},
+        {"mar 5, 2025", {QStringLiteral("titled")}},
+        {"3/5/2025", {QStringLiteral("titled")}},
+        {"nothing like this", {}},
     };
     for (const RecordingSearchCase &c : cases) {
-        const QString query = QString::fromUtf16(c.query);
+        const QString query = s(c.query);
         SCOPED_TRACE(query.toStdString());
         EXPECT_EQ(recordingsFound(query, index), c.expected);
     }
@@ -125,9 +125,9 @@ TEST(RecordingSearchTest, NoBreakSpacesInTheQueryOrTheTimeTextAreSpaces)
     const LibraryIndex index = recordingSearchIndex();
     // However the locale spaces its day period, a query typed or pasted with either no-break
     // space finds the time.
-    for (const char16_t *query : {u"2:07 pm", u"2:07\u00A0PM", u"2:07\u202FPM"}) {
-        SCOPED_TRACE(QString::fromUtf16(query).toStdString());
-        EXPECT_EQ(recordingsFound(QString::fromUtf16(query), index), QStringList{QStringLiteral("titled")});
+    for (const char *query : {"2:07 pm", "2:07\u00A0PM", "2:07\u202FPM"}) {
+        SCOPED_TRACE(s(query).toStdString());
+        EXPECT_EQ(recordingsFound(s(query), index), QStringList{QStringLiteral("titled")});
     }
 }
 
