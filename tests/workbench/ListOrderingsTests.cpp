@@ -1,5 +1,7 @@
 #include "workbench/ListOrderings.h"
 
+#include "support/ItemIds.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,15 +21,6 @@ Recording recording(const QString &id, int createdAt)
     return r;
 }
 
-template <typename T>
-QStringList ids(const std::vector<T> &items)
-{
-    QStringList out;
-    for (const T &item : items)
-        out.append(item.id);
-    return out;
-}
-
 // --- recordings -----------------------------------------------------------------
 
 TEST(RecordingOrder, SameInstantIsOrderedByIdWhateverTheListingOrder)
@@ -37,7 +30,7 @@ TEST(RecordingOrder, SameInstantIsOrderedByIdWhateverTheListingOrder)
         for (const QString &id : listing)
             recordings.push_back(recording(id, id == u"old" ? 0 : id == u"new" ? 20 : 10));
         sortRecordingsNewestFirst(recordings);
-        EXPECT_EQ(ids(recordings), (QStringList{"new", "a", "b", "old"})) << listing.join(u',').toStdString();
+        EXPECT_EQ(idsOf(recordings), (QStringList{"new", "a", "b", "old"})) << listing.join(u',').toStdString();
     }
 }
 
@@ -49,7 +42,7 @@ TEST(RecordingOrder, IdsCompareByCodePointsAfterComposition)
     const QString fullWidthA = QStringLiteral("\uFF21");
     std::vector<Recording> recordings{recording(emoji, 0), recording(fullWidthA, 0)};
     sortRecordingsNewestFirst(recordings);
-    EXPECT_EQ(ids(recordings), (QStringList{fullWidthA, emoji}));
+    EXPECT_EQ(idsOf(recordings), (QStringList{fullWidthA, emoji}));
 
     // A composed and a decomposed "é" are one id: they tie and keep their order.
     const QString composed = QStringLiteral("caf\u00E9");
@@ -57,7 +50,7 @@ TEST(RecordingOrder, IdsCompareByCodePointsAfterComposition)
     for (const QStringList &listing : {QStringList{composed, decomposed}, QStringList{decomposed, composed}}) {
         std::vector<Recording> tied{recording(listing[0], 0), recording(listing[1], 0), recording("cafe", 0)};
         sortRecordingsNewestFirst(tied);
-        EXPECT_EQ(ids(tied), (QStringList{"cafe", listing[0], listing[1]}));
+        EXPECT_EQ(idsOf(tied), (QStringList{"cafe", listing[0], listing[1]}));
     }
 }
 
@@ -86,8 +79,8 @@ TEST_P(NameOrder, SortsAsTheUsersLanguageDoesIgnoringCase)
     }
     sortCourseSpacesByName(courseSpaces, QLocale(QString::fromLatin1(c.locale)));
     sortNotebooksByName(notebooks, QLocale(QString::fromLatin1(c.locale)));
-    EXPECT_EQ(ids(courseSpaces), c.expectedIds);
-    EXPECT_EQ(ids(notebooks), c.expectedIds);
+    EXPECT_EQ(idsOf(courseSpaces), c.expectedIds);
+    EXPECT_EQ(idsOf(notebooks), c.expectedIds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,14 +119,14 @@ TEST(NoteOrder, UntrashedNotesComeAfterEveryTrashedNote)
     std::vector<Note> notes{note("kept1", 0), note("old", 0, 10), note("kept2", 0), note("newA", 0, 30),
                             note("newB", 0, 30), note("ancient", 0, -1'000'000'000)};
     sortNotesByOptionalDateNewestFirst(notes);
-    EXPECT_EQ(ids(notes), (QStringList{"newA", "newB", "old", "ancient", "kept1", "kept2"}));
+    EXPECT_EQ(idsOf(notes), (QStringList{"newA", "newB", "old", "ancient", "kept1", "kept2"}));
 }
 
 TEST(NoteOrder, ByUpdateAndRevisionsNewestFirstWithStableTies)
 {
     std::vector<Note> notes{note("a", 5), note("b", 9), note("c", 5), note("d", 1)};
     sortNotesByUpdatedAtNewestFirst(notes);
-    EXPECT_EQ(ids(notes), (QStringList{"b", "a", "c", "d"}));
+    EXPECT_EQ(idsOf(notes), (QStringList{"b", "a", "c", "d"}));
 
     std::vector<NoteRevisionSnapshot> revisions;
     for (const auto &[rowId, recordedAt] : {std::pair{1, 5}, {2, 9}, {3, 5}, {4, 1}})

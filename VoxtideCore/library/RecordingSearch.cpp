@@ -1,0 +1,175 @@
+#include "library/RecordingSearch.h"
+
+#include "library/LibrarySearchText.h"
+#include "recordings/RecordingTitles.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+
+namespace {
+
+// The abbreviated date as the library's rows write it: the month's short name, the day and
+// the year.
+const QString abbreviatedDateFormat = QStringLiteral("MMM d, yyyy");
+
+// The locale's numeric date with the full year, as a numeric date style writes it.
+QString numericDateText(const QDate &date, const QLocale &locale)
+{
+    QString format = locale.dateFormat(QLocale::ShortFormat);
+    if (!format.contains(QLatin1String("yyyy")))
+        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return locale.toString(date, format);
+}
+
+// Regional variants of a language carry their region in the name, as "Chinese (Hong Kong)".
+bool namesRegion(LanguageCode language)
+{
+    return language == LanguageCode::mandarin || language == LanguageCode::cantonese;
+}
+
+QLocale localeOf(LanguageCode language)
+{
+    return QLocale(rawValue(language));
+}
+
+const RemoteCourseSpace *firstWithID(const std::vector<RemoteCourseSpace> &courseSpaces, const QString &id)
+{
+    for (const RemoteCourseSpace &course : courseSpaces)
+        if (course.id == id)
+            return &course;
+    return nullptr;
+}
+
+const RemoteNotebook *firstWithID(const std::vector<RemoteNotebook> &notebooks, const QString &id)
+{
+    for (const RemoteNotebook &notebook : notebooks)
+        if (notebook.id == id)
+            return &notebook;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<QString> languageDisplayName(LanguageCode language, const QLocale &locale)
+{
+    const QLocale spoken = localeOf(language);
+    QString name;
+    QString region;
+    if (locale.language() == QLocale::English || locale.language() == QLocale::C) {
+        name = QLocale::languageToString(spoken.language());
+        region = QLocale::territoryToString(spoken.territory());
+    } else if (locale.language() == spoken.language()) {
+        name = spoken.nativeLanguageName();
+        region = spoken.nativeTerritoryName();
+    } else {
+        return std::nullopt;
+    }
+    if (name.isEmpty())
+        return std::nullopt;
+    if (namesRegion(language) && !region.isEmpty())
+        name += QStringLiteral(" (") + region + QLatin1Char(')');
+    return name;
+}
+
+QStringList recordingSearchTexts(const Recording &recording, const QLocale &locale, const QTimeZone &timeZone,
+                                 const std::vector<RemoteCourseSpace> &courseSpaces,
+                                 const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
+{
+    QStringList texts;
+    const QDateTime created = recording.createdAt.toTimeZone(timeZone);
+    if (created.isValid()) {
+        const QDate day = created.date();
+        texts << locale.toString(day, abbreviatedDateFormat) + QStringLiteral(", ")
+                     + locale.toString(created.time(), locale.timeFormat(QLocale::ShortFormat));
+        texts << locale.toString(day, QLocale::LongFormat);
+        texts << numericDateText(day, locale);
+    }
+    if (std::optional<QString> title = recordingTitle(recording))
+        texts << *title;
+    if (recording.category)
+        texts << *recording.category;
+    texts << recording.keywords;
+    if (created.isValid())
+        texts << created.toString(QStringLiteral("yyyy.MM.dd HH:mm"));
+
+    std::vector<LanguageCode> languages{recording.sourceLanguage};
+    languages.insert(languages.end(), recording.targetLanguages.begin(), recording.targetLanguages.end());
+    for (LanguageCode language : languages) {
+        texts << nativeName(language);
+        if (std::optional<QString> name = languageDisplayName(language, locale))
+            texts << *name;
+    }
+
+    if (recording.courseSpaceId) {
+        if (const RemoteCourseSpace *course = firstWithID(courseSpaces, *recording.courseSpaceId))
+            texts << course->name;
+        // The notebook is named even when its course is not listed.
+        const auto notebooks = notebooksByCourse.constFind(*recording.courseSpaceId);
+        if (recording.notebookId && notebooks != notebooksByCourse.cend())
+            if (const RemoteNotebook *notebook = firstWithID(*notebooks, *recording.notebookId))
+                texts << notebook->name;
+    }
+    return texts;
+}
+
+QList<TranscriptSegment> searchableSegments(const Recording &recording,
+                                            const QHash<QString, Recording> &detailRecordings)
+{
+    if (!recording.transcriptSegments.isEmpty())
+        return recording.transcriptSegments;
+    const auto detail = detailRecordings.constFind(recording.id);
+    if (detail != detailRecordings.cend())
+        return detail->transcriptSegments;
+    return {};
+}
+
+bool RecordingSearchKey::matches(const QString &foldedQuery) const
+{
+    for (const QString &text : texts)
+        if (searchTextContains(text, foldedQuery))
+            return true;
+    for (const QString &text : segmentTexts)
+        if (searchTextContains(text, foldedQuery))
+            return true;
+    return false;
+}
+
+RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale &locale, const QTimeZone &timeZone,
+                                      const LibraryIndex &index)
+{
+    RecordingSearchKey key;
+    const QStringList texts =
+        recordingSearchTexts(recording, locale, timeZone, index.courseSpaces, index.notebooksByCourse);
+    key.texts.reserve(texts.size());
+    for (const QString &text : texts)
+        key.texts << normalizedSearchText(text, locale);
+    const QList<TranscriptSegment> segments = searchableSegments(recording, index.detailRecordings);
+    key.segmentTexts.reserve(segments.size());
+    for (const TranscriptSegment &segment : segments)
+        key.segmentTexts << lowercasedSearchText(segment.text, locale);
+    return key;
+}
+
+std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale,
+                                        const std::vector<Recording> &recordings, const RecordingSearchKeyOf &keyOf)
+{
+    const QString folded = normalizedSearchText(query, locale);
+    if (folded.isEmpty())
+        return recordings;
+    std::vector<Recording> found;
+    for (const Recording &recording : recordings)
+        if (keyOf(recording).matches(folded))
+            found.push_back(recording);
+    return found;
+}
+
+std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale, const QTimeZone &timeZone,
+                                        const LibraryIndex &index)
+{
+    RecordingSearchKey key;
+    return searchRecordings(query, locale, index.recordings, [&](const Recording &recording) -> const RecordingSearchKey & {
+        key = recordingSearchKey(recording, locale, timeZone, index);
+        return key;
+    });
+}

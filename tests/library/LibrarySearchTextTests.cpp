@@ -1,0 +1,38 @@
+// The folding that search texts and queries are compared in.
+
+#include "library/LibrarySearchText.h"
+
+#include "support/TestStrings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LibrarySearchTextTest, NormalizingSpacesTrimsAndLowerCasesByTheLocale)
+{
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const struct
+    {
+        const char *text;
+        QLocale locale;
+        const char *normalized;
+        const char *lowercased;
+    } cases[]{
+        // A time as some locales write it, with a narrow no-break space before the day period.
+        {"2:07\u202FPM", english, "2:07 pm", "2:07\u202Fpm"},
+        {"\u00A0Mar\u00A05 \n", english, "mar 5", "\u00A0mar\u00A05 \n"},
+        {"Cafe\u0301", english, "caf\u00E9", "caf\u00E9"},
+        {"\u00C9COLE", english, "\u00E9cole", "\u00E9cole"},
+        {"ISTANBUL", QLocale(QLocale::Turkish, QLocale::Turkey), "\u0131stanbul", "\u0131stanbul"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(normalizedSearchText(s(c.text), c.locale), s(c.normalized));
+        EXPECT_EQ(lowercasedSearchText(s(c.text), c.locale), s(c.lowercased));
+    }
+    EXPECT_TRUE(searchTextContains(normalizedSearchText(s("Caf\u00E9 au lait"), english),
+                                   normalizedSearchText(s("cafe\u0301 AU"), english)));
+    EXPECT_FALSE(searchTextContains(normalizedSearchText(s("Caf\u00E9"), english), s("cafe")));
+}
+
+} // namespace
