@@ -5,6 +5,7 @@
 #include <QTimeZone>
 
 #include <unicode/udat.h>
+#include <unicode/uloc.h>
 #include <unicode/udatpg.h>
 
 #include <array>
@@ -60,12 +61,20 @@ IcuDateFormat openSkeleton(const QByteArray &localeId, UDateTimePatternGenerator
     return IcuDateFormat(format);
 }
 
-// ICU's name of the locale; Qt's "C" locale writes dates as American English does.
+// ICU's name of the locale, script included ("sr-Latn" is not "sr"); Qt's "C" locale
+// writes dates as American English does.
 QByteArray icuLocaleId(const QLocale &locale)
 {
     if (locale.language() == QLocale::C)
         return QByteArrayLiteral("en_US_POSIX");
-    return locale.name().toLatin1();
+    const QByteArray tag = locale.bcp47Name().toLatin1();
+    std::array<char, ULOC_FULLNAME_CAPACITY> id{};
+    int32_t parsed = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = uloc_forLanguageTag(tag.constData(), id.data(), int32_t(id.size()), &parsed, &status);
+    if (U_FAILURE(status) || length <= 0 || length >= int32_t(id.size()))
+        return locale.name().toLatin1();
+    return QByteArray(id.data(), length);
 }
 
 QString icuFormatted(const IcuDateFormat &format, const QDateTime &at)
@@ -117,7 +126,7 @@ const LocaleDateText &LocaleDateText::forLocale(const QLocale &locale)
 {
     // Per thread: an ICU formatter must not be used by two threads at once.
     thread_local QHash<QString, std::shared_ptr<const LocaleDateText>> byLocale;
-    const QString key = locale.name();
+    const QString key = locale.bcp47Name();
     auto found = byLocale.constFind(key);
     if (found == byLocale.constEnd())
         found = byLocale.insert(key, std::shared_ptr<const LocaleDateText>(new LocaleDateText(locale)));

@@ -180,6 +180,13 @@ TEST(LibraryRowTexts, DatesFollowTheLocalesOwnOrder)
         EXPECT_EQ(&LocaleDateText::forLocale(c.locale), &dates);
     }
     EXPECT_EQ(LocaleDateText::forLocale(QLocale(QLocale::German, QLocale::Germany)).dateAndTime(QDateTime()), QString());
+    // The script of a locale is kept: Serbian in Latin letters is not written in Cyrillic.
+    const QString latin =
+        LocaleDateText::forLocale(QLocale(QLocale::Serbian, QLocale::LatinScript, QLocale::Serbia)).monthDayAndYear(at);
+    const QString cyrillic = LocaleDateText::forLocale(QLocale(QLocale::Serbian, QLocale::CyrillicScript, QLocale::Serbia))
+                                 .monthDayAndYear(at);
+    EXPECT_TRUE(latin.contains(s("mar"))) << latin.toStdString();
+    EXPECT_TRUE(cyrillic.contains(s("мар"))) << cyrillic.toStdString();
     // A recording made on an earlier day of an earlier year is named by its day, in the
     // locale's order.
     Recording recording = rowRecording(0, {});
