@@ -1,5 +1,7 @@
 #include "library/RecordingSearch.h"
 
+#include "library/LibraryRowTexts.h"
+
 #include "library/LibrarySearchText.h"
 #include "recordings/RecordingTitles.h"
 
@@ -91,7 +93,7 @@ QStringList recordingSearchTexts(const Recording &recording, const QLocale &loca
         texts << *recording.category;
     texts << recording.keywords;
     if (created.isValid())
-        texts << created.toString(QStringLiteral("yyyy.MM.dd HH:mm"));
+        texts << compactTimestamp(recording.createdAt, timeZone);
 
     std::vector<LanguageCode> languages{recording.sourceLanguage};
     languages.insert(languages.end(), recording.targetLanguages.begin(), recording.targetLanguages.end());

@@ -15,16 +15,18 @@ QString trimmedRecordingName(const QString &text)
     return text.sliced(start, end - start);
 }
 
-bool hasRecordingNameControlCharacter(const QString &text)
+} // namespace
+
+bool containsControlCharacter(const QString &text)
 {
+    // Every unit of a surrogate pair is above U+D7FF, so the UTF-16 units answer for the
+    // scalars.
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             return true;
     }
     return false;
 }
-
-} // namespace
 
 QString RecordingName::lengthMessage()
 {
@@ -35,7 +37,7 @@ QString RecordingName::lengthMessage()
 std::optional<QString> validatedRecordingName(const QString &typed)
 {
     QString name = trimmedRecordingName(typed);
-    if (name.size() > RecordingName::maximumLength || hasRecordingNameControlCharacter(name))
+    if (name.size() > RecordingName::maximumLength || containsControlCharacter(name))
         return std::nullopt;
     return name;
 }

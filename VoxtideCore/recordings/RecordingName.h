@@ -14,6 +14,10 @@ inline constexpr qsizetype maximumLength = 80; // UTF-16 units
 
 } // namespace RecordingName
 
+// Whether the text holds a control character: below U+0020 (line breaks and tabs among
+// them) or U+007F. A name with one is refused.
+[[nodiscard]] bool containsControlCharacter(const QString &text);
+
 // The typed name trimmed of white space and line breaks at both ends, when it has at most
 // 80 UTF-16 units and no control character (below U+0020, or U+007F); none otherwise. The
 // empty name is valid: it hands the title back to the service or the date.

@@ -1,26 +1,11 @@
 #include "recordings/RecordingTitles.h"
 
-namespace {
-
-// The abbreviated date: the month's short name, the day and the year.
-const QString abbreviatedDateFormat = QStringLiteral("MMM d, yyyy");
-const QString abbreviatedDayFormat = QStringLiteral("MMM d");
-
-QString recordingTimeText(const QDateTime &at, const QLocale &locale)
-{
-    return locale.toString(at.time(), locale.timeFormat(QLocale::ShortFormat));
-}
-
-} // namespace
+#include "foundation/LocaleDateText.h"
+#include "model/TrimmedText.h"
 
 std::optional<QString> recordingTitle(const Recording &recording)
 {
-    if (!recording.title)
-        return std::nullopt;
-    QString trimmed = recording.title->trimmed();
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return nonBlankTrimmed(recording.title);
 }
 
 QString recordingDefaultTitle(const Recording &recording, const QDateTime &now, const QLocale &locale)
@@ -30,13 +15,14 @@ QString recordingDefaultTitle(const Recording &recording, const QDateTime &now, 
     const QDate day = created.date();
     if (!day.isValid())
         return QString();
+    const LocaleDateText &dates = LocaleDateText::forLocale(locale);
     if (day == today)
-        return QStringLiteral("Today ") + recordingTimeText(created, locale);
+        return QStringLiteral("Today ") + dates.time(created);
     if (day == today.addDays(-1))
-        return QStringLiteral("Yesterday ") + recordingTimeText(created, locale);
+        return QStringLiteral("Yesterday ") + dates.time(created);
     if (day.year() == today.year())
-        return locale.toString(day, abbreviatedDayFormat) + QStringLiteral(", ") + recordingTimeText(created, locale);
-    return locale.toString(day, abbreviatedDateFormat);
+        return dates.monthDayAndTime(created);
+    return dates.monthDayAndYear(created);
 }
 
 QString recordingDisplayTitle(const Recording &recording, const QDateTime &now, const QLocale &locale)
@@ -50,9 +36,5 @@ QString recordingTitleOrDate(const Recording &recording, const QLocale &locale)
 {
     if (std::optional<QString> title = recordingTitle(recording))
         return *title;
-    const QDateTime created = recording.createdAt.toLocalTime();
-    if (!created.isValid())
-        return QString();
-    return locale.toString(created.date(), abbreviatedDateFormat) + QStringLiteral(", ")
-           + recordingTimeText(created, locale);
+    return LocaleDateText::forLocale(locale).dateAndTime(recording.createdAt);
 }

@@ -9,7 +9,8 @@
 #include <optional>
 
 // The titles a recording is shown under. Pure functions of their arguments; the callers
-// pass the present moment and the user's locale. Times are read in the local time zone.
+// pass the present moment and the user's locale. Times are read in the local time zone and
+// written in the locale's own order (foundation/LocaleDateText).
 
 // The title trimmed of white space and line breaks; none when absent or blank.
 [[nodiscard]] std::optional<QString> recordingTitle(const Recording &recording);
