@@ -1,7 +1,6 @@
 #include "library/RecordingSearch.h"
 
 #include "library/LibraryRowTexts.h"
-
 #include "library/LibrarySearchText.h"
 #include "recordings/RecordingTitles.h"
 
