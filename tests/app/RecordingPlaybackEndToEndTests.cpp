@@ -24,7 +24,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <csignal>
 #include <sys/stat.h>
 #include <memory>
 #include <numbers>
@@ -211,10 +210,7 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
         return state && state->seconds >= 9 && state->seconds < 12;
     })) << diagnostics();
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 // A lecture this computer has never had: the stand-in lists it and holds its audio, which
