@@ -1,5 +1,6 @@
 // The stand-in back end as a program of its own, for demos and end-to-end runs: it serves
 // on 127.0.0.1 until SIGTERM or SIGINT.
+#include "standin/StandInLibrarySeed.h"
 #include "standin/StandInRoutes.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -56,9 +57,14 @@ int main(int argc, char **argv)
     const QCommandLineOption tokenOption(QStringLiteral("accept-token"),
                                          QStringLiteral("Accept TOKEN as a bearer token of account SUBJECT (repeatable)."),
                                          QStringLiteral("TOKEN=SUBJECT"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed-library"),
+        QStringLiteral("Give account SUBJECT a large library: 12 courses, 1,000 recordings, 2,000 notes (repeatable)."),
+        QStringLiteral("SUBJECT"));
     parser.addOption(portOption);
     parser.addOption(prefixOption);
     parser.addOption(tokenOption);
+    parser.addOption(seedOption);
     parser.process(app);
 
     bool portIsNumber = false;
@@ -88,6 +94,8 @@ int main(int argc, char **argv)
         }
         state.subjectByToken.insert(pair.left(equals), pair.mid(equals + 1));
     }
+    for (const QString &subject : parser.values(seedOption))
+        StandInLibrarySeed::seed(state, subject);
     StandInServer server;
     server.setApiPrefix(parser.value(prefixOption).toUtf8());
     installAllRoutes(server, state);
