@@ -77,11 +77,12 @@ QByteArray icuLocaleId(const QLocale &locale)
     return QByteArray(id.data(), length);
 }
 
-QString icuFormatted(const IcuDateFormat &format, const QDateTime &at)
+// `at` as the wall clock of `zone` shows it; the local zone without one.
+QString icuFormatted(const IcuDateFormat &format, const QDateTime &at, const QTimeZone *zone = nullptr)
 {
     if (!format || !at.isValid())
         return QString();
-    const QDateTime local = at.toLocalTime();
+    const QDateTime local = zone ? at.toTimeZone(*zone) : at.toLocalTime();
     const QDateTime wallClock(local.date(), local.time(), Qt::UTC);
     std::array<UChar, 256> text{};
     UErrorCode status = U_ZERO_ERROR;
@@ -101,6 +102,8 @@ struct LocaleDateText::Formats
     IcuDateFormat time;
     IcuDateFormat monthDayAndTime;
     IcuDateFormat monthDayAndYear;
+    IcuDateFormat completeDate;
+    IcuDateFormat numericDate;
 };
 
 LocaleDateText::LocaleDateText(const QLocale &locale)
@@ -118,6 +121,9 @@ LocaleDateText::LocaleDateText(const QLocale &locale)
     m_formats->time = openSkeleton(localeId, generator.get(), u"jm");
     m_formats->monthDayAndTime = openSkeleton(localeId, generator.get(), u"MMMdjm");
     m_formats->monthDayAndYear = openSkeleton(localeId, generator.get(), u"yMMMd");
+    m_formats->completeDate = openStyle(localeId, UDAT_NONE, UDAT_FULL);
+    // The numeric date always with the full year, whatever the short style abbreviates.
+    m_formats->numericDate = openSkeleton(localeId, generator.get(), u"yMd");
 }
 
 LocaleDateText::~LocaleDateText() = default;
@@ -143,4 +149,17 @@ QString LocaleDateText::monthDayAndTime(const QDateTime &at) const
 QString LocaleDateText::monthDayAndYear(const QDateTime &at) const
 {
     return icuFormatted(m_formats->monthDayAndYear, at);
+}
+
+QString LocaleDateText::dateAndTime(const QDateTime &at, const QTimeZone &zone) const
+{
+    return icuFormatted(m_formats->dateAndTime, at, &zone);
+}
+QString LocaleDateText::completeDate(const QDateTime &at, const QTimeZone &zone) const
+{
+    return icuFormatted(m_formats->completeDate, at, &zone);
+}
+QString LocaleDateText::numericDate(const QDateTime &at, const QTimeZone &zone) const
+{
+    return icuFormatted(m_formats->numericDate, at, &zone);
 }

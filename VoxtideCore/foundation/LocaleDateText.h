@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QTimeZone>
 #include <QLocale>
 #include <QString>
 
@@ -29,6 +30,13 @@ public:
     [[nodiscard]] QString time(const QDateTime &at) const;            // hour and minute
     [[nodiscard]] QString monthDayAndTime(const QDateTime &at) const; // "Mar 5, 2:07 PM"
     [[nodiscard]] QString monthDayAndYear(const QDateTime &at) const; // "Mar 5, 2025"
+
+    // The forms a date is searched by, in `zone` rather than the local one: the abbreviated
+    // date with the shortened time, the complete date ("Wednesday, March 5, 2025") and the
+    // numeric date with the full year ("3/5/2025").
+    [[nodiscard]] QString dateAndTime(const QDateTime &at, const QTimeZone &zone) const;
+    [[nodiscard]] QString completeDate(const QDateTime &at, const QTimeZone &zone) const;
+    [[nodiscard]] QString numericDate(const QDateTime &at, const QTimeZone &zone) const;
 
 private:
     struct Formats;

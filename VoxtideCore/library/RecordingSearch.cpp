@@ -1,27 +1,13 @@
 #include "library/RecordingSearch.h"
 
+#include "foundation/LocaleDateText.h"
 #include "library/LibraryRowTexts.h"
 #include "library/LibrarySearchText.h"
 #include "recordings/RecordingTitles.h"
 
-#include <QDate>
 #include <QDateTime>
-#include <QTime>
 
 namespace {
-
-// The abbreviated date as the library's rows write it: the month's short name, the day and
-// the year.
-const QString abbreviatedDateFormat = QStringLiteral("MMM d, yyyy");
-
-// The locale's numeric date with the full year, as a numeric date style writes it.
-QString numericDateText(const QDate &date, const QLocale &locale)
-{
-    QString format = locale.dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return locale.toString(date, format);
-}
 
 // Regional variants of a language carry their region in the name, as "Chinese (Hong Kong)".
 bool namesRegion(LanguageCode language)
@@ -80,11 +66,10 @@ QStringList recordingSearchTexts(const Recording &recording, const QLocale &loca
     QStringList texts;
     const QDateTime created = recording.createdAt.toTimeZone(timeZone);
     if (created.isValid()) {
-        const QDate day = created.date();
-        texts << locale.toString(day, abbreviatedDateFormat) + QStringLiteral(", ")
-                     + locale.toString(created.time(), locale.timeFormat(QLocale::ShortFormat));
-        texts << locale.toString(day, QLocale::LongFormat);
-        texts << numericDateText(day, locale);
+        const LocaleDateText &dates = LocaleDateText::forLocale(locale);
+        texts << dates.dateAndTime(created, timeZone);
+        texts << dates.completeDate(created, timeZone);
+        texts << dates.numericDate(created, timeZone);
     }
     if (std::optional<QString> title = recordingTitle(recording))
         texts << *title;
