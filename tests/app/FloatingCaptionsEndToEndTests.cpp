@@ -13,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 
 using namespace AppEndToEnd;
@@ -105,10 +104,7 @@ TEST_F(FloatingCaptionsEndToEnd, OpensAtItsSizeRecordsPausesAndStopsFromItsBarAn
     EXPECT_TRUE(spinUntil([&] { return place(*window) == moved; }, std::chrono::seconds(10)))
         << "opened at " << place(*window).x() << "," << place(*window).y() << diagnostics();
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 } // namespace

@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -93,10 +92,7 @@ TEST_F(MainWindowEndToEnd, OpensTheMainWindowAndShowsTheRestrictionOfTheFirstRef
     ASSERT_TRUE(spinUntil([&] { return printed("none"); })) << diagnostics();
 
     // A stop request (scripts/run's, a terminal's Ctrl+C) ends the app in order.
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 TEST_F(MainWindowEndToEnd, ClosingTheMainWindowEndsTheAppCleanly)
@@ -157,10 +153,7 @@ TEST_F(MainWindowEndToEnd, AStopRequestClosesTheWindowsAndEndsCleanlyEvenUnderAC
 
     // The card lets nothing close the window; a stop request (scripts/run's, a terminal's
     // Ctrl+C) still ends the app in order.
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 // The live page of the app itself: a start the service refuses shows its banner; the next
@@ -245,10 +238,7 @@ TEST_F(MainWindowEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapt
     (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("100"), s("shift+Tab"), s("space")});
     ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 } // namespace

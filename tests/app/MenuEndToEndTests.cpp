@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 
 using namespace AppEndToEnd;
@@ -100,10 +99,7 @@ TEST_F(MenuEndToEnd, RecordsPausesAndStopsFromTheMenuBar)
         << "the stop closed the live session at the back end\n"
         << diagnostics();
 
-    ::kill(pid_t(app.processId()), SIGTERM);
-    ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << diagnostics();
-    EXPECT_EQ(app.exitCode(), 0) << diagnostics();
+    EXPECT_TRUE(terminate()) << diagnostics();
 }
 
 } // namespace
