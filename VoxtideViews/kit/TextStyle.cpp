@@ -1,6 +1,7 @@
 #include "kit/TextStyle.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QWidget>
@@ -48,9 +49,31 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
+namespace {
+
+// Whether the ten digits of `font` take one width each, as the usual desktop sans fonts
+// draw them unless asked for proportional figures.
+bool hasTabularDigits(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    const qreal zero = metrics.horizontalAdvance(QLatin1Char('0'));
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (!qFuzzyCompare(metrics.horizontalAdvance(QLatin1Char(digit)), zero))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 QFont monospacedDigitsFont(TextStyle style)
 {
     QFont font = textStyleFont(style);
+    // The text stays in the system font when its digits already line up; only a font with
+    // proportional figures gives way to the fixed one. Asked once: fonts do not change.
+    static const bool systemDigitsLineUp = hasTabularDigits(font);
+    if (systemDigitsLineUp)
+        return font;
     font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setStyleHint(QFont::Monospace);
     return font;

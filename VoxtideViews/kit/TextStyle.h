@@ -24,8 +24,9 @@ enum class TextStyle {
 
 // The system font (the application's) in `style`.
 [[nodiscard]] QFont textStyleFont(TextStyle style);
-// Times that line up from row to row: this Qt cannot ask the system font for monospaced
-// digits, so they take the fixed font at the style's size.
+// Times that line up from row to row. This Qt cannot ask a font for monospaced digits:
+// the system font serves when its digits are of one width already (as in the usual
+// desktop fonts), else the fixed font at the style's size.
 [[nodiscard]] QFont monospacedDigitsFont(TextStyle style);
 // The system font at `pixelSize` in `weight`.
 [[nodiscard]] QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
