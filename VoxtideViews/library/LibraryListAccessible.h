@@ -1,0 +1,22 @@
+#pragma once
+
+#include "kit/AccessibleItemViewList.h"
+
+class LibraryRowsView;
+
+// What assistive technologies see of a library list: one list ("Library") whose items are
+// its rows in order. A section's header is a heading, its empty text static text; a
+// recording or note row is one button named by the recording's title and date or the note's
+// title, with its detail line as value, selected with the list's selection, whose press
+// opens it. Main thread only.
+class LibraryListAccessible final : public AccessibleItemViewList
+{
+public:
+    explicit LibraryListAccessible(LibraryRowsView *rows);
+    ~LibraryListAccessible() override;
+    LibraryListAccessible(const LibraryListAccessible &) = delete;
+    LibraryListAccessible &operator=(const LibraryListAccessible &) = delete;
+
+    // Makes the accessibility framework build this for every library list; idempotent.
+    static void install();
+};
