@@ -24,8 +24,8 @@ namespace LibraryModelTest {
 
 using namespace std::chrono_literals;
 
-// Counts the requests whose path ends in `suffix` that are sent and not yet answered, and
-// the most there ever were at once.
+// Counts the GET requests whose path ends in `suffix` that are sent and not yet answered,
+// and the most there ever were at once.
 class CountingNetworkAccess final : public QNetworkAccessManager
 {
 public:
@@ -41,7 +41,7 @@ protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request, QIODevice *body) override
     {
         QNetworkReply *reply = QNetworkAccessManager::createRequest(operation, request, body);
-        if (request.url().path().endsWith(m_suffix)) {
+        if (operation == GetOperation && request.url().path().endsWith(m_suffix)) {
             ++started;
             mostInFlight = std::max(mostInFlight, ++inFlight);
             connect(reply, &QNetworkReply::finished, this, [this] { --inFlight; });
