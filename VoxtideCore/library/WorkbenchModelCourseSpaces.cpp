@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/Attempt.h"
 #include "model/APIClientError.h"
 #include "model/Defaults.h"
 #include "model/LibraryErrorCode.h"
@@ -195,21 +196,16 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
         co_return std::nullopt;
     }
     QPointer self(this);
-    std::optional<RemoteCourseSpace> created;
-    std::exception_ptr failure;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        QCoro::Task<RemoteCourseSpace> creating = client.createCourseSpace(trimmed);
-        created = co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<RemoteCourseSpace>> creating = attempt(client.createCourseSpace(trimmed));
+    const Attempted<RemoteCourseSpace> answer = co_await std::move(creating);
     if (!self)
         co_return std::nullopt;
-    if (failure) {
-        sink.reportFailure(failure, QStringLiteral("Unable to create course: "));
+    if (!answer.value) {
+        sink.reportFailure(answer.failure, QStringLiteral("Unable to create course: "));
         co_return std::nullopt;
     }
+    const std::optional<RemoteCourseSpace> &created = answer.value;
     stampContainerChange();
     m_library.courseSpaces.modify([&](std::vector<RemoteCourseSpace> &courses) {
         courses.push_back(*created);
@@ -237,21 +233,16 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
         co_return std::nullopt;
     }
     QPointer self(this);
-    std::optional<RemoteNotebook> created;
-    std::exception_ptr failure;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        QCoro::Task<RemoteNotebook> creating = client.createNotebook(trimmed, *courseID);
-        created = co_await std::move(creating);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<RemoteNotebook>> creating = attempt(client.createNotebook(trimmed, *courseID));
+    const Attempted<RemoteNotebook> answer = co_await std::move(creating);
     if (!self)
         co_return std::nullopt;
-    if (failure) {
-        sink.reportFailure(failure, QStringLiteral("Unable to create notebook: "));
+    if (!answer.value) {
+        sink.reportFailure(answer.failure, QStringLiteral("Unable to create notebook: "));
         co_return std::nullopt;
     }
+    const std::optional<RemoteNotebook> &created = answer.value;
     stampContainerChange();
     m_library.notebooks.modify([&](std::vector<RemoteNotebook> &notebooks) {
         notebooks.push_back(*created);
@@ -289,16 +280,16 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
     std::exception_ptr failure;
     std::optional<RemoteCourseSpace> renamedCourse;
     std::optional<RemoteNotebook> renamedNotebook;
-    try {
-        if (target.kind == LibraryContainerKind::courseSpace) {
-            QCoro::Task<RemoteCourseSpace> renaming = client.renameCourseSpace(target.id, trimmed);
-            renamedCourse = co_await std::move(renaming);
-        } else {
-            QCoro::Task<RemoteNotebook> renaming = client.renameNotebook(target.id, trimmed);
-            renamedNotebook = co_await std::move(renaming);
-        }
-    } catch (...) {
-        failure = std::current_exception();
+    if (target.kind == LibraryContainerKind::courseSpace) {
+        QCoro::Task<Attempted<RemoteCourseSpace>> renaming = attempt(client.renameCourseSpace(target.id, trimmed));
+        Attempted<RemoteCourseSpace> answer = co_await std::move(renaming);
+        renamedCourse = std::move(answer.value);
+        failure = answer.failure;
+    } else {
+        QCoro::Task<Attempted<RemoteNotebook>> renaming = attempt(client.renameNotebook(target.id, trimmed));
+        Attempted<RemoteNotebook> answer = co_await std::move(renaming);
+        renamedNotebook = std::move(answer.value);
+        failure = answer.failure;
     }
     if (!self)
         co_return;

@@ -4,7 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
-#include "model/APIClientError.h"
+#include "foundation/Attempt.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "workbench/ErrorClassifiers.h"
@@ -82,17 +82,12 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
 
     if (m_library.supportsContainerTrash.get()) {
         const qint64 sequence = takeListingNumber();
-        std::optional<std::vector<RemoteTrashedContainer>> trashed;
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<std::vector<RemoteTrashedContainer>> fetching
-                = client.fetchAllTrashedContainerPages(client.endpointURL(u"v1/course-spaces/trash"), trashPageSize);
-            trashed = co_await std::move(fetching);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        QCoro::Task<Attempted<std::vector<RemoteTrashedContainer>>> fetching = attempt(
+            client.fetchAllTrashedContainerPages(client.endpointURL(u"v1/course-spaces/trash"), trashPageSize));
+        Attempted<std::vector<RemoteTrashedContainer>> answer = co_await std::move(fetching);
         if (!self)
             co_return;
+        std::optional<std::vector<RemoteTrashedContainer>> &trashed = answer.value;
         const bool sameUser = currentUserID() == user;
         if (trashed && sameUser && sequence > m_library.appliedContainerTrashListing
             && sequence > m_library.lastContainerMutation) {
@@ -106,7 +101,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
             co_await std::move(finishing);
             if (!self)
                 co_return;
-        } else if (failure && sameUser && isNotFoundError(failure)) {
+        } else if (sameUser && isNotFoundError(answer.failure)) {
             m_library.containerTrashProbe = LibraryCapabilityProbe::unsupported;
             m_library.supportsContainerTrash.set(false);
             m_library.trashedContainers.set({});
@@ -123,23 +118,17 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
 {
     QPointer self(this);
     const qint64 sequence = takeListingNumber();
-    std::optional<std::vector<RemoteRecording>> listing;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<std::vector<RemoteRecording>> fetching
-            = client.fetchAllRecordingPages(client.endpointURL(u"v1/recordings/trash"), trashPageSize);
-        listing = co_await std::move(fetching);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempted<std::vector<RemoteRecording>>> fetching
+        = attempt(client.fetchAllRecordingPages(client.endpointURL(u"v1/recordings/trash"), trashPageSize));
+    const Attempted<std::vector<RemoteRecording>> answer = co_await std::move(fetching);
     if (!self || currentUserID() != expectedUserID)
         co_return;
-    if (listing) {
+    if (answer.value) {
         if (sequence <= m_library.appliedRecordingTrashListing)
             co_return;
         m_library.appliedRecordingTrashListing = sequence;
-        applyRecordingTrashListing(*listing, sequence);
-    } else if (isNotFoundError(failure)) {
+        applyRecordingTrashListing(*answer.value, sequence);
+    } else if (isNotFoundError(answer.failure)) {
         m_library.recordingTrashProbe = LibraryCapabilityProbe::unsupported;
         m_library.supportsRecordingTrash.set(false);
         m_library.trashedRecordings.set({});

@@ -214,12 +214,8 @@ TEST_F(ContainerEditTest, TwoResolvesAtOnceCreateTheCourseAndNotebookOnce)
     signedIn();
     std::optional<bool> first;
     std::optional<bool> second;
-    const auto resolveInto = [](WorkbenchModel &m, std::optional<bool> &out) -> QCoro::Task<void> {
-        QCoro::Task<bool> reconciling = m.reconcileNoteContainers();
-        out = co_await std::move(reconciling);
-    };
-    QCoro::Task<void> a = resolveInto(*model, first);
-    QCoro::Task<void> b = resolveInto(*model, second);
+    QCoro::Task<void> a = awaitInto(model->reconcileNoteContainers(), first);
+    QCoro::Task<void> b = awaitInto(model->reconcileNoteContainers(), second);
     ASSERT_TRUE(waitUntil([&] { return first && second; }, 20s));
 
     EXPECT_EQ(first, true);

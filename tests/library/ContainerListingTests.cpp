@@ -18,12 +18,6 @@ RemoteNotebook notebookNamed(const QString &id, const QString &courseID, const Q
     return RemoteNotebook{id, {}, courseID, name, {}, {}, QDateTime(QDate(2025, 3, 1), QTime(updatedHour, 0), Qt::UTC)};
 }
 
-QCoro::Task<void> listInto(WorkbenchModel &model, SessionAPIClient client, std::optional<std::optional<bool>> &out)
-{
-    QCoro::Task<std::optional<bool>> listing = model.reloadContainerListing(std::move(client), model.currentUserID());
-    out = co_await std::move(listing);
-}
-
 class ContainerListingTest : public LibraryModelTest
 {
 protected:
@@ -97,7 +91,7 @@ TEST_F(ContainerListingTest, AnOlderListingAnsweredLastIsDropped)
         return late;
     }());
     std::optional<std::optional<bool>> older;
-    QCoro::Task<void> first = listInto(*model, client(), older);
+    QCoro::Task<void> first = awaitInto(model->reloadContainerListing(client(), model->currentUserID()), older);
     EXPECT_EQ(list(), true);
     ASSERT_TRUE(waitUntil([&] { return older.has_value(); }));
 

@@ -98,6 +98,13 @@ protected:
     StandInBackend backend;
 };
 
+// Awaits `task` and keeps its result in `out`, for a test that runs two at once.
+template <class T>
+QCoro::Task<void> awaitInto(QCoro::Task<T> task, std::optional<T> &out)
+{
+    out = co_await std::move(task);
+}
+
 [[nodiscard]] inline QStringList names(const std::vector<RemoteCourseSpace> &courses)
 {
     QStringList out;
