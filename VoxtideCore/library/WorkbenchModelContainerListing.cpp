@@ -4,11 +4,11 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/Attempt.h"
 #include "foundation/BoundedFanOut.h"
 #include "library/NoteContextFallback.h"
 #include "notes/NoteContext.h"
 #include "workbench/ListOrderings.h"
-#include "workbench/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -20,19 +20,15 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
 {
     QPointer self(this);
     const qint64 sequence = takeListingNumber();
-    std::vector<RemoteCourseSpace> courses;
-    try {
-        QCoro::Task<std::vector<RemoteCourseSpace>> listing = client.listCourseSpaces();
-        courses = co_await std::move(listing);
-    } catch (const std::exception &error) {
-        qCDebug(workbenchLog, "the course spaces could not be listed: %s", error.what());
-        if (!self || currentUserID() != userID)
-            co_return std::nullopt;
+    QCoro::Task<Attempted<std::vector<RemoteCourseSpace>>> listing = attempt(client.listCourseSpaces());
+    Attempted<std::vector<RemoteCourseSpace>> listed = co_await std::move(listing);
+    if (!self || currentUserID() != userID)
+        co_return std::nullopt;
+    if (!listed.value) {
         m_library.activeLibraryListsLoaded = false;
         co_return false;
     }
-    if (!self || currentUserID() != userID)
-        co_return std::nullopt;
+    std::vector<RemoteCourseSpace> courses = std::move(*listed.value);
 
     // One request per course, a few at a time: a large library would otherwise send them
     // all at once. A failed request leaves its course without a fresh list.
