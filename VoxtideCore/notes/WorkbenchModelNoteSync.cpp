@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/AsyncSerialGate.h"
 #include "foundation/RunOnPool.h"
 #include "notes/NoteContext.h"
 #include "notestore/LocalNoteStore.h"
@@ -156,12 +157,19 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
 
     QPointer self(this);
     std::optional<ResolvedNoteContext> resolved;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        QCoro::Task<ResolvedNoteContext> resolving = client.resolveNoteContext(courseName, notebookName);
-        resolved = co_await std::move(resolving);
-    } catch (const std::exception &error) {
-        qCDebug(workbenchLog, "the note context could not be ensured: %s", error.what());
+    {
+        // A resolve lists, then creates what it did not find: one at a time, so that a second
+        // one lists after the first created.
+        AsyncSerialGate::Pass pass = co_await m_noteContextResolveGate.enter();
+        if (!self)
+            co_return false;
+        try {
+            const SessionAPIClient client = m_apiClient;
+            QCoro::Task<ResolvedNoteContext> resolving = client.resolveNoteContext(courseName, notebookName);
+            resolved = co_await std::move(resolving);
+        } catch (const std::exception &error) {
+            qCDebug(workbenchLog, "the note context could not be ensured: %s", error.what());
+        }
     }
     if (!self)
         co_return false;

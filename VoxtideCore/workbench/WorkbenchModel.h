@@ -4,10 +4,12 @@
 #include "captions/RecordingChapters.h"
 #include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
+#include "model/LibraryContainerReference.h"
 #include "model/Note.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteRecording.h"
+#include "model/TrashGroupState.h"
 #include "model/TranscriptSegment.h"
 #include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeConnectionState.h"
@@ -23,6 +25,8 @@
 #include "workbench/WorkbenchRecordingsState.h"
 #include "workbench/WorkbenchSessionState.h"
 
+#include "foundation/AsyncSerialGate.h"
+
 #include <QJsonObject>
 #include <QObject>
 #include <QSet>
@@ -33,6 +37,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -256,9 +261,6 @@ public:
     void beginReconnect(QDateTime lostSince);
     [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
 
-    // Work of later parts of the app that a live session reaches; each is complete as far
-    // as this model goes.
-    [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
     [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
 
     // --- recording insights ---------------------------------------------------------------
@@ -338,10 +340,12 @@ public:
     // Loads the shown owner's workspace: its recording dismissals, then its local
     // recordings that are not dismissed, newest first, with the selection and its
     // transcript unless a live session is busy; then, signed in, the cloud listing merged
-    // in and the selected recording's transcript joined with the service's; then, unless a
-    // live session is busy, the selected recording's insights; then the
-    // notes: shown, the note context ensured, shown again, synced, shown again with their
-    // conflicts, and the queued changes counted (that count ends after the refresh).
+    // in and the selected recording's transcript joined with the service's; then the course
+    // spaces with the current course's notebooks, and the trash listings; then, unless a
+    // live session is busy, the selected recording's insights; then the notes (each time
+    // with their trash): shown, the note context ensured, shown again, synced, shown again
+    // with their conflicts, and the queued changes counted (that count ends after the
+    // refresh).
     // Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
@@ -591,6 +595,79 @@ public:
     // context's names.
     [[nodiscard]] bool hasNotesInLocalNoteContext() const;
 
+    // --- library ---------------------------------------------------------------------------
+    // Course spaces and notebooks are listed in name order (sortCourseSpacesByName) and
+    // matched by their context name key (normalizedContextName). Listings take numbers
+    // and local container changes stamps from the one listing counter, so an answer that a
+    // local change overtook is dropped. None of these throws; listings never report, the
+    // other operations report to `errors` (a sheet's capture), else to the banner.
+
+    // The workspace refresh's step: lists the course spaces, settles on the current one
+    // (by id, else by the shown name's key, else the first) and lists its notebooks only,
+    // settling the notebook the same way. Signed out: empties both lists, sends nothing.
+    [[nodiscard]] QCoro::Task<void> reloadCourseSpacesWithNotebooks();
+    // Opens a course: it becomes the note context's course with its notebook to be
+    // resolved, its notebooks are listed and the notebook for new notes is resolved (the
+    // previous one when the course has it), then the notes are reloaded.
+    [[nodiscard]] QCoro::Task<void> selectCourseSpace(RemoteCourseSpace courseSpace);
+    // Creates a course from the typed name and opens it; returns it. Signed out, the name
+    // is only remembered. Failure: "Unable to create course: " and the description.
+    [[nodiscard]] QCoro::Task<std::optional<RemoteCourseSpace>> createCourseSpace(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Creates a notebook in the current course and makes it the note context; returns it.
+    // Without a course id, or signed out, the name is only remembered.
+    [[nodiscard]] QCoro::Task<std::optional<RemoteNotebook>> createNotebook(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Renames a course or notebook (only where the server offers the container library);
+    // a trimmed name of more than 200 UTF-16 code units is refused without a request.
+    [[nodiscard]] QCoro::Task<void> renameContainer(LibraryContainerReference target, QString name,
+                                                     std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // A course route's choice: opens the listed course unless it is current, then makes the
+    // given notebook the note context when the course lists it. Creates nothing.
+    [[nodiscard]] QCoro::Task<void> selectCourseForNewNotes(QString courseID, std::optional<QString> notebookID);
+    // A successful local change of a course or notebook: listings asked for before it lose.
+    void stampContainerChange();
+
+    // Lists every course and, at most maxConcurrentNotebookListings at a time, the notebooks
+    // of each. None when the signed-in user is no longer `userID` (nothing applied); false
+    // when the listing failed, was overtaken or lacks a course's notebooks; true when it
+    // was applied in full.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> reloadContainerListing(SessionAPIClient client,
+                                                                          std::optional<QString> userID);
+    static constexpr std::size_t maxConcurrentNotebookListings = 4;
+    // Replaces a note context whose course or notebook is no longer listed, or asks for a
+    // course choice when none is left.
+    void applyNoteContextRepair();
+    // The note context's shown names follow the listed course and notebook.
+    void refreshNoteContextNames();
+
+    // Completes locally the purges of the containers in purgingContainerMembers that the
+    // container trash listing (`listedTrashIDs`) no longer holds, one after another.
+    [[nodiscard]] QCoro::Task<void> finishContainerPurges(QSet<QString> listedTrashIDs);
+    // The first trashed container with the id takes the state; an unknown id changes nothing.
+    void setTrashedContainerState(const QString &id, TrashGroupState state);
+    // The row "Recently Deleted" shows for a recording of the cloud trash: this computer's
+    // copy when `localByID` has one, else the listing's, with the trash fields of `remote`;
+    // none for a recording dismissed as deleted.
+    [[nodiscard]] std::optional<Recording> trashedRecordingRow(const RemoteRecording &remote,
+                                                               const QHash<QString, Recording> &localByID) const;
+    // The local side of recordings the service purged, one id after another: files, queued
+    // uploads, a "deleted" dismissal, the purge candidates, the lists and the trash list.
+    [[nodiscard]] QCoro::Task<void> purgeLocalRecordings(QSet<QString> ids);
+
+    // Probes (while not yet answered) whether the server offers each trash, then reloads
+    // the container listing, the recordings trash and the container trash, and repairs the
+    // note context. Signed out: resets the library state and sends nothing.
+    [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
+    // The recordings trash for `expectedUserID`; a 404 turns the recordings trash off.
+    [[nodiscard]] QCoro::Task<void> reloadTrashedRecordings(SessionAPIClient client,
+                                                            std::optional<QString> expectedUserID);
+    // Applies recordings trash listing number `sequence`: dismissals marked as seen in the
+    // trash, purge candidates noted, the trash rows published, listed recordings taken out
+    // of the library.
+    void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // The store's trashed notes of the current owner, with the server's note trash added
+    // (and cached in the store) when signed in; newest trashedAt first.
+    [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
+
     // --- quick note --------------------------------------------------------------------------
     // The quick-note panel's document of the moment it is asked for; none leaves the note
     // as it is. Called at most once, when the model is ready to apply it.
@@ -679,6 +756,8 @@ private:
     [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
     // Selects `remembered` when it is listed, else the newest recording, and shows its
     // transcript, read from its file (listed copies carry none).
+    // reloadNotes(), then reloadTrashedNotes().
+    [[nodiscard]] QCoro::Task<void> reloadNotesAndTrash();
     [[nodiscard]] QCoro::Task<void> selectRememberedOrNewest(std::optional<QString> remembered);
     // The cloud listing merged with `local`, then the selected recording's transcript
     // joined with the service's; signed out, nothing.
@@ -790,6 +869,9 @@ private:
     std::unique_ptr<PlaybackController> m_ownPlayback;
     PlaybackController *m_playback;
     SessionAPIClient m_apiClient;
+    // One resolve of the note context on the server at a time: it lists, then creates what
+    // is missing, so two at once would create the course and notebook twice.
+    AsyncSerialGate m_noteContextResolveGate;
     std::unique_ptr<NoteSyncCoordinator> m_noteSync;
     std::unique_ptr<AppPreferences> m_ownPreferences;
     AppPreferences *m_preferences;

@@ -425,11 +425,3 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
         m_session.isResolvingSessionConflict.set(false);
     }
 }
-
-QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
-{
-    // The listing cycle counts its minute from this reload's start.
-    m_library.lastLibraryReloadAt = m_platform.clock().now();
-    // The trash listing arrives with the library operations.
-    co_return;
-}

@@ -145,6 +145,15 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     co_await std::move(merging);
     if (!self)
         co_return;
+    // The courses and notebooks, then the trash (which also lists every course's notebooks).
+    QCoro::Task<void> courses = reloadCourseSpacesWithNotebooks();
+    co_await std::move(courses);
+    if (!self)
+        co_return;
+    QCoro::Task<void> trash = reloadTrashedContainers();
+    co_await std::move(trash);
+    if (!self)
+        co_return;
     // The selected recording's insights; a live session keeps its own page.
     if (const Recording *selected = selectedListedRecording(); selected && !isLiveRecordingBusy()) {
         QCoro::Task<void> insights = loadRecordingInsights(selected->id);
@@ -153,9 +162,9 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
             co_return;
     }
 
-    // The notes: shown as stored, the note context ensured (its outcome is not needed
-    // here), shown again, synced, shown again with their conflicts.
-    QCoro::Task<void> firstReload = reloadNotes();
+    // The notes and their trash: shown as stored, the note context ensured (its outcome is
+    // not needed here), shown again, synced, shown again with their conflicts.
+    QCoro::Task<void> firstReload = reloadNotesAndTrash();
     co_await std::move(firstReload);
     if (!self)
         co_return;
@@ -163,7 +172,7 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     (void)co_await std::move(reconciling);
     if (!self)
         co_return;
-    QCoro::Task<void> secondReload = reloadNotes();
+    QCoro::Task<void> secondReload = reloadNotesAndTrash();
     co_await std::move(secondReload);
     if (!self)
         co_return;
@@ -171,7 +180,7 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     co_await std::move(syncing);
     if (!self)
         co_return;
-    QCoro::Task<void> lastReload = reloadNotes();
+    QCoro::Task<void> lastReload = reloadNotesAndTrash();
     co_await std::move(lastReload);
     if (!self)
         co_return;
@@ -180,6 +189,17 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     if (!self)
         co_return;
     startPendingNoteCount();
+}
+
+QCoro::Task<void> WorkbenchModel::reloadNotesAndTrash()
+{
+    QPointer self(this);
+    QCoro::Task<void> notes = reloadNotes();
+    co_await std::move(notes);
+    if (!self)
+        co_return;
+    QCoro::Task<void> trash = reloadTrashedNotes();
+    co_await std::move(trash);
 }
 
 QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString> remembered)

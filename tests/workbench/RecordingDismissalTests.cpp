@@ -324,7 +324,8 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
     };
     EXPECT_EQ(m.library().recordingDismissals.get(), stillHidden);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), stillHidden);
-    EXPECT_EQ(idsOf(m.library().trashedRecordings.get()), std::vector{s("seen")});
+    // Signed out there is no cloud trash: the refresh's trash reload empties the list.
+    EXPECT_TRUE(m.library().trashedRecordings.get().empty());
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), (std::vector{s("trashed-here"), s("device-only"), s("legacy")}));
     const std::optional<Recording> local = LocalRecordingStore::load(s("trashed-here"));
     ASSERT_TRUE(local);

@@ -1,0 +1,157 @@
+// The full listing of course spaces with the notebooks of every course, and the repair of
+// the note context after it: a course or notebook that left the listing is replaced, and
+// the model asks for a course choice when none is left.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/Attempt.h"
+#include "foundation/BoundedFanOut.h"
+#include "library/NoteContextFallback.h"
+#include "notes/NoteContext.h"
+#include "workbench/ListOrderings.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <functional>
+
+QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionAPIClient client,
+                                                                        std::optional<QString> userID)
+{
+    QPointer self(this);
+    const qint64 sequence = takeListingNumber();
+    QCoro::Task<Attempted<std::vector<RemoteCourseSpace>>> listing = attempt(client.listCourseSpaces());
+    Attempted<std::vector<RemoteCourseSpace>> listed = co_await std::move(listing);
+    if (!self || currentUserID() != userID)
+        co_return std::nullopt;
+    if (!listed.value) {
+        m_library.activeLibraryListsLoaded = false;
+        co_return false;
+    }
+    std::vector<RemoteCourseSpace> courses = std::move(*listed.value);
+
+    // One request per course, a few at a time: a large library would otherwise send them
+    // all at once. A failed request leaves its course without a fresh list.
+    QStringList courseIDs;
+    for (const RemoteCourseSpace &course : courses)
+        courseIDs.append(course.id);
+    std::function<QCoro::Task<std::vector<RemoteNotebook>>(std::size_t)> fetchNotebooks
+        = [client, courseIDs](std::size_t index) { return client.listNotebooks(courseIDs[qsizetype(index)]); };
+    QCoro::Task<std::vector<std::optional<std::vector<RemoteNotebook>>>> fetching
+        = boundedFanOut(std::size_t(courseIDs.size()), maxConcurrentNotebookListings, std::move(fetchNotebooks));
+    std::vector<std::optional<std::vector<RemoteNotebook>>> fetched = co_await std::move(fetching);
+    if (!self || currentUserID() != userID)
+        co_return std::nullopt;
+
+    if (sequence <= m_library.appliedContainerListing || sequence <= m_library.lastContainerMutation) {
+        // Overtaken: the next periodic cycle lists again at once.
+        m_library.lastLibraryReloadAt.reset();
+        m_library.activeLibraryListsLoaded = false;
+        co_return false;
+    }
+    m_library.appliedContainerListing = sequence;
+
+    QHash<QString, std::vector<RemoteNotebook>> byCourse;
+    bool complete = true;
+    const QHash<QString, std::vector<RemoteNotebook>> &previous = m_library.notebooksByCourse.get();
+    for (qsizetype i = 0; i < courseIDs.size(); ++i) {
+        const QString &courseID = courseIDs[i];
+        m_library.knownServerContainerIDs.insert(courseID);
+        if (std::optional<std::vector<RemoteNotebook>> &notebooks = fetched[std::size_t(i)]) {
+            sortNotebooksByName(*notebooks);
+            for (const RemoteNotebook &notebook : *notebooks)
+                m_library.knownServerContainerIDs.insert(notebook.id);
+            byCourse.insert(courseID, std::move(*notebooks));
+            continue;
+        }
+        complete = false;
+        if (const auto kept = previous.constFind(courseID); kept != previous.constEnd())
+            byCourse.insert(courseID, *kept);
+    }
+    sortCourseSpacesByName(courses);
+    m_library.courseSpaces.set(std::move(courses));
+    m_library.notebooksByCourse.set(byCourse);
+    if (const std::optional<QString> &current = m_notes.courseSpaceID.get()) {
+        if (const auto entry = byCourse.constFind(*current); entry != byCourse.constEnd())
+            m_library.notebooks.set(*entry);
+    }
+    m_library.activeLibraryListsLoaded = complete;
+    co_return complete;
+}
+
+void WorkbenchModel::applyNoteContextRepair()
+{
+    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
+    const NoteContextFallback outcome = fallbackNoteContext(courseID, m_notes.notebookID.get(),
+                                                            m_library.courseSpaces.get(),
+                                                            m_library.notebooksByCourse.get());
+    switch (outcome.kind) {
+    case NoteContextFallback::Kind::keep:
+        if (courseID) {
+            m_notes.needsCourseChoice.set(false);
+            refreshNoteContextNames();
+        } else {
+            const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
+            m_notes.needsCourseChoice.set(m_library.courseSpaces.get().empty()
+                                          && std::ranges::any_of(trashed, [](const RemoteTrashedContainer &entry) {
+                                                 return entry.kind == LibraryContainerKind::courseSpace;
+                                             }));
+        }
+        return;
+    case NoteContextFallback::Kind::noCourse:
+        m_notes.needsCourseChoice.set(true);
+        return;
+    case NoteContextFallback::Kind::moveTo:
+        break;
+    }
+
+    const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+    const auto course = std::ranges::find_if(
+        courses, [&](const RemoteCourseSpace &candidate) { return candidate.id == outcome.courseSpaceID; });
+    if (course == courses.end())
+        return;
+    const RemoteCourseSpace moveTo = *course;
+    m_notes.courseSpaceID.set(moveTo.id);
+    m_notes.courseSpaceName.set(moveTo.name);
+    const std::vector<RemoteNotebook> notebooks = m_library.notebooksByCourse.get().value(moveTo.id);
+    m_library.notebooks.set(notebooks);
+    const auto notebook = std::ranges::find_if(notebooks, [&](const RemoteNotebook &candidate) {
+        return outcome.notebookID && candidate.id == *outcome.notebookID;
+    });
+    if (notebook != notebooks.end()) {
+        m_notes.notebookID.set(notebook->id);
+        m_notes.notebookName.set(notebook->name);
+        m_notes.resolvedNoteContextNames
+            = NoteContextNames{normalizedContextName(moveTo.name), normalizedContextName(notebook->name)};
+        m_notes.isNotebookCreationDeferred = false;
+    } else {
+        deferDefaultNotebook();
+    }
+    m_notes.needsCourseChoice.set(false);
+}
+
+void WorkbenchModel::refreshNoteContextNames()
+{
+    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
+    if (!courseID)
+        return;
+    const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+    const auto course
+        = std::ranges::find_if(courses, [&](const RemoteCourseSpace &candidate) { return candidate.id == *courseID; });
+    if (course == courses.end())
+        return;
+    std::optional<RemoteNotebook> notebook;
+    if (const std::optional<QString> &notebookID = m_notes.notebookID.get()) {
+        const std::vector<RemoteNotebook> listed = m_library.notebooksByCourse.get().value(*courseID);
+        const auto found
+            = std::ranges::find_if(listed, [&](const RemoteNotebook &candidate) { return candidate.id == *notebookID; });
+        if (found != listed.end())
+            notebook = *found;
+    }
+    m_notes.courseSpaceName.set(course->name);
+    if (notebook)
+        m_notes.notebookName.set(notebook->name);
+    if (m_notes.resolvedNoteContextNames && notebook)
+        m_notes.resolvedNoteContextNames = NoteContextNames{normalizedContextName(m_notes.courseSpaceName.get()),
+                                                            normalizedContextName(m_notes.notebookName.get())};
+}

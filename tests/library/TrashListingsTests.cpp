@@ -1,0 +1,270 @@
+// "Recently Deleted" on the model's side, against the stand-in: the capability probes and
+// what a 404 turns off, the account check, a container trash listing overtaken by a local
+// change, the recordings trash listing's effect on the library, the trashed notes, and the
+// container purges the server finished.
+
+#include "library/LibraryModelTestSupport.h"
+
+#include "model/Defaults.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/LocalRecordingStore.h"
+#include "standin/NoteSyncState.h"
+
+using namespace LibraryModelTest;
+using RecordingStoreTest::at;
+
+namespace {
+
+class TrashListingsTest : public LibraryModelTest
+{
+protected:
+    void reload() { runCoro(model->reloadTrashedContainers()); }
+
+    // The capability probes sent since the requests were last cleared (they ask for one item).
+    [[nodiscard]] QList<QByteArray> probes() const
+    {
+        QList<QByteArray> paths;
+        for (const RecordedRequest &r : backend.requests())
+            if (r.target.endsWith("?limit=1"))
+                paths.append(r.path());
+        return paths;
+    }
+
+    void setProbes(std::optional<LibraryCapabilityProbe> recordings, std::optional<LibraryCapabilityProbe> containers)
+    {
+        model->library().recordingTrashProbe = recordings;
+        model->library().containerTrashProbe = containers;
+    }
+
+    static Recording ownRecording(const QString &id, int hour)
+    {
+        Recording r = RecordingStoreTest::recording(id, at(hour));
+        r.ownerId = s("user-1");
+        return r;
+    }
+
+    static Note trashedNote(const QString &id, const QString &owner, int hour)
+    {
+        return Note::make(id, owner, s("c"), s("n"), std::nullopt, std::nullopt, s("Note ") + id,
+                          Defaults::WorkbenchModel::noteDraft(), 1, at(8), at(hour), at(hour));
+    }
+};
+
+TEST_F(TrashListingsTest, SignedOutAReloadResetsTheLibraryAndSendsNothing)
+{
+    makeModel();
+    WorkbenchLibraryState &library = model->library();
+    library.supportsRecordingTrash.set(true);
+    library.trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
+    setProbes(LibraryCapabilityProbe::supported, LibraryCapabilityProbe::supported);
+
+    reload();
+
+    EXPECT_FALSE(library.supportsRecordingTrash.get());
+    EXPECT_TRUE(library.trashedRecordings.get().empty());
+    EXPECT_EQ(library.recordingTrashProbe, std::nullopt);
+    EXPECT_EQ(library.containerTrashProbe, std::nullopt);
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(TrashListingsTest, OnlyAnUnknownOrFailedCapabilityIsProbed)
+{
+    signedIn();
+    setProbes(LibraryCapabilityProbe::supported, LibraryCapabilityProbe::failed);
+    reload();
+    EXPECT_EQ(probes(), QList<QByteArray>{"/api/v1/course-spaces/trash"});
+    EXPECT_TRUE(model->library().supportsRecordingTrash.get());
+    EXPECT_TRUE(model->library().supportsContainerTrash.get());
+
+    // A probe answered 500 leaves its trash off and is asked again next time.
+    setProbes(std::nullopt, LibraryCapabilityProbe::supported);
+    model->library().trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
+    backend.queueAnswer("GET", "/api/v1/recordings/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
+    backend.clearRequests();
+    reload();
+    EXPECT_EQ(model->library().recordingTrashProbe, LibraryCapabilityProbe::failed);
+    EXPECT_FALSE(model->library().supportsRecordingTrash.get());
+    EXPECT_TRUE(model->library().trashedRecordings.get().empty());
+
+    backend.clearRequests();
+    reload();
+    EXPECT_EQ(probes(), QList<QByteArray>{"/api/v1/recordings/trash"});
+    EXPECT_TRUE(model->library().supportsRecordingTrash.get());
+}
+
+TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
+{
+    signedIn();
+    QCoro::Task<void> reloading = model->reloadTrashedContainers();
+    SessionAPIClient other = client();
+    other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
+    model->setAPIClient(other);
+    runCoro(std::move(reloading));
+
+    EXPECT_EQ(model->library().recordingTrashProbe, std::nullopt);
+    EXPECT_EQ(model->library().containerTrashProbe, std::nullopt);
+    EXPECT_FALSE(model->library().supportsContainerTrash.get());
+    EXPECT_EQ(requestsTo("GET", "/v1/course-spaces"), 0);
+}
+
+// A listing answered 404 means the server no longer offers that trash: it stays off until
+// the next reset, though its probe once said otherwise.
+TEST_F(TrashListingsTest, ATrashListingAnswered404TurnsThatTrashOff)
+{
+    signedIn();
+    reload();
+    ASSERT_TRUE(model->library().supportsRecordingTrash.get());
+    ASSERT_TRUE(model->library().supportsContainerTrash.get());
+    backend.onServerThread([](StandInServer &, StandInState &state) { state.library.trashListingsOffered = false; });
+    model->library().trashedContainers.set({RemoteTrashedContainer{}});
+
+    reload();
+
+    const WorkbenchLibraryState &library = model->library();
+    EXPECT_EQ(library.recordingTrashProbe, LibraryCapabilityProbe::unsupported);
+    EXPECT_EQ(library.containerTrashProbe, LibraryCapabilityProbe::unsupported);
+    EXPECT_FALSE(library.supportsRecordingTrash.get());
+    EXPECT_FALSE(library.supportsContainerTrash.get());
+    EXPECT_TRUE(library.trashedContainers.get().empty());
+    backend.clearRequests();
+    reload();
+    EXPECT_TRUE(probes().isEmpty());
+}
+
+TEST_F(TrashListingsTest, AContainerTrashListingOvertakenByALocalChangeIsDropped)
+{
+    signedIn();
+    reload();
+    RemoteTrashedContainer shown;
+    shown.id = s("c-shown");
+    model->library().trashedContainers.set({shown});
+    StandInAnswer late = StandInAnswer::json(200, "[]");
+    late.delay = 200ms;
+    backend.queueAnswer("GET", "/api/v1/course-spaces/trash", late);
+    backend.clearRequests();
+    const qint64 applied = model->library().appliedContainerTrashListing;
+
+    QCoro::Task<void> reloading = model->reloadTrashedContainers();
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<RecordedRequest> sent = backend.requests();
+        return std::ranges::any_of(sent, [](const RecordedRequest &r) {
+            return r.path() == "/api/v1/course-spaces/trash" && r.target.contains("limit=100");
+        });
+    }));
+    // A course was restored while the trash listing was on its way.
+    model->stampContainerChange();
+    runCoro(std::move(reloading));
+
+    EXPECT_EQ(model->library().trashedContainers.get().size(), 1u);
+    EXPECT_EQ(model->library().appliedContainerTrashListing, applied);
+}
+
+TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLibrary)
+{
+    signedIn();
+    Recording kept = ownRecording(s("a"), 11);
+    Recording trashed = ownRecording(s("b"), 10);
+    trashed.title = s("My own title");
+    LocalRecordingStore::save(trashed);
+    model->recordings().recordings.set({kept, trashed});
+    model->recordings().remoteRecordingIDs = {s("a"), s("b")};
+    model->recordings().selectedRecordingID.set(s("b"));
+    model->library().recordingDismissals.set({
+        {s("d"), RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}},
+        {s("e"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}},
+    });
+
+    RemoteRecording remote;
+    remote.id = s("b");
+    remote.createdAt = at(10);
+    remote.title = s("Server title");
+    remote.trashedAt = at(12);
+    remote.purgeAfter = at(23);
+    remote.expiresAt = at(20);
+    remote.trashGroupId = s("g-1");
+    remote.notebookId = s("n-1");
+    RemoteRecording deleted = remote;
+    deleted.id = s("d");
+    model->applyRecordingTrashListing({remote, deleted}, 7);
+
+    const WorkbenchLibraryState &library = model->library();
+    ASSERT_EQ(library.trashedRecordings.get().size(), 1u); // "d" was deleted for good
+    const Recording &row = library.trashedRecordings.get().front();
+    EXPECT_EQ(row.title, s("My own title"));
+    EXPECT_EQ(row.trashedAt, at(12));
+    EXPECT_EQ(row.purgeAfter, at(20));
+    EXPECT_EQ(row.trashGroupId, s("g-1"));
+    EXPECT_EQ(row.notebookId, s("n-1"));
+
+    EXPECT_EQ(model->recordings().recordings.get().size(), 1u);
+    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
+    EXPECT_EQ(model->recordings().remoteRecordingIDs, QSet<QString>{s("a")});
+    EXPECT_EQ(library.recordingDismissals.get().value(s("b")),
+              (RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}));
+    EXPECT_EQ(library.recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
+    EXPECT_EQ(library.recordingTrashListingByRecording.value(s("b")), 7);
+    // Seen in the trash before and missing now: perhaps purged.
+    EXPECT_EQ(library.purgedRecordingCandidates, QSet<QString>{s("e")});
+}
+
+TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
+{
+    signedIn();
+    const Note local = runCoro(noteStore->createNote(s("user-1"), s("c"), s("n"), std::nullopt, std::nullopt));
+    runCoro(noteStore->trashNote(local.id));
+    Note serverCopyOfLocal = trashedNote(local.id, s("user-1"), 9);
+    serverCopyOfLocal.title = s("Server version");
+    const Note onlyOnServer = trashedNote(s("server-only"), s("user-1"), 10);
+    const Note foreign = trashedNote(s("foreign"), s("user-2"), 11);
+    backend.onServerThread([&](StandInServer &, StandInState &state) {
+        NoteSyncState::Account &account = state.noteSync.accounts[s("user-1")];
+        for (const Note &note : {serverCopyOfLocal, onlyOnServer, foreign})
+            account.notes.insert(note.id, note);
+    });
+
+    runCoro(model->reloadTrashedNotes());
+
+    QStringList shown;
+    for (const Note &note : model->notes().trashedNotes.get())
+        shown.append(note.id);
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.contains(local.id));
+    EXPECT_TRUE(shown.contains(s("server-only")));
+    EXPECT_NE(runCoro(noteStore->note(s("server-only"))), std::nullopt);
+    EXPECT_EQ(runCoro(noteStore->note(s("foreign"))), std::nullopt);
+    EXPECT_EQ(runCoro(noteStore->note(local.id))->title, local.title);
+
+    // The server's trash unavailable: this computer's trashed notes still show.
+    model->notes().trashedNotes.set({});
+    backend.queueAnswer("GET", "/api/v1/notes/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
+    runCoro(model->reloadTrashedNotes());
+    EXPECT_EQ(model->notes().trashedNotes.get().size(), 2u);
+}
+
+TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
+{
+    signedIn();
+    const Recording member = ownRecording(s("r-1"), 9);
+    LocalRecordingStore::save(member);
+    model->recordings().recordings.set({member});
+    model->library().purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
+
+    runCoro(model->finishContainerPurges({s("c-listed")}));
+
+    EXPECT_EQ(model->library().purgingContainerMembers.keys(), QStringList{s("c-listed")});
+    EXPECT_TRUE(model->recordings().recordings.get().empty());
+    EXPECT_EQ(model->library().recordingDismissals.get().value(s("r-1")).reason,
+              RecordingDismissal::Reason::cloudDeleted);
+    EXPECT_FALSE(std::ranges::any_of(LocalRecordingStore::loadAll(), [](const Recording &r) { return r.id == s("r-1"); }));
+
+    // A state for a container that is not listed changes nothing.
+    RemoteTrashedContainer listed;
+    listed.id = s("c-listed");
+    model->library().trashedContainers.set({listed});
+    model->setTrashedContainerState(s("other"), TrashGroupState::purging);
+    EXPECT_EQ(model->library().trashedContainers.get().front().state, TrashGroupState::trashed);
+    model->setTrashedContainerState(s("c-listed"), TrashGroupState::purging);
+    EXPECT_EQ(model->library().trashedContainers.get().front().state, TrashGroupState::purging);
+}
+
+} // namespace
