@@ -130,10 +130,7 @@ bool RecordingSearchKey::matches(const QString &foldedQuery) const
     for (const QString &text : texts)
         if (searchTextContains(text, foldedQuery))
             return true;
-    for (const QString &text : segmentTexts)
-        if (searchTextContains(text, foldedQuery))
-            return true;
-    return false;
+    return transcript.contains(foldedQuery);
 }
 
 RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale &locale, const QTimeZone &timeZone,
@@ -146,9 +143,11 @@ RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale 
     for (const QString &text : texts)
         key.texts << normalizedSearchText(text, locale);
     const QList<TranscriptSegment> segments = searchableSegments(recording, index.detailRecordings);
-    key.segmentTexts.reserve(segments.size());
+    QStringList segmentTexts;
+    segmentTexts.reserve(segments.size());
     for (const TranscriptSegment &segment : segments)
-        key.segmentTexts << lowercasedSearchText(segment.text, locale);
+        segmentTexts << lowercasedSearchText(segment.text, locale);
+    key.transcript = TranscriptSearchText(segmentTexts);
     return key;
 }
 
