@@ -68,6 +68,10 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"icloud.slash"}, std::u16string_view{u"cloud-off.svg"}},
     std::pair{std::u16string_view{u"checkmark.circle"}, std::u16string_view{u"circle-check.svg"}},
     std::pair{std::u16string_view{u"sparkles"}, std::u16string_view{u"sparkles.svg"}},
+    std::pair{std::u16string_view{u"clock"}, std::u16string_view{u"clock.svg"}},
+    std::pair{std::u16string_view{u"folder"}, std::u16string_view{u"folder.svg"}},
+    std::pair{std::u16string_view{u"trash"}, std::u16string_view{u"trash.svg"}},
+    std::pair{std::u16string_view{u"waveform.circle"}, std::u16string_view{u"audio-waveform.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -1,0 +1,266 @@
+#include "library/LibraryRowsView.h"
+
+#include "kit/ListRowBackground.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "library/LibraryListAccessible.h"
+#include "library/LibraryListModel.h"
+#include "library/LibraryRowLabels.h"
+#include "workbench/WorkbenchStyle.h"
+
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+namespace {
+
+// Row metrics, in points. The chip is inset from the list's edges; the label sits inside
+// it with the padding of an inset list's row.
+constexpr qreal chipInset = 8;
+constexpr qreal rowHorizontalPadding = 10;
+constexpr qreal rowVerticalPadding = 7;
+constexpr qreal headerTopPadding = 14;
+constexpr qreal headerBottomPadding = 4;
+constexpr qreal emptyTextVerticalPadding = 6;
+
+QFont headerFont()
+{
+    QFont font = textStyleFont(TextStyle::subheadline);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont emptyTextFont()
+{
+    return textStyleFont(TextStyle::subheadline);
+}
+
+using EntryKind = LibraryListModel::EntryKind;
+
+class LibraryRowDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit LibraryRowDelegate(LibraryRowsView &view)
+        : QStyledItemDelegate(&view)
+        , m_view(view)
+        , m_recordingHeight(int(std::ceil(LibraryRecordingRowLabel::height() + 2 * rowVerticalPadding)))
+        , m_noteHeight(int(std::ceil(LibraryNoteRowLabel::height() + 2 * rowVerticalPadding)))
+        , m_headerHeight(int(std::ceil(headerTopPadding + QFontMetricsF(headerFont()).height() + headerBottomPadding)))
+        , m_emptyTextHeight(int(std::ceil(2 * emptyTextVerticalPadding + QFontMetricsF(emptyTextFont()).height())))
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return QSize(1, heightOf(m_view.libraryModel().kind(index.row())));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ViewEnvironment &environment = ViewEnvironment::of(&m_view);
+        const LibraryListModel &model = m_view.libraryModel();
+        const int row = index.row();
+        // The row spans the viewport whatever width the layout gave it.
+        const QRectF bounds(0, option.rect.top(), m_view.viewport()->width(), option.rect.height());
+        const qreal textLeft = chipInset + rowHorizontalPadding;
+        const qreal textWidth = std::max<qreal>(bounds.width() - 2 * textLeft, 0);
+        painter->save();
+        switch (model.kind(row)) {
+        case EntryKind::header: {
+            const QFontMetricsF metrics(headerFont());
+            painter->setFont(headerFont());
+            painter->setPen(environment.labelColor(ViewEnvironment::LabelLevel::secondary));
+            painter->drawText(QPointF(textLeft, bounds.bottom() - headerBottomPadding - metrics.descent()),
+                              metrics.elidedText(model.sectionText(row), Qt::ElideRight, textWidth));
+            break;
+        }
+        case EntryKind::emptyText: {
+            const QFontMetricsF metrics(emptyTextFont());
+            painter->setFont(emptyTextFont());
+            painter->setPen(environment.labelColor(ViewEnvironment::LabelLevel::secondary));
+            painter->drawText(QPointF(textLeft, bounds.top() + emptyTextVerticalPadding + metrics.ascent()),
+                              metrics.elidedText(model.sectionText(row), Qt::ElideRight, textWidth));
+            break;
+        }
+        case EntryKind::recording:
+        case EntryKind::note: {
+            const bool isSelected = m_view.selectionModel()->isSelected(index);
+            paintListRowBackground(*painter, bounds, isSelected, environment);
+            const QRectF content = bounds.adjusted(textLeft, rowVerticalPadding, -textLeft, -rowVerticalPadding);
+            const LibraryListModel::RowTexts &texts = model.texts(row);
+            const LibraryRow &libraryRow = *model.libraryRow(row);
+            if (const Recording *recording = libraryRow.recordingPayload())
+                LibraryRecordingRowLabel{*recording, texts.summary, texts.placement, isSelected}.paint(
+                    *painter, content, environment);
+            else if (const Note *note = libraryRow.notePayload())
+                LibraryNoteRowLabel{*note, texts.title, texts.summary, isSelected}.paint(*painter, content,
+                                                                                        environment);
+            if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index)
+                paintKeyboardFocusRing(*painter, bounds.adjusted(chipInset, 0, -chipInset, 0),
+                                       WorkbenchStyle::cornerRadius);
+            break;
+        }
+        }
+        painter->restore();
+    }
+
+private:
+    [[nodiscard]] int heightOf(EntryKind kind) const
+    {
+        switch (kind) {
+        case EntryKind::header:
+            return m_headerHeight;
+        case EntryKind::emptyText:
+            return m_emptyTextHeight;
+        case EntryKind::recording:
+            return m_recordingHeight;
+        case EntryKind::note:
+            return m_noteHeight;
+        }
+        return m_noteHeight;
+    }
+
+    LibraryRowsView &m_view;
+    int m_recordingHeight;
+    int m_noteHeight;
+    int m_headerHeight;
+    int m_emptyTextHeight;
+};
+
+} // namespace
+
+LibraryRowsView::LibraryRowsView(LibraryListModel &model, QWidget *parent)
+    : QListView(parent)
+    , m_model(model)
+{
+    LibraryListAccessible::install();
+    setObjectName(QStringLiteral("libraryRows"));
+    setAccessibleName(QStringLiteral("Library"));
+    setModel(&model);
+    setItemDelegate(new LibraryRowDelegate(*this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setResizeMode(QListView::Adjust);
+    setFocusPolicy(Qt::StrongFocus);
+    // The canvas behind is the list view's owner's.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+LibraryRowsView::~LibraryRowsView() = default;
+
+bool LibraryRowsView::isItem(const QModelIndex &index) const
+{
+    return index.isValid() && (m_model.flags(index) & Qt::ItemIsSelectable);
+}
+
+void LibraryRowsView::activateRow(int row)
+{
+    if (isItem(m_model.index(row)))
+        Q_EMIT activateRequested(row);
+}
+
+std::optional<LibraryRowsView::ScrollAnchor> LibraryRowsView::scrollAnchor() const
+{
+    if (verticalScrollBar()->value() == 0)
+        return std::nullopt;
+    const QModelIndex first = indexAt(QPoint(1, 0));
+    if (!first.isValid())
+        return std::nullopt;
+    return ScrollAnchor{m_model.key(first.row()), visualRect(first).top()};
+}
+
+void LibraryRowsView::restoreScrollAnchor(const std::optional<ScrollAnchor> &anchor)
+{
+    if (!anchor)
+        return;
+    const std::optional<int> row = m_model.rowOfKey(anchor->key);
+    if (!row)
+        return;
+    executeDelayedItemsLayout();
+    const int moved = visualRect(m_model.index(*row)).top() - anchor->top;
+    if (moved != 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+}
+
+void LibraryRowsView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    // A row's height follows its kind alone, which a change never alters: the changed rows
+    // are repainted without laying the list out again.
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+void LibraryRowsView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QModelIndexList selected = selectionModel()->selectedIndexes();
+        if (selected.size() == 1)
+            activateRow(selected.first().row());
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void LibraryRowsView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton) {
+        const QModelIndex index = indexAt(event->position().toPoint());
+        if (isItem(index))
+            activateRow(index.row());
+    }
+}
+
+void LibraryRowsView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex index;
+    QPoint global = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        index = indexAt(event->pos());
+    } else {
+        index = currentIndex();
+        if (index.isValid())
+            global = viewport()->mapToGlobal(visualRect(index).center());
+    }
+    if (!isItem(index)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT contextMenuRequested(index.row(), global);
+}
+
+void LibraryRowsView::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void LibraryRowsView::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+bool LibraryRowsView::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        viewport()->update();
+    return QListView::event(event);
+}
