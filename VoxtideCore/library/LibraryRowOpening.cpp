@@ -59,3 +59,17 @@ QCoro::Task<void> openLibraryNote(WorkbenchModel &model, MainWindowNavigation &n
     navigationGuard->setNavigation(
         navigationOpeningDetail(navigationGuard->navigation(), MacDetail::note(noteID), clearsSearch));
 }
+
+void openLibraryDetail(WorkbenchModel &model, MainWindowNavigation &navigation, const MacDetail &detail,
+                       bool clearsSearch)
+{
+    switch (detail.kind) {
+    case MacDetail::Kind::recording:
+        openLibraryRecording(model, navigation, detail.id, clearsSearch);
+        return;
+    case MacDetail::Kind::note:
+        // Runs to its first wait at once; the rest follows the note's save.
+        (void)openLibraryNote(model, navigation, detail.id, clearsSearch);
+        return;
+    }
+}

@@ -27,3 +27,8 @@ void openLibraryRecording(WorkbenchModel &model, MainWindowNavigation &navigatio
 // Completes when done or dropped; never throws. Main thread only.
 QCoro::Task<void> openLibraryNote(WorkbenchModel &model, MainWindowNavigation &navigation, QString noteID,
                                   bool clearsSearch);
+
+// Either of the two, for a row's item: what a library row's primary action, its screen
+// reader action and the sidebar's rows run. Returns at once; a note opens later.
+void openLibraryDetail(WorkbenchModel &model, MainWindowNavigation &navigation, const MacDetail &detail,
+                       bool clearsSearch);

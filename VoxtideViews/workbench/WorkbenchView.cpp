@@ -11,6 +11,8 @@
 #include "captions/LivePage.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "library/LibraryRoutePage.h"
+#include "library/LibrarySearchPage.h"
 #include "settings/AppPreferences.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowBannerColumn.h"
@@ -124,6 +126,9 @@ void WorkbenchView::build()
     CaptionFindBar *findBar = installCaptionFindBar(*this);
     m_livePage = new LivePage(*this, *findBar);
     setRoutePage(MacRoute::Kind::live, m_livePage);
+    for (MacRoute::Kind route : {MacRoute::Kind::allRecordings, MacRoute::Kind::allNotes, MacRoute::Kind::course})
+        setRoutePage(route, new LibraryRoutePage(route, *this));
+    setSearchPage(new LibrarySearchPage(*this));
     m_notePage = new NotePage(*this);
     setDetailPage(MacDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);
