@@ -65,6 +65,9 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(8);
     header->addLayout(m_trailing);
+    // The title keeps its place whether or not a page's button is beside it.
+    header->setAlignment(titles, Qt::AlignTop);
+    header->setAlignment(m_trailing, Qt::AlignTop);
     layout->addLayout(header);
 
     m_list = new LibraryListView(this);
