@@ -34,7 +34,7 @@ LibraryEmptyStateView::LibraryEmptyStateView(QWidget *parent)
     setObjectName(QStringLiteral("libraryEmptyState"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_content, 1, Qt::AlignCenter);
+    layout->addWidget(m_content);
     setState(m_state);
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -33,32 +34,34 @@ std::vector<LibraryListModel::Entry> LibraryListModel::flatten(const LibraryScre
     std::vector<Entry> entries;
     for (const LibrarySection &section : content.sections) {
         if (section.title)
-            entries.push_back(Entry{EntryKind::header, headerKey(section.kind), *section.title, std::nullopt, {}});
+            entries.push_back(Entry{EntryKind::header, headerKey(section.kind), *section.title, nullptr, {}});
         if (section.rows.empty()) {
             if (section.emptyText)
                 entries.push_back(
-                    Entry{EntryKind::emptyText, emptyTextKey(section.kind), *section.emptyText, std::nullopt, {}});
+                    Entry{EntryKind::emptyText, emptyTextKey(section.kind), *section.emptyText, nullptr, {}});
             continue;
         }
         for (const LibraryRow &row : section.rows) {
             // Notebook and trashed rows have pages of their own.
             if (row.kind() == LibraryRow::Kind::recording)
-                entries.push_back(Entry{EntryKind::recording, row.id(), {}, row, {}});
+                entries.push_back(Entry{EntryKind::recording, row.id(), {}, &row, {}});
             else if (row.kind() == LibraryRow::Kind::note)
-                entries.push_back(Entry{EntryKind::note, row.id(), {}, row, {}});
+                entries.push_back(Entry{EntryKind::note, row.id(), {}, &row, {}});
         }
     }
     return entries;
 }
 
-void LibraryListModel::setContent(const LibraryScreenContent &content,
+void LibraryListModel::setContent(LibraryScreenContent content,
                                   const std::vector<RemoteCourseSpace> &courseSpaces,
                                   const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
     const bool contextChanged = content.showsContainer != m_content.showsContainer
                                 || courseSpaces != m_courseSpaces || notebooksByCourse != m_notebooksByCourse;
-    std::vector<Entry> fresh = flatten(content);
-    m_content = content;
+    // The entries point into the content: the previous one keeps the rows they are compared
+    // with alive until every entry points into the new one.
+    const LibraryScreenContent previous = std::exchange(m_content, std::move(content));
+    std::vector<Entry> fresh = flatten(m_content);
     if (contextChanged) {
         m_courseSpaces = courseSpaces;
         m_notebooksByCourse = notebooksByCourse;
@@ -69,6 +72,11 @@ void LibraryListModel::setContent(const LibraryScreenContent &content,
 
 void LibraryListModel::removeStale(const std::vector<Entry> &fresh)
 {
+    // Most new contents hold the same rows in the same order.
+    if (fresh.size() == m_entries.size()
+        && std::equal(fresh.begin(), fresh.end(), m_entries.begin(),
+                      [](const Entry &a, const Entry &b) { return a.key == b.key; }))
+        return;
     QSet<QString> kept;
     kept.reserve(qsizetype(fresh.size()));
     for (const Entry &entry : fresh)
@@ -96,7 +104,9 @@ void LibraryListModel::removeStale(const std::vector<Entry> &fresh)
 
 bool LibraryListModel::sameShown(const Entry &old, const Entry &fresh)
 {
-    return old.text == fresh.text && old.row == fresh.row;
+    if (old.text != fresh.text || bool(old.row) != bool(fresh.row))
+        return false;
+    return !old.row || *old.row == *fresh.row;
 }
 
 void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
@@ -111,7 +121,11 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
             if (!sameShown(old, fresh[at])) {
                 old = std::move(fresh[at]);
                 Q_EMIT dataChanged(index(row), index(row));
-            } else if (contextChanged && old.texts) {
+                ++at;
+                continue;
+            }
+            old.row = fresh[at].row;
+            if (contextChanged && old.texts) {
                 RowTexts texts = makeTexts(old);
                 if (texts != *old.texts) {
                     old.texts = std::move(texts);
@@ -227,8 +241,7 @@ Qt::ItemFlags LibraryListModel::flags(const QModelIndex &index) const
 
 const LibraryRow *LibraryListModel::libraryRow(int row) const
 {
-    const Entry &entry = m_entries[size_t(row)];
-    return entry.row ? &*entry.row : nullptr;
+    return m_entries[size_t(row)].row;
 }
 
 const LibraryListModel::RowTexts &LibraryListModel::texts(int row) const

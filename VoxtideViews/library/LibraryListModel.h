@@ -53,7 +53,7 @@ public:
     explicit LibraryListModel(QObject *parent = nullptr);
     ~LibraryListModel() override;
 
-    void setContent(const LibraryScreenContent &content, const std::vector<RemoteCourseSpace> &courseSpaces,
+    void setContent(LibraryScreenContent content, const std::vector<RemoteCourseSpace> &courseSpaces,
                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
     [[nodiscard]] const LibraryScreenContent &content() const { return m_content; }
 
@@ -79,7 +79,7 @@ private:
         EntryKind kind = EntryKind::header;
         QString key;
         QString text; // header title or empty text
-        std::optional<LibraryRow> row;
+        const LibraryRow *row = nullptr; // in m_content, which holds the rows
         mutable std::optional<RowTexts> texts;
     };
 

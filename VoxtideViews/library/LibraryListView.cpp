@@ -43,16 +43,22 @@ void LibraryListView::setContent(const LibraryScreenContent &content,
                                  const std::vector<RemoteCourseSpace> &courseSpaces,
                                  const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
+    setContent(LibraryScreenContent(content), courseSpaces, notebooksByCourse);
+}
+
+void LibraryListView::setContent(LibraryScreenContent &&content, const std::vector<RemoteCourseSpace> &courseSpaces,
+                                 const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
+{
     const std::optional<LibraryRowsView::ScrollAnchor> anchor = m_rows->scrollAnchor();
     {
         // Rows that leave take their selection with them; that is no choice of the user's.
         const QScopedValueRollback guard(m_settingSelection, true);
-        m_model->setContent(content, courseSpaces, notebooksByCourse);
+        m_model->setContent(std::move(content), courseSpaces, notebooksByCourse);
     }
     applySelection();
     m_rows->restoreScrollAnchor(anchor);
-    if (content.emptyState) {
-        m_emptyState->setState(*content.emptyState, [] {});
+    if (const std::optional<LibraryEmptyState> &emptyState = m_model->content().emptyState) {
+        m_emptyState->setState(*emptyState, [] {});
         m_stack->setCurrentWidget(m_emptyState);
     } else {
         m_stack->setCurrentWidget(m_rows);

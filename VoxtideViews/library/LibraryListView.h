@@ -38,6 +38,9 @@ public:
     // are inserted/removed rather than the model reset, and the scroll position stays.
     void setContent(const LibraryScreenContent &content, const std::vector<RemoteCourseSpace> &courseSpaces,
                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
+    // The same, taking the content over instead of copying it (a large library's rows).
+    void setContent(LibraryScreenContent &&content, const std::vector<RemoteCourseSpace> &courseSpaces,
+                    const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
     // The highlighted row; does not emit selectionChanged.
     void setSelection(const std::optional<MacDetail> &selection);
     [[nodiscard]] std::optional<MacDetail> selection() const;

@@ -1,0 +1,485 @@
+// The library list on screen: rows painted light and dark with their capsules, naming mark,
+// selection and empty texts, the empty states, a new content editing only the rows that
+// changed while the selection and the rows in view stay, the user's selection, opening and
+// menus, and the rows as a screen reader finds them.
+
+#include "LibraryFixtures.h"
+#include "kit/ContentUnavailableView.h"
+#include "library/LibraryEmptyStateView.h"
+#include "library/LibraryListModel.h"
+#include "library/LibraryListView.h"
+#include "library/LibraryRowTexts.h"
+#include "support/EventLoopWaits.h"
+#include "support/PaintCounter.h"
+#include "support/ScreenshotStage.h"
+#include "support/TestStrings.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractItemView>
+#include <QAccessible>
+#include <QContextMenuEvent>
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+using namespace LibraryFixtures;
+
+namespace {
+
+Recording titledRecording()
+{
+    Recording r = recording("r1", "2025-03-05T14:07:00Z");
+    r.title = s("Thermodynamics: entropy and the second law");
+    r.category = s("Lecture");
+    r.keywords = {s("entropy"), s("heat engines")};
+    r.durationMs = 250'000;
+    r.sourceLanguage = LanguageCode::english;
+    r.targetLanguages = {LanguageCode::mandarin, LanguageCode::spanish};
+    r.courseSpaceId = s("c1");
+    r.notebookId = s("n1");
+    return r;
+}
+
+Recording untitledNamingRecording()
+{
+    Recording r = recording("r2", "2025-03-06T09:30:00Z");
+    r.durationMs = 3'725'000;
+    r.titleStatus = RecordingTitleStatus::pending;
+    r.courseSpaceId = s("c1");
+    return r;
+}
+
+Recording transcriptRecording()
+{
+    Recording r = recording("r3", "2025-03-07T16:45:00Z");
+    r.title = s("Office hours");
+    r.durationMs = 59'999;
+    r.titleStatus = RecordingTitleStatus::pending;
+    return r;
+}
+
+Note anchoredNote()
+{
+    Note n = note("n-anchored", s("Questions for the tutorial"));
+    NoteAnchor anchor;
+    anchor.recordingId = s("r1");
+    anchor.recordingOffsetMs = 250'000;
+    n.anchor = anchor;
+    return n;
+}
+
+Note plainNote()
+{
+    Note n = note("n-plain");
+    n.notebookId.clear();
+    return n;
+}
+
+std::vector<RemoteCourseSpace> courses()
+{
+    return {course("c1", "物理学 Physics")};
+}
+
+QHash<QString, std::vector<RemoteNotebook>> notebooks()
+{
+    return {{s("c1"), {notebook("n1", "c1", "第一周 Week 1")}}};
+}
+
+LibrarySection section(LibrarySection::Kind kind, const char *title, std::vector<LibraryRow> rows,
+                       std::optional<const char *> emptyText = std::nullopt)
+{
+    LibrarySection out;
+    out.kind = kind;
+    out.title = s(title);
+    out.rows = std::move(rows);
+    if (emptyText)
+        out.emptyText = s(*emptyText);
+    return out;
+}
+
+// Recordings and notes, each under its header, naming their places.
+LibraryScreenContent twoSections()
+{
+    LibraryScreenContent content;
+    content.sections = {
+        section(LibrarySection::Kind::recordings, "Recordings",
+                {LibraryRow::recording(titledRecording()), LibraryRow::recording(untitledNamingRecording()),
+                 LibraryRow::recording(transcriptRecording())},
+                "No matching recordings"),
+        section(LibrarySection::Kind::notes, "Notes", {LibraryRow::note(anchoredNote()), LibraryRow::note(plainNote())},
+                "No matching notes"),
+    };
+    content.showsContainer = true;
+    return content;
+}
+
+// A course page of `count` recordings r0, r1, …: no header, no places.
+LibraryScreenContent manyRecordings(int count)
+{
+    LibrarySection rows;
+    rows.kind = LibrarySection::Kind::recordings;
+    for (int i = 0; i < count; ++i) {
+        Recording r = recording(qPrintable(s("r%1").arg(i)));
+        r.title = s("Lecture %1").arg(i);
+        r.durationMs = 60'000 + i;
+        rows.rows.push_back(LibraryRow::recording(r));
+    }
+    LibraryScreenContent content;
+    content.sections = {rows};
+    return content;
+}
+
+LibraryScreenContent emptyStateContent(LibraryEmptyState state)
+{
+    LibraryScreenContent content;
+    content.emptyState = std::move(state);
+    return content;
+}
+
+struct ListScene
+{
+    explicit ListScene(QSize size = QSize(560, 420))
+        : stage(size)
+    {
+        list = new LibraryListView;
+        stage.setContent(list, Qt::Alignment());
+    }
+
+    void setContent(const LibraryScreenContent &content) { list->setContent(content, courses(), notebooks()); }
+
+    [[nodiscard]] QAbstractItemView &rows() const { return *list->rows(); }
+    [[nodiscard]] QRect rectOf(const MacDetail &detail) const
+    {
+        return rows().visualRect(list->model().index(*list->model().rowOf(detail)));
+    }
+    [[nodiscard]] QStringList keys() const
+    {
+        QStringList out;
+        for (int row = 0; row < list->model().rowCount(); ++row)
+            out.append(list->model().key(row));
+        return out;
+    }
+    // Until a turn of the event loop paints nothing.
+    void settle()
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            PaintCounter quiet;
+            QCoreApplication::processEvents();
+            return quiet.inWindow(stage.window()) == 0;
+        }));
+    }
+    void show()
+    {
+        stage.window().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.window()));
+    }
+
+    ScreenshotStage stage;
+    LibraryListView *list = nullptr;
+};
+
+} // namespace
+
+TEST(LibraryListView, Screenshots)
+{
+    const struct
+    {
+        const char *name;
+        LibraryScreenContent content;
+        std::optional<MacDetail> selection;
+        QStringList texts; // what the page reads, row by row or in the empty state
+    } shots[] = {
+        {"library-list", twoSections(), MacDetail::note(s("n-anchored")), {}},
+        {"library-list-selected-recording", twoSections(), MacDetail::recording(s("r1")), {}},
+        {"library-list-course-page",
+         [] {
+             LibraryScreenContent content;
+             content.sections = {section(LibrarySection::Kind::recordings, "Recordings", {}, "No recordings"),
+                                 section(LibrarySection::Kind::notes, "Notes", {LibraryRow::note(plainNote())},
+                                         "No notes")};
+             return content;
+         }(),
+         std::nullopt,
+         {}},
+        {"library-empty-message",
+         emptyStateContent({LibraryEmptyState::Message{s("No recordings"), s("waveform.circle"),
+                                                       s("Recordings you make appear here.")}}),
+         std::nullopt,
+         {s("No recordings"), s("Recordings you make appear here.")}},
+        {"library-empty-search",
+         emptyStateContent({LibraryEmptyState::NoSearchResults{s("entropie")}}),
+         std::nullopt,
+         {s("No Results for “entropie”"), s("Check the spelling or try a new search.")}},
+    };
+    for (const auto &shot : shots) {
+        SCOPED_TRACE(shot.name);
+        ListScene scene;
+        scene.setContent(shot.content);
+        scene.list->setSelection(shot.selection);
+        for (const Appearance appearance : appearances) {
+            SCOPED_TRACE(nameOf(appearance));
+            const QImage image = scene.stage.shoot(s(shot.name), appearance);
+            const bool dark = appearance == Appearance::dark;
+            // The canvas: black in the dark, white in the light.
+            const QColor canvas = ScreenshotStage::colorAt(image, QPointF(2, scene.stage.window().height() - 2));
+            EXPECT_EQ(canvas, dark ? QColor(Qt::black) : QColor(Qt::white));
+            if (shot.content.emptyState) {
+                EXPECT_TRUE(scene.list->showsEmptyState());
+                const ContentUnavailableView &view = scene.list->emptyStateView()->content();
+                EXPECT_EQ((QStringList{view.title(), view.description().value_or(QString())}), shot.texts);
+                continue;
+            }
+            EXPECT_FALSE(scene.list->showsEmptyState());
+            // Every row shows ink; a selected row's chip is drawn in the text colour.
+            for (int row = 0; row < scene.list->model().rowCount(); ++row) {
+                const QRect area = scene.rows().visualRect(scene.list->model().index(row));
+                const QRectF inWindow(scene.rows().viewport()->mapTo(&scene.stage.window(), area.topLeft()),
+                                      area.size());
+                EXPECT_NE(ScreenshotStage::strongestInk(image, inWindow.adjusted(20, 2, -20, -2), dark),
+                          dark ? 0 : 255)
+                    << row;
+            }
+            if (shot.selection) {
+                const QRect chip = scene.rectOf(*shot.selection);
+                const QPointF inside = scene.rows().viewport()->mapTo(&scene.stage.window(), chip.topLeft())
+                                       + QPointF(12, 2);
+                EXPECT_EQ(ScreenshotStage::colorAt(image, inside), dark ? QColor(Qt::white) : QColor(Qt::black));
+            }
+        }
+    }
+}
+
+TEST(LibraryListView, RowsReadTheirTitlesAndDetailsToAScreenReader)
+{
+    ListScene scene;
+    scene.setContent(twoSections());
+    scene.show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&scene.rows());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), s("Library"));
+    EXPECT_TRUE(scene.rows().focusPolicy() & Qt::TabFocus);
+
+    const Recording titled = titledRecording();
+    const Recording untitled = untitledNamingRecording();
+    const struct
+    {
+        QAccessible::Role role;
+        QString name;
+        QString value;
+    } expected[] = {
+        {QAccessible::Heading, s("Recordings"), {}},
+        {QAccessible::Button, recordingAccessibilityLabel(titled),
+         s("04:10 · English → 普通话, Español · 物理学 Physics › 第一周 Week 1")},
+        {QAccessible::Button, recordingAccessibilityLabel(untitled), s("62:05 · English →  · 物理学 Physics")},
+        {QAccessible::Button, recordingAccessibilityLabel(transcriptRecording()), s("00:59 · English → ")},
+        {QAccessible::Heading, s("Notes"), {}},
+        {QAccessible::Button, s("Questions for the tutorial"),
+         noteRowDetail(anchoredNote(), true, courses(), notebooks())},
+        {QAccessible::Button, s("Untitled note"), noteRowDetail(plainNote(), true, courses(), notebooks())},
+    };
+    ASSERT_EQ(list->childCount(), int(std::size(expected)));
+    for (int row = 0; row < list->childCount(); ++row) {
+        SCOPED_TRACE(row);
+        QAccessibleInterface *item = list->child(row);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), expected[row].role);
+        EXPECT_EQ(item->text(QAccessible::Name), expected[row].name);
+        EXPECT_EQ(item->text(QAccessible::Value), expected[row].value);
+        EXPECT_EQ(list->indexOfChild(item), row);
+        const bool isItem = expected[row].role == QAccessible::Button;
+        EXPECT_EQ(item->actionInterface() != nullptr, isItem);
+    }
+    EXPECT_TRUE(expected[1].value.startsWith(s("04:10")));
+
+    // The press opens the row; a selected row reads as selected.
+    QSignalSpy activated(scene.list, &LibraryListView::activated);
+    list->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.first().first().value<MacDetail>(), MacDetail::note(s("n-anchored")));
+    scene.list->setSelection(MacDetail::recording(s("r2")));
+    EXPECT_TRUE(list->child(2)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+}
+
+TEST(LibraryListView, TheUserSelectsWithClicksAndArrowsAndOpensWithDoubleClickAndReturn)
+{
+    ListScene scene;
+    scene.setContent(twoSections());
+    scene.show();
+    QSignalSpy selections(scene.list, &LibraryListView::selectionChanged);
+    QSignalSpy activations(scene.list, &LibraryListView::activated);
+    QSignalSpy menus(scene.list, &LibraryListView::contextMenuRequested);
+    QWidget *viewport = scene.rows().viewport();
+
+    // Set from outside: highlighted, not reported back.
+    scene.list->setSelection(MacDetail::recording(s("r3")));
+    EXPECT_EQ(selections.size(), 0);
+    EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r3")));
+
+    // A click selects and only selects.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, scene.rectOf(MacDetail::recording(s("r1"))).center());
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(selections.last().first().value<std::optional<MacDetail>>(), MacDetail::recording(s("r1")));
+    EXPECT_EQ(activations.size(), 0);
+
+    // A header takes no click; the arrows pass over it.
+    QRect header = scene.rows().visualRect(scene.list->model().index(4));
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, header.center());
+    EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r1")));
+    scene.list->setSelection(MacDetail::recording(s("r3")));
+    selections.clear();
+    QTest::keyClick(&scene.rows(), Qt::Key_Down);
+    ASSERT_EQ(selections.size(), 1);
+    EXPECT_EQ(scene.list->selection(), MacDetail::note(s("n-anchored")));
+
+    QTest::keyClick(&scene.rows(), Qt::Key_Return);
+    ASSERT_EQ(activations.size(), 1);
+    EXPECT_EQ(activations.last().first().value<MacDetail>(), MacDetail::note(s("n-anchored")));
+
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, scene.rectOf(MacDetail::note(s("n-plain"))).center());
+    ASSERT_EQ(activations.size(), 2);
+    EXPECT_EQ(activations.last().first().value<MacDetail>(), MacDetail::note(s("n-plain")));
+
+    // A right-click asks for the row's menu where it was made; none on a header.
+    header = scene.rows().visualRect(scene.list->model().index(4));
+    const QPoint onRow = scene.rectOf(MacDetail::recording(s("r2"))).center();
+    QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
+    QCoreApplication::sendEvent(viewport, &rightClick);
+    QContextMenuEvent onHeader(QContextMenuEvent::Mouse, header.center(), viewport->mapToGlobal(header.center()));
+    QCoreApplication::sendEvent(viewport, &onHeader);
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus.first().at(0).value<MacDetail>(), MacDetail::recording(s("r2")));
+    EXPECT_EQ(menus.first().at(1).toPoint(), viewport->mapToGlobal(onRow));
+}
+
+TEST(LibraryListView, ANewContentEditsTheRowsInPlace)
+{
+    // Each step's content, from the one before; the list must end up with exactly the rows
+    // the content lists, without ever being reset.
+    const auto withRows = [](std::vector<int> ids) {
+        LibraryScreenContent content = manyRecordings(0);
+        for (const int id : ids)
+            content.sections[0].rows.push_back(manyRecordings(id + 1).sections[0].rows.back());
+        return content;
+    };
+    const struct
+    {
+        const char *name;
+        LibraryScreenContent content;
+    } steps[] = {
+        {"first", withRows({0, 1, 2, 3, 4})},
+        {"one removed", withRows({0, 1, 3, 4})},
+        {"two inserted", withRows({5, 0, 1, 3, 6, 4})},
+        {"reversed", withRows({4, 6, 3, 1, 0, 5})},
+        {"replaced", withRows({7, 8})},
+        {"with sections", twoSections()},
+        {"empty", LibraryScreenContent{}},
+        {"again", withRows({1, 2})},
+    };
+    ListScene scene;
+    QAbstractItemModelTester tester(&scene.list->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QSignalSpy resets(&scene.list->model(), &QAbstractItemModel::modelReset);
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        scene.setContent(step.content);
+        QStringList expected;
+        for (const LibrarySection &section : step.content.sections) {
+            if (section.title)
+                expected.append(s("section-header-") + LibrarySection::rawValue(section.kind));
+            if (section.rows.empty() && section.emptyText)
+                expected.append(s("section-empty-") + LibrarySection::rawValue(section.kind));
+            for (const LibraryRow &row : section.rows)
+                expected.append(row.id());
+        }
+        EXPECT_EQ(scene.keys(), expected);
+        EXPECT_EQ(scene.list->content(), step.content);
+    }
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST(LibraryListView, ChangingOneRowRepaintsThatRowAlone)
+{
+    ListScene scene;
+    LibraryScreenContent content = twoSections();
+    scene.setContent(content);
+    scene.show();
+    scene.settle();
+
+    QSignalSpy changed(&scene.list->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&scene.list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(&scene.list->model(), &QAbstractItemModel::rowsRemoved);
+    PaintCounter paints;
+    Recording renamed = untitledNamingRecording();
+    renamed.title = s("Carnot cycles");
+    renamed.titleStatus = RecordingTitleStatus::done;
+    content.sections[0].rows[1] = LibraryRow::recording(renamed);
+    scene.setContent(content);
+
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2);
+    EXPECT_EQ(inserted.size() + removed.size(), 0);
+    const QRect row = scene.rectOf(MacDetail::recording(s("r2")));
+    ASSERT_TRUE(waitUntil([&] { return paints.of(scene.rows().viewport()) > 0; }));
+    EXPECT_TRUE(QRegion(row).contains(paints.regionOf(scene.rows().viewport()).boundingRect()))
+        << paints.describeIn(scene.stage.window());
+    EXPECT_EQ(scene.list->model().texts(2).title, s("Carnot cycles"));
+
+    // The same content again changes nothing; a new course name changes the rows placed in it.
+    changed.clear();
+    scene.setContent(content);
+    EXPECT_EQ(changed.size(), 0);
+    std::vector<RemoteCourseSpace> renamedCourses{course("c1", "Physik")};
+    scene.list->setContent(content, renamedCourses, notebooks());
+    QList<int> changedRows;
+    for (const QList<QVariant> &signal : changed)
+        changedRows.append(signal.first().toModelIndex().row());
+    // r1 and r2 live in the course, and so do both notes; r3 is nowhere.
+    EXPECT_EQ(changedRows, (QList<int>{1, 2, 5, 6}));
+}
+
+TEST(LibraryListView, InsertedRowsKeepTheSelectionAndTheRowsInView)
+{
+    ListScene scene(QSize(480, 300));
+    LibraryScreenContent content = manyRecordings(60);
+    scene.setContent(content);
+    scene.show();
+    scene.list->setSelection(MacDetail::recording(s("r30")));
+    scene.rows().scrollTo(scene.list->model().index(30), QAbstractItemView::PositionAtTop);
+    const int topBefore = scene.rectOf(MacDetail::recording(s("r30"))).top();
+    const int scrollBefore = scene.rows().verticalScrollBar()->value();
+    ASSERT_GT(scrollBefore, 0);
+    QSignalSpy selections(scene.list, &LibraryListView::selectionChanged);
+
+    const struct
+    {
+        const char *name;
+        int at;
+    } insertions[] = {{"above the rows in view", 0}, {"among them", 31}, {"below them", 58}};
+    int next = 100;
+    for (const auto &insertion : insertions) {
+        SCOPED_TRACE(insertion.name);
+        Recording added = recording(qPrintable(s("r%1").arg(next++)));
+        content.sections[0].rows.insert(content.sections[0].rows.begin() + insertion.at, LibraryRow::recording(added));
+        scene.setContent(content);
+        EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r30")));
+        const QModelIndexList selected = scene.rows().selectionModel()->selectedIndexes();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(scene.list->model().key(selected.first().row()), s("recording-r30"));
+        EXPECT_EQ(scene.rectOf(MacDetail::recording(s("r30"))).top(), topBefore);
+    }
+    EXPECT_EQ(selections.size(), 0);
+
+    // The selected row leaving clears the highlight without a word from the user.
+    std::erase_if(content.sections[0].rows, [](const LibraryRow &row) { return row.id() == s("recording-r30"); });
+    scene.setContent(content);
+    EXPECT_FALSE(scene.rows().selectionModel()->hasSelection());
+    EXPECT_EQ(selections.size(), 0);
+}
