@@ -125,7 +125,7 @@ void LibraryPage::showEvent(QShowEvent *event)
         runRefresh();
 }
 
-void LibraryPage::showContent(const LibraryPageTitle &title, const LibraryScreenContent &content)
+void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenContent content)
 {
     if (m_title->text() != title.title) {
         m_title->setText(title.title);
@@ -134,7 +134,7 @@ void LibraryPage::showContent(const LibraryPageTitle &title, const LibraryScreen
     m_subtitle->setText(title.subtitle);
     m_subtitle->setVisible(!title.subtitle.isEmpty());
     const WorkbenchModel &model = m_window.model();
-    m_list->setContent(content, model.library().courseSpaces.get(), model.library().notebooksByCourse.get());
+    m_list->setContent(std::move(content), model.library().courseSpaces.get(), model.library().notebooksByCourse.get());
     m_list->setSelection(m_window.navigation().navigation().librarySelection);
 }
 

@@ -38,7 +38,7 @@ protected:
     // Reads the model and the navigation and sets the page from them; idempotent.
     virtual void refresh() = 0;
     // Shows `content` under `title`.
-    void showContent(const LibraryPageTitle &title, const LibraryScreenContent &content);
+    void showContent(const LibraryPageTitle &title, LibraryScreenContent content);
     // The header's trailing end, for a page's own buttons.
     [[nodiscard]] QHBoxLayout &headerTrailing() const { return *m_trailing; }
     [[nodiscard]] WorkbenchWindow &window() const { return m_window; }
