@@ -10,7 +10,7 @@ constexpr QChar segmentSeparator(0xFFFF);
 
 // 2^16 bits: a three-hour lecture's runs fill a small part of it.
 constexpr int sketchBits = 16;
-constexpr size_t sketchWords = (size_t(1) << sketchBits) / 64;
+constexpr qsizetype sketchWords = (qsizetype(1) << sketchBits) / 64;
 
 quint32 runHash(QStringView run)
 {
@@ -44,7 +44,7 @@ TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
         length += segment.size() + 1;
     m_joined.reserve(length);
     m_ends.reserve(foldedSegments.size());
-    m_sketch.assign(sketchWords, 0);
+    m_sketch.fill(0, sketchWords);
     for (const QString &segment : foldedSegments) {
         m_joined += segment;
         m_ends.push_back(m_joined.size());
@@ -57,7 +57,7 @@ void TranscriptSearchText::sketchSegment(QStringView segment)
 {
     const auto mark = [this](QStringView run) {
         const quint32 bit = runHash(run);
-        m_sketch[bit / 64] |= quint64(1) << (bit % 64);
+        m_sketch[qsizetype(bit / 64)] |= quint64(1) << (bit % 64);
         return true;
     };
     // Runs of one and two characters too, so that a short query is probed as well.
@@ -74,7 +74,7 @@ bool TranscriptSearchText::mayContain(QStringView foldedQuery) const
 {
     return forEachRun(foldedQuery, [this](QStringView run) {
         const quint32 bit = runHash(run);
-        return (m_sketch[bit / 64] >> (bit % 64) & 1) != 0;
+        return (m_sketch.at(qsizetype(bit / 64)) >> (bit % 64) & 1) != 0;
     });
 }
 

@@ -4,8 +4,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <vector>
-
 // A transcript's folded segment texts, laid out for a keystroke's search of a long library:
 // one string with the segments in order, so that a long query is found by one skipping
 // scan instead of one call per segment, and a small sketch of the short letter runs the
@@ -34,5 +32,6 @@ private:
 
     QString m_joined; // the segments, each followed by a separator
     QList<qsizetype> m_ends; // where each segment ends in m_joined
-    std::vector<quint64> m_sketch; // a bit per hashed run of one, two or three characters
+    // A bit per hashed run of one, two or three characters; shared by copies.
+    QList<quint64> m_sketch;
 };
