@@ -23,6 +23,9 @@ namespace {
 constexpr int headerHorizontalInset = 20;
 constexpr int headerTopInset = 16;
 constexpr int headerBottomInset = 8;
+// The title's line is as tall as a regular button, so that a page's button sits centred on
+// it and the title stays where it is with or without one.
+constexpr int titleLineHeight = 30;
 
 QLabel *plainLabel(TextStyle style, QWidget *parent)
 {
@@ -55,17 +58,16 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
     titleFont.setWeight(QFont::Bold);
     m_title->setFont(titleFont);
     m_title->setObjectName(QStringLiteral("library-page-title"));
-    m_title->setAccessibleName(QStringLiteral("Page title"));
+    m_title->setMinimumHeight(titleLineHeight);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_subtitle = plainLabel(TextStyle::subheadline, this);
     m_subtitle->setObjectName(QStringLiteral("library-page-subtitle"));
-    m_subtitle->setAccessibleName(QStringLiteral("Page subtitle"));
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
     m_trailing = new QHBoxLayout;
     m_trailing->setSpacing(8);
     header->addLayout(m_trailing);
-    // The title keeps its place whether or not a page's button is beside it.
     header->setAlignment(titles, Qt::AlignTop);
     header->setAlignment(m_trailing, Qt::AlignTop);
     layout->addLayout(header);
