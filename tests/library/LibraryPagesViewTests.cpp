@@ -1,6 +1,7 @@
 // The library's pages in a main window of fakes: All recordings, All notes, a course and a
 // notebook, and the search results, each empty and full, light and dark; what a row's
 // primary action opens, and a note open dropped because the user moved on meanwhile.
+#include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
@@ -14,6 +15,8 @@
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
+
+#include <QAbstractItemView>
 
 namespace {
 
@@ -270,9 +273,19 @@ TEST_F(LibraryPagesView, ARecordingRowOpensTheRecordingsPage)
 {
     fillLibrary();
     go(MacRoute::allRecordings());
-    shownPage<LibraryRoutePage>();
+    LibraryListView &list = *shownPage<LibraryRoutePage>().list();
     const qint64 serial = window->navigation().latestOpenSerial();
-    activate(MacDetail::recording(s("r2")));
+    // A double-click on the row, as the user opens it.
+    const std::optional<int> row = list.model().rowOf(MacDetail::recording(s("r2")));
+    ASSERT_TRUE(row.has_value());
+    QAbstractItemView &rows = *list.rows();
+    const QRect rowRect = rows.visualRect(rows.model()->index(*row, 0));
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
+    settle();
+    EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")))
+        << "a click only selects";
+    EXPECT_TRUE(path().isEmpty());
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
     settle();
     EXPECT_EQ(path(), QList<MacDetail>{MacDetail::recording(s("r2"))});
     EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")));
