@@ -119,8 +119,7 @@ QAccessibleInterface *rowsFactory(const QString &className, QObject *object)
 } // namespace
 
 LibraryListAccessible::LibraryListAccessible(LibraryRowsView *rows)
-    : QAccessibleWidget(rows, QAccessible::List)
-    , m_rows(rows->libraryModel(), *rows, [rows](int row) { return new LibraryRowAccessible(rows, row); })
+    : AccessibleItemViewList(rows, [rows](int row) { return new LibraryRowAccessible(rows, row); })
 {
 }
 
@@ -133,42 +132,4 @@ void LibraryListAccessible::install()
         return true;
     }();
     (void)installed;
-}
-
-LibraryRowsView *LibraryListAccessible::rows() const
-{
-    return static_cast<LibraryRowsView *>(widget());
-}
-
-int LibraryListAccessible::childCount() const
-{
-    return rows()->libraryModel().rowCount();
-}
-
-QAccessibleInterface *LibraryListAccessible::child(int index) const
-{
-    if (index < 0 || index >= childCount())
-        return nullptr;
-    return m_rows.row(index);
-}
-
-int LibraryListAccessible::indexOfChild(const QAccessibleInterface *child) const
-{
-    const std::optional<int> found = m_rows.rowOf(child);
-    return found && *found < childCount() ? *found : -1;
-}
-
-QAccessibleInterface *LibraryListAccessible::focusChild() const
-{
-    const QModelIndex current = rows()->currentIndex();
-    if (!rows()->hasFocus() || !current.isValid() || current.row() >= childCount())
-        return nullptr;
-    return m_rows.row(current.row());
-}
-
-QAccessibleInterface *LibraryListAccessible::childAt(int x, int y) const
-{
-    const QPoint at = rows()->viewport()->mapFromGlobal(QPoint(x, y));
-    const QModelIndex index = rows()->indexAt(at);
-    return index.isValid() && index.row() < childCount() ? m_rows.row(index.row()) : nullptr;
 }

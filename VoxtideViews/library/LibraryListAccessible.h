@@ -1,8 +1,6 @@
 #pragma once
 
-#include "kit/AccessibleRowCache.h"
-
-#include <QAccessibleWidget>
+#include "kit/AccessibleItemViewList.h"
 
 class LibraryRowsView;
 
@@ -11,7 +9,7 @@ class LibraryRowsView;
 // recording or note row is one button named by the recording's title and date or the note's
 // title, with its detail line as value, selected with the list's selection, whose press
 // opens it. Main thread only.
-class LibraryListAccessible final : public QAccessibleWidget
+class LibraryListAccessible final : public AccessibleItemViewList
 {
 public:
     explicit LibraryListAccessible(LibraryRowsView *rows);
@@ -21,16 +19,4 @@ public:
 
     // Makes the accessibility framework build this for every library list; idempotent.
     static void install();
-
-    [[nodiscard]] int childCount() const override;
-    [[nodiscard]] QAccessibleInterface *child(int index) const override;
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override;
-    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override;
-    // The keyboard's row, while the rows have the focus.
-    [[nodiscard]] QAccessibleInterface *focusChild() const override;
-
-private:
-    [[nodiscard]] LibraryRowsView *rows() const;
-
-    mutable AccessibleRowCache m_rows;
 };

@@ -9,6 +9,8 @@
 #include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryRowTexts.h"
+#include "library/RecordingCapsule.h"
+#include "workbench/FixedDesktopAppearance.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
@@ -19,6 +21,7 @@
 #include <QAccessible>
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -482,4 +485,58 @@ TEST(LibraryListView, InsertedRowsKeepTheSelectionAndTheRowsInView)
     scene.setContent(content);
     EXPECT_FALSE(scene.rows().selectionModel()->hasSelection());
     EXPECT_EQ(selections.size(), 0);
+}
+
+TEST(RecordingCapsule, ItsWordAndOutlineFollowTheRowSelection)
+{
+    // Painted four times over on the row's chip (paper, or ink when selected): the outline's
+    // grey where it crosses the capsule's leading edge, and the word's strongest ink.
+    constexpr qreal zoom = 4;
+    const struct
+    {
+        const char *name;
+        Appearance appearance;
+        bool isSelected;
+        int outline; // grey level over the chip
+        bool wordDark;
+    } cases[] = {
+        // The quiet outline on an unselected row: black at 22 % on white, white at 24 % on black.
+        {"light", Appearance::light, false, 199, true},
+        {"dark", Appearance::dark, false, 61, false},
+        // Selected: the canvas shade at 62 % on the inverted chip, and so is the word.
+        {"light, selected", Appearance::light, true, 158, false},
+        {"dark, selected", Appearance::dark, true, 97, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        FixedDesktopAppearance desktop;
+        desktop.setAppearance(c.appearance);
+        ViewEnvironment environment(desktop);
+        const bool dark = c.appearance == Appearance::dark;
+        const QColor chip = (dark != c.isSelected) ? QColor(Qt::black) : QColor(Qt::white);
+        const RecordingCapsule capsule(RecordingCapsule::Kind::mode(s("转写")), c.isSelected);
+        QImage image((capsule.size() * zoom).toSize() + QSize(8, 8), QImage::Format_ARGB32);
+        image.fill(chip);
+        {
+            QPainter painter(&image);
+            painter.translate(4, 4);
+            painter.scale(zoom, zoom);
+            capsule.paint(painter, QPointF(0, 0), environment);
+        }
+        const QColor edge = image.pixelColor(4 + int(zoom / 2), 4 + int(capsule.size().height() * zoom / 2));
+        EXPECT_NEAR(edge.red(), c.outline, 4);
+        int darkest = 255;
+        int lightest = 0;
+        for (int y = 4 + 3 * int(zoom); y < image.height() - 4 - 3 * int(zoom); ++y) {
+            for (int x = 4 + 8 * int(zoom); x < image.width() - 4 - 8 * int(zoom); ++x) {
+                darkest = std::min(darkest, image.pixelColor(x, y).red());
+                lightest = std::max(lightest, image.pixelColor(x, y).red());
+            }
+        }
+        // The word stands out from its chip in the right direction.
+        if (c.wordDark)
+            EXPECT_LT(darkest, chip.red() - 60);
+        else
+            EXPECT_GT(lightest, chip.red() + 60);
+    }
 }

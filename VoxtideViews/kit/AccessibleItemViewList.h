@@ -1,0 +1,33 @@
+#pragma once
+
+#include "kit/AccessibleRowCache.h"
+
+#include <QAccessibleWidget>
+
+class QAbstractItemView;
+
+// What assistive technologies see of an item view whose delegate paints its rows: one
+// list whose items are the model's rows in order, each one element made by `make` (an
+// AccessibleListItem), found under the pointer and, while the view has the focus, at the
+// view's current row. Main thread only.
+class AccessibleItemViewList : public QAccessibleWidget
+{
+public:
+    AccessibleItemViewList(QAbstractItemView *view, AccessibleRowCache::Make make);
+    ~AccessibleItemViewList() override;
+    AccessibleItemViewList(const AccessibleItemViewList &) = delete;
+    AccessibleItemViewList &operator=(const AccessibleItemViewList &) = delete;
+
+    [[nodiscard]] int childCount() const override;
+    [[nodiscard]] QAccessibleInterface *child(int index) const override;
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override;
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override;
+    // The keyboard's row, while the view has the focus.
+    [[nodiscard]] QAccessibleInterface *focusChild() const override;
+
+protected:
+    [[nodiscard]] QAbstractItemView *itemView() const;
+
+private:
+    mutable AccessibleRowCache m_rows;
+};
