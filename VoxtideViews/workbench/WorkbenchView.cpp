@@ -126,8 +126,10 @@ void WorkbenchView::build()
     CaptionFindBar *findBar = installCaptionFindBar(*this);
     m_livePage = new LivePage(*this, *findBar);
     setRoutePage(MacRoute::Kind::live, m_livePage);
-    for (MacRoute::Kind route : {MacRoute::Kind::allRecordings, MacRoute::Kind::allNotes, MacRoute::Kind::course})
-        setRoutePage(route, new LibraryRoutePage(route, *this));
+    setRoutePage(MacRoute::Kind::allRecordings, new LibraryRoutePage(MacRoute::Kind::allRecordings, *this));
+    setRoutePage(MacRoute::Kind::allNotes, new LibraryRoutePage(MacRoute::Kind::allNotes, *this));
+    auto *coursePage = new LibraryRoutePage(MacRoute::Kind::course, *this);
+    setRoutePage(MacRoute::Kind::course, coursePage);
     setSearchPage(new LibrarySearchPage(*this));
     m_notePage = new NotePage(*this);
     setDetailPage(MacDetail::Kind::note, m_notePage);
