@@ -7,24 +7,25 @@
 
 namespace {
 
+// The records are moved into their rows: a note's document is copied deeply.
 template <typename Item, typename MakeRow>
-std::vector<LibraryRow> rowsOf(const std::vector<Item> &items, MakeRow makeRow)
+std::vector<LibraryRow> rowsOf(std::vector<Item> items, MakeRow makeRow)
 {
     std::vector<LibraryRow> rows;
     rows.reserve(items.size());
-    for (const Item &item : items)
-        rows.push_back(makeRow(item));
+    for (Item &item : items)
+        rows.push_back(makeRow(std::move(item)));
     return rows;
 }
 
-std::vector<LibraryRow> recordingRows(const std::vector<Recording> &recordings)
+std::vector<LibraryRow> recordingRows(std::vector<Recording> recordings)
 {
-    return rowsOf(recordings, [](const Recording &recording) { return LibraryRow::recording(recording); });
+    return rowsOf(std::move(recordings), [](Recording recording) { return LibraryRow::recording(std::move(recording)); });
 }
 
-std::vector<LibraryRow> noteRows(const std::vector<Note> &notes)
+std::vector<LibraryRow> noteRows(std::vector<Note> notes)
 {
-    return rowsOf(notes, [](const Note &note) { return LibraryRow::note(note); });
+    return rowsOf(std::move(notes), [](Note note) { return LibraryRow::note(std::move(note)); });
 }
 
 LibrarySection section(LibrarySection::Kind kind, std::optional<QString> title, std::vector<LibraryRow> rows,
@@ -63,13 +64,14 @@ LibraryScreenContent allRecordingsRows(const LibraryScreenInput &input)
 
 LibraryScreenContent allNotesRows(const LibraryScreenInput &input)
 {
-    const std::vector<Note> notes = noteList(input);
+    std::vector<Note> notes = noteList(input);
+    const bool noneListed = notes.empty();
     LibraryScreenContent content;
-    content.sections.push_back(section(LibrarySection::Kind::notes, std::nullopt, noteRows(notes)));
+    content.sections.push_back(section(LibrarySection::Kind::notes, std::nullopt, noteRows(std::move(notes))));
     if (input.index.notes.empty())
         content.emptyState = message(QStringLiteral("No notes"), QStringLiteral("note.text"),
                                      QStringLiteral("Press Ctrl+N to write one."));
-    else if (notes.empty())
+    else if (noneListed)
         content.emptyState = LibraryEmptyState{LibraryEmptyState::NoMatchingNotes{}};
     content.showsContainer = true;
     return content;
@@ -98,9 +100,9 @@ LibraryScreenContent courseRows(const QString &courseID, const std::optional<QSt
     const bool empty = recordings.empty() && notes.empty();
     if (input.supportsRecordingTrash)
         content.sections.push_back(section(LibrarySection::Kind::recordings, QStringLiteral("Recordings"),
-                                           recordingRows(recordings), QStringLiteral("No recordings")));
-    content.sections.push_back(
-        section(LibrarySection::Kind::notes, QStringLiteral("Notes"), noteRows(notes), QStringLiteral("No notes")));
+                                           recordingRows(std::move(recordings)), QStringLiteral("No recordings")));
+    content.sections.push_back(section(LibrarySection::Kind::notes, QStringLiteral("Notes"), noteRows(std::move(notes)),
+                                       QStringLiteral("No notes")));
     if (empty) {
         content.emptyState = message(
             notebookID ? QStringLiteral("This notebook is empty") : QStringLiteral("This course is empty"),
@@ -143,15 +145,16 @@ LibraryScreenContent recentlyDeletedRows(const LibraryScreenInput &input)
 LibraryScreenContent searchRows(const QString &query, const LibraryIndex &index,
                                 const LibrarySearchIndex &searchIndex)
 {
-    const std::vector<Recording> recordings = searchIndex.searchRecordings(query, index);
-    const std::vector<Note> notes = searchIndex.searchNotes(query, index.notes);
+    std::vector<Recording> recordings = searchIndex.searchRecordings(query, index);
+    std::vector<Note> notes = searchIndex.searchNotes(query, index.notes);
+    const bool nothingFound = recordings.empty() && notes.empty();
 
     LibraryScreenContent content;
     content.sections.push_back(section(LibrarySection::Kind::recordings, QStringLiteral("Recordings"),
-                                       recordingRows(recordings), QStringLiteral("No matching recordings")));
-    content.sections.push_back(section(LibrarySection::Kind::notes, QStringLiteral("Notes"), noteRows(notes),
+                                       recordingRows(std::move(recordings)), QStringLiteral("No matching recordings")));
+    content.sections.push_back(section(LibrarySection::Kind::notes, QStringLiteral("Notes"), noteRows(std::move(notes)),
                                        QStringLiteral("No matching notes")));
-    if (recordings.empty() && notes.empty())
+    if (nothingFound)
         content.emptyState = LibraryEmptyState{LibraryEmptyState::NoSearchResults{query}};
     content.showsContainer = true;
     return content;
