@@ -2,6 +2,15 @@
 
 #include "library/LibrarySearchText.h"
 
+namespace {
+
+bool isInScope(const Note &note, const std::optional<QString> &courseSpaceID, const std::optional<QString> &notebookID)
+{
+    return !courseSpaceID || (note.courseSpaceId == *courseSpaceID && (!notebookID || note.notebookId == *notebookID));
+}
+
+} // namespace
+
 std::vector<Note> notesInScope(const std::optional<QString> &courseSpaceID, const std::optional<QString> &notebookID,
                                const std::vector<Note> &notes)
 {
@@ -9,7 +18,7 @@ std::vector<Note> notesInScope(const std::optional<QString> &courseSpaceID, cons
         return notes;
     std::vector<Note> inScope;
     for (const Note &note : notes)
-        if (note.courseSpaceId == *courseSpaceID && (!notebookID || note.notebookId == *notebookID))
+        if (isInScope(note, courseSpaceID, notebookID))
             inScope.push_back(note);
     return inScope;
 }
@@ -29,13 +38,14 @@ std::vector<Note> searchNotes(const QString &query, const std::optional<QString>
                               const QLocale &locale, const NoteSearchTextOf &searchTextOf)
 {
     const QString folded = noteSearchQuery(query, locale);
-    std::vector<Note> inScope = notesInScope(courseSpaceID, notebookID, notes);
     if (folded.isEmpty())
-        return inScope;
+        return notesInScope(courseSpaceID, notebookID, notes);
+    // Only the notes found are copied: a note's document is copied deeply.
     std::vector<Note> found;
-    for (Note &note : inScope)
-        if (searchTextContains(searchTextOf(note), folded))
-            found.push_back(std::move(note));
+    for (const Note &note : notes) {
+        if (isInScope(note, courseSpaceID, notebookID) && searchTextContains(searchTextOf(note), folded))
+            found.push_back(note);
+    }
     return found;
 }
 

@@ -6,6 +6,11 @@
 #include "recordings/RecordingTitles.h"
 
 #include <QDateTime>
+#include <QSemaphore>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -34,6 +39,37 @@ const RemoteNotebook *firstWithID(const std::vector<RemoteNotebook> &notebooks, 
         if (notebook.id == id)
             return &notebook;
     return nullptr;
+}
+
+// Whether each key matches, spread over the pool's idle threads: a keystroke over a library
+// of long transcripts reads hundreds of megabytes. The calling thread matches too, and
+// helpers start only where a thread is free, so a busy pool never holds the search up.
+// Keys are only read (their texts are shared, never changed while the search runs).
+std::vector<char> matchEach(const std::vector<RecordingSearchKey> &keys, const QString &foldedQuery)
+{
+    std::vector<char> matched(keys.size(), 0);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t i = next.fetch_add(1); i < keys.size(); i = next.fetch_add(1))
+            matched[i] = keys[i].matches(foldedQuery) ? 1 : 0;
+    };
+    // A few recordings are matched at once on this thread.
+    constexpr size_t recordingsPerHelper = 64;
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int wanted = int(std::min<size_t>(size_t(pool->maxThreadCount()), keys.size() / recordingsPerHelper));
+    QSemaphore finished;
+    int started = 0;
+    for (int helper = 0; helper < wanted; ++helper) {
+        if (!pool->tryStart([&] {
+                work();
+                finished.release();
+            }))
+            break;
+        ++started;
+    }
+    work();
+    finished.acquire(started);
+    return matched;
 }
 
 } // namespace
@@ -115,10 +151,7 @@ bool RecordingSearchKey::matches(const QString &foldedQuery) const
     for (const QString &text : texts)
         if (searchTextContains(text, foldedQuery))
             return true;
-    for (const QString &text : segmentTexts)
-        if (searchTextContains(text, foldedQuery))
-            return true;
-    return false;
+    return transcript.contains(foldedQuery);
 }
 
 RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale &locale, const QTimeZone &timeZone,
@@ -131,9 +164,11 @@ RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale 
     for (const QString &text : texts)
         key.texts << normalizedSearchText(text, locale);
     const QList<TranscriptSegment> segments = searchableSegments(recording, index.detailRecordings);
-    key.segmentTexts.reserve(segments.size());
+    QStringList segmentTexts;
+    segmentTexts.reserve(segments.size());
     for (const TranscriptSegment &segment : segments)
-        key.segmentTexts << lowercasedSearchText(segment.text, locale);
+        segmentTexts << lowercasedSearchText(segment.text, locale);
+    key.transcript = TranscriptSearchText(segmentTexts);
     return key;
 }
 
@@ -143,10 +178,16 @@ std::vector<Recording> searchRecordings(const QString &query, const QLocale &loc
     const QString folded = normalizedSearchText(query, locale);
     if (folded.isEmpty())
         return recordings;
-    std::vector<Recording> found;
+    // Copies of the keys share their texts with the caller's.
+    std::vector<RecordingSearchKey> keys;
+    keys.reserve(recordings.size());
     for (const Recording &recording : recordings)
-        if (keyOf(recording).matches(folded))
-            found.push_back(recording);
+        keys.push_back(keyOf(recording));
+    const std::vector<char> matched = matchEach(keys, folded);
+    std::vector<Recording> found;
+    for (size_t i = 0; i < recordings.size(); ++i)
+        if (matched[i] != 0)
+            found.push_back(recordings[i]);
     return found;
 }
 

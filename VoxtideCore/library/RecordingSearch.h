@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryIndex.h"
+#include "library/TranscriptSearchText.h"
 #include "model/LanguageCode.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
@@ -43,7 +44,8 @@
 struct RecordingSearchKey
 {
     QStringList texts;        // normalizedSearchText() of each recordingSearchTexts() entry
-    QStringList segmentTexts; // lowercasedSearchText() of each searchable segment's text
+    // lowercasedSearchText() of each searchable segment's text
+    TranscriptSearchText transcript;
 
     // `foldedQuery` is normalizedSearchText() of the search field's text, not empty.
     [[nodiscard]] bool matches(const QString &foldedQuery) const;

@@ -11,6 +11,8 @@
 #include "captions/LivePage.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "library/LibraryRoutePage.h"
+#include "library/LibrarySearchPage.h"
 #include "settings/AppPreferences.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowBannerColumn.h"
@@ -124,6 +126,14 @@ void WorkbenchView::build()
     CaptionFindBar *findBar = installCaptionFindBar(*this);
     m_livePage = new LivePage(*this, *findBar);
     setRoutePage(MacRoute::Kind::live, m_livePage);
+    setRoutePage(MacRoute::Kind::allRecordings, new LibraryRoutePage(MacRoute::Kind::allRecordings, *this));
+    setRoutePage(MacRoute::Kind::allNotes, new LibraryRoutePage(MacRoute::Kind::allNotes, *this));
+    auto *coursePage = new LibraryRoutePage(MacRoute::Kind::course, *this);
+    coursePage->setCourseForNewNotes([this](QString courseSpaceID, std::optional<QString> notebookID) {
+        return model().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
+    });
+    setRoutePage(MacRoute::Kind::course, coursePage);
+    setSearchPage(new LibrarySearchPage(*this));
     m_notePage = new NotePage(*this);
     setDetailPage(MacDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);

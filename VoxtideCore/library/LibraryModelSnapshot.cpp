@@ -1,0 +1,26 @@
+#include "library/LibraryModelSnapshot.h"
+
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNotesState.h"
+#include "workbench/WorkbenchRecordingsState.h"
+
+LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
+{
+    const WorkbenchLibraryState &library = model.library();
+    LibraryScreenInput input;
+    input.index.recordings = model.recordings().recordings.get();
+    input.index.notes = model.notes().notes.get();
+    input.index.notebooksByCourse = library.notebooksByCourse.get();
+    input.index.courseSpaces = library.courseSpaces.get();
+    input.index.detailRecordings = model.recordings().detailRecordings.get();
+    input.supportsRecordingTrash = library.supportsRecordingTrash.get();
+    input.supportsContainerTrash = library.supportsContainerTrash.get();
+    input.trashedContainers = library.trashedContainers.get();
+    input.trashedRecordings = library.trashedRecordings.get();
+    input.trashedNotes = model.notes().trashedNotes.get();
+    input.noteQuery = std::nullopt;
+    input.listsNotebooks = false;
+    input.device = LibraryDevice::mac;
+    return input;
+}

@@ -1,0 +1,130 @@
+#include "library/LibrarySearchIndex.h"
+
+#include "library/NoteSearch.h"
+
+#include <QSet>
+
+namespace {
+
+// The names a recording is found by, as recordingSearchTexts() looks them up: the first
+// course with its id, and the notebook among its course's notebooks even when the course
+// itself is not listed.
+struct PlaceNames
+{
+    std::optional<QString> course;
+    std::optional<QString> notebook;
+};
+
+class PlaceNameLookup final
+{
+public:
+    explicit PlaceNameLookup(const LibraryIndex &index)
+        : m_notebooksByCourse(index.notebooksByCourse)
+    {
+        for (const RemoteCourseSpace &course : index.courseSpaces)
+            if (!m_courseNames.contains(course.id))
+                m_courseNames.insert(course.id, course.name);
+    }
+
+    [[nodiscard]] PlaceNames of(const Recording &recording) const
+    {
+        PlaceNames names;
+        if (!recording.courseSpaceId)
+            return names;
+        const auto course = m_courseNames.constFind(*recording.courseSpaceId);
+        if (course != m_courseNames.cend())
+            names.course = *course;
+        const auto notebooks = m_notebooksByCourse.constFind(*recording.courseSpaceId);
+        if (recording.notebookId && notebooks != m_notebooksByCourse.cend()) {
+            for (const RemoteNotebook &notebook : *notebooks) {
+                if (notebook.id == *recording.notebookId) {
+                    names.notebook = notebook.name;
+                    break;
+                }
+            }
+        }
+        return names;
+    }
+
+private:
+    QHash<QString, QString> m_courseNames;
+    const QHash<QString, std::vector<RemoteNotebook>> &m_notebooksByCourse;
+};
+
+QList<TranscriptSegment> detailSegmentsOf(const Recording &recording, const LibraryIndex &index)
+{
+    // Only a recording without its own transcript is searched in its detail copy's.
+    if (!recording.transcriptSegments.isEmpty())
+        return {};
+    return searchableSegments(recording, index.detailRecordings);
+}
+
+} // namespace
+
+qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &locale, const QTimeZone &timeZone)
+{
+    if (locale != m_locale || timeZone != m_timeZone) {
+        m_recordings.clear();
+        m_notes.clear();
+        m_locale = locale;
+        m_timeZone = timeZone;
+    }
+    qsizetype folded = 0;
+
+    const PlaceNameLookup places(index);
+    QSet<QString> recordingIDs;
+    recordingIDs.reserve(qsizetype(index.recordings.size()));
+    for (const Recording &recording : index.recordings) {
+        recordingIDs.insert(recording.id);
+        const PlaceNames names = places.of(recording);
+        QList<TranscriptSegment> detailSegments = detailSegmentsOf(recording, index);
+        const auto existing = m_recordings.constFind(recording.id);
+        if (existing != m_recordings.cend() && existing->courseName == names.course
+            && existing->notebookName == names.notebook && existing->detailSegments == detailSegments
+            && existing->recording == recording)
+            continue;
+        RecordingEntry entry{recording, std::move(detailSegments), names.course, names.notebook,
+                             recordingSearchKey(recording, m_locale, m_timeZone, index)};
+        m_recordings.insert(recording.id, std::move(entry));
+        ++folded;
+    }
+    m_recordings.removeIf([&](const auto &entry) { return !recordingIDs.contains(entry.key()); });
+
+    QSet<QString> noteIDs;
+    noteIDs.reserve(qsizetype(index.notes.size()));
+    for (const Note &note : index.notes) {
+        noteIDs.insert(note.id);
+        const auto existing = m_notes.constFind(note.id);
+        if (existing != m_notes.cend() && existing->title == note.title && existing->plainText == note.plainText)
+            continue;
+        m_notes.insert(note.id, NoteEntry{note.title, note.plainText, noteSearchText(note, m_locale)});
+        ++folded;
+    }
+    m_notes.removeIf([&](const auto &entry) { return !noteIDs.contains(entry.key()); });
+    return folded;
+}
+
+std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query, const LibraryIndex &index) const
+{
+    RecordingSearchKey scratch;
+    return ::searchRecordings(query, m_locale, index.recordings,
+                              [&](const Recording &recording) -> const RecordingSearchKey & {
+                                  const auto entry = m_recordings.constFind(recording.id);
+                                  if (entry != m_recordings.cend())
+                                      return entry->key;
+                                  scratch = recordingSearchKey(recording, m_locale, m_timeZone, index);
+                                  return scratch;
+                              });
+}
+
+std::vector<Note> LibrarySearchIndex::searchNotes(const QString &query, const std::vector<Note> &notes) const
+{
+    QString scratch;
+    return ::searchNotes(query, std::nullopt, std::nullopt, notes, m_locale, [&](const Note &note) -> const QString & {
+        const auto entry = m_notes.constFind(note.id);
+        if (entry != m_notes.cend())
+            return entry->text;
+        scratch = noteSearchText(note, m_locale);
+        return scratch;
+    });
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "library/LibraryIndex.h"
+#include "library/RecordingSearch.h"
+#include "model/Note.h"
+#include "model/Recording.h"
+#include "model/TranscriptSegment.h"
+
+#include <QHash>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+#include <vector>
+
+// The folded texts the library search matches against, kept beside each recording and
+// note so that a keystroke folds nothing but the query. update() brings the cache in line
+// with the library and folds again only what changed: a recording whose record, detail
+// transcript, course name or notebook name differs, a note whose title or text differs, or
+// everything when the locale or the time zone changed.
+//
+// Main thread only (one per main window); a plain value otherwise.
+class LibrarySearchIndex final
+{
+public:
+    // Returns how many items were folded again.
+    qsizetype update(const LibraryIndex &index, const QLocale &locale, const QTimeZone &timeZone);
+
+    [[nodiscard]] const QLocale &locale() const { return m_locale; }
+    [[nodiscard]] const QTimeZone &timeZone() const { return m_timeZone; }
+
+    // The searches of the library, in the order of the lists given; an item the cache does
+    // not hold yet is folded on the way.
+    [[nodiscard]] std::vector<Recording> searchRecordings(const QString &query, const LibraryIndex &index) const;
+    [[nodiscard]] std::vector<Note> searchNotes(const QString &query, const std::vector<Note> &notes) const;
+
+private:
+    struct RecordingEntry
+    {
+        Recording recording;
+        QList<TranscriptSegment> detailSegments;
+        std::optional<QString> courseName;
+        std::optional<QString> notebookName;
+        RecordingSearchKey key;
+    };
+    struct NoteEntry
+    {
+        QString title;
+        QString plainText;
+        QString text;
+    };
+
+    QHash<QString, RecordingEntry> m_recordings;
+    QHash<QString, NoteEntry> m_notes;
+    QLocale m_locale;
+    QTimeZone m_timeZone;
+};

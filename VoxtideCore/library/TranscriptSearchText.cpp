@@ -1,0 +1,96 @@
+#include "library/TranscriptSearchText.h"
+
+#include "library/LibrarySearchText.h"
+
+namespace {
+
+// A noncharacter: no folded query from a search field holds it, so a query without it
+// never matches across two segments.
+constexpr QChar segmentSeparator(0xFFFF);
+
+// 2^16 bits: a three-hour lecture's runs fill a small part of it.
+constexpr int sketchBits = 16;
+constexpr qsizetype sketchWords = (qsizetype(1) << sketchBits) / 64;
+
+quint32 runHash(QStringView run)
+{
+    quint64 h = 0x9E3779B97F4A7C15ull * quint64(run.size());
+    for (QChar c : run)
+        h = (h ^ c.unicode()) * 0xBF58476D1CE4E5B9ull;
+    return quint32(h >> (64 - sketchBits));
+}
+
+// The runs a text is sketched and probed by: every run of three characters, and for a
+// text shorter than that, the text itself.
+template <typename Visit>
+bool forEachRun(QStringView text, Visit visit)
+{
+    if (text.size() < 3)
+        return text.isEmpty() || visit(text);
+    for (qsizetype i = 0; i + 3 <= text.size(); ++i)
+        if (!visit(text.sliced(i, 3)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
+{
+    if (foldedSegments.isEmpty())
+        return;
+    qsizetype length = 0;
+    for (const QString &segment : foldedSegments)
+        length += segment.size() + 1;
+    m_joined.reserve(length);
+    m_ends.reserve(foldedSegments.size());
+    m_sketch.fill(0, sketchWords);
+    for (const QString &segment : foldedSegments) {
+        m_joined += segment;
+        m_ends.push_back(m_joined.size());
+        m_joined += segmentSeparator;
+        sketchSegment(segment);
+    }
+}
+
+void TranscriptSearchText::sketchSegment(QStringView segment)
+{
+    const auto mark = [this](QStringView run) {
+        const quint32 bit = runHash(run);
+        m_sketch[qsizetype(bit / 64)] |= quint64(1) << (bit % 64);
+        return true;
+    };
+    // Runs of one and two characters too, so that a short query is probed as well.
+    for (qsizetype i = 0; i < segment.size(); ++i) {
+        mark(segment.sliced(i, 1));
+        if (i + 2 <= segment.size())
+            mark(segment.sliced(i, 2));
+        if (i + 3 <= segment.size())
+            mark(segment.sliced(i, 3));
+    }
+}
+
+bool TranscriptSearchText::mayContain(QStringView foldedQuery) const
+{
+    return forEachRun(foldedQuery, [this](QStringView run) {
+        const quint32 bit = runHash(run);
+        return (m_sketch.at(qsizetype(bit / 64)) >> (bit % 64) & 1) != 0;
+    });
+}
+
+bool TranscriptSearchText::contains(const QString &foldedQuery) const
+{
+    if (m_ends.isEmpty() || foldedQuery.isEmpty())
+        return false;
+    if (!foldedQuery.contains(segmentSeparator)) {
+        return mayContain(foldedQuery) && searchTextContains(m_joined, foldedQuery);
+    }
+    // A query holding the separator itself: segment by segment.
+    qsizetype start = 0;
+    for (qsizetype end : m_ends) {
+        if (QStringView(m_joined).sliced(start, end - start).contains(foldedQuery, Qt::CaseSensitive))
+            return true;
+        start = end + 1;
+    }
+    return false;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A transcript's folded segment texts, laid out for a keystroke's search of a long library:
+// one string with the segments in order, so that a long query is found by one skipping
+// scan instead of one call per segment, and a small sketch of the short letter runs the
+// segments hold, so that a transcript without some run of the query is passed over
+// without being read. Matching stays "some segment contains the query": no match runs
+// from one segment into the next.
+class TranscriptSearchText final
+{
+public:
+    TranscriptSearchText() = default;
+    // `foldedSegments`: lowercasedSearchText() of each segment's text, in order.
+    explicit TranscriptSearchText(const QStringList &foldedSegments);
+
+    // Whether one of the segments contains `foldedQuery` (not empty).
+    [[nodiscard]] bool contains(const QString &foldedQuery) const;
+
+    [[nodiscard]] bool isEmpty() const { return m_ends.isEmpty(); }
+
+    friend bool operator==(const TranscriptSearchText &, const TranscriptSearchText &) = default;
+
+private:
+    // Whether every run of up to three characters of the query may occur in one segment;
+    // false only when one certainly does not.
+    [[nodiscard]] bool mayContain(QStringView foldedQuery) const;
+    void sketchSegment(QStringView segment);
+
+    QString m_joined; // the segments, each followed by a separator
+    QList<qsizetype> m_ends; // where each segment ends in m_joined
+    // A bit per hashed run of one, two or three characters; shared by copies.
+    QList<quint64> m_sketch;
+};

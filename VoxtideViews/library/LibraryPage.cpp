@@ -1,0 +1,169 @@
+#include "library/LibraryPage.h"
+
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "library/LibraryListView.h"
+#include "library/LibraryRowOpening.h"
+#include "library/LibraryRowStyle.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNotesState.h"
+#include "workbench/WorkbenchRecordingsState.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The header's insets: the list's rows start 20 points in, and the title lines up with them.
+constexpr int headerHorizontalInset = 20;
+constexpr int headerTopInset = 16;
+constexpr int headerBottomInset = 8;
+// The title's line is as tall as a regular button, so that a page's button sits centred on
+// it and the title stays where it is with or without one.
+constexpr int titleLineHeight = 30;
+
+QLabel *plainLabel(TextStyle style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(textStyleFont(style));
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    return label;
+}
+
+} // namespace
+
+LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
+    : QWidget(parent)
+    , m_window(window)
+{
+    m_refresh = new RefreshScheduler(this, [this] { runRefresh(); });
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(headerHorizontalInset, headerTopInset, headerHorizontalInset, headerBottomInset);
+    header->setSpacing(12);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = plainLabel(TextStyle::title2, this);
+    QFont titleFont = m_title->font();
+    titleFont.setWeight(QFont::Bold);
+    m_title->setFont(titleFont);
+    m_title->setObjectName(QStringLiteral("library-page-title"));
+    m_title->setMinimumHeight(titleLineHeight);
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_subtitle = plainLabel(TextStyle::subheadline, this);
+    m_subtitle->setObjectName(QStringLiteral("library-page-subtitle"));
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles, 1);
+    m_trailing = new QHBoxLayout;
+    m_trailing->setSpacing(8);
+    header->addLayout(m_trailing);
+    header->setAlignment(titles, Qt::AlignTop);
+    header->setAlignment(m_trailing, Qt::AlignTop);
+    layout->addLayout(header);
+
+    m_list = new LibraryListView(this);
+    layout->addWidget(m_list, 1);
+
+    connect(m_list, &LibraryListView::selectionChanged, this, &LibraryPage::selectionChosen);
+    connect(m_list, &LibraryListView::activated, this, &LibraryPage::openDetail);
+    // Row menus come with the library's context menus; until then a right-click offers none.
+
+    WorkbenchModel &model = window.model();
+    for (WorkbenchStateArea *area :
+         std::initializer_list<WorkbenchStateArea *>{&model.library(), &model.notes(), &model.recordings()})
+        connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
+    connect(&window.navigation(), &MainWindowNavigation::changed, this, &LibraryPage::scheduleRefresh);
+    connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);
+    applyAppearance();
+}
+
+LibraryPage::~LibraryPage() = default;
+
+QString LibraryPage::title() const
+{
+    return m_title->text();
+}
+
+QString LibraryPage::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+void LibraryPage::scheduleRefresh()
+{
+    m_stale = true;
+    if (isVisible())
+        m_refresh->schedule();
+}
+
+void LibraryPage::refreshNow()
+{
+    m_refresh->flush();
+    if (m_stale)
+        runRefresh();
+}
+
+void LibraryPage::runRefresh()
+{
+    m_stale = false;
+    refresh();
+}
+
+void LibraryPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        runRefresh();
+}
+
+void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenContent content)
+{
+    if (m_title->text() != title.title) {
+        m_title->setText(title.title);
+        setAccessibleName(title.title);
+    }
+    m_subtitle->setText(title.subtitle);
+    m_subtitle->setVisible(!title.subtitle.isEmpty());
+    const WorkbenchModel &model = m_window.model();
+    m_list->setContent(std::move(content), model.library().courseSpaces.get(), model.library().notebooksByCourse.get());
+    m_list->setSelection(m_window.navigation().navigation().librarySelection);
+}
+
+void LibraryPage::selectionChosen(const std::optional<MacDetail> &selection)
+{
+    MacNavigation navigation = m_window.navigation().navigation();
+    if (navigation.librarySelection == selection)
+        return;
+    navigation.librarySelection = selection;
+    m_window.navigation().setNavigation(std::move(navigation));
+}
+
+void LibraryPage::openDetail(const MacDetail &detail)
+{
+    openLibraryDetail(m_window.model(), m_window.navigation(), detail, false);
+}
+
+void LibraryPage::applyAppearance()
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(&m_window);
+    setTextColor(m_title, rowTitleColor(false, environment));
+    setTextColor(m_subtitle, environment.color(rowSecondaryColor(false)));
+    update();
+}
+
+void LibraryPage::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ViewEnvironment::of(this).color(libraryCanvasShade()));
+}

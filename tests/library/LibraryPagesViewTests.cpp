@@ -1,0 +1,389 @@
+// The library's pages in a main window of fakes: All recordings, All notes, a course and a
+// notebook, and the search results, each empty and full, light and dark; what a row's
+// primary action opens, and a note open dropped because the user moved on meanwhile.
+#include "library/LibraryListModel.h"
+#include "library/LibraryListView.h"
+#include "library/LibraryRoutePage.h"
+#include "library/LibrarySearchPage.h"
+#include "kit/WorkbenchButton.h"
+#include "model/RichTextDocument.h"
+#include "notes/NotePage.h"
+#include "recordings/RecordingDetailPage.h"
+#include "support/RunCoro.h"
+#include "workbench/MainWindowNavigation.h"
+#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchNotesState.h"
+#include "workbench/WorkbenchRecordingsState.h"
+
+#include <QAbstractItemView>
+
+namespace {
+
+using namespace MainWindowTest;
+
+Recording libraryRecording(const char *id, const char *title, std::optional<const char *> courseID,
+                           std::optional<const char *> notebookID, int day)
+{
+    Recording recording;
+    recording.id = QString::fromLatin1(id);
+    recording.ownerId = s("local-user");
+    recording.createdAt = QDateTime(QDate(2026, 3, day), QTime(9, 30));
+    recording.durationMs = 3'125'000;
+    recording.sourceLanguage = LanguageCode::english;
+    recording.targetLanguages = {LanguageCode::spanish};
+    recording.title = QString::fromUtf8(title);
+    if (courseID)
+        recording.courseSpaceId = QString::fromLatin1(*courseID);
+    if (notebookID)
+        recording.notebookId = QString::fromLatin1(*notebookID);
+    return recording;
+}
+
+RichTextDocument documentWith(const QString &text)
+{
+    std::vector<RichBlock> blocks = RichTextDocument::emptyBlocks();
+    blocks.front().children = {RichInline::textRun(text)};
+    return RichTextDocument::withBlocks(std::move(blocks));
+}
+
+Note libraryNote(const char *id, const char *title, const char *courseID, const char *notebookID, const char *text)
+{
+    Note note;
+    note.id = QString::fromLatin1(id);
+    note.ownerId = s("local-user");
+    note.courseSpaceId = QString::fromLatin1(courseID);
+    note.notebookId = QString::fromLatin1(notebookID);
+    note.createdAt = QDateTime(QDate(2026, 3, 6), QTime(10, 0));
+    note.updatedAt = note.createdAt;
+    note.document = documentWith(QString::fromUtf8(text));
+    note.title = QString::fromUtf8(title);
+    note.plainText = QString::fromUtf8(text);
+    return note;
+}
+
+RemoteCourseSpace courseSpace(const char *id, const char *name)
+{
+    RemoteCourseSpace course;
+    course.id = QString::fromLatin1(id);
+    course.name = QString::fromUtf8(name);
+    return course;
+}
+
+RemoteNotebook notebookOf(const char *id, const char *courseID, const char *name)
+{
+    RemoteNotebook notebook;
+    notebook.id = QString::fromLatin1(id);
+    notebook.courseSpaceId = QString::fromLatin1(courseID);
+    notebook.name = QString::fromUtf8(name);
+    return notebook;
+}
+
+class LibraryPagesView : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The window's initial load lists this computer's library (empty): it must not
+        // replace what a test shows afterwards.
+        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
+        settle();
+    }
+
+    void fillLibrary()
+    {
+        WorkbenchLibraryState &library = model().library();
+        library.courseSpaces.set({courseSpace("bio", "分子生物学"), courseSpace("hist", "Modern History")});
+        QHash<QString, std::vector<RemoteNotebook>> notebooks;
+        notebooks.insert(s("bio"), {notebookOf("week1", "bio", "第一周 · Cells"), notebookOf("week2", "bio", "Week 2")});
+        notebooks.insert(s("hist"), {notebookOf("essays", "hist", "Essays")});
+        library.notebooksByCourse.set(notebooks);
+        library.supportsRecordingTrash.set(true);
+        model().recordings().recordings.set({
+            libraryRecording("r1", "Cell membranes and transport", "bio", "week1", 5),
+            libraryRecording("r2", "The Congress of Vienna", "hist", "essays", 4),
+            libraryRecording("r3", "Mitosis review", "bio", std::nullopt, 3),
+        });
+        model().notes().notes.set({
+            libraryNote("n1", "Osmosis summary", "bio", "week1", "Water moves across the membrane."),
+            libraryNote("n2", "", "hist", "essays", "Draft on the balance of power."),
+            libraryNote("n3", "Exam questions", "bio", "week2", "Mitosis phases, membrane potential."),
+        });
+        settle();
+    }
+
+    void go(MacRoute route, const QString &search = QString())
+    {
+        MacNavigation navigation;
+        navigation.route = std::move(route);
+        window->navigation().setNavigation(navigation);
+        if (!search.isEmpty())
+            window->navigation().setSearchText(search);
+        settle();
+    }
+
+    template <typename Page>
+    Page &shownPage()
+    {
+        auto *page = qobject_cast<Page *>(window->currentPage());
+        EXPECT_NE(page, nullptr) << "the window shows " << window->currentPage()->metaObject()->className();
+        static Page *none = nullptr;
+        if (page == nullptr)
+            return *none;
+        page->refreshNow();
+        return *page;
+    }
+
+    void activate(const MacDetail &detail)
+    {
+        auto &page = *qobject_cast<LibraryPage *>(window->currentPage());
+        Q_EMIT page.list()->activated(detail);
+    }
+
+    const QList<MacDetail> &path() { return window->navigation().navigation().path; }
+};
+
+TEST_F(LibraryPagesView, Screenshots)
+{
+    struct Shot
+    {
+        const char *name;
+        MacRoute route;
+        const char *search;
+        const char *title;
+        const char *subtitle;
+    };
+    const Shot shots[] = {
+        {"all-recordings", MacRoute::allRecordings(), "", "All recordings", ""},
+        {"all-notes", MacRoute::allNotes(), "", "All notes", ""},
+        {"course", MacRoute::course(s("bio")), "", "分子生物学", ""},
+        {"notebook", MacRoute::course(s("bio"), s("week1")), "", "第一周 · Cells", "分子生物学"},
+        {"search", MacRoute::allNotes(), "membrane", "Search", "\u201Cmembrane\u201D"},
+        {"search-none", MacRoute::allNotes(), "zebrafish", "Search", "\u201Czebrafish\u201D"},
+    };
+    for (bool full : {false, true}) {
+        if (full)
+            fillLibrary();
+        for (const Shot &shot : shots) {
+            SCOPED_TRACE(std::string(shot.name) + (full ? "-full" : "-empty"));
+            go(shot.route, QString::fromUtf8(shot.search));
+            LibraryPage *page = qobject_cast<LibraryPage *>(window->currentPage());
+            ASSERT_NE(page, nullptr);
+            page->refreshNow();
+            // An empty library's course is not listed: its page is titled "Course".
+            const bool unlisted = !full && shot.route.kind() == MacRoute::Kind::course;
+            EXPECT_EQ(page->title(), unlisted ? s("Course") : QString::fromUtf8(shot.title));
+            EXPECT_EQ(page->subtitle(), unlisted ? QString() : QString::fromUtf8(shot.subtitle));
+            const bool emptyState = !full || QByteArray(shot.name) == "search-none";
+            EXPECT_EQ(page->list()->showsEmptyState(), emptyState);
+            for (Appearance appearance : {Appearance::light, Appearance::dark})
+                shoot(s("library-page-%1-%2").arg(QString::fromLatin1(shot.name), full ? s("full") : s("empty")),
+                      appearance);
+        }
+    }
+}
+
+TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
+{
+    fillLibrary();
+    go(MacRoute::course(s("bio")));
+    auto &course = shownPage<LibraryRoutePage>();
+    const LibraryScreenContent &content = course.list()->content();
+    ASSERT_EQ(content.sections.size(), 2u);
+    EXPECT_EQ(content.sections[0].rows.size(), 2u) << "r1 and r3";
+    EXPECT_EQ(content.sections[1].rows.size(), 2u) << "n1 and n3";
+
+    // The search field's text as the window holds it; surrounding blanks are not searched.
+    go(MacRoute::allNotes(), s("  mitosis "));
+    auto &search = shownPage<LibrarySearchPage>();
+    EXPECT_EQ(search.subtitle(), s("\u201Cmitosis\u201D"));
+    const LibraryScreenContent &found = search.list()->content();
+    ASSERT_EQ(found.sections.size(), 2u);
+    EXPECT_EQ(found.sections[0].rows.size(), 1u);
+    EXPECT_EQ(found.sections[1].rows.size(), 1u);
+
+    // A rename reaches the page on the next turn.
+    std::vector<Recording> recordings = model().recordings().recordings.get();
+    recordings[2].title = s("Meiosis review");
+    model().recordings().recordings.set(recordings);
+    settle();
+    search.refreshNow();
+    EXPECT_TRUE(search.list()->content().sections[0].rows.empty());
+}
+
+TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseForNewNotes)
+{
+    auto *coursePage = window->findChildren<LibraryRoutePage *>().at(0);
+    for (LibraryRoutePage *page : window->findChildren<LibraryRoutePage *>())
+        if (page->kind() == MacRoute::Kind::course)
+            coursePage = page;
+    QStringList chosen;
+    coursePage->setCourseForNewNotes([&chosen](QString course, std::optional<QString> notebook) -> QCoro::Task<void> {
+        chosen << course + QLatin1Char('/') + notebook.value_or(s("-"));
+        co_return;
+    });
+
+    go(MacRoute::course(s("bio"), s("week1")));
+    auto &page = shownPage<LibraryRoutePage>();
+    EXPECT_EQ(page.title(), s("Course"));
+    EXPECT_EQ(page.subtitle(), QString());
+
+    fillLibrary();
+    page.refreshNow();
+    EXPECT_EQ(page.title(), s("第一周 · Cells"));
+    EXPECT_EQ(page.subtitle(), s("分子生物学"));
+
+    go(MacRoute::course(s("bio"), s("week2")));
+    shownPage<LibraryRoutePage>();
+    go(MacRoute::course(s("bio")));
+    shownPage<LibraryRoutePage>();
+    EXPECT_EQ(page.title(), s("分子生物学"));
+    EXPECT_EQ(chosen, (QStringList{s("bio/week1"), s("bio/week2"), s("bio/-")}));
+}
+
+TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSome)
+{
+    go(MacRoute::allRecordings());
+    auto &page = shownPage<LibraryRoutePage>();
+    ASSERT_NE(page.showHiddenRecordingsButton(), nullptr);
+    EXPECT_FALSE(page.showHiddenRecordingsButton()->isVisible());
+
+    RecordingDismissal dismissal;
+    dismissal.reason = RecordingDismissal::Reason::deviceOnly;
+    model().library().recordingDismissals.set({{s("gone"), dismissal}});
+    settle();
+    page.refreshNow();
+    EXPECT_TRUE(page.showHiddenRecordingsButton()->isVisible());
+    EXPECT_EQ(page.showHiddenRecordingsButton()->toolTip(), s("Show recordings removed from this computer"));
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        shoot(s("library-page-all-recordings-hidden"), appearance);
+
+    go(MacRoute::allNotes());
+    for (LibraryRoutePage *other : window->findChildren<LibraryRoutePage *>()) {
+        if (other->kind() != MacRoute::Kind::allRecordings) {
+            EXPECT_EQ(other->showHiddenRecordingsButton(), nullptr);
+        }
+    }
+}
+
+TEST_F(LibraryPagesView, ARecordingRowOpensTheRecordingsPage)
+{
+    fillLibrary();
+    go(MacRoute::allRecordings());
+    LibraryListView &list = *shownPage<LibraryRoutePage>().list();
+    const qint64 serial = window->navigation().latestOpenSerial();
+    // A double-click on the row, as the user opens it.
+    const std::optional<int> row = list.model().rowOf(MacDetail::recording(s("r2")));
+    ASSERT_TRUE(row.has_value());
+    QAbstractItemView &rows = *list.rows();
+    const QRect rowRect = rows.visualRect(rows.model()->index(*row, 0));
+    QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
+    settle();
+    EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")))
+        << "a click only selects";
+    EXPECT_TRUE(path().isEmpty());
+    QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
+    settle();
+    EXPECT_EQ(path(), QList<MacDetail>{MacDetail::recording(s("r2"))});
+    EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")));
+    EXPECT_EQ(window->currentPage(), window->recordingDetailPage());
+    EXPECT_EQ(model().recordings().selectedRecordingID.get(), s("r2"));
+    EXPECT_GT(window->navigation().latestOpenSerial(), serial);
+
+    // A recording the model no longer has opens nothing.
+    go(MacRoute::allRecordings());
+    activate(MacDetail::recording(s("gone")));
+    settle();
+    EXPECT_TRUE(path().isEmpty());
+}
+
+// Two notes in the store; the second is selected, with an edit not yet written.
+class LibraryNoteOpening : public LibraryPagesView
+{
+protected:
+    void SetUp() override
+    {
+        LibraryPagesView::SetUp();
+        if (HasFatalFailure())
+            return;
+        runCoro(model().createNote(std::nullopt));
+        firstID = *model().notes().selectedNoteID.get();
+        runCoro(model().createNote(std::nullopt));
+        editedID = *model().notes().selectedNoteID.get();
+        ASSERT_NE(firstID, editedID);
+        model().updateSelectedNoteDocument(documentWith(s("Written before the switch")));
+        ASSERT_TRUE(model().notes().noteDraftDirtyIDs.contains(editedID));
+        go(MacRoute::allNotes());
+        shownPage<LibraryRoutePage>();
+    }
+
+    QString firstID;
+    QString editedID;
+};
+
+TEST_F(LibraryNoteOpening, ANoteRowSavesTheEditedNoteFirstThenOpensTheNote)
+{
+    // Whether the edit was written when the note's page was pushed.
+    std::optional<bool> savedWhenPushed;
+    QObject::connect(&window->navigation(), &MainWindowNavigation::changed, window.get(), [&] {
+        if (!savedWhenPushed && !path().isEmpty() && path().last() == MacDetail::note(firstID))
+            savedWhenPushed = !model().notes().noteDraftDirtyIDs.contains(editedID);
+    });
+    activate(MacDetail::note(firstID));
+    EXPECT_TRUE(path().isEmpty()) << "pushed only after the save";
+    ASSERT_TRUE(waitUntil([&] { return savedWhenPushed.has_value(); }));
+    EXPECT_TRUE(*savedWhenPushed);
+    EXPECT_EQ(model().notes().selectedNoteID.get(), firstID);
+    const std::vector<Note> stored = runCoro(noteStore->notes());
+    const auto edited = std::find_if(stored.begin(), stored.end(), [&](const Note &n) { return n.id == editedID; });
+    ASSERT_NE(edited, stored.end());
+    EXPECT_TRUE(edited->plainText.contains(s("Written before the switch")));
+    settle();
+    EXPECT_EQ(window->currentPage(), static_cast<QWidget *>(window->notePage()));
+}
+
+TEST_F(LibraryNoteOpening, ANoteOpenIsDroppedWhenTheUserMovedOnMeanwhile)
+{
+    enum class Meanwhile { anotherOpen, anotherRoute, search };
+    struct Case
+    {
+        const char *meanwhile;
+        Meanwhile act;
+        QList<MacDetail> path;
+    };
+    model().recordings().recordings.set({libraryRecording("r1", "Cell membranes", std::nullopt, std::nullopt, 5)});
+    const Case cases[] = {
+        {"another item opened", Meanwhile::anotherOpen, {MacDetail::recording(s("r1"))}},
+        {"another route", Meanwhile::anotherRoute, {}},
+        {"a search", Meanwhile::search, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        go(MacRoute::allNotes());
+        shownPage<LibraryRoutePage>();
+        model().updateSelectedNoteDocument(documentWith(s("Edit %1").arg(QString::fromLatin1(c.meanwhile))));
+        const QString selected = *model().notes().selectedNoteID.get();
+        const QString other = selected == firstID ? editedID : firstID;
+        activate(MacDetail::note(other));
+        switch (c.act) {
+        case Meanwhile::anotherOpen:
+            activate(MacDetail::recording(s("r1")));
+            break;
+        case Meanwhile::anotherRoute:
+            go(MacRoute::allRecordings());
+            break;
+        case Meanwhile::search:
+            window->navigation().setSearchText(s("cells"));
+            break;
+        }
+        // The note is opened in the model all the same; only the page is not pushed.
+        ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == other; }));
+        settle();
+        EXPECT_EQ(path(), c.path);
+    }
+}
+
+} // namespace

@@ -1,0 +1,74 @@
+// The library pages' titles, and where the window goes when a row opens its item.
+
+#include "library/LibraryRouteTitles.h"
+#include "library/LibraryRowOpening.h"
+
+#include "library/LibraryFixtures.h"
+
+#include <gtest/gtest.h>
+
+using namespace LibraryFixtures;
+
+TEST(LibraryRouteTitlesTest, CoursePagesAreTitledByWhatIsListed)
+{
+    const std::vector<RemoteCourseSpace> courses = {course("c1", "分子生物学"), course("c2", "History")};
+    QHash<QString, std::vector<RemoteNotebook>> notebooks;
+    notebooks.insert(QStringLiteral("c1"), {notebook("n1", "c1", "Week One")});
+    notebooks.insert(QStringLiteral("gone"), {notebook("n2", "gone", "Orphan")});
+    struct Case
+    {
+        MacRoute route;
+        LibraryPageTitle expected;
+    };
+    const Case cases[] = {
+        {MacRoute::course(QStringLiteral("c1")), {QStringLiteral("分子生物学"), QString()}},
+        {MacRoute::course(QStringLiteral("c1"), QStringLiteral("n1")),
+         {QStringLiteral("Week One"), QStringLiteral("分子生物学")}},
+        // The course is not listed (yet).
+        {MacRoute::course(QStringLiteral("unknown")), {QStringLiteral("Course"), QString()}},
+        // The notebook's course has no notebooks listed: the course's name alone.
+        {MacRoute::course(QStringLiteral("c2"), QStringLiteral("n1")), {QStringLiteral("History"), QString()}},
+        // A notebook whose course is not listed keeps an empty subtitle.
+        {MacRoute::course(QStringLiteral("gone"), QStringLiteral("n2")), {QStringLiteral("Orphan"), QString()}},
+        {MacRoute::allRecordings(), {QStringLiteral("All recordings"), QString()}},
+        {MacRoute::allNotes(), {QStringLiteral("All notes"), QString()}},
+        {MacRoute::recentlyDeleted(), {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(libraryRouteTitle(c.route, courses, notebooks), c.expected) << c.expected.title.toStdString();
+    EXPECT_EQ(searchPageTitle(QStringLiteral("cells")),
+              (LibraryPageTitle{QStringLiteral("Search"), QStringLiteral("\u201Ccells\u201D")}));
+}
+
+TEST(LibraryRowOpeningTest, OpeningPushesTheDetailAndTheSidebarClearsTheSearchFirst)
+{
+    MacNavigation searching;
+    searching.route = MacRoute::course(QStringLiteral("c1"));
+    searching.searchText = QStringLiteral("cells");
+    searching.path = {MacDetail::note(QStringLiteral("a"))};
+    searching.librarySelection = MacDetail::note(QStringLiteral("a"));
+
+    const MacNavigation fromList = navigationOpeningDetail(searching, MacDetail::recording(QStringLiteral("r")), false);
+    EXPECT_EQ(fromList.searchText, "cells");
+    EXPECT_EQ(fromList.route, searching.route);
+    EXPECT_EQ(fromList.path, (QList<MacDetail>{MacDetail::note(QStringLiteral("a")), MacDetail::recording(QStringLiteral("r"))}));
+    EXPECT_EQ(fromList.librarySelection, MacDetail::note(QStringLiteral("a")));
+
+    struct Case
+    {
+        MacDetail detail;
+        MacRoute route;
+    };
+    for (const Case &c : {Case{MacDetail::recording(QStringLiteral("r")), MacRoute::allRecordings()},
+                          Case{MacDetail::note(QStringLiteral("b")), MacRoute::allNotes()}}) {
+        const MacNavigation fromSidebar = navigationOpeningDetail(searching, c.detail, true);
+        EXPECT_EQ(fromSidebar.searchText, "");
+        EXPECT_EQ(fromSidebar.route, c.route);
+        EXPECT_EQ(fromSidebar.path, QList<MacDetail>{c.detail});
+        // The path was emptied first, so the detail also becomes the list's selection.
+        EXPECT_EQ(fromSidebar.librarySelection, c.detail);
+    }
+
+    // Opening the detail already on top changes nothing.
+    EXPECT_EQ(navigationOpeningDetail(fromList, MacDetail::recording(QStringLiteral("r")), false), fromList);
+}
