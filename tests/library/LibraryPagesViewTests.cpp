@@ -107,6 +107,9 @@ protected:
             libraryRecording("r2", "The Congress of Vienna", "hist", "essays", 4),
             libraryRecording("r3", "Mitosis review", "bio", std::nullopt, 3),
         });
+        // New notes already go to the course shown below, so showing its page opens nothing:
+        // opening a course reloads the notes from the store, which holds none of these.
+        model().notes().courseSpaceID.set(s("bio"));
         model().notes().notes.set({
             libraryNote("n1", "Osmosis summary", "bio", "week1", "Water moves across the membrane."),
             libraryNote("n2", "", "hist", "essays", "Draft on the balance of power."),
