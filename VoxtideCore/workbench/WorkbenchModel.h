@@ -612,10 +612,12 @@ public:
     [[nodiscard]] QCoro::Task<void> selectCourseSpace(RemoteCourseSpace courseSpace);
     // Creates a course from the typed name and opens it; returns it. Signed out, the name
     // is only remembered. Failure: "Unable to create course: " and the description.
-    [[nodiscard]] QCoro::Task<std::optional<RemoteCourseSpace>> createCourseSpace(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    [[nodiscard]] QCoro::Task<std::optional<RemoteCourseSpace>>
+    createCourseSpace(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
     // Creates a notebook in the current course and makes it the note context; returns it.
     // Without a course id, or signed out, the name is only remembered.
-    [[nodiscard]] QCoro::Task<std::optional<RemoteNotebook>> createNotebook(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    [[nodiscard]] QCoro::Task<std::optional<RemoteNotebook>>
+    createNotebook(QString name, std::optional<WorkbenchErrorSink> errors = std::nullopt);
     // Renames a course or notebook (only where the server offers the container library);
     // a trimmed name of more than 200 UTF-16 code units is refused without a request.
     [[nodiscard]] QCoro::Task<void> renameContainer(LibraryContainerReference target, QString name,
