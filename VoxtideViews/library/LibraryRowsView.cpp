@@ -142,9 +142,11 @@ LibraryRowsView::LibraryRowsView(LibraryListModel &model, QWidget *parent)
     , m_model(model)
 {
     LibraryListAccessible::install();
+    // The model first: naming the view already asks for its accessible interface, which
+    // follows the model's rows from then on.
+    setModel(&model);
     setObjectName(QStringLiteral("libraryRows"));
     setAccessibleName(QStringLiteral("Library"));
-    setModel(&model);
     setItemDelegate(new LibraryRowDelegate(*this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
