@@ -161,9 +161,11 @@ QAccessibleInterface *rowsFactory(const QString &className, QObject *object)
 } // namespace
 
 LiveOutlineAccessible::LiveOutlineAccessible(QAbstractItemView *rows)
-    : QAccessibleWidget(rows, QAccessible::List)
-    , m_rows(*rows->model(), *rows,
-             [this](int row) { return new LiveOutlineRowAccessible(outline(), row); })
+    : AccessibleItemViewList(rows,
+                             [rows](int row) {
+                                 return new LiveOutlineRowAccessible(
+                                     qobject_cast<LiveOutlineView *>(rows->parentWidget()), row);
+                             })
 {
 }
 
@@ -178,45 +180,12 @@ void LiveOutlineAccessible::install()
     (void)installed;
 }
 
-QAbstractItemView *LiveOutlineAccessible::rows() const
-{
-    return static_cast<QAbstractItemView *>(widget());
-}
-
 LiveOutlineView *LiveOutlineAccessible::outline() const
 {
-    return qobject_cast<LiveOutlineView *>(rows()->parentWidget());
+    return qobject_cast<LiveOutlineView *>(itemView()->parentWidget());
 }
 
 int LiveOutlineAccessible::childCount() const
 {
-    return outline() ? rows()->model()->rowCount() : 0;
-}
-
-QAccessibleInterface *LiveOutlineAccessible::child(int index) const
-{
-    if (index < 0 || index >= childCount())
-        return nullptr;
-    return m_rows.row(index);
-}
-
-int LiveOutlineAccessible::indexOfChild(const QAccessibleInterface *child) const
-{
-    const std::optional<int> found = m_rows.rowOf(child);
-    return found && *found < childCount() ? *found : -1;
-}
-
-QAccessibleInterface *LiveOutlineAccessible::focusChild() const
-{
-    const QModelIndex current = rows()->currentIndex();
-    if (!rows()->hasFocus() || !current.isValid() || current.row() >= childCount())
-        return nullptr;
-    return m_rows.row(current.row());
-}
-
-QAccessibleInterface *LiveOutlineAccessible::childAt(int x, int y) const
-{
-    const QPoint at = rows()->viewport()->mapFromGlobal(QPoint(x, y));
-    const QModelIndex index = rows()->indexAt(at);
-    return index.isValid() && index.row() < childCount() ? m_rows.row(index.row()) : nullptr;
+    return outline() ? AccessibleItemViewList::childCount() : 0;
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "kit/AccessibleRowCache.h"
-
-#include <QAccessibleWidget>
+#include "kit/AccessibleItemViewList.h"
 
 class LiveOutlineView;
 class QAbstractItemView;
@@ -14,7 +12,7 @@ class QAbstractItemView;
 // sentence playing now makes its row the selected item. While the outline jumps, a point
 // offers one action named by its jump text ("Jump to 01:23"), the prose one per sentence
 // and a header its press. Main thread only.
-class LiveOutlineAccessible final : public QAccessibleWidget
+class LiveOutlineAccessible final : public AccessibleItemViewList
 {
 public:
     explicit LiveOutlineAccessible(QAbstractItemView *rows);
@@ -25,16 +23,9 @@ public:
     // Makes the accessibility framework build this for every outline's rows; idempotent.
     static void install();
 
+    // No rows once the rows have left their outline.
     [[nodiscard]] int childCount() const override;
-    [[nodiscard]] QAccessibleInterface *child(int index) const override;
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override;
-    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override;
-    // The keyboard's row, while the rows have the focus.
-    [[nodiscard]] QAccessibleInterface *focusChild() const override;
 
 private:
-    [[nodiscard]] QAbstractItemView *rows() const;
     [[nodiscard]] LiveOutlineView *outline() const;
-
-    mutable AccessibleRowCache m_rows;
 };
