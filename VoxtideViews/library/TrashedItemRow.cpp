@@ -100,6 +100,12 @@ TrashedItemRow::TrashedItemRow(TrashedItemRowLabel label, QWidget *parent)
     m_row->addWidget(m_purging, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     refreshAccessibility();
+    applyColors();
+}
+
+void TrashedItemRow::applyColors()
+{
+    setTextColor(m_purging, ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
 }
 
 TrashedItemRow::~TrashedItemRow() = default;
@@ -166,7 +172,9 @@ void TrashedItemRow::refreshAccessibility()
 
 bool TrashedItemRow::event(QEvent *event)
 {
-    if (event->type() == ViewEnvironment::changeEventType())
+    if (event->type() == ViewEnvironment::changeEventType()) {
+        applyColors();
         update();
+    }
     return QWidget::event(event);
 }

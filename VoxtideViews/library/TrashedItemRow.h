@@ -72,6 +72,7 @@ protected:
 
 private:
     void refreshAccessibility();
+    void applyColors();
     [[nodiscard]] int trailingWidth() const;
 
     TrashedItemRowLabel m_label;
