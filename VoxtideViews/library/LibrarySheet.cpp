@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
@@ -129,9 +130,17 @@ void LibrarySheet::reject()
 
 void LibrarySheet::dismiss()
 {
+    // A presenter that closes the sheet from its close action comes back through reject():
+    // it is asked once.
+    if (m_dismissing)
+        return;
+    m_dismissing = true;
     // The presenter may delete the sheet from its close action.
+    const QPointer<LibrarySheet> alive(this);
     if (CloseAction close = m_onClose)
         close();
+    if (alive)
+        m_dismissing = false;
 }
 
 void LibrarySheet::setWorking(bool working)

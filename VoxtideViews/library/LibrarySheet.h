@@ -109,6 +109,7 @@ private:
     CloseAction m_onClose;
     LibrarySheetFailure m_failure;
     bool m_isWorking = false;
+    bool m_dismissing = false;
     QWidget *m_failureRow;
     LineSymbol *m_failureSymbol;
     QLabel *m_failureLabel;

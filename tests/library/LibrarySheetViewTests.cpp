@@ -57,6 +57,15 @@ struct Presenter
     std::optional<QString> createAnswer;
     RestoreDestinationStep restoreAnswer = RestoreDestinationStep::close();
     std::optional<QString> deleteAnswer;
+    // A presenter that closes the sheet it is asked to dismiss.
+    QPointer<QDialog> closing;
+
+    void close()
+    {
+        ++closes;
+        if (closing)
+            closing->close();
+    }
 
     void answer()
     {
@@ -133,7 +142,7 @@ struct SheetScene
             &stage.window(), texts, std::move(courses), std::move(notebooks),
             [this](QString name) { return createCourse(&presenter, std::move(name)); },
             [this](LibraryDestination destination) { return restore(&presenter, std::move(destination)); },
-            [this] { ++presenter.closes; });
+            [this] { presenter.close(); });
         show(*sheet);
         return sheet;
     }
@@ -142,7 +151,7 @@ struct SheetScene
     {
         PendingContainerDeletion pending{kind, s("cs1"), s(name), LibraryCounts{3, 12, 1, std::nullopt}};
         auto sheet = std::make_unique<CourseDeletionSheet>(
-            &stage.window(), pending, [this] { return deleteContainer(&presenter); }, [this] { ++presenter.closes; });
+            &stage.window(), pending, [this] { return deleteContainer(&presenter); }, [this] { presenter.close(); });
         show(*sheet);
         return sheet;
     }
@@ -347,6 +356,19 @@ TEST(LibrarySheetView, CancelAndEscapeCloseThroughThePresenterEvenWhileAnActionR
     auto deletion = scene.deletionSheet(LibraryContainerKind::courseSpace, "Biology");
     QTest::keyClick(deletion.get(), Qt::Key_Escape);
     EXPECT_EQ(scene.presenter.closes, 3);
+
+    // A presenter that closes the sheet from its close action is asked once, after a
+    // success as after Cancel.
+    auto closed = scene.restoreSheet(twoCourses(), {});
+    scene.presenter.closing = closed.get();
+    QTest::mouseClick(closed->confirmButton(), Qt::LeftButton);
+    scene.presenter.restoreAnswer = RestoreDestinationStep::close();
+    scene.presenter.answer();
+    EXPECT_EQ(scene.presenter.closes, 4);
+    EXPECT_FALSE(closed->isVisible());
+    closed->show();
+    QTest::mouseClick(closed->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(scene.presenter.closes, 5);
 }
 
 TEST(LibrarySheetView, CourseDeletionSheetScreenshots)
