@@ -43,6 +43,7 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
         notebookID.reset();
 
     QPointer self(this);
+    const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
     const QString id = recording.id;
     std::optional<RemoteRecording> answer;
@@ -53,7 +54,8 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    // An answer for the account signed in before is dropped.
+    if (!self || currentUserID() != account)
         co_return;
 
     if (failure) {
