@@ -106,13 +106,6 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
     if (!self || currentUserID() != account)
         co_return;
 
-    const auto dismissAsDeleted = [this, &id] {
-        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-            dismissals.insert(id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
-            return true;
-        });
-        persistRecordingDismissals();
-    };
     if (failure) {
         if (isCancellationError(failure))
             co_return;
@@ -125,7 +118,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
         } else if (isNotFoundError(failure)) {
             // Already gone on the service; this computer's files are left as they are.
             removeFromTrashedRecordings({id});
-            dismissAsDeleted();
+            dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
         } else {
             sink.reportFailure(failure, QStringLiteral("Unable to delete the recording permanently: "));
         }
@@ -143,7 +136,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
     co_await std::move(skipping);
     if (!self)
         co_return;
-    dismissAsDeleted();
+    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
     removeFromTrashedRecordings({id});
     if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
         QCoro::Task<void> syncing = syncNotes();

@@ -48,6 +48,15 @@ std::shared_ptr<WorkbenchModel::LibraryItemClaim> WorkbenchModel::claimLibraryIt
     return std::make_shared<LibraryItemClaim>(*this, itemKey);
 }
 
+void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
+{
+    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+        dismissals.insert(id, RecordingDismissal{reason, false});
+        return true;
+    });
+    persistRecordingDismissals();
+}
+
 QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
 {
     const std::optional<QString> owner = currentUserID();
@@ -122,11 +131,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
         sink.reportFailure(std::current_exception(), QStringLiteral("Unable to delete recording: "));
         co_return;
     }
-    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-        dismissals.insert(id, RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false});
-        return true;
-    });
-    persistRecordingDismissals();
+    dismissRecording(id, RecordingDismissal::Reason::deviceOnly);
     QCoro::Task<void> removing = removeRecordingFromLists(id);
     co_await std::move(removing);
     if (!self)
@@ -161,11 +166,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
     }
 
     if (outcome->kind == Kind::trashed) {
-        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-            dismissals.insert(id, RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false});
-            return true;
-        });
-        persistRecordingDismissals();
+        dismissRecording(id, RecordingDismissal::Reason::cloudTrashed);
         std::optional<Recording> stored;
         try {
             stored = LocalRecordingStore::load(id);
@@ -209,11 +210,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         sink.reportFailure(std::current_exception(),
                            QStringLiteral("The recording was deleted, but its local copy could not be removed: "));
     }
-    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-        dismissals.insert(id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
-        return true;
-    });
-    persistRecordingDismissals();
+    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
     QCoro::Task<void> removing = removeRecordingFromLists(id);
     co_await std::move(removing);
     if (!self)

@@ -723,6 +723,8 @@ private:
     [[nodiscard]] QCoro::Task<bool> hasQueuedAudioUpload(QString recordingID);
     [[nodiscard]] QCoro::Task<void> deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink);
     [[nodiscard]] QCoro::Task<void> deleteCloudRecording(Recording recording, WorkbenchErrorSink sink);
+    // Records why the recording left the library and saves the dismissals.
+    void dismissRecording(const QString &id, RecordingDismissal::Reason reason);
     // When the note was the selected one, the first note left is selected and shown (the
     // blank document when none is left).
     void selectFirstNoteInPlaceOf(const QString &noteID);
