@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/Attempt.h"
 #include "library/LibraryFailureCode.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
@@ -46,14 +47,8 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
     const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
     const QString id = recording.id;
-    std::optional<RemoteRecording> answer;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<RemoteRecording> moving = client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID));
-        answer = co_await std::move(moving);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempted<RemoteRecording>> moving = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
+    auto [answer, failure] = co_await std::move(moving);
     // An answer for the account signed in before is dropped.
     if (!self || currentUserID() != account)
         co_return;

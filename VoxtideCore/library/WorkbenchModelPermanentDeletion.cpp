@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/Attempt.h"
 #include "library/LibraryFailureCode.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
@@ -33,14 +34,8 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     QPointer self(this);
     const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
-    std::optional<LibraryPurgeOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<LibraryPurgeOutcome> purging = client.purgeContainer(container.kind, container.id);
-        outcome = co_await std::move(purging);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeContainer(container.kind, container.id));
+    auto [outcome, failure] = co_await std::move(purging);
     if (!self || currentUserID() != account)
         co_return;
     if (failure) {
@@ -95,14 +90,8 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
     QPointer self(this);
     const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
-    std::optional<LibraryPurgeOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<LibraryPurgeOutcome> purging = client.purgeRecording(id);
-        outcome = co_await std::move(purging);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeRecording(id));
+    auto [outcome, failure] = co_await std::move(purging);
     if (!self || currentUserID() != account)
         co_return;
 

@@ -4,6 +4,7 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "foundation/Attempt.h"
 #include "library/LibraryFailureCode.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
@@ -147,14 +148,8 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
     const QString id = recording.id;
     const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
-    std::optional<RecordingDeleteOutcome> outcome;
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<RecordingDeleteOutcome> asking = client.deleteRecording(id);
-        outcome = co_await std::move(asking);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    QCoro::Task<Attempted<RecordingDeleteOutcome>> asking = attempt(client.deleteRecording(id));
+    auto [outcome, failure] = co_await std::move(asking);
     if (!self || currentUserID() != account)
         co_return;
     if (failure) {
