@@ -47,7 +47,8 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
     const std::optional<QString> account = currentUserID();
     const SessionAPIClient client = m_apiClient;
     const QString id = recording.id;
-    QCoro::Task<Attempted<RemoteRecording>> moving = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
+    QCoro::Task<Attempted<RemoteRecording>> moving
+        = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
     auto [answer, failure] = co_await std::move(moving);
     // An answer for the account signed in before is dropped.
     if (!self || currentUserID() != account)

@@ -100,7 +100,8 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
             co_return;
         const std::optional<LibraryErrorCode> code = libraryFailureCode(failure);
         if (code == LibraryErrorCode::parentTrashed) {
-            sink.report(QStringLiteral("This recording was deleted with its course. Restore or delete the course instead."));
+            sink.report(
+                QStringLiteral("This recording was deleted with its course. Restore or delete the course instead."));
         } else if (code == LibraryErrorCode::notTrashed) {
             QCoro::Task<void> reloading = reloadTrashedContainers();
             co_await std::move(reloading);

@@ -82,8 +82,8 @@ QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool clou
         co_return;
     if (m_playback->recordingID() == recording.id)
         m_playback->stop();
-    QCoro::Task<void> deleting
-        = cloud ? deleteCloudRecording(std::move(recording), sink) : deleteRecordingFromThisDevice(std::move(recording), sink);
+    QCoro::Task<void> deleting = cloud ? deleteCloudRecording(std::move(recording), sink)
+                                       : deleteRecordingFromThisDevice(std::move(recording), sink);
     co_await std::move(deleting);
 }
 

@@ -41,7 +41,8 @@ protected:
         remote.status = s("ended");
         remote.courseSpaceId = std::move(course);
         remote.notebookId = std::move(notebook);
-        backend.onServerThread([&](StandInServer &, StandInState &state) { state.recordings.seed(s("user-1"), remote); });
+        backend.onServerThread(
+            [&](StandInServer &, StandInState &state) { state.recordings.seed(s("user-1"), remote); });
     }
 
     // The recording's metadata and audio files on this computer.
@@ -83,7 +84,8 @@ protected:
     }
     [[nodiscard]] bool inTrash(const QString &id) const
     {
-        return std::ranges::any_of(model->library().trashedRecordings.get(), [&](const Recording &r) { return r.id == id; });
+        return std::ranges::any_of(model->library().trashedRecordings.get(),
+                                   [&](const Recording &r) { return r.id == id; });
     }
     [[nodiscard]] std::optional<RecordingDismissal::Reason> dismissal(const QString &id) const
     {

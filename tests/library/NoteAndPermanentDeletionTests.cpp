@@ -391,7 +391,8 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     runCoro(model->syncNotes());
     catchUp(second);
     EXPECT_EQ(listedOn(second, s("moved"))->notebookId, optics.id);
-    const auto secondCopy = std::ranges::find_if(second.notes().notes.get(), [&](const Note &n) { return n.id == note.id; });
+    const auto secondCopy
+        = std::ranges::find_if(second.notes().notes.get(), [&](const Note &n) { return n.id == note.id; });
     ASSERT_NE(secondCopy, second.notes().notes.get().end());
     EXPECT_EQ(secondCopy->notebookId, optics.id);
 

@@ -62,7 +62,8 @@ TEST_F(RecordingDeletionTest, AMoveFollowsTheServiceAndRemoveFromCourseSendsNull
     EXPECT_TRUE(body.value(s("notebookId")).isNull()) << body.value(s("notebookId")).type();
     for (const std::optional<QString> &placement :
          {listed(r.id)->courseSpaceId, listed(r.id)->notebookId,
-          model->recordings().detailRecordings.get().value(r.id).notebookId, LocalRecordingStore::load(r.id)->courseSpaceId,
+          model->recordings().detailRecordings.get().value(r.id).notebookId,
+          LocalRecordingStore::load(r.id)->courseSpaceId,
           LocalRecordingStore::load(r.id)->notebookId})
         EXPECT_EQ(placement, std::nullopt);
 }
@@ -92,8 +93,8 @@ TEST_F(RecordingDeletionTest, AFailedMoveSaysWhyAndChangesNothing)
          s("This recording is being permanently deleted."), false},
         {"course trashed", StandInAnswer::json(409, R"({"code":"container_trashed"})"),
          s("That course was deleted. Choose another."), true},
-        {"course gone", StandInAnswer::json(404, R"({"error":"not_found"})"), s("That course was deleted. Choose another."),
-         true},
+        {"course gone", StandInAnswer::json(404, R"({"error":"not_found"})"),
+         s("That course was deleted. Choose another."), true},
         {"anything else", StandInAnswer::json(500, R"({"error":"internal","message":"Down"})"),
          s("Unable to move the recording: "), false},
     };
