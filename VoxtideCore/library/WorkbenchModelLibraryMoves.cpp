@@ -35,9 +35,6 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
 {
     if (m_account.isAnonymousWorkspace || !isCloudRecording(recording.id))
         co_return;
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(recording.id));
-    if (!claim)
-        co_return;
     const WorkbenchErrorSink sink = errors.value_or(bannerSink());
     // A notebook only ever goes with its course: "Remove from Course" clears both.
     if (!courseSpaceID)
@@ -110,9 +107,6 @@ QCoro::Task<void> WorkbenchModel::moveNote(Note note, RemoteNotebook notebook, s
         return found == notes.end() ? -1 : qsizetype(found - notes.begin());
     };
     if (listedIndex(note.id) < 0)
-        co_return;
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(noteItemKey(note.id));
-    if (!claim)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(bannerSink());
     QPointer self(this);

@@ -706,9 +706,10 @@ public:
     // conflicts. True when the store no longer holds it.
     [[nodiscard]] QCoro::Task<bool> permanentlyDeleteNote(Note note,
                                                           std::optional<WorkbenchErrorSink> errors = std::nullopt);
-    // Whether a deletion, move or purge of the item is under way. Each of those
-    // operations runs once per item at a time: a second call while the first is in flight
-    // (a double click, a repeated key) sends nothing and returns at once.
+    // Whether a deletion or permanent deletion of the item is under way. Those run once
+    // per item at a time: a second call while the first is in flight (a double click, a
+    // repeated key) sends nothing and returns at once. Moves are not held back: sent
+    // twice, the same move lands the same way.
     [[nodiscard]] bool isLibraryItemBusy(const QString &itemKey) const { return m_busyLibraryItems.contains(itemKey); }
     [[nodiscard]] static QString recordingItemKey(const QString &id) { return QStringLiteral("recording:") + id; }
     [[nodiscard]] static QString noteItemKey(const QString &id) { return QStringLiteral("note:") + id; }

@@ -263,8 +263,6 @@ TEST_F(RecordingDeletionTest, EachDestructiveRequestIsSentOnceWhileInFlight)
     const Case cases[] = {
         {"cloud deletion", "DELETE", "/v1/recordings/rec-1",
          [](WorkbenchModel &m, const Recording &r) { return m.deleteRecording(r, true); }},
-        {"move", "PATCH", "/v1/recordings/rec-1",
-         [](WorkbenchModel &m, const Recording &r) { return m.moveRecording(r, std::nullopt, std::nullopt); }},
         {"permanent deletion", "DELETE", "/v1/recordings/rec-1/permanent",
          [](WorkbenchModel &m, const Recording &r) { return m.permanentlyDeleteRecording(r); }},
     };
