@@ -687,7 +687,7 @@ public:
     // Deletes a recording: `cloud` asks the service (which moves it to "Recently Deleted"
     // or deletes it everywhere), otherwise only this computer's copy goes. A cloud
     // recording whose audio still waits in the upload queue is uploaded first; when the
-    // upload cannot finish now, the copy on this computer is kept and the banner says why,
+    // upload cannot finish now, the copy on this computer is kept and the failure says why,
     // since it is the only copy of that audio.
     [[nodiscard]] QCoro::Task<void> deleteRecording(Recording recording, bool cloud,
                                                     std::optional<WorkbenchErrorSink> errors = std::nullopt);
