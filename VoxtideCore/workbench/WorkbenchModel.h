@@ -670,6 +670,69 @@ public:
     // (and cached in the store) when signed in; newest trashedAt first.
     [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
 
+    // --- library: moves and deletions ---------------------------------------------------
+    // Files a cloud recording elsewhere: the service decides, and its answer's course and
+    // notebook go into the lists and into the recording's metadata file on this computer.
+    // Without a course the recording leaves its course (both keys are sent as null, a
+    // notebook given without a course included). A recording only on this computer, or a
+    // signed-out workspace, sends nothing and says nothing.
+    [[nodiscard]] QCoro::Task<void> moveRecording(Recording recording, std::optional<QString> courseSpaceID,
+                                                  std::optional<QString> notebookID,
+                                                  std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Files a note of the shown workspace in `notebook`: its pending edits written first,
+    // then one store write that takes the new placement and queues it for the service,
+    // then a sync.
+    [[nodiscard]] QCoro::Task<void> moveNote(Note note, RemoteNotebook notebook,
+                                             std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Deletes a recording: `cloud` asks the service (which moves it to "Recently Deleted"
+    // or deletes it everywhere), otherwise only this computer's copy goes. A cloud
+    // recording whose audio still waits in the upload queue is uploaded first; when the
+    // upload cannot finish now, the copy on this computer is kept and the failure says why,
+    // since it is the only copy of that audio.
+    [[nodiscard]] QCoro::Task<void> deleteRecording(Recording recording, bool cloud,
+                                                    std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Moves a note of the shown workspace to "Recently Deleted" after writing its latest
+    // edits; the selection moves to the first note left.
+    [[nodiscard]] QCoro::Task<void> deleteNote(Note note, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Deletes a trashed course or notebook for good, with the recordings trashed with it.
+    // A purge the service finishes later marks the container as purging.
+    [[nodiscard]] QCoro::Task<void> permanentlyDeleteTrashedContainer(
+        RemoteTrashedContainer container, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Deletes a trashed recording for good, with its files and queued upload here.
+    [[nodiscard]] QCoro::Task<void> permanentlyDeleteRecording(Recording recording,
+                                                               std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Deletes a trashed note for good: on the service when it is the signed-in account's
+    // and synced there, then from the store with its history, queued changes and
+    // conflicts. True when the store no longer holds it.
+    [[nodiscard]] QCoro::Task<bool> permanentlyDeleteNote(Note note,
+                                                          std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Whether a deletion or permanent deletion of the item is under way. Those run once
+    // per item at a time: a second call while the first is in flight (a double click, a
+    // repeated key) sends nothing and returns at once. Moves are not held back: sent
+    // twice, the same move lands the same way.
+    [[nodiscard]] bool isLibraryItemBusy(const QString &itemKey) const { return m_busyLibraryItems.contains(itemKey); }
+    [[nodiscard]] static QString recordingItemKey(const QString &id) { return QStringLiteral("recording:") + id; }
+    [[nodiscard]] static QString noteItemKey(const QString &id) { return QStringLiteral("note:") + id; }
+    [[nodiscard]] static QString containerItemKey(const QString &id) { return QStringLiteral("container:") + id; }
+
+private:
+    // Marks the item busy for the life of the returned value; an empty value when it was
+    // busy already, and the caller then stops.
+    class LibraryItemClaim;
+    [[nodiscard]] std::shared_ptr<LibraryItemClaim> claimLibraryItem(const QString &itemKey);
+    // The recording's audio waits in the signed-in owner's upload queue.
+    [[nodiscard]] QCoro::Task<bool> hasQueuedAudioUpload(QString recordingID);
+    [[nodiscard]] QCoro::Task<void> deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink);
+    [[nodiscard]] QCoro::Task<void> deleteCloudRecording(Recording recording, WorkbenchErrorSink sink);
+    // Records why the recording left the library and saves the dismissals.
+    void dismissRecording(const QString &id, RecordingDismissal::Reason reason);
+    // When the note was the selected one, the first note left is selected and shown (the
+    // blank document when none is left).
+    void selectFirstNoteInPlaceOf(const QString &noteID);
+    QSet<QString> m_busyLibraryItems;
+
+public:
+
     // --- quick note --------------------------------------------------------------------------
     // The quick-note panel's document of the moment it is asked for; none leaves the note
     // as it is. Called at most once, when the model is ready to apply it.

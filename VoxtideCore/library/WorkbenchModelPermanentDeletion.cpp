@@ -1,0 +1,189 @@
+// Deleting for good what lies in "Recently Deleted": a course or notebook with everything
+// trashed with it, a recording, a note. The service is asked first (a note that never
+// left this computer is only purged here); what this computer still holds goes after.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/Attempt.h"
+#include "library/LibraryFailureCode.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "workbench/ErrorClassifiers.h"
+#include "workbench/WorkbenchLog.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashedContainer container,
+                                                                    std::optional<WorkbenchErrorSink> errors)
+{
+    if (!m_library.supportsContainerTrash.get())
+        co_return;
+    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(containerItemKey(container.id));
+    if (!claim)
+        co_return;
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    QSet<QString> members;
+    for (const Recording &trashed : m_library.trashedRecordings.get())
+        if (trashed.trashGroupId && *trashed.trashGroupId == container.trashGroupId)
+            members.insert(trashed.id);
+
+    QPointer self(this);
+    const std::optional<QString> account = currentUserID();
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeContainer(container.kind, container.id));
+    auto [outcome, failure] = co_await std::move(purging);
+    if (!self || currentUserID() != account)
+        co_return;
+    if (failure) {
+        if (isCancellationError(failure))
+            co_return;
+        const std::optional<LibraryErrorCode> code = libraryFailureCode(failure);
+        if (code == LibraryErrorCode::notTrashed) {
+            QCoro::Task<void> reloading = reloadTrashedContainers();
+            co_await std::move(reloading);
+        } else if (code == LibraryErrorCode::parentTrashed) {
+            sink.report(QStringLiteral("It was deleted with its course. Delete the course permanently instead."));
+        } else {
+            sink.reportFailure(failure, QStringLiteral("Unable to delete permanently: "));
+        }
+        co_return;
+    }
+
+    // A container trash listing asked for before the purge must not bring it back.
+    stampContainerChange();
+    if (outcome->kind == LibraryPurgeOutcome::Kind::inProgress) {
+        // The members go once a later trash listing no longer shows the container.
+        setTrashedContainerState(container.id, TrashGroupState::purging);
+        m_library.purgingContainerMembers[container.id].unite(members);
+        co_return;
+    }
+    m_library.trashedContainers.modify([&](std::vector<RemoteTrashedContainer> &trashed) {
+        return std::erase_if(trashed, [&](const RemoteTrashedContainer &c) { return c.id == container.id; }) > 0;
+    });
+    m_library.purgingContainerMembers.remove(container.id);
+    QCoro::Task<void> purgingHere = purgeLocalRecordings(std::move(members));
+    co_await std::move(purgingHere);
+    if (!self)
+        co_return;
+    QCoro::Task<void> syncing = syncNotes();
+    co_await std::move(syncing);
+    if (!self)
+        co_return;
+    QCoro::Task<void> reloading = reloadTrashedContainers();
+    co_await std::move(reloading);
+}
+
+QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording,
+                                                             std::optional<WorkbenchErrorSink> errors)
+{
+    if (!hasAPICredentials())
+        co_return;
+    const QString id = recording.id;
+    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(id));
+    if (!claim)
+        co_return;
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    QPointer self(this);
+    const std::optional<QString> account = currentUserID();
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeRecording(id));
+    auto [outcome, failure] = co_await std::move(purging);
+    if (!self || currentUserID() != account)
+        co_return;
+
+    if (failure) {
+        if (isCancellationError(failure))
+            co_return;
+        const std::optional<LibraryErrorCode> code = libraryFailureCode(failure);
+        if (code == LibraryErrorCode::parentTrashed) {
+            sink.report(
+                QStringLiteral("This recording was deleted with its course. Restore or delete the course instead."));
+        } else if (code == LibraryErrorCode::notTrashed) {
+            QCoro::Task<void> reloading = reloadTrashedContainers();
+            co_await std::move(reloading);
+        } else if (isNotFoundError(failure)) {
+            // Already gone on the service; this computer's files are left as they are.
+            removeFromTrashedRecordings({id});
+            dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+        } else {
+            sink.reportFailure(failure, QStringLiteral("Unable to delete the recording permanently: "));
+        }
+        co_return;
+    }
+
+    if (m_playback->recordingID() == id)
+        m_playback->stop();
+    try {
+        LocalRecordingStore::deleteRecording(id);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the files of a permanently deleted recording were not deleted: %s", error.what());
+    }
+    QCoro::Task<void> skipping = skipPendingUpload(id);
+    co_await std::move(skipping);
+    if (!self)
+        co_return;
+    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+    removeFromTrashedRecordings({id});
+    if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
+        QCoro::Task<void> syncing = syncNotes();
+        co_await std::move(syncing);
+    }
+}
+
+QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional<WorkbenchErrorSink> errors)
+{
+    const QString id = note.id;
+    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(noteItemKey(id));
+    if (!claim)
+        co_return false;
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    QPointer self(this);
+
+    // Notes of this computer's own course and notebook never reached the service.
+    const bool inLocalContext = note.courseSpaceId == localContainerID(m_notes.courseSpaceName.get())
+                                && note.notebookId == localContainerID(m_notes.notebookName.get());
+    const bool askService = hasAPICredentials() && currentUserID() == note.ownerId && !inLocalContext;
+    if (askService) {
+        const SessionAPIClient client = m_apiClient;
+        std::exception_ptr failure;
+        try {
+            QCoro::Task<void> purging = client.purgeNote(id);
+            co_await std::move(purging);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return false;
+        if (failure) {
+            sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));
+            co_return false;
+        }
+    }
+
+    std::exception_ptr failure;
+    try {
+        QCoro::Task<bool> purging = m_noteStore.purgeNote(id, note.ownerId);
+        (void)co_await std::move(purging);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return false;
+    if (failure) {
+        sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));
+        co_return false;
+    }
+
+    const auto dropNote = [&](std::vector<Note> &notes) {
+        return std::erase_if(notes, [&](const Note &n) { return n.id == id; }) > 0;
+    };
+    m_notes.notes.modify(dropNote);
+    m_notes.trashedNotes.modify(dropNote);
+    selectFirstNoteInPlaceOf(id);
+    startPendingNoteCount();
+    co_return true;
+}

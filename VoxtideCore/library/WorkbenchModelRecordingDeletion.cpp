@@ -1,0 +1,225 @@
+// Deleting a recording: in the cloud, where the service moves it to "Recently Deleted" or
+// deletes it everywhere, or from this computer only. Also the claim that lets each
+// deletion, move and purge of an item run once at a time.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/Attempt.h"
+#include "library/LibraryFailureCode.h"
+#include "notestore/LocalNoteStore.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "workbench/ErrorClassifiers.h"
+#include "workbench/WorkbenchClock.h"
+#include "workbench/WorkbenchLog.h"
+#include "workbench/WorkbenchPlatform.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+class WorkbenchModel::LibraryItemClaim final
+{
+public:
+    LibraryItemClaim(WorkbenchModel &model, QString key)
+        : m_model(&model)
+        , m_key(std::move(key))
+    {
+        m_model->m_busyLibraryItems.insert(m_key);
+    }
+    ~LibraryItemClaim()
+    {
+        if (m_model)
+            m_model->m_busyLibraryItems.remove(m_key);
+    }
+    LibraryItemClaim(const LibraryItemClaim &) = delete;
+    LibraryItemClaim &operator=(const LibraryItemClaim &) = delete;
+
+private:
+    QPointer<WorkbenchModel> m_model;
+    QString m_key;
+};
+
+std::shared_ptr<WorkbenchModel::LibraryItemClaim> WorkbenchModel::claimLibraryItem(const QString &itemKey)
+{
+    if (m_busyLibraryItems.contains(itemKey))
+        return nullptr;
+    return std::make_shared<LibraryItemClaim>(*this, itemKey);
+}
+
+void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
+{
+    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+        dismissals.insert(id, RecordingDismissal{reason, false});
+        return true;
+    });
+    persistRecordingDismissals();
+}
+
+QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
+{
+    const std::optional<QString> owner = currentUserID();
+    if (!owner)
+        co_return false;
+    QCoro::Task<std::vector<PendingAudioUpload>> reading
+        = m_noteStore.audioUploads(*owner, std::numeric_limits<int>::max());
+    const std::vector<PendingAudioUpload> queued = co_await std::move(reading);
+    co_return std::ranges::any_of(queued, [&](const PendingAudioUpload &row) { return row.recordingId == recordingID; });
+}
+
+QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool cloud,
+                                                  std::optional<WorkbenchErrorSink> errors)
+{
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    if (m_session.activeRecordingID == recording.id) {
+        sink.report(QStringLiteral("Stop the active recording before deleting it"));
+        co_return;
+    }
+    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(recording.id));
+    if (!claim)
+        co_return;
+    if (m_playback->recordingID() == recording.id)
+        m_playback->stop();
+    QCoro::Task<void> deleting = cloud ? deleteCloudRecording(std::move(recording), sink)
+                                       : deleteRecordingFromThisDevice(std::move(recording), sink);
+    co_await std::move(deleting);
+}
+
+QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink)
+{
+    QPointer self(this);
+    const QString id = recording.id;
+    // The dialog promises that the cloud keeps a copy. While the audio still waits in the
+    // upload queue the cloud has none, and this computer's file is the only audio there
+    // is: it goes up first, and stays here when it cannot.
+    if (isCloudRecording(id)) {
+        bool queued = false;
+        try {
+            QCoro::Task<bool> asking = hasQueuedAudioUpload(id);
+            queued = co_await std::move(asking);
+        } catch (const std::exception &error) {
+            qCWarning(workbenchLog, "the upload queue could not be read before a deletion: %s", error.what());
+            queued = true;
+        }
+        if (!self)
+            co_return;
+        if (queued) {
+            QCoro::Task<void> uploading = drainAudioUploadOutbox();
+            co_await std::move(uploading);
+            if (!self)
+                co_return;
+            try {
+                QCoro::Task<bool> asking = hasQueuedAudioUpload(id);
+                queued = co_await std::move(asking);
+            } catch (const std::exception &) {
+                queued = true;
+            }
+            if (!self)
+                co_return;
+        }
+        if (queued) {
+            sink.report(QStringLiteral("Its audio hasn't uploaded yet, so deleting it from this device would lose "
+                                       "that audio. Try again once the upload has finished."));
+            co_return;
+        }
+    }
+
+    try {
+        LocalRecordingStore::deleteRecording(id);
+    } catch (...) {
+        sink.reportFailure(std::current_exception(), QStringLiteral("Unable to delete recording: "));
+        co_return;
+    }
+    dismissRecording(id, RecordingDismissal::Reason::deviceOnly);
+    QCoro::Task<void> removing = removeRecordingFromLists(id);
+    co_await std::move(removing);
+    if (!self)
+        co_return;
+    QCoro::Task<void> skipping = skipPendingUpload(id);
+    co_await std::move(skipping);
+}
+
+QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, WorkbenchErrorSink sink)
+{
+    using Kind = RecordingDeleteOutcome::Kind;
+    QPointer self(this);
+    const QString id = recording.id;
+    const std::optional<QString> account = currentUserID();
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<RecordingDeleteOutcome>> asking = attempt(client.deleteRecording(id));
+    auto [outcome, failure] = co_await std::move(asking);
+    if (!self || currentUserID() != account)
+        co_return;
+    if (failure) {
+        if (libraryFailureCode(failure) == LibraryErrorCode::recordingActive)
+            sink.report(QStringLiteral("This recording is still in progress. Stop it before deleting it."));
+        else
+            sink.reportFailure(failure, QStringLiteral("Unable to delete the cloud recording: "));
+        co_return;
+    }
+
+    if (outcome->kind == Kind::trashed) {
+        dismissRecording(id, RecordingDismissal::Reason::cloudTrashed);
+        std::optional<Recording> stored;
+        try {
+            stored = LocalRecordingStore::load(id);
+        } catch (const std::exception &error) {
+            qCWarning(workbenchLog, "a trashed recording's metadata file could not be read: %s", error.what());
+        }
+        Recording trashed = stored.value_or(recording);
+        const std::optional<RemoteRecordingDeleteResult> &result = outcome->result;
+        trashed.trashedAt = result && result->trashedAt ? *result->trashedAt : m_platform.clock().now();
+        trashed.purgeAfter = result ? result->purgeAfter : std::nullopt;
+        if (stored) {
+            try {
+                LocalRecordingStore::save(trashed);
+            } catch (const std::exception &error) {
+                qCWarning(workbenchLog, "a trashed recording's metadata file keeps no trash dates: %s", error.what());
+            }
+        }
+        QCoro::Task<void> removing = removeRecordingFromLists(id);
+        co_await std::move(removing);
+        if (!self)
+            co_return;
+        m_library.trashedRecordings.modify([&](std::vector<Recording> &list) {
+            std::erase_if(list, [&](const Recording &r) { return r.id == id; });
+            list.insert(list.begin(), trashed);
+            return true;
+        });
+        m_library.postLibraryNotice(QStringLiteral("Move to Recently Deleted. You can restore it for 30 days."));
+        if (m_library.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
+            m_library.recordingTrashProbe.reset();
+        if (m_library.supportsRecordingTrash.get()) {
+            QCoro::Task<void> reloading = reloadTrashedRecordings(m_apiClient, currentUserID());
+            co_await std::move(reloading);
+        }
+        co_return;
+    }
+
+    // Deleted everywhere, or being deleted: nothing of it is left to keep here.
+    try {
+        LocalRecordingStore::deleteRecording(id);
+    } catch (...) {
+        sink.reportFailure(std::current_exception(),
+                           QStringLiteral("The recording was deleted, but its local copy could not be removed: "));
+    }
+    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+    QCoro::Task<void> removing = removeRecordingFromLists(id);
+    co_await std::move(removing);
+    if (!self)
+        co_return;
+    removeFromTrashedRecordings({id});
+    QCoro::Task<void> skipping = skipPendingUpload(id);
+    co_await std::move(skipping);
+    if (!self)
+        co_return;
+    if (outcome->kind == Kind::permanentlyDeleted) {
+        m_library.supportsRecordingTrash.set(false);
+        m_library.recordingTrashProbe.reset();
+    }
+    m_library.postLibraryNotice(QStringLiteral("Recording deleted permanently."));
+    QCoro::Task<void> syncing = syncNotes();
+    co_await std::move(syncing);
+}
