@@ -115,6 +115,11 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     switch (refusal.code.value_or(LibraryErrorCode::tombstoned)) {
     case LibraryErrorCode::destinationRequired:
         co_return LibraryRestoreOutcome::needsDestination(refusal.current(), false);
+    case LibraryErrorCode::parentTrashed:
+        // Its course or notebook is itself in Recently Deleted: it can still go elsewhere,
+        // so the user is asked where rather than told that the restore failed.
+        co_return LibraryRestoreOutcome::needsDestination(
+            refusal.current().value_or(RemoteContainerRef{recording.courseSpaceId, recording.notebookId}), false);
     case LibraryErrorCode::containerTombstoned:
     case LibraryErrorCode::containerUnknown:
         co_return LibraryRestoreOutcome::needsDestination(refusal.current(), true);
