@@ -668,8 +668,9 @@ public:
                                                             std::optional<QString> expectedUserID);
     // Applies recordings trash listing number `sequence`: dismissals marked as seen in the
     // trash, purge candidates noted, the trash rows published, listed recordings taken out
-    // of the library.
-    void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // of the library. `local`: this computer's recordings (any owner), read beforehand.
+    void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence,
+                                    std::vector<Recording> local);
     // The store's trashed notes of the current owner, with the server's note trash added
     // (and cached in the store) when signed in; newest trashedAt first.
     [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
