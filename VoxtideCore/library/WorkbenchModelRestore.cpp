@@ -134,7 +134,8 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
         co_return LibraryRestoreOutcome::of(RestoreKind::purgeInProgress);
     case LibraryErrorCode::notTrashed: {
         // Restored already, from elsewhere: put back as it is, then listed.
-        QCoro::Task<void> applying = applyRestoredRecording(std::move(recording), std::nullopt, std::nullopt, std::nullopt);
+        QCoro::Task<void> applying
+            = applyRestoredRecording(std::move(recording), std::nullopt, std::nullopt, std::nullopt);
         co_await std::move(applying);
         if (!self)
             co_return LibraryRestoreOutcome::of(RestoreKind::restored);
@@ -163,7 +164,6 @@ std::optional<RemoteTrashedContainer> WorkbenchModel::trashedContainer(const std
     if (!trashGroupId)
         return std::nullopt;
     const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
-    const auto found
-        = std::ranges::find_if(trashed, [&](const RemoteTrashedContainer &c) { return c.trashGroupId == *trashGroupId; });
+    const auto found = std::ranges::find(trashed, *trashGroupId, &RemoteTrashedContainer::trashGroupId);
     return found == trashed.end() ? std::nullopt : std::optional<RemoteTrashedContainer>(*found);
 }

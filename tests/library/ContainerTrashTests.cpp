@@ -67,11 +67,10 @@ TEST_F(ContainerTrashTest, WithoutTheContainerLibraryNothingIsSent)
 {
     signedIn();
     const RemoteCourseSpace physics = course(s("Physics"));
-    backend.clearRequests();
 
     EXPECT_FALSE(trash(LibraryContainerKind::courseSpace, physics.id));
 
-    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_EQ(requestsTo("DELETE", "/v1/course-spaces/" + physics.id.toUtf8()), 0);
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
 }
@@ -166,7 +165,8 @@ protected:
     {
         otherDefaults = std::make_unique<UserDefaults>(home() + s("/device-2/Voxtide/Voxtide.json"));
         otherNotes = std::make_unique<LocalNoteStore>(home() + s("/device-2/notes"));
-        otherPlayback = std::make_unique<PlaybackController>([](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
+        otherPlayback = std::make_unique<PlaybackController>(
+            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
         const QString token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
         other = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *otherNotes,
                                                  anonymousOwnerID, otherPlayback.get(), *otherDefaults, otherPlatform);

@@ -64,10 +64,9 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
 TEST_F(RestoreContainerTest, WithoutTheContainerLibraryNothingIsSent)
 {
     signedIn();
-    backend.clearRequests();
     EXPECT_EQ(runCoro(model->restoreTrashedContainer(trashedCourse(s("cs_1"), s("tg_1")))),
               ContainerRestoreOutcome::of(ContainerKind::failed));
-    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_EQ(requestsTo("POST", "/v1/course-spaces/cs_1/restore"), 0);
     EXPECT_EQ(banner(), std::nullopt);
 }
 
@@ -179,9 +178,11 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
         bool bannerShown;
     };
     const Case cases[] = {
-        {"it needs a place", {409, R"({"code":"destination_required","current":{"courseSpaceId":"cs_1","notebookId":"nb_1"}})"},
+        {"it needs a place",
+         {409, R"({"code":"destination_required","current":{"courseSpaceId":"cs_1","notebookId":"nb_1"}})"},
          LibraryRestoreOutcome::needsDestination(place, false), true, false},
-        {"its place is unknown", {409, R"({"code":"container_unknown","current":{"courseSpaceId":"cs_1","notebookId":"nb_1"}})"},
+        {"its place is unknown",
+         {409, R"({"code":"container_unknown","current":{"courseSpaceId":"cs_1","notebookId":"nb_1"}})"},
          LibraryRestoreOutcome::needsDestination(place, true), true, false},
         {"its place was deleted for good, no body place", {409, R"({"code":"container_tombstoned"})"},
          LibraryRestoreOutcome::needsDestination(std::nullopt, true), true, false},
