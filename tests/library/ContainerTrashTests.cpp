@@ -75,6 +75,22 @@ TEST_F(ContainerTrashTest, WithoutTheContainerLibraryNothingIsSent)
     EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
 }
 
+TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
+{
+    signedInWithTrash();
+    const RemoteCourseSpace physics = course(s("Physics"));
+    const qint64 stamp = model->library().lastContainerMutation;
+    QCoro::Task<bool> moving = model->trashContainer({LibraryContainerKind::courseSpace, physics.id});
+    SessionAPIClient other = client();
+    other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
+    model->setAPIClient(other);
+
+    EXPECT_FALSE(runCoro(std::move(moving)));
+    EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
+    EXPECT_EQ(model->library().lastTrashedGroup.get(), std::nullopt);
+    EXPECT_EQ(model->library().lastContainerMutation, stamp);
+}
+
 TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
 {
     struct Case
