@@ -9,6 +9,7 @@
 // costs it, and how long the main thread then takes to drop the listing it replaces.
 #include "model/Recording.h"
 #include "recordings/LocalRecordingStore.h"
+#include "StallWatch.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -172,42 +173,6 @@ QCoro::Task<void> loadInto(LocalRecordingStore::ListingCache *cache, std::vector
     *out = co_await cache->loadAllInBackground(LocalRecordingStore::metadataDirectory());
     loop->quit();
 }
-
-// Watches the main thread's event loop: a 1 ms timer notes the longest wait between
-// two of its turns.
-class StallWatch final
-{
-public:
-    StallWatch()
-    {
-        m_ticker.setTimerType(Qt::PreciseTimer);
-        m_ticker.setInterval(1);
-        QObject::connect(&m_ticker, &QTimer::timeout, [this] { turn(); });
-        m_clock.start();
-        m_ticker.start();
-    }
-
-    // The longest wait so far, the one still running included, in milliseconds.
-    [[nodiscard]] double longestMs()
-    {
-        turn();
-        return double(m_longestNs) / 1e6;
-    }
-    [[nodiscard]] qint64 elapsedMs() const { return m_clock.elapsed(); }
-
-private:
-    void turn()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        m_longestNs = std::max(m_longestNs, now - m_lastTurnNs);
-        m_lastTurnNs = now;
-    }
-
-    QElapsedTimer m_clock;
-    QTimer m_ticker;
-    qint64 m_lastTurnNs = 0;
-    qint64 m_longestNs = 0;
-};
 
 // The longest wait between two turns of the main thread's event loop while the listing
 // runs, up to and including the hand-over of its result, and the main thread's time to

@@ -126,8 +126,19 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
     if (answer.value) {
         if (sequence <= m_library.appliedRecordingTrashListing)
             co_return;
+        // This computer's copies give the rows their titles and transcripts. Hundreds of
+        // metadata files with their transcripts are read off the main thread.
+        std::vector<Recording> local;
+        try {
+            QCoro::Task<std::vector<Recording>> loading = LocalRecordingStore::loadAllInBackground();
+            local = co_await std::move(loading);
+        } catch (const std::exception &error) {
+            qCWarning(workbenchLog, "the local recordings could not be read for the trash: %s", error.what());
+        }
+        if (!self || currentUserID() != expectedUserID || sequence <= m_library.appliedRecordingTrashListing)
+            co_return;
         m_library.appliedRecordingTrashListing = sequence;
-        applyRecordingTrashListing(*answer.value, sequence);
+        applyRecordingTrashListing(*answer.value, sequence, std::move(local));
     } else if (isNotFoundError(answer.failure)) {
         m_library.recordingTrashProbe = LibraryCapabilityProbe::unsupported;
         m_library.supportsRecordingTrash.set(false);
@@ -135,7 +146,8 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
     }
 }
 
-void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence)
+void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence,
+                                                std::vector<Recording> local)
 {
     QSet<QString> listedIDs;
     for (const RemoteRecording &remote : listing)
@@ -165,12 +177,6 @@ void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecordin
             m_library.purgedRecordingCandidates.insert(it.key());
     }
 
-    std::vector<Recording> local;
-    try {
-        local = LocalRecordingStore::loadAll();
-    } catch (const std::exception &error) {
-        qCWarning(workbenchLog, "the local recordings could not be read for the trash: %s", error.what());
-    }
     QHash<QString, Recording> localByID;
     const std::optional<QString> owner = currentUserID();
     for (Recording &recording : local)

@@ -9,6 +9,7 @@
 #include "notes/NoteContext.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
+#include "workbench/ListOrderings.h"
 #include "workbench/FailureDescription.h"
 #include "workbench/WorkbenchClock.h"
 #include "workbench/WorkbenchPlatform.h"
@@ -187,13 +188,11 @@ void WorkbenchModel::resolveNoteContext(const QString &courseID, const std::opti
             return;
         }
     }
-    if (known.empty()) {
+    const RemoteNotebook *latest = latestUpdatedNotebook(known);
+    if (!latest) {
         deferDefaultNotebook();
         return;
     }
-    const auto latest = std::max_element(known.begin(), known.end(), [](const RemoteNotebook &a, const RemoteNotebook &b) {
-        return a.updatedAt != b.updatedAt ? a.updatedAt < b.updatedAt : a.id < b.id;
-    });
     applyNoteContext(*latest);
 }
 

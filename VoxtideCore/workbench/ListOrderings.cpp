@@ -82,3 +82,11 @@ void sortRevisionsNewestFirst(std::vector<NoteRevisionSnapshot> &revisions)
     sortNewestFirst(revisions,
                     [](const NoteRevisionSnapshot &revision) -> const QDateTime & { return revision.recordedAt; });
 }
+
+const RemoteNotebook *latestUpdatedNotebook(const std::vector<RemoteNotebook> &notebooks)
+{
+    const auto latest = std::ranges::max_element(notebooks, [](const RemoteNotebook &a, const RemoteNotebook &b) {
+        return a.updatedAt != b.updatedAt ? a.updatedAt < b.updatedAt : a.id < b.id;
+    });
+    return latest == notebooks.end() ? nullptr : &*latest;
+}

@@ -21,6 +21,9 @@ void sortRecordingsNewestFirst(std::vector<Recording> &recordings);
 // `locale` is the user's; tests pass their own.
 void sortCourseSpacesByName(std::vector<RemoteCourseSpace> &courseSpaces, const QLocale &locale = QLocale());
 void sortNotebooksByName(std::vector<RemoteNotebook> &notebooks, const QLocale &locale = QLocale());
+// The notebook updated last; among those updated at the same moment, the one whose id is
+// greatest in string order. Null for an empty list.
+[[nodiscard]] const RemoteNotebook *latestUpdatedNotebook(const std::vector<RemoteNotebook> &notebooks);
 
 // Most recently trashed first; notes that were never trashed come after all others.
 void sortNotesByOptionalDateNewestFirst(std::vector<Note> &notes);

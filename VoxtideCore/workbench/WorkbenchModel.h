@@ -5,12 +5,16 @@
 #include "model/AccountRestriction.h"
 #include "model/CreatedRealtimeSession.h"
 #include "model/LibraryContainerReference.h"
+#include "model/LibraryDestination.h"
+#include "model/LibraryErrorCode.h"
+#include "model/LibraryRestoreOutcome.h"
 #include "model/Note.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteRecording.h"
 #include "model/TrashGroupState.h"
 #include "model/TranscriptSegment.h"
+#include "notestore/NoteConflictSnapshot.h"
 #include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workbench/WorkbenchAccountState.h"
@@ -664,8 +668,9 @@ public:
                                                             std::optional<QString> expectedUserID);
     // Applies recordings trash listing number `sequence`: dismissals marked as seen in the
     // trash, purge candidates noted, the trash rows published, listed recordings taken out
-    // of the library.
-    void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // of the library. `local`: this computer's recordings (any owner), read beforehand.
+    void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence,
+                                    std::vector<Recording> local);
     // The store's trashed notes of the current owner, with the server's note trash added
     // (and cached in the store) when signed in; newest trashedAt first.
     [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
@@ -732,6 +737,63 @@ private:
     QSet<QString> m_busyLibraryItems;
 
 public:
+
+    // --- library: restore --------------------------------------------------------------------
+    // Moving a course or notebook to Recently Deleted, and bringing containers, recordings and
+    // notes back. None of these throws; failures go to `errors` (a sheet's capture), else to
+    // the banner (a conflict's to noteSyncError). What arrives after the account changed is
+    // dropped, and the operation answers as failed without a message.
+
+    // Moves the course or notebook, with what it holds, to Recently Deleted (only where the
+    // server offers the container library). The notice says what moved; the notes are synced
+    // and the trash and container listings reloaded before it returns, which is how the
+    // container leaves the lists. True when it moved or the server no longer knows it.
+    [[nodiscard]] QCoro::Task<bool> trashContainer(LibraryContainerReference target,
+                                                   std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Restores a trashed course or notebook with what was trashed with it; the listings
+    // then bring its contents back.
+    [[nodiscard]] QCoro::Task<ContainerRestoreOutcome>
+    restoreTrashedContainer(RemoteTrashedContainer container, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Restores a cloud recording to its place, or into `destination`.
+    [[nodiscard]] QCoro::Task<LibraryRestoreOutcome>
+    restoreTrashedRecording(Recording recording, std::optional<LibraryDestination> destination = std::nullopt,
+                            std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Restores a trashed note to its place in the note store, unless that place is gone or
+    // trashed (then it needs a destination).
+    [[nodiscard]] QCoro::Task<LibraryRestoreOutcome>
+    restoreTrashedNote(Note note, std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Restores a trashed note into the course and a notebook of it (the chosen one, else the
+    // latest updated, else a new "Lecture notes"), as a local change that the sync sends.
+    [[nodiscard]] QCoro::Task<LibraryRestoreOutcome>
+    restoreNote(Note note, QString courseSpaceID, std::optional<QString> notebookID,
+                std::optional<WorkbenchErrorSink> errors = std::nullopt);
+    // Gives a conflicted note whose course is gone a new home; none on success, else the
+    // failure text (also put into noteSyncError).
+    [[nodiscard]] QCoro::Task<std::optional<QString>> restoreNoteIntoDestination(NoteConflictSnapshot conflict,
+                                                                                 LibraryDestination destination);
+    // The listed trashed container of the trash group; none for no id or no such entry.
+    [[nodiscard]] std::optional<RemoteTrashedContainer>
+    trashedContainer(const std::optional<QString> &trashGroupId) const;
+
+    // Why a note cannot go back to its course and notebook: one of them is in Recently
+    // Deleted, or the server reported it once and the loaded lists no longer hold it. None
+    // when it can (also signed out, and for places the server never reported).
+    [[nodiscard]] std::optional<LibraryRestoreOutcome>
+    restoreDestinationProblem(const QString &courseSpaceID, const QString &notebookID) const;
+    // The notebook a restore into the course uses: the chosen one, else the course's latest
+    // updated notebook; none when the course has none known.
+    [[nodiscard]] std::optional<QString> notebookForRestore(const QString &courseSpaceID,
+                                                            const std::optional<QString> &notebookID) const;
+    // notebookForRestore(), else a "Lecture notes" notebook created in the course.
+    struct RestoreNotebook
+    {
+        std::optional<QString> notebookID;
+        QString failure; // when there is no notebook id
+    };
+    [[nodiscard]] QCoro::Task<RestoreNotebook> ensureNotebookForRestore(QString courseSpaceID,
+                                                                        std::optional<QString> notebookID);
+    // A restored note becomes the first and selected note, leaves the trash, and is synced.
+    void applyRestoredNote(const Note &note);
 
     // --- quick note --------------------------------------------------------------------------
     // The quick-note panel's document of the moment it is asked for; none leaves the note

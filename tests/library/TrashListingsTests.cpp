@@ -185,7 +185,7 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     remote.notebookId = s("n-1");
     RemoteRecording deleted = remote;
     deleted.id = s("d");
-    model->applyRecordingTrashListing({remote, deleted}, 7);
+    model->applyRecordingTrashListing({remote, deleted}, 7, LocalRecordingStore::loadAll());
 
     const WorkbenchLibraryState &library = model->library();
     ASSERT_EQ(library.trashedRecordings.get().size(), 1u); // "d" was deleted for good

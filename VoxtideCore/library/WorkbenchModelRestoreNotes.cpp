@@ -1,0 +1,220 @@
+// Bringing notes back from Recently Deleted, to their own place or into one the user
+// chose, and giving a conflicted note whose course is gone a new home.
+
+#include "workbench/WorkbenchModel.h"
+
+#include "foundation/Attempt.h"
+#include "model/Defaults.h"
+#include "notestore/LocalNoteStore.h"
+#include "workbench/ErrorClassifiers.h"
+#include "workbench/FailureDescription.h"
+#include "workbench/ListOrderings.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+
+using RestoreKind = LibraryRestoreOutcome::Kind;
+
+template <class Container>
+bool listsID(const std::vector<Container> &list, const QString &id)
+{
+    return std::ranges::any_of(list, [&](const Container &c) { return c.id == id; });
+}
+
+} // namespace
+
+QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
+                                                                     std::optional<WorkbenchErrorSink> errors)
+{
+    if (std::optional<LibraryRestoreOutcome> problem = restoreDestinationProblem(note.courseSpaceId, note.notebookId))
+        co_return *problem;
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const std::optional<QString> user = currentUserID();
+    QPointer self(this);
+    QCoro::Task<Attempted<std::optional<Note>>> restoring = attempt(m_noteStore.restoreNote(note.id, note.ownerId));
+    const Attempted<std::optional<Note>> answer = co_await std::move(restoring);
+    if (!self || currentUserID() != user)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    if (answer.failure) {
+        sink.reportFailure(answer.failure, QStringLiteral("Unable to restore note: "));
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    }
+    if (!*answer.value)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    applyRestoredNote(**answer.value);
+    co_return LibraryRestoreOutcome::of(RestoreKind::restored);
+}
+
+QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QString courseSpaceID,
+                                                              std::optional<QString> notebookID,
+                                                              std::optional<WorkbenchErrorSink> errors)
+{
+    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const std::optional<QString> user = currentUserID();
+    QPointer self(this);
+    QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(courseSpaceID, notebookID);
+    const RestoreNotebook notebook = co_await std::move(choosing);
+    if (!self || currentUserID() != user)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    if (!notebook.notebookID) {
+        sink.report(notebook.failure);
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    }
+
+    QCoro::Task<Attempted<std::optional<Note>>> loading = attempt(m_noteStore.note(note.id));
+    const Attempted<std::optional<Note>> stored = co_await std::move(loading);
+    if (!self || currentUserID() != user)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    if (stored.failure) {
+        sink.reportFailure(stored.failure, QStringLiteral("Unable to restore note: "));
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    }
+    // Gone meanwhile, deleted for good, or another account's copy: nothing to restore here.
+    const std::optional<Note> &found = *stored.value;
+    if (!found || found->deletedAt || found->ownerId != note.ownerId)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+
+    Note restored = *found;
+    restored.courseSpaceId = courseSpaceID;
+    restored.notebookId = *notebook.notebookID;
+    restored.trashedAt.reset();
+    // One transaction: the note in its new place, a revision and the queued change.
+    QCoro::Task<Attempted<Note>> saving = attempt(m_noteStore.saveInTransaction(restored, std::nullopt, true));
+    const Attempted<Note> saved = co_await std::move(saving);
+    if (!self || currentUserID() != user)
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    if (saved.failure) {
+        sink.reportFailure(saved.failure, QStringLiteral("Unable to restore note: "));
+        co_return LibraryRestoreOutcome::of(RestoreKind::failed);
+    }
+    applyRestoredNote(*saved.value);
+    co_return LibraryRestoreOutcome::of(RestoreKind::restored);
+}
+
+QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(NoteConflictSnapshot conflict,
+                                                                              LibraryDestination destination)
+{
+    QPointer self(this);
+    QCoro::Task<void> flushing = flushNoteSaves();
+    co_await std::move(flushing);
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(destination.courseSpaceID, destination.notebookID);
+    const RestoreNotebook notebook = co_await std::move(choosing);
+    if (!self)
+        co_return std::nullopt;
+    if (!notebook.notebookID) {
+        m_notes.noteSyncError.set(notebook.failure);
+        co_return notebook.failure;
+    }
+    // The store refuses an empty course or notebook, and rolls the rebinding back on failure.
+    QCoro::Task<Attempted<Note>> rebinding
+        = attempt(m_noteStore.rebindConflictDestination(conflict.id, destination.courseSpaceID, *notebook.notebookID));
+    const Attempted<Note> rebound = co_await std::move(rebinding);
+    if (!self)
+        co_return std::nullopt;
+    if (rebound.failure) {
+        const QString text = failureDescription(rebound.failure);
+        m_notes.noteSyncError.set(text);
+        co_return text;
+    }
+    QCoro::Task<void> reloadingNotes = reloadNotes();
+    co_await std::move(reloadingNotes);
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<void> reloadingConflicts = reloadNoteConflicts();
+    co_await std::move(reloadingConflicts);
+    if (!self)
+        co_return std::nullopt;
+    QCoro::Task<void> syncing = syncNotes();
+    co_await std::move(syncing);
+    co_return std::nullopt;
+}
+
+// --- destinations -------------------------------------------------------------------------
+
+std::optional<LibraryRestoreOutcome> WorkbenchModel::restoreDestinationProblem(const QString &courseSpaceID,
+                                                                               const QString &notebookID) const
+{
+    if (!hasAPICredentials())
+        return std::nullopt;
+    const RemoteContainerRef place{courseSpaceID, notebookID};
+    const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
+    if (listsID(trashed, courseSpaceID) || listsID(trashed, notebookID))
+        return LibraryRestoreOutcome::needsDestination(place, false);
+    // Before the lists are loaded in full, only the trash can tell.
+    if (!m_library.activeLibraryListsLoaded)
+        return std::nullopt;
+    // A place the server once reported and no longer lists was deleted for good; one it
+    // never reported (made offline, say) is no reason to ask.
+    const QSet<QString> &known = m_library.knownServerContainerIDs;
+    if (!listsID(m_library.courseSpaces.get(), courseSpaceID))
+        return known.contains(courseSpaceID) ? std::optional(LibraryRestoreOutcome::needsDestination(place, true))
+                                             : std::nullopt;
+    const std::vector<RemoteNotebook> notebooks = m_library.notebooksByCourse.get().value(courseSpaceID);
+    if (!listsID(notebooks, notebookID) && known.contains(notebookID))
+        return LibraryRestoreOutcome::needsDestination(place, true);
+    return std::nullopt;
+}
+
+std::optional<QString> WorkbenchModel::notebookForRestore(const QString &courseSpaceID,
+                                                          const std::optional<QString> &notebookID) const
+{
+    if (notebookID)
+        return notebookID;
+    const std::vector<RemoteNotebook> known = notebooks(courseSpaceID).value_or(std::vector<RemoteNotebook>());
+    const RemoteNotebook *latest = latestUpdatedNotebook(known);
+    return latest ? std::optional<QString>(latest->id) : std::nullopt;
+}
+
+QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRestore(QString courseSpaceID,
+                                                                                      std::optional<QString> notebookID)
+{
+    if (std::optional<QString> chosen = notebookForRestore(courseSpaceID, notebookID))
+        co_return RestoreNotebook{std::move(chosen), {}};
+    if (m_account.isAnonymousWorkspace || !m_apiClient.hasCredentials())
+        co_return RestoreNotebook{std::nullopt, QStringLiteral("Sign in to create a notebook in that course.")};
+    QPointer self(this);
+    const SessionAPIClient client = m_apiClient;
+    QCoro::Task<Attempted<RemoteNotebook>> creating
+        = attempt(client.createNotebook(Defaults::WorkbenchModel::notebookName(), courseSpaceID));
+    const Attempted<RemoteNotebook> answer = co_await std::move(creating);
+    if (answer.failure)
+        co_return RestoreNotebook{std::nullopt, QStringLiteral("Unable to create a notebook in that course: ")
+                                                    + failureDescription(answer.failure)};
+    const RemoteNotebook &created = *answer.value;
+    if (!self)
+        co_return RestoreNotebook{created.id, {}};
+    // Stamped before the lists change, so a container listing in flight is dropped.
+    stampContainerChange();
+    std::vector<RemoteNotebook> inCourse = m_library.notebooksByCourse.get().value(courseSpaceID);
+    std::erase_if(inCourse, [&](const RemoteNotebook &n) { return n.id == created.id; });
+    inCourse.push_back(created);
+    sortNotebooksByName(inCourse);
+    m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+        byCourse.insert(courseSpaceID, inCourse);
+        return true;
+    });
+    if (m_notes.courseSpaceID.get() == courseSpaceID)
+        m_library.notebooks.set(inCourse);
+    co_return RestoreNotebook{created.id, {}};
+}
+
+void WorkbenchModel::applyRestoredNote(const Note &note)
+{
+    m_notes.notes.modify([&](std::vector<Note> &notes) {
+        std::erase_if(notes, [&](const Note &n) { return n.id == note.id; });
+        notes.insert(notes.begin(), note);
+        return true;
+    });
+    m_notes.selectedNoteID.set(note.id);
+    m_notes.noteDraft.set(note.document);
+    m_notes.trashedNotes.modify([&](std::vector<Note> &trashed) {
+        return std::erase_if(trashed, [&](const Note &n) { return n.id == note.id; }) > 0;
+    });
+    (void)refreshPendingNoteMutationCount();
+    scheduleNoteSync();
+}
