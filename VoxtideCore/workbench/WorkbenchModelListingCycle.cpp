@@ -63,11 +63,18 @@ QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
 QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
 {
     QPointer self(this);
-    // Signed out, there is nothing in the cloud to keep up with.
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+    // Signed out, there is nothing in the cloud to keep up with; the count of queued note
+    // changes is brought up to date on the side.
+    if (m_account.isAnonymousWorkspace || !hasAPICredentials()) {
+        (void)refreshPendingNoteMutationCount();
         co_return;
-    // A live session is kept free of the cycle's work; a non-periodic cycle (the window
-    // coming back, the network returning) still runs in full.
+    }
+    // Every cycle keeps the notes in step with the other devices, also while recording.
+    co_await syncNotes();
+    if (!self)
+        co_return;
+    // A live session is kept free of the rest of the cycle's work; a non-periodic cycle
+    // (the window coming back, the network returning) still runs in full.
     if (periodic && m_session.isRecording.get())
         co_return;
     if (m_library.isRefreshingWorkspace)

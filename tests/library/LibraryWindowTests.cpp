@@ -45,13 +45,14 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
         signIn();
         ASSERT_FALSE(HasFatalFailure());
-        // The sign-in's refresh lists the recordings, the courses with the trash listings,
-        // and pulls the notes.
+        // The sign-in's refresh lists the recordings, the courses with every course's
+        // notebooks and the trash listings, and pulls the notes.
         ASSERT_TRUE(waitUntil(
             [&] {
                 return model().recordings().recordings.get().size() == size_t(recordingCount)
                        && model().notes().notes.get().size() == size_t(noteCount)
                        && model().library().courseSpaces.get().size() == size_t(courseCount)
+                       && model().library().notebooksByCourse.get().size() == size_t(courseCount)
                        && model().library().supportsRecordingTrash.get();
             },
             std::chrono::seconds(60)));

@@ -345,11 +345,11 @@ protected:
         settle();
         return *other;
     }
-    // One listing cycle, and beside it the note sync's pull and the notes' trash.
+    // One listing cycle (whose note sync pulls the other device's changes), then the notes'
+    // trash as the Recently deleted page reloads it.
     static void catchUp(WorkbenchModel &m)
     {
         cycle(m);
-        runCoro(m.syncNotes());
         runCoro(m.reloadTrashedNotes());
     }
     static const Recording *listedOn(const WorkbenchModel &m, const QString &id)
