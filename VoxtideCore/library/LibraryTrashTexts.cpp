@@ -262,3 +262,21 @@ QString LibraryPermanentDeletion::id() const
         return QStringLiteral("container-") + container->id;
     return QStringLiteral("recording-") + std::get<Recording>(item).id;
 }
+
+std::optional<QString> restoreFailureMessage(const LibraryRestoreOutcome &outcome,
+                                             const std::optional<QString> &fallback)
+{
+    switch (outcome.kind) {
+    case LibraryRestoreOutcome::Kind::restored:
+    case LibraryRestoreOutcome::Kind::gone:
+        return std::nullopt;
+    case LibraryRestoreOutcome::Kind::purgeInProgress:
+        return QStringLiteral("Being deleted. It can no longer be restored.");
+    case LibraryRestoreOutcome::Kind::failed:
+        return fallback.value_or(QStringLiteral("Couldn't restore it. Try again."));
+    case LibraryRestoreOutcome::Kind::needsDestination:
+        return outcome.originalDeleted ? QStringLiteral("That course was permanently deleted. Choose another.")
+                                       : QStringLiteral("That course is in Recently Deleted too. Choose another.");
+    }
+    return std::nullopt;
+}

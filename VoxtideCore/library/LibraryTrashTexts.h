@@ -4,6 +4,7 @@
 #include "library/TrashedItemActions.h"
 #include "model/LibraryContainerKind.h"
 #include "model/LibraryCounts.h"
+#include "model/LibraryRestoreOutcome.h"
 #include "model/Note.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
@@ -50,6 +51,12 @@ alreadyTrashedLine(const std::optional<LibraryCounts::AlreadyTrashed> &alreadyTr
 // notebooks, 6 notes and 2 recordings moved to Recently Deleted. You can restore them for 30
 // days." Items deleted before are not counted again.
 [[nodiscard]] QString trashedGroupNotice(LibraryContainerKind kind, const LibraryCounts &counts);
+
+// What a restore into a chosen place tells the user when it did not close the sheet: none
+// once the item is back or gone; the failure's own text (`fallback`) or a plain one; that
+// the item is being deleted; or that the chosen course is itself unusable.
+[[nodiscard]] std::optional<QString> restoreFailureMessage(const LibraryRestoreOutcome &outcome,
+                                                           const std::optional<QString> &fallback);
 
 // What a course (no notebook given) or one of its notebooks holds in the library lists: its
 // notebooks (a course only), notes and recordings. A recording without a course is nowhere.

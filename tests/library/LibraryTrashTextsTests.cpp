@@ -159,6 +159,33 @@ TEST(LibraryTrashTexts, Wording)
         {"deletion ids",
          LibraryPermanentDeletion{biology}.id() + u' ' + LibraryPermanentDeletion{recording({}, {})}.id(),
          "container-c1 recording-r1"},
+        {"restore purging",
+         restoreFailureMessage(LibraryRestoreOutcome::of(LibraryRestoreOutcome::Kind::purgeInProgress), s("x"))
+             .value_or(s("none")),
+         "Being deleted. It can no longer be restored."},
+        {"restore failed with its text",
+         restoreFailureMessage(LibraryRestoreOutcome::of(LibraryRestoreOutcome::Kind::failed), s("Offline."))
+             .value_or(s("none")),
+         "Offline."},
+        {"restore failed without",
+         restoreFailureMessage(LibraryRestoreOutcome::of(LibraryRestoreOutcome::Kind::failed), std::nullopt)
+             .value_or(s("none")),
+         "Couldn't restore it. Try again."},
+        {"restore into a deleted course",
+         restoreFailureMessage(LibraryRestoreOutcome::needsDestination(std::nullopt, true), std::nullopt)
+             .value_or(s("none")),
+         "That course was permanently deleted. Choose another."},
+        {"restore into a trashed course",
+         restoreFailureMessage(LibraryRestoreOutcome::needsDestination(std::nullopt, false), std::nullopt)
+             .value_or(s("none")),
+         "That course is in Recently Deleted too. Choose another."},
+        {"restored or gone",
+         restoreFailureMessage(LibraryRestoreOutcome::of(LibraryRestoreOutcome::Kind::restored), s("x"))
+                 .value_or(s("none"))
+             + u' '
+             + restoreFailureMessage(LibraryRestoreOutcome::of(LibraryRestoreOutcome::Kind::gone), s("x"))
+                   .value_or(s("none")),
+         "none none"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.actual, s(c.expected)) << c.name;
