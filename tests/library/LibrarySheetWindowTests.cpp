@@ -307,4 +307,39 @@ TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentN
     EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
 }
 
+TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCourseOrSaysToRestoreItFirst)
+{
+    const QString notebookID = Seed::notebookID(0, 0);
+    ASSERT_TRUE(runCoro(model().trashContainer({LibraryContainerKind::notebook, notebookID})));
+    trashCourse(0);
+    const auto trashedEntry = [&](const QString &id) {
+        return find<RemoteTrashedContainer>(model().library().trashedContainers.get(),
+                                            [&](const RemoteTrashedContainer &c) { return c.id == id; });
+    };
+    std::optional<RemoteTrashedContainer> notebook;
+    std::optional<RemoteTrashedContainer> course;
+    ASSERT_TRUE(waitUntil([&] {
+        notebook = trashedEntry(notebookID);
+        course = trashedEntry(Seed::courseID(0));
+        return notebook && course;
+    }));
+
+    // A parent the lists do not hold: the banner says what to do.
+    backend.queueAnswer("POST", "/api/v1/notebooks/" + notebookID.toUtf8() + "/restore",
+                        StandInAnswer::json(409, R"({"error":"parent_trashed","parentGroupId":"tg_unlisted"})"));
+    runCoro(presenter().restoreContainerFromTrash(*notebook));
+    EXPECT_EQ(model().banner().bannerError.get(), s("Its course is in Recently Deleted. Restore the course first."));
+    EXPECT_EQ(presenter().parentRestorePrompt(), std::nullopt);
+
+    // The listed course: its restore is offered.
+    model().banner().bannerError.set(std::nullopt);
+    runCoro(presenter().restoreContainerFromTrash(*notebook));
+    ASSERT_TRUE(presenter().parentRestorePrompt());
+    EXPECT_EQ(presenter().parentRestorePrompt()->id, Seed::courseID(0));
+    EXPECT_TRUE(waitUntil([&] { return window->presentations().libraryParentRestorePrompt; }));
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    presenter().clearParentRestorePrompt();
+    EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
+}
+
 } // namespace
