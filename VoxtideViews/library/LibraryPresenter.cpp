@@ -16,19 +16,6 @@
 #include <utility>
 #include <variant>
 
-namespace {
-
-// Ends a sheet's presentation: it may still be on the stack of the call that asked.
-void dismissLater(QDialog *sheet)
-{
-    if (!sheet)
-        return;
-    sheet->hide();
-    sheet->deleteLater();
-}
-
-} // namespace
-
 LibraryPresenter::LibraryPresenter(WorkbenchModel &model, QWidget &window)
     : QObject(&window)
     , m_model(model)
@@ -50,7 +37,7 @@ void LibraryPresenter::presentContainerDeletion(PendingContainerDeletion pending
 {
     if (m_pendingDeletion == pending && m_deletionSheet)
         return;
-    dropDeletionSheet();
+    dropSheet(m_deletionSheet);
     m_pendingDeletion = std::move(pending);
     refreshDeletionSheet();
     Q_EMIT presentationsChanged();
@@ -58,7 +45,7 @@ void LibraryPresenter::presentContainerDeletion(PendingContainerDeletion pending
 
 void LibraryPresenter::presentRestoreRequest(LibraryRestoreRequest request)
 {
-    dropRestoreSheet();
+    dropSheet(m_restoreSheet);
     m_restoreRequest = std::move(request);
     m_restoreSheet = restoreDestinationSheet(*m_restoreRequest);
     m_restoreSheet->open();
@@ -67,10 +54,7 @@ void LibraryPresenter::presentRestoreRequest(LibraryRestoreRequest request)
 
 void LibraryPresenter::clearParentRestorePrompt()
 {
-    if (!m_parentRestorePrompt)
-        return;
-    m_parentRestorePrompt.reset();
-    Q_EMIT presentationsChanged();
+    clearPresentation(m_parentRestorePrompt);
 }
 
 void LibraryPresenter::libraryChanged()
@@ -91,7 +75,7 @@ void LibraryPresenter::refreshDeletionSheet()
     // Where the server keeps no deleted containers the pending deletion is not offered.
     const bool wanted = m_pendingDeletion && m_model.library().supportsContainerTrash.get();
     if (!wanted) {
-        dropDeletionSheet();
+        dropSheet(m_deletionSheet);
         return;
     }
     if (m_deletionSheet)
@@ -110,38 +94,35 @@ void LibraryPresenter::refreshDeletionSheet()
 
 void LibraryPresenter::closeDeletion()
 {
-    dropDeletionSheet();
-    if (!m_pendingDeletion)
-        return;
-    m_pendingDeletion.reset();
-    Q_EMIT presentationsChanged();
+    dropSheet(m_deletionSheet);
+    clearPresentation(m_pendingDeletion);
 }
 
 void LibraryPresenter::closeRestoreRequest()
 {
-    dropRestoreSheet();
-    if (!m_restoreRequest)
+    dropSheet(m_restoreSheet);
+    clearPresentation(m_restoreRequest);
+}
+
+template <typename Sheet>
+void LibraryPresenter::dropSheet(QPointer<Sheet> &sheet)
+{
+    if (!sheet)
         return;
-    m_restoreRequest.reset();
+    ++m_epoch;
+    // It may still be on the stack of the call that asked.
+    sheet->hide();
+    sheet->deleteLater();
+    sheet = nullptr;
+}
+
+template <typename Value>
+void LibraryPresenter::clearPresentation(std::optional<Value> &value)
+{
+    if (!value)
+        return;
+    value.reset();
     Q_EMIT presentationsChanged();
-}
-
-void LibraryPresenter::dropDeletionSheet()
-{
-    if (!m_deletionSheet)
-        return;
-    ++m_epoch;
-    dismissLater(m_deletionSheet);
-    m_deletionSheet = nullptr;
-}
-
-void LibraryPresenter::dropRestoreSheet()
-{
-    if (!m_restoreSheet)
-        return;
-    ++m_epoch;
-    dismissLater(m_restoreSheet);
-    m_restoreSheet = nullptr;
 }
 
 RestoreDestinationSheet *LibraryPresenter::restoreDestinationSheet(const LibraryRestoreRequest &request)

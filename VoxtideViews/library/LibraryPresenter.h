@@ -100,8 +100,11 @@ private:
     void refreshDeletionSheet();
     void closeDeletion();
     void closeRestoreRequest();
-    void dropRestoreSheet();
-    void dropDeletionSheet();
+    // Ends a sheet's presentation, moving the epoch on.
+    template <typename Sheet>
+    void dropSheet(QPointer<Sheet> &sheet);
+    template <typename Value>
+    void clearPresentation(std::optional<Value> &value);
     [[nodiscard]] QCoro::Task<std::optional<QString>> deleteContainer(PendingContainerDeletion pending);
 
     WorkbenchModel &m_model;
