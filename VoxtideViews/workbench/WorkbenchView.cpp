@@ -11,6 +11,7 @@
 #include "captions/LivePage.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "library/LibraryPresenter.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
 #include "settings/AppPreferences.h"
@@ -100,6 +101,7 @@ WorkbenchView::~WorkbenchView()
     delete m_restrictionSheet;
     delete m_conflictSheet;
     delete m_microphoneSheet;
+    delete m_libraryPresenter;
     delete m_stopQuestion->dialog();
     delete m_signInSheet;
     delete m_updateOverlay;
@@ -180,6 +182,15 @@ void WorkbenchView::build()
     m_microphoneSheet = new MicrophoneStartFailureSheet(*this, this);
     connect(m_microphoneSheet, &MicrophoneStartFailureSheet::dismissRequested, this,
             [this] { model().session().microphoneFailure.set(std::nullopt); });
+
+    m_libraryPresenter = new LibraryPresenter(model(), *this);
+    connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
+        MainWindowPresentations presentations = this->presentations();
+        presentations.libraryPendingContainerDeletion = m_libraryPresenter->pendingContainerDeletion().has_value();
+        presentations.libraryRestoreRequest = m_libraryPresenter->restoreRequest().has_value();
+        presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
+        setPresentations(presentations);
+    });
 }
 
 void WorkbenchView::connectModel()

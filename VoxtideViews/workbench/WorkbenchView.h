@@ -38,6 +38,7 @@ class AppSession;
 class ClientUpdateGate;
 class DesktopAppearance;
 class EmailSignInFlowStore;
+class LibraryPresenter;
 class MainWindowBannerColumn;
 class MainWindowNavigation;
 class MainWindowNumberReader;
@@ -120,6 +121,10 @@ public:
     // window refreshes.
     [[nodiscard]] const MainWindowPresentations &presentations() const { return m_flow->presentations(); }
     void setPresentations(MainWindowPresentations presentations);
+    // The library's sheets of this window: a course or notebook deletion, a restore into a
+    // chosen place, and the restores from Recently Deleted; it keeps the library's flags of
+    // the presentations in step.
+    [[nodiscard]] LibraryPresenter &libraryPresenter() const { return *m_libraryPresenter; }
     // Whether a sheet, dialog or blocking card is up: the window's menu commands are
     // disabled meanwhile and the account-restriction card waits. The session-conflict card,
     // the account-restriction card and the update-required screen do not count.
@@ -374,4 +379,5 @@ private:
     AccountRestrictionSheet *m_restrictionSheet = nullptr;
     SessionConflictSheet *m_conflictSheet = nullptr;
     MicrophoneStartFailureSheet *m_microphoneSheet = nullptr;
+    LibraryPresenter *m_libraryPresenter = nullptr;
 };

@@ -1,0 +1,300 @@
+#include "library/LibraryPresenter.h"
+
+#include "library/CourseDeletionSheet.h"
+#include "model/LibraryContainerReference.h"
+#include "model/LibraryRestoreOutcome.h"
+#include "workbench/SheetErrorCapture.h"
+#include "workbench/WorkbenchBannerState.h"
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNotesState.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <variant>
+
+LibraryPresenter::LibraryPresenter(WorkbenchModel &model, QWidget &window)
+    : QObject(&window)
+    , m_model(model)
+    , m_window(window)
+{
+    connect(&model.library(), &WorkbenchStateArea::changed, this, &LibraryPresenter::libraryChanged);
+}
+
+LibraryPresenter::~LibraryPresenter()
+{
+    // The sheets call back into this presenter; they go with it.
+    delete m_deletionSheet.data();
+    delete m_restoreSheet.data();
+}
+
+// --- presentations -----------------------------------------------------------------------
+
+void LibraryPresenter::presentContainerDeletion(PendingContainerDeletion pending)
+{
+    if (m_pendingDeletion == pending && m_deletionSheet)
+        return;
+    dropSheet(m_deletionSheet);
+    m_pendingDeletion = std::move(pending);
+    refreshDeletionSheet();
+    Q_EMIT presentationsChanged();
+}
+
+void LibraryPresenter::presentRestoreRequest(LibraryRestoreRequest request)
+{
+    dropSheet(m_restoreSheet);
+    m_restoreRequest = std::move(request);
+    m_restoreSheet = restoreDestinationSheet(*m_restoreRequest);
+    m_restoreSheet->open();
+    Q_EMIT presentationsChanged();
+}
+
+void LibraryPresenter::clearParentRestorePrompt()
+{
+    clearPresentation(m_parentRestorePrompt);
+}
+
+void LibraryPresenter::libraryChanged()
+{
+    refreshDeletionSheet();
+    if (!m_restoreSheet)
+        return;
+    const WorkbenchLibraryState &library = m_model.library();
+    if (m_sheetCourses == library.courseSpaces.get() && m_sheetNotebooks == library.notebooksByCourse.get())
+        return;
+    m_sheetCourses = library.courseSpaces.get();
+    m_sheetNotebooks = library.notebooksByCourse.get();
+    m_restoreSheet->setCourses(m_sheetCourses, m_sheetNotebooks);
+}
+
+void LibraryPresenter::refreshDeletionSheet()
+{
+    // Where the server keeps no deleted containers the pending deletion is not offered.
+    const bool wanted = m_pendingDeletion && m_model.library().supportsContainerTrash.get();
+    if (!wanted) {
+        dropSheet(m_deletionSheet);
+        return;
+    }
+    if (m_deletionSheet)
+        return;
+    const PendingContainerDeletion pending = *m_pendingDeletion;
+    const auto presented = std::make_shared<QPointer<QDialog>>();
+    m_deletionSheet = new CourseDeletionSheet(
+        &m_window, pending, [this, pending] { return deleteContainer(pending); },
+        [this, presented] {
+            if (*presented && *presented == m_deletionSheet)
+                closeDeletion();
+        });
+    *presented = m_deletionSheet.data();
+    m_deletionSheet->open();
+}
+
+void LibraryPresenter::closeDeletion()
+{
+    dropSheet(m_deletionSheet);
+    clearPresentation(m_pendingDeletion);
+}
+
+void LibraryPresenter::closeRestoreRequest()
+{
+    dropSheet(m_restoreSheet);
+    clearPresentation(m_restoreRequest);
+}
+
+template <typename Sheet>
+void LibraryPresenter::dropSheet(QPointer<Sheet> &sheet)
+{
+    if (!sheet)
+        return;
+    ++m_epoch;
+    // It may still be on the stack of the call that asked.
+    sheet->hide();
+    sheet->deleteLater();
+    sheet = nullptr;
+}
+
+template <typename Value>
+void LibraryPresenter::clearPresentation(std::optional<Value> &value)
+{
+    if (!value)
+        return;
+    value.reset();
+    Q_EMIT presentationsChanged();
+}
+
+RestoreDestinationSheet *LibraryPresenter::restoreDestinationSheet(const LibraryRestoreRequest &request)
+{
+    const bool isRecording = std::holds_alternative<Recording>(request.item);
+    const bool isConflict = std::holds_alternative<NoteConflictSnapshot>(request.item);
+    RestoreDestinationSheet::Texts texts{
+        request.title(),
+        request.message(LibraryDevice::mac),
+        isRecording ? QStringLiteral("No notebook") : QStringLiteral("Most recent notebook"),
+        request.notebookCreationNotice(),
+        isConflict ? QStringLiteral("Keep Here") : QStringLiteral("Restore"),
+    };
+    const WorkbenchLibraryState &library = m_model.library();
+    m_sheetCourses = library.courseSpaces.get();
+    m_sheetNotebooks = library.notebooksByCourse.get();
+    // A sheet that was replaced meanwhile closes nothing of its successor.
+    const auto presented = std::make_shared<QPointer<QDialog>>();
+    auto *sheet = new RestoreDestinationSheet(
+        &m_window, std::move(texts), m_sheetCourses, m_sheetNotebooks,
+        [this](QString name) { return createCourse(std::move(name)); },
+        [this, request](LibraryDestination destination) {
+            return confirmRestoreDestination(request, std::move(destination));
+        },
+        [this, presented] {
+            if (*presented && *presented == m_restoreSheet)
+                closeRestoreRequest();
+        });
+    *presented = sheet;
+    return sheet;
+}
+
+// --- sheet actions -------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> LibraryPresenter::runLibrarySheetAction(QString fallback, SheetOperation operation)
+{
+    const int epoch = m_epoch;
+    QPointer<LibraryPresenter> self(this);
+    std::function<bool()> sheetIsGone = [self, epoch] { return !self || self->m_epoch != epoch; };
+    std::optional<QString> failure
+        = co_await runSheetAction(m_model.bannerSink(), std::move(operation), std::move(fallback), std::move(sheetIsGone));
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> LibraryPresenter::createCourse(QString name)
+{
+    WorkbenchModel *model = &m_model;
+    SheetOperation operation = [model, name](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
+        QCoro::Task<std::optional<RemoteCourseSpace>> creating = model->createCourseSpace(name, std::move(errors));
+        const std::optional<RemoteCourseSpace> created = co_await std::move(creating);
+        co_return created.has_value();
+    };
+    QCoro::Task<std::optional<QString>> running
+        = runLibrarySheetAction(QStringLiteral("Couldn't create the course. Try again."), std::move(operation));
+    std::optional<QString> failure = co_await std::move(running);
+    co_return failure;
+}
+
+QCoro::Task<std::optional<QString>> LibraryPresenter::deleteContainer(PendingContainerDeletion pending)
+{
+    WorkbenchModel *model = &m_model;
+    const LibraryContainerReference target{pending.kind, pending.id};
+    SheetOperation operation = [model, target](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
+        QCoro::Task<bool> trashing = model->trashContainer(target, std::move(errors));
+        const bool moved = co_await std::move(trashing);
+        co_return moved;
+    };
+    QCoro::Task<std::optional<QString>> running = runLibrarySheetAction(
+        QStringLiteral("Couldn't delete “") + pending.name + QStringLiteral("”. Try again."), std::move(operation));
+    std::optional<QString> failure = co_await std::move(running);
+    co_return failure;
+}
+
+QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(LibraryRestoreRequest request,
+                                                                                LibraryDestination destination)
+{
+    const int epoch = m_epoch;
+    QPointer<LibraryPresenter> self(this);
+    WorkbenchModel &model = m_model;
+    RestoreDestinationStep step = RestoreDestinationStep::close();
+
+    if (const auto *conflict = std::get_if<NoteConflictSnapshot>(&request.item)) {
+        // This device's version goes elsewhere; the conflict's own record says whether it did.
+        const QString conflictID = conflict->id;
+        QCoro::Task<std::optional<QString>> keeping = model.restoreNoteIntoDestination(*conflict, destination);
+        const std::optional<QString> failure = co_await std::move(keeping);
+        const std::vector<NoteConflictSnapshot> &conflicts = model.notes().noteConflicts.get();
+        const bool stays = std::any_of(conflicts.begin(), conflicts.end(),
+                                       [&](const NoteConflictSnapshot &each) { return each.id == conflictID; });
+        if (stays)
+            step = RestoreDestinationStep::explain(failure.value_or(QStringLiteral("Couldn't keep your version. Try again.")));
+    } else {
+        const auto capture = std::make_shared<SheetErrorCapture>();
+        LibraryRestoreOutcome outcome;
+        if (const auto *recording = std::get_if<Recording>(&request.item)) {
+            QCoro::Task<LibraryRestoreOutcome> restoring
+                = model.restoreTrashedRecording(*recording, destination, model.errorSink(capture));
+            outcome = co_await std::move(restoring);
+        } else {
+            const Note &note = std::get<Note>(request.item);
+            QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreNote(
+                note, destination.courseSpaceID, destination.notebookID, model.errorSink(capture));
+            outcome = co_await std::move(restoring);
+        }
+        const std::optional<QString> captured = capture->close();
+        std::optional<QString> fallback;
+        if (outcome.kind == LibraryRestoreOutcome::Kind::failed)
+            fallback = captured.value_or(QStringLiteral("Unable to restore it."));
+        if (const std::optional<QString> text = restoreFailureMessage(outcome, fallback))
+            step = RestoreDestinationStep::explain(*text);
+    }
+
+    // The sheet that asked is gone: the explanation reaches the banner instead.
+    if (step.kind == RestoreDestinationStep::Kind::explain && (!self || self->m_epoch != epoch))
+        model.bannerSink().report(step.text);
+    co_return RestoreDestinationStep(step);
+}
+
+// --- restores from Recently Deleted's rows -----------------------------------------------------
+
+QCoro::Task<void> LibraryPresenter::restoreContainerFromTrash(RemoteTrashedContainer container)
+{
+    QPointer<LibraryPresenter> self(this);
+    WorkbenchModel &model = m_model;
+    QCoro::Task<ContainerRestoreOutcome> restoring = model.restoreTrashedContainer(std::move(container));
+    const ContainerRestoreOutcome outcome = co_await std::move(restoring);
+    if (outcome.kind != ContainerRestoreOutcome::Kind::parentTrashed)
+        co_return;
+    std::optional<RemoteTrashedContainer> parent = model.trashedContainer(outcome.parentGroupId);
+    if (!parent) {
+        model.bannerSink().report(QStringLiteral("Its course is in Recently Deleted. Restore the course first."));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    self->m_parentRestorePrompt = std::move(parent);
+    Q_EMIT self->presentationsChanged();
+}
+
+QCoro::Task<void> LibraryPresenter::restoreRecordingFromTrash(Recording recording)
+{
+    QPointer<LibraryPresenter> self(this);
+    WorkbenchModel &model = m_model;
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedRecording(recording);
+    const LibraryRestoreOutcome outcome = co_await std::move(restoring);
+    if (outcome.kind == LibraryRestoreOutcome::Kind::needsDestination && self)
+        self->presentRestoreRequest(LibraryRestoreRequest{std::move(recording), outcome.originalDeleted});
+}
+
+QCoro::Task<void> LibraryPresenter::restoreNoteFromTrash(Note note)
+{
+    QPointer<LibraryPresenter> self(this);
+    WorkbenchModel &model = m_model;
+    WorkbenchBannerState &banner = model.banner();
+    const std::optional<QString> before = banner.bannerError.get();
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note);
+    const LibraryRestoreOutcome outcome = co_await std::move(restoring);
+    switch (outcome.kind) {
+    case LibraryRestoreOutcome::Kind::restored:
+    case LibraryRestoreOutcome::Kind::gone:
+        banner.bannerError.set(std::nullopt);
+        break;
+    case LibraryRestoreOutcome::Kind::purgeInProgress:
+        break;
+    case LibraryRestoreOutcome::Kind::failed:
+        // The model's own text stays; without one the failure is said plainly.
+        if (banner.bannerError.get() == before)
+            banner.bannerError.set(QStringLiteral("Unable to restore the note."));
+        break;
+    case LibraryRestoreOutcome::Kind::needsDestination:
+        if (self)
+            self->presentRestoreRequest(LibraryRestoreRequest{std::move(note), outcome.originalDeleted});
+        break;
+    }
+}

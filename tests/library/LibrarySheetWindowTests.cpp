@@ -1,0 +1,345 @@
+// The library's sheets as the main window presents them, signed in at the stand-in back end
+// with a small library: a course deleted by typing its name and pressing Delete, with the
+// server's refusal kept inside the sheet; a recording and a note whose course is in Recently
+// Deleted restored into a course picked in the destination sheet, or into a course made there.
+// With screenshots of both sheets over the window.
+#include "captions/LiveCaptionsTestSupport.h"
+
+#include "kit/WorkbenchButton.h"
+#include "library/CourseDeletionSheet.h"
+#include "library/LibraryPresenter.h"
+#include "library/LibraryTrashTexts.h"
+#include "library/RestoreDestinationSheet.h"
+#include "model/LibraryContainerReference.h"
+#include "standin/StandInLibrarySeed.h"
+#include "standin/StandInState.h"
+#include "support/RunCoro.h"
+#include "support/ScreenshotStage.h"
+#include "workbench/WorkbenchBannerState.h"
+#include "workbench/WorkbenchLibraryState.h"
+#include "workbench/WorkbenchNotesState.h"
+#include "workbench/WorkbenchRecordingsState.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace {
+
+using MainWindowTest::s;
+namespace Seed = StandInLibrarySeed;
+
+class LibrarySheetWindow : public LiveCaptionsTest::LiveCaptionsWindowTest
+{
+protected:
+    QUrl apiBaseURL() const override { return backend.apiBaseURL(); }
+
+    // Three courses of two notebooks, with a few recordings and notes in each.
+    virtual Seed::Counts counts() const { return {3, 2, 6, 6}; }
+
+    void SetUp() override
+    {
+        LiveCaptionsWindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        const Seed::Counts seeded = counts();
+        backend.onServerThread(
+            [seeded](StandInServer &, StandInState &state) { Seed::seed(state, s("user-1"), seeded); });
+        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
+        signIn();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitUntil([&] {
+            const WorkbenchLibraryState &library = model().library();
+            return model().recordings().recordings.get().size() == size_t(seeded.recordings)
+                   && model().notes().notes.get().size() == size_t(seeded.notes)
+                   && library.courseSpaces.get().size() == size_t(seeded.courses)
+                   && library.notebooksByCourse.get().size() == seeded.courses
+                   && library.supportsContainerTrash.get();
+        }));
+    }
+
+    [[nodiscard]] LibraryPresenter &presenter() { return window->libraryPresenter(); }
+
+    [[nodiscard]] bool listsCourse(const QString &id)
+    {
+        const std::vector<RemoteCourseSpace> &courses = model().library().courseSpaces.get();
+        return std::any_of(courses.begin(), courses.end(), [&](const RemoteCourseSpace &c) { return c.id == id; });
+    }
+
+    template <typename Item>
+    [[nodiscard]] static std::optional<Item> find(const std::vector<Item> &items,
+                                                  const std::function<bool(const Item &)> &matches)
+    {
+        const auto found = std::find_if(items.begin(), items.end(), matches);
+        return found == items.end() ? std::nullopt : std::optional<Item>(*found);
+    }
+
+    // Moves the course to Recently Deleted through the model, as its deletion sheet would.
+    void trashCourse(int course)
+    {
+        ASSERT_TRUE(runCoro(model().trashContainer({LibraryContainerKind::courseSpace, Seed::courseID(course)})));
+        ASSERT_FALSE(listsCourse(Seed::courseID(course)));
+    }
+
+    [[nodiscard]] std::optional<Recording> trashedRecording(const QString &id)
+    {
+        return find<Recording>(model().library().trashedRecordings.get(),
+                               [&](const Recording &r) { return r.id == id; });
+    }
+
+    // The course and notebook the stand-in files the recording under.
+    [[nodiscard]] std::pair<QString, std::optional<QString>> placeHeldByStandIn(const QString &recordingID)
+    {
+        std::pair<QString, std::optional<QString>> place;
+        backend.onServerThread([&](StandInServer &, StandInState &state) {
+            if (const RecordingState::Stored *stored = state.recordings.find(s("user-1"), recordingID))
+                place = {stored->record.courseSpaceId.value_or(QString()), stored->record.notebookId};
+        });
+        return place;
+    }
+
+    // Moves a combo box's choice with the arrow keys, as a user would, to the entry `text`.
+    static void pick(QComboBox *combo, const QString &text)
+    {
+        const int index = combo->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        combo->setFocus();
+        while (combo->currentIndex() != index)
+            QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    }
+
+    [[nodiscard]] static QString courseName(const QString &id, const std::vector<RemoteCourseSpace> &courses)
+    {
+        const auto found = std::find_if(courses.begin(), courses.end(), [&](const RemoteCourseSpace &c) { return c.id == id; });
+        return found == courses.end() ? QString() : found->name;
+    }
+};
+
+// One course only: trashing it leaves no other to restore into.
+class OneCourseSheetWindow : public LibrarySheetWindow
+{
+protected:
+    Seed::Counts counts() const override { return {1, 2, 2, 2}; }
+};
+
+TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheSheet)
+{
+    const QString id = Seed::courseID(0);
+    const QString name = Seed::courseName(0);
+    const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().recordings.get(),
+                                               model().notes().notes.get(), model().library().notebooksByCourse.get());
+    ASSERT_EQ(counts.notebooks, 2);
+    presenter().presentContainerDeletion({LibraryContainerKind::courseSpace, id, name, counts});
+    CourseDeletionSheet *sheet = presenter().deletionSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_TRUE(window->presentations().libraryPendingContainerDeletion);
+    EXPECT_TRUE(window->isModalPresented());
+
+    // Only where the server keeps deleted containers is the deletion offered; it waits meanwhile.
+    model().library().supportsContainerTrash.set(false);
+    EXPECT_TRUE(waitUntil([&] { return presenter().deletionSheet() == nullptr; }));
+    EXPECT_TRUE(presenter().pendingContainerDeletion().has_value());
+    model().library().supportsContainerTrash.set(true);
+    ASSERT_TRUE(waitUntil([&] { return presenter().deletionSheet() && presenter().deletionSheet()->isVisible(); }));
+    sheet = presenter().deletionSheet();
+
+    QTest::keyClicks(sheet->nameField(), s("Wrong course"));
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+    sheet->nameField()->clear();
+    QTest::keyClicks(sheet->nameField(), s("  ") + name + s(" "));
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled()) << "spaces around the name do not count";
+    for (const Appearance appearance : appearances)
+        shoot(s("library-window-course-deletion-sheet"), appearance, sheet);
+
+    // The server refuses: its reason shows in the sheet, which stays open with the name kept.
+    backend.queueAnswer("DELETE", "/api/v1/course-spaces/" + id.toUtf8(),
+                        StandInAnswer::json(409, R"({"code":"recording_active"})"));
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isWorking() && sheet->failureRow()->isVisible(); }));
+    EXPECT_EQ(sheet->failureLabel()->text(),
+              s("A recording in this course is still in progress. Stop it before deleting the course."));
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt) << "the failure is the sheet's, not the banner's";
+    EXPECT_EQ(presenter().deletionSheet(), sheet);
+    EXPECT_TRUE(listsCourse(id));
+    EXPECT_EQ(sheet->nameField()->text().trimmed(), name);
+
+    // Pressed again it goes through: the course and what it holds move, the notice says so.
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presenter().deletionSheet() == nullptr; }));
+    EXPECT_FALSE(listsCourse(id));
+    const std::vector<RemoteTrashedContainer> &trashed = model().library().trashedContainers.get();
+    EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(), [&](const RemoteTrashedContainer &c) { return c.id == id; }));
+    const std::optional<RemoteTrashGroupResult> group = model().library().lastTrashedGroup.get();
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->counts.notebooks, counts.notebooks);
+    EXPECT_EQ(group->counts.recordings, counts.recordings);
+    EXPECT_EQ(model().library().libraryNotice.get(),
+              trashedGroupNotice(LibraryContainerKind::courseSpace, group->counts));
+    EXPECT_EQ(presenter().pendingContainerDeletion(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryPendingContainerDeletion; }));
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCourseAndNotebook)
+{
+    const QString recordingID = Seed::recordingID(0);
+    const std::optional<Recording> shown = find<Recording>(model().recordings().recordings.get(),
+                                                           [&](const Recording &r) { return r.id == recordingID; });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->courseSpaceId, Seed::courseID(0));
+    trashCourse(0);
+    ASSERT_TRUE(waitUntil([&] { return trashedRecording(recordingID).has_value(); }));
+
+    runCoro(presenter().restoreRecordingFromTrash(*trashedRecording(recordingID)));
+    RestoreDestinationSheet *sheet = presenter().restoreSheet();
+    ASSERT_NE(sheet, nullptr) << "its course is in Recently Deleted: the user picks another place";
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_TRUE(sheet->windowTitle().startsWith(s("Restore the recording from "))) << sheet->windowTitle().toStdString();
+    EXPECT_TRUE(window->presentations().libraryRestoreRequest);
+    EXPECT_EQ(sheet->notebookPicker()->itemText(0), s("No notebook"));
+    EXPECT_EQ(sheet->confirmButton()->text(), s("Restore"));
+
+    // The other course of the two left, and its second notebook.
+    const std::vector<RemoteCourseSpace> courses = model().library().courseSpaces.get();
+    ASSERT_EQ(courses.size(), 2u);
+    const QString target = courses.back().id;
+    pick(sheet->coursePicker(), courses.back().name);
+    ASSERT_EQ(sheet->courseID(), target);
+    const std::vector<RemoteNotebook> notebooks = model().library().notebooksByCourse.get().value(target);
+    ASSERT_EQ(notebooks.size(), 2u);
+    pick(sheet->notebookPicker(), notebooks.back().name);
+    ASSERT_EQ(sheet->notebookID(), notebooks.back().id);
+    for (const Appearance appearance : appearances)
+        shoot(s("library-window-restore-destination-sheet"), appearance, sheet);
+
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presenter().restoreSheet() == nullptr; }));
+    EXPECT_EQ(presenter().restoreRequest(), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryRestoreRequest; }));
+    const std::optional<Recording> restored = find<Recording>(
+        model().recordings().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
+    ASSERT_TRUE(restored) << "back in the library";
+    EXPECT_EQ(restored->courseSpaceId, target);
+    EXPECT_EQ(restored->notebookId, notebooks.back().id);
+    EXPECT_FALSE(trashedRecording(recordingID).has_value());
+    EXPECT_EQ(placeHeldByStandIn(recordingID), std::make_pair(target, std::optional<QString>(notebooks.back().id)));
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(OneCourseSheetWindow, WithNoOtherCourseTheSheetMakesOneAndRestoresIntoIt)
+{
+    const QString recordingID = Seed::recordingID(0);
+    trashCourse(0);
+    ASSERT_TRUE(waitUntil([&] { return trashedRecording(recordingID).has_value(); }));
+    runCoro(presenter().restoreRecordingFromTrash(*trashedRecording(recordingID)));
+    RestoreDestinationSheet *sheet = presenter().restoreSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible() && sheet->createRow()->isVisible(); }));
+    EXPECT_FALSE(sheet->pickers()->isVisible());
+    EXPECT_FALSE(sheet->confirmButton()->isEnabled());
+
+    QTest::keyClicks(sheet->courseNameField(), s("Organic Chemistry"));
+    QTest::mouseClick(sheet->newCourseButton(), Qt::LeftButton);
+    // The new course reaches the sheet through the model's list, and the picker takes it.
+    ASSERT_TRUE(waitUntil([&] { return sheet->pickers()->isVisible() && !sheet->isWorking(); }));
+    EXPECT_TRUE(sheet->confirmButton()->isEnabled());
+    const std::vector<RemoteCourseSpace> &courses = model().library().courseSpaces.get();
+    ASSERT_EQ(courses.size(), 1u);
+    EXPECT_EQ(courses.front().name, s("Organic Chemistry"));
+    EXPECT_EQ(sheet->courseID(), courses.front().id);
+    EXPECT_EQ(sheet->coursePicker()->currentText(), s("Organic Chemistry"));
+    EXPECT_FALSE(sheet->failureRow()->isVisible());
+    const QString made = courses.front().id;
+
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presenter().restoreSheet() == nullptr; }));
+    const std::optional<Recording> restored = find<Recording>(
+        model().recordings().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->courseSpaceId, made);
+    EXPECT_EQ(restored->notebookId, std::nullopt) << "\"No notebook\" was the choice";
+    EXPECT_EQ(placeHeldByStandIn(recordingID).first, made);
+}
+
+TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentNotebookOfAnother)
+{
+    const std::optional<Note> note = find<Note>(
+        model().notes().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(0); });
+    ASSERT_TRUE(note);
+    const QString noteID = note->id;
+    // The note went to Recently Deleted on its own, then its course followed.
+    runCoro(model().deleteNote(*note));
+    trashCourse(0);
+    std::optional<Note> trashed;
+    ASSERT_TRUE(waitUntil([&] {
+        trashed = find<Note>(model().notes().trashedNotes.get(), [&](const Note &n) { return n.id == noteID; });
+        return trashed.has_value();
+    }));
+
+    runCoro(presenter().restoreNoteFromTrash(*trashed));
+    RestoreDestinationSheet *sheet = presenter().restoreSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->notebookPicker()->currentText(), s("Most recent notebook"));
+
+    const std::vector<RemoteCourseSpace> courses = model().library().courseSpaces.get();
+    const QString target = courses.back().id;
+    pick(sheet->coursePicker(), courseName(target, courses));
+    ASSERT_EQ(sheet->courseID(), target);
+    EXPECT_EQ(sheet->notebookID(), std::nullopt);
+    const std::optional<QString> mostRecent = model().notebookForRestore(target, std::nullopt);
+    ASSERT_TRUE(mostRecent);
+
+    QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presenter().restoreSheet() == nullptr; }));
+    const std::optional<Note> restored
+        = find<Note>(model().notes().notes.get(), [&](const Note &n) { return n.id == noteID; });
+    ASSERT_TRUE(restored) << "back among the notes";
+    EXPECT_EQ(restored->courseSpaceId, target);
+    EXPECT_EQ(restored->notebookId, *mostRecent);
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCourseOrSaysToRestoreItFirst)
+{
+    const QString notebookID = Seed::notebookID(0, 0);
+    ASSERT_TRUE(runCoro(model().trashContainer({LibraryContainerKind::notebook, notebookID})));
+    trashCourse(0);
+    const auto trashedEntry = [&](const QString &id) {
+        return find<RemoteTrashedContainer>(model().library().trashedContainers.get(),
+                                            [&](const RemoteTrashedContainer &c) { return c.id == id; });
+    };
+    std::optional<RemoteTrashedContainer> notebook;
+    std::optional<RemoteTrashedContainer> course;
+    ASSERT_TRUE(waitUntil([&] {
+        notebook = trashedEntry(notebookID);
+        course = trashedEntry(Seed::courseID(0));
+        return notebook && course;
+    }));
+
+    // A parent the lists do not hold: the banner says what to do.
+    backend.queueAnswer("POST", "/api/v1/notebooks/" + notebookID.toUtf8() + "/restore",
+                        StandInAnswer::json(409, R"({"error":"parent_trashed","parentGroupId":"tg_unlisted"})"));
+    runCoro(presenter().restoreContainerFromTrash(*notebook));
+    EXPECT_EQ(model().banner().bannerError.get(), s("Its course is in Recently Deleted. Restore the course first."));
+    EXPECT_EQ(presenter().parentRestorePrompt(), std::nullopt);
+
+    // The listed course: its restore is offered.
+    model().banner().bannerError.set(std::nullopt);
+    runCoro(presenter().restoreContainerFromTrash(*notebook));
+    ASSERT_TRUE(presenter().parentRestorePrompt());
+    EXPECT_EQ(presenter().parentRestorePrompt()->id, Seed::courseID(0));
+    EXPECT_TRUE(waitUntil([&] { return window->presentations().libraryParentRestorePrompt; }));
+    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    presenter().clearParentRestorePrompt();
+    EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
+}
+
+} // namespace
