@@ -180,8 +180,14 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     ASSERT_TRUE(group);
     EXPECT_EQ(group->counts.notebooks, counts.notebooks);
     EXPECT_EQ(group->counts.recordings, counts.recordings);
+    EXPECT_EQ(group->counts.notes, counts.notes);
     EXPECT_EQ(model().library().libraryNotice.get(),
               trashedGroupNotice(LibraryContainerKind::courseSpace, group->counts));
+    // Its notes went with it, on this device too once the sync pulled the change.
+    EXPECT_TRUE(waitUntil([&] {
+        const std::vector<Note> &notes = model().notes().notes.get();
+        return std::none_of(notes.begin(), notes.end(), [&](const Note &n) { return n.courseSpaceId == id; });
+    }));
     EXPECT_EQ(presenter().pendingContainerDeletion(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryPendingContainerDeletion; }));
     EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);

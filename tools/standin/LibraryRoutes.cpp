@@ -79,6 +79,12 @@ bool holds(const Container &container, const RemoteRecording &recording)
                                                : recording.notebookId == container.id;
 }
 
+bool holds(const Container &container, const Note &note)
+{
+    return container.kind == Kind::courseSpace ? note.courseSpaceId == container.id
+                                               : note.notebookId == container.id;
+}
+
 // A container that is gone or not the caller's, answered alike so that nothing of
 // another account leaks.
 StandInAnswer unknownContainer(Kind kind)
@@ -108,6 +114,14 @@ void completeGroupPurge(StandInState &state, TrashGroup &group)
     for (RecordingState::Stored &stored : state.recordings.byId) {
         if (!stored.purged && stored.record.trashGroupId == group.id)
             markRecordingPurged(stored);
+    }
+    NoteSyncState::Account &account = state.noteSync.accounts[group.ownerId];
+    for (Note &note : account.notes) {
+        if (note.deletedAt || note.trashGroupId != group.id)
+            continue;
+        NoteSyncState::tombstone(note, state.library.now());
+        NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("purge"));
+        account.revisions.remove(note.id);
     }
 }
 
@@ -239,6 +253,23 @@ RemoteTrashGroupResult trash(StandInState &state, Container &root)
         r.trashGroupState = rawValue(TrashGroupState::trashed);
         r.updatedAt = now;
     }
+    // The notes go with their course or notebook, and every device pulls the change.
+    NoteSyncState::Account &account = state.noteSync.accounts[root.ownerId];
+    for (Note &note : account.notes) {
+        if (note.deletedAt || !holds(root, note))
+            continue;
+        if (note.trashedAt) {
+            ++already.notes;
+            continue;
+        }
+        ++group.counts.notes;
+        note.trashedAt = group.trashedAt;
+        note.trashGroupId = group.id;
+        note.trashGroupState = rawValue(TrashGroupState::trashed);
+        note.revision += 1;
+        note.updatedAt = now;
+        NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("trash"));
+    }
     group.counts.alreadyTrashed = already;
     library.groups.insert(group.id, group);
     return RemoteTrashGroupResult{group.id,        group.rootKind,   group.rootId, group.state,
@@ -265,6 +296,17 @@ void restore(StandInState &state, TrashGroup &group)
         r.trashGroupId.reset();
         r.trashGroupState.reset();
         r.updatedAt = now;
+    }
+    NoteSyncState::Account &account = state.noteSync.accounts[group.ownerId];
+    for (Note &note : account.notes) {
+        if (note.deletedAt || note.trashGroupId != group.id)
+            continue;
+        note.trashedAt.reset();
+        note.trashGroupId.reset();
+        note.trashGroupState.reset();
+        note.revision += 1;
+        note.updatedAt = now;
+        NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("restore"));
     }
 }
 

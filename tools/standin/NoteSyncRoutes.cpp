@@ -66,14 +66,9 @@ std::optional<qint64> feedPosition(const QString &cursor, const Account &account
     return sequence;
 }
 
-// Every change of a note goes to the feed, which other sessions pull, and to the note's
-// revisions.
 void record(Account &account, const Note &note, const QString &operationId, const QString &origin)
 {
-    const qint64 sequence = account.feed.empty() ? 1 : account.feed.back().sequence + 1;
-    account.feed.push_back({sequence, operationId, note});
-    account.revisions[note.id].push_back(
-        RemoteNoteHistoryEntry{note.revision, note, origin, operationId, note.updatedAt});
+    NoteSyncState::record(account, note, operationId, origin);
 }
 
 // --- push -----------------------------------------------------------------
@@ -282,7 +277,7 @@ bool moveTo(Note &note, const Destination &destination)
 
 QString serverOperationId()
 {
-    return QStringLiteral("server:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return NoteSyncState::serverOperationId();
 }
 
 StandInAnswer restoreNote(const RecordedRequest &request, const QRegularExpressionMatch &match, StandInState &state)
@@ -383,14 +378,7 @@ StandInAnswer purge(const RecordedRequest &request, const QRegularExpressionMatc
 
     // Gone for good: the content and its history go, a tombstone tells other devices.
     Note &note = *found;
-    note.title.clear();
-    note.document = RichTextDocument::withBlocks({});
-    note.plainText.clear();
-    note.anchor.reset();
-    note.recordingId.reset();
-    note.deletedAt = now();
-    note.revision += 1;
-    note.updatedAt = *note.deletedAt;
+    NoteSyncState::tombstone(note, now());
     record(account, note, serverOperationId(), QStringLiteral("purge"));
     account.revisions.remove(noteId);
     return StandInAnswer::empty(204);
@@ -467,6 +455,31 @@ StandInAnswer noteRevisions(const RecordedRequest &request, const QRegularExpres
 }
 
 } // namespace
+
+void NoteSyncState::record(Account &account, const Note &note, const QString &operationId, const QString &origin)
+{
+    const qint64 sequence = account.feed.empty() ? 1 : account.feed.back().sequence + 1;
+    account.feed.push_back({sequence, operationId, note});
+    account.revisions[note.id].push_back(
+        RemoteNoteHistoryEntry{note.revision, note, origin, operationId, note.updatedAt});
+}
+
+QString NoteSyncState::serverOperationId()
+{
+    return QStringLiteral("server:") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void NoteSyncState::tombstone(Note &note, const QDateTime &at)
+{
+    note.title.clear();
+    note.document = RichTextDocument::withBlocks({});
+    note.plainText.clear();
+    note.anchor.reset();
+    note.recordingId.reset();
+    note.deletedAt = at;
+    note.revision += 1;
+    note.updatedAt = at;
+}
 
 void installNoteSyncRoutes(StandInServer &server, StandInState &state)
 {

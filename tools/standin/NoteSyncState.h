@@ -3,6 +3,7 @@
 #include "model/Note.h"
 #include "model/RemoteNoteHistoryEntry.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 
@@ -33,4 +34,12 @@ struct NoteSyncState
     };
 
     QHash<QString, Account> accounts; // by owner
+
+    // Every change of a note goes to the feed, which other sessions pull, and to the
+    // note's revisions; `origin` says what made it ("sync", "restore", "trash", …).
+    static void record(Account &account, const Note &note, const QString &operationId, const QString &origin);
+    // The id of a change the server made itself, not a device's push.
+    [[nodiscard]] static QString serverOperationId();
+    // Gone for good: the content goes, a tombstone at `at` tells other devices.
+    static void tombstone(Note &note, const QDateTime &at);
 };
