@@ -31,3 +31,9 @@ struct LibraryRefusal
     [[nodiscard]] std::optional<QString> parentGroupId() const { return body ? body->parentGroupId : std::nullopt; }
     [[nodiscard]] std::optional<RemoteContainerRef> current() const { return body ? body->current : std::nullopt; }
 };
+
+// The library code alone, for the operations that read nothing else of a refusal.
+[[nodiscard]] inline std::optional<LibraryErrorCode> libraryFailureCode(const std::exception_ptr &failure)
+{
+    return failure ? LibraryRefusal::of(failure).code : std::nullopt;
+}

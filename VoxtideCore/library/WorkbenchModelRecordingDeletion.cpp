@@ -5,7 +5,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "foundation/Attempt.h"
-#include "library/LibraryFailureCode.h"
+#include "library/LibraryRefusal.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
