@@ -7,8 +7,6 @@
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
 #include "notestore/LocalNoteStore.h"
-#include "recordings/LocalRecordingStore.h"
-#include "recordings/PlaybackController.h"
 #include "workbench/ErrorClassifiers.h"
 #include "workbench/WorkbenchLog.h"
 
@@ -115,18 +113,10 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
         co_return;
     }
 
-    if (m_playback->recordingID() == id)
-        m_playback->stop();
-    try {
-        LocalRecordingStore::deleteRecording(id);
-    } catch (const std::exception &error) {
-        qCWarning(workbenchLog, "the files of a permanently deleted recording were not deleted: %s", error.what());
-    }
-    QCoro::Task<void> skipping = skipPendingUpload(id);
-    co_await std::move(skipping);
+    QCoro::Task<void> purgingHere = purgeLocalCopy(id);
+    co_await std::move(purgingHere);
     if (!self)
         co_return;
-    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
     removeFromTrashedRecordings({id});
     if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
         QCoro::Task<void> syncing = syncNotes();

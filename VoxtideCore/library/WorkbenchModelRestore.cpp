@@ -148,11 +148,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     }
     if (refusal.status == 404) {
         removeFromTrashedRecordings({id});
-        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) {
-            all.insert(id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
-            return true;
-        });
-        persistRecordingDismissals();
+        dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
         co_return LibraryRestoreOutcome::of(RestoreKind::gone);
     }
     sink.reportFailure(answer.failure, QStringLiteral("Unable to restore the recording: "));

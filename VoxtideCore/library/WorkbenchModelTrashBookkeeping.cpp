@@ -72,22 +72,10 @@ QCoro::Task<void> WorkbenchModel::purgeLocalRecordings(QSet<QString> ids)
         co_return;
     QPointer self(this);
     for (const QString &id : std::as_const(ids)) {
-        if (m_playback->recordingID() == id)
-            m_playback->stop();
-        try {
-            LocalRecordingStore::deleteRecording(id);
-        } catch (const std::exception &error) {
-            qCWarning(workbenchLog, "the files of a purged recording were not deleted: %s", error.what());
-        }
-        QCoro::Task<void> skipping = skipPendingUpload(id);
-        co_await std::move(skipping);
+        QCoro::Task<void> purging = purgeLocalCopy(id);
+        co_await std::move(purging);
         if (!self)
             co_return;
-        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-            dismissals.insert(id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
-            return true;
-        });
-        persistRecordingDismissals();
         m_library.purgedRecordingCandidates.remove(id);
         QCoro::Task<void> removing = removeRecordingFromLists(id);
         co_await std::move(removing);
@@ -95,4 +83,21 @@ QCoro::Task<void> WorkbenchModel::purgeLocalRecordings(QSet<QString> ids)
             co_return;
     }
     removeFromTrashedRecordings(ids);
+}
+
+QCoro::Task<void> WorkbenchModel::purgeLocalCopy(QString id)
+{
+    QPointer self(this);
+    if (m_playback->recordingID() == id)
+        m_playback->stop();
+    try {
+        LocalRecordingStore::deleteRecording(id);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the files of a purged recording were not deleted: %s", error.what());
+    }
+    QCoro::Task<void> skipping = skipPendingUpload(id);
+    co_await std::move(skipping);
+    if (!self)
+        co_return;
+    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
 }

@@ -658,6 +658,10 @@ public:
     // The local side of recordings the service purged, one id after another: files, queued
     // uploads, a "deleted" dismissal, the purge candidates, the lists and the trash list.
     [[nodiscard]] QCoro::Task<void> purgeLocalRecordings(QSet<QString> ids);
+    // What every purge does to one recording on this computer: playback of it stops, its
+    // files go (a failure is only logged), its queued upload is dropped and it is dismissed
+    // as deleted. The lists are the caller's.
+    [[nodiscard]] QCoro::Task<void> purgeLocalCopy(QString id);
 
     // Probes (while not yet answered) whether the server offers each trash, then reloads
     // the container listing, the recordings trash and the container trash, and repairs the

@@ -189,10 +189,7 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
 
 QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
 {
-    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-        dismissals.insert(recordingID, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false});
-    });
-    persistRecordingDismissals();
+    dismissRecording(recordingID, RecordingDismissal::Reason::cloudDeleted);
     removeFromTrashedRecordings({recordingID});
 
     // The service holds no copy any more, so this computer's is the last one: left on
