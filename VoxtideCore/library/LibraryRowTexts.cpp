@@ -91,6 +91,11 @@ QString noteRowDetail(const Note &note, bool includesPlacement, const std::vecto
     return parts.join(rowPartSeparator);
 }
 
+QString noteRowTitle(const Note &note)
+{
+    return note.title.isEmpty() ? QStringLiteral("Untitled note") : note.title;
+}
+
 QString noteRowSystemImage(const Note &note)
 {
     return note.anchor ? QStringLiteral("link") : QStringLiteral("note.text");

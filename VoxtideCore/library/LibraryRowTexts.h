@@ -46,6 +46,10 @@ containerPath(const std::optional<QString> &courseSpaceID, const std::optional<Q
                                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse,
                                     const QLocale &locale = QLocale());
 
+// The title a note's row shows: its own, or "Untitled note" when it has no characters (a
+// title of spaces is shown as it is).
+[[nodiscard]] QString noteRowTitle(const Note &note);
+
 // The symbol of a note's row: "link" for a note linked to a moment of a recording (even one
 // that is gone), else "note.text".
 [[nodiscard]] QString noteRowSystemImage(const Note &note);

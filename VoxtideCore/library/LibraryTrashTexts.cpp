@@ -2,6 +2,7 @@
 
 #include "foundation/LocaleDateText.h"
 #include "library/LibraryRowTexts.h"
+#include "model/Defaults.h"
 
 #include <algorithm>
 
@@ -11,18 +12,10 @@ const QString partSeparator = QStringLiteral(" \u00B7 ");
 const QString notebookWord = QStringLiteral("notebook");
 const QString noteWord = QStringLiteral("note");
 const QString recordingWord = QStringLiteral("recording");
-const QString untitledNote = QStringLiteral("Untitled note");
-// The notebook a restore makes in a course that has none.
-const QString firstNotebookName = QStringLiteral("Lecture notes");
 
 QString quoted(const QString &text)
 {
     return QStringLiteral("\u201C") + text + QStringLiteral("\u201D");
-}
-
-QString noteTitle(const Note &note)
-{
-    return note.title.isEmpty() ? untitledNote : note.title;
 }
 
 // "In a deleted course" for an item of a group whose container is not listed, else "In
@@ -193,7 +186,7 @@ TrashedRowContent trashedRowContent(const LibraryTrashedItem &item,
     }
     const Note &note = std::get<Note>(item);
     const RemoteTrashedContainer *container = trashedContainerOfGroup(note.trashGroupId, trashedContainers);
-    return {QStringLiteral("note.text"), noteTitle(note), trashedNoteDetails(note, container, locale), actions};
+    return {QStringLiteral("note.text"), noteRowTitle(note), trashedNoteDetails(note, container, locale), actions};
 }
 
 std::optional<LibraryRestoreRequest> LibraryRestoreRequest::fromConflict(const NoteConflictSnapshot &snapshot)
@@ -218,8 +211,8 @@ QString LibraryRestoreRequest::title(const QLocale &locale) const
         return QStringLiteral("Restore the recording from ")
                + LocaleDateText::forLocale(locale).dateAndTime(recording->createdAt);
     if (const auto *note = std::get_if<Note>(&item))
-        return QStringLiteral("Restore ") + quoted(noteTitle(*note));
-    return QStringLiteral("Keep your changes to ") + quoted(noteTitle(std::get<NoteConflictSnapshot>(item).local));
+        return QStringLiteral("Restore ") + quoted(noteRowTitle(*note));
+    return QStringLiteral("Keep your changes to ") + quoted(noteRowTitle(std::get<NoteConflictSnapshot>(item).local));
 }
 
 QString LibraryRestoreRequest::message(LibraryDevice device) const
@@ -253,7 +246,7 @@ std::optional<QString> LibraryRestoreRequest::notebookCreationNotice() const
     const QString action = std::holds_alternative<Note>(item) ? QStringLiteral("Restoring")
                                                               : QStringLiteral("Keeping it here");
     return QStringLiteral("This course has no notebooks. ") + action + QStringLiteral(" creates ")
-           + quoted(firstNotebookName) + QStringLiteral(" in it.");
+           + quoted(Defaults::WorkbenchModel::notebookName()) + QStringLiteral(" in it.");
 }
 
 QString LibraryPermanentDeletion::id() const

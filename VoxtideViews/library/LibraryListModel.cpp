@@ -194,8 +194,7 @@ LibraryListModel::RowTexts LibraryListModel::makeTexts(const Entry &entry) const
                 containerPath(recording->courseSpaceId, recording->notebookId, m_courseSpaces, m_notebooksByCourse);
         texts.accessibleName = recordingAccessibilityLabel(*recording);
     } else if (const Note *note = entry.row->notePayload()) {
-        // A title of spaces is shown as it is; only an empty one is replaced.
-        texts.title = note->title.isEmpty() ? QStringLiteral("Untitled note") : note->title;
+        texts.title = noteRowTitle(*note);
         texts.summary = noteRowDetail(*note, showsContainer, m_courseSpaces, m_notebooksByCourse);
         texts.accessibleName = texts.title;
     }
