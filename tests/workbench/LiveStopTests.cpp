@@ -481,7 +481,12 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     // A stop without a recording only resets the flags.
     runCoro(model->stopLiveSession(), 5s);
     expectIdleAfterStop();
-    EXPECT_TRUE(backend.requests().isEmpty());
+    EXPECT_TRUE(backend.requests().isEmpty()) << [&] {
+        std::string targets;
+        for (const RecordedRequest &r : backend.requests())
+            targets += (r.method + ' ' + r.target + '\n').toStdString();
+        return targets;
+    }();
 
     // The hook holds the stop just before its upload is queued.
     RealtimeWaiter release;
