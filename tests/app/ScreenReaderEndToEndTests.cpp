@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -114,9 +115,23 @@ protected:
             const AccessibleNode *focused = frame ? frame->focused() : nullptr;
             if (focused && wanted(*focused))
                 return true;
+            const std::size_t before = bus.events().size();
             press("Tab");
+            // One key at a time: a slow app could still be working through an earlier Tab
+            // when the tree is read, and the focus would then move past what was found.
+            if (!spinUntil([&] { return focusMovedSince(before); }, 15s))
+                std::cerr << "Tab " << presses + 1 << " moved no focus the bus reported\n";
         }
         return false;
+    }
+
+    // Whether the bus reported something gaining the focus since event `from`.
+    [[nodiscard]] bool focusMovedSince(std::size_t from)
+    {
+        const std::vector<AccessibleEvent> &events = bus.events();
+        return std::any_of(events.begin() + std::ptrdiff_t(from), events.end(), [](const AccessibleEvent &event) {
+            return event.type == s("object:state-changed:focused") && event.detail1 == 1;
+        });
     }
 
     // Whether the bus carried a name change (or announcement) with `text` from an object
