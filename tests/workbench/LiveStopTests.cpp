@@ -481,12 +481,10 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     // A stop without a recording only resets the flags.
     runCoro(model->stopLiveSession(), 5s);
     expectIdleAfterStop();
-    EXPECT_TRUE(backend.requests().isEmpty()) << [&] {
-        std::string targets;
-        for (const RecordedRequest &r : backend.requests())
-            targets += (r.method + ' ' + r.target + '\n').toStdString();
-        return targets;
-    }();
+    // Nothing sent but the glossary catalogue, which the model loads once built and which
+    // may reach the stand-in at any time until now.
+    for (const RecordedRequest &request : backend.requests())
+        EXPECT_EQ(request.path(), "/api/v1/glossaries") << request.method.toStdString();
 
     // The hook holds the stop just before its upload is queued.
     RealtimeWaiter release;
