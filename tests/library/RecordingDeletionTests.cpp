@@ -202,11 +202,15 @@ TEST_F(RecordingDeletionTest, AFailedCloudDeletionSaysWhyAndKeepsEverything)
     }
 }
 
-TEST_F(RecordingDeletionTest, DeletedFromThisComputerTheCloudCopyStays)
+TEST_F(RecordingDeletionTest, DeletedFromThisComputerTheCloudCopyStaysAndItStopsPlaying)
 {
     const Recording r = listedWithFiles(s("rec-1"));
+    playback->load(r.id, LocalRecordingStore::audioFileURL(r));
+    ASSERT_TRUE(playback->play());
     remove(r, false);
     EXPECT_EQ(banner(), std::nullopt);
+    EXPECT_EQ(playback->recordingID(), std::nullopt);
+    EXPECT_FALSE(playback->isPlaying());
     EXPECT_FALSE(hasFiles(r.id));
     EXPECT_EQ(dismissal(r.id), Reason::deviceOnly);
     EXPECT_EQ(listed(r.id), nullptr);
