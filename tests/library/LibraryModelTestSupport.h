@@ -64,7 +64,7 @@ protected:
         const QString token = backend.acceptToken(user, AuthTest::jwt(QJsonObject{{s("sub"), user}}));
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, std::move(session),
                                                  *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
-        settle();
+        awaitStartUp(*model);
         return *model;
     }
 

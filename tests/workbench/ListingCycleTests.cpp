@@ -95,6 +95,7 @@ protected:
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt,
                                                  signedIn ? std::optional(token) : std::nullopt, HTTPSession(),
                                                  *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
+        awaitStartUp(*model);
         return *model;
     }
 
@@ -132,6 +133,7 @@ protected:
 TEST_F(ListingCycleTest, SignedOutTheCycleAsksNothing)
 {
     build(false);
+    backend.clearRequests();
     runCoro(model->reloadRecordings(true));
     runCoro(model->reloadRecordings(false));
     EXPECT_TRUE(backend.requests().isEmpty());

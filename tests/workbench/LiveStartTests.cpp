@@ -51,6 +51,7 @@ protected:
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt,
                                                  signedIn ? std::optional(token) : std::nullopt, HTTPSession(),
                                                  *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
+        awaitStartUp(*model);
         popups = std::make_unique<QSignalSpy>(model.get(), &WorkbenchModel::mainWindowPopupRequested);
         return *model;
     }
@@ -206,6 +207,7 @@ TEST_F(LiveStartTest, ARestrictedAccountOnlySeesTheRestrictionInTheBanner)
 TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
 {
     build(false);
+    backend.clearRequests();
 
     start();
 

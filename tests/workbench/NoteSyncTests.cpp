@@ -43,6 +43,7 @@ protected:
         token = backend.acceptToken(subject, noteSyncJwt(subject));
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *noteStore,
                                                  anonymousOwnerID, playback.get(), *defaults, platform);
+        awaitStartUp(*model);
         return *model;
     }
 

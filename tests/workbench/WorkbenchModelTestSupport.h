@@ -10,6 +10,7 @@
 #include "settings/UserDefaults.h"
 #include "workbench/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "support/EventLoopWaits.h"
 #include "support/TestStrings.h"
 
 #include <gtest/gtest.h>
@@ -69,6 +70,15 @@ protected:
 
     // Lets the queued reactions of the model run.
     static void settle() { processPendingEvents(); }
+
+    // A new model asks for the glossary catalogue once, on a later turn of the event loop.
+    // This lets that request go and be answered, so a test that watches the requests sent
+    // sees only the ones it caused.
+    static void awaitStartUp(const WorkbenchModel &m)
+    {
+        processPendingEvents();
+        EXPECT_TRUE(waitUntil([&] { return !m.insights().isLoadingGlossaryMetadata; }));
+    }
 
     const QString anonymousOwnerID = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
     FakeWorkbenchPlatform platform;
