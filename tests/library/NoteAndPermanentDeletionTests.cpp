@@ -18,6 +18,14 @@ using Reason = RecordingDismissal::Reason;
 class NoteAndPermanentDeletionTest : public DeletionTest
 {
 protected:
+    // A note sync that starts now. The model skips a sync asked for while one runs, and the
+    // one running (a note write schedules one) may have read the outbox before the change
+    // the test has just made, so this waits for the model to be idle first.
+    static void syncNotesNow(WorkbenchModel &m)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+        runCoro(m.syncNotes());
+    }
     // A new note of the signed-in account, selected; with `synced` it is on the service.
     Note newNote(const QString &text, bool synced = false)
     {
@@ -26,7 +34,7 @@ protected:
         model->updateSelectedNoteDocument(paragraphDocument(text));
         runCoro(model->flushNoteSaves());
         if (synced) {
-            runCoro(model->syncNotes());
+            syncNotesNow(*model);
             EXPECT_EQ(model->notes().noteSyncError.get(), std::nullopt);
         }
         return *shownNote(*model, id);
@@ -160,7 +168,7 @@ TEST_F(NoteAndPermanentDeletionTest, ATrashedNoteIsPurgedOnTheServiceOnlyWhenItW
 
     const Note synced = newNote(s("synced"), true);
     runCoro(model->deleteNote(*shownNote(*model, synced.id)));
-    runCoro(model->syncNotes());
+    syncNotesNow(*model);
     const Note trashedSynced = *storedNote(*noteStore, synced.id);
     ASSERT_NE(trashedSynced.courseSpaceId, local.courseSpaceId) << "the sync filed it in the service's course";
     backend.queueAnswer("DELETE", "/api" + purgePath(synced), StandInAnswer::json(500, R"({"error":"internal"})"));
@@ -294,7 +302,7 @@ TEST_F(NoteAndPermanentDeletionTest, NotesAndCoursesAreEachDeletedOnceWhileInFli
     signedIn();
     const Note synced = newNote(s("synced"), true);
     runCoro(model->deleteNote(*shownNote(*model, synced.id)));
-    runCoro(model->syncNotes());
+    syncNotesNow(*model);
     const QByteArray notePurge = "/v1/notes/" + synced.id.toUtf8() + "/permanent";
     backend.queueAnswer("DELETE", "/api" + notePurge, held(StandInAnswer::json(200, "{}")));
     const Note trashed = *storedNote(*noteStore, synced.id);
@@ -349,6 +357,8 @@ protected:
     // trash as the Recently deleted page reloads it.
     static void catchUp(WorkbenchModel &m)
     {
+        // The cycle's own note sync is the one that pulls: none may be running already.
+        ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
         cycle(m);
         runCoro(m.reloadTrashedNotes());
     }
@@ -388,7 +398,7 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
 
     runCoro(model->moveRecording(*listed(s("moved")), physics.id, optics.id));
     runCoro(model->moveNote(*shownNote(*model, note.id), optics));
-    runCoro(model->syncNotes());
+    syncNotesNow(*model);
     catchUp(second);
     EXPECT_EQ(listedOn(second, s("moved"))->notebookId, optics.id);
     const auto secondCopy
@@ -402,7 +412,7 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     runCoro(model->permanentlyDeleteRecording(*std::ranges::find_if(
         model->library().trashedRecordings.get(), [](const Recording &t) { return t.id == s("purged"); })));
     runCoro(model->deleteNote(*shownNote(*model, note.id)));
-    runCoro(model->syncNotes());
+    syncNotesNow(*model);
     EXPECT_EQ(banner(), std::nullopt);
 
     catchUp(second);
