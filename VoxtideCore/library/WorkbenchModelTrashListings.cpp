@@ -213,16 +213,22 @@ void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecordin
         std::vector<TranscriptSegment>(first.transcriptSegments.begin(), first.transcriptSegments.end())));
 }
 
-QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
+QCoro::Task<std::vector<Note>> WorkbenchModel::readTrashedNotes()
 {
-    QPointer self(this);
-    std::vector<Note> trashed;
     try {
         QCoro::Task<std::vector<Note>> reading = m_noteStore.trashedNotes(std::nullopt);
-        trashed = co_await std::move(reading);
+        co_return co_await std::move(reading);
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "the trashed notes could not be read: %s", error.what());
     }
+    co_return std::vector<Note>();
+}
+
+QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
+{
+    QPointer self(this);
+    QCoro::Task<std::vector<Note>> firstReading = readTrashedNotes();
+    std::vector<Note> trashed = co_await std::move(firstReading);
     if (!self)
         co_return;
 
@@ -238,6 +244,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
         }
         if (!self)
             co_return;
+        std::vector<Note> fromServer;
         if (remote) {
             QSet<QString> present;
             for (const Note &note : trashed)
@@ -247,9 +254,9 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
                 if (!isNoteOfShownWorkspace(note.ownerId) || present.contains(note.id))
                     continue;
                 present.insert(note.id);
-                trashed.push_back(note);
+                fromServer.push_back(note);
                 try {
-                    QCoro::Task<void> caching = m_noteStore.cacheRemoteNote(std::move(note), trashed.back().ownerId);
+                    QCoro::Task<void> caching = m_noteStore.cacheRemoteNote(std::move(note), fromServer.back().ownerId);
                     co_await std::move(caching);
                 } catch (const std::exception &error) {
                     qCWarning(workbenchLog, "a trashed note of the server could not be kept here: %s", error.what());
@@ -257,6 +264,20 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
                 if (!self)
                     co_return;
             }
+        }
+        // A note deleted here while the server answered is in the store, not in the list
+        // read before: read it again. The server's notes are cached in it by now; the ones
+        // that could not be are added.
+        QCoro::Task<std::vector<Note>> secondReading = readTrashedNotes();
+        trashed = co_await std::move(secondReading);
+        if (!self)
+            co_return;
+        QSet<QString> present;
+        for (const Note &note : trashed)
+            present.insert(note.id);
+        for (Note &note : fromServer) {
+            if (!present.contains(note.id))
+                trashed.push_back(std::move(note));
         }
     }
     std::erase_if(trashed, [this](const Note &note) { return !isNoteOfShownWorkspace(note.ownerId); });

@@ -678,6 +678,8 @@ public:
     // The store's trashed notes of the current owner, with the server's note trash added
     // (and cached in the store) when signed in; newest trashedAt first.
     [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
+    // The store's trashed notes of every owner; none, with a warning, when it cannot be read.
+    [[nodiscard]] QCoro::Task<std::vector<Note>> readTrashedNotes();
 
     // --- library: moves and deletions ---------------------------------------------------
     // Files a cloud recording elsewhere: the service decides, and its answer's course and

@@ -239,6 +239,19 @@ TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
     backend.queueAnswer("GET", "/api/v1/notes/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
     runCoro(model->reloadTrashedNotes());
     EXPECT_EQ(model->notes().trashedNotes.get().size(), 2u);
+
+    // A note deleted here while the server's trash is on its way is listed too.
+    const Note late = runCoro(noteStore->createNote(s("user-1"), s("c"), s("n"), std::nullopt, std::nullopt));
+    StandInAnswer slow = StandInAnswer::json(500, R"({"error":"internal"})");
+    slow.delay = 400ms;
+    backend.queueAnswer("GET", "/api/v1/notes/trash", slow);
+    backend.clearRequests();
+    QCoro::Task<void> reloading = model->reloadTrashedNotes();
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/v1/notes/trash") == 1; }));
+    runCoro(noteStore->trashNote(late.id));
+    runCoro(std::move(reloading));
+    EXPECT_TRUE(std::ranges::any_of(model->notes().trashedNotes.get(),
+                                    [&](const Note &n) { return n.id == late.id; }));
 }
 
 TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
