@@ -215,7 +215,6 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
 QCoro::Task<void> WorkbenchModel::reloadNotes()
 {
     QPointer self(this);
-    const std::optional<QString> previousSelection = m_notes.selectedNoteID.get();
     // A write that returns after this point may be newer than what the load reads.
     const qint64 writesBefore = m_notes.noteWriteSerial;
     std::vector<Note> loaded;
@@ -284,6 +283,9 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
     if (!dropped.empty())
         releaseOnPool(std::move(dropped));
 
+    // The selection as it stands now, not as it stood when the read began: a note opened
+    // while the store was read stays open.
+    const std::optional<QString> previousSelection = m_notes.selectedNoteID.get();
     const std::vector<Note> &notes = m_notes.notes.get();
     const auto selected = previousSelection
                               ? std::find_if(notes.begin(), notes.end(),

@@ -59,7 +59,10 @@ protected:
     {
         Note note = runCoro(noteStore->createNote(owner, s("cs"), s("nb"), std::nullopt, std::nullopt));
         note.document = paragraphDocument(text);
-        return runCoro(noteStore->saveInTransaction(note, std::nullopt, false));
+        const Note stored = runCoro(noteStore->saveInTransaction(note, std::nullopt, false));
+        // The store lists the latest written first: the next note is written later.
+        EXPECT_TRUE(waitUntil([&] { return QDateTime::currentDateTimeUtc() > stored.updatedAt; }));
+        return stored;
     }
 };
 
@@ -307,6 +310,12 @@ TEST_F(NoteEditingTest, ReloadKeepsPendingEditsAndMovesALostSelectionToTheNewest
     // The selected note deleted elsewhere: the newest is selected with its document.
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return m.notes().noteSaveTasks.isEmpty(); }));
+    // A note opened while the store is read stays selected.
+    QCoro::Task<void> reloading = m.reloadNotes();
+    (void)runCoro(m.openNote(*shownNote(m, newer.id)));
+    runCoro(std::move(reloading));
+    EXPECT_EQ(m.notes().selectedNoteID.get(), newer.id);
+    m.notes().selectedNoteID.set(older.id);
     runCoro(noteStore->trashNote(older.id));
     runCoro(m.reloadNotes());
     EXPECT_EQ(m.notes().selectedNoteID.get(), newer.id);
