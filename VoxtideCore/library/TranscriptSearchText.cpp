@@ -1,12 +1,19 @@
 #include "library/TranscriptSearchText.h"
 
-#include "library/LibrarySearchText.h"
+#include <cstring>
 
 namespace {
 
 // A noncharacter: no folded query from a search field holds it, so a query without it
-// never matches across two segments.
+// never matches across two segments. (A match of UTF-8 texts starts and ends on character
+// boundaries, so it cannot take in part of the separator either.)
 constexpr QChar segmentSeparator(0xFFFF);
+const QByteArray separatorBytes = QString(segmentSeparator).toUtf8();
+
+bool bytesContain(QByteArrayView text, QByteArrayView query)
+{
+    return memmem(text.data(), std::size_t(text.size()), query.data(), std::size_t(query.size())) != nullptr;
+}
 
 // 2^16 bits: a three-hour lecture's runs fill a small part of it.
 constexpr int sketchBits = 16;
@@ -41,16 +48,17 @@ TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
         return;
     qsizetype length = 0;
     for (const QString &segment : foldedSegments)
-        length += segment.size() + 1;
+        length += segment.size() + separatorBytes.size();
     m_joined.reserve(length);
     m_ends.reserve(foldedSegments.size());
     m_sketch.fill(0, sketchWords);
     for (const QString &segment : foldedSegments) {
-        m_joined += segment;
+        m_joined += segment.toUtf8();
         m_ends.push_back(m_joined.size());
-        m_joined += segmentSeparator;
+        m_joined += separatorBytes;
         sketchSegment(segment);
     }
+    m_joined.squeeze();
 }
 
 void TranscriptSearchText::sketchSegment(QStringView segment)
@@ -80,17 +88,17 @@ bool TranscriptSearchText::mayContain(QStringView foldedQuery) const
 
 bool TranscriptSearchText::contains(const QString &foldedQuery) const
 {
-    if (m_ends.isEmpty() || foldedQuery.isEmpty())
+    if (m_ends.isEmpty() || foldedQuery.isEmpty() || !mayContain(foldedQuery))
         return false;
-    if (!foldedQuery.contains(segmentSeparator)) {
-        return mayContain(foldedQuery) && searchTextContains(m_joined, foldedQuery);
-    }
+    const QByteArray query = foldedQuery.toUtf8();
+    if (!foldedQuery.contains(segmentSeparator))
+        return bytesContain(m_joined, query);
     // A query holding the separator itself: segment by segment.
     qsizetype start = 0;
     for (qsizetype end : m_ends) {
-        if (QStringView(m_joined).sliced(start, end - start).contains(foldedQuery, Qt::CaseSensitive))
+        if (bytesContain(QByteArrayView(m_joined).sliced(start, end - start), query))
             return true;
-        start = end + 1;
+        start = end + separatorBytes.size();
     }
     return false;
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 // A transcript's folded segment texts, laid out for a keystroke's search of a long library:
-// one string with the segments in order, so that a long query is found by one skipping
-// scan instead of one call per segment, and a small sketch of the short letter runs the
+// one UTF-8 string with the segments in order, so that a long query is found by one
+// skipping scan instead of one call per segment, over half the bytes of UTF-16 for the
+// Latin scripts most lectures are in, and a small sketch of the short letter runs the
 // segments hold, so that a transcript without some run of the query is passed over
 // without being read. Matching stays "some segment contains the query": no match runs
 // from one segment into the next.
@@ -30,8 +32,8 @@ private:
     [[nodiscard]] bool mayContain(QStringView foldedQuery) const;
     void sketchSegment(QStringView segment);
 
-    QString m_joined; // the segments, each followed by a separator
-    QList<qsizetype> m_ends; // where each segment ends in m_joined
+    QByteArray m_joined; // the segments in UTF-8, each followed by a separator
+    QList<qsizetype> m_ends; // where each segment ends in m_joined, in bytes
     // A bit per hashed run of one, two or three characters; shared by copies.
     QList<quint64> m_sketch;
 };

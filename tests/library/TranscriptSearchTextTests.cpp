@@ -32,5 +32,11 @@ TEST(TranscriptSearchTextTest, FindsAQueryWithinOneSegmentOnly)
     for (const Case &c : cases)
         EXPECT_EQ(transcript.contains(c.query), c.found) << c.query.toStdString();
     EXPECT_FALSE(TranscriptSearchText().contains(QStringLiteral("a")));
-    EXPECT_TRUE(TranscriptSearchText({QStringLiteral("分子生物学")}).contains(QStringLiteral("生物")));
+
+    // Accented and CJK letters are matched as whole letters, never by part of one.
+    const TranscriptSearchText spanishAndChinese({QStringLiteral("la célula"), QStringLiteral("分子生物学")});
+    for (const Case &c : {Case{QStringLiteral("célula"), true}, Case{QStringLiteral("celula"), false},
+                          Case{QStringLiteral("é"), true}, Case{QStringLiteral("生物"), true},
+                          Case{QStringLiteral("物学x"), false}, Case{QStringLiteral("la 分"), false}})
+        EXPECT_EQ(spanishAndChinese.contains(c.query), c.found) << c.query.toStdString();
 }
