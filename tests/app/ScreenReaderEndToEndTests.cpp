@@ -105,16 +105,17 @@ protected:
                                        << tree->dump().toStdString();
     }
 
-    // Presses Tab until the focus in the main window is on what `wanted` accepts; false
-    // when a whole round of the window went by first.
-    [[nodiscard]] bool tabTo(const std::function<bool(const AccessibleNode &)> &wanted)
+    // Presses Tab until the focus in the main window is on what `wanted` accepts, and
+    // returns that control as the bus shows it; nothing when a whole round of the window
+    // went by first.
+    [[nodiscard]] std::optional<AccessibleNode> tabTo(const std::function<bool(const AccessibleNode &)> &wanted)
     {
         for (int presses = 0; presses < 30; ++presses) {
             const std::optional<AccessibleNode> tree = bus.tree();
             const AccessibleNode *frame = tree ? window(*tree, s("frame"), mainWindowName) : nullptr;
             const AccessibleNode *focused = frame ? frame->focused() : nullptr;
             if (focused && wanted(*focused))
-                return true;
+                return *focused;
             const std::size_t before = bus.events().size();
             press("Tab");
             // One key at a time: a slow app could still be working through an earlier Tab
@@ -122,7 +123,7 @@ protected:
             if (!spinUntil([&] { return focusMovedSince(before); }, 15s))
                 std::cerr << "Tab " << presses + 1 << " moved no focus the bus reported\n";
         }
-        return false;
+        return std::nullopt;
     }
 
     // Whether the bus reported something gaining the focus since event `from`.
@@ -286,11 +287,14 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
 
     // The floating captions, opened from the toolbar by keys: a named window whose focus,
     // once the window has it, is on a named control.
-    ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
+    // (The button found is the one pressed: a fresh reading of the whole tree could meet
+    // the focus state of another window's control on its way.)
+    const std::optional<AccessibleNode> toggle = tabTo([](const AccessibleNode &node) {
         return node.role == s("push button")
                && (node.name == s("Show floating captions") || node.name == s("Hide floating captions"));
-    })) << "Tab never reached the floating captions button";
-    if (const AccessibleNode *toggle = bus.tree()->focused(); toggle && toggle->name == s("Show floating captions"))
+    });
+    ASSERT_TRUE(toggle) << "Tab never reached the floating captions button";
+    if (toggle->name == s("Show floating captions"))
         press("space");
     QString floating;
     ASSERT_TRUE(spinUntil([&] {
