@@ -170,35 +170,20 @@ protected:
     void TearDown() override
     {
         other.reset();
-        settle();
-        otherPlayback.reset();
-        otherNotes.reset();
-        otherDefaults.reset();
         RestoreTest::TearDown();
     }
 
     WorkbenchModel &secondDevice()
     {
-        otherDefaults = std::make_unique<UserDefaults>(home() + s("/device-2/Voxtide/Voxtide.json"));
-        otherNotes = std::make_unique<LocalNoteStore>(home() + s("/device-2/notes"));
-        otherPlayback = std::make_unique<PlaybackController>(
-            [](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); });
-        const QString token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-        other = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *otherNotes,
-                                                 anonymousOwnerID, otherPlayback.get(), *otherDefaults, otherPlatform);
-        settle();
+        WorkbenchModel &device = *other.emplace(backend, home() + s("/device-2"), anonymousOwnerID).model;
         // Every cycle of this device is due for the library reload.
-        other->library().periodicLibraryReloadInterval = std::chrono::seconds(0);
-        return *other;
+        device.library().periodicLibraryReloadInterval = std::chrono::seconds(0);
+        return device;
     }
 
     void listingCycle(WorkbenchModel &device) { runCoro(device.reloadRecordings(true)); }
 
-    FakeWorkbenchPlatform otherPlatform;
-    std::unique_ptr<UserDefaults> otherDefaults;
-    std::unique_ptr<LocalNoteStore> otherNotes;
-    std::unique_ptr<PlaybackController> otherPlayback;
-    std::unique_ptr<WorkbenchModel> other;
+    std::optional<SecondDevice> other;
 };
 
 TEST_F(SecondDeviceTest, ATrashedCourseLeavesAndARestoredOneComesBackAfterOneCycle)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace LibraryModelTest {
 
@@ -96,6 +97,38 @@ protected:
     }
 
     StandInBackend backend;
+};
+
+// Another computer signed in to user-1's account, with a data folder of its own at
+// `folder`: its model lists the same cloud library.
+class SecondDevice
+{
+public:
+    SecondDevice(StandInBackend &backend, const QString &folder, const QString &anonymousOwnerID)
+        : defaults(folder + QStringLiteral("/Voxtide/Voxtide.json"))
+        , notes(folder + QStringLiteral("/notes"))
+        , playback([](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); })
+    {
+        const QString user = QStringLiteral("user-1");
+        const QString token = backend.acceptToken(user, AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), user}}));
+        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), notes,
+                                                 anonymousOwnerID, &playback, defaults, platform);
+        processPendingEvents();
+    }
+    ~SecondDevice()
+    {
+        model.reset();
+        // Lets work the model queued run out before its stores go.
+        processPendingEvents();
+    }
+    SecondDevice(const SecondDevice &) = delete;
+    SecondDevice &operator=(const SecondDevice &) = delete;
+
+    FakeWorkbenchPlatform platform;
+    UserDefaults defaults;
+    LocalNoteStore notes;
+    PlaybackController playback;
+    std::unique_ptr<WorkbenchModel> model;
 };
 
 // Awaits `task` and keeps its result in `out`, for a test that runs two at once.

@@ -326,33 +326,12 @@ TEST_F(NoteAndPermanentDeletionTest, NotesAndCoursesAreEachDeletedOnceWhileInFli
 class SecondDeviceTest : public NoteAndPermanentDeletionTest
 {
 protected:
-    void SetUp() override
-    {
-        NoteAndPermanentDeletionTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(otherHome.isValid());
-        otherDefaults = std::make_unique<UserDefaults>(otherHome.path() + s("/Voxtide.json"));
-        otherStore = std::make_unique<LocalNoteStore>(otherHome.path() + s("/notes"));
-        otherPlayback = std::make_unique<PlaybackController>();
-    }
     void TearDown() override
     {
         other.reset();
-        settle();
-        otherPlayback.reset();
-        otherStore.reset();
-        otherDefaults.reset();
         NoteAndPermanentDeletionTest::TearDown();
     }
-    WorkbenchModel &otherDevice()
-    {
-        const QString token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-        other = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *otherStore,
-                                                 anonymousOwnerID, otherPlayback.get(), *otherDefaults, platform);
-        settle();
-        return *other;
-    }
+    WorkbenchModel &otherDevice() { return *other.emplace(backend, home() + s("/device-2"), anonymousOwnerID).model; }
     // One listing cycle (whose note sync pulls the other device's changes), then the notes'
     // trash as the Recently deleted page reloads it.
     static void catchUp(WorkbenchModel &m)
@@ -374,11 +353,7 @@ protected:
         return std::ranges::any_of(notes, [&](const Note &n) { return n.id == id; });
     }
 
-    QTemporaryDir otherHome;
-    std::unique_ptr<UserDefaults> otherDefaults;
-    std::unique_ptr<LocalNoteStore> otherStore;
-    std::unique_ptr<PlaybackController> otherPlayback;
-    std::unique_ptr<WorkbenchModel> other;
+    std::optional<SecondDevice> other;
 };
 
 TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListingCycle)
