@@ -116,25 +116,24 @@ LibraryScreenContent courseRows(const QString &courseID, const std::optional<QSt
 
 LibraryScreenContent recentlyDeletedRows(const LibraryScreenInput &input)
 {
-    const std::vector<RemoteTrashedContainer> containers =
-        input.supportsContainerTrash ? input.trashedContainers : std::vector<RemoteTrashedContainer>{};
-    const std::vector<Recording> recordings =
-        input.supportsRecordingTrash ? input.trashedRecordings : std::vector<Recording>{};
+    const bool listsContainers = input.supportsContainerTrash && !input.trashedContainers.empty();
+    const bool listsRecordings = input.supportsRecordingTrash && !input.trashedRecordings.empty();
     const std::vector<Note> &notes = input.trashedNotes;
 
     LibraryScreenContent content;
-    if (!containers.empty())
-        content.sections.push_back(section(
-            LibrarySection::Kind::deletedContainers, QStringLiteral("Courses and notebooks"),
-            rowsOf(containers, [](const RemoteTrashedContainer &c) { return LibraryRow::trashedContainer(c); })));
-    if (!recordings.empty())
+    if (listsContainers)
         content.sections.push_back(
-            section(LibrarySection::Kind::deletedRecordings, QStringLiteral("Recordings"),
-                    rowsOf(recordings, [](const Recording &r) { return LibraryRow::trashedRecording(r); })));
+            section(LibrarySection::Kind::deletedContainers, QStringLiteral("Courses and notebooks"),
+                    rowsOf(input.trashedContainers,
+                           [](RemoteTrashedContainer c) { return LibraryRow::trashedContainer(std::move(c)); })));
+    if (listsRecordings)
+        content.sections.push_back(section(
+            LibrarySection::Kind::deletedRecordings, QStringLiteral("Recordings"),
+            rowsOf(input.trashedRecordings, [](Recording r) { return LibraryRow::trashedRecording(std::move(r)); })));
     content.sections.push_back(section(LibrarySection::Kind::deletedNotes, QStringLiteral("Notes"),
-                                       rowsOf(notes, [](const Note &n) { return LibraryRow::trashedNote(n); }),
+                                       rowsOf(notes, [](Note n) { return LibraryRow::trashedNote(std::move(n)); }),
                                        QStringLiteral("No deleted notes")));
-    if (containers.empty() && recordings.empty() && notes.empty())
+    if (!listsContainers && !listsRecordings && notes.empty())
         content.emptyState =
             message(QStringLiteral("Nothing in Recently deleted"), QStringLiteral("trash"),
                     QStringLiteral("Items you delete stay here until you restore them or delete them permanently."));
