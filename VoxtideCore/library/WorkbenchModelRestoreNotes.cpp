@@ -215,6 +215,6 @@ void WorkbenchModel::applyRestoredNote(const Note &note)
     m_notes.trashedNotes.modify([&](std::vector<Note> &trashed) {
         return std::erase_if(trashed, [&](const Note &n) { return n.id == note.id; }) > 0;
     });
-    (void)refreshPendingNoteMutationCount();
+    startPendingNoteCount();
     scheduleNoteSync();
 }

@@ -66,7 +66,7 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     // Signed out, there is nothing in the cloud to keep up with; the count of queued note
     // changes is brought up to date on the side.
     if (m_account.isAnonymousWorkspace || !hasAPICredentials()) {
-        (void)refreshPendingNoteMutationCount();
+        startPendingNoteCount();
         co_return;
     }
     // Every cycle keeps the notes in step with the other devices, also while recording.
