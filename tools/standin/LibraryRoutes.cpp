@@ -301,11 +301,7 @@ void restore(StandInState &state, TrashGroup &group)
     for (Note &note : account.notes) {
         if (note.deletedAt || note.trashGroupId != group.id)
             continue;
-        note.trashedAt.reset();
-        note.trashGroupId.reset();
-        note.trashGroupState.reset();
-        note.revision += 1;
-        note.updatedAt = now;
+        NoteSyncState::untrash(note, now);
         NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("restore"));
     }
 }

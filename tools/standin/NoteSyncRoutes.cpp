@@ -66,11 +66,6 @@ std::optional<qint64> feedPosition(const QString &cursor, const Account &account
     return sequence;
 }
 
-void record(Account &account, const Note &note, const QString &operationId, const QString &origin)
-{
-    NoteSyncState::record(account, note, operationId, origin);
-}
-
 // --- push -----------------------------------------------------------------
 
 QJsonObject conflict(const NoteMutation &mutation, const Note *current, const char *reason,
@@ -161,7 +156,7 @@ std::variant<Note, QJsonObject> apply(Account &account, const QString &owner, co
     note.updatedAt = at;
     account.notes.insert(note.id, note);
     account.noteIdByOperation.insert(mutation.operationId, note.id);
-    record(account, note, mutation.operationId, QStringLiteral("sync"));
+    NoteSyncState::record(account, note, mutation.operationId, QStringLiteral("sync"));
     return note;
 }
 
@@ -275,11 +270,6 @@ bool moveTo(Note &note, const Destination &destination)
     return true;
 }
 
-QString serverOperationId()
-{
-    return NoteSyncState::serverOperationId();
-}
-
 StandInAnswer restoreNote(const RecordedRequest &request, const QRegularExpressionMatch &match, StandInState &state)
 {
     const auto caller = RouteHelpers::caller(request, state);
@@ -302,13 +292,9 @@ StandInAnswer restoreNote(const RecordedRequest &request, const QRegularExpressi
     Note note = *found;
     if (!moveTo(note, *destination))
         return refusal(409, "destination_required");
-    note.trashedAt.reset();
-    note.trashGroupId.reset();
-    note.trashGroupState.reset();
-    note.revision += 1;
-    note.updatedAt = now();
+    NoteSyncState::untrash(note, now());
     *found = note;
-    record(account, note, serverOperationId(), QStringLiteral("restore"));
+    NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("restore"));
     return noteAnswer(note);
 }
 
@@ -353,13 +339,9 @@ StandInAnswer restoreRevision(const RecordedRequest &request, const QRegularExpr
     note.plainText = earlier.plainText;
     if (!moveTo(note, *destination))
         return refusal(409, "destination_required");
-    note.trashedAt.reset();
-    note.trashGroupId.reset();
-    note.trashGroupState.reset();
-    note.revision = found->revision + 1;
-    note.updatedAt = now();
+    NoteSyncState::untrash(note, now());
     *found = note;
-    record(account, note, serverOperationId(), QStringLiteral("restore_revision"));
+    NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("restore_revision"));
     return noteAnswer(note);
 }
 
@@ -379,7 +361,7 @@ StandInAnswer purge(const RecordedRequest &request, const QRegularExpressionMatc
     // Gone for good: the content and its history go, a tombstone tells other devices.
     Note &note = *found;
     NoteSyncState::tombstone(note, now());
-    record(account, note, serverOperationId(), QStringLiteral("purge"));
+    NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("purge"));
     account.revisions.remove(noteId);
     return StandInAnswer::empty(204);
 }
@@ -477,6 +459,15 @@ void NoteSyncState::tombstone(Note &note, const QDateTime &at)
     note.anchor.reset();
     note.recordingId.reset();
     note.deletedAt = at;
+    note.revision += 1;
+    note.updatedAt = at;
+}
+
+void NoteSyncState::untrash(Note &note, const QDateTime &at)
+{
+    note.trashedAt.reset();
+    note.trashGroupId.reset();
+    note.trashGroupState.reset();
     note.revision += 1;
     note.updatedAt = at;
 }

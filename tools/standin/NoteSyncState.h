@@ -42,4 +42,6 @@ struct NoteSyncState
     [[nodiscard]] static QString serverOperationId();
     // Gone for good: the content goes, a tombstone at `at` tells other devices.
     static void tombstone(Note &note, const QDateTime &at);
+    // Back from Recently Deleted as a new revision at `at`.
+    static void untrash(Note &note, const QDateTime &at);
 };

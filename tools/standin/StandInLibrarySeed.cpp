@@ -4,7 +4,6 @@
 
 #include "model/Note.h"
 #include "model/NoteAnchor.h"
-#include "model/RemoteNoteHistoryEntry.h"
 #include "model/RemoteRecording.h"
 #include "model/RichTextDocument.h"
 
@@ -159,12 +158,9 @@ void seed(StandInState &state, const QString &ownerId, const Counts &counts)
         Note note = Note::make(noteID(i), ownerId, courseID(c), notebookID(c, (i / courses) % notebooks), linked,
                                anchor, QStringLiteral("Notes %1: %2").arg(i + 1).arg(topicOf(i + 1)),
                                RichTextDocument::withBlocks(std::move(blocks)), 1, edited, edited);
-        const qint64 sequence = account.feed.empty() ? 1 : account.feed.back().sequence + 1;
         account.notes.insert(note.id, note);
         const QString operationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        account.feed.push_back({sequence, operationId, note});
-        account.revisions[note.id].push_back(
-            RemoteNoteHistoryEntry{note.revision, note, QStringLiteral("sync"), operationId, note.updatedAt});
+        NoteSyncState::record(account, note, operationId, QStringLiteral("sync"));
     }
 }
 
