@@ -115,6 +115,12 @@ void RestoreDestinationSheet::setCourses(std::vector<RemoteCourseSpace> courses,
         m_courseID = m_courses.empty() ? std::nullopt : std::optional<QString>(m_courses.front().id);
         m_notebookID.reset();
     }
+    // A notebook deleted meanwhile is no destination: the picker falls back to its first
+    // entry, and so does what a confirm sends.
+    if (m_notebookID && std::ranges::none_of(chosenNotebooks(), [&](const RemoteNotebook &notebook) {
+            return notebook.id == *m_notebookID;
+        }))
+        m_notebookID.reset();
     refresh();
 }
 

@@ -285,6 +285,16 @@ TEST(LibrarySheetView, RestoreDestinationChoiceFollowsTheCourses)
     EXPECT_EQ(sheet->courseID(), s("bio"));
     sheet->notebookPicker()->setCurrentIndex(2);
     EXPECT_EQ(sheet->notebookID(), s("w2"));
+    // The chosen notebook is deleted meanwhile (on another device): any notebook again, in
+    // the picker and in what a confirm sends.
+    QHash<QString, std::vector<RemoteNotebook>> withoutWeek2;
+    withoutWeek2.insert(s("bio"), {notebook("w1", "bio", "第一周 · Cells")});
+    sheet->setCourses(twoCourses(), withoutWeek2);
+    EXPECT_EQ(sheet->courseID(), s("bio"));
+    EXPECT_FALSE(sheet->notebookID());
+    EXPECT_EQ(sheet->notebookPicker()->currentIndex(), 0);
+    sheet->setCourses(twoCourses(), bioNotebooks());
+    sheet->notebookPicker()->setCurrentIndex(2);
     sheet->chooseCourse(s("hist"));
     EXPECT_FALSE(sheet->notebookID());
     sheet->setCourses({course("x", "Art"), course("hist", "Modern History")}, bioNotebooks());
