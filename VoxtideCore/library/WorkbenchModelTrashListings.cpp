@@ -138,7 +138,21 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
         if (!self || currentUserID() != expectedUserID || sequence <= m_library.appliedRecordingTrashListing)
             co_return;
         m_library.appliedRecordingTrashListing = sequence;
+        const std::optional<QString> selectedBefore = m_recordings.selectedRecordingID.get();
         applyRecordingTrashListing(*answer.value, sequence, std::move(local));
+        // The listed rows hold no transcripts: the recording selected in place of one that
+        // went to the trash shows its captions from its file, and its insights, as after
+        // any other removal from the lists.
+        const std::optional<QString> selected = m_recordings.selectedRecordingID.get();
+        if (selected != selectedBefore) {
+            QCoro::Task<void> selecting = selectRememberedOrNewest(selected);
+            co_await std::move(selecting);
+            if (!self)
+                co_return;
+            const QString shown = m_recordings.selectedRecordingID.get().value_or(QString());
+            QCoro::Task<void> insights = loadRecordingInsights(shown);
+            co_await std::move(insights);
+        }
     } else if (isNotFoundError(answer.failure)) {
         m_library.recordingTrashProbe = LibraryCapabilityProbe::unsupported;
         m_library.supportsRecordingTrash.set(false);

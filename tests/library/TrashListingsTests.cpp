@@ -207,6 +207,31 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     EXPECT_EQ(library.purgedRecordingCandidates, QSet<QString>{s("e")});
 }
 
+TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCaptions)
+{
+    signedIn();
+    const Recording kept = ownRecording(s("a"), 11);
+    const Recording trashed = ownRecording(s("b"), 10);
+    LocalRecordingStore::save(kept);
+    LocalRecordingStore::save(trashed);
+    // As a listing shows them: without their transcripts.
+    model->recordings().recordings.set({RecordingStoreTest::listed(kept), RecordingStoreTest::listed(trashed)});
+    model->recordings().selectedRecordingID.set(s("b"));
+    RemoteRecording remote;
+    remote.id = s("b");
+    remote.createdAt = at(10);
+    remote.trashedAt = at(12);
+    remote.purgeAfter = QDateTime::currentDateTimeUtc().addDays(30); // not due, or the stand-in purges it
+    backend.onServerThread([&](StandInServer &, StandInState &state) { state.recordings.seed(s("user-1"), remote); });
+
+    runCoro(model->reloadTrashedRecordings(client(), s("user-1")));
+
+    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
+    const CaptionTranscript &shown = model->captions().transcriptSegments.get();
+    ASSERT_EQ(shown.segments().size(), kept.transcriptSegments.size());
+    EXPECT_EQ(shown.segments().front().text, kept.transcriptSegments.front().text);
+}
+
 TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
 {
     signedIn();
