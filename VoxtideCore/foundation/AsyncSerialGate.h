@@ -92,7 +92,6 @@ public:
 
     // co_await it for a pass.
     [[nodiscard]] Entry enter() { return Entry(m_state); }
-    [[nodiscard]] bool isHeld() const { return m_state->held; }
 
 private:
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -60,8 +60,7 @@ TrashedItemActions trashedContainerActions(const RemoteTrashedContainer &contain
 TrashedItemActions trashedRecordingGroupActions(const Recording &recording, const RemoteTrashedContainer *container,
                                                 bool canRestoreGroup)
 {
-    const bool purging = recording.purgeInProgress.value_or(false) || isPurgingState(recording.trashGroupState)
-                         || (container && container->state == TrashGroupState::purging);
+    const bool purging = recording.isPurging() || (container && container->state == TrashGroupState::purging);
     return groupActions(recording.trashGroupId, container, canRestoreGroup, purging);
 }
 

@@ -5,7 +5,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include "foundation/Attempt.h"
-#include "model/APIClientError.h"
+#include "library/LibraryRefusal.h"
 #include "model/Defaults.h"
 #include "model/LibraryErrorCode.h"
 #include "notes/NoteContext.h"
@@ -58,14 +58,7 @@ QString typedName(const QString &name)
 // The server says the container is in Recently Deleted, or gone.
 bool isDeletedContainerError(const std::exception_ptr &failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const APIClientError &error) {
-        if (error.libraryErrorCode() == LibraryErrorCode::containerTrashed)
-            return true;
-    } catch (...) {
-    }
-    return isNotFoundError(failure);
+    return libraryFailureCode(failure) == LibraryErrorCode::containerTrashed || isNotFoundError(failure);
 }
 
 } // namespace
