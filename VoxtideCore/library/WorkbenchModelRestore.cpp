@@ -4,6 +4,7 @@
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
+#include "library/TrashedItemActions.h"
 #include "model/RemoteGroupRestoreResult.h"
 #include "workbench/ErrorClassifiers.h"
 
@@ -157,9 +158,6 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
 
 std::optional<RemoteTrashedContainer> WorkbenchModel::trashedContainer(const std::optional<QString> &trashGroupId) const
 {
-    if (!trashGroupId)
-        return std::nullopt;
-    const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
-    const auto found = std::ranges::find(trashed, *trashGroupId, &RemoteTrashedContainer::trashGroupId);
-    return found == trashed.end() ? std::nullopt : std::optional<RemoteTrashedContainer>(*found);
+    const RemoteTrashedContainer *found = trashedContainerOfGroup(trashGroupId, m_library.trashedContainers.get());
+    return found ? std::optional(*found) : std::nullopt;
 }
