@@ -41,6 +41,18 @@ QString joinedList(const QStringList &parts)
     return parts.first(parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
 }
 
+// What a course (its notebooks, notes and recordings) or a notebook (its notes and
+// recordings) holds, each part counted.
+QStringList containerParts(LibraryContainerKind kind, qint64 notebooks, qint64 notes, qint64 recordings)
+{
+    QStringList parts;
+    if (kind == LibraryContainerKind::courseSpace)
+        parts.append(countedWord(notebooks, notebookWord));
+    parts.append(countedWord(notes, noteWord));
+    parts.append(countedWord(recordings, recordingWord));
+    return parts;
+}
+
 QString deviceWord(LibraryDevice device)
 {
     switch (device) {
@@ -56,12 +68,7 @@ QString deviceWord(LibraryDevice device)
 
 QString containerCountsLine(const LibraryCounts &counts, LibraryContainerKind kind)
 {
-    QStringList parts;
-    if (kind == LibraryContainerKind::courseSpace)
-        parts.append(countedWord(counts.notebooks, notebookWord));
-    parts.append(countedWord(counts.notes, noteWord));
-    parts.append(countedWord(counts.recordings, recordingWord));
-    return parts.join(partSeparator);
+    return containerParts(kind, counts.notebooks, counts.notes, counts.recordings).join(partSeparator);
 }
 
 std::optional<QString> alreadyTrashedLine(const std::optional<LibraryCounts::AlreadyTrashed> &alreadyTrashed)
@@ -77,15 +84,11 @@ std::optional<QString> alreadyTrashedLine(const std::optional<LibraryCounts::Alr
 QString trashedGroupNotice(LibraryContainerKind kind, const LibraryCounts &counts)
 {
     const LibraryCounts::AlreadyTrashed before = counts.alreadyTrashed.value_or(LibraryCounts::AlreadyTrashed{});
-    const auto moved = [](qint64 count, qint64 earlier, const QString &word) {
-        return countedWord(std::max<qint64>(count - earlier, 0), word);
-    };
+    const auto moved = [](qint64 count, qint64 earlier) { return std::max<qint64>(count - earlier, 0); };
+    const QStringList parts = containerParts(kind, moved(counts.notebooks, before.notebooks),
+                                             moved(counts.notes, before.notes),
+                                             moved(counts.recordings, before.recordings));
     const bool course = kind == LibraryContainerKind::courseSpace;
-    QStringList parts;
-    if (course)
-        parts.append(moved(counts.notebooks, before.notebooks, notebookWord));
-    parts.append(moved(counts.notes, before.notes, noteWord));
-    parts.append(moved(counts.recordings, before.recordings, recordingWord));
     return (course ? QStringLiteral("The course") : QStringLiteral("The notebook")) + QStringLiteral(" and its ")
            + joinedList(parts) + QStringLiteral(" moved to Recently Deleted. You can restore them for 30 days.");
 }
@@ -111,11 +114,8 @@ LibraryCounts libraryCounts(const QString &courseSpaceID, const std::optional<QS
 QString containerDeletionMessage(LibraryContainerKind kind, qint64 notebooks, qint64 notes, qint64 recordings)
 {
     const bool course = kind == LibraryContainerKind::courseSpace;
-    const QString contents = (course ? countedWord(notebooks, notebookWord) + QStringLiteral(", ") : QString())
-                             + countedWord(notes, noteWord) + QStringLiteral(" and ")
-                             + countedWord(recordings, recordingWord);
     return QStringLiteral("This moves the ") + (course ? QStringLiteral("course") : QStringLiteral("notebook"))
-           + QStringLiteral(" and the ") + contents
+           + QStringLiteral(" and the ") + joinedList(containerParts(kind, notebooks, notes, recordings))
            + QStringLiteral(" currently in it to Recently Deleted on all your devices. They are deleted permanently "
                             "after 30 days. Items already in Recently Deleted keep their own dates.");
 }
