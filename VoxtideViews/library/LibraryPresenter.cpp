@@ -276,23 +276,26 @@ QCoro::Task<void> LibraryPresenter::restoreNoteFromTrash(Note note)
 {
     QPointer<LibraryPresenter> self(this);
     WorkbenchModel &model = m_model;
-    WorkbenchBannerState &banner = model.banner();
-    const std::optional<QString> before = banner.bannerError.get();
-    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note);
+    const auto capture = std::make_shared<SheetErrorCapture>();
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note, model.errorSink(capture));
     const LibraryRestoreOutcome outcome = co_await std::move(restoring);
+    const std::optional<QString> reported = capture->close();
     switch (outcome.kind) {
     case LibraryRestoreOutcome::Kind::restored:
     case LibraryRestoreOutcome::Kind::gone:
-        banner.bannerError.set(std::nullopt);
+        model.banner().bannerError.set(std::nullopt);
         break;
     case LibraryRestoreOutcome::Kind::purgeInProgress:
+        if (reported)
+            model.bannerSink().report(*reported);
         break;
     case LibraryRestoreOutcome::Kind::failed:
-        // The model's own text stays; without one the failure is said plainly.
-        if (banner.bannerError.get() == before)
-            banner.bannerError.set(QStringLiteral("Unable to restore the note."));
+        // The model's own text, or the failure said plainly.
+        model.bannerSink().report(reported.value_or(QStringLiteral("Unable to restore the note.")));
         break;
     case LibraryRestoreOutcome::Kind::needsDestination:
+        if (reported)
+            model.bannerSink().report(*reported);
         if (self)
             self->presentRestoreRequest(LibraryRestoreRequest{std::move(note), outcome.originalDeleted});
         break;

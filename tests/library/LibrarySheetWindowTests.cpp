@@ -274,6 +274,18 @@ TEST_F(OneCourseSheetWindow, WithNoOtherCourseTheSheetMakesOneAndRestoresIntoIt)
     EXPECT_EQ(placeHeldByStandIn(recordingID).first, made);
 }
 
+TEST_F(LibrarySheetWindow, ANoteRestoreThatFailsWithoutAWordOfItsOwnSaysSoPlainly)
+{
+    // A row of a note this computer no longer holds: the store restores nothing.
+    std::optional<Note> gone = find<Note>(
+        model().notes().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(1); });
+    ASSERT_TRUE(gone);
+    gone->id = s("note-not-on-this-computer");
+    runCoro(presenter().restoreNoteFromTrash(*gone));
+    EXPECT_EQ(model().banner().bannerError.get(), s("Unable to restore the note."));
+    EXPECT_EQ(presenter().restoreSheet(), nullptr);
+}
+
 TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentNotebookOfAnother)
 {
     const std::optional<Note> note = find<Note>(
