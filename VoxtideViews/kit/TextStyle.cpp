@@ -70,8 +70,10 @@ QFont monospacedDigitsFont(TextStyle style)
 {
     QFont font = textStyleFont(style);
     // The text stays in the system font when its digits already line up; only a font with
-    // proportional figures gives way to the fixed one. Asked once: fonts do not change.
-    static const bool systemDigitsLineUp = hasTabularDigits(font);
+    // proportional figures gives way to the fixed one. Asked once, of the largest style,
+    // where rounding to whole pixels cannot hide figures of different widths: fonts do not
+    // change, and the answer must not hang on which style asked first.
+    static const bool systemDigitsLineUp = hasTabularDigits(textStyleFont(TextStyle::largeTitle));
     if (systemDigitsLineUp)
         return font;
     font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
