@@ -7,7 +7,7 @@
 
 #include "api/ClientUpdateGate.h"
 #include "app/AppSession.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
 #include "auth/OfflineSignIn.h"
 #include "captions/CaptionsPanel.h"
@@ -82,7 +82,7 @@ public:
 
         // Signed out, with no network: the benchmark never signs in.
         auto auth =
-            std::make_unique<CognitoAuthManager>(OfflineSignIn::configuration(), OfflineSignIn::dependencies(), m_clock);
+            std::make_unique<HostedAuthManager>(OfflineSignIn::configuration(), OfflineSignIn::dependencies(), m_clock);
         session = std::make_unique<AppSession>(std::move(model), std::move(auth),
                                                std::make_unique<AppPreferences>(*m_defaults));
 

@@ -1,7 +1,7 @@
 #include "app/AppSession.h"
 
 #include "api/APIBaseURL.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/DefaultAuthDependencies.h"
 #include "auth/KeychainTokenStore.h"
 #include "model/AccountRestriction.h"
@@ -19,7 +19,7 @@
 
 #include <QCoroSignal>
 
-Q_LOGGING_CATEGORY(appSessionLog, "com.voxtide.apple.app")
+Q_LOGGING_CATEGORY(appSessionLog, "com.voxtide.app")
 
 struct AppSession::Foundations
 {
@@ -32,7 +32,7 @@ QString settingsResetNotice()
     return QStringLiteral("Some settings could not be read and are back to their defaults.");
 }
 
-AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
+AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<HostedAuthManager> auth,
                        std::unique_ptr<AppPreferences> preferences, QObject *parent)
     : QObject(parent)
     , m_preferences(std::move(preferences))
@@ -46,7 +46,7 @@ AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<Co
 AppSession::~AppSession() = default;
 
 std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
-                                                 const std::function<std::unique_ptr<CognitoAuthManager>()> &makeAuth)
+                                                 const std::function<std::unique_ptr<HostedAuthManager>()> &makeAuth)
 {
     auto foundations = std::make_unique<Foundations>();
     const QString anonymousOwner = LocalIdentity::anonymousOwnerID(foundations->defaults.settings());
@@ -56,7 +56,7 @@ std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
     // The defaults have logged what they kept; the user hears it once, in the notice banner.
     if (foundations->defaults.wasReset())
         model->library().postLibraryNotice(settingsResetNotice());
-    std::unique_ptr<CognitoAuthManager> auth = makeAuth();
+    std::unique_ptr<HostedAuthManager> auth = makeAuth();
     auto preferences = std::make_unique<AppPreferences>(foundations->defaults);
     auto session = std::make_unique<AppSession>(std::move(model), std::move(auth), std::move(preferences));
     session->m_foundations = std::move(foundations);
@@ -66,13 +66,13 @@ std::unique_ptr<AppSession> AppSession::assemble(WorkbenchPlatform &platform,
 std::unique_ptr<AppSession> AppSession::make(AppSessionPlatform platform)
 {
     return assemble(platform.workbench, [&platform] {
-        return std::make_unique<CognitoAuthManager>(
+        return std::make_unique<HostedAuthManager>(
             defaultSignInConfiguration(QUrl(QStringLiteral(VOXTIDE_DEFAULT_API_URL))),
             makeDefaultAuthDependencies(KeychainTokenStore(platform.secrets), platform.browser), platform.clock);
     });
 }
 
-std::unique_ptr<AppSession> AppSession::make(WorkbenchPlatform &platform, std::unique_ptr<CognitoAuthManager> auth)
+std::unique_ptr<AppSession> AppSession::make(WorkbenchPlatform &platform, std::unique_ptr<HostedAuthManager> auth)
 {
     return assemble(platform, [&auth] { return std::move(auth); });
 }
@@ -80,8 +80,8 @@ std::unique_ptr<AppSession> AppSession::make(WorkbenchPlatform &platform, std::u
 void AppSession::subscribeToSignIn()
 {
     // Only later values count: what the manager holds now is the bootstrap's to apply.
-    connect(m_auth.get(), &CognitoAuthManager::accessTokenChanged, this, &AppSession::tokenPublished);
-    connect(m_auth.get(), &CognitoAuthManager::accountRestrictionChanged, this, &AppSession::restrictionPublished);
+    connect(m_auth.get(), &HostedAuthManager::accessTokenChanged, this, &AppSession::tokenPublished);
+    connect(m_auth.get(), &HostedAuthManager::accountRestrictionChanged, this, &AppSession::restrictionPublished);
 }
 
 void AppSession::tokenPublished()
@@ -146,7 +146,7 @@ QCoro::Task<void> AppSession::bootstrap()
 QCoro::Task<void> AppSession::runBootstrapWork()
 {
     QPointer self(this);
-    const QPointer<CognitoAuthManager> auth(m_auth.get());
+    const QPointer<HostedAuthManager> auth(m_auth.get());
     m_model->account().onAccessTokenRejected = [auth] {
         if (auth)
             auth->handleAccessTokenRejected();

@@ -16,7 +16,7 @@
 
 class AppPreferences;
 class AuthClock;
-class CognitoAuthManager;
+class HostedAuthManager;
 class SecretStore;
 class WorkbenchModel;
 class WorkbenchPlatform;
@@ -76,7 +76,7 @@ class AppSession final : public QObject
 public:
     // The model must not outlive `preferences`; the session keeps all three until it goes,
     // the model first. `preferences` replaces the model's own settings object.
-    AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<CognitoAuthManager> auth,
+    AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<HostedAuthManager> auth,
                std::unique_ptr<AppPreferences> preferences, QObject *parent = nullptr);
     ~AppSession() override;
 
@@ -88,10 +88,10 @@ public:
     [[nodiscard]] static std::unique_ptr<AppSession> make(AppSessionPlatform platform);
     // The same, with a sign-in manager that already exists instead of a new one.
     [[nodiscard]] static std::unique_ptr<AppSession> make(WorkbenchPlatform &platform,
-                                                          std::unique_ptr<CognitoAuthManager> auth);
+                                                          std::unique_ptr<HostedAuthManager> auth);
 
     [[nodiscard]] WorkbenchModel &model() { return *m_model; }
-    [[nodiscard]] CognitoAuthManager &auth() { return *m_auth; }
+    [[nodiscard]] HostedAuthManager &auth() { return *m_auth; }
     [[nodiscard]] AppPreferences &preferences() { return *m_preferences; }
 
     // False until the first bootstrap has finished; then true for good.
@@ -150,7 +150,7 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] static std::unique_ptr<AppSession>
-    assemble(WorkbenchPlatform &platform, const std::function<std::unique_ptr<CognitoAuthManager>()> &makeAuth);
+    assemble(WorkbenchPlatform &platform, const std::function<std::unique_ptr<HostedAuthManager>()> &makeAuth);
     void subscribeToSignIn();
     void tokenPublished();
     void restrictionPublished();
@@ -169,7 +169,7 @@ private:
     std::unique_ptr<Foundations> m_foundations;
     // Declared so that the model goes first: it reads the preferences to the end.
     std::unique_ptr<AppPreferences> m_preferences;
-    std::unique_ptr<CognitoAuthManager> m_auth;
+    std::unique_ptr<HostedAuthManager> m_auth;
     std::unique_ptr<WorkbenchModel> m_model;
 
     bool m_hasBootstrapped = false;

@@ -12,7 +12,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(schemeRegistrationLog, "com.voxtide.apple.app")
+Q_LOGGING_CATEGORY(schemeRegistrationLog, "com.voxtide.app")
 
 constexpr int xdgMimeTimeoutMs = 30'000;
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(singleInstanceLog, "com.voxtide.apple.app")
+Q_LOGGING_CATEGORY(singleInstanceLog, "com.voxtide.app")
 
 using namespace std::chrono_literals;
 

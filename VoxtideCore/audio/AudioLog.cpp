@@ -1,3 +1,3 @@
 #include "audio/AudioLog.h"
 
-Q_LOGGING_CATEGORY(audioLog, "com.voxtide.apple.audio")
+Q_LOGGING_CATEGORY(audioLog, "com.voxtide.audio")

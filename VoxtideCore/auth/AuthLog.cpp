@@ -1,3 +1,3 @@
 #include "auth/AuthLog.h"
 
-Q_LOGGING_CATEGORY(authLog, "com.voxtide.apple.auth")
+Q_LOGGING_CATEGORY(authLog, "com.voxtide.auth")

@@ -21,10 +21,10 @@ QCoro::Task<void> removeInOrder(KeychainTokenStore store)
 
 } // namespace
 
-NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
+SignInDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
                                                         WebAuthenticationSessionFactory browser)
 {
-    NativeAppleAuthDependencies dependencies;
+    SignInDependencies dependencies;
     dependencies.dataForRequest = defaultAuthTransport();
     dependencies.loadSession = [store] { return store.load(); };
     dependencies.canRememberSession = [store] { return store.isAvailable(); };
@@ -36,12 +36,12 @@ NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store
     return dependencies;
 }
 
-CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL)
+HostedAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL)
 {
-    using P = CognitoAuthProvider;
+    using P = HostedAuthProvider;
     const SignInAddresses::Addresses addresses =
         SignInAddresses::processWide().addresses.value_or(SignInAddresses::builtIn());
-    return CognitoAuthManager::Configuration{
+    return HostedAuthManager::Configuration{
         addresses.hostedDomain,
         addresses.clientID,
         QUrl(QStringLiteral("voxtide://oauth/callback")),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/KeychainTokenStore.h"
 
 #include <QUrl>
@@ -8,7 +8,7 @@
 // The sign-in manager's services in the running app: the shared HTTP session, the session
 // kept in the desktop's secret store, the given browser round trip, and no Apple account
 // sheet (it does not exist on Linux).
-[[nodiscard]] NativeAppleAuthDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
+[[nodiscard]] SignInDependencies makeDefaultAuthDependencies(KeychainTokenStore store,
                                                                       WebAuthenticationSessionFactory browser);
 
 // The configuration this build signs in with: the hosted domain and client identifier are
@@ -17,4 +17,4 @@
 // (VOXTIDE_NATIVE_AUTH_BASE_URL). A development build may take all three from the
 // environment (see SignInAddresses); only valid after the start-up check of those has
 // passed. Tests build their own configuration instead.
-[[nodiscard]] CognitoAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL);
+[[nodiscard]] HostedAuthManager::Configuration defaultSignInConfiguration(const QUrl &apiBaseURL);

@@ -111,14 +111,14 @@ QCoro::Task<QByteArray> EmailAuthClient::post(QString step, Members members, std
     return send(dataForRequest, request(step, members, bearerToken));
 }
 
-std::optional<CognitoAuthProvider> EmailAuthClient::providerNamed(QStringView name)
+std::optional<HostedAuthProvider> EmailAuthClient::providerNamed(QStringView name)
 {
     if (name == u"Apple" || name == u"SignInWithApple")
-        return CognitoAuthProvider::apple;
+        return HostedAuthProvider::apple;
     if (name == u"Google")
-        return CognitoAuthProvider::google;
+        return HostedAuthProvider::google;
     if (name == u"Microsoft")
-        return CognitoAuthProvider::microsoft;
+        return HostedAuthProvider::microsoft;
     return std::nullopt;
 }
 

@@ -58,7 +58,7 @@ struct EmailAuthClient final : EmailAuthServing
 
     // The provider an answer or a refusal names: "Apple", "SignInWithApple", "Google" or
     // "Microsoft", exactly; never the e-mail route.
-    [[nodiscard]] static std::optional<CognitoAuthProvider> providerNamed(QStringView name);
+    [[nodiscard]] static std::optional<HostedAuthProvider> providerNamed(QStringView name);
     // The failure a refusal body stands for, once the update gate and the account
     // restriction have had their say.
     [[nodiscard]] static EmailAuthFailure failure(const QByteArray &body);

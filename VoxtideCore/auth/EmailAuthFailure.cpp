@@ -1,6 +1,6 @@
 #include "auth/EmailAuthFailure.h"
 
-EmailAuthFailure::EmailAuthFailure(QString code, QString message, std::optional<CognitoAuthProvider> provider)
+EmailAuthFailure::EmailAuthFailure(QString code, QString message, std::optional<HostedAuthProvider> provider)
     : m_code(std::move(code))
     , m_message(std::move(message))
     , m_provider(provider)

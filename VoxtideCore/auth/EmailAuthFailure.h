@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,7 +14,7 @@
 class EmailAuthFailure final : public std::exception
 {
 public:
-    EmailAuthFailure(QString code, QString message, std::optional<CognitoAuthProvider> provider = std::nullopt);
+    EmailAuthFailure(QString code, QString message, std::optional<HostedAuthProvider> provider = std::nullopt);
 
     // "offline": no answer was obtained (no connection, time-out, TLS failure and the like).
     [[nodiscard]] static EmailAuthFailure offline();
@@ -23,7 +23,7 @@ public:
 
     [[nodiscard]] const QString &code() const { return m_code; }
     [[nodiscard]] const QString &message() const { return m_message; }
-    [[nodiscard]] const std::optional<CognitoAuthProvider> &provider() const { return m_provider; }
+    [[nodiscard]] const std::optional<HostedAuthProvider> &provider() const { return m_provider; }
     [[nodiscard]] const QString &errorDescription() const { return m_message; }
     [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
 
@@ -35,6 +35,6 @@ public:
 private:
     QString m_code;
     QString m_message;
-    std::optional<CognitoAuthProvider> m_provider;
+    std::optional<HostedAuthProvider> m_provider;
     QByteArray m_what;
 };

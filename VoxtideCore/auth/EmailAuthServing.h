@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,11 +18,11 @@ struct EmailStartOutcome
     };
 
     Kind kind = Kind::password;
-    std::optional<CognitoAuthProvider> provider; // set exactly when kind is `provider`
+    std::optional<HostedAuthProvider> provider; // set exactly when kind is `provider`
 
     [[nodiscard]] static EmailStartOutcome password() { return {Kind::password, std::nullopt}; }
     [[nodiscard]] static EmailStartOutcome create() { return {Kind::create, std::nullopt}; }
-    [[nodiscard]] static EmailStartOutcome withProvider(CognitoAuthProvider provider)
+    [[nodiscard]] static EmailStartOutcome withProvider(HostedAuthProvider provider)
     {
         return {Kind::provider, provider};
     }

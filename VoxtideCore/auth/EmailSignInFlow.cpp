@@ -201,7 +201,7 @@ QCoro::Task<void> EmailSignInFlow::continueWithEmail()
             setStep(Step{Kind::create});
             break;
         case EmailStartOutcome::Kind::provider:
-            setStep(Step::withProvider(outcome.provider.value_or(CognitoAuthProvider::email)));
+            setStep(Step::withProvider(outcome.provider.value_or(HostedAuthProvider::email)));
             break;
         }
     } catch (...) {

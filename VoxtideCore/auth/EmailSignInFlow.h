@@ -1,7 +1,7 @@
 #pragma once
 
 #include "auth/AuthClock.h"
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 #include "auth/EmailAuthServing.h"
 
 #include <QByteArray>
@@ -49,15 +49,15 @@ public:
             reset,    // the reset code and the new password
         };
 
-        Step(Kind kind = Kind::email, std::optional<CognitoAuthProvider> provider = std::nullopt)
+        Step(Kind kind = Kind::email, std::optional<HostedAuthProvider> provider = std::nullopt)
             : kind(kind)
             , provider(provider)
         {
         }
-        [[nodiscard]] static Step withProvider(CognitoAuthProvider provider) { return {Kind::provider, provider}; }
+        [[nodiscard]] static Step withProvider(HostedAuthProvider provider) { return {Kind::provider, provider}; }
 
         Kind kind;
-        std::optional<CognitoAuthProvider> provider; // set exactly when kind is `provider`
+        std::optional<HostedAuthProvider> provider; // set exactly when kind is `provider`
 
         friend bool operator==(const Step &, const Step &) = default;
     };

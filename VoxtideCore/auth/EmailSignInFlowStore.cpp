@@ -1,6 +1,6 @@
 #include "auth/EmailSignInFlowStore.h"
 
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/EmailAuthClient.h"
 
 #include <QPointer>
@@ -38,7 +38,7 @@ void EmailSignInFlowStore::remove(Surface surface)
 
 namespace {
 
-QCoro::Task<void> adoptSession(QPointer<CognitoAuthManager> manager, QByteArray answer)
+QCoro::Task<void> adoptSession(QPointer<HostedAuthManager> manager, QByteArray answer)
 {
     if (!manager)
         throw EmailAuthFailure::unknown();
@@ -48,12 +48,12 @@ QCoro::Task<void> adoptSession(QPointer<CognitoAuthManager> manager, QByteArray 
 
 } // namespace
 
-std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(CognitoAuthManager &manager, AuthClock &clock,
+std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(HostedAuthManager &manager, AuthClock &clock,
                                                      EmailSignInFlowStore::Surface surface,
                                                      std::function<void()> closeSurface)
 {
     EmailAuthClient client(manager.configuration().nativeAuthBaseURL, manager.dependencies().dataForRequest);
-    const QPointer<CognitoAuthManager> guardedManager(&manager);
+    const QPointer<HostedAuthManager> guardedManager(&manager);
     auto flow = std::make_unique<EmailSignInFlow>(
         std::move(client),
         [guardedManager](QByteArray answer) { return adoptSession(guardedManager, std::move(answer)); }, clock);
@@ -66,10 +66,10 @@ std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(CognitoAuthManager &manager
             if (guardedManager)
                 shown->setNotice(guardedManager->remembersSignIn()
                                      ? std::nullopt
-                                     : std::optional(CognitoAuthManager::unrememberedSignInNotice));
+                                     : std::optional(HostedAuthManager::unrememberedSignInNotice));
         };
         showMemory();
-        QObject::connect(&manager, &CognitoAuthManager::remembersSignInChanged, shown, showMemory);
+        QObject::connect(&manager, &HostedAuthManager::remembersSignInChanged, shown, showMemory);
     }
     return flow;
 }

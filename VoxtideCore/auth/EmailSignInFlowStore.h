@@ -7,7 +7,7 @@
 #include <memory>
 
 class AuthClock;
-class CognitoAuthManager;
+class HostedAuthManager;
 
 // The e-mail sign-in flows a main window shows, one per place that shows one, kept here
 // so that a flow (its step, entries, pending sign-up and resend countdown) outlives the
@@ -46,6 +46,6 @@ private:
 // loader, handing its session answers to the manager. `closeSurface` becomes the flow's
 // hand-over after a completed sign-in when the surface is the sign-in sheet (it closes the
 // sheet). `clock` runs the resend countdown and must outlive the flow.
-[[nodiscard]] std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(CognitoAuthManager &manager, AuthClock &clock,
+[[nodiscard]] std::unique_ptr<EmailSignInFlow> makeEmailSignInFlow(HostedAuthManager &manager, AuthClock &clock,
                                                                    EmailSignInFlowStore::Surface surface,
                                                                    std::function<void()> closeSurface);

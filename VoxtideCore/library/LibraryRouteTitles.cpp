@@ -23,18 +23,18 @@ LibraryPageTitle courseRouteTitle(const QString &courseSpaceID, const std::optio
     return {QStringLiteral("Course"), QString()};
 }
 
-LibraryPageTitle libraryRouteTitle(const MacRoute &route, const std::vector<RemoteCourseSpace> &courseSpaces,
+LibraryPageTitle libraryRouteTitle(const WorkbenchRoute &route, const std::vector<RemoteCourseSpace> &courseSpaces,
                                    const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
     switch (route.kind()) {
-    case MacRoute::Kind::allRecordings:
+    case WorkbenchRoute::Kind::allRecordings:
         return {QStringLiteral("All recordings"), QString()};
-    case MacRoute::Kind::allNotes:
+    case WorkbenchRoute::Kind::allNotes:
         return {QStringLiteral("All notes"), QString()};
-    case MacRoute::Kind::course:
+    case WorkbenchRoute::Kind::course:
         return courseRouteTitle(route.courseSpaceID(), route.notebookID(), courseSpaces, notebooksByCourse);
-    case MacRoute::Kind::live:
-    case MacRoute::Kind::recentlyDeleted:
+    case WorkbenchRoute::Kind::live:
+    case WorkbenchRoute::Kind::recentlyDeleted:
         break;
     }
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/RemoteCourseSpace.h"
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QHash>
 #include <QString>
@@ -25,7 +25,7 @@ struct LibraryPageTitle
 
 // The route pages of the library ("All recordings", "All notes", a course); empty for the
 // pages that title themselves (the live page, Recently deleted).
-[[nodiscard]] LibraryPageTitle libraryRouteTitle(const MacRoute &route,
+[[nodiscard]] LibraryPageTitle libraryRouteTitle(const WorkbenchRoute &route,
                                                  const std::vector<RemoteCourseSpace> &courseSpaces,
                                                  const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
 

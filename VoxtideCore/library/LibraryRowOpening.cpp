@@ -1,6 +1,6 @@
 #include "library/LibraryRowOpening.h"
 
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -11,7 +11,7 @@
 
 #include <exception>
 
-MacNavigation navigationOpeningDetail(MacNavigation navigation, const MacDetail &detail, bool clearsSearch)
+WorkbenchNavigation navigationOpeningDetail(WorkbenchNavigation navigation, const WorkbenchDetail &detail, bool clearsSearch)
 {
     if (clearsSearch) {
         navigation.searchText.clear();
@@ -23,7 +23,7 @@ MacNavigation navigationOpeningDetail(MacNavigation navigation, const MacDetail 
     return navigation;
 }
 
-void openLibraryRecording(WorkbenchModel &model, MainWindowNavigation &navigation, const QString &recordingID,
+void openLibraryRecording(WorkbenchModel &model, WorkbenchNavigator &navigation, const QString &recordingID,
                           bool clearsSearch)
 {
     const Recording *found = model.recording(recordingID);
@@ -33,10 +33,10 @@ void openLibraryRecording(WorkbenchModel &model, MainWindowNavigation &navigatio
     (void)navigation.takeOpenTicket();
     model.openRecordingDetail(recording);
     navigation.setNavigation(
-        navigationOpeningDetail(navigation.navigation(), MacDetail::recording(recordingID), clearsSearch));
+        navigationOpeningDetail(navigation.navigation(), WorkbenchDetail::recording(recordingID), clearsSearch));
 }
 
-QCoro::Task<void> openLibraryNote(WorkbenchModel &model, MainWindowNavigation &navigation, QString noteID,
+QCoro::Task<void> openLibraryNote(WorkbenchModel &model, WorkbenchNavigator &navigation, QString noteID,
                                   bool clearsSearch)
 {
     const std::vector<Note> &notes = model.notes().notes.get();
@@ -44,9 +44,9 @@ QCoro::Task<void> openLibraryNote(WorkbenchModel &model, MainWindowNavigation &n
     if (found == notes.end())
         co_return;
     Note note = *found;
-    const MacOpenTickets::Ticket ticket = navigation.takeOpenTicket();
+    const WorkbenchOpenTickets::Ticket ticket = navigation.takeOpenTicket();
     QPointer<WorkbenchModel> modelGuard(&model);
-    QPointer<MainWindowNavigation> navigationGuard(&navigation);
+    QPointer<WorkbenchNavigator> navigationGuard(&navigation);
     try {
         QCoro::Task<Note> opening = model.openNote(std::move(note));
         (void)co_await std::move(opening);
@@ -57,17 +57,17 @@ QCoro::Task<void> openLibraryNote(WorkbenchModel &model, MainWindowNavigation &n
     if (!modelGuard || !navigationGuard || !navigationGuard->isCurrent(ticket))
         co_return;
     navigationGuard->setNavigation(
-        navigationOpeningDetail(navigationGuard->navigation(), MacDetail::note(noteID), clearsSearch));
+        navigationOpeningDetail(navigationGuard->navigation(), WorkbenchDetail::note(noteID), clearsSearch));
 }
 
-void openLibraryDetail(WorkbenchModel &model, MainWindowNavigation &navigation, const MacDetail &detail,
+void openLibraryDetail(WorkbenchModel &model, WorkbenchNavigator &navigation, const WorkbenchDetail &detail,
                        bool clearsSearch)
 {
     switch (detail.kind) {
-    case MacDetail::Kind::recording:
+    case WorkbenchDetail::Kind::recording:
         openLibraryRecording(model, navigation, detail.id, clearsSearch);
         return;
-    case MacDetail::Kind::note:
+    case WorkbenchDetail::Kind::note:
         // Runs to its first wait at once; the rest follows the note's save.
         (void)openLibraryNote(model, navigation, detail.id, clearsSearch);
         return;

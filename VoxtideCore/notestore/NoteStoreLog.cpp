@@ -1,3 +1,3 @@
 #include "notestore/NoteStoreLog.h"
 
-Q_LOGGING_CATEGORY(noteStoreLog, "com.voxtide.apple.notes")
+Q_LOGGING_CATEGORY(noteStoreLog, "com.voxtide.notes")

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-Q_LOGGING_CATEGORY(realtimeLog, "com.voxtide.apple.realtime")
+Q_LOGGING_CATEGORY(realtimeLog, "com.voxtide.realtime")
 
 namespace {
 

@@ -32,7 +32,7 @@
 
 namespace {
 
-Q_LOGGING_CATEGORY(recordingStoreLog, "com.voxtide.apple.recordings")
+Q_LOGGING_CATEGORY(recordingStoreLog, "com.voxtide.recordings")
 
 const QLatin1StringView kMetadataFolderName("metadata");
 const QLatin1StringView kOriginalSuffix(".original");

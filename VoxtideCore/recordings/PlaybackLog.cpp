@@ -1,3 +1,3 @@
 #include "recordings/PlaybackLog.h"
 
-Q_LOGGING_CATEGORY(playbackLog, "com.voxtide.apple.recordings")
+Q_LOGGING_CATEGORY(playbackLog, "com.voxtide.recordings")

@@ -13,7 +13,7 @@
 #include <optional>
 #include <system_error>
 
-Q_LOGGING_CATEGORY(userDefaultsLog, "com.voxtide.apple.settings")
+Q_LOGGING_CATEGORY(userDefaultsLog, "com.voxtide.settings")
 
 namespace {
 

@@ -1,3 +1,3 @@
 #include "workbench/WorkbenchLog.h"
 
-Q_LOGGING_CATEGORY(workbenchLog, "com.voxtide.apple.workbench")
+Q_LOGGING_CATEGORY(workbenchLog, "com.voxtide.workbench")

@@ -2,9 +2,9 @@
 
 namespace OfflineSignIn {
 
-NativeAppleAuthDependencies dependencies()
+SignInDependencies dependencies()
 {
-    NativeAppleAuthDependencies result;
+    SignInDependencies result;
     result.dataForRequest = [](HTTPRequest) -> QCoro::Task<HTTPResponse> { co_return HTTPResponse{503, {}, {}}; };
     result.loadSession = []() -> QCoro::Task<std::optional<StoredAuthSession>> { co_return std::nullopt; };
     result.saveSession = [](StoredAuthSession) {};
@@ -13,14 +13,14 @@ NativeAppleAuthDependencies dependencies()
     return result;
 }
 
-CognitoAuthManager::Configuration configuration()
+HostedAuthManager::Configuration configuration()
 {
-    return CognitoAuthManager::Configuration{QUrl(QStringLiteral("http://127.0.0.1:9")),
+    return HostedAuthManager::Configuration{QUrl(QStringLiteral("http://127.0.0.1:9")),
                                              QStringLiteral("client"),
                                              QUrl(QStringLiteral("voxtide://oauth/callback")),
                                              QStringLiteral("voxtide"),
                                              QUrl(QStringLiteral("http://127.0.0.1:9/api")),
-                                             {CognitoAuthProvider::apple}};
+                                             {HostedAuthProvider::apple}};
 }
 
 } // namespace OfflineSignIn

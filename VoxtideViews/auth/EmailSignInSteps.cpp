@@ -170,7 +170,7 @@ QString EmailSignInSteps::title(const Step &step)
         return QStringLiteral("Reset your password");
     case Kind::provider:
         return QStringLiteral("This email uses ")
-               + SignInProviders::displayName(step.provider.value_or(CognitoAuthProvider::email));
+               + SignInProviders::displayName(step.provider.value_or(HostedAuthProvider::email));
     }
     return {};
 }
@@ -208,7 +208,7 @@ std::optional<QString> EmailSignInSteps::message(const Step &step, const QString
         return QStringLiteral("We sent a 6-digit code to ") + email
                + QStringLiteral(". Enter it and choose a new password.");
     case Kind::provider: {
-        const QString name = SignInProviders::displayName(step.provider.value_or(CognitoAuthProvider::email));
+        const QString name = SignInProviders::displayName(step.provider.value_or(HostedAuthProvider::email));
         return email + QStringLiteral(" signs in with ") + name + QStringLiteral(". Continue with ") + name
                + QStringLiteral(" to sign in.");
     }
@@ -227,13 +227,13 @@ QString EmailSignInSteps::resendTitle(int secondsLeft)
     return QStringLiteral("Resend code in %1 s").arg(secondsLeft);
 }
 
-QString EmailSignInSteps::providerAccessibleName(CognitoAuthProvider provider, bool enabled)
+QString EmailSignInSteps::providerAccessibleName(HostedAuthProvider provider, bool enabled)
 {
     const QString label = SignInProviders::buttonLabel(provider);
     return enabled ? label : label + QStringLiteral(", setup required");
 }
 
-QString EmailSignInSteps::providerIdentifier(CognitoAuthProvider provider)
+QString EmailSignInSteps::providerIdentifier(HostedAuthProvider provider)
 {
     return QStringLiteral("login-provider-") + rawValue(provider).toLower();
 }
@@ -261,7 +261,7 @@ void EmailSignInSteps::rebuild()
     case Kind::email:
         if (m_options.showsGreeting)
             buildGreeting(layout);
-        for (const CognitoAuthProvider provider : emailStepProviders)
+        for (const HostedAuthProvider provider : emailStepProviders)
             buildProviderButton(layout, provider);
         {
             auto *divider = new QWidget(m_content);
@@ -348,7 +348,7 @@ void EmailSignInSteps::rebuild()
     case Kind::provider:
         buildHeader(layout, true);
         buildMessage(layout);
-        buildProviderButton(layout, step.provider.value_or(CognitoAuthProvider::email));
+        buildProviderButton(layout, step.provider.value_or(HostedAuthProvider::email));
         buildError(layout);
         buildUseDifferentEmail(layout);
         break;
@@ -480,7 +480,7 @@ void EmailSignInSteps::buildUseDifferentEmail(QVBoxLayout *layout)
     });
 }
 
-void EmailSignInSteps::buildProviderButton(QVBoxLayout *layout, CognitoAuthProvider provider)
+void EmailSignInSteps::buildProviderButton(QVBoxLayout *layout, HostedAuthProvider provider)
 {
     const bool enabled = m_options.isProviderEnabled && m_options.isProviderEnabled(provider);
     auto *button = new LoginProviderButton(provider, enabled, false, false, m_content);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 #include "auth/EmailSignInControls.h"
 #include "auth/EmailSignInFlow.h"
 
@@ -41,9 +41,9 @@ public:
     struct Options
     {
         // A provider button was pressed; the host decides what happens.
-        std::function<void(CognitoAuthProvider)> onProvider;
+        std::function<void(HostedAuthProvider)> onProvider;
         // Whether a provider is set up for this build.
-        std::function<bool(CognitoAuthProvider)> isProviderEnabled;
+        std::function<bool(HostedAuthProvider)> isProviderEnabled;
         // While true, every provider button is disabled.
         bool isProviderSignInRunning = false;
         // The greeting above the email step.
@@ -75,7 +75,7 @@ public:
         EmailPasswordField *passwordField = nullptr;
         PasswordChecklist *checklist = nullptr;
         EmailCodeBoxes *codeBoxes = nullptr;
-        std::vector<std::pair<CognitoAuthProvider, LoginProviderButton *>> providers;
+        std::vector<std::pair<HostedAuthProvider, LoginProviderButton *>> providers;
     };
 
     static constexpr int spacing = 14;
@@ -85,8 +85,8 @@ public:
     // Back and Edit while the flow works.
     static constexpr qreal workingOpacity = 0.5;
     // The providers of the email step, in order.
-    static constexpr std::array emailStepProviders{CognitoAuthProvider::apple, CognitoAuthProvider::google,
-                                                   CognitoAuthProvider::microsoft};
+    static constexpr std::array emailStepProviders{HostedAuthProvider::apple, HostedAuthProvider::google,
+                                                   HostedAuthProvider::microsoft};
 
     static const QString greetingTitle;
     static const QString defaultSubtitle;
@@ -110,9 +110,9 @@ public:
     // "Resend code", or "Resend code in 30 s" while the wait runs.
     [[nodiscard]] static QString resendTitle(int secondsLeft);
     // What assistive technologies read for a provider button.
-    [[nodiscard]] static QString providerAccessibleName(CognitoAuthProvider provider, bool enabled);
+    [[nodiscard]] static QString providerAccessibleName(HostedAuthProvider provider, bool enabled);
     // "login-provider-" and the provider's raw value in lower case.
-    [[nodiscard]] static QString providerIdentifier(CognitoAuthProvider provider);
+    [[nodiscard]] static QString providerIdentifier(HostedAuthProvider provider);
 
 private:
     void rebuild();
@@ -125,7 +125,7 @@ private:
     EmailLinkButton *buildLink(QVBoxLayout *layout, const QString &title, const std::function<void()> &action);
     void buildResend(QVBoxLayout *layout);
     void buildUseDifferentEmail(QVBoxLayout *layout);
-    void buildProviderButton(QVBoxLayout *layout, CognitoAuthProvider provider);
+    void buildProviderButton(QVBoxLayout *layout, HostedAuthProvider provider);
     void buildPasswordField(QVBoxLayout *layout, const QString &title, bool isNew,
                             QCoro::Task<void> (EmailSignInFlow::*submit)());
     void buildCodeBoxes(QVBoxLayout *layout, bool submits);

@@ -59,7 +59,7 @@ void paintSymbol(QPainter &painter, const QRectF &square, QStringView symbol, qr
 
 // MARK: - Mark
 
-LoginProviderMark::LoginProviderMark(CognitoAuthProvider provider, QWidget *parent)
+LoginProviderMark::LoginProviderMark(HostedAuthProvider provider, QWidget *parent)
     : QWidget(parent)
     , m_provider(provider)
 {
@@ -127,20 +127,20 @@ const std::array<LoginProviderMark::ColoredPath, 4> &LoginProviderMark::ringPath
     return paths;
 }
 
-void LoginProviderMark::paint(QPainter &painter, const QRectF &square, CognitoAuthProvider provider,
+void LoginProviderMark::paint(QPainter &painter, const QRectF &square, HostedAuthProvider provider,
                               const QColor &foreground)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = square.center();
     switch (provider) {
-    case CognitoAuthProvider::email:
+    case HostedAuthProvider::email:
         paintSymbol(painter, square, u"envelope", 15, foreground);
         break;
-    case CognitoAuthProvider::apple:
+    case HostedAuthProvider::apple:
         paintSymbol(painter, square, u"apple.logo", 17, foreground);
         break;
-    case CognitoAuthProvider::microsoft: {
+    case HostedAuthProvider::microsoft: {
         const qreal cell = (squaresSide - squaresGap) / 2;
         const QPointF origin(centre.x() - squaresSide / 2, centre.y() - squaresSide / 2);
         const std::array colors{srgb(242, 80, 34), srgb(127, 186, 0), srgb(0, 164, 239), srgb(255, 185, 0)};
@@ -151,7 +151,7 @@ void LoginProviderMark::paint(QPainter &painter, const QRectF &square, CognitoAu
         }
         break;
     }
-    case CognitoAuthProvider::google: {
+    case HostedAuthProvider::google: {
         // The outlines lie between 10 and 30: scale the 20 units to the ring's side
         // and move their corner to the ring's.
         const QRectF ring(centre.x() - ringSide / 2, centre.y() - ringSide / 2, ringSide, ringSide);
@@ -200,7 +200,7 @@ QFont setupRequiredFont()
 
 const QString LoginProviderLabel::setupRequiredText = QStringLiteral("Setup required");
 
-LoginProviderLabel::LoginProviderLabel(CognitoAuthProvider provider, bool enabled, bool compact, QWidget *parent)
+LoginProviderLabel::LoginProviderLabel(HostedAuthProvider provider, bool enabled, bool compact, QWidget *parent)
     : QWidget(parent)
     , m_provider(provider)
     , m_enabled(enabled)
@@ -295,7 +295,7 @@ void LoginProviderLabel::paintEvent(QPaintEvent *)
 
 // MARK: - Button
 
-LoginProviderButton::LoginProviderButton(CognitoAuthProvider provider, bool enabled, bool compact, bool prominent,
+LoginProviderButton::LoginProviderButton(HostedAuthProvider provider, bool enabled, bool compact, bool prominent,
                                          QWidget *parent)
     : QAbstractButton(parent)
     , m_prominent(prominent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 #include "kit/KeyboardFocus.h"
 
 #include <QAbstractButton>
@@ -30,14 +30,14 @@ public:
     static constexpr qreal squaresGap = 1.5;
     static constexpr qreal ringSide = 20;
 
-    explicit LoginProviderMark(CognitoAuthProvider provider, QWidget *parent = nullptr);
+    explicit LoginProviderMark(HostedAuthProvider provider, QWidget *parent = nullptr);
 
-    [[nodiscard]] CognitoAuthProvider provider() const { return m_provider; }
+    [[nodiscard]] HostedAuthProvider provider() const { return m_provider; }
     [[nodiscard]] QSize sizeHint() const override;
 
     // Draws the mark of `provider` centred in `square`; the symbol marks take
     // `foreground`, the coloured ones their own colours.
-    static void paint(QPainter &painter, const QRectF &square, CognitoAuthProvider provider,
+    static void paint(QPainter &painter, const QRectF &square, HostedAuthProvider provider,
                       const QColor &foreground);
 
     // The four filled outlines of the ring mark in its 20-unit design space (10 to 30 on
@@ -53,7 +53,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    CognitoAuthProvider m_provider;
+    HostedAuthProvider m_provider;
 };
 
 // The inside of a provider button. Regular: the mark, "Continue with …" and, when the
@@ -69,9 +69,9 @@ public:
     static constexpr int minimumHeight = 22;
     static const QString setupRequiredText; // "Setup required"
 
-    LoginProviderLabel(CognitoAuthProvider provider, bool enabled, bool compact, QWidget *parent = nullptr);
+    LoginProviderLabel(HostedAuthProvider provider, bool enabled, bool compact, QWidget *parent = nullptr);
 
-    [[nodiscard]] CognitoAuthProvider provider() const { return m_provider; }
+    [[nodiscard]] HostedAuthProvider provider() const { return m_provider; }
     [[nodiscard]] bool isProviderEnabled() const { return m_enabled; }
     [[nodiscard]] bool isCompact() const { return m_compact; }
     // "Continue with Google" or, compact, "Google".
@@ -101,7 +101,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    CognitoAuthProvider m_provider;
+    HostedAuthProvider m_provider;
     bool m_enabled;
     bool m_compact;
     QColor m_foreground;
@@ -122,7 +122,7 @@ public:
     static constexpr qreal cornerRadius = 8;
     static constexpr qreal pressedOpacity = 0.78;
 
-    LoginProviderButton(CognitoAuthProvider provider, bool enabled, bool compact, bool prominent = false,
+    LoginProviderButton(HostedAuthProvider provider, bool enabled, bool compact, bool prominent = false,
                         QWidget *parent = nullptr);
 
     [[nodiscard]] LoginProviderLabel *label() const { return m_label; }

@@ -1,7 +1,7 @@
 #include "captions/LivePage.h"
 
 #include "app/AppSession.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "captions/CaptionFindBar.h"
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
@@ -12,9 +12,9 @@
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
 #include "settings/AppPreferences.h"
-#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -28,10 +28,10 @@ namespace {
 
 // Whether the page the window shows has captions to search: the live page, or a
 // recording's page on top of the path.
-bool showsCaptionPage(const MacNavigation &navigation)
+bool showsCaptionPage(const WorkbenchNavigation &navigation)
 {
     if (!navigation.path.isEmpty())
-        return navigation.path.last().kind == MacDetail::Kind::recording;
+        return navigation.path.last().kind == WorkbenchDetail::Kind::recording;
     return navigation.isShowingLivePage();
 }
 
@@ -108,9 +108,9 @@ void LivePage::connectSources()
         if (m_rows)
             m_rowsChanged = true;
     });
-    CognitoAuthManager &auth = m_window.session().auth();
-    connect(&auth, &CognitoAuthManager::accessTokenChanged, m_refresh, &RefreshScheduler::schedule);
-    connect(&auth, &CognitoAuthManager::stateChanged, m_refresh, &RefreshScheduler::schedule);
+    HostedAuthManager &auth = m_window.session().auth();
+    connect(&auth, &HostedAuthManager::accessTokenChanged, m_refresh, &RefreshScheduler::schedule);
+    connect(&auth, &HostedAuthManager::stateChanged, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::captionViewStateChanged, m_refresh, &RefreshScheduler::schedule);
 }
 
@@ -184,10 +184,10 @@ void LivePage::refreshStage(LiveSessionPhase phase)
 void LivePage::refreshIdleStage()
 {
     const WorkbenchModel &m = m_window.model();
-    const CognitoAuthManager &auth = m_window.session().auth();
+    const HostedAuthManager &auth = m_window.session().auth();
     IdleStage::State state;
     state.isSignedIn = auth.accessToken().has_value();
-    state.isSigningIn = auth.state().is(CognitoAuthManager::State::Case::signingIn);
+    state.isSigningIn = auth.state().is(HostedAuthManager::State::Case::signingIn);
     state.restriction = m_window.restrictionBlockingStart();
     state.sourceLine =
         sourceLine(m.audioSourceName(), m.capture().sourceLanguage.get(), m.capture().selectedOutput.get());
@@ -293,7 +293,7 @@ CaptionFindBar *installCaptionFindBar(WorkbenchWindow &window)
                                              && showsCaptionPage(window.navigation().navigation()));
     };
     QObject::connect(&window, &WorkbenchWindow::captionViewStateChanged, bar, show);
-    QObject::connect(&window.navigation(), &MainWindowNavigation::changed, bar, show);
+    QObject::connect(&window.navigation(), &WorkbenchNavigator::changed, bar, show);
     show();
     return bar;
 }

@@ -3,7 +3,7 @@
 #include "insights/InsightLook.h"
 #include "insights/InsightReferenceChips.h"
 #include "kit/FinishingIndicator.h"
-#include "kit/MacCopyButton.h"
+#include "kit/CopyButton.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchButton.h"
 
@@ -131,7 +131,7 @@ void InsightSummaryView::setMarkdownSource(MarkdownSource source)
 {
     m_markdown = std::move(source);
     if (m_markdown && !m_copy) {
-        m_copy = new MacCopyButton(QStringLiteral("Copy the summary as Markdown"), [this] {
+        m_copy = new CopyButton(QStringLiteral("Copy the summary as Markdown"), [this] {
             return m_markdown ? m_markdown(m_result) : QString();
         });
         m_copy->setObjectName(QStringLiteral("insightCopySummary"));

@@ -13,7 +13,7 @@ class FinishingIndicator;
 class InsightHeading;
 class InsightReferenceChips;
 class InsightText;
-class MacCopyButton;
+class CopyButton;
 class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -52,7 +52,7 @@ public:
 
     [[nodiscard]] InsightHeading &title() const { return *m_title; }
     [[nodiscard]] WorkbenchButton &saveButton() const { return *m_save; }
-    [[nodiscard]] MacCopyButton *copyButton() const { return m_copy; }
+    [[nodiscard]] CopyButton *copyButton() const { return m_copy; }
     [[nodiscard]] FinishingIndicator &updatingIndicator() const { return *m_updating; }
     [[nodiscard]] InsightText &subtitle() const { return *m_subtitle; }
     [[nodiscard]] QWidget &overview() const { return *m_overview; }
@@ -74,7 +74,7 @@ private:
     QWidget *m_actions;
     QHBoxLayout *m_actionsRow;
     InsightHeading *m_title;
-    MacCopyButton *m_copy = nullptr;
+    CopyButton *m_copy = nullptr;
     MarkdownSource m_markdown;
     WorkbenchButton *m_save;
     FinishingIndicator *m_updating;

@@ -4,7 +4,7 @@
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveSummaryCard.h"
 #include "shell/LiveSessionPhase.h"
-#include "shell/MacInspectorChoice.h"
+#include "shell/InspectorChoice.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QScrollArea>

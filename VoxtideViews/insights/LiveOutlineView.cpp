@@ -4,7 +4,7 @@
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveOutlineRowsView.h"
 #include "insights/SparklesTitle.h"
-#include "kit/MacCopyButton.h"
+#include "kit/CopyButton.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
@@ -49,7 +49,7 @@ LiveOutlineView::LiveOutlineView(QWidget *parent)
     m_legend->setWordWrap(true);
     headerLayout->addWidget(m_legend);
     headerRow->addLayout(headerLayout, 1);
-    m_copy = new MacCopyButton(QStringLiteral("Copy the outline as Markdown"), [this] {
+    m_copy = new CopyButton(QStringLiteral("Copy the outline as Markdown"), [this] {
         const std::optional<LiveOutline> &outline = m_model->outline();
         return outline ? outlineMarkdown(*outline, m_model->wording()) : QString();
     });

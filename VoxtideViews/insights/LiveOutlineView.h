@@ -8,7 +8,7 @@
 #include <optional>
 
 class LiveOutlineRowModel;
-class MacCopyButton;
+class CopyButton;
 class LiveOutlineRowsView;
 class QAbstractItemView;
 class QLabel;
@@ -89,7 +89,7 @@ private:
     LiveOutlineRowsView *m_rows;
     UpdatedAgoText *m_updated;
     JumpAction m_onJump;
-    MacCopyButton *m_copy = nullptr;
+    CopyButton *m_copy = nullptr;
     bool m_showsUpdated = false;
     std::optional<int> m_reportedBottom;
 };

@@ -12,7 +12,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QHBoxLayout>
@@ -379,7 +379,7 @@ void RecordingInsightsPanel::saveSummaryAsNote()
         if (!selected || selected == previous)
             return;
         if (auto *workbench = qobject_cast<WorkbenchWindow *>(window.data()))
-            workbench->navigation().push(MacDetail::note(*selected));
+            workbench->navigation().push(WorkbenchDetail::note(*selected));
     });
 }
 

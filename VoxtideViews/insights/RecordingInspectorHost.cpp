@@ -1,7 +1,7 @@
 #include "insights/RecordingInspectorHost.h"
 
 #include "insights/ChapterListView.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QAbstractItemView>
@@ -12,16 +12,16 @@
 
 namespace {
 
-std::optional<QString> inspectedRecordingID(const MacNavigation &navigation)
+std::optional<QString> inspectedRecordingID(const WorkbenchNavigation &navigation)
 {
-    if (navigation.path.isEmpty() || navigation.path.last().kind != MacDetail::Kind::recording)
+    if (navigation.path.isEmpty() || navigation.path.last().kind != WorkbenchDetail::Kind::recording)
         return std::nullopt;
     return navigation.path.last().id;
 }
 
 } // namespace
 
-RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindowNavigation &navigation,
+RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, WorkbenchNavigator &navigation,
                                                QWidget *parent)
     : QWidget(parent)
     , m_model(model)
@@ -44,7 +44,7 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, MainWindow
         const int margin = scroll.widget()->layout()->contentsMargins().bottom();
         scroll.ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + margin);
     });
-    connect(&navigation, &MainWindowNavigation::changed, this, &RecordingInspectorHost::refresh);
+    connect(&navigation, &WorkbenchNavigator::changed, this, &RecordingInspectorHost::refresh);
     // The saved outline arrives with the recording's listing.
     connect(&model.recordings(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::refresh);
     connect(&model.insights(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-class MainWindowNavigation;
+class WorkbenchNavigator;
 class QScrollArea;
 class WorkbenchModel;
 
@@ -26,7 +26,7 @@ class RecordingInspectorHost final : public QWidget
     Q_DISABLE_COPY_MOVE(RecordingInspectorHost)
 
 public:
-    RecordingInspectorHost(WorkbenchModel &model, MainWindowNavigation &navigation, QWidget *parent = nullptr);
+    RecordingInspectorHost(WorkbenchModel &model, WorkbenchNavigator &navigation, QWidget *parent = nullptr);
     ~RecordingInspectorHost() override;
 
     // The recording whose page the window shows; none on any other page.
@@ -47,7 +47,7 @@ private:
     void loadInsightsIfNeeded();
 
     WorkbenchModel &m_model;
-    MainWindowNavigation &m_navigation;
+    WorkbenchNavigator &m_navigation;
     RecordingInsightsPanel *m_panel;
     std::optional<QString> m_recordingID;
     // The (recording, insight recording) pair the last load request was made for while

@@ -251,7 +251,7 @@ const LibraryListModel::RowTexts &LibraryListModel::texts(int row) const
     return *entry.texts;
 }
 
-std::optional<MacDetail> LibraryListModel::detail(int row) const
+std::optional<WorkbenchDetail> LibraryListModel::detail(int row) const
 {
     if (row < 0 || row >= rowCount())
         return std::nullopt;
@@ -259,16 +259,16 @@ std::optional<MacDetail> LibraryListModel::detail(int row) const
     if (!entry.row)
         return std::nullopt;
     if (const Recording *recording = entry.row->recordingPayload())
-        return MacDetail::recording(recording->id);
+        return WorkbenchDetail::recording(recording->id);
     if (const Note *note = entry.row->notePayload())
-        return MacDetail::note(note->id);
+        return WorkbenchDetail::note(note->id);
     return std::nullopt;
 }
 
-std::optional<int> LibraryListModel::rowOf(const MacDetail &detail) const
+std::optional<int> LibraryListModel::rowOf(const WorkbenchDetail &detail) const
 {
     const QString prefix =
-        detail.kind == MacDetail::Kind::recording ? QStringLiteral("recording-") : QStringLiteral("note-");
+        detail.kind == WorkbenchDetail::Kind::recording ? QStringLiteral("recording-") : QStringLiteral("note-");
     return rowOfKey(prefix + detail.id);
 }
 

@@ -2,7 +2,7 @@
 
 #include "library/LibraryScreenContent.h"
 #include "model/RemoteCourseSpace.h"
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -67,8 +67,8 @@ public:
     // The record of a recording or note row; null for the others.
     [[nodiscard]] const LibraryRow *libraryRow(int row) const;
     [[nodiscard]] const RowTexts &texts(int row) const;
-    [[nodiscard]] std::optional<MacDetail> detail(int row) const;
-    [[nodiscard]] std::optional<int> rowOf(const MacDetail &detail) const;
+    [[nodiscard]] std::optional<WorkbenchDetail> detail(int row) const;
+    [[nodiscard]] std::optional<int> rowOf(const WorkbenchDetail &detail) const;
     // The row's identity across contents.
     [[nodiscard]] const QString &key(int row) const { return m_entries[size_t(row)].key; }
     [[nodiscard]] std::optional<int> rowOfKey(const QString &key) const;

@@ -28,11 +28,11 @@ LibraryListView::LibraryListView(QWidget *parent)
     connect(m_rows->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &LibraryListView::followUserSelection);
     connect(m_rows, &LibraryRowsView::activateRequested, this, [this](int row) {
-        if (const std::optional<MacDetail> detail = m_model->detail(row))
+        if (const std::optional<WorkbenchDetail> detail = m_model->detail(row))
             Q_EMIT activated(*detail);
     });
     connect(m_rows, &LibraryRowsView::contextMenuRequested, this, [this](int row, const QPoint &global) {
-        if (const std::optional<MacDetail> detail = m_model->detail(row))
+        if (const std::optional<WorkbenchDetail> detail = m_model->detail(row))
             Q_EMIT contextMenuRequested(*detail, global);
     });
 }
@@ -65,13 +65,13 @@ void LibraryListView::setContent(LibraryScreenContent &&content, const std::vect
     }
 }
 
-void LibraryListView::setSelection(const std::optional<MacDetail> &selection)
+void LibraryListView::setSelection(const std::optional<WorkbenchDetail> &selection)
 {
     m_selection = selection;
     applySelection();
 }
 
-std::optional<MacDetail> LibraryListView::selection() const
+std::optional<WorkbenchDetail> LibraryListView::selection() const
 {
     return m_selection;
 }
@@ -111,7 +111,7 @@ void LibraryListView::followUserSelection()
     if (m_settingSelection)
         return;
     const QModelIndexList selected = m_rows->selectionModel()->selectedIndexes();
-    const std::optional<MacDetail> detail =
+    const std::optional<WorkbenchDetail> detail =
         selected.size() == 1 ? m_model->detail(selected.first().row()) : std::nullopt;
     if (detail == m_selection)
         return;

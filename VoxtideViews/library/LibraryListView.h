@@ -2,7 +2,7 @@
 
 #include "library/LibraryScreenContent.h"
 #include "model/RemoteCourseSpace.h"
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QHash>
 #include <QPoint>
@@ -42,8 +42,8 @@ public:
     void setContent(LibraryScreenContent &&content, const std::vector<RemoteCourseSpace> &courseSpaces,
                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
     // The highlighted row; does not emit selectionChanged.
-    void setSelection(const std::optional<MacDetail> &selection);
-    [[nodiscard]] std::optional<MacDetail> selection() const;
+    void setSelection(const std::optional<WorkbenchDetail> &selection);
+    [[nodiscard]] std::optional<WorkbenchDetail> selection() const;
     [[nodiscard]] const LibraryScreenContent &content() const;
 
     // The painted rows and their model, and the empty state's view.
@@ -54,11 +54,11 @@ public:
 
 Q_SIGNALS:
     // The user's click or arrow keys only.
-    void selectionChanged(const std::optional<MacDetail> &selection);
+    void selectionChanged(const std::optional<WorkbenchDetail> &selection);
     // Double-click, Return on the selected row, the row's accessible default action.
-    void activated(const MacDetail &detail);
+    void activated(const WorkbenchDetail &detail);
     // Right-click or the menu key on one row.
-    void contextMenuRequested(const MacDetail &detail, const QPoint &globalPosition);
+    void contextMenuRequested(const WorkbenchDetail &detail, const QPoint &globalPosition);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -72,6 +72,6 @@ private:
     LibraryRowsView *m_rows;
     LibraryEmptyStateView *m_emptyState;
     QStackedLayout *m_stack;
-    std::optional<MacDetail> m_selection;
+    std::optional<WorkbenchDetail> m_selection;
     bool m_settingSelection = false;
 };

@@ -6,7 +6,7 @@
 #include "library/LibraryRowOpening.h"
 #include "library/LibraryRowStyle.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -83,7 +83,7 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
     for (WorkbenchStateArea *area :
          std::initializer_list<WorkbenchStateArea *>{&model.library(), &model.notes(), &model.recordings()})
         connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
-    connect(&window.navigation(), &MainWindowNavigation::changed, this, &LibraryPage::scheduleRefresh);
+    connect(&window.navigation(), &WorkbenchNavigator::changed, this, &LibraryPage::scheduleRefresh);
     connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);
     applyAppearance();
 }
@@ -140,16 +140,16 @@ void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenConten
     m_list->setSelection(m_window.navigation().navigation().librarySelection);
 }
 
-void LibraryPage::selectionChosen(const std::optional<MacDetail> &selection)
+void LibraryPage::selectionChosen(const std::optional<WorkbenchDetail> &selection)
 {
-    MacNavigation navigation = m_window.navigation().navigation();
+    WorkbenchNavigation navigation = m_window.navigation().navigation();
     if (navigation.librarySelection == selection)
         return;
     navigation.librarySelection = selection;
     m_window.navigation().setNavigation(std::move(navigation));
 }
 
-void LibraryPage::openDetail(const MacDetail &detail)
+void LibraryPage::openDetail(const WorkbenchDetail &detail)
 {
     openLibraryDetail(m_window.model(), m_window.navigation(), detail, false);
 }

@@ -49,8 +49,8 @@ protected:
 
 private:
     void runRefresh();
-    void selectionChosen(const std::optional<MacDetail> &selection);
-    void openDetail(const MacDetail &detail);
+    void selectionChosen(const std::optional<WorkbenchDetail> &selection);
+    void openDetail(const WorkbenchDetail &detail);
     void applyAppearance();
 
     WorkbenchWindow &m_window;

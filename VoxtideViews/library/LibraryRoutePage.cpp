@@ -4,7 +4,7 @@
 #include "library/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
@@ -29,12 +29,12 @@ QCoro::Task<void> runUnawaited(QCoro::Task<void> task, const char *what)
 
 } // namespace
 
-LibraryRoutePage::LibraryRoutePage(MacRoute::Kind kind, WorkbenchWindow &window, QWidget *parent)
+LibraryRoutePage::LibraryRoutePage(WorkbenchRoute::Kind kind, WorkbenchWindow &window, QWidget *parent)
     : LibraryPage(window, parent)
     , m_kind(kind)
 {
     setObjectName(QStringLiteral("library-route-page"));
-    if (kind == MacRoute::Kind::allRecordings) {
+    if (kind == WorkbenchRoute::Kind::allRecordings) {
         m_showHidden = new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Show Hidden Recordings"),
                                            this);
         m_showHidden->setSymbol(QStringLiteral("eye"));
@@ -52,33 +52,33 @@ LibraryRoutePage::~LibraryRoutePage() = default;
 void LibraryRoutePage::refresh()
 {
     const WorkbenchModel &model = window().model();
-    const MacRoute &route = window().navigation().navigation().route;
+    const WorkbenchRoute &route = window().navigation().navigation().route;
     const LibraryScreenInput input = libraryScreenInput(model);
-    const auto titleOf = [&](const MacRoute &shown) {
+    const auto titleOf = [&](const WorkbenchRoute &shown) {
         return libraryRouteTitle(shown, input.index.courseSpaces, input.index.notebooksByCourse);
     };
     switch (m_kind) {
-    case MacRoute::Kind::allRecordings:
-        showContent(titleOf(MacRoute::allRecordings()), allRecordingsRows(input));
+    case WorkbenchRoute::Kind::allRecordings:
+        showContent(titleOf(WorkbenchRoute::allRecordings()), allRecordingsRows(input));
         m_showHidden->setVisible(model.hasRecordingsRemovedFromThisMac());
         break;
-    case MacRoute::Kind::allNotes:
-        showContent(titleOf(MacRoute::allNotes()), allNotesRows(input));
+    case WorkbenchRoute::Kind::allNotes:
+        showContent(titleOf(WorkbenchRoute::allNotes()), allNotesRows(input));
         break;
-    case MacRoute::Kind::course:
+    case WorkbenchRoute::Kind::course:
         // Shown for course routes only; another route leaves it as it was.
-        if (route.kind() != MacRoute::Kind::course)
+        if (route.kind() != WorkbenchRoute::Kind::course)
             return;
         showContent(titleOf(route), courseRows(route.courseSpaceID(), route.notebookID(), input));
         routeChanged(route);
         break;
-    case MacRoute::Kind::live:
-    case MacRoute::Kind::recentlyDeleted:
+    case WorkbenchRoute::Kind::live:
+    case WorkbenchRoute::Kind::recentlyDeleted:
         break;
     }
 }
 
-void LibraryRoutePage::routeChanged(const MacRoute &route)
+void LibraryRoutePage::routeChanged(const WorkbenchRoute &route)
 {
     if (m_selectedRoute == route)
         return;

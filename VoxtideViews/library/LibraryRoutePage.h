@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/LibraryPage.h"
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QCoroTask>
 
@@ -23,10 +23,10 @@ class LibraryRoutePage final : public LibraryPage
     Q_DISABLE_COPY_MOVE(LibraryRoutePage)
 
 public:
-    LibraryRoutePage(MacRoute::Kind kind, WorkbenchWindow &window, QWidget *parent = nullptr);
+    LibraryRoutePage(WorkbenchRoute::Kind kind, WorkbenchWindow &window, QWidget *parent = nullptr);
     ~LibraryRoutePage() override;
 
-    [[nodiscard]] MacRoute::Kind kind() const { return m_kind; }
+    [[nodiscard]] WorkbenchRoute::Kind kind() const { return m_kind; }
 
     // What a course page calls as its route changes: makes the course (and notebook) the one
     // new notes go to. The window installs the model's operation; without one nothing runs.
@@ -41,12 +41,12 @@ protected:
     void refresh() override;
 
 private:
-    void routeChanged(const MacRoute &route);
+    void routeChanged(const WorkbenchRoute &route);
     void showHiddenRecordings();
 
-    const MacRoute::Kind m_kind;
+    const WorkbenchRoute::Kind m_kind;
     WorkbenchButton *m_showHidden = nullptr;
     CourseForNewNotes m_courseForNewNotes;
     // The course route the page last chose new notes' place for.
-    std::optional<MacRoute> m_selectedRoute;
+    std::optional<WorkbenchRoute> m_selectedRoute;
 };

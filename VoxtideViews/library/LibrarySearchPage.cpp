@@ -3,7 +3,7 @@
 #include "library/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -3,7 +3,7 @@
 #include "kit/ViewEnvironment.h"
 #include "notes/NotesPanel.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchStyle.h"
 
 #include <QPainter>
@@ -20,7 +20,7 @@ NotePage::NotePage(WorkbenchWindow &window, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_panel);
-    connect(&m_window.navigation(), &MainWindowNavigation::changed, this, &NotePage::navigationChanged);
+    connect(&m_window.navigation(), &WorkbenchNavigator::changed, this, &NotePage::navigationChanged);
     navigationChanged();
 }
 
@@ -34,8 +34,8 @@ void NotePage::paintEvent(QPaintEvent *)
 
 void NotePage::navigationChanged()
 {
-    const QList<MacDetail> &path = m_window.navigation().navigation().path;
-    if (path.isEmpty() || path.last().kind != MacDetail::Kind::note) {
+    const QList<WorkbenchDetail> &path = m_window.navigation().navigation().path;
+    if (path.isEmpty() || path.last().kind != WorkbenchDetail::Kind::note) {
         m_shownNoteID.clear();
         return;
     }

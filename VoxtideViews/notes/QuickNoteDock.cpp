@@ -9,7 +9,7 @@
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QEvent>
@@ -227,7 +227,7 @@ QCoro::Task<void> QuickNoteDock::openQuickNote()
     if (!self || !selected)
         co_return;
     m_window.setNoteEditorFocusID(quick->id);
-    m_window.navigation().push(MacDetail::note(quick->id));
+    m_window.navigation().push(WorkbenchDetail::note(quick->id));
 }
 
 bool QuickNoteDock::event(QEvent *event)

@@ -10,14 +10,14 @@
 #include "kit/AccessibleText.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
-#include "recordings/MacRecordingRenameSheet.h"
+#include "recordings/RecordingRenameSheet.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingDetailStage.h"
 #include "recordings/RecordingTitleButton.h"
 #include "recordings/RecordingTitles.h"
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchStyle.h"
 
@@ -40,9 +40,9 @@ constexpr int titleRowHorizontalMargin = 10;
 constexpr int titleRowTopMargin = 6;
 
 // The recording the window's path shows on top; none when its last detail is not one.
-std::optional<QString> recordingOnTop(const MacNavigation &navigation)
+std::optional<QString> recordingOnTop(const WorkbenchNavigation &navigation)
 {
-    if (navigation.path.isEmpty() || navigation.path.last().kind != MacDetail::Kind::recording)
+    if (navigation.path.isEmpty() || navigation.path.last().kind != WorkbenchDetail::Kind::recording)
         return std::nullopt;
     return navigation.path.last().id;
 }
@@ -89,7 +89,7 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
 
     connect(m_renameAction, &QAction::triggered, this, &RecordingDetailPage::presentRenameSheet);
     connect(m_stage, &RecordingDetailStage::followingChanged, this,
-            [this](bool following) { m_window.setMacDetailFollowing(following); });
+            [this](bool following) { m_window.setDetailFollowing(following); });
     connect(m_stage, &RecordingDetailStage::playRequested, this, &RecordingDetailPage::playRequested);
     connect(m_stage, &RecordingDetailStage::togglePlayPauseRequested, this,
             [this] { m_window.model().togglePlayback(); });
@@ -103,7 +103,7 @@ RecordingDetailPage::~RecordingDetailPage()
     delete m_renameSheet;
 }
 
-MacRecordingRenameSheet *RecordingDetailPage::renameSheet() const
+RecordingRenameSheet *RecordingDetailPage::renameSheet() const
 {
     return m_renameSheet;
 }
@@ -133,7 +133,7 @@ void RecordingDetailPage::connectSources()
     });
     // Whichever view brought the rows up to date, the page's find hears of it.
     connect(&m.recordings().detailCaptionRows, &CaptionRowModel::rowsUpdated, this, [this] { m_rowsChanged = true; });
-    connect(&m_window.navigation(), &MainWindowNavigation::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&m_window.navigation(), &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::captionViewStateChanged, m_refresh, &RefreshScheduler::schedule);
 }
 
@@ -264,7 +264,7 @@ void RecordingDetailPage::appear(const Recording *recording)
     if (!m_recordingID || m_appearedID == m_recordingID)
         return;
     m_appearedID = m_recordingID;
-    m_window.setMacDetailFollowing(true);
+    m_window.setDetailFollowing(true);
     // An open find comes along from the page shown before: it searches these rows now.
     if (m_window.isCaptionFindPresented())
         m_window.refreshCaptionFind(m_window.model().recordings().detailCaptionRows.rows());
@@ -297,7 +297,7 @@ void RecordingDetailPage::presentRenameSheet()
         return;
     const QString id = recording->id;
     QPointer<WorkbenchModel> model(&m_window.model());
-    m_renameSheet = new MacRecordingRenameSheet(&m_window, recordingTitleOrDate(*recording),
+    m_renameSheet = new RecordingRenameSheet(&m_window, recordingTitleOrDate(*recording),
                                                 [model, id](const QString &name) {
                                                     if (!model)
                                                         return;

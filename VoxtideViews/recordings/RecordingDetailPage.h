@@ -17,7 +17,7 @@
 #include <optional>
 
 class CaptionFindBar;
-class MacRecordingRenameSheet;
+class RecordingRenameSheet;
 class QMenu;
 class QAction;
 class QVBoxLayout;
@@ -68,7 +68,7 @@ public:
     // The column the stage stands in: a panel docked under the stage goes at its end.
     [[nodiscard]] QVBoxLayout *stageColumn() const { return m_stageColumn; }
     // The rename sheet while it is up.
-    [[nodiscard]] MacRecordingRenameSheet *renameSheet() const;
+    [[nodiscard]] RecordingRenameSheet *renameSheet() const;
 
     // Opens the rename sheet for the recording (what "Rename…" does).
     void presentRenameSheet();
@@ -111,7 +111,7 @@ private:
     RecordingDetailStage *m_stage;
     QuickNoteDock *m_dock;
     QVBoxLayout *m_stageColumn;
-    QPointer<MacRecordingRenameSheet> m_renameSheet;
+    QPointer<RecordingRenameSheet> m_renameSheet;
 
     std::optional<QString> m_recordingID;
     // The transcript the rows were last paired from, and the list it was made of (shared

@@ -1,7 +1,7 @@
 #include "shell/WorkbenchShellFrame.h"
 
 #include "kit/ViewEnvironment.h"
-#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "workbench/WorkbenchStyle.h"
 
 #include <QPainter>
@@ -62,7 +62,7 @@ protected:
 
 } // namespace
 
-WorkbenchShellFrame::PageKey WorkbenchShellFrame::PageKey::of(const MacNavigation &navigation)
+WorkbenchShellFrame::PageKey WorkbenchShellFrame::PageKey::of(const WorkbenchNavigation &navigation)
 {
     PageKey key;
     if (!navigation.path.isEmpty()) {
@@ -77,7 +77,7 @@ WorkbenchShellFrame::PageKey WorkbenchShellFrame::PageKey::of(const MacNavigatio
     return key;
 }
 
-WorkbenchShellFrame::WorkbenchShellFrame(MainWindowBannerColumn *bannerColumn, QWidget *parent)
+WorkbenchShellFrame::WorkbenchShellFrame(WorkbenchBannerColumn *bannerColumn, QWidget *parent)
     : QWidget(parent)
     , m_splitter(new HairlineSplitter(this))
     , m_pages(new QStackedWidget)
@@ -101,7 +101,7 @@ WorkbenchShellFrame::WorkbenchShellFrame(MainWindowBannerColumn *bannerColumn, Q
     m_splitter->setStretchFactor(2, 0);
     setSidebar(nullptr);
     setInspector(nullptr);
-    showNavigation(MacNavigation());
+    showNavigation(WorkbenchNavigation());
 }
 
 WorkbenchShellFrame::~WorkbenchShellFrame() = default;
@@ -169,7 +169,7 @@ void WorkbenchShellFrame::replaceColumn(QPointer<QWidget> &slot, QWidget *column
     slot = replacement;
 }
 
-void WorkbenchShellFrame::showNavigation(const MacNavigation &navigation)
+void WorkbenchShellFrame::showNavigation(const WorkbenchNavigation &navigation)
 {
     m_pages->setCurrentWidget(pageOrPlaceholder(PageKey::of(navigation)));
     if (m_inspector && isInspectorShown() != navigation.isInspectorPresented)

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
 
-class MainWindowBannerColumn;
+class WorkbenchBannerColumn;
 class QSplitter;
 class QStackedWidget;
 
@@ -42,16 +42,16 @@ public:
             detail,
         };
         Kind kind = Kind::route;
-        MacRoute::Kind route = MacRoute::Kind::live;
-        MacDetail::Kind detail = MacDetail::Kind::recording;
+        WorkbenchRoute::Kind route = WorkbenchRoute::Kind::live;
+        WorkbenchDetail::Kind detail = WorkbenchDetail::Kind::recording;
 
-        [[nodiscard]] static PageKey of(const MacNavigation &navigation);
+        [[nodiscard]] static PageKey of(const WorkbenchNavigation &navigation);
 
         friend bool operator==(const PageKey &, const PageKey &) = default;
     };
 
     // Takes the banner column and puts it on top of the detail column.
-    explicit WorkbenchShellFrame(MainWindowBannerColumn *bannerColumn, QWidget *parent = nullptr);
+    explicit WorkbenchShellFrame(WorkbenchBannerColumn *bannerColumn, QWidget *parent = nullptr);
     ~WorkbenchShellFrame() override;
 
     // Each takes the widget and deletes what it replaces (a placeholder included).
@@ -60,7 +60,7 @@ public:
     void setInspector(QWidget *inspector);
 
     // Shows the page for `navigation` and the inspector by its flag.
-    void showNavigation(const MacNavigation &navigation);
+    void showNavigation(const WorkbenchNavigation &navigation);
 
     [[nodiscard]] QWidget *currentPage() const;
     [[nodiscard]] QWidget *page(const PageKey &key) const;

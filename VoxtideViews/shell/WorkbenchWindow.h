@@ -17,8 +17,8 @@
 #include <span>
 
 class AppSession;
-class MainWindowBannerColumn;
-class MainWindowNavigation;
+class WorkbenchBannerColumn;
+class WorkbenchNavigator;
 class QuickNoteDrafts;
 class WorkbenchModel;
 
@@ -39,8 +39,8 @@ public:
 
     [[nodiscard]] virtual AppSession &session() = 0;
     [[nodiscard]] virtual WorkbenchModel &model() = 0;
-    [[nodiscard]] virtual MainWindowNavigation &navigation() = 0;
-    [[nodiscard]] virtual MainWindowBannerColumn &bannerColumn() = 0;
+    [[nodiscard]] virtual WorkbenchNavigator &navigation() = 0;
+    [[nodiscard]] virtual WorkbenchBannerColumn &bannerColumn() = 0;
     // The widget the window shows in its detail column now (a page or its placeholder).
     [[nodiscard]] virtual QWidget *currentPage() const = 0;
 
@@ -72,7 +72,7 @@ public:
     [[nodiscard]] virtual const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const = 0;
     // Whether a recording page's captions follow the playing row.
     [[nodiscard]] virtual bool macDetailFollowing() const = 0;
-    virtual void setMacDetailFollowing(bool following) = 0;
+    virtual void setDetailFollowing(bool following) = 0;
 
     // What the window offers the commands now; the toolbar's captions and languages toggles.
     [[nodiscard]] virtual WorkbenchCommandActions macCommandActions() = 0;

@@ -1,25 +1,25 @@
 #include "workbench/InsightTabControl.h"
 
-#include "kit/MacFillingSegmentedControl.h"
+#include "kit/FillingSegmentedControl.h"
 
 #include <QVBoxLayout>
 
 InsightTabControl::InsightTabControl(QWidget *parent)
     : QWidget(parent)
-    , m_segments(new MacFillingSegmentedControl(this))
+    , m_segments(new FillingSegmentedControl(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_segments);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(m_segments, &MacFillingSegmentedControl::chosen, this, &InsightTabControl::chosen);
+    connect(m_segments, &FillingSegmentedControl::chosen, this, &InsightTabControl::chosen);
 }
 
 InsightTabControl::~InsightTabControl() = default;
 
 void InsightTabControl::setTabs(const QList<Tab> &tabs)
 {
-    QList<MacFillingSegmentedControl::Segment> segments;
+    QList<FillingSegmentedControl::Segment> segments;
     segments.reserve(tabs.size());
     for (const Tab &tab : tabs)
         segments.append({tab.value, tab.title});

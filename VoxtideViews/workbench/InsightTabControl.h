@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <QWidget>
 
-class MacFillingSegmentedControl;
+class FillingSegmentedControl;
 
 // The tab bar of the recording insights panel ("Summary", "Notes", "Mind map"): one
 // segment per tab, in order, across the whole width. The panel owns the selected tab:
@@ -32,11 +32,11 @@ public:
     // Read by assistive technology for the whole control.
     void setAccessibilityLabel(const QString &label);
 
-    [[nodiscard]] MacFillingSegmentedControl &segments() const { return *m_segments; }
+    [[nodiscard]] FillingSegmentedControl &segments() const { return *m_segments; }
 
 Q_SIGNALS:
     void chosen(const QVariant &value);
 
 private:
-    MacFillingSegmentedControl *m_segments;
+    FillingSegmentedControl *m_segments;
 };

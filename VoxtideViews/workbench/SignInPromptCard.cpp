@@ -1,7 +1,7 @@
 #include "workbench/SignInPromptCard.h"
 
 #include "app/AppSession.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/EmailSignInControls.h"
 #include "auth/EmailSignInFlowStore.h"
 #include "auth/EmailSignInSteps.h"
@@ -119,7 +119,7 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     , m_failure(new PlainTextLabel(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    CognitoAuthManager &auth = window.session().auth();
+    HostedAuthManager &auth = window.session().auth();
 
     // 1. The close button, alone at the trailing end.
     m_close->setCircular(true);
@@ -145,11 +145,11 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
             });
         });
     EmailSignInSteps::Options options;
-    options.onProvider = [this](CognitoAuthProvider provider) {
+    options.onProvider = [this](HostedAuthProvider provider) {
         m_window.handleProvider(provider, WorkbenchView::AppleLoginOrigin::login);
     };
-    options.isProviderEnabled = [&auth](CognitoAuthProvider provider) { return auth.isProviderEnabled(provider); };
-    options.isProviderSignInRunning = auth.state().is(CognitoAuthManager::State::Case::signingIn);
+    options.isProviderEnabled = [&auth](HostedAuthProvider provider) { return auth.isProviderEnabled(provider); };
+    options.isProviderSignInRunning = auth.state().is(HostedAuthManager::State::Case::signingIn);
     options.showsGreeting = true;
     options.reason = SignInReasons::prompt(window.signInReason());
     options.centered = true;
@@ -177,8 +177,8 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     layout->addWidget(m_failure);
     layout->addStretch(1);
 
-    connect(&auth, &CognitoAuthManager::stateChanged, this, &SignInPromptCard::refresh);
-    connect(&auth, &CognitoAuthManager::signInProgressChanged, this, &SignInPromptCard::refresh);
+    connect(&auth, &HostedAuthManager::stateChanged, this, &SignInPromptCard::refresh);
+    connect(&auth, &HostedAuthManager::signInProgressChanged, this, &SignInPromptCard::refresh);
     connect(&window, &WorkbenchView::appleLoginChanged, this, &SignInPromptCard::refresh);
     refresh();
 }
@@ -197,16 +197,16 @@ QLabel *SignInPromptCard::failureLabel() const
 
 void SignInPromptCard::refresh()
 {
-    const CognitoAuthManager &auth = m_window.session().auth();
-    const CognitoAuthManager::State &state = auth.state();
-    m_steps->setProviderSignInRunning(state.is(CognitoAuthManager::State::Case::signingIn));
+    const HostedAuthManager &auth = m_window.session().auth();
+    const HostedAuthManager::State &state = auth.state();
+    m_steps->setProviderSignInRunning(state.is(HostedAuthManager::State::Case::signingIn));
 
     const std::optional<QString> &progress = auth.signInProgress();
     m_progressRow->setText(progress.value_or(QString()));
     m_progressRow->refresh();
     m_progress->setVisible(progress.has_value());
 
-    const bool failed = state.is(CognitoAuthManager::State::Case::failed);
+    const bool failed = state.is(HostedAuthManager::State::Case::failed);
     m_failure->setText(failed ? state.message : QString());
     setAccessibleNameIfChanged(*m_failure, m_failure->text());
     setTextColor(m_failure, ViewEnvironment::of(this).color(WorkbenchStyle::danger()));
@@ -246,12 +246,12 @@ bool AppleSignInProgressCard::isWanted(WorkbenchView &window)
     if (!window.appleLoginOrigin())
         return false;
     return window.isAppleLoginPending()
-        || window.session().auth().state().is(CognitoAuthManager::State::Case::signingIn);
+        || window.session().auth().state().is(HostedAuthManager::State::Case::signingIn);
 }
 
 void AppleSignInProgressCard::refresh()
 {
-    const CognitoAuthManager &auth = m_window.session().auth();
+    const HostedAuthManager &auth = m_window.session().auth();
     m_row->setText(auth.signInProgress().value_or(openingAppleSignIn));
     m_row->refresh();
     setAccessibleNameIfChanged(*this, m_row->text());

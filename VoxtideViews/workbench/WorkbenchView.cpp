@@ -4,7 +4,7 @@
 #include "app/AppSession.h"
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionSheet.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/EmailSignInFlowStore.h"
 #include "auth/SessionConflictSheet.h"
 #include "captions/CaptionStageView.h"
@@ -16,11 +16,11 @@
 #include "library/LibrarySearchPage.h"
 #include "settings/AppPreferences.h"
 #include "shell/LiveSessionPhase.h"
-#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
-#include "shell/MainWindowPrimaryItems.h"
+#include "shell/WorkbenchPrimaryItems.h"
 #include "insights/InsightMarkdown.h"
-#include "insights/MacInspector.h"
+#include "insights/WorkbenchInspector.h"
 #include "insights/RecordingInsightsPanel.h"
 #include "insights/RecordingInspectorHost.h"
 #include "insights/RecordingOutlineView.h"
@@ -30,13 +30,13 @@
 #include "notes/RichNoteEditorValues.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "recordings/RecordingDetailPage.h"
-#include "shell/MainWindowRecordingControls.h"
-#include "shell/MainWindowToolbar.h"
+#include "shell/WorkbenchRecordingControls.h"
+#include "shell/WorkbenchToolbar.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "shell/StopRecordingQuestion.h"
 #include "shell/WorkbenchShellFrame.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowShellObservers.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchShellObservers.h"
 #include "workbench/SignInPromptCard.h"
 #include "workbench/UpdateRequiredOverlay.h"
 #include "workbench/WorkbenchLog.h"
@@ -70,8 +70,8 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
     m_environment->install(this);
-    m_navigation = new MainWindowNavigation(model().library(), this);
-    m_flow = std::make_unique<MainWindowFlow>(session, *m_navigation);
+    m_navigation = new WorkbenchNavigator(model().library(), this);
+    m_flow = std::make_unique<WorkbenchFlow>(session, *m_navigation);
     m_quickNoteDrafts = std::make_unique<QuickNoteDrafts>(session.model());
     // The quick notes' time links: stamps written while recording, their names, and
     // following them where the panel is.
@@ -84,7 +84,7 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
         return m_flow && m_flow->followQuickNoteLink(url, recordingID, isLive);
     });
     m_flow->setActiveWindowCheck([this] { return isActiveWindow(); });
-    new MainWindowShellObservers(model(), *m_navigation, this);
+    new WorkbenchShellObservers(model(), *m_navigation, this);
     build();
     connectModel();
     connectFlow();
@@ -118,8 +118,8 @@ WorkbenchModel &WorkbenchView::model()
 
 void WorkbenchView::build()
 {
-    m_bannerColumn = new MainWindowBannerColumn(model().banner(), model().library());
-    connect(m_bannerColumn, &MainWindowBannerColumn::openURLRequested, this, [this](const QUrl &url) {
+    m_bannerColumn = new WorkbenchBannerColumn(model().banner(), model().library());
+    connect(m_bannerColumn, &WorkbenchBannerColumn::openURLRequested, this, [this](const QUrl &url) {
         if (m_urlOpener)
             m_urlOpener(url);
     });
@@ -127,20 +127,20 @@ void WorkbenchView::build()
     setCentralWidget(m_frame);
     CaptionFindBar *findBar = installCaptionFindBar(*this);
     m_livePage = new LivePage(*this, *findBar);
-    setRoutePage(MacRoute::Kind::live, m_livePage);
-    setRoutePage(MacRoute::Kind::allRecordings, new LibraryRoutePage(MacRoute::Kind::allRecordings, *this));
-    setRoutePage(MacRoute::Kind::allNotes, new LibraryRoutePage(MacRoute::Kind::allNotes, *this));
-    auto *coursePage = new LibraryRoutePage(MacRoute::Kind::course, *this);
+    setRoutePage(WorkbenchRoute::Kind::live, m_livePage);
+    setRoutePage(WorkbenchRoute::Kind::allRecordings, new LibraryRoutePage(WorkbenchRoute::Kind::allRecordings, *this));
+    setRoutePage(WorkbenchRoute::Kind::allNotes, new LibraryRoutePage(WorkbenchRoute::Kind::allNotes, *this));
+    auto *coursePage = new LibraryRoutePage(WorkbenchRoute::Kind::course, *this);
     coursePage->setCourseForNewNotes([this](QString courseSpaceID, std::optional<QString> notebookID) {
         return model().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
     });
-    setRoutePage(MacRoute::Kind::course, coursePage);
+    setRoutePage(WorkbenchRoute::Kind::course, coursePage);
     setSearchPage(new LibrarySearchPage(*this));
     m_notePage = new NotePage(*this);
-    setDetailPage(MacDetail::Kind::note, m_notePage);
+    setDetailPage(WorkbenchDetail::Kind::note, m_notePage);
     m_recordingPage = new RecordingDetailPage(*this, *findBar);
-    setDetailPage(MacDetail::Kind::recording, m_recordingPage);
-    auto *inspector = new MacInspector(model(), *m_navigation);
+    setDetailPage(WorkbenchDetail::Kind::recording, m_recordingPage);
+    auto *inspector = new WorkbenchInspector(model(), *m_navigation);
     inspector->setChapterJump([this](const QString &recordingID, const RecordingChapter &chapter) {
         m_flow->jumpToChapter(recordingID, chapter);
     });
@@ -158,10 +158,10 @@ void WorkbenchView::build()
     insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     setInspector(inspector);
 
-    m_toolbar = new MainWindowToolbar(this);
+    m_toolbar = new WorkbenchToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
-    setRecordingControls(new MainWindowRecordingControls(*this));
-    setPrimaryToolbarItems(new MainWindowPrimaryItems(*this));
+    setRecordingControls(new WorkbenchRecordingControls(*this));
+    setPrimaryToolbarItems(new WorkbenchPrimaryItems(*this));
     setContextMenuPolicy(Qt::NoContextMenu);
 
     m_numberReader = new MainWindowNumberReader(
@@ -171,7 +171,7 @@ void WorkbenchView::build()
 
     m_restrictionSheet = new AccountRestrictionSheet(*this, this);
     connect(m_restrictionSheet, &AccountRestrictionSheet::okRequested, m_flow.get(),
-            &MainWindowFlow::acknowledgeRestriction);
+            &WorkbenchFlow::acknowledgeRestriction);
 
     m_conflictSheet = new SessionConflictSheet(*this, this);
     connect(m_conflictSheet, &SessionConflictSheet::stopRequested, this,
@@ -185,7 +185,7 @@ void WorkbenchView::build()
 
     m_libraryPresenter = new LibraryPresenter(model(), *this);
     connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
-        MainWindowPresentations presentations = this->presentations();
+        WorkbenchPresentations presentations = this->presentations();
         presentations.libraryPendingContainerDeletion = m_libraryPresenter->pendingContainerDeletion().has_value();
         presentations.libraryRestoreRequest = m_libraryPresenter->restoreRequest().has_value();
         presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
@@ -201,32 +201,32 @@ void WorkbenchView::connectModel()
     for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
              &m.session(), &m.account(), &m.library(), &m.notes()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
-    connect(m_navigation, &MainWindowNavigation::changed, this, &WorkbenchView::scheduleRefresh);
+    connect(m_navigation, &WorkbenchNavigator::changed, this, &WorkbenchView::scheduleRefresh);
     // The follow flags decide whether "jump to the latest caption" applies.
     connect(this, &WorkbenchView::captionViewStateChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_updateGate, &ClientUpdateGate::requiredChanged, this, &WorkbenchView::scheduleRefresh);
-    connect(&m_session.auth(), &CognitoAuthManager::accessTokenChanged, this, &WorkbenchView::scheduleRefresh);
-    connect(&m_session.auth(), &CognitoAuthManager::stateChanged, this, &WorkbenchView::scheduleRefresh);
-    connect(&m_session.auth(), &CognitoAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_session.auth(), &HostedAuthManager::accessTokenChanged, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_session.auth(), &HostedAuthManager::stateChanged, this, &WorkbenchView::scheduleRefresh);
+    connect(&m_session.auth(), &HostedAuthManager::signInProgressChanged, this, &WorkbenchView::scheduleRefresh);
     connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchView::scheduleRefresh);
 }
 
 void WorkbenchView::connectFlow()
 {
-    MainWindowFlow *flow = m_flow.get();
-    connect(flow, &MainWindowFlow::changed, this, &WorkbenchView::scheduleRefresh);
-    connect(flow, &MainWindowFlow::captionViewStateChanged, this, &WorkbenchWindow::captionViewStateChanged);
-    connect(flow, &MainWindowFlow::noteEditorStateChanged, this, &WorkbenchWindow::noteEditorStateChanged);
-    connect(flow, &MainWindowFlow::captionFindFocusRequested, this, &WorkbenchWindow::captionFindFocusRequested);
-    connect(flow, &MainWindowFlow::toolbarStateChanged, this, &WorkbenchWindow::toolbarStateChanged);
-    connect(flow, &MainWindowFlow::appleLoginChanged, this, &WorkbenchView::appleLoginChanged);
-    connect(flow, &MainWindowFlow::windowNumberChanged, this, &WorkbenchView::windowNumberChanged);
-    connect(flow, &MainWindowFlow::initialLoadCompleted, this, &WorkbenchView::initialLoadCompleted);
-    connect(flow, &MainWindowFlow::signInRequested, this,
+    WorkbenchFlow *flow = m_flow.get();
+    connect(flow, &WorkbenchFlow::changed, this, &WorkbenchView::scheduleRefresh);
+    connect(flow, &WorkbenchFlow::captionViewStateChanged, this, &WorkbenchWindow::captionViewStateChanged);
+    connect(flow, &WorkbenchFlow::noteEditorStateChanged, this, &WorkbenchWindow::noteEditorStateChanged);
+    connect(flow, &WorkbenchFlow::captionFindFocusRequested, this, &WorkbenchWindow::captionFindFocusRequested);
+    connect(flow, &WorkbenchFlow::toolbarStateChanged, this, &WorkbenchWindow::toolbarStateChanged);
+    connect(flow, &WorkbenchFlow::appleLoginChanged, this, &WorkbenchView::appleLoginChanged);
+    connect(flow, &WorkbenchFlow::windowNumberChanged, this, &WorkbenchView::windowNumberChanged);
+    connect(flow, &WorkbenchFlow::initialLoadCompleted, this, &WorkbenchView::initialLoadCompleted);
+    connect(flow, &WorkbenchFlow::signInRequested, this,
             [this](SignInReason reason) { routeLibraryHandoff(LibraryHandoff::signIn(reason)); });
-    connect(flow, &MainWindowFlow::presentationTaken, this, &WorkbenchView::performMainWindowPresentation);
+    connect(flow, &WorkbenchFlow::presentationTaken, this, &WorkbenchView::performMainWindowPresentation);
     // The live page has built its stage by the next turn (it refreshes on the same change).
-    connect(flow, &MainWindowFlow::liveCaptionsFocusRequested, this,
+    connect(flow, &WorkbenchFlow::liveCaptionsFocusRequested, this,
             [this] { QMetaObject::invokeMethod(this, &WorkbenchView::focusLiveCaptions, Qt::QueuedConnection); });
 }
 
@@ -310,7 +310,7 @@ void WorkbenchView::followRecordingLink(const QUrl &url)
     (void)m_flow->followRecordingLink(url);
 }
 
-void WorkbenchView::setRoutePage(MacRoute::Kind route, QWidget *page)
+void WorkbenchView::setRoutePage(WorkbenchRoute::Kind route, QWidget *page)
 {
     WorkbenchShellFrame::PageKey key;
     key.kind = WorkbenchShellFrame::PageKey::Kind::route;
@@ -318,7 +318,7 @@ void WorkbenchView::setRoutePage(MacRoute::Kind route, QWidget *page)
     m_frame->setPage(key, page);
 }
 
-void WorkbenchView::setDetailPage(MacDetail::Kind kind, QWidget *page)
+void WorkbenchView::setDetailPage(WorkbenchDetail::Kind kind, QWidget *page)
 {
     WorkbenchShellFrame::PageKey key;
     key.kind = WorkbenchShellFrame::PageKey::Kind::detail;
@@ -365,7 +365,7 @@ void WorkbenchView::setURLOpener(URLOpener opener)
 
 // --- presentations -------------------------------------------------------------------
 
-void WorkbenchView::setPresentations(MainWindowPresentations presentations)
+void WorkbenchView::setPresentations(WorkbenchPresentations presentations)
 {
     m_flow->setPresentations(presentations);
 }

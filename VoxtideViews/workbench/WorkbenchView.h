@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MainWindowRequest.h"
-#include "auth/CognitoAuthProvider.h"
+#include "auth/HostedAuthProvider.h"
 #include "captions/CaptionFind.h"
 #include "captions/CaptionScrollRequest.h"
 #include "foundation/RefreshScheduler.h"
@@ -10,12 +10,12 @@
 #include "model/SignInReason.h"
 #include "notes/QuickNoteDrafts.h"
 #include "shell/LiveSessionPhase.h"
-#include "shell/MainWindowFlow.h"
+#include "shell/WorkbenchFlow.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/LibraryHandoff.h"
-#include "workbench/MacNavigation.h"
-#include "workbench/MainWindowNotePresentations.h"
-#include "workbench/MainWindowPresentations.h"
+#include "workbench/WorkbenchNavigation.h"
+#include "workbench/WorkbenchNotePresentations.h"
+#include "workbench/WorkbenchPresentations.h"
 #include "workbench/WorkbenchCommandActions.h"
 
 #include <QDialog>
@@ -39,10 +39,10 @@ class ClientUpdateGate;
 class DesktopAppearance;
 class EmailSignInFlowStore;
 class LibraryPresenter;
-class MainWindowBannerColumn;
-class MainWindowNavigation;
+class WorkbenchBannerColumn;
+class WorkbenchNavigator;
 class MainWindowNumberReader;
-class MainWindowToolbar;
+class WorkbenchToolbar;
 class NotePage;
 class RecordingDetailPage;
 class MicrophoneStartFailureSheet;
@@ -91,10 +91,10 @@ public:
     // What the window's views read about their surroundings; the application sets the
     // preferred appearance and the on-screen flag here.
     [[nodiscard]] ViewEnvironment &environment() { return *m_environment; }
-    [[nodiscard]] MainWindowNavigation &navigation() override { return *m_navigation; }
+    [[nodiscard]] WorkbenchNavigator &navigation() override { return *m_navigation; }
     // What the window is doing; its widgets show it.
-    [[nodiscard]] MainWindowFlow &flow() { return *m_flow; }
-    [[nodiscard]] const MainWindowFlow &flow() const { return *m_flow; }
+    [[nodiscard]] WorkbenchFlow &flow() { return *m_flow; }
+    [[nodiscard]] const WorkbenchFlow &flow() const { return *m_flow; }
 
     // The number of the native window that hosts this root; none until the window has been
     // shown (reported on the event-loop turn after) and again once it is closed.
@@ -102,9 +102,9 @@ public:
 
     // --- the frame's slots: each takes the widget, replacing what was there -------------
     // The page shown for a route while no detail page is open and no search runs.
-    void setRoutePage(MacRoute::Kind route, QWidget *page);
+    void setRoutePage(WorkbenchRoute::Kind route, QWidget *page);
     // The page of the detail on top of the path (it reads the id from the navigation).
-    void setDetailPage(MacDetail::Kind kind, QWidget *page);
+    void setDetailPage(WorkbenchDetail::Kind kind, QWidget *page);
     // The search results, shown while the search is not blank.
     void setSearchPage(QWidget *page);
     void setSidebar(QWidget *sidebar);
@@ -114,13 +114,13 @@ public:
     void setPrimaryToolbarItems(QWidget *items);
     // The widget the frame shows in the detail column now (a page or its placeholder).
     [[nodiscard]] QWidget *currentPage() const override;
-    [[nodiscard]] MainWindowBannerColumn &bannerColumn() override { return *m_bannerColumn; }
+    [[nodiscard]] WorkbenchBannerColumn &bannerColumn() override { return *m_bannerColumn; }
 
     // --- presentations -------------------------------------------------------------------
     // The window's presentation flags; write them through setPresentations() so that the
     // window refreshes.
-    [[nodiscard]] const MainWindowPresentations &presentations() const { return m_flow->presentations(); }
-    void setPresentations(MainWindowPresentations presentations);
+    [[nodiscard]] const WorkbenchPresentations &presentations() const { return m_flow->presentations(); }
+    void setPresentations(WorkbenchPresentations presentations);
     // The library's sheets of this window: a course or notebook deletion, a restore into a
     // chosen place, and the restores from Recently Deleted; it keeps the library's flags of
     // the presentations in step.
@@ -147,13 +147,13 @@ public:
 
     // Which sheet asked for the Sign in with Apple that is pending or running; none when none
     // is. A request is pending from the button until its sheet has closed.
-    using AppleLoginOrigin = MainWindowFlow::AppleLoginOrigin;
+    using AppleLoginOrigin = WorkbenchFlow::AppleLoginOrigin;
     [[nodiscard]] std::optional<AppleLoginOrigin> appleLoginOrigin() const { return m_flow->appleLoginOrigin(); }
     [[nodiscard]] bool isAppleLoginPending() const { return m_flow->isAppleLoginPending(); }
     // A provider button of a sign-in sheet: e-mail goes on in the steps; Apple in the store
     // edition is asked for from the sheet and starts once the sheet has closed; every other
     // provider starts the sign-in in the browser at once.
-    void handleProvider(CognitoAuthProvider provider, AppleLoginOrigin origin);
+    void handleProvider(HostedAuthProvider provider, AppleLoginOrigin origin);
     // Asks for Sign in with Apple from a sheet: closes the sheet and marks the request
     // pending. Does nothing while a sign-in runs or another request is under way.
     void beginAppleLogin(AppleLoginOrigin origin);
@@ -177,11 +177,11 @@ public:
     [[nodiscard]] QCoro::Task<void> startNewNote();
     // The conflict review, the notes inspector and the note history; the sheets and
     // panels clear their flags through setNotePresentations().
-    [[nodiscard]] const MainWindowNotePresentations &notePresentations() const
+    [[nodiscard]] const WorkbenchNotePresentations &notePresentations() const
     {
         return m_flow->notePresentations();
     }
-    void setNotePresentations(MainWindowNotePresentations presentations);
+    void setNotePresentations(WorkbenchNotePresentations presentations);
     // Opens one of the application's other windows by its id ("support": the support
     // chat); installed by the application, which owns those windows.
     using WindowOpener = std::function<void(const QString &windowID)>;
@@ -246,13 +246,13 @@ public:
     [[nodiscard]] bool sourceCaptionFollowing() const override { return m_flow->sourceCaptionFollowing(); }
     void setSourceCaptionFollowing(bool following) override;
     [[nodiscard]] bool macDetailFollowing() const override { return m_flow->macDetailFollowing(); }
-    void setMacDetailFollowing(bool following) override;
+    void setDetailFollowing(bool following) override;
     // A request to bring one caption row into view (a jump from the outline).
     [[nodiscard]] const std::optional<CaptionScrollRequest> &macCaptionScrollRequest() const override
     {
         return m_flow->macCaptionScrollRequest();
     }
-    void setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request);
+    void setCaptionScrollRequest(std::optional<CaptionScrollRequest> request);
 
     // --- commands (WorkbenchViewCommands.cpp) -----------------------------------------
     // What this window offers the menus, the menu-bar extra and the shortcuts now.
@@ -262,7 +262,7 @@ public:
     [[nodiscard]] const QUuid &macCommandScopeID() const { return m_macCommandScopeID; }
     // Shows the live page: clears the search, the path and the library selection.
     void showLive() override;
-    void selectMacRoute(const MacRoute &route);
+    void selectWorkbenchRoute(const WorkbenchRoute &route);
     void toggleInspector() override;
     void togglePauseCommand();
     // Makes the captions on screen follow the newest line again. A command that came from a
@@ -347,16 +347,16 @@ private:
     AppSession &m_session;
     ClientUpdateGate &m_updateGate;
     std::unique_ptr<ViewEnvironment> m_environment;
-    MainWindowNavigation *m_navigation = nullptr;
+    WorkbenchNavigator *m_navigation = nullptr;
     // Outlives the widgets of the window's frame, which forward to it to their end.
-    std::unique_ptr<MainWindowFlow> m_flow;
+    std::unique_ptr<WorkbenchFlow> m_flow;
     // Outlives the pages' quick-note docks, which hand their edits to it.
     std::unique_ptr<QuickNoteDrafts> m_quickNoteDrafts;
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
-    MainWindowBannerColumn *m_bannerColumn = nullptr;
+    WorkbenchBannerColumn *m_bannerColumn = nullptr;
     QPointer<QWidget> m_updateOverlay;
-    MainWindowToolbar *m_toolbar = nullptr;
+    WorkbenchToolbar *m_toolbar = nullptr;
 
     SignInCardFactory m_signInCardFactory;
     AppleSignInProgressCard *m_appleSignInCard = nullptr;

@@ -68,12 +68,12 @@ void WorkbenchView::setSourceCaptionFollowing(bool following)
     m_flow->setSourceCaptionFollowing(following);
 }
 
-void WorkbenchView::setMacDetailFollowing(bool following)
+void WorkbenchView::setDetailFollowing(bool following)
 {
-    m_flow->setMacDetailFollowing(following);
+    m_flow->setDetailFollowing(following);
 }
 
-void WorkbenchView::setMacCaptionScrollRequest(std::optional<CaptionScrollRequest> request)
+void WorkbenchView::setCaptionScrollRequest(std::optional<CaptionScrollRequest> request)
 {
-    m_flow->setMacCaptionScrollRequest(std::move(request));
+    m_flow->setCaptionScrollRequest(std::move(request));
 }

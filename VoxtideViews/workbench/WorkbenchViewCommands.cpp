@@ -1,5 +1,5 @@
 #include "app/AppSession.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
@@ -48,7 +48,7 @@ bool moveFocusedTextEditorToEnd()
 WorkbenchCommandActions WorkbenchView::macCommandActions()
 {
     const WorkbenchSessionState &live = model().session();
-    const MacNavigation &navigation = m_navigation->navigation();
+    const WorkbenchNavigation &navigation = m_navigation->navigation();
     const bool isRecording = live.isRecording.get();
 
     WorkbenchCommandActions actions;
@@ -74,18 +74,18 @@ WorkbenchCommandActions WorkbenchView::macCommandActions()
     actions.jumpToLatest = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(); });
     actions.jumpToLatestByKey = onWindow(this, [](WorkbenchView &w) { w.jumpToLatestCommand(true); });
     actions.showLive = onWindow(this, [](WorkbenchView &w) { w.showLive(); });
-    actions.showAllRecordings = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allRecordings()); });
-    actions.showAllNotes = onWindow(this, [](WorkbenchView &w) { w.selectMacRoute(MacRoute::allNotes()); });
+    actions.showAllRecordings = onWindow(this, [](WorkbenchView &w) { w.selectWorkbenchRoute(WorkbenchRoute::allRecordings()); });
+    actions.showAllNotes = onWindow(this, [](WorkbenchView &w) { w.selectWorkbenchRoute(WorkbenchRoute::allNotes()); });
     actions.toggleCaptionsPanel = onWindow(this, [](WorkbenchView &w) { w.toggleCaptionsPanelCommand(); });
     return actions;
 }
 
 void WorkbenchView::showLive()
 {
-    selectMacRoute(MacRoute::live());
+    selectWorkbenchRoute(WorkbenchRoute::live());
 }
 
-void WorkbenchView::selectMacRoute(const MacRoute &route)
+void WorkbenchView::selectWorkbenchRoute(const WorkbenchRoute &route)
 {
     m_flow->selectRoute(route);
 }

@@ -31,14 +31,14 @@ void WorkbenchView::performLibraryHandoff(const LibraryHandoff &request)
         presentSignIn(request.signInReason());
         return;
     case LibraryHandoff::Kind::reviewConflict: {
-        MainWindowNotePresentations next = notePresentations();
+        WorkbenchNotePresentations next = notePresentations();
         next.noteConflictPresented = request.conflict();
         setNotePresentations(std::move(next));
         return;
     }
     case LibraryHandoff::Kind::openNote: {
         // The note to show is the selected one; the request's id leaves the selection as it is.
-        MainWindowNotePresentations next = notePresentations();
+        WorkbenchNotePresentations next = notePresentations();
         next.isNoteHistoryPresented = false;
         next.isNotesInspectorPresented = true;
         setNotePresentations(std::move(next));
@@ -49,13 +49,13 @@ void WorkbenchView::performLibraryHandoff(const LibraryHandoff &request)
             m_urlOpener(request.legalAddress());
         return;
     case LibraryHandoff::Kind::deleteAccount: {
-        MainWindowPresentations next = presentations();
+        WorkbenchPresentations next = presentations();
         next.isAccountDeletionWarningPresented = true;
         setPresentations(next);
         return;
     }
     case LibraryHandoff::Kind::emailPreferences: {
-        MainWindowPresentations next = presentations();
+        WorkbenchPresentations next = presentations();
         next.isEmailPreferencesPresented = true;
         setPresentations(next);
         return;
@@ -65,7 +65,7 @@ void WorkbenchView::performLibraryHandoff(const LibraryHandoff &request)
         QTimer::singleShot(0, this, [this] { (void)startNewNote(); });
         return;
     case LibraryHandoff::Kind::recentlyDeleted:
-        selectMacRoute(MacRoute::recentlyDeleted());
+        selectWorkbenchRoute(WorkbenchRoute::recentlyDeleted());
         return;
     case LibraryHandoff::Kind::supportChat:
         if (m_windowOpener)
@@ -81,7 +81,7 @@ QCoro::Task<void> WorkbenchView::startNewNote()
     return m_flow->startNewNote();
 }
 
-void WorkbenchView::setNotePresentations(MainWindowNotePresentations presentations)
+void WorkbenchView::setNotePresentations(WorkbenchNotePresentations presentations)
 {
     m_flow->setNotePresentations(std::move(presentations));
 }

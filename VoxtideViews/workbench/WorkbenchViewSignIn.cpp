@@ -2,7 +2,7 @@
 // actions, which its flow carries out.
 
 #include "app/AppSession.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/EmailSignInFlowStore.h"
 #include "kit/WorkbenchSheet.h"
 #include "workbench/SignInPromptCard.h"
@@ -74,7 +74,7 @@ void WorkbenchView::signInSheetClosed()
     m_flow->signInSheetClosed(m_signInSheet != nullptr);
 }
 
-void WorkbenchView::handleProvider(CognitoAuthProvider provider, AppleLoginOrigin origin)
+void WorkbenchView::handleProvider(HostedAuthProvider provider, AppleLoginOrigin origin)
 {
     m_flow->handleProvider(provider, origin);
 }

@@ -2,7 +2,7 @@
 
 #include "app/AppSession.h"
 #include "auth/AuthTransport.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
@@ -56,20 +56,20 @@ public:
     AppSessionHarness &operator=(const AppSessionHarness &) = delete;
 
     // The session, its sign-in offering `providers` and keeping its session in `secrets`.
-    AppSession &build(QSet<CognitoAuthProvider> providers)
+    AppSession &build(QSet<HostedAuthProvider> providers)
     {
         auto model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt,
                                                       HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
                                                       *defaults, platform);
         const KeychainTokenStore store(secrets);
-        NativeAppleAuthDependencies dependencies;
+        SignInDependencies dependencies;
         dependencies.dataForRequest = defaultAuthTransport();
         dependencies.loadSession = [store] { return store.load(); };
         dependencies.saveSession = [store](StoredAuthSession stored) { (void)store.save(std::move(stored)); };
         dependencies.deleteSession = [store] { (void)store.remove(); };
         dependencies.deleteSessionOffMain = [store]() -> QCoro::Task<void> { co_await store.remove(); };
-        auto auth = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
+        auto auth = std::make_unique<HostedAuthManager>(
+            HostedAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
                                               QUrl(s("voxtide://oauth/callback")), s("voxtide"),
                                               backend.apiBaseURL(), std::move(providers)},
             std::move(dependencies), clock);

@@ -4,7 +4,7 @@
 #include "app/AppSession.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
@@ -66,7 +66,7 @@ protected:
 
     AppSession &build()
     {
-        using P = CognitoAuthProvider;
+        using P = HostedAuthProvider;
         return AppSessionHarness::build({P::email, P::apple, P::microsoft, P::google});
     }
 
@@ -320,19 +320,19 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
         owner = model.anonymousOwnerId();
         EXPECT_TRUE(LocalIdentity::isAnonymousOwnerID(owner)) << owner.toStdString();
 
-        const CognitoAuthManager::Configuration &configuration = app->auth().configuration();
+        const HostedAuthManager::Configuration &configuration = app->auth().configuration();
         EXPECT_EQ(configuration.redirectURI, QUrl(s("voxtide://oauth/callback")));
         EXPECT_EQ(configuration.callbackScheme, s("voxtide"));
         EXPECT_EQ(configuration.hostedDomain.scheme(), s("https"));
-        using P = CognitoAuthProvider;
+        using P = HostedAuthProvider;
         EXPECT_EQ(configuration.enabledProviders, (QSet<P>{P::email, P::apple, P::microsoft, P::google}));
         EXPECT_FALSE(app->hasBootstrapped());
     }
 
     // The next launch is the same anonymous owner, and may be given its sign-in manager.
-    auto auth = std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{}, NativeAppleAuthDependencies{},
+    auto auth = std::make_unique<HostedAuthManager>(HostedAuthManager::Configuration{}, SignInDependencies{},
                                                      clock);
-    CognitoAuthManager *given = auth.get();
+    HostedAuthManager *given = auth.get();
     std::unique_ptr<AppSession> next = AppSession::make(platform, std::move(auth));
     EXPECT_EQ(&next->auth(), given);
     EXPECT_EQ(next->model().anonymousOwnerId(), owner);
@@ -352,8 +352,8 @@ TEST_F(AppSessionFactoryTest, ADamagedSettingsFileKeepsTheGuestOwnerAndIsToldOnc
         file.write(R"({"com.voxtide.anonymous-owner-id": ")" + owner.toUtf8() + R"(", "preferences.sho)");
     }
     auto make = [this] {
-        return AppSession::make(platform, std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{},
-                                                                               NativeAppleAuthDependencies{}, clock));
+        return AppSession::make(platform, std::make_unique<HostedAuthManager>(HostedAuthManager::Configuration{},
+                                                                               SignInDependencies{}, clock));
     };
     {
         std::unique_ptr<AppSession> app = make();
@@ -370,8 +370,8 @@ TEST_F(AppSessionFactoryTest, APendingSessionIsBuiltOnFirstReadAndKept)
     int made = 0;
     PendingAppSession pending([&] {
         ++made;
-        return AppSession::make(platform, std::make_unique<CognitoAuthManager>(CognitoAuthManager::Configuration{},
-                                                                               NativeAppleAuthDependencies{}, clock));
+        return AppSession::make(platform, std::make_unique<HostedAuthManager>(HostedAuthManager::Configuration{},
+                                                                               SignInDependencies{}, clock));
     });
     EXPECT_EQ(made, 0);
     AppSession *first = &pending.value();

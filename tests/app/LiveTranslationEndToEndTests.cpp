@@ -9,7 +9,7 @@
 #include "audio/PrivatePulseAudio.h"
 #include "audio/RecordingFileProbe.h"
 #include "auth/AuthTransport.h"
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/DefaultAuthDependencies.h"
 #include "auth/EmailAuthClient.h"
 #include "auth/FakeAuthClock.h"
@@ -101,9 +101,9 @@ protected:
         auto model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, std::nullopt,
                                                       HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
                                                       *defaults, *platform);
-        using P = CognitoAuthProvider;
-        auto auth = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
+        using P = HostedAuthProvider;
+        auto auth = std::make_unique<HostedAuthManager>(
+            HostedAuthManager::Configuration{backend.origin(), s("5tandin0c1ient0identif1er0"),
                                               QUrl(s("voxtide://oauth/callback")), s("voxtide"),
                                               backend.apiBaseURL(), {P::email, P::apple, P::microsoft, P::google}},
             makeDefaultAuthDependencies(KeychainTokenStore(secrets), {}), clock);

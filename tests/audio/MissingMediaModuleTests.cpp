@@ -60,7 +60,7 @@ public:
 private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
-        if (type == QtCriticalMsg && context.category && QByteArrayView(context.category) == "com.voxtide.apple.audio") {
+        if (type == QtCriticalMsg && context.category && QByteArrayView(context.category) == "com.voxtide.audio") {
             const std::lock_guard lock(s_mutex);
             s_messages.push_back(text);
         }

@@ -3,7 +3,7 @@
 // Fakes around the sign-in manager: a scripted transport, a session store in memory, a
 // browser round trip and an Apple sheet that the test completes by hand.
 
-#include "auth/CognitoAuthManager.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
 #include "auth/TestJwt.h"
 
@@ -195,12 +195,12 @@ struct Harness
     std::vector<std::shared_ptr<FakeWebSession::Record>> webSessions;
     std::vector<std::shared_ptr<FakeAppleAuthorization::Record>> appleAuthorizations;
     bool webSessionsStart = true;
-    std::unique_ptr<CognitoAuthManager> manager;
+    std::unique_ptr<HostedAuthManager> manager;
 
-    static CognitoAuthManager::Configuration configuration()
+    static HostedAuthManager::Configuration configuration()
     {
-        using P = CognitoAuthProvider;
-        return CognitoAuthManager::Configuration{
+        using P = HostedAuthProvider;
+        return HostedAuthManager::Configuration{
             QUrl(QStringLiteral("https://login.example.test")),
             QStringLiteral("abcdefghijklmnopqrstuvwxyz"),
             QUrl(QStringLiteral("voxtide://oauth/callback")),
@@ -212,10 +212,10 @@ struct Harness
 
     // `browser` replaces the scripted browser round trip when given.
     explicit Harness(AppDistribution distribution = AppDistribution::direct,
-                     CognitoAuthManager::Configuration config = configuration(),
+                     HostedAuthManager::Configuration config = configuration(),
                      WebAuthenticationSessionFactory browser = {})
     {
-        NativeAppleAuthDependencies dependencies;
+        SignInDependencies dependencies;
         dependencies.dataForRequest = transport.transport();
         dependencies.loadSession = [this] { return store.load(); };
         dependencies.saveSession = [this](StoredAuthSession session) {
@@ -249,7 +249,7 @@ struct Harness
         if (browser)
             dependencies.makeWebAuthenticationSession = std::move(browser);
         dependencies.distribution = distribution;
-        manager = std::make_unique<CognitoAuthManager>(std::move(config), std::move(dependencies), clock);
+        manager = std::make_unique<HostedAuthManager>(std::move(config), std::move(dependencies), clock);
     }
 
     // Seconds until the pending refresh fires, or -1 without one.
@@ -262,7 +262,7 @@ struct Harness
     // Signs in through the hosted route with a scripted token answer.
     void signInHosted(const HTTPResponse &tokenAnswer)
     {
-        manager->signIn(CognitoAuthProvider::google);
+        manager->signIn(HostedAuthProvider::google);
         auto &session = *webSessions.back();
         const QUrlQuery query(session.url);
         transport.answer(QStringLiteral("/oauth2/token"), tokenAnswer);

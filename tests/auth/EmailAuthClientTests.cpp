@@ -165,7 +165,7 @@ TEST_F(EmailAuthClientTest, SuccessfulAnswersAreHandedOnUnjudged)
 
 TEST_F(EmailAuthClientTest, RefusalsBecomeDisplayableFailures)
 {
-    using P = CognitoAuthProvider;
+    using P = HostedAuthProvider;
     const QString limit(300, u'm');
     // 300 characters of two code units each.
     QString accented;
@@ -252,7 +252,7 @@ TEST_F(EmailAuthClientTest, UpdateDemandReachesTheGateAndStillFails)
 
 TEST_F(EmailAuthClientTest, StartOutcomes)
 {
-    using P = CognitoAuthProvider;
+    using P = HostedAuthProvider;
     struct Case
     {
         QByteArray body;

@@ -42,19 +42,19 @@ TEST(EmailSignInFlowFactory, SignsInThroughTheManagerAndClosesTheSheet)
 TEST(EmailSignInFlowFactory, TheSheetSaysWhenASignInWillNotBeRemembered)
 {
     Harness h;
-    NativeAppleAuthDependencies dependencies = h.manager->dependencies();
+    SignInDependencies dependencies = h.manager->dependencies();
     dependencies.canRememberSession = []() -> QCoro::Task<bool> { co_return false; };
-    CognitoAuthManager manager(Harness::configuration(), dependencies, h.clock);
+    HostedAuthManager manager(Harness::configuration(), dependencies, h.clock);
     auto early = makeEmailSignInFlow(manager, h.clock, Surface::sheet, [] {});
     EXPECT_EQ(early->notice(), std::nullopt);
     int changes = 0;
     QObject::connect(early.get(), &EmailSignInFlow::noticeChanged, [&changes] { ++changes; });
 
     runCoro(manager.restoreStoredSession());
-    EXPECT_EQ(early->notice(), CognitoAuthManager::unrememberedSignInNotice);
+    EXPECT_EQ(early->notice(), HostedAuthManager::unrememberedSignInNotice);
     EXPECT_EQ(changes, 1);
     auto later = makeEmailSignInFlow(manager, h.clock, Surface::sheet, [] {});
-    EXPECT_EQ(later->notice(), CognitoAuthManager::unrememberedSignInNotice);
+    EXPECT_EQ(later->notice(), HostedAuthManager::unrememberedSignInNotice);
 
     // With a store, nothing is said.
     auto remembered = makeEmailSignInFlow(*h.manager, h.clock, Surface::sheet, [] {});

@@ -306,12 +306,12 @@ TEST_F(EmailSignInFlowTest, ResetsAForgottenPassword)
 
 TEST_F(EmailSignInFlowTest, StartCanSendTheUserToAProvider)
 {
-    script->startOutcome = EmailStartOutcome::withProvider(CognitoAuthProvider::microsoft);
+    script->startOutcome = EmailStartOutcome::withProvider(HostedAuthProvider::microsoft);
     flow->setEmail(QStringLiteral("ada@example.com"));
     flow->setPassword(QStringLiteral("left over"));
     run(flow->continueWithEmail());
-    EXPECT_EQ(flow->step(), Step::withProvider(CognitoAuthProvider::microsoft));
-    EXPECT_NE(flow->step(), Step::withProvider(CognitoAuthProvider::google));
+    EXPECT_EQ(flow->step(), Step::withProvider(HostedAuthProvider::microsoft));
+    EXPECT_NE(flow->step(), Step::withProvider(HostedAuthProvider::google));
     EXPECT_EQ(flow->password(), QString());
     EXPECT_EQ(flow->errorMessage(), std::nullopt);
 }
@@ -474,10 +474,10 @@ TEST_F(EmailSignInFlowTest, ProviderRefusalOnAnyStepLeadsToTheProvider)
 {
     reachCodeStep();
     script->fail(QStringLiteral("confirm"),
-                 EmailAuthFailure(QStringLiteral("uses_provider"), QStringLiteral("Use Apple."), CognitoAuthProvider::apple));
+                 EmailAuthFailure(QStringLiteral("uses_provider"), QStringLiteral("Use Apple."), HostedAuthProvider::apple));
     flow->setCode(QStringLiteral("123456"));
     run(flow->verifyCode());
-    EXPECT_EQ(flow->step(), Step::withProvider(CognitoAuthProvider::apple));
+    EXPECT_EQ(flow->step(), Step::withProvider(HostedAuthProvider::apple));
     EXPECT_EQ(flow->errorMessage(), std::nullopt);
     EXPECT_EQ(flow->code(), QString());
     EXPECT_EQ(flow->pendingSignUp(), std::nullopt);
@@ -604,7 +604,7 @@ TEST_F(EmailSignInFlowTest, GoBackByStep)
         return [start](EmailSignInFlowTest &t) {
             t.script->startOutcome = start == Kind::create ? EmailStartOutcome::create()
                                      : start == Kind::provider
-                                         ? EmailStartOutcome::withProvider(CognitoAuthProvider::google)
+                                         ? EmailStartOutcome::withProvider(HostedAuthProvider::google)
                                          : EmailStartOutcome::password();
             t.flow->setEmail(QStringLiteral("ada@example.com"));
             t.run(t.flow->continueWithEmail());

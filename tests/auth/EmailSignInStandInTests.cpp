@@ -197,7 +197,7 @@ TEST_F(EmailSignInStandIn, RefusalsAreShownAsTheBackEndSendsThem)
     flow->useDifferentEmail();
     flow->setEmail(QStringLiteral("grace@example.test"));
     run(flow->continueWithEmail());
-    EXPECT_EQ(flow->step(), Step::withProvider(CognitoAuthProvider::apple));
+    EXPECT_EQ(flow->step(), Step::withProvider(HostedAuthProvider::apple));
 }
 
 } // namespace

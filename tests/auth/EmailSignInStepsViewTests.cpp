@@ -48,7 +48,7 @@ struct Scene
     static EmailSignInSteps::Options defaultOptions()
     {
         EmailSignInSteps::Options options;
-        options.isProviderEnabled = [](CognitoAuthProvider provider) { return provider != CognitoAuthProvider::google; };
+        options.isProviderEnabled = [](HostedAuthProvider provider) { return provider != HostedAuthProvider::google; };
         return options;
     }
 
@@ -87,7 +87,7 @@ struct Scene
             runCoro(flow.sendResetCode());
             break;
         case Kind::provider:
-            startWith(EmailStartOutcome::withProvider(CognitoAuthProvider::microsoft));
+            startWith(EmailStartOutcome::withProvider(HostedAuthProvider::microsoft));
             break;
         }
         EXPECT_EQ(flow.step().kind, kind);
@@ -225,9 +225,9 @@ TEST(EmailSignInStepsView, TheEmailStepShowsTheFlowsNotice)
 
 TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
 {
-    std::vector<CognitoAuthProvider> pressed;
+    std::vector<HostedAuthProvider> pressed;
     auto options = Scene::defaultOptions();
-    options.onProvider = [&pressed](CognitoAuthProvider provider) { pressed.push_back(provider); };
+    options.onProvider = [&pressed](HostedAuthProvider provider) { pressed.push_back(provider); };
     Scene scene(options);
     const auto &parts = scene.parts();
     ASSERT_NE(parts.title, nullptr);
@@ -242,15 +242,15 @@ TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
 
     struct ProviderCase
     {
-        CognitoAuthProvider provider;
+        HostedAuthProvider provider;
         const char *identifier;
         const char *accessibleName;
         bool enabled;
     };
     const ProviderCase providers[] = {
-        {CognitoAuthProvider::apple, "login-provider-signinwithapple", "Continue with Apple", true},
-        {CognitoAuthProvider::google, "login-provider-google", "Continue with Google, setup required", false},
-        {CognitoAuthProvider::microsoft, "login-provider-microsoft", "Continue with Microsoft", true},
+        {HostedAuthProvider::apple, "login-provider-signinwithapple", "Continue with Apple", true},
+        {HostedAuthProvider::google, "login-provider-google", "Continue with Google, setup required", false},
+        {HostedAuthProvider::microsoft, "login-provider-microsoft", "Continue with Microsoft", true},
     };
     ASSERT_EQ(parts.providers.size(), std::size(providers));
     for (size_t i = 0; i < std::size(providers); ++i) {
@@ -265,7 +265,7 @@ TEST(EmailSignInStepsView, TheEmailStepOffersProvidersAndTheAddress)
         button->click();
     }
     // The unconfigured provider's click did nothing.
-    EXPECT_EQ(pressed, (std::vector{CognitoAuthProvider::apple, CognitoAuthProvider::microsoft}));
+    EXPECT_EQ(pressed, (std::vector{HostedAuthProvider::apple, HostedAuthProvider::microsoft}));
 
     scene.steps->setProviderSignInRunning(true);
     for (const auto &[provider, button] : parts.providers)
@@ -450,7 +450,7 @@ TEST(EmailSignInStepsView, DimmedControlsAreDrawnDimmedOnce)
         scene.steps->setFixedWidth(340);
         const QImage image = stage.shoot(QStringLiteral("email-sign-in-email"), Appearance::light);
         const auto &providers = scene.parts().providers;
-        ASSERT_EQ(providers[1].first, CognitoAuthProvider::google);
+        ASSERT_EQ(providers[1].first, HostedAuthProvider::google);
         const LoginProviderLabel *apple = providers[0].second->label();
         const LoginProviderLabel *google = providers[1].second->label();
         const int setUp = ink(image, stage, apple, apple->layout().title);

@@ -12,22 +12,22 @@
 
 namespace {
 
-constexpr std::array providers{CognitoAuthProvider::email, CognitoAuthProvider::apple, CognitoAuthProvider::microsoft,
-                               CognitoAuthProvider::google};
+constexpr std::array providers{HostedAuthProvider::email, HostedAuthProvider::apple, HostedAuthProvider::microsoft,
+                               HostedAuthProvider::google};
 
 TEST(SignInProviderButtonsView, LabelsAndSetupRequired)
 {
     struct Case
     {
-        CognitoAuthProvider provider;
+        HostedAuthProvider provider;
         const char *regular;
         const char *compact;
     };
     const Case cases[] = {
-        {CognitoAuthProvider::email, "Continue with email", "Email"},
-        {CognitoAuthProvider::apple, "Continue with Apple", "Apple"},
-        {CognitoAuthProvider::microsoft, "Continue with Microsoft", "Microsoft"},
-        {CognitoAuthProvider::google, "Continue with Google", "Google"},
+        {HostedAuthProvider::email, "Continue with email", "Email"},
+        {HostedAuthProvider::apple, "Continue with Apple", "Apple"},
+        {HostedAuthProvider::microsoft, "Continue with Microsoft", "Microsoft"},
+        {HostedAuthProvider::google, "Continue with Google", "Google"},
     };
     for (const Case &c : cases) {
         for (const bool enabled : {true, false}) {
@@ -46,12 +46,12 @@ TEST(SignInProviderButtonsView, LabelsAndSetupRequired)
 TEST(SignInProviderButtonsView, MarksLineUpAndLongTitlesShrinkThenElide)
 {
     ScreenshotStage stage(QSize(300, 60));
-    auto *button = new LoginProviderButton(CognitoAuthProvider::microsoft, false, false);
+    auto *button = new LoginProviderButton(HostedAuthProvider::microsoft, false, false);
     stage.setContent(button, {});
     stage.window().show();
 
     // Every mark takes the same square at the leading edge, so the titles start together.
-    for (const CognitoAuthProvider provider : providers) {
+    for (const HostedAuthProvider provider : providers) {
         LoginProviderLabel label(provider, true, false);
         label.resize(260, 22);
         EXPECT_EQ(label.layout().mark, QRectF(0, 0, 22, 22));
@@ -59,7 +59,7 @@ TEST(SignInProviderButtonsView, MarksLineUpAndLongTitlesShrinkThenElide)
     }
 
     // With room to spare the title keeps its size and "Setup required" sits at the end.
-    LoginProviderLabel roomy(CognitoAuthProvider::microsoft, false, false);
+    LoginProviderLabel roomy(HostedAuthProvider::microsoft, false, false);
     roomy.resize(400, 22);
     const LoginProviderLabel::Layout full = roomy.layout();
     EXPECT_EQ(full.titleText, roomy.title());
@@ -74,16 +74,16 @@ TEST(SignInProviderButtonsView, MarksLineUpAndLongTitlesShrinkThenElide)
         double minimumScale;
     };
     for (const Case &c : {Case{false, 190, 0.85}, Case{false, 150, 0.85}, Case{true, 50, 0.6}}) {
-        LoginProviderLabel narrow(CognitoAuthProvider::microsoft, false, c.compact);
+        LoginProviderLabel narrow(HostedAuthProvider::microsoft, false, c.compact);
         narrow.resize(c.width, 22);
-        LoginProviderLabel wide(CognitoAuthProvider::microsoft, false, c.compact);
+        LoginProviderLabel wide(HostedAuthProvider::microsoft, false, c.compact);
         wide.resize(1000, 22);
         const LoginProviderLabel::Layout parts = narrow.layout();
         EXPECT_GE(parts.titleFont.pixelSize(), int(wide.layout().titleFont.pixelSize() * c.minimumScale));
         EXPECT_LE(parts.title.right(), c.width - (c.compact ? 0 : parts.setupRequired.width()));
         EXPECT_LE(QFontMetricsF(parts.titleFont).horizontalAdvance(parts.titleText), parts.title.width() + 0.5);
     }
-    LoginProviderLabel tight(CognitoAuthProvider::microsoft, true, false);
+    LoginProviderLabel tight(HostedAuthProvider::microsoft, true, false);
     tight.resize(100, 22);
     EXPECT_TRUE(tight.layout().titleText.endsWith(QChar(0x2026)));
     EXPECT_LT(tight.layout().titleFont.pixelSize(), fullSize);
@@ -98,7 +98,7 @@ TEST(SignInProviderButtonsView, RingMarkScalesWithItsSquare)
         {
             QPainter painter(&image);
             painter.scale(side / 22.0, side / 22.0);
-            LoginProviderMark::paint(painter, QRectF(0, 0, 22, 22), CognitoAuthProvider::google, Qt::black);
+            LoginProviderMark::paint(painter, QRectF(0, 0, 22, 22), HostedAuthProvider::google, Qt::black);
         }
         auto at = [&](double x, double y) { return image.pixelColor(int(x * side / 22), int(y * side / 22)); };
         // Right arm blue, bottom green, left yellow, top red; the centre is empty.
@@ -118,12 +118,12 @@ TEST(SignInProviderButtonsView, PressedFadesAndScreenshots)
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     std::vector<LoginProviderButton *> buttons;
-    for (const CognitoAuthProvider provider : providers) {
-        buttons.push_back(new LoginProviderButton(provider, provider != CognitoAuthProvider::apple, false));
+    for (const HostedAuthProvider provider : providers) {
+        buttons.push_back(new LoginProviderButton(provider, provider != HostedAuthProvider::apple, false));
         column->addWidget(buttons.back());
     }
     auto *row = new QHBoxLayout;
-    for (const CognitoAuthProvider provider : {CognitoAuthProvider::microsoft, CognitoAuthProvider::google})
+    for (const HostedAuthProvider provider : {HostedAuthProvider::microsoft, HostedAuthProvider::google})
         row->addWidget(new LoginProviderButton(provider, true, true));
     column->addLayout(row);
     column->addStretch();

@@ -23,7 +23,7 @@
 namespace {
 
 using namespace AuthTest;
-using Case = CognitoAuthManager::State::Case;
+using Case = HostedAuthManager::State::Case;
 using namespace std::chrono_literals;
 
 // Every log line of the process while it lives, whatever its category or level.
@@ -145,12 +145,12 @@ struct StandInSignIn
     FakeAuthClock clock{QDateTime::currentDateTimeUtc()};
     std::shared_ptr<InMemorySecretStore> secrets = std::make_shared<InMemorySecretStore>();
     std::vector<HTTPRequest> sent; // every sign-in request, bodies included
-    std::unique_ptr<CognitoAuthManager> manager;
+    std::unique_ptr<HostedAuthManager> manager;
 
     explicit StandInSignIn(AppDistribution distribution = AppDistribution::direct)
     {
         const KeychainTokenStore store(secrets);
-        NativeAppleAuthDependencies dependencies;
+        SignInDependencies dependencies;
         const AuthTransport network = defaultAuthTransport();
         dependencies.dataForRequest = [this, network](HTTPRequest request) {
             sent.push_back(request);
@@ -168,9 +168,9 @@ struct StandInSignIn
             return std::unique_ptr<WebAuthenticationSession>(std::make_unique<FollowingWebSession>(url, std::move(done)));
         };
         dependencies.distribution = distribution;
-        using P = CognitoAuthProvider;
-        manager = std::make_unique<CognitoAuthManager>(
-            CognitoAuthManager::Configuration{backend.origin(), QStringLiteral("5tandin0c1ient0identif1er0"),
+        using P = HostedAuthProvider;
+        manager = std::make_unique<HostedAuthManager>(
+            HostedAuthManager::Configuration{backend.origin(), QStringLiteral("5tandin0c1ient0identif1er0"),
                                               QUrl(QStringLiteral("voxtide://oauth/callback")),
                                               QStringLiteral("voxtide"), backend.apiBaseURL(),
                                               {P::email, P::apple, P::microsoft, P::google}},
@@ -224,7 +224,7 @@ TEST(SignInAgainstTheStandIn, HostedRoundTripRefreshAndSignOutLeaveNoSecretInThe
     LogCapture logs;
     StandInSignIn h;
     h.setLifetime(60s);
-    h.manager->signIn(CognitoAuthProvider::google);
+    h.manager->signIn(HostedAuthProvider::google);
     ASSERT_TRUE(h.waitFor(Case::signedIn)) << h.manager->state().message.toStdString();
     EXPECT_TRUE(h.backEndAccepts());
     ASSERT_TRUE(h.manager->accountIdentity());
@@ -265,7 +265,7 @@ TEST(SignInAgainstTheStandIn, HostedRoundTripRefreshAndSignOutLeaveNoSecretInThe
 TEST(SignInAgainstTheStandIn, NativeAppleExchangeRefreshAndSignOutNotice)
 {
     StandInSignIn h(AppDistribution::appStore);
-    h.manager->signIn(CognitoAuthProvider::apple);
+    h.manager->signIn(HostedAuthProvider::apple);
     ASSERT_TRUE(h.waitFor(Case::signedIn)) << h.manager->state().message.toStdString();
     EXPECT_TRUE(h.backEndAccepts());
     const QString refreshToken = *h.stored()->refreshToken;
@@ -297,7 +297,7 @@ TEST(SignInAgainstTheStandIn, AnEmailSessionIsAdoptedRefreshedAndEndedByTheBackE
     const QByteArray answer =
         runCoro(client.signIn(QStringLiteral("ada@example.test"), QStringLiteral("Correct-horse-9")));
     h.manager->adoptEmailSession(answer);
-    EXPECT_EQ(h.manager->state(), CognitoAuthManager::State::signedIn());
+    EXPECT_EQ(h.manager->state(), HostedAuthManager::State::signedIn());
     EXPECT_TRUE(h.backEndAccepts());
     QStringList secrets{QStringLiteral("Correct-horse-9"), *h.manager->accessToken(), *h.stored()->refreshToken};
     ASSERT_TRUE(h.refresh());

@@ -153,7 +153,7 @@ TEST(CallbackURLInbox, ADroppedURLIsLoggedWithoutItsQuery)
 {
     static QStringList messages;
     messages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("com.voxtide.apple.auth.info=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("com.voxtide.auth.info=true"));
     const QtMessageHandler previous =
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) { messages << text; });
 

@@ -30,7 +30,7 @@
 #include <cmath>
 #include <memory>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using namespace LiveCaptionsTest;
 
 namespace {

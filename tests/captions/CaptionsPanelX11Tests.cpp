@@ -5,7 +5,7 @@
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelContent.h"
 #include "kit/WindowCompositing.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 namespace {
 

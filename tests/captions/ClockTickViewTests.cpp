@@ -11,8 +11,8 @@
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
 #include "shell/LiveSessionPhase.h"
-#include "shell/MacRecordingClock.h"
-#include "shell/MainWindowRecordingControls.h"
+#include "shell/RecordingClock.h"
+#include "shell/WorkbenchRecordingControls.h"
 #include "shell/MenuBarStatus.h"
 #include "support/AccessibilityEventLog.h"
 
@@ -23,7 +23,7 @@
 #include <map>
 #include <set>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using namespace LiveCaptionsTest;
 
 namespace {
@@ -84,8 +84,8 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
     for (const auto &[scheduler, refreshes] : before)
         counted.insert(refreshes.view);
     // The views a second must leave alone are there to be counted, and so are the clocks.
-    for (const char *view : {"WorkbenchView", "LivePage", "MainWindowPrimaryItems", "AudioSourceMenu",
-                             "MainWindowBannerColumn", "MainWindowRecordingControls", "CaptionsPanel"})
+    for (const char *view : {"WorkbenchView", "LivePage", "WorkbenchPrimaryItems", "AudioSourceMenu",
+                             "WorkbenchBannerColumn", "WorkbenchRecordingControls", "CaptionsPanel"})
         ASSERT_TRUE(counted.contains(QString::fromLatin1(view))) << view;
     // The menus and the floating window's commands follow these.
     QSignalSpy windowActions(window.get(), &WorkbenchView::commandActionsChanged);
@@ -110,7 +110,7 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
     ASSERT_EQ(trayMenu.count(), 1);
 
     // And the clocks read the new time.
-    const auto *controls = window->findChild<MainWindowRecordingControls *>();
+    const auto *controls = window->findChild<WorkbenchRecordingControls *>();
     ASSERT_NE(controls, nullptr);
     EXPECT_EQ(controls->clock()->elapsedMs(), 62'000);
     EXPECT_EQ(controls->returnClock()->elapsedMs(), 62'000);
@@ -170,10 +170,10 @@ TEST_F(ClockTickTest, ARefreshRunTwiceInARowChangesNothing)
     setPhase(LiveSessionPhase::capturing);
     model().clock().elapsedMs.set(62'000);
     settle();
-    auto *controls = window->findChild<MainWindowRecordingControls *>();
+    auto *controls = window->findChild<WorkbenchRecordingControls *>();
     ASSERT_NE(controls, nullptr);
     const StartStopButtonLook look = controls->startStopLook();
-    const std::optional<MainWindowRecordingControls::LabelTransition> transition = controls->lastLabelTransition();
+    const std::optional<WorkbenchRecordingControls::LabelTransition> transition = controls->lastLabelTransition();
 
     controls->refresh();
     controls->refresh();

@@ -4,7 +4,7 @@
 // through the phases of a live session, for the tests of the windows that show live
 // captions (the live page, the floating captions window).
 
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/TokenResponse.h"
@@ -29,13 +29,13 @@ inline TranscriptSegment segment(const QString &id, LanguageCode language, const
     return made;
 }
 
-class LiveCaptionsWindowTest : public MainWindowTest::WindowTest
+class LiveCaptionsWindowTest : public WorkbenchWindowTest::WindowTest
 {
 protected:
     // Signs in with a token the stand-in back end accepts; the model's requests go there.
     void signIn()
     {
-        using MainWindowTest::s;
+        using WorkbenchWindowTest::s;
         token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
         SessionAPIClient client = model().apiClient();
         client.baseURL = backend.apiBaseURL();

@@ -15,11 +15,11 @@
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
 #include "model/AccountRestriction.h"
-#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "standin/StandInAnswer.h"
 #include "support/ScreenshotStage.h"
 #include "support/StandInBackend.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -27,7 +27,7 @@
 #include <QSignalSpy>
 #include <QVariantAnimation>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using namespace LiveCaptionsTest;
 
 namespace {
@@ -464,10 +464,10 @@ TEST_F(LivePageTest, FindOverTheIdleStageFindsNothingAndOpeningFocusesTheField)
     EXPECT_EQ(window->captionFind().currentIndex, std::nullopt);
 
     // Find shows only over a page with captions.
-    window->selectMacRoute(MacRoute::allNotes());
+    window->selectWorkbenchRoute(WorkbenchRoute::allNotes());
     settle();
     EXPECT_FALSE(findBar->isVisible());
-    window->selectMacRoute(MacRoute::live());
+    window->selectWorkbenchRoute(WorkbenchRoute::live());
     settle();
     EXPECT_EQ(findBar->isVisible(), window->isCaptionFindPresented());
 }
@@ -522,19 +522,19 @@ TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
 TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeavesTheLiveCaptionsAlone)
 {
     window->setSourceCaptionFollowing(false);
-    window->setMacDetailFollowing(false);
+    window->setDetailFollowing(false);
     window->showCaptionFind();
     window->closeCaptionFind();
     EXPECT_FALSE(window->sourceCaptionFollowing());
     EXPECT_FALSE(window->macDetailFollowing()) << "closed on the live page";
 
-    MacNavigation navigation = window->navigation().navigation();
-    navigation.push(MacDetail::recording(s("rec-1")));
+    WorkbenchNavigation navigation = window->navigation().navigation();
+    navigation.push(WorkbenchDetail::recording(s("rec-1")));
     window->navigation().setNavigation(navigation);
     settle();
     ASSERT_FALSE(window->navigation().navigation().path.isEmpty());
     EXPECT_TRUE(window->macDetailFollowing()) << "a recording's page follows as it comes on screen";
-    window->setMacDetailFollowing(false);
+    window->setDetailFollowing(false);
     // Closing a find that is not open moves nothing.
     window->closeCaptionFind();
     EXPECT_FALSE(window->macDetailFollowing());
@@ -566,8 +566,8 @@ TEST_F(LivePageTest, ASessionOnTheLivePageTakesTheFocusAndItsEndClosesTheLiveFin
 
     // Over a recording's page the search stays: that page still has its captions.
     setPhase(LiveSessionPhase::capturing);
-    MacNavigation navigation = window->navigation().navigation();
-    navigation.push(MacDetail::recording(s("rec-1")));
+    WorkbenchNavigation navigation = window->navigation().navigation();
+    navigation.push(WorkbenchDetail::recording(s("rec-1")));
     window->navigation().setNavigation(navigation);
     window->showCaptionFind();
     settle();

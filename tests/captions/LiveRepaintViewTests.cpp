@@ -8,11 +8,11 @@
 #include "kit/RollingClockText.h"
 #include "LiveCaptionsTestSupport.h"
 #include "shell/AnimationTicker.h"
-#include "shell/MacRecordingClock.h"
-#include "shell/MainWindowRecordingControls.h"
+#include "shell/RecordingClock.h"
+#include "shell/WorkbenchRecordingControls.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -23,7 +23,7 @@
 #include <initializer_list>
 #include <string>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using namespace LiveCaptionsTest;
 
 namespace {
@@ -75,7 +75,7 @@ protected:
         auto *list = page->stage()->findChild<QAbstractScrollArea *>(s("caption-stage-list"));
         ASSERT_NE(list, nullptr);
         viewport = list->viewport();
-        controls = window->findChild<MainWindowRecordingControls *>();
+        controls = window->findChild<WorkbenchRecordingControls *>();
         ASSERT_NE(controls, nullptr);
         model().capture().sourceLanguage.set(LanguageCode::english);
         model().capture().selectedOutput.set(LanguageCode::spanish);
@@ -96,8 +96,8 @@ protected:
             window->showMinimized();
             return;
         }
-        MacNavigation navigation;
-        navigation.route = MacRoute::allRecordings();
+        WorkbenchNavigation navigation;
+        navigation.route = WorkbenchRoute::allRecordings();
         window->navigation().setNavigation(navigation);
     }
     void comeBack(Away away)
@@ -105,7 +105,7 @@ protected:
         if (away == Away::minimised)
             window->showNormal();
         else
-            window->navigation().setNavigation(MacNavigation());
+            window->navigation().setNavigation(WorkbenchNavigation());
     }
 
     // Starts a roll of the toolbar clock's digits.
@@ -117,14 +117,14 @@ protected:
 
     LivePage *page = nullptr;
     QWidget *viewport = nullptr;
-    MainWindowRecordingControls *controls = nullptr;
+    WorkbenchRecordingControls *controls = nullptr;
 };
 
 } // namespace
 
 TEST_F(LiveRepaintTest, EachAnimationFrameRepaintsOnlyTheAnimatedWidgets)
 {
-    MacRecordingClock &clock = *controls->clock();
+    RecordingClock &clock = *controls->clock();
     ASSERT_TRUE(clock.isVisible());
     ASSERT_TRUE(clock.dot()->isPulsing());
     ASSERT_TRUE(page->stage()->isVisible());

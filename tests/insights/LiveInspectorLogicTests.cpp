@@ -5,9 +5,9 @@
 #include "insights/LiveOutlineFollowing.h"
 #include "insights/LiveOutlineRowModel.h"
 #include "model/Note.h"
-#include "shell/MacInspectorChoice.h"
+#include "shell/InspectorChoice.h"
 #include "support/TestStrings.h"
-#include "workbench/MacNavigation.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -214,12 +214,12 @@ Note noteWithID(const char *id)
     return made;
 }
 
-TEST(MacInspectorChoiceTest, TheColumnFollowsTheDetailColumn)
+TEST(InspectorChoiceTest, TheColumnFollowsTheDetailColumn)
 {
-    using K = MacInspectorChoice::Kind;
+    using K = InspectorChoice::Kind;
     const std::vector<Note> notes{noteWithID("n1")};
-    const auto navigation = [](MacRoute route, QList<MacDetail> path, const char *search) {
-        MacNavigation made;
+    const auto navigation = [](WorkbenchRoute route, QList<WorkbenchDetail> path, const char *search) {
+        WorkbenchNavigation made;
         made.route = std::move(route);
         made.path = std::move(path);
         made.searchText = s(search);
@@ -228,26 +228,26 @@ TEST(MacInspectorChoiceTest, TheColumnFollowsTheDetailColumn)
     const struct
     {
         const char *name;
-        MacNavigation navigation;
-        MacInspectorChoice expected;
+        WorkbenchNavigation navigation;
+        InspectorChoice expected;
     } cases[] = {
-        {"a recording on top", navigation(MacRoute::live(), {MacDetail::note(s("n1")), MacDetail::recording(s("r9"))}, ""),
+        {"a recording on top", navigation(WorkbenchRoute::live(), {WorkbenchDetail::note(s("n1")), WorkbenchDetail::recording(s("r9"))}, ""),
          {K::recording, s("r9")}},
-        {"a note that exists", navigation(MacRoute::allNotes(), {MacDetail::note(s("n1"))}, ""), {K::note, s("n1")}},
-        {"a note in the trash", navigation(MacRoute::allNotes(), {MacDetail::note(s("gone"))}, ""),
+        {"a note that exists", navigation(WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("n1"))}, ""), {K::note, s("n1")}},
+        {"a note in the trash", navigation(WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("gone"))}, ""),
          {K::noteNotFound, s("gone")}},
-        {"the live page", navigation(MacRoute::live(), {}, "  "), {K::live, {}}},
-        {"a search over the live page", navigation(MacRoute::live(), {}, "entropy"), {K::nothing, {}}},
-        {"a library list", navigation(MacRoute::allRecordings(), {}, ""), {K::nothing, {}}},
-        {"the trash", navigation(MacRoute::recentlyDeleted(), {}, ""), {K::nothing, {}}},
+        {"the live page", navigation(WorkbenchRoute::live(), {}, "  "), {K::live, {}}},
+        {"a search over the live page", navigation(WorkbenchRoute::live(), {}, "entropy"), {K::nothing, {}}},
+        {"a library list", navigation(WorkbenchRoute::allRecordings(), {}, ""), {K::nothing, {}}},
+        {"the trash", navigation(WorkbenchRoute::recentlyDeleted(), {}, ""), {K::nothing, {}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(MacInspectorChoice::of(c.navigation, notes), c.expected);
+        EXPECT_EQ(InspectorChoice::of(c.navigation, notes), c.expected);
     }
 }
 
-TEST(MacInspectorChoiceTest, TheLivePartIsEmptyOnceIdleElseOutlineThenSummary)
+TEST(InspectorChoiceTest, TheLivePartIsEmptyOnceIdleElseOutlineThenSummary)
 {
     const LiveOutline held = fixture::outline({fixture::point(s("a"), 0)});
     const LiveTranslationSummary summary{LanguageCode::english, s("So far."), false, QDateTime::currentDateTimeUtc()};

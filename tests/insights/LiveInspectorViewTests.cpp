@@ -11,12 +11,12 @@
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveSummaryCard.h"
-#include "insights/MacInspector.h"
+#include "insights/WorkbenchInspector.h"
 #include "insights/RecordingInspectorHost.h"
 #include "insights/SparklesTitle.h"
 #include "kit/ContentUnavailableView.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>
@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 namespace fixture = OutlineFixture;
 using fixture::lecturePoints;
 using fixture::lectureTerms;
@@ -59,9 +59,9 @@ public Q_SLOTS:
 class LiveInspectorTest : public WindowTest
 {
 protected:
-    [[nodiscard]] MacInspector &inspector() const
+    [[nodiscard]] WorkbenchInspector &inspector() const
     {
-        auto *found = window->findChild<MacInspector *>();
+        auto *found = window->findChild<WorkbenchInspector *>();
         EXPECT_NE(found, nullptr) << "the window installs the inspector";
         return *found;
     }
@@ -156,24 +156,24 @@ TEST_F(LiveInspectorTest, TheColumnFollowsTheNavigation)
     const struct
     {
         const char *name;
-        MacRoute route;
-        QList<MacDetail> path;
+        WorkbenchRoute route;
+        QList<WorkbenchDetail> path;
         const char *search;
         const char *shown; // object name of the page
         const char *title; // of the placeholder
     } cases[] = {
-        {"a recording's page", MacRoute::allRecordings(), {MacDetail::recording(s("r1"))}, "", "recordingInspector",
+        {"a recording's page", WorkbenchRoute::allRecordings(), {WorkbenchDetail::recording(s("r1"))}, "", "recordingInspector",
          nullptr},
-        {"a note's page", MacRoute::allNotes(), {MacDetail::note(s("n1"))}, "", "noteInspector", nullptr},
-        {"a note no longer listed", MacRoute::allNotes(), {MacDetail::note(s("trashed"))}, "", "inspectorPlaceholder",
+        {"a note's page", WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("n1"))}, "", "noteInspector", nullptr},
+        {"a note no longer listed", WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("trashed"))}, "", "inspectorPlaceholder",
          "Note not found"},
-        {"the live page", MacRoute::live(), {}, "", "liveInspector", nullptr},
-        {"a search over the live page", MacRoute::live(), {}, "entropy", "inspectorPlaceholder", "Nothing to inspect"},
-        {"the trash", MacRoute::recentlyDeleted(), {}, "", "inspectorPlaceholder", "Nothing to inspect"},
+        {"the live page", WorkbenchRoute::live(), {}, "", "liveInspector", nullptr},
+        {"a search over the live page", WorkbenchRoute::live(), {}, "entropy", "inspectorPlaceholder", "Nothing to inspect"},
+        {"the trash", WorkbenchRoute::recentlyDeleted(), {}, "", "inspectorPlaceholder", "Nothing to inspect"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        MacNavigation navigation;
+        WorkbenchNavigation navigation;
         navigation.route = c.route;
         navigation.path = c.path;
         navigation.searchText = s(c.search);

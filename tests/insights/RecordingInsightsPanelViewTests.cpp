@@ -15,7 +15,7 @@
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchButton.h"
 #include "support/AccessibilityEventLog.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include "standin/StandInState.h"
 
@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using Status = RemoteRecordingInsightJob::Status;
 
 RecordingInsightResult panelSummary()
@@ -132,7 +132,7 @@ protected:
 
     void openRecording(const char *id)
     {
-        window->navigation().push(MacDetail::recording(s(id)));
+        window->navigation().push(WorkbenchDetail::recording(s(id)));
         settle();
     }
 
@@ -333,8 +333,8 @@ TEST_F(InsightsPanelTest, SaveAsNoteOpensTheNewNoteAndIsDisabledWhileTheAccountI
     save.click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const MacNavigation &shown = window->navigation().navigation();
-            return !shown.path.isEmpty() && shown.path.last().kind == MacDetail::Kind::note;
+            const WorkbenchNavigation &shown = window->navigation().navigation();
+            return !shown.path.isEmpty() && shown.path.last().kind == WorkbenchDetail::Kind::note;
         },
         10000));
     const QString noteID = window->navigation().navigation().path.last().id;

@@ -6,15 +6,15 @@
 #include "insights/ChapterListModel.h"
 #include "insights/ChapterListView.h"
 #include "insights/RecordingInspectorHost.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QAbstractItemView>
 #include <QScrollArea>
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 RecordingInsightResult inspectorSummary()
 {
@@ -65,7 +65,7 @@ protected:
 
     void openRecording(const char *id)
     {
-        window->navigation().push(MacDetail::recording(s(id)));
+        window->navigation().push(WorkbenchDetail::recording(s(id)));
         settle();
     }
 
@@ -89,30 +89,30 @@ TEST_F(RecordingInspectorTest, TheChaptersShowOnlyForTheRecordingPageWhoseInsigh
     const struct
     {
         const char *name;
-        std::optional<MacDetail> page;
+        std::optional<WorkbenchDetail> page;
         const char *insightsOf;
         std::optional<RemoteRecordingInsightJob> job;
         bool shown;
     } cases[] = {
-        {"its completed summary", MacDetail::recording(s("r1")), "r1", insightJob(Status::completed, true), true},
+        {"its completed summary", WorkbenchDetail::recording(s("r1")), "r1", insightJob(Status::completed, true), true},
         {"no page open", std::nullopt, "r1", insightJob(Status::completed, true), false},
-        {"a note's page", MacDetail::note(s("n1")), "r1", insightJob(Status::completed, true), false},
-        {"another recording's summary", MacDetail::recording(s("r2")), "r1", insightJob(Status::completed, true),
+        {"a note's page", WorkbenchDetail::note(s("n1")), "r1", insightJob(Status::completed, true), false},
+        {"another recording's summary", WorkbenchDetail::recording(s("r2")), "r1", insightJob(Status::completed, true),
          false},
-        {"a job still processing", MacDetail::recording(s("r1")), "r1", insightJob(Status::processing, false), false},
-        {"a completed job without a result", MacDetail::recording(s("r1")), "r1", insightJob(Status::completed, false),
+        {"a job still processing", WorkbenchDetail::recording(s("r1")), "r1", insightJob(Status::processing, false), false},
+        {"a completed job without a result", WorkbenchDetail::recording(s("r1")), "r1", insightJob(Status::completed, false),
          false},
-        {"no job", MacDetail::recording(s("r1")), "r1", std::nullopt, false},
+        {"no job", WorkbenchDetail::recording(s("r1")), "r1", std::nullopt, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        MacNavigation navigation;
+        WorkbenchNavigation navigation;
         if (c.page)
             navigation.path = {*c.page};
         window->navigation().setNavigation(navigation);
         holdInsights(c.insightsOf, c.job);
         EXPECT_EQ(host().chapters().isVisible(), c.shown);
-        EXPECT_EQ(host().recordingID(), c.page && c.page->kind == MacDetail::Kind::recording
+        EXPECT_EQ(host().recordingID(), c.page && c.page->kind == WorkbenchDetail::Kind::recording
                                             ? std::optional<QString>(c.page->id)
                                             : std::nullopt);
         if (c.shown) {

@@ -157,7 +157,7 @@ struct ListScene
     void setContent(const LibraryScreenContent &content) { list->setContent(content, courses(), notebooks()); }
 
     [[nodiscard]] QAbstractItemView &rows() const { return *list->rows(); }
-    [[nodiscard]] QRect rectOf(const MacDetail &detail) const
+    [[nodiscard]] QRect rectOf(const WorkbenchDetail &detail) const
     {
         return rows().visualRect(list->model().index(*list->model().rowOf(detail)));
     }
@@ -195,11 +195,11 @@ TEST(LibraryListView, Screenshots)
     {
         const char *name;
         LibraryScreenContent content;
-        std::optional<MacDetail> selection;
+        std::optional<WorkbenchDetail> selection;
         QStringList texts; // what the page reads, row by row or in the empty state
     } shots[] = {
-        {"library-list", twoSections(), MacDetail::note(s("n-anchored")), {}},
-        {"library-list-selected-recording", twoSections(), MacDetail::recording(s("r1")), {}},
+        {"library-list", twoSections(), WorkbenchDetail::note(s("n-anchored")), {}},
+        {"library-list-selected-recording", twoSections(), WorkbenchDetail::recording(s("r1")), {}},
         {"library-list-course-page",
          [] {
              LibraryScreenContent content;
@@ -305,8 +305,8 @@ TEST(LibraryListView, RowsReadTheirTitlesAndDetailsToAScreenReader)
     QSignalSpy activated(scene.list, &LibraryListView::activated);
     list->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(activated.size(), 1);
-    EXPECT_EQ(activated.first().first().value<MacDetail>(), MacDetail::note(s("n-anchored")));
-    scene.list->setSelection(MacDetail::recording(s("r2")));
+    EXPECT_EQ(activated.first().first().value<WorkbenchDetail>(), WorkbenchDetail::note(s("n-anchored")));
+    scene.list->setSelection(WorkbenchDetail::recording(s("r2")));
     EXPECT_TRUE(list->child(2)->state().selected);
     EXPECT_FALSE(list->child(1)->state().selected);
 }
@@ -322,43 +322,43 @@ TEST(LibraryListView, TheUserSelectsWithClicksAndArrowsAndOpensWithDoubleClickAn
     QWidget *viewport = scene.rows().viewport();
 
     // Set from outside: highlighted, not reported back.
-    scene.list->setSelection(MacDetail::recording(s("r3")));
+    scene.list->setSelection(WorkbenchDetail::recording(s("r3")));
     EXPECT_EQ(selections.size(), 0);
-    EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r3")));
+    EXPECT_EQ(scene.list->selection(), WorkbenchDetail::recording(s("r3")));
 
     // A click selects and only selects.
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, scene.rectOf(MacDetail::recording(s("r1"))).center());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, scene.rectOf(WorkbenchDetail::recording(s("r1"))).center());
     ASSERT_EQ(selections.size(), 1);
-    EXPECT_EQ(selections.last().first().value<std::optional<MacDetail>>(), MacDetail::recording(s("r1")));
+    EXPECT_EQ(selections.last().first().value<std::optional<WorkbenchDetail>>(), WorkbenchDetail::recording(s("r1")));
     EXPECT_EQ(activations.size(), 0);
 
     // A header takes no click; the arrows pass over it.
     QRect header = scene.rows().visualRect(scene.list->model().index(4));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, header.center());
-    EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r1")));
-    scene.list->setSelection(MacDetail::recording(s("r3")));
+    EXPECT_EQ(scene.list->selection(), WorkbenchDetail::recording(s("r1")));
+    scene.list->setSelection(WorkbenchDetail::recording(s("r3")));
     selections.clear();
     QTest::keyClick(&scene.rows(), Qt::Key_Down);
     ASSERT_EQ(selections.size(), 1);
-    EXPECT_EQ(scene.list->selection(), MacDetail::note(s("n-anchored")));
+    EXPECT_EQ(scene.list->selection(), WorkbenchDetail::note(s("n-anchored")));
 
     QTest::keyClick(&scene.rows(), Qt::Key_Return);
     ASSERT_EQ(activations.size(), 1);
-    EXPECT_EQ(activations.last().first().value<MacDetail>(), MacDetail::note(s("n-anchored")));
+    EXPECT_EQ(activations.last().first().value<WorkbenchDetail>(), WorkbenchDetail::note(s("n-anchored")));
 
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, scene.rectOf(MacDetail::note(s("n-plain"))).center());
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, scene.rectOf(WorkbenchDetail::note(s("n-plain"))).center());
     ASSERT_EQ(activations.size(), 2);
-    EXPECT_EQ(activations.last().first().value<MacDetail>(), MacDetail::note(s("n-plain")));
+    EXPECT_EQ(activations.last().first().value<WorkbenchDetail>(), WorkbenchDetail::note(s("n-plain")));
 
     // A right-click asks for the row's menu where it was made; none on a header.
     header = scene.rows().visualRect(scene.list->model().index(4));
-    const QPoint onRow = scene.rectOf(MacDetail::recording(s("r2"))).center();
+    const QPoint onRow = scene.rectOf(WorkbenchDetail::recording(s("r2"))).center();
     QContextMenuEvent rightClick(QContextMenuEvent::Mouse, onRow, viewport->mapToGlobal(onRow));
     QCoreApplication::sendEvent(viewport, &rightClick);
     QContextMenuEvent onHeader(QContextMenuEvent::Mouse, header.center(), viewport->mapToGlobal(header.center()));
     QCoreApplication::sendEvent(viewport, &onHeader);
     ASSERT_EQ(menus.size(), 1);
-    EXPECT_EQ(menus.first().at(0).value<MacDetail>(), MacDetail::recording(s("r2")));
+    EXPECT_EQ(menus.first().at(0).value<WorkbenchDetail>(), WorkbenchDetail::recording(s("r2")));
     EXPECT_EQ(menus.first().at(1).toPoint(), viewport->mapToGlobal(onRow));
 }
 
@@ -429,7 +429,7 @@ TEST(LibraryListView, ChangingOneRowRepaintsThatRowAlone)
     EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 2);
     EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 2);
     EXPECT_EQ(inserted.size() + removed.size(), 0);
-    const QRect row = scene.rectOf(MacDetail::recording(s("r2")));
+    const QRect row = scene.rectOf(WorkbenchDetail::recording(s("r2")));
     ASSERT_TRUE(waitUntil([&] { return paints.of(scene.rows().viewport()) > 0; }));
     EXPECT_TRUE(QRegion(row).contains(paints.regionOf(scene.rows().viewport()).boundingRect()))
         << paints.describeIn(scene.stage.window());
@@ -454,9 +454,9 @@ TEST(LibraryListView, InsertedRowsKeepTheSelectionAndTheRowsInView)
     LibraryScreenContent content = manyRecordings(60);
     scene.setContent(content);
     scene.show();
-    scene.list->setSelection(MacDetail::recording(s("r30")));
+    scene.list->setSelection(WorkbenchDetail::recording(s("r30")));
     scene.rows().scrollTo(scene.list->model().index(30), QAbstractItemView::PositionAtTop);
-    const int topBefore = scene.rectOf(MacDetail::recording(s("r30"))).top();
+    const int topBefore = scene.rectOf(WorkbenchDetail::recording(s("r30"))).top();
     const int scrollBefore = scene.rows().verticalScrollBar()->value();
     ASSERT_GT(scrollBefore, 0);
     QSignalSpy selections(scene.list, &LibraryListView::selectionChanged);
@@ -472,11 +472,11 @@ TEST(LibraryListView, InsertedRowsKeepTheSelectionAndTheRowsInView)
         Recording added = recording(qPrintable(s("r%1").arg(next++)));
         content.sections[0].rows.insert(content.sections[0].rows.begin() + insertion.at, LibraryRow::recording(added));
         scene.setContent(content);
-        EXPECT_EQ(scene.list->selection(), MacDetail::recording(s("r30")));
+        EXPECT_EQ(scene.list->selection(), WorkbenchDetail::recording(s("r30")));
         const QModelIndexList selected = scene.rows().selectionModel()->selectedIndexes();
         ASSERT_EQ(selected.size(), 1);
         EXPECT_EQ(scene.list->model().key(selected.first().row()), s("recording-r30"));
-        EXPECT_EQ(scene.rectOf(MacDetail::recording(s("r30"))).top(), topBefore);
+        EXPECT_EQ(scene.rectOf(WorkbenchDetail::recording(s("r30"))).top(), topBefore);
     }
     EXPECT_EQ(selections.size(), 0);
 

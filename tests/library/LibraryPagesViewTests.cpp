@@ -10,8 +10,8 @@
 #include "notes/NotePage.h"
 #include "recordings/RecordingDetailPage.h"
 #include "support/RunCoro.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 Recording libraryRecording(const char *id, const char *title, std::optional<const char *> courseID,
                            std::optional<const char *> notebookID, int day)
@@ -118,9 +118,9 @@ protected:
         settle();
     }
 
-    void go(MacRoute route, const QString &search = QString())
+    void go(WorkbenchRoute route, const QString &search = QString())
     {
-        MacNavigation navigation;
+        WorkbenchNavigation navigation;
         navigation.route = std::move(route);
         window->navigation().setNavigation(navigation);
         if (!search.isEmpty())
@@ -140,13 +140,13 @@ protected:
         return *page;
     }
 
-    void activate(const MacDetail &detail)
+    void activate(const WorkbenchDetail &detail)
     {
         auto &page = *qobject_cast<LibraryPage *>(window->currentPage());
         Q_EMIT page.list()->activated(detail);
     }
 
-    const QList<MacDetail> &path() { return window->navigation().navigation().path; }
+    const QList<WorkbenchDetail> &path() { return window->navigation().navigation().path; }
 };
 
 TEST_F(LibraryPagesView, Screenshots)
@@ -154,18 +154,18 @@ TEST_F(LibraryPagesView, Screenshots)
     struct Shot
     {
         const char *name;
-        MacRoute route;
+        WorkbenchRoute route;
         const char *search;
         const char *title;
         const char *subtitle;
     };
     const Shot shots[] = {
-        {"all-recordings", MacRoute::allRecordings(), "", "All recordings", ""},
-        {"all-notes", MacRoute::allNotes(), "", "All notes", ""},
-        {"course", MacRoute::course(s("bio")), "", "分子生物学", ""},
-        {"notebook", MacRoute::course(s("bio"), s("week1")), "", "第一周 · Cells", "分子生物学"},
-        {"search", MacRoute::allNotes(), "membrane", "Search", "\u201Cmembrane\u201D"},
-        {"search-none", MacRoute::allNotes(), "zebrafish", "Search", "\u201Czebrafish\u201D"},
+        {"all-recordings", WorkbenchRoute::allRecordings(), "", "All recordings", ""},
+        {"all-notes", WorkbenchRoute::allNotes(), "", "All notes", ""},
+        {"course", WorkbenchRoute::course(s("bio")), "", "分子生物学", ""},
+        {"notebook", WorkbenchRoute::course(s("bio"), s("week1")), "", "第一周 · Cells", "分子生物学"},
+        {"search", WorkbenchRoute::allNotes(), "membrane", "Search", "\u201Cmembrane\u201D"},
+        {"search-none", WorkbenchRoute::allNotes(), "zebrafish", "Search", "\u201Czebrafish\u201D"},
     };
     for (bool full : {false, true}) {
         if (full)
@@ -177,7 +177,7 @@ TEST_F(LibraryPagesView, Screenshots)
             ASSERT_NE(page, nullptr);
             page->refreshNow();
             // An empty library's course is not listed: its page is titled "Course".
-            const bool unlisted = !full && shot.route.kind() == MacRoute::Kind::course;
+            const bool unlisted = !full && shot.route.kind() == WorkbenchRoute::Kind::course;
             EXPECT_EQ(page->title(), unlisted ? s("Course") : QString::fromUtf8(shot.title));
             EXPECT_EQ(page->subtitle(), unlisted ? QString() : QString::fromUtf8(shot.subtitle));
             const bool emptyState = !full || QByteArray(shot.name) == "search-none";
@@ -192,7 +192,7 @@ TEST_F(LibraryPagesView, Screenshots)
 TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
 {
     fillLibrary();
-    go(MacRoute::course(s("bio")));
+    go(WorkbenchRoute::course(s("bio")));
     auto &course = shownPage<LibraryRoutePage>();
     const LibraryScreenContent &content = course.list()->content();
     ASSERT_EQ(content.sections.size(), 2u);
@@ -200,7 +200,7 @@ TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
     EXPECT_EQ(content.sections[1].rows.size(), 2u) << "n1 and n3";
 
     // The search field's text as the window holds it; surrounding blanks are not searched.
-    go(MacRoute::allNotes(), s("  mitosis "));
+    go(WorkbenchRoute::allNotes(), s("  mitosis "));
     auto &search = shownPage<LibrarySearchPage>();
     EXPECT_EQ(search.subtitle(), s("\u201Cmitosis\u201D"));
     const LibraryScreenContent &found = search.list()->content();
@@ -221,7 +221,7 @@ TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseFor
 {
     auto *coursePage = window->findChildren<LibraryRoutePage *>().at(0);
     for (LibraryRoutePage *page : window->findChildren<LibraryRoutePage *>())
-        if (page->kind() == MacRoute::Kind::course)
+        if (page->kind() == WorkbenchRoute::Kind::course)
             coursePage = page;
     QStringList chosen;
     coursePage->setCourseForNewNotes([&chosen](QString course, std::optional<QString> notebook) -> QCoro::Task<void> {
@@ -229,7 +229,7 @@ TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseFor
         co_return;
     });
 
-    go(MacRoute::course(s("bio"), s("week1")));
+    go(WorkbenchRoute::course(s("bio"), s("week1")));
     auto &page = shownPage<LibraryRoutePage>();
     EXPECT_EQ(page.title(), s("Course"));
     EXPECT_EQ(page.subtitle(), QString());
@@ -239,9 +239,9 @@ TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseFor
     EXPECT_EQ(page.title(), s("第一周 · Cells"));
     EXPECT_EQ(page.subtitle(), s("分子生物学"));
 
-    go(MacRoute::course(s("bio"), s("week2")));
+    go(WorkbenchRoute::course(s("bio"), s("week2")));
     shownPage<LibraryRoutePage>();
-    go(MacRoute::course(s("bio")));
+    go(WorkbenchRoute::course(s("bio")));
     shownPage<LibraryRoutePage>();
     EXPECT_EQ(page.title(), s("分子生物学"));
     EXPECT_EQ(chosen, (QStringList{s("bio/week1"), s("bio/week2"), s("bio/-")}));
@@ -249,7 +249,7 @@ TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseFor
 
 TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSome)
 {
-    go(MacRoute::allRecordings());
+    go(WorkbenchRoute::allRecordings());
     auto &page = shownPage<LibraryRoutePage>();
     ASSERT_NE(page.showHiddenRecordingsButton(), nullptr);
     EXPECT_FALSE(page.showHiddenRecordingsButton()->isVisible());
@@ -264,9 +264,9 @@ TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSom
     for (Appearance appearance : {Appearance::light, Appearance::dark})
         shoot(s("library-page-all-recordings-hidden"), appearance);
 
-    go(MacRoute::allNotes());
+    go(WorkbenchRoute::allNotes());
     for (LibraryRoutePage *other : window->findChildren<LibraryRoutePage *>()) {
-        if (other->kind() != MacRoute::Kind::allRecordings) {
+        if (other->kind() != WorkbenchRoute::Kind::allRecordings) {
             EXPECT_EQ(other->showHiddenRecordingsButton(), nullptr);
         }
     }
@@ -275,30 +275,30 @@ TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSom
 TEST_F(LibraryPagesView, ARecordingRowOpensTheRecordingsPage)
 {
     fillLibrary();
-    go(MacRoute::allRecordings());
+    go(WorkbenchRoute::allRecordings());
     LibraryListView &list = *shownPage<LibraryRoutePage>().list();
     const qint64 serial = window->navigation().latestOpenSerial();
     // A double-click on the row, as the user opens it.
-    const std::optional<int> row = list.model().rowOf(MacDetail::recording(s("r2")));
+    const std::optional<int> row = list.model().rowOf(WorkbenchDetail::recording(s("r2")));
     ASSERT_TRUE(row.has_value());
     QAbstractItemView &rows = *list.rows();
     const QRect rowRect = rows.visualRect(rows.model()->index(*row, 0));
     QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
     settle();
-    EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")))
+    EXPECT_EQ(window->navigation().navigation().librarySelection, WorkbenchDetail::recording(s("r2")))
         << "a click only selects";
     EXPECT_TRUE(path().isEmpty());
     QTest::mouseDClick(rows.viewport(), Qt::LeftButton, {}, rowRect.center());
     settle();
-    EXPECT_EQ(path(), QList<MacDetail>{MacDetail::recording(s("r2"))});
-    EXPECT_EQ(window->navigation().navigation().librarySelection, MacDetail::recording(s("r2")));
+    EXPECT_EQ(path(), QList<WorkbenchDetail>{WorkbenchDetail::recording(s("r2"))});
+    EXPECT_EQ(window->navigation().navigation().librarySelection, WorkbenchDetail::recording(s("r2")));
     EXPECT_EQ(window->currentPage(), window->recordingDetailPage());
     EXPECT_EQ(model().recordings().selectedRecordingID.get(), s("r2"));
     EXPECT_GT(window->navigation().latestOpenSerial(), serial);
 
     // A recording the model no longer has opens nothing.
-    go(MacRoute::allRecordings());
-    activate(MacDetail::recording(s("gone")));
+    go(WorkbenchRoute::allRecordings());
+    activate(WorkbenchDetail::recording(s("gone")));
     settle();
     EXPECT_TRUE(path().isEmpty());
 }
@@ -319,7 +319,7 @@ protected:
         ASSERT_NE(firstID, editedID);
         model().updateSelectedNoteDocument(documentWith(s("Written before the switch")));
         ASSERT_TRUE(model().notes().noteDraftDirtyIDs.contains(editedID));
-        go(MacRoute::allNotes());
+        go(WorkbenchRoute::allNotes());
         shownPage<LibraryRoutePage>();
     }
 
@@ -331,11 +331,11 @@ TEST_F(LibraryNoteOpening, ANoteRowSavesTheEditedNoteFirstThenOpensTheNote)
 {
     // Whether the edit was written when the note's page was pushed.
     std::optional<bool> savedWhenPushed;
-    QObject::connect(&window->navigation(), &MainWindowNavigation::changed, window.get(), [&] {
-        if (!savedWhenPushed && !path().isEmpty() && path().last() == MacDetail::note(firstID))
+    QObject::connect(&window->navigation(), &WorkbenchNavigator::changed, window.get(), [&] {
+        if (!savedWhenPushed && !path().isEmpty() && path().last() == WorkbenchDetail::note(firstID))
             savedWhenPushed = !model().notes().noteDraftDirtyIDs.contains(editedID);
     });
-    activate(MacDetail::note(firstID));
+    activate(WorkbenchDetail::note(firstID));
     EXPECT_TRUE(path().isEmpty()) << "pushed only after the save";
     ASSERT_TRUE(waitUntil([&] { return savedWhenPushed.has_value(); }));
     EXPECT_TRUE(*savedWhenPushed);
@@ -355,28 +355,28 @@ TEST_F(LibraryNoteOpening, ANoteOpenIsDroppedWhenTheUserMovedOnMeanwhile)
     {
         const char *meanwhile;
         Meanwhile act;
-        QList<MacDetail> path;
+        QList<WorkbenchDetail> path;
     };
     model().recordings().recordings.set({libraryRecording("r1", "Cell membranes", std::nullopt, std::nullopt, 5)});
     const Case cases[] = {
-        {"another item opened", Meanwhile::anotherOpen, {MacDetail::recording(s("r1"))}},
+        {"another item opened", Meanwhile::anotherOpen, {WorkbenchDetail::recording(s("r1"))}},
         {"another route", Meanwhile::anotherRoute, {}},
         {"a search", Meanwhile::search, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.meanwhile);
-        go(MacRoute::allNotes());
+        go(WorkbenchRoute::allNotes());
         shownPage<LibraryRoutePage>();
         model().updateSelectedNoteDocument(documentWith(s("Edit %1").arg(QString::fromLatin1(c.meanwhile))));
         const QString selected = *model().notes().selectedNoteID.get();
         const QString other = selected == firstID ? editedID : firstID;
-        activate(MacDetail::note(other));
+        activate(WorkbenchDetail::note(other));
         switch (c.act) {
         case Meanwhile::anotherOpen:
-            activate(MacDetail::recording(s("r1")));
+            activate(WorkbenchDetail::recording(s("r1")));
             break;
         case Meanwhile::anotherRoute:
-            go(MacRoute::allRecordings());
+            go(WorkbenchRoute::allRecordings());
             break;
         case Meanwhile::search:
             window->navigation().setSearchText(s("cells"));

@@ -17,22 +17,22 @@ TEST(LibraryRouteTitlesTest, CoursePagesAreTitledByWhatIsListed)
     notebooks.insert(QStringLiteral("gone"), {notebook("n2", "gone", "Orphan")});
     struct Case
     {
-        MacRoute route;
+        WorkbenchRoute route;
         LibraryPageTitle expected;
     };
     const Case cases[] = {
-        {MacRoute::course(QStringLiteral("c1")), {QStringLiteral("分子生物学"), QString()}},
-        {MacRoute::course(QStringLiteral("c1"), QStringLiteral("n1")),
+        {WorkbenchRoute::course(QStringLiteral("c1")), {QStringLiteral("分子生物学"), QString()}},
+        {WorkbenchRoute::course(QStringLiteral("c1"), QStringLiteral("n1")),
          {QStringLiteral("Week One"), QStringLiteral("分子生物学")}},
         // The course is not listed (yet).
-        {MacRoute::course(QStringLiteral("unknown")), {QStringLiteral("Course"), QString()}},
+        {WorkbenchRoute::course(QStringLiteral("unknown")), {QStringLiteral("Course"), QString()}},
         // The notebook's course has no notebooks listed: the course's name alone.
-        {MacRoute::course(QStringLiteral("c2"), QStringLiteral("n1")), {QStringLiteral("History"), QString()}},
+        {WorkbenchRoute::course(QStringLiteral("c2"), QStringLiteral("n1")), {QStringLiteral("History"), QString()}},
         // A notebook whose course is not listed keeps an empty subtitle.
-        {MacRoute::course(QStringLiteral("gone"), QStringLiteral("n2")), {QStringLiteral("Orphan"), QString()}},
-        {MacRoute::allRecordings(), {QStringLiteral("All recordings"), QString()}},
-        {MacRoute::allNotes(), {QStringLiteral("All notes"), QString()}},
-        {MacRoute::recentlyDeleted(), {}},
+        {WorkbenchRoute::course(QStringLiteral("gone"), QStringLiteral("n2")), {QStringLiteral("Orphan"), QString()}},
+        {WorkbenchRoute::allRecordings(), {QStringLiteral("All recordings"), QString()}},
+        {WorkbenchRoute::allNotes(), {QStringLiteral("All notes"), QString()}},
+        {WorkbenchRoute::recentlyDeleted(), {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(libraryRouteTitle(c.route, courses, notebooks), c.expected) << c.expected.title.toStdString();
@@ -42,33 +42,33 @@ TEST(LibraryRouteTitlesTest, CoursePagesAreTitledByWhatIsListed)
 
 TEST(LibraryRowOpeningTest, OpeningPushesTheDetailAndTheSidebarClearsTheSearchFirst)
 {
-    MacNavigation searching;
-    searching.route = MacRoute::course(QStringLiteral("c1"));
+    WorkbenchNavigation searching;
+    searching.route = WorkbenchRoute::course(QStringLiteral("c1"));
     searching.searchText = QStringLiteral("cells");
-    searching.path = {MacDetail::note(QStringLiteral("a"))};
-    searching.librarySelection = MacDetail::note(QStringLiteral("a"));
+    searching.path = {WorkbenchDetail::note(QStringLiteral("a"))};
+    searching.librarySelection = WorkbenchDetail::note(QStringLiteral("a"));
 
-    const MacNavigation fromList = navigationOpeningDetail(searching, MacDetail::recording(QStringLiteral("r")), false);
+    const WorkbenchNavigation fromList = navigationOpeningDetail(searching, WorkbenchDetail::recording(QStringLiteral("r")), false);
     EXPECT_EQ(fromList.searchText, "cells");
     EXPECT_EQ(fromList.route, searching.route);
-    EXPECT_EQ(fromList.path, (QList<MacDetail>{MacDetail::note(QStringLiteral("a")), MacDetail::recording(QStringLiteral("r"))}));
-    EXPECT_EQ(fromList.librarySelection, MacDetail::note(QStringLiteral("a")));
+    EXPECT_EQ(fromList.path, (QList<WorkbenchDetail>{WorkbenchDetail::note(QStringLiteral("a")), WorkbenchDetail::recording(QStringLiteral("r"))}));
+    EXPECT_EQ(fromList.librarySelection, WorkbenchDetail::note(QStringLiteral("a")));
 
     struct Case
     {
-        MacDetail detail;
-        MacRoute route;
+        WorkbenchDetail detail;
+        WorkbenchRoute route;
     };
-    for (const Case &c : {Case{MacDetail::recording(QStringLiteral("r")), MacRoute::allRecordings()},
-                          Case{MacDetail::note(QStringLiteral("b")), MacRoute::allNotes()}}) {
-        const MacNavigation fromSidebar = navigationOpeningDetail(searching, c.detail, true);
+    for (const Case &c : {Case{WorkbenchDetail::recording(QStringLiteral("r")), WorkbenchRoute::allRecordings()},
+                          Case{WorkbenchDetail::note(QStringLiteral("b")), WorkbenchRoute::allNotes()}}) {
+        const WorkbenchNavigation fromSidebar = navigationOpeningDetail(searching, c.detail, true);
         EXPECT_EQ(fromSidebar.searchText, "");
         EXPECT_EQ(fromSidebar.route, c.route);
-        EXPECT_EQ(fromSidebar.path, QList<MacDetail>{c.detail});
+        EXPECT_EQ(fromSidebar.path, QList<WorkbenchDetail>{c.detail});
         // The path was emptied first, so the detail also becomes the list's selection.
         EXPECT_EQ(fromSidebar.librarySelection, c.detail);
     }
 
     // Opening the detail already on top changes nothing.
-    EXPECT_EQ(navigationOpeningDetail(fromList, MacDetail::recording(QStringLiteral("r")), false), fromList);
+    EXPECT_EQ(navigationOpeningDetail(fromList, WorkbenchDetail::recording(QStringLiteral("r")), false), fromList);
 }

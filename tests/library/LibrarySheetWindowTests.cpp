@@ -32,7 +32,7 @@
 
 namespace {
 
-using MainWindowTest::s;
+using WorkbenchWindowTest::s;
 namespace Seed = StandInLibrarySeed;
 
 class LibrarySheetWindow : public LiveCaptionsTest::LiveCaptionsWindowTest

@@ -13,7 +13,7 @@
 #include "standin/StandInLibrarySeed.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -24,7 +24,7 @@
 
 namespace {
 
-using MainWindowTest::s;
+using WorkbenchWindowTest::s;
 namespace Seed = StandInLibrarySeed;
 
 constexpr int courseCount = 12;
@@ -58,9 +58,9 @@ protected:
             std::chrono::seconds(60)));
     }
 
-    void go(MacRoute route, const QString &search = QString())
+    void go(WorkbenchRoute route, const QString &search = QString())
     {
-        MacNavigation navigation;
+        WorkbenchNavigation navigation;
         navigation.route = std::move(route);
         window->navigation().setNavigation(navigation);
         window->navigation().setSearchText(search);
@@ -130,7 +130,7 @@ bool containsText(const QString &text, const QString &query)
 TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
 {
     // All recordings: every recording, newest first, with its place named.
-    go(MacRoute::allRecordings());
+    go(WorkbenchRoute::allRecordings());
     auto *page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), s("All recordings"));
@@ -145,7 +145,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     }));
 
     // All notes: every note, last edited first.
-    go(MacRoute::allNotes());
+    go(WorkbenchRoute::allNotes());
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     const QStringList allNotes = rowIDs(section(page->list()->content(), LibrarySection::Kind::notes));
@@ -159,7 +159,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     for (int c = 0; c < courseCount; ++c) {
         const QString courseID = Seed::courseID(c);
         SCOPED_TRACE(Seed::courseName(c).toStdString());
-        go(MacRoute::course(courseID));
+        go(WorkbenchRoute::course(courseID));
         page = shown<LibraryRoutePage>();
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->title(), Seed::courseName(c));
@@ -181,7 +181,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     // A notebook of the course with the Chinese name: titled by the notebook, under its course.
     const QString cjkCourse = Seed::courseID(courseCount - 1);
     const QString lectures = Seed::notebookID(courseCount - 1, 0);
-    go(MacRoute::course(cjkCourse, lectures));
+    go(WorkbenchRoute::course(cjkCourse, lectures));
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), s("Lectures"));
@@ -196,7 +196,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     // The search: a topic finds the recordings titled or tagged with it and the notes that
     // speak of it; a course's name finds its recordings (notes are searched by their own
     // words only); a word nobody used finds nothing.
-    go(MacRoute::allNotes(), s("  Eigenvalues "));
+    go(WorkbenchRoute::allNotes(), s("  Eigenvalues "));
     auto *search = shown<LibrarySearchPage>();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->subtitle(), s("\u201CEigenvalues\u201D"));
@@ -213,7 +213,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     ASSERT_FALSE(expectedNotes.isEmpty());
     EXPECT_EQ(rowIDs(section(found, LibrarySection::Kind::notes)), expectedNotes);
 
-    go(MacRoute::allNotes(), s("分子生物学"));
+    go(WorkbenchRoute::allNotes(), s("分子生物学"));
     search = shown<LibrarySearchPage>();
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(rowIDs(section(search->list()->content(), LibrarySection::Kind::recordings)),
@@ -224,31 +224,31 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     EXPECT_TRUE(noNotes->rows.empty());
     EXPECT_EQ(noNotes->emptyText, s("No matching notes"));
 
-    go(MacRoute::allNotes(), s("zebrafish"));
+    go(WorkbenchRoute::allNotes(), s("zebrafish"));
     search = shown<LibrarySearchPage>();
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->list()->showsEmptyState());
 
     // Opening: a recording row opens its page, a note row its note.
-    go(MacRoute::allRecordings());
+    go(WorkbenchRoute::allRecordings());
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     const QString recordingID = Seed::recordingID(2);
-    Q_EMIT page->list()->activated(MacDetail::recording(recordingID));
+    Q_EMIT page->list()->activated(WorkbenchDetail::recording(recordingID));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<MacDetail> &path = window->navigation().navigation().path;
-        return !path.isEmpty() && path.last() == MacDetail::recording(recordingID)
+        const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
+        return !path.isEmpty() && path.last() == WorkbenchDetail::recording(recordingID)
                && window->currentPage() == window->recordingDetailPage();
     }));
 
-    go(MacRoute::allNotes());
+    go(WorkbenchRoute::allNotes());
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     const QString noteID = notes().at(5).id;
-    Q_EMIT page->list()->activated(MacDetail::note(noteID));
+    Q_EMIT page->list()->activated(WorkbenchDetail::note(noteID));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<MacDetail> &path = window->navigation().navigation().path;
-        return !path.isEmpty() && path.last() == MacDetail::note(noteID)
+        const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
+        return !path.isEmpty() && path.last() == WorkbenchDetail::note(noteID)
                && window->currentPage() == window->notePage();
     }));
     EXPECT_EQ(model().notes().selectedNoteID.get(), noteID);
@@ -281,7 +281,7 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
 
     // Renames: 201 characters are refused with the text, 200 are kept; the course's page
     // follows the new name.
-    go(MacRoute::course(course->id));
+    go(WorkbenchRoute::course(course->id));
     const LibraryContainerReference target{LibraryContainerKind::courseSpace, course->id};
     runCoro(model().renameContainer(target, QString(201, u'n')));
     EXPECT_EQ(model().banner().bannerError.get(), s("Use a name of 200 characters or fewer."));
@@ -301,7 +301,7 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     runCoro(model().renameContainer({LibraryContainerKind::notebook, notebook->id}, s(" 第一周 ")));
     EXPECT_EQ(nameHeldByStandIn(notebook->id), s("第一周"));
     EXPECT_EQ(model().notes().notebookName.get(), s("第一周"));
-    go(MacRoute::course(course->id, notebook->id));
+    go(WorkbenchRoute::course(course->id, notebook->id));
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), s("第一周"));

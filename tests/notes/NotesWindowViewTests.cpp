@@ -12,12 +12,12 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "notestore/NoteSyncTestSupport.h"
-#include "shell/MacCommandsMenuBar.h"
-#include "shell/MainWindowPrimaryItems.h"
+#include "shell/AppCommandsMenuBar.h"
+#include "shell/WorkbenchPrimaryItems.h"
 #include "shell/NotesSyncBadge.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QLabel>
 #include <QRandomGenerator>
@@ -29,7 +29,7 @@
 
 namespace {
 
-using MainWindowTest::s;
+using WorkbenchWindowTest::s;
 
 class NotesWindow : public LiveCaptionsTest::LiveCaptionsWindowTest
 {
@@ -41,7 +41,7 @@ protected:
         LiveCaptionsWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        MacCommandsEnvironment environment;
+        AppCommandsEnvironment environment;
         environment.focusedActions = [this]() -> std::optional<WorkbenchCommandActions> {
             return window->macCommandActions();
         };
@@ -50,7 +50,7 @@ protected:
         environment.showMainWindow = [] {};
         environment.toggleCaptionsWindow = [] {};
         environment.contactSupport = [] {};
-        menuBar = new MacCommandsMenuBar(*window->menuBar(), std::move(environment));
+        menuBar = new AppCommandsMenuBar(*window->menuBar(), std::move(environment));
         ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
     }
 
@@ -67,7 +67,7 @@ protected:
     [[nodiscard]] NotesPanel &panel() { return *window->notePage()->panel(); }
     [[nodiscard]] NotesSyncBadge &badge()
     {
-        return *window->findChild<MainWindowPrimaryItems *>()->notesSyncBadge();
+        return *window->findChild<WorkbenchPrimaryItems *>()->notesSyncBadge();
     }
 
     // The note as the stand-in holds it for the account, if it does.
@@ -95,7 +95,7 @@ protected:
     }
     [[nodiscard]] const QStringList &badgeTexts() const { return *m_badgeTexts; }
 
-    MacCommandsMenuBar *menuBar = nullptr;
+    AppCommandsMenuBar *menuBar = nullptr;
 
 private:
     std::shared_ptr<QStringList> m_badgeTexts = std::make_shared<QStringList>();
@@ -111,8 +111,8 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get().has_value(); }));
     const QString noteID = *model().notes().selectedNoteID.get();
     ASSERT_TRUE(waitUntil([&] {
-        const QList<MacDetail> &path = window->navigation().navigation().path;
-        return !path.isEmpty() && path.last() == MacDetail::note(noteID) && window->currentPage() == window->notePage();
+        const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
+        return !path.isEmpty() && path.last() == WorkbenchDetail::note(noteID) && window->currentPage() == window->notePage();
     }));
     const Note created = *model().selectedNote();
     EXPECT_EQ(created.title, s("Untitled note"));
@@ -198,7 +198,7 @@ TEST_F(NotesWindow, ShowingAnotherNoteWritesTheEditedOneFirstAndLoadsTheOthersDo
     QTest::keyClicks(panel().editor(), s("Second"));
 
     // Back to the first note's page: the second note's words are written before the switch.
-    window->navigation().push(MacDetail::note(first));
+    window->navigation().push(WorkbenchDetail::note(first));
     ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == first; }));
     EXPECT_EQ(model().notes().noteDraft.get().plainText(), s("First note"));
     EXPECT_FALSE(model().notes().noteDraftDirtyIDs.contains(second));
@@ -263,7 +263,7 @@ RichTextDocument everyFormat()
 TEST_F(NotesWindow, ScreenshotsOfTheNotePageEmptyAndWithEveryFormat)
 {
     window->resize(WorkbenchView::defaultSize);
-    window->navigation().push(MacDetail::note(s("no-such-note")));
+    window->navigation().push(WorkbenchDetail::note(s("no-such-note")));
     settle();
     ASSERT_EQ(window->currentPage(), window->notePage());
     EXPECT_FALSE(panel().showsEditor());

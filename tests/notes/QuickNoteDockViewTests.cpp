@@ -14,7 +14,7 @@
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -25,7 +25,7 @@
 
 namespace {
 
-using MainWindowTest::s;
+using WorkbenchWindowTest::s;
 using LanguageCode::english;
 
 class QuickNoteDockTest : public LiveCaptionsTest::LiveCaptionsWindowTest
@@ -252,8 +252,8 @@ TEST_F(QuickNoteDockTest, TypingMakesTheRecordingsQuickNoteAndOpenShowsItsPage)
 
     panel().openButton()->click();
     ASSERT_TRUE(waitUntil([&] {
-        const QList<MacDetail> &path = window->navigation().navigation().path;
-        return !path.isEmpty() && path.last() == MacDetail::note(quick.id);
+        const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
+        return !path.isEmpty() && path.last() == WorkbenchDetail::note(quick.id);
     }));
 }
 

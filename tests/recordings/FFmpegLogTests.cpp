@@ -32,7 +32,7 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
     {
         if ((type == QtWarningMsg || type == QtCriticalMsg) && context.category
-            && QByteArrayView(context.category) == "com.voxtide.apple.audio") {
+            && QByteArrayView(context.category) == "com.voxtide.audio") {
             const std::lock_guard lock(s_mutex);
             s_messages.push_back(text);
         }

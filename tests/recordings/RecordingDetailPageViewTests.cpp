@@ -6,15 +6,15 @@
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
 #include "kit/WorkbenchButton.h"
-#include "recordings/MacRecordingRenameSheet.h"
+#include "recordings/RecordingRenameSheet.h"
 #include "recordings/PlaybackBar.h"
 #include "recordings/PlaybackBarControls.h"
 #include "recordings/RecordingDetailPage.h"
 #include "recordings/RecordingDetailStage.h"
 #include "recordings/RecordingTitleButton.h"
-#include "shell/MainWindowBannerColumn.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "shell/WorkbenchBannerColumn.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -24,7 +24,7 @@
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 TranscriptSegment pageSegment(int caption, bool translated)
 {
@@ -84,7 +84,7 @@ protected:
     }
     void open(const QString &id)
     {
-        window->navigation().push(MacDetail::recording(id));
+        window->navigation().push(WorkbenchDetail::recording(id));
         settle();
         page().refreshNow();
     }
@@ -138,7 +138,7 @@ TEST_F(RecordingDetailPageView, TheTitleIsTheRecordingsAndItsMenuOffersRenameUnl
 TEST_F(RecordingDetailPageView, ComingOnScreenFollowsAgainAndOpensEachRecordingOnceUnlessItWasOpenedLast)
 {
     showRecordings({pageRecording(s("r1"), 2), pageRecording(s("r2"), 2)});
-    window->setMacDetailFollowing(false);
+    window->setDetailFollowing(false);
 
     open(s("r1"));
     EXPECT_TRUE(window->macDetailFollowing());
@@ -151,7 +151,7 @@ TEST_F(RecordingDetailPageView, ComingOnScreenFollowsAgainAndOpensEachRecordingO
 
     // Back to the live page and to the recording opened last: nothing is opened again.
     model().recordings().lastOpenedDetailRecordingID = s("r1");
-    window->navigation().setNavigation(MacNavigation());
+    window->navigation().setNavigation(WorkbenchNavigation());
     settle();
     open(s("r1"));
     EXPECT_EQ(openedRecordings, QStringList{s("r1")});
@@ -161,7 +161,7 @@ TEST_F(RecordingDetailPageView, ComingOnScreenFollowsAgainAndOpensEachRecordingO
     EXPECT_EQ(openedRecordings, (QStringList{s("r1"), s("r2")}));
 
     // A recording the model does not know only turns following on.
-    window->setMacDetailFollowing(false);
+    window->setDetailFollowing(false);
     open(s("unknown"));
     EXPECT_TRUE(window->macDetailFollowing());
     EXPECT_EQ(openedRecordings.size(), 2);
@@ -278,7 +278,7 @@ TEST_F(RecordingDetailPageView, ATimeStampTapTurnsFollowingOnBeforeItAsksToPlay)
 {
     showRecordings({pageRecording(s("r1"), 3)});
     open(s("r1"));
-    window->setMacDetailFollowing(false);
+    window->setDetailFollowing(false);
     QStringList events;
     QObject::connect(&stage(), &RecordingDetailStage::followingChanged, &stage(),
                      [&](bool following) { events.append(following ? s("follow") : s("unfollow")); });
@@ -411,7 +411,7 @@ TEST_F(RecordingDetailPageView, TheRenameSheetSavesOnlyANameThatKeepsTheRuleAndD
     };
     for (const SaveCase &c : cases) {
         std::optional<QString> saved;
-        MacRecordingRenameSheet sheet(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
+        RecordingRenameSheet sheet(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
         sheet.show();
         sheet.field()->setText(s(c.typed));
         EXPECT_EQ(sheet.saveButton()->isEnabled(), c.saveEnabled) << c.typed;
@@ -422,7 +422,7 @@ TEST_F(RecordingDetailPageView, TheRenameSheetSavesOnlyANameThatKeepsTheRuleAndD
         EXPECT_EQ(saved, c.saved) << c.typed;
     }
     // Too long by one: refused, the same message.
-    MacRecordingRenameSheet sheet(window.get(), s("Optics"), [](const QString &) { ADD_FAILURE() << "saved"; });
+    RecordingRenameSheet sheet(window.get(), s("Optics"), [](const QString &) { ADD_FAILURE() << "saved"; });
     sheet.show();
     sheet.field()->setText(eightyOne);
     EXPECT_FALSE(sheet.saveButton()->isEnabled());
@@ -433,10 +433,10 @@ TEST_F(RecordingDetailPageView, TheRenameSheetSavesOnlyANameThatKeepsTheRuleAndD
 TEST_F(RecordingDetailPageView, ReturnSavesAndEscapeClosesTheRenameSheet)
 {
     std::optional<QString> saved;
-    MacRecordingRenameSheet sheet(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
+    RecordingRenameSheet sheet(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
     sheet.show();
     ASSERT_TRUE(waitUntil([&] { return sheet.field()->hasFocus(); }));
-    EXPECT_EQ(sheet.width(), MacRecordingRenameSheet::sheetWidth);
+    EXPECT_EQ(sheet.width(), RecordingRenameSheet::sheetWidth);
     EXPECT_EQ(sheet.field()->accessibleName(), s("Recording name"));
     EXPECT_EQ(sheet.field()->placeholderText(), s("Name"));
     sheet.field()->selectAll();
@@ -446,7 +446,7 @@ TEST_F(RecordingDetailPageView, ReturnSavesAndEscapeClosesTheRenameSheet)
     EXPECT_EQ(saved, s("Thermodynamics"));
 
     saved.reset();
-    MacRecordingRenameSheet second(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
+    RecordingRenameSheet second(window.get(), s("Optics"), [&](const QString &name) { saved = name; });
     second.show();
     QTest::keyClicks(second.field(), s(" II"));
     QTest::keyClick(second.field(), Qt::Key_Escape);
@@ -532,7 +532,7 @@ TEST_F(RecordingDetailPageView, Screenshots)
     open(s("r1"));
     page().presentRenameSheet();
     ASSERT_NE(page().renameSheet(), nullptr);
-    MacRecordingRenameSheet *sheet = page().renameSheet();
+    RecordingRenameSheet *sheet = page().renameSheet();
     for (const Appearance appearance : appearances) {
         sheet->field()->setText(s("Cell biology, week 3"));
         shoot(s("recording-rename-sheet-valid"), appearance, sheet);

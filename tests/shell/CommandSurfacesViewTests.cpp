@@ -5,8 +5,8 @@
 #include "model/AccountRestriction.h"
 #include "shell/CaptionsPanelState.h"
 #include "shell/LiveSessionPhase.h"
-#include "shell/MacCommands.h"
-#include "shell/MainWindowRecordingControls.h"
+#include "shell/AppCommands.h"
+#include "shell/WorkbenchRecordingControls.h"
 #include "shell/MenuBarExtra.h"
 #include "shell/MenuBarMenuModel.h"
 #include "shell/ShortcutText.h"
@@ -83,10 +83,10 @@ TEST(CommandSurfaces, TheTrayAndTheMenuBarCarryTheSameKeysEnabledStatesAndReadin
     for (const SurfaceState &state : surfaceStates) {
         SCOPED_TRACE(state.name);
         const WorkbenchCommandActions actions = focusedWindow(state);
-        MacCommandsEnvironment environment;
+        AppCommandsEnvironment environment;
         environment.focusedActions = [actions] { return std::optional<WorkbenchCommandActions>(actions); };
         environment.isCaptionsWindowVisible = [open = state.isCaptionsOpen] { return open; };
-        const QList<MenuCommandMenu> menus = MacCommands::menus(environment);
+        const QList<MenuCommandMenu> menus = AppCommands::menus(environment);
 
         const MenuBarMenuModel tray(state.isRecording, state.isPaused, state.isFinishing, s("01:05"),
                                     state.isCaptionsOpen, state.isRestricted);

@@ -2,7 +2,7 @@
 // stays, with screenshots of both labels in light and dark.
 
 #include "kit/AccessibilityAnnouncement.h"
-#include "kit/MacCopyButton.h"
+#include "kit/CopyButton.h"
 #include "kit/WorkbenchButton.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchButtonMetrics.h"
@@ -24,7 +24,7 @@ struct CopyButtonScene
 {
     ScreenshotStage stage{QSize(160, 60)};
     int builds = 0;
-    MacCopyButton *button = new MacCopyButton(help, [this] {
+    CopyButton *button = new CopyButton(help, [this] {
         ++builds;
         return s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (%1)").arg(builds);
     });
@@ -99,7 +99,7 @@ TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)
 
 TEST(CopyButtonView, TheRealConfirmationLastsOneAndAHalfSeconds)
 {
-    EXPECT_EQ(MacCopyButton::copiedDurationMs, 1500);
+    EXPECT_EQ(CopyButton::copiedDurationMs, 1500);
 }
 
 TEST(CopyButtonView, ScreenshotsOfCopyAndCopiedInLightAndDarkKeepOneWidth)

@@ -11,13 +11,13 @@
 #include "shell/MenuBarStatus.h"
 #include "shell/MenuCommandRenderer.h"
 #include "shell/StopRecordingConfirmation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using Kind = MenuBarMenuModel::Item::Kind;
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include "kit/ViewEnvironment.h"
 #include "model/AccountRestriction.h"
-#include "shell/MacCommands.h"
-#include "shell/MacCommandsMenuBar.h"
+#include "shell/AppCommands.h"
+#include "shell/AppCommandsMenuBar.h"
 #include "shell/MenuCommandRenderer.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchWindowTestSupport.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -22,7 +22,7 @@
 #include <QSignalSpy>
 
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 namespace {
 
@@ -34,23 +34,23 @@ protected:
         WindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        MacCommandsEnvironment environment;
+        AppCommandsEnvironment environment;
         environment.focusedActions = [this]() -> std::optional<WorkbenchCommandActions> {
             if (!windowFocused)
                 return std::nullopt;
             return window->macCommandActions();
         };
         environment.isCaptionsWindowVisible = [this] { return captionsWindowVisible; };
-        environment.updates = MacCommandsEnvironment::UpdateCheck{[this] { return canCheckForUpdates; },
+        environment.updates = AppCommandsEnvironment::UpdateCheck{[this] { return canCheckForUpdates; },
                                                                   [this] { routes.append(s("check for updates")); }};
         environment.quit = [this] { routes.append(s("quit")); };
         environment.showMainWindow = [this] { routes.append(s("show main window")); };
         environment.toggleCaptionsWindow = [this] { routes.append(s("toggle captions window")); };
         environment.contactSupport = [this] { routes.append(s("contact support")); };
-        menuBar = new MacCommandsMenuBar(*window->menuBar(), std::move(environment));
+        menuBar = new AppCommandsMenuBar(*window->menuBar(), std::move(environment));
         window->setCaptionsPanelToggle([this](WorkbenchView &) { routes.append(s("window's captions toggle")); });
         QObject::connect(window.get(), &WorkbenchView::commandActionsChanged, menuBar,
-                         &MacCommandsMenuBar::scheduleRefresh);
+                         &AppCommandsMenuBar::scheduleRefresh);
         settle();
     }
 
@@ -85,7 +85,7 @@ protected:
         });
     }
 
-    MacCommandsMenuBar *menuBar = nullptr;
+    AppCommandsMenuBar *menuBar = nullptr;
     bool windowFocused = true;
     bool captionsWindowVisible = false;
     bool canCheckForUpdates = true;
@@ -197,7 +197,7 @@ TEST_F(MenuCommands, EachMenuHasItsOwnAltLetterAndF10OpensTheFirst)
 
     auto *page = new QWidget;
     auto *field = new QLineEdit(page);
-    window->setRoutePage(MacRoute::Kind::live, page);
+    window->setRoutePage(WorkbenchRoute::Kind::live, page);
     settle();
     window->activateWindow();
     field->setFocus();
@@ -314,7 +314,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
         {"a sheet of the window is up",
          [this] {
              model().session().isRecording.set(true);
-             MainWindowPresentations presentations = window->presentations();
+             WorkbenchPresentations presentations = window->presentations();
              presentations.isStopConfirmationPresented = true;
              window->setPresentations(presentations);
          },
@@ -347,7 +347,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
             EXPECT_EQ(enabled, expected);
 
         // Back to an idle, focused, unrestricted window without sheets.
-        MainWindowPresentations presentations = window->presentations();
+        WorkbenchPresentations presentations = window->presentations();
         presentations.isStopConfirmationPresented = false;
         window->setPresentations(presentations);
         model().account().accountRestrictions.modify([](AccountRestrictionState &state) { state.clear(); });
@@ -379,17 +379,17 @@ TEST_F(MenuCommands, ChoosingAnItemDoesWhatItsTitleSays)
         const char *route; // the application's route it takes, if any
     };
     const auto navigateAway = [this] {
-        MacNavigation navigation = window->navigation().navigation();
-        navigation.route = MacRoute::allNotes();
+        WorkbenchNavigation navigation = window->navigation().navigation();
+        navigation.route = WorkbenchRoute::allNotes();
         window->navigation().setNavigation(navigation);
         settle();
     };
-    const auto &navigation = [this]() -> const MacNavigation & { return window->navigation().navigation(); };
+    const auto &navigation = [this]() -> const WorkbenchNavigation & { return window->navigation().navigation(); };
     const Case cases[] = {
         {"Live Translation", "show-live", navigateAway, [&] { return navigation().isShowingLivePage(); }, ""},
         {"All Recordings", "show-all-recordings", [] {},
-         [&] { return navigation().route == MacRoute::allRecordings(); }, ""},
-        {"All Notes", "show-all-notes", [] {}, [&] { return navigation().route == MacRoute::allNotes(); }, ""},
+         [&] { return navigation().route == WorkbenchRoute::allRecordings(); }, ""},
+        {"All Notes", "show-all-notes", [] {}, [&] { return navigation().route == WorkbenchRoute::allNotes(); }, ""},
         {"Toggle Inspector", "toggle-inspector", [] {}, [&] { return !navigation().isInspectorPresented; }, ""},
         {"Find in Captions", "find-in-captions",
          [this] {
@@ -486,7 +486,7 @@ TEST_F(MenuCommands, JumpToLatestByItsKeyLeavesAFocusedTextFieldItsKey)
 {
     auto *page = new QWidget;
     auto *field = new QLineEdit(s("Entropy"), page);
-    window->setRoutePage(MacRoute::Kind::live, page);
+    window->setRoutePage(WorkbenchRoute::Kind::live, page);
     model().session().isRecording.set(true);
     settle();
     window->activateWindow();
@@ -516,7 +516,7 @@ TEST_F(MenuCommands, TheEditMenusTextItemsActOnTheFocusedFieldWhenTheyCan)
     auto *notes = new QTextEdit(page);
     auto *readOnly = new QPlainTextEdit(s("Read me"), page);
     readOnly->setReadOnly(true);
-    window->setRoutePage(MacRoute::Kind::live, page);
+    window->setRoutePage(WorkbenchRoute::Kind::live, page);
     settle();
     window->activateWindow();
     QGuiApplication::clipboard()->setText(s("pasted"));

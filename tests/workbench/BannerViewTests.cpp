@@ -5,7 +5,7 @@
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
-#include "shell/MainWindowBannerColumn.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
@@ -201,7 +201,7 @@ TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText
 {
     WorkbenchBannerState banner;
     WorkbenchLibraryState library;
-    MainWindowBannerColumn column(banner, library);
+    WorkbenchBannerColumn column(banner, library);
     column.show();
     AccessibilityEventLog log;
     const struct
@@ -236,7 +236,7 @@ TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingO
 {
     WorkbenchBannerState banner;
     WorkbenchLibraryState library;
-    MainWindowBannerColumn column(banner, library);
+    WorkbenchBannerColumn column(banner, library);
     column.show();
     banner.bannerError.set(s("Network lost"));
     column.refresh();

@@ -1,7 +1,7 @@
 // The insights panel's tab bar as a person sees it, in both appearances: the three tabs
 // across the whole width, the selected one standing out, and a click choosing a tab.
 
-#include "kit/MacFillingSegmentedControl.h"
+#include "kit/FillingSegmentedControl.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/InsightTabControl.h"
 #include "support/TestStrings.h"
@@ -17,10 +17,10 @@ namespace {
 const QList<InsightTabControl::Tab> insightTabs{
     {s("summary"), s("Summary")}, {s("notes"), s("Notes")}, {s("mindMap"), s("Mind map")}};
 
-QStringList titles(const MacFillingSegmentedControl &control)
+QStringList titles(const FillingSegmentedControl &control)
 {
     QStringList out;
-    for (const MacFillingSegmentedControl::Segment &segment : control.segments())
+    for (const FillingSegmentedControl::Segment &segment : control.segments())
         out.append(segment.title);
     return out;
 }
@@ -47,7 +47,7 @@ struct TabStage
 TEST(InsightTabControlView, TabsFillTheWidthAndTheSelectedOneStandsOut)
 {
     TabStage page;
-    MacFillingSegmentedControl &control = page.tabs->segments();
+    FillingSegmentedControl &control = page.tabs->segments();
     page.tabs->setSelection(s("notes"));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
@@ -75,7 +75,7 @@ TEST(InsightTabControlView, TabsFillTheWidthAndTheSelectedOneStandsOut)
 TEST(InsightTabControlView, AClickChoosesATabAndTheOwnerDecides)
 {
     TabStage page;
-    MacFillingSegmentedControl &control = page.tabs->segments();
+    FillingSegmentedControl &control = page.tabs->segments();
     QSignalSpy chosen(page.tabs, &InsightTabControl::chosen);
 
     // A value no tab has shows the first tab and tells nobody.

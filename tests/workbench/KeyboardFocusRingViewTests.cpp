@@ -5,7 +5,7 @@
 #include "auth/SignInProviderButtons.h"
 #include "kit/BorderlessButton.h"
 #include "kit/KeyboardFocus.h"
-#include "kit/MacFillingSegmentedControl.h"
+#include "kit/FillingSegmentedControl.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "settings/SettingsFormMenuPicker.h"
@@ -75,7 +75,7 @@ TEST(KeyboardFocusRingView, EveryPaintedControlShowsItOnlyWhenTheKeyboardBrought
              return button;
          }},
         {"segmented control", [] {
-             auto control = std::make_unique<MacFillingSegmentedControl>();
+             auto control = std::make_unique<FillingSegmentedControl>();
              control->setSegments({{1, s("Source")}, {2, s("Translation")}});
              return control;
          }},
@@ -86,7 +86,7 @@ TEST(KeyboardFocusRingView, EveryPaintedControlShowsItOnlyWhenTheKeyboardBrought
              return picker;
          }},
         {"sign-in provider button",
-         [] { return std::make_unique<LoginProviderButton>(CognitoAuthProvider::google, true, false); }},
+         [] { return std::make_unique<LoginProviderButton>(HostedAuthProvider::google, true, false); }},
         {"e-mail link button", [] { return std::make_unique<EmailLinkButton>(s("Forgot password?")); }},
         {"password reveal button", [] { return std::make_unique<PasswordRevealButton>(); }},
     };

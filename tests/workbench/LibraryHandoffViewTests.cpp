@@ -1,15 +1,15 @@
-#include "MainWindowTestSupport.h"
+#include "WorkbenchWindowTestSupport.h"
 
 #include "auth/AccountRestrictionState.h"
 #include "workbench/LibraryHandoff.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QLabel>
 
 #include <functional>
 #include <vector>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 namespace {
 
@@ -42,12 +42,12 @@ struct RoutingCase
 {
     const char *name = "";
     std::vector<LibraryHandoff> requests;
-    MainWindowPresentations presentations;
-    MainWindowNotePresentations notePresentations;
+    WorkbenchPresentations presentations;
+    WorkbenchNotePresentations notePresentations;
     SignInReason signInReason = SignInReason::account;
     QList<QUrl> openedURLs;
     QStringList openedWindows;
-    MacRoute::Kind route = MacRoute::Kind::live;
+    WorkbenchRoute::Kind route = WorkbenchRoute::Kind::live;
 };
 
 RoutingCase row(const char *name, std::vector<LibraryHandoff> requests)
@@ -103,7 +103,7 @@ std::vector<RoutingCase> routingCases()
     }
     {
         RoutingCase c = row("RecentlyDeletedShowsItsPage", {LibraryHandoff::recentlyDeleted()});
-        c.route = MacRoute::Kind::recentlyDeleted;
+        c.route = WorkbenchRoute::Kind::recentlyDeleted;
         cases.push_back(c);
     }
     {
@@ -137,7 +137,7 @@ TEST_P(LibraryHandoffRouting, EachRequestSetsOnlyItsOwnState)
     const RoutingCase &c = GetParam();
     // The note history is up: the notes inspector takes its place.
     window->setNotePresentations({std::nullopt, false, true});
-    MainWindowNotePresentations expectedNotes = c.notePresentations;
+    WorkbenchNotePresentations expectedNotes = c.notePresentations;
     expectedNotes.isNoteHistoryPresented = !expectedNotes.isNotesInspectorPresented;
 
     for (const LibraryHandoff &request : c.requests)
@@ -151,7 +151,7 @@ TEST_P(LibraryHandoffRouting, EachRequestSetsOnlyItsOwnState)
     EXPECT_EQ(openedURLs, c.openedURLs);
     EXPECT_EQ(openedWindows, c.openedWindows);
     EXPECT_EQ(window->navigation().navigation().route.kind(), c.route);
-    EXPECT_EQ(window->isModalPresented(), c.presentations != MainWindowPresentations{});
+    EXPECT_EQ(window->isModalPresented(), c.presentations != WorkbenchPresentations{});
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRequest, LibraryHandoffRouting, ::testing::ValuesIn(routingCases()),
@@ -170,17 +170,17 @@ protected:
 
 TEST_F(LibraryHandoffView, RecentlyDeletedClearsTheSearchThePathAndTheSelection)
 {
-    MacNavigation typed = window->navigation().navigation();
-    typed.route = MacRoute::allNotes();
-    typed.path = {MacDetail::note(s("n1"))};
-    typed.librarySelection = MacDetail::note(s("n1"));
+    WorkbenchNavigation typed = window->navigation().navigation();
+    typed.route = WorkbenchRoute::allNotes();
+    typed.path = {WorkbenchDetail::note(s("n1"))};
+    typed.librarySelection = WorkbenchDetail::note(s("n1"));
     typed.searchText = s("enzyme");
     window->navigation().setNavigation(typed);
 
     window->routeLibraryHandoff(LibraryHandoff::recentlyDeleted());
 
-    const MacNavigation &now = window->navigation().navigation();
-    EXPECT_EQ(now.route, MacRoute::recentlyDeleted());
+    const WorkbenchNavigation &now = window->navigation().navigation();
+    EXPECT_EQ(now.route, WorkbenchRoute::recentlyDeleted());
     EXPECT_TRUE(now.searchText.isEmpty());
     EXPECT_TRUE(now.path.isEmpty());
     EXPECT_FALSE(now.librarySelection.has_value());
@@ -214,7 +214,7 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         window->setNotePresentations({std::nullopt, false, true});
-        window->navigation().setNavigation(MacNavigation());
+        window->navigation().setNavigation(WorkbenchNavigation());
         model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
             state = AccountRestrictionState();
             if (c.restricted) {
@@ -241,7 +241,7 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
         const RichTextDocument &draft = model().notes().noteDraft.get();
         EXPECT_EQ(draft.schema, s("voxtide.note"));
         EXPECT_EQ(draft.version, 1);
-        const QList<MacDetail> &path = window->navigation().navigation().path;
+        const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
         if (c.restricted) {
             // Nothing was made: the selected note stays, with its document, and no page opens.
             EXPECT_EQ(model().notes().selectedNoteID.get(), s("n1"));
@@ -258,7 +258,7 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
         EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
         EXPECT_TRUE(draft.plainText().isEmpty());
         ASSERT_FALSE(path.isEmpty());
-        EXPECT_EQ(path.last(), MacDetail::note(created->id));
+        EXPECT_EQ(path.last(), WorkbenchDetail::note(created->id));
         if (c.dirty) {
             // The edits of the note selected before stay with it, to be written.
             const auto previous = std::ranges::find(model().notes().notes.get(), s("n1"), &Note::id);

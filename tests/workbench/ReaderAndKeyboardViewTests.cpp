@@ -12,9 +12,9 @@
 #include "auth/SessionConflictSheet.h"
 #include "kit/RedPopupSheet.h"
 #include "kit/WorkbenchButton.h"
-#include "MainWindowTestSupport.h"
+#include "WorkbenchWindowTestSupport.h"
 #include "model/AccountRestriction.h"
-#include "shell/MainWindowRecordingControls.h"
+#include "shell/WorkbenchRecordingControls.h"
 #include "workbench/SignInPromptCard.h"
 
 #include <QAccessible>
@@ -23,7 +23,7 @@
 
 #include <functional>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 namespace {
 
@@ -82,7 +82,7 @@ protected:
 
     [[nodiscard]] WorkbenchButton *startButton() const
     {
-        return window->findChild<MainWindowRecordingControls *>()->startStopButton();
+        return window->findChild<WorkbenchRecordingControls *>()->startStopButton();
     }
 
     [[nodiscard]] SignInPromptCard *signInCard() const
@@ -272,7 +272,7 @@ TEST_F(ReaderAndKeyboard, TheRedCardSheetsAreNamedAndHandTheKeyboardBack)
         if (card.startStaysEnabled) {
             EXPECT_TRUE(backIn(startButton()));
         } else {
-            EXPECT_TRUE(backIn(window->findChild<MainWindowRecordingControls *>()));
+            EXPECT_TRUE(backIn(window->findChild<WorkbenchRecordingControls *>()));
             EXPECT_EQ(readerName(QApplication::focusWidget()), s("Start recording"));
         }
     }

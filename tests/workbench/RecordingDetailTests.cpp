@@ -5,8 +5,8 @@
 
 #include "captions/CaptionTranscript.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/MainWindowNavigation.h"
-#include "workbench/MainWindowShellObservers.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchShellObservers.h"
 
 #include <QJsonArray>
 #include <QUrlQuery>
@@ -105,8 +105,8 @@ TEST_F(RecordingDetailTest, OpeningARecordingCallsOffOnlyAnotherRecordingsWaitin
 // is still listed stays, whatever else of the list changes.
 TEST_F(RecordingDetailTest, TheMainWindowCallsOffAPlaybackWhoseRecordingLeftTheList)
 {
-    MainWindowNavigation navigation(model->library());
-    const MainWindowShellObservers observers(*model, navigation);
+    WorkbenchNavigator navigation(model->library());
+    const WorkbenchShellObservers observers(*model, navigation);
     listInCloud({cloudLecture(s("kept")), cloudLecture(s("leaving"))});
 
     model->playRecording(cloudLecture(s("leaving")), std::nullopt);

@@ -51,7 +51,7 @@ const ReturnKeyButtonKind returnKeyButtonKinds[] = {
     {"signature record button", [](QWidget *parent) { return new SignatureRecordButton(parent); }},
     {"settings switch", [](QWidget *parent) { return new SettingsSwitch(parent); }},
     {"sign-in provider button",
-     [](QWidget *parent) { return new LoginProviderButton(CognitoAuthProvider::google, true, false, false, parent); }},
+     [](QWidget *parent) { return new LoginProviderButton(HostedAuthProvider::google, true, false, false, parent); }},
     {"e-mail link button", [](QWidget *parent) { return new EmailLinkButton(s("Forgot password?"), parent); }},
     {"password reveal button", [](QWidget *parent) { return new PasswordRevealButton(parent); }},
 };

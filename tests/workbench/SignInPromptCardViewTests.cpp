@@ -10,7 +10,7 @@
 #include "auth/TokenResponse.h"
 #include "support/EventLoopWaits.h"
 #include "kit/WorkbenchButton.h"
-#include "MainWindowTestSupport.h"
+#include "WorkbenchWindowTestSupport.h"
 #include "workbench/SignInPromptCard.h"
 
 #include <QCoroSignal>
@@ -22,14 +22,14 @@
 
 namespace {
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 using AuthTest::FakeTransport;
 using AuthTest::FakeWebSession;
 using AuthTest::json;
 using AuthTest::jwt;
 using AuthTest::tokens;
 using Kind = EmailSignInFlow::Step::Kind;
-using StateCase = CognitoAuthManager::State::Case;
+using StateCase = HostedAuthManager::State::Case;
 
 // A back end that refuses every request (503) but a start, which it takes and never
 // answers: the start stays under way, and the test reads what was sent.
@@ -91,11 +91,11 @@ class SignInCard : public WindowTest
 protected:
     [[nodiscard]] QUrl apiBaseURL() const override { return backend.apiBaseURL(); }
 
-    void prepareSignIn(CognitoAuthManager::Configuration &configuration,
-                       NativeAppleAuthDependencies &dependencies) override
+    void prepareSignIn(HostedAuthManager::Configuration &configuration,
+                       SignInDependencies &dependencies) override
     {
-        configuration.enabledProviders = {CognitoAuthProvider::email, CognitoAuthProvider::apple,
-                                          CognitoAuthProvider::google, CognitoAuthProvider::microsoft};
+        configuration.enabledProviders = {HostedAuthProvider::email, HostedAuthProvider::apple,
+                                          HostedAuthProvider::google, HostedAuthProvider::microsoft};
         configuration.nativeAuthBaseURL = QUrl(s("https://auth.example.test/base"));
         dependencies.dataForRequest = transport.transport();
         dependencies.makeWebAuthenticationSession = [this](QUrl url, QString scheme, QUrl redirectURI,
@@ -106,7 +106,7 @@ protected:
         };
     }
 
-    [[nodiscard]] CognitoAuthManager &auth() { return session->auth(); }
+    [[nodiscard]] HostedAuthManager &auth() { return session->auth(); }
 
     // The sheet's card once the sheet is up; null otherwise.
     [[nodiscard]] SignInPromptCard *card() const
@@ -123,7 +123,7 @@ protected:
         settle();
     }
 
-    [[nodiscard]] LoginProviderButton *providerButton(CognitoAuthProvider provider) const
+    [[nodiscard]] LoginProviderButton *providerButton(HostedAuthProvider provider) const
     {
         for (const auto &[kind, button] : card()->steps()->parts().providers)
             if (kind == provider)
@@ -208,8 +208,8 @@ TEST_F(SignInCard, ANewAccountIsNamedBeforeTheSheetClosesAndTheStartGoesAhead)
 class SignInCardWhileLoading : public SignInCard
 {
 protected:
-    void prepareSignIn(CognitoAuthManager::Configuration &configuration,
-                       NativeAppleAuthDependencies &dependencies) override
+    void prepareSignIn(HostedAuthManager::Configuration &configuration,
+                       SignInDependencies &dependencies) override
     {
         SignInCard::prepareSignIn(configuration, dependencies);
         // The first load begins by restoring the stored session: it waits for the test.
@@ -290,14 +290,14 @@ TEST_F(SignInCard, AProviderSignInShowsItsProgressCanBeCancelledAndEndsSignedIn)
     window->startRecording();
     settle();
     ASSERT_NE(card(), nullptr);
-    providerButton(CognitoAuthProvider::google)->click();
+    providerButton(HostedAuthProvider::google)->click();
     settle();
     ASSERT_TRUE(browser && browser->started);
     EXPECT_EQ(QUrlQuery(browser->url).queryItemValue(s("identity_provider")), s("Google"));
     ASSERT_NE(card()->progressRow(), nullptr);
     EXPECT_EQ(card()->progressRow()->text(), auth().signInProgress().value_or(QString()));
     EXPECT_TRUE(card()->progressRow()->cancelButton()->isEnabled());
-    EXPECT_FALSE(providerButton(CognitoAuthProvider::microsoft)->isEnabled());
+    EXPECT_FALSE(providerButton(HostedAuthProvider::microsoft)->isEnabled());
 
     card()->progressRow()->cancelButton()->click();
     settle();
@@ -305,10 +305,10 @@ TEST_F(SignInCard, AProviderSignInShowsItsProgressCanBeCancelledAndEndsSignedIn)
     EXPECT_EQ(auth().state().kind, StateCase::signedOut);
     EXPECT_EQ(card()->progressRow(), nullptr);
     EXPECT_EQ(card()->failureLabel(), nullptr) << "a cancel is no failure";
-    EXPECT_TRUE(providerButton(CognitoAuthProvider::microsoft)->isEnabled());
+    EXPECT_TRUE(providerButton(HostedAuthProvider::microsoft)->isEnabled());
 
     // A failed round trip: its message under the steps, in the danger colour.
-    providerButton(CognitoAuthProvider::microsoft)->click();
+    providerButton(HostedAuthProvider::microsoft)->click();
     settle();
     ASSERT_TRUE(browser && browser->completion);
     transport.answer(s("oauth2/token"), json(400, {{"error", "invalid_grant"}}));
@@ -321,7 +321,7 @@ TEST_F(SignInCard, AProviderSignInShowsItsProgressCanBeCancelledAndEndsSignedIn)
     EXPECT_NE(window->signInSheet(), nullptr) << "the sheet stays for another try";
 
     // The next try succeeds: the sheet closes and the recording starts.
-    providerButton(CognitoAuthProvider::google)->click();
+    providerButton(HostedAuthProvider::google)->click();
     settle();
     const QString token = account("google-user");
     transport.answer(s("oauth2/token"), tokens(token, s("refresh"), 3600));
@@ -423,7 +423,7 @@ TEST_F(SignInCard, Screenshots)
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         (void)shoot(s("sign-in-sheet-start-translation"), appearance, window->signInSheet());
 
-    providerButton(CognitoAuthProvider::google)->click();
+    providerButton(HostedAuthProvider::google)->click();
     settle();
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         (void)shoot(s("sign-in-sheet-provider-progress"), appearance, window->signInSheet());

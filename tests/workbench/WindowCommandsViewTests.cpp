@@ -1,10 +1,10 @@
 // The main window's commands: the value it offers the menus, what each of its actions does
 // to the window, and the columns its navigation moves.
 
-#include "MainWindowTestSupport.h"
+#include "WorkbenchWindowTestSupport.h"
 #include "model/AccountRestriction.h"
 #include "shell/WorkbenchShellFrame.h"
-#include "workbench/MainWindowNavigation.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -18,7 +18,7 @@
 
 #include <functional>
 
-using namespace MainWindowTest;
+using namespace WorkbenchWindowTest;
 
 namespace {
 
@@ -34,19 +34,19 @@ protected:
     // A window somewhere else: another route, two pages deep, a search, the inspector hidden.
     void wanderOff()
     {
-        MacNavigation navigation;
-        navigation.route = MacRoute::course(s("c1"), s("nb1"));
-        navigation.path = {MacDetail::recording(s("r1")), MacDetail::note(s("n1"))};
-        navigation.librarySelection = MacDetail::recording(s("r1"));
+        WorkbenchNavigation navigation;
+        navigation.route = WorkbenchRoute::course(s("c1"), s("nb1"));
+        navigation.path = {WorkbenchDetail::recording(s("r1")), WorkbenchDetail::note(s("n1"))};
+        navigation.librarySelection = WorkbenchDetail::recording(s("r1"));
         navigation.searchText = s("entropy");
         navigation.isInspectorPresented = false;
         window->navigation().setNavigation(navigation);
         settle();
     }
 
-    void navigate(MacRoute route, QList<MacDetail> path, QString search = {})
+    void navigate(WorkbenchRoute route, QList<WorkbenchDetail> path, QString search = {})
     {
-        MacNavigation navigation = window->navigation().navigation();
+        WorkbenchNavigation navigation = window->navigation().navigation();
         navigation.route = std::move(route);
         navigation.path = std::move(path);
         navigation.searchText = std::move(search);
@@ -111,7 +111,7 @@ TEST_F(WindowCommands, APendingAlertBlocksTheCommandsWithoutARestrictionText)
     model().account().accountRestrictions.modify([](AccountRestrictionState &state) { (void)state.takeAlert(); });
     EXPECT_FALSE(window->macCommandActions().isModalPresented);
 
-    MainWindowPresentations presentations = window->presentations();
+    WorkbenchPresentations presentations = window->presentations();
     presentations.isStopConfirmationPresented = true;
     window->setPresentations(presentations);
     EXPECT_TRUE(window->macCommandActions().isModalPresented) << "the window's own modal test";
@@ -123,20 +123,20 @@ TEST_F(WindowCommands, TheRouteCommandsLeaveSearchPathAndSelectionInOneWriteAndK
     {
         const char *name;
         std::function<void(const WorkbenchCommandActions &)> run;
-        MacRoute route;
+        WorkbenchRoute route;
     };
     const Case cases[] = {
-        {"Live Translation", [](const WorkbenchCommandActions &a) { a.showLive(); }, MacRoute::live()},
-        {"All Recordings", [](const WorkbenchCommandActions &a) { a.showAllRecordings(); }, MacRoute::allRecordings()},
-        {"All Notes", [](const WorkbenchCommandActions &a) { a.showAllNotes(); }, MacRoute::allNotes()},
+        {"Live Translation", [](const WorkbenchCommandActions &a) { a.showLive(); }, WorkbenchRoute::live()},
+        {"All Recordings", [](const WorkbenchCommandActions &a) { a.showAllRecordings(); }, WorkbenchRoute::allRecordings()},
+        {"All Notes", [](const WorkbenchCommandActions &a) { a.showAllNotes(); }, WorkbenchRoute::allNotes()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         wanderOff();
-        QSignalSpy changes(&window->navigation(), &MainWindowNavigation::changed);
+        QSignalSpy changes(&window->navigation(), &WorkbenchNavigator::changed);
         c.run(window->macCommandActions());
         EXPECT_EQ(changes.count(), 1) << "the columns move once";
-        const MacNavigation &navigation = window->navigation().navigation();
+        const WorkbenchNavigation &navigation = window->navigation().navigation();
         EXPECT_EQ(navigation.route, c.route);
         EXPECT_TRUE(navigation.path.isEmpty());
         EXPECT_EQ(navigation.searchText, QString());
@@ -172,8 +172,8 @@ TEST_F(WindowCommands, FindAndJumpApplyOnlyToCaptionsOnScreen)
     struct Case
     {
         const char *name;
-        MacRoute route;
-        QList<MacDetail> path;
+        WorkbenchRoute route;
+        QList<WorkbenchDetail> path;
         const char *search;
         bool recording;
         bool liveFollowing;
@@ -181,25 +181,25 @@ TEST_F(WindowCommands, FindAndJumpApplyOnlyToCaptionsOnScreen)
         bool canFind;
         bool canJump;
     };
-    const MacDetail recording = MacDetail::recording(s("r1"));
-    const MacDetail note = MacDetail::note(s("n1"));
+    const WorkbenchDetail recording = WorkbenchDetail::recording(s("r1"));
+    const WorkbenchDetail note = WorkbenchDetail::note(s("n1"));
     const Case cases[] = {
-        {"live page, idle", MacRoute::live(), {}, "", false, false, true, false, false},
-        {"live page, recording, following", MacRoute::live(), {}, "", true, true, true, true, false},
-        {"live page, recording, scrolled away", MacRoute::live(), {}, "", true, false, true, true, true},
-        {"live page, searching", MacRoute::live(), {}, "bio", true, false, true, false, false},
-        {"live page, a search of blanks", MacRoute::live(), {}, " \n\t", true, false, true, true, true},
-        {"all notes while recording", MacRoute::allNotes(), {}, "", true, false, true, false, false},
-        {"a recording, following playback", MacRoute::allRecordings(), {recording}, "", false, false, true, true, false},
-        {"a recording, scrolled away", MacRoute::allRecordings(), {recording}, "", false, true, false, true, true},
-        {"a note on a recording", MacRoute::allRecordings(), {recording, note}, "", true, false, false, false, false},
+        {"live page, idle", WorkbenchRoute::live(), {}, "", false, false, true, false, false},
+        {"live page, recording, following", WorkbenchRoute::live(), {}, "", true, true, true, true, false},
+        {"live page, recording, scrolled away", WorkbenchRoute::live(), {}, "", true, false, true, true, true},
+        {"live page, searching", WorkbenchRoute::live(), {}, "bio", true, false, true, false, false},
+        {"live page, a search of blanks", WorkbenchRoute::live(), {}, " \n\t", true, false, true, true, true},
+        {"all notes while recording", WorkbenchRoute::allNotes(), {}, "", true, false, true, false, false},
+        {"a recording, following playback", WorkbenchRoute::allRecordings(), {recording}, "", false, false, true, true, false},
+        {"a recording, scrolled away", WorkbenchRoute::allRecordings(), {recording}, "", false, true, false, true, true},
+        {"a note on a recording", WorkbenchRoute::allRecordings(), {recording, note}, "", true, false, false, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         setRecording(c.recording);
         navigate(c.route, c.path, s(c.search));
         window->setSourceCaptionFollowing(c.liveFollowing);
-        window->setMacDetailFollowing(c.detailFollowing);
+        window->setDetailFollowing(c.detailFollowing);
         const WorkbenchCommandActions actions = window->macCommandActions();
         EXPECT_EQ(actions.canFind, c.canFind);
         EXPECT_EQ(actions.canJumpToLatest, c.canJump);
@@ -212,20 +212,20 @@ TEST_F(WindowCommands, JumpToLatestMakesTheCaptionsOnScreenFollowAgain)
     struct Case
     {
         const char *name;
-        QList<MacDetail> path;
+        QList<WorkbenchDetail> path;
         bool liveFollows;
         bool detailFollows;
     };
     const Case cases[] = {
         {"the live page", {}, true, false},
-        {"a recording", {MacDetail::recording(s("r1"))}, false, true},
-        {"a note on a recording", {MacDetail::recording(s("r1")), MacDetail::note(s("n1"))}, true, false},
+        {"a recording", {WorkbenchDetail::recording(s("r1"))}, false, true},
+        {"a note on a recording", {WorkbenchDetail::recording(s("r1")), WorkbenchDetail::note(s("n1"))}, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        navigate(MacRoute::live(), c.path);
+        navigate(WorkbenchRoute::live(), c.path);
         window->setSourceCaptionFollowing(false);
-        window->setMacDetailFollowing(false);
+        window->setDetailFollowing(false);
         window->macCommandActions().jumpToLatest();
         EXPECT_EQ(window->sourceCaptionFollowing(), c.liveFollows);
         EXPECT_EQ(window->macDetailFollowing(), c.detailFollows);
@@ -242,7 +242,7 @@ TEST_F(WindowCommands, JumpToLatestByItsKeyInATextEditorMovesTheCaretToTheEndIns
     auto *layout = new QVBoxLayout(page);
     for (QWidget *editor : std::initializer_list<QWidget *>{line, rich, plain})
         layout->addWidget(editor);
-    window->setRoutePage(MacRoute::Kind::live, page);
+    window->setRoutePage(WorkbenchRoute::Kind::live, page);
     window->activateWindow();
     settle();
 
@@ -367,7 +367,7 @@ TEST_F(WindowCommands, TheWindowTellsOnlyOfRealChangesOfItsValue)
     settle();
     EXPECT_EQ(changes.count(), 3);
 
-    MainWindowPresentations presentations = window->presentations();
+    WorkbenchPresentations presentations = window->presentations();
     presentations.isEmailPreferencesPresented = true;
     window->setPresentations(presentations);
     settle();
@@ -424,7 +424,7 @@ TEST_F(WindowCommands, TheColumnsKeepTheirWidthsWithinBoundsWhenDragged)
 TEST_F(WindowCommands, TheLivePageInstalledForTheLiveRouteShowsThere)
 {
     auto *live = new QLabel(s("Live page"));
-    window->setRoutePage(MacRoute::Kind::live, live);
+    window->setRoutePage(WorkbenchRoute::Kind::live, live);
     wanderOff();
     EXPECT_NE(window->currentPage(), live);
     window->showLive();

@@ -1,0 +1,224 @@
+#include "VoxtideAppLifecycle.h"
+
+#include "app/AppSession.h"
+#include "app/QuitWhileRecording.h"
+#include "AppMenus.h"
+#include "audio/AudioCaptureCoordinator.h"
+#include "auth/CallbackURLInbox.h"
+#include "auth/KeychainTokenStore.h"
+#include "auth/QtKeychainSecretStore.h"
+#include "auth/SystemBrowserAuthenticationSession.h"
+#include "captions/CaptionsPanel.h"
+#include "foundation/AfterFirstPaint.h"
+#include "kit/DestructiveConfirmation.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WindowOnScreenReader.h"
+#include "recordings/RecordingTimestampLinks.h"
+#include "settings/AppearanceChoice.h"
+#include "shell/WorkbenchFlow.h"
+#include "settings/AppPreferences.h"
+#include "shell/CaptionsWindowRoute.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchView.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QLoggingCategory>
+
+#include <QCoroTask>
+
+#include <utility>
+
+namespace {
+
+Q_LOGGING_CATEGORY(launchLog, "com.voxtide.launch")
+
+// Fire and forget: nobody awaits the bootstrap, so nothing it throws may get lost.
+QCoro::Task<void> runBootstrap(AppSession *session)
+{
+    try {
+        co_await session->bootstrap();
+    } catch (const std::exception &error) {
+        qCWarning(launchLog, "bootstrap failed: %s", error.what());
+    } catch (...) {
+        qCWarning(launchLog, "bootstrap failed");
+    }
+}
+
+// Closing the main window ends the app: while a recording runs or settles, the close is
+// turned into the quit, which asks or waits first and then closes the window itself.
+class QuitOnClose final : public QObject
+{
+public:
+    QuitOnClose(QuitWhileRecording &quit, QObject *parent)
+        : QObject(parent)
+        , m_quit(quit)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close && !m_quit.mayCloseMainWindow()) {
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QuitWhileRecording &m_quit;
+};
+
+} // namespace
+
+VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *parent)
+    : QObject(parent)
+{
+    m_session = AppSession::make(AppSessionPlatform{
+        m_platform,
+        m_clock,
+        std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)),
+        makeSystemBrowserSessionFactory([](const QUrl &url) { return QDesktopServices::openUrl(url); }, inbox),
+    });
+    m_quit = std::make_unique<QuitWhileRecording>(QuitWhileRecording::servicesFor(
+        m_session->model(),
+        [this](const QString &message, const QString &confirmTitle, std::function<void(bool)> answer) {
+            // Drawn in the main window's appearance, over it when it shows.
+            (void)confirmDestructiveAction(message, confirmTitle, std::move(answer), mainWindow());
+        },
+        [] {
+            // Ended outright rather than by quit(), which a card that only its own button
+            // may close would refuse; the windows with their sheets close first.
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        }));
+    m_menus = std::make_unique<AppMenus>(*m_session, AppMenus::Routes{
+                                                         [this] { return mainWindow(); },
+                                                         [this] { bringUpMainWindow(); },
+                                                         [this] { requestQuit(); },
+                                                         [this] { openCaptionsPanel(); },
+                                                         [this] { closeCaptionsPanel(); },
+                                                     });
+}
+
+VoxtideAppLifecycle::~VoxtideAppLifecycle()
+{
+    // The windows read the session and the appearance to their end.
+    m_captionsPanel.reset();
+    delete m_mainWindow.data();
+}
+
+void VoxtideAppLifecycle::applicationDidFinishLaunching()
+{
+    qCInfo(launchLog, "launch: login item %d, closed %ld window(s) before first display", 0, 0L);
+    bringUpMainWindow();
+    // The toolbar names the microphone: the sound server is asked for its devices once the
+    // first frame is on screen, through its module, off the way to that frame.
+    WorkbenchModel *model = &m_session->model();
+    AfterFirstPaint::run(model, [model] { (void)model->audio().listDevices(); });
+
+    (void)runBootstrap(m_session.get());
+
+    connect(&m_session->model(), &WorkbenchModel::mainWindowPopupRequested, this,
+            &VoxtideAppLifecycle::bringUpMainWindow, Qt::QueuedConnection);
+    if (const std::optional<QUrl> link = std::exchange(m_launchRecordingLink, std::nullopt))
+        (void)openRecordingLink(*link);
+}
+
+bool VoxtideAppLifecycle::openRecordingLink(const QUrl &url)
+{
+    if (!parseRecordingTimestampLink(url.toString(QUrl::FullyEncoded)))
+        return false;
+    if (!m_mainWindow) {
+        // The launch that brought the link has not shown its window yet.
+        m_launchRecordingLink = url;
+        return true;
+    }
+    bringUpMainWindow();
+    return m_mainWindow->flow().followRecordingLink(url);
+}
+
+WorkbenchView *VoxtideAppLifecycle::mainWindow() const
+{
+    return m_mainWindow;
+}
+
+void VoxtideAppLifecycle::requestQuit()
+{
+    m_quit->requestQuit();
+}
+
+void VoxtideAppLifecycle::terminationRequested()
+{
+    m_quit->terminationRequested();
+}
+
+void VoxtideAppLifecycle::followAppearanceSetting(WorkbenchView &window)
+{
+    AppPreferences &preferences = m_session->preferences();
+    const auto apply = [&preferences, environment = QPointer(&window.environment())] {
+        if (environment)
+            environment->setPreferredAppearance(colorScheme(preferences.appearance()));
+    };
+    apply();
+    connect(&preferences, &AppPreferences::changed, &window, [apply](const QString &key) {
+        if (key == PreferenceKey::appearance)
+            apply();
+    });
+}
+
+void VoxtideAppLifecycle::bringUpMainWindow()
+{
+    if (!m_mainWindow) {
+        auto *window = new WorkbenchView(*m_session, m_appearance);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        tracksWindowOnScreen(*window, window->environment());
+        window->setCaptionsPanelToggle([this](WorkbenchView &) { CaptionsWindowRoute(*m_menus).toggle(); });
+        window->setCaptionsPanelOpen(m_captionsPanel && m_captionsPanel->isVisible());
+        m_menus->install(*window);
+        window->installEventFilter(new QuitOnClose(*m_quit, window));
+        followAppearanceSetting(*window);
+        // Closing the main window ends the app. Ended here rather than left to Qt's quit
+        // on the last window, which first asks every window to close, the hidden ones
+        // included, and gives up when one refuses (a card that only its own button closes).
+        connect(window, &QObject::destroyed, this, [] { QCoreApplication::exit(0); });
+        m_mainWindow = window;
+        Q_EMIT mainWindowCreated(window);
+    }
+    // Restored to the state it had before it was minimised (maximised stays maximised).
+    if (m_mainWindow->isMinimized())
+        m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_mainWindow->show();
+    m_mainWindow->raise();
+    m_mainWindow->activateWindow();
+}
+
+void VoxtideAppLifecycle::reopen()
+{
+    qCInfo(launchLog, "reopen: a later launch brought up the main window");
+    bringUpMainWindow();
+}
+
+void VoxtideAppLifecycle::openCaptionsPanel()
+{
+    if (!m_captionsPanel) {
+        m_captionsPanel = std::make_unique<CaptionsPanel>(*m_session, m_appearance);
+        // A signed-out start from the captions asks the main window for the sign-in: the
+        // request names the window brought up, which takes it once it knows its number.
+        m_captionsPanel->setMainWindowOpener([this] { return m_menus->showMainWindow(); });
+        connect(m_captionsPanel.get(), &CaptionsPanel::openChanged, this, [this](bool open) {
+            if (m_mainWindow)
+                m_mainWindow->setCaptionsPanelOpen(open);
+        });
+    }
+    m_captionsPanel->openWithFocusHandBack();
+}
+
+void VoxtideAppLifecycle::closeCaptionsPanel()
+{
+    if (m_captionsPanel)
+        m_captionsPanel->closePanel();
+}

@@ -1,6 +1,0 @@
-#include "VoxtideMacApp.h"
-
-int main(int argc, char **argv)
-{
-    return VoxtideMacApp::run(argc, argv);
-}
