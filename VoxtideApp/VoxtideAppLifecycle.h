@@ -2,7 +2,7 @@
 
 #include "auth/AuthClock.h"
 #include "kit/PortalDesktopAppearance.h"
-#include "workbench/SystemWorkbenchPlatform.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 
 #include <QObject>
 #include <QPointer>

@@ -20,7 +20,7 @@
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/FixedDesktopAppearance.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"

@@ -11,7 +11,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QElapsedTimer>

@@ -35,7 +35,7 @@
 #include "recordings/PlaybackController.h"
 #include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QCoreApplication>

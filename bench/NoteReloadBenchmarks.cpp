@@ -7,7 +7,7 @@
 #include "notestore/NoteStoreEngine.h"
 #include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QTemporaryDir>

@@ -11,7 +11,7 @@
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "settings/UserDefaults.h"
-#include "workbench/SystemWorkbenchPlatform.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QCoroTask>

@@ -126,7 +126,7 @@ void AppSession::synchronizeRestriction()
     if (!restriction)
         return;
     const AccountRestriction recorded = *restriction;
-    m_model->account().accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(recorded); });
+    (void)m_model->account().recordRestriction(recorded);
 }
 
 QCoro::Task<void> AppSession::bootstrap()
@@ -147,10 +147,10 @@ QCoro::Task<void> AppSession::runBootstrapWork()
 {
     QPointer self(this);
     const QPointer<HostedAuthManager> auth(m_auth.get());
-    m_model->account().onAccessTokenRejected = [auth] {
+    m_model->account().setOnAccessTokenRejected([auth] {
         if (auth)
             auth->handleAccessTokenRejected();
-    };
+    });
     co_await m_auth->restoreStoredSession();
     if (!self)
         co_return;
@@ -253,7 +253,7 @@ QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
 
 bool AppSession::holdsCurrentAccessToken() const
 {
-    return m_model->apiClient().accessToken == m_auth->accessToken();
+    return m_model->account().apiClient().accessToken == m_auth->accessToken();
 }
 
 QCoro::Task<void> AppSession::refreshWorkspace()

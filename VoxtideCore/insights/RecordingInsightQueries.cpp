@@ -1,6 +1,6 @@
 #include "insights/RecordingInsightQueries.h"
 
-#include "workbench/WorkbenchInsightsState.h"
+#include "insights/WorkbenchInsightsState.h"
 
 const RecordingInsightResult *completedInsightResult(const WorkbenchInsightsState &insights,
                                                      const QString &recordingID)

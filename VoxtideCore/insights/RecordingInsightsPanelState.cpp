@@ -1,6 +1,6 @@
 #include "insights/RecordingInsightsPanelState.h"
 
-#include "workbench/WorkbenchInsightsState.h"
+#include "insights/WorkbenchInsightsState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "library/LibraryRowOpening.h"
 
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
 

@@ -22,7 +22,7 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
     const qint64 sequence = takeListingNumber();
     QCoro::Task<Attempted<std::vector<RemoteCourseSpace>>> listing = attempt(client.listCourseSpaces());
     Attempted<std::vector<RemoteCourseSpace>> listed = co_await std::move(listing);
-    if (!self || currentUserID() != userID)
+    if (!self || m_workspace->currentUserID() != userID)
         co_return std::nullopt;
     if (!listed.value) {
         m_library.activeLibraryListsLoaded = false;
@@ -40,7 +40,7 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
     QCoro::Task<std::vector<std::optional<std::vector<RemoteNotebook>>>> fetching
         = boundedFanOut(std::size_t(courseIDs.size()), maxConcurrentNotebookListings, std::move(fetchNotebooks));
     std::vector<std::optional<std::vector<RemoteNotebook>>> fetched = co_await std::move(fetching);
-    if (!self || currentUserID() != userID)
+    if (!self || m_workspace->currentUserID() != userID)
         co_return std::nullopt;
 
     if (sequence <= m_library.appliedContainerListing || sequence <= m_library.lastContainerMutation) {

@@ -5,7 +5,7 @@
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
 #include "library/LibraryTrashTexts.h"
-#include "workbench/ErrorClassifiers.h"
+#include "workspace/ErrorClassifiers.h"
 
 #include <QPointer>
 
@@ -15,13 +15,13 @@ QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference targe
     // Without the container library on the server there is nothing to move it to.
     if (!m_library.supportsContainerTrash.get())
         co_return false;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
-    const std::optional<QString> user = currentUserID();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const std::optional<QString> user = m_workspace->currentUserID();
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteTrashGroupResult>> trashing = attempt(client.trashContainer(target.kind, target.id));
     const Attempted<RemoteTrashGroupResult> answer = co_await std::move(trashing);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return false;
 
     const QString kindWord

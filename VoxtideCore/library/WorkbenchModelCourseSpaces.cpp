@@ -9,9 +9,9 @@
 #include "model/Defaults.h"
 #include "model/LibraryErrorCode.h"
 #include "notes/NoteContext.h"
-#include "workbench/ErrorClassifiers.h"
+#include "workspace/ErrorClassifiers.h"
 #include "workbench/ListOrderings.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -65,13 +65,13 @@ bool isDeletedContainerError(const std::exception_ptr &failure)
 
 QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
 {
-    if (!hasAPICredentials()) {
+    if (!m_workspace->hasAPICredentials()) {
         m_library.courseSpaces.set({});
         m_library.notebooks.set({});
         co_return;
     }
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     std::vector<RemoteCourseSpace> courses;
     try {
         QCoro::Task<std::vector<RemoteCourseSpace>> listing = client.listCourseSpaces();
@@ -138,7 +138,7 @@ QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpac
 
     std::optional<std::vector<RemoteNotebook>> listed;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         QCoro::Task<std::vector<RemoteNotebook>> listing = client.listNotebooks(courseSpace.id);
         listed = co_await std::move(listing);
     } catch (const std::exception &error) {
@@ -175,11 +175,11 @@ void WorkbenchModel::stampContainerChange()
 QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(QString name,
                                                                                std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return std::nullopt;
-    if (!hasAPICredentials()) {
+    if (!m_workspace->hasAPICredentials()) {
         // Signed out a course is a name only.
         m_notes.courseSpaceName.set(trimmed);
         m_notes.courseSpaceID.set(std::nullopt);
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
         co_return std::nullopt;
     }
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteCourseSpace>> creating = attempt(client.createCourseSpace(trimmed));
     const Attempted<RemoteCourseSpace> answer = co_await std::move(creating);
     if (!self)
@@ -213,12 +213,12 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
 QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QString name,
                                                                          std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return std::nullopt;
     const std::optional<QString> courseID = m_notes.courseSpaceID.get();
-    if (!courseID || !hasAPICredentials()) {
+    if (!courseID || !m_workspace->hasAPICredentials()) {
         m_notes.notebookName.set(trimmed);
         m_notes.notebookID.set(std::nullopt);
         m_notes.resolvedNoteContextNames.reset();
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
         co_return std::nullopt;
     }
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating = attempt(client.createNotebook(trimmed, *courseID));
     const Attempted<RemoteNotebook> answer = co_await std::move(creating);
     if (!self)
@@ -260,7 +260,7 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
 {
     if (!m_library.supportsContainerTrash.get())
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return;
@@ -269,7 +269,7 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
         co_return;
     }
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     std::exception_ptr failure;
     std::optional<RemoteCourseSpace> renamedCourse;
     std::optional<RemoteNotebook> renamedNotebook;

@@ -8,10 +8,10 @@
 #include "library/LibraryRefusal.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -33,22 +33,22 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
                                                 std::optional<QString> notebookID,
                                                 std::optional<WorkbenchErrorSink> errors)
 {
-    if (m_account.isAnonymousWorkspace || !isCloudRecording(recording.id))
+    if (m_workspace->isAnonymousWorkspace() || !isCloudRecording(recording.id))
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     // A notebook only ever goes with its course: "Remove from Course" clears both.
     if (!courseSpaceID)
         notebookID.reset();
 
     QPointer self(this);
-    const std::optional<QString> account = currentUserID();
-    const SessionAPIClient client = m_apiClient;
+    const std::optional<QString> account = m_workspace->currentUserID();
+    const SessionAPIClient client = m_workspace->apiClient();
     const QString id = recording.id;
     QCoro::Task<Attempted<RemoteRecording>> moving
         = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
     auto [answer, failure] = co_await std::move(moving);
     // An answer for the account signed in before is dropped.
-    if (!self || currentUserID() != account)
+    if (!self || m_workspace->currentUserID() != account)
         co_return;
 
     if (failure) {
@@ -108,7 +108,7 @@ QCoro::Task<void> WorkbenchModel::moveNote(Note note, RemoteNotebook notebook, s
     };
     if (listedIndex(note.id) < 0)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     QPointer self(this);
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);

@@ -5,7 +5,7 @@
 
 #include "model/Defaults.h"
 #include "notestore/LocalNoteStore.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -45,7 +45,7 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
     const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(noteItemKey(id));
     if (!claim)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     QPointer self(this);
 
     // A debounced save still waiting is written now, before the deletion's own writes.

@@ -7,8 +7,8 @@
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
 #include "notestore/LocalNoteStore.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -23,18 +23,18 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(containerItemKey(container.id));
     if (!claim)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     QSet<QString> members;
     for (const Recording &trashed : m_library.trashedRecordings.get())
         if (trashed.trashGroupId && *trashed.trashGroupId == container.trashGroupId)
             members.insert(trashed.id);
 
     QPointer self(this);
-    const std::optional<QString> account = currentUserID();
-    const SessionAPIClient client = m_apiClient;
+    const std::optional<QString> account = m_workspace->currentUserID();
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeContainer(container.kind, container.id));
     auto [outcome, failure] = co_await std::move(purging);
-    if (!self || currentUserID() != account)
+    if (!self || m_workspace->currentUserID() != account)
         co_return;
     if (failure) {
         if (isCancellationError(failure))
@@ -78,19 +78,19 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
 QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording,
                                                              std::optional<WorkbenchErrorSink> errors)
 {
-    if (!hasAPICredentials())
+    if (!m_workspace->hasAPICredentials())
         co_return;
     const QString id = recording.id;
     const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(id));
     if (!claim)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     QPointer self(this);
-    const std::optional<QString> account = currentUserID();
-    const SessionAPIClient client = m_apiClient;
+    const std::optional<QString> account = m_workspace->currentUserID();
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeRecording(id));
     auto [outcome, failure] = co_await std::move(purging);
-    if (!self || currentUserID() != account)
+    if (!self || m_workspace->currentUserID() != account)
         co_return;
 
     if (failure) {
@@ -130,15 +130,15 @@ QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional
     const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(noteItemKey(id));
     if (!claim)
         co_return false;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     QPointer self(this);
 
     // Notes of this computer's own course and notebook never reached the service.
     const bool inLocalContext = note.courseSpaceId == localContainerID(m_notes.courseSpaceName.get())
                                 && note.notebookId == localContainerID(m_notes.notebookName.get());
-    const bool askService = hasAPICredentials() && currentUserID() == note.ownerId && !inLocalContext;
+    const bool askService = m_workspace->hasAPICredentials() && m_workspace->currentUserID() == note.ownerId && !inLocalContext;
     if (askService) {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         std::exception_ptr failure;
         try {
             QCoro::Task<void> purging = client.purgeNote(id);

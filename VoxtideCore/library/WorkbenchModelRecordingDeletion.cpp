@@ -9,10 +9,10 @@
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -60,7 +60,7 @@ void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Rea
 
 QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
 {
-    const std::optional<QString> owner = currentUserID();
+    const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner)
         co_return false;
     QCoro::Task<std::vector<PendingAudioUpload>> reading
@@ -72,7 +72,7 @@ QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
 QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool cloud,
                                                   std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
     if (m_session.activeRecordingID == recording.id) {
         sink.report(QStringLiteral("Stop the active recording before deleting it"));
         co_return;
@@ -146,11 +146,11 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
     using Kind = RecordingDeleteOutcome::Kind;
     QPointer self(this);
     const QString id = recording.id;
-    const std::optional<QString> account = currentUserID();
-    const SessionAPIClient client = m_apiClient;
+    const std::optional<QString> account = m_workspace->currentUserID();
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RecordingDeleteOutcome>> asking = attempt(client.deleteRecording(id));
     auto [outcome, failure] = co_await std::move(asking);
-    if (!self || currentUserID() != account)
+    if (!self || m_workspace->currentUserID() != account)
         co_return;
     if (failure) {
         if (libraryFailureCode(failure) == LibraryErrorCode::recordingActive)
@@ -192,7 +192,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         if (m_library.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
             m_library.recordingTrashProbe.reset();
         if (m_library.supportsRecordingTrash.get()) {
-            QCoro::Task<void> reloading = reloadTrashedRecordings(m_apiClient, currentUserID());
+            QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace->apiClient(), m_workspace->currentUserID());
             co_await std::move(reloading);
         }
         co_return;

@@ -6,7 +6,7 @@
 #include "library/LibraryRefusal.h"
 #include "library/TrashedItemActions.h"
 #include "model/RemoteGroupRestoreResult.h"
-#include "workbench/ErrorClassifiers.h"
+#include "workspace/ErrorClassifiers.h"
 
 #include <QPointer>
 
@@ -31,14 +31,14 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
 {
     if (!m_library.supportsContainerTrash.get())
         co_return ContainerRestoreOutcome::of(ContainerKind::failed);
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
-    const std::optional<QString> user = currentUserID();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const std::optional<QString> user = m_workspace->currentUserID();
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteGroupRestoreResult>> restoring
         = attempt(client.restoreContainer(container.kind, container.id));
     const Attempted<RemoteGroupRestoreResult> answer = co_await std::move(restoring);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return ContainerRestoreOutcome::of(ContainerKind::failed);
 
     if (answer.failure) {
@@ -87,17 +87,17 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
                                                                           std::optional<LibraryDestination> destination,
                                                                           std::optional<WorkbenchErrorSink> errors)
 {
-    if (m_account.isAnonymousWorkspace || !m_apiClient.hasCredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
-    const std::optional<QString> user = currentUserID();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const std::optional<QString> user = m_workspace->currentUserID();
     const QString id = recording.id;
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<std::optional<RemoteRecording>>> restoring
         = attempt(client.restoreRecording(id, destination));
     Attempted<std::optional<RemoteRecording>> answer = co_await std::move(restoring);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
 
     if (!answer.failure) {

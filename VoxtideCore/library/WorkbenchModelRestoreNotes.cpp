@@ -6,8 +6,8 @@
 #include "foundation/Attempt.h"
 #include "model/Defaults.h"
 #include "notestore/LocalNoteStore.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/FailureDescription.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/FailureDescription.h"
 #include "workbench/ListOrderings.h"
 
 #include <QPointer>
@@ -31,12 +31,12 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
 {
     if (std::optional<LibraryRestoreOutcome> problem = restoreDestinationProblem(note.courseSpaceId, note.notebookId))
         co_return *problem;
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
-    const std::optional<QString> user = currentUserID();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const std::optional<QString> user = m_workspace->currentUserID();
     QPointer self(this);
     QCoro::Task<Attempted<std::optional<Note>>> restoring = attempt(m_noteStore.restoreNote(note.id, note.ownerId));
     const Attempted<std::optional<Note>> answer = co_await std::move(restoring);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (answer.failure) {
         sink.reportFailure(answer.failure, QStringLiteral("Unable to restore note: "));
@@ -52,12 +52,12 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
                                                               std::optional<QString> notebookID,
                                                               std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(bannerSink());
-    const std::optional<QString> user = currentUserID();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const std::optional<QString> user = m_workspace->currentUserID();
     QPointer self(this);
     QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(courseSpaceID, notebookID);
     const RestoreNotebook notebook = co_await std::move(choosing);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (!notebook.notebookID) {
         sink.report(notebook.failure);
@@ -66,7 +66,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
 
     QCoro::Task<Attempted<std::optional<Note>>> loading = attempt(m_noteStore.note(note.id));
     const Attempted<std::optional<Note>> stored = co_await std::move(loading);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (stored.failure) {
         sink.reportFailure(stored.failure, QStringLiteral("Unable to restore note: "));
@@ -84,7 +84,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
     // One transaction: the note in its new place, a revision and the queued change.
     QCoro::Task<Attempted<Note>> saving = attempt(m_noteStore.saveInTransaction(restored, std::nullopt, true));
     const Attempted<Note> saved = co_await std::move(saving);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (saved.failure) {
         sink.reportFailure(saved.failure, QStringLiteral("Unable to restore note: "));
@@ -139,7 +139,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
 std::optional<LibraryRestoreOutcome> WorkbenchModel::restoreDestinationProblem(const QString &courseSpaceID,
                                                                                const QString &notebookID) const
 {
-    if (!hasAPICredentials())
+    if (!m_workspace->hasAPICredentials())
         return std::nullopt;
     const RemoteContainerRef place{courseSpaceID, notebookID};
     const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
@@ -175,10 +175,10 @@ QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRe
 {
     if (std::optional<QString> chosen = notebookForRestore(courseSpaceID, notebookID))
         co_return RestoreNotebook{std::move(chosen), {}};
-    if (m_account.isAnonymousWorkspace || !m_apiClient.hasCredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
         co_return RestoreNotebook{std::nullopt, QStringLiteral("Sign in to create a notebook in that course.")};
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating
         = attempt(client.createNotebook(Defaults::WorkbenchModel::notebookName(), courseSpaceID));
     const Attempted<RemoteNotebook> answer = co_await std::move(creating);

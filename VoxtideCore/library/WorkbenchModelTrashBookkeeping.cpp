@@ -7,7 +7,7 @@
 #include "foundation/RawEnum.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 

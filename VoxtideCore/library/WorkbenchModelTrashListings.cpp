@@ -7,11 +7,11 @@
 #include "foundation/Attempt.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/ErrorClassifiers.h"
+#include "workspace/ErrorClassifiers.h"
 #include "workbench/ListOrderings.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -40,15 +40,15 @@ QCoro::Task<std::optional<LibraryCapabilityProbe>> probeIfUnsettled(SessionAPICl
 
 QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
 {
-    if (!hasAPICredentials()) {
+    if (!m_workspace->hasAPICredentials()) {
         resetLibraryState();
         co_return;
     }
     QPointer self(this);
     // The listing cycle counts its minute from this reload's start.
     m_library.lastLibraryReloadAt = m_platform.clock().now();
-    const std::optional<QString> user = currentUserID();
-    const SessionAPIClient client = m_apiClient;
+    const std::optional<QString> user = m_workspace->currentUserID();
+    const SessionAPIClient client = m_workspace->apiClient();
 
     // Both probes at once; the tasks start running as they are made.
     QCoro::Task<std::optional<LibraryCapabilityProbe>> recordingProbe
@@ -57,7 +57,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         = probeIfUnsettled(client, QStringLiteral("v1/course-spaces/trash"), m_library.containerTrashProbe);
     const std::optional<LibraryCapabilityProbe> recordingAnswer = co_await std::move(recordingProbe);
     const std::optional<LibraryCapabilityProbe> containerAnswer = co_await std::move(containerProbe);
-    if (!self || currentUserID() != user)
+    if (!self || m_workspace->currentUserID() != user)
         co_return;
     if (recordingAnswer)
         m_library.recordingTrashProbe = recordingAnswer;
@@ -88,7 +88,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         if (!self)
             co_return;
         std::optional<std::vector<RemoteTrashedContainer>> &trashed = answer.value;
-        const bool sameUser = currentUserID() == user;
+        const bool sameUser = m_workspace->currentUserID() == user;
         if (trashed && sameUser && sequence > m_library.appliedContainerTrashListing
             && sequence > m_library.lastContainerMutation) {
             m_library.appliedContainerTrashListing = sequence;
@@ -110,7 +110,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         m_library.trashedContainers.set({});
     }
 
-    if (*listed && currentUserID() == user)
+    if (*listed && m_workspace->currentUserID() == user)
         applyNoteContextRepair();
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
     QCoro::Task<Attempted<std::vector<RemoteRecording>>> fetching
         = attempt(client.fetchAllRecordingPages(client.endpointURL(u"v1/recordings/trash"), trashPageSize));
     const Attempted<std::vector<RemoteRecording>> answer = co_await std::move(fetching);
-    if (!self || currentUserID() != expectedUserID)
+    if (!self || m_workspace->currentUserID() != expectedUserID)
         co_return;
     if (answer.value) {
         if (sequence <= m_library.appliedRecordingTrashListing)
@@ -135,7 +135,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
         } catch (const std::exception &error) {
             qCWarning(workbenchLog, "the local recordings could not be read for the trash: %s", error.what());
         }
-        if (!self || currentUserID() != expectedUserID || sequence <= m_library.appliedRecordingTrashListing)
+        if (!self || m_workspace->currentUserID() != expectedUserID || sequence <= m_library.appliedRecordingTrashListing)
             co_return;
         m_library.appliedRecordingTrashListing = sequence;
         const std::optional<QString> selectedBefore = m_recordings.selectedRecordingID.get();
@@ -150,7 +150,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
             if (!self)
                 co_return;
             const QString shown = m_recordings.selectedRecordingID.get().value_or(QString());
-            QCoro::Task<void> insights = loadRecordingInsights(shown);
+            QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(shown);
             co_await std::move(insights);
         }
     } else if (isNotFoundError(answer.failure)) {
@@ -192,9 +192,9 @@ void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecordin
     }
 
     QHash<QString, Recording> localByID;
-    const std::optional<QString> owner = currentUserID();
+    const std::optional<QString> owner = m_workspace->currentUserID();
     for (Recording &recording : local)
-        if (recording.isOwned(owner, m_anonymousOwnerId) && !localByID.contains(recording.id))
+        if (recording.isOwned(owner, m_workspace->anonymousOwnerId()) && !localByID.contains(recording.id))
             localByID.insert(recording.id, std::move(recording));
     std::vector<Recording> rows;
     rows.reserve(listing.size());
@@ -246,10 +246,10 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
     if (!self)
         co_return;
 
-    if (hasAPICredentials()) {
+    if (m_workspace->hasAPICredentials()) {
         std::optional<std::vector<Note>> remote;
         try {
-            const SessionAPIClient client = m_apiClient;
+            const SessionAPIClient client = m_workspace->apiClient();
             QCoro::Task<std::vector<Note>> listing
                 = client.fetchAllNotePages(client.endpointURL(u"v1/notes/trash"), trashPageSize);
             remote = co_await std::move(listing);

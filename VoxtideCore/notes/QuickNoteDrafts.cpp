@@ -1,7 +1,7 @@
 #include "notes/QuickNoteDrafts.h"
 
 #include "recordings/PlaybackController.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 

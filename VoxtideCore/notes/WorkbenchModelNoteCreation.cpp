@@ -10,9 +10,9 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
 #include "workbench/ListOrderings.h"
-#include "workbench/FailureDescription.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/FailureDescription.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -42,7 +42,7 @@ std::pair<QString, QString> WorkbenchModel::newNoteContainerIDs() const
     const std::optional<NoteContextNames> &resolved = m_notes.resolvedNoteContextNames;
     const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
     const std::optional<QString> &notebookID = m_notes.notebookID.get();
-    const bool confirmed = !m_account.isAnonymousWorkspace && hasAPICredentials() && resolved
+    const bool confirmed = !m_workspace->isAnonymousWorkspace() && m_workspace->hasAPICredentials() && resolved
                            && resolved->courseSpace == normalizedContextName(courseName)
                            && resolved->notebook == normalizedContextName(notebookName) && courseID
                            && !courseID->isEmpty() && notebookID && !notebookID->isEmpty();
@@ -56,7 +56,7 @@ Note WorkbenchModel::makeNewNote(std::optional<NoteAnchor> anchor, QString title
     const auto [courseID, notebookID] = newNoteContainerIDs();
     const QDateTime now = m_platform.clock().now();
     std::optional<QString> recordingID = anchor ? std::optional(anchor->recordingId) : std::nullopt;
-    return Note::make(NoteStoreEngine::newIdentifier(), currentUserID().value_or(m_anonymousOwnerId), courseID,
+    return Note::make(NoteStoreEngine::newIdentifier(), m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId()), courseID,
                       notebookID, std::move(recordingID), std::move(anchor), std::move(title),
                       RichTextDocument::withBlocks(std::move(blocks)), 0, now, now);
 }
@@ -75,7 +75,7 @@ QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix
     if (!self)
         co_return;
     if (!saved) {
-        bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));
+        m_workspace->bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));
         co_return;
     }
     const QString id = saved->id;
@@ -92,8 +92,8 @@ QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix
 
 QCoro::Task<void> WorkbenchModel::createNote(std::optional<NoteAnchor> anchor)
 {
-    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
-        bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
+        m_workspace->bannerSink().report(restriction->titleAndReason());
         co_return;
     }
     Note note = makeNewNote(std::move(anchor), QStringLiteral("Untitled note"), RichTextDocument::emptyBlocks());
@@ -144,11 +144,11 @@ QCoro::Task<void> WorkbenchModel::createNoteForRecording(Recording recording, qi
 
 QCoro::Task<void> WorkbenchModel::saveSummaryAsNote(QString recordingID)
 {
-    const std::optional<RemoteRecordingInsightJob> &job = m_insights.recordingInsight.get();
-    if (m_insights.insightRecordingID.get() != recordingID || !job || !job->result)
+    const std::optional<RemoteRecordingInsightJob> &job = m_insightsModel->state().recordingInsight.get();
+    if (m_insightsModel->state().insightRecordingID.get() != recordingID || !job || !job->result)
         co_return;
-    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
-        bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
+        m_workspace->bannerSink().report(restriction->titleAndReason());
         co_return;
     }
     const RecordingInsightResult &result = *job->result;

@@ -9,10 +9,10 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
 #include "realtime/RealtimeSessionController.h"
-#include "workbench/FailureDescription.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/FailureDescription.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -101,7 +101,7 @@ void WorkbenchModel::setSelectedNoteRecordingLink(bool linked)
     if (index < 0)
         return;
     if (linked && !m_session.isRecording.get()) {
-        bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
+        m_workspace->bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
         return;
     }
     rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
@@ -305,7 +305,7 @@ QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generatio
         co_return;
     }
     qCWarning(workbenchLog) << "a note could not be saved; it is tried again";
-    bannerSink().report(failureDescription(failure));
+    m_workspace->bannerSink().report(failureDescription(failure));
     if (!current || m_notes.noteSaveTasks.value(noteID) != handle)
         co_return;
     // The edit is still only in memory: it is written again after a back-off, until a
@@ -334,7 +334,7 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
             co_return;
         const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
         if (!saved) {
-            bannerSink().report(failureDescription(failure));
+            m_workspace->bannerSink().report(failureDescription(failure));
             // Unless an edit came meanwhile (it has its own save), the note is tried again.
             if (m_notes.noteSaveGenerations.value(id) == generation && !m_notes.noteSaveTasks.contains(id))
                 retryNoteSaveLater(id, generation);

@@ -10,8 +10,8 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "notestore/SyncError.h"
-#include "workbench/FailureDescription.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/FailureDescription.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -38,16 +38,16 @@ bool sameStoredVersion(const Note &a, const Note &b)
 
 bool WorkbenchModel::isNoteOfShownWorkspace(const QString &ownerID) const
 {
-    if (const std::optional<QString> account = currentUserID())
+    if (const std::optional<QString> account = m_workspace->currentUserID())
         return ownerID == *account;
-    return ownerID == m_anonymousOwnerId || ownerID == u"local-user";
+    return ownerID == m_workspace->anonymousOwnerId() || ownerID == u"local-user";
 }
 
 QCoro::Task<void> WorkbenchModel::syncNotes()
 {
     if (m_notes.isSyncingNotes.get())
         co_return;
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials()) {
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
         startPendingNoteCount();
         co_return;
     }
@@ -78,8 +78,7 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
                 co_return;
         } else {
             if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
-                m_account.accountRestrictions.modify(
-                    [&](AccountRestrictionState &state) { return state.record(*restriction); });
+                m_workspace->recordRestriction(*restriction);
             m_notes.noteSyncError.set(failureDescription(failure));
         }
         QCoro::Task<void> conflicts = reloadNoteConflicts();
@@ -117,7 +116,7 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
 
 QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
 {
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials() || m_notes.needsCourseChoice.get())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials() || m_notes.needsCourseChoice.get())
         co_return false;
     const QString courseName = m_notes.courseSpaceName.get().trimmed();
     const QString notebookName = m_notes.notebookName.get().trimmed();
@@ -164,7 +163,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
         if (!self)
             co_return false;
         try {
-            const SessionAPIClient client = m_apiClient;
+            const SessionAPIClient client = m_workspace->apiClient();
             QCoro::Task<ResolvedNoteContext> resolving = client.resolveNoteContext(courseName, notebookName);
             resolved = co_await std::move(resolving);
         } catch (const std::exception &error) {
@@ -179,7 +178,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
     }
     bool relocated = false;
     try {
-        const QString owner = currentUserID().value_or(m_anonymousOwnerId);
+        const QString owner = m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
         QCoro::Task<void> relocating
             = m_noteStore.relocateNotes(::localContainerID(courseName), ::localContainerID(notebookName),
                                         resolved->courseSpaceID, resolved->notebookID, owner);

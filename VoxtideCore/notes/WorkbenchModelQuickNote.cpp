@@ -6,8 +6,8 @@
 
 #include "model/AcademicSubject.h"
 #include "model/AudioInputKind.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "shell/CaptionsPanelErrorMonitor.h"
 
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 
-CaptionsPanelErrorMonitor::CaptionsPanelErrorMonitor(WorkbenchBannerState &errors,
+CaptionsPanelErrorMonitor::CaptionsPanelErrorMonitor(const WorkbenchBannerState &errors,
                                                      std::function<bool()> isMainWindowOnScreen, QObject *parent)
     : QObject(parent)
     , m_errors(errors)

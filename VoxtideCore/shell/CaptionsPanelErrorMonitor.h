@@ -33,7 +33,7 @@ class CaptionsPanelErrorMonitor final : public QObject
 
 public:
     // Idle until start(): publishes nothing.
-    CaptionsPanelErrorMonitor(WorkbenchBannerState &errors, std::function<bool()> isMainWindowOnScreen,
+    CaptionsPanelErrorMonitor(const WorkbenchBannerState &errors, std::function<bool()> isMainWindowOnScreen,
                               QObject *parent = nullptr);
     ~CaptionsPanelErrorMonitor() override;
 
@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     void errorPublished();
 
-    WorkbenchBannerState &m_errors;
+    const WorkbenchBannerState &m_errors;
     std::function<bool()> m_isMainWindowOnScreen;
     std::optional<QString> m_error;
     std::optional<RecordingErrorPresentation> m_presentation;

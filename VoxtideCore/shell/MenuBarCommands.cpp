@@ -114,7 +114,7 @@ void MenuBarCommands::perform(ShortcutAction action)
     const WorkbenchSessionState &live = m_session.model().session();
     const MenuBarMenuModel menu(live.isRecording.get(), live.isTranslationPaused.get(),
                                 live.isFinishingRecording.get(), std::nullopt, false,
-                                m_session.model().account().accountRestrictions.get().current().has_value());
+                                m_session.model().account().state().accountRestrictions.get().current().has_value());
     switch (action) {
     case ShortcutAction::toggleCaptionsPanel:
         toggleCaptionsPanel();

@@ -9,7 +9,7 @@ MenuBarStatus::MenuBarStatus(WorkbenchModel &model, QObject *parent)
     connect(&model.session(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
     // The status text is the time while recording.
     connect(&model.clock(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
-    connect(&model.account(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
+    connect(&model.account().state(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
     refresh();
 }
 
@@ -27,7 +27,7 @@ void MenuBarStatus::refresh()
     const bool isRecording = live.isRecording.get();
     MenuBarMenuModel menu(isRecording, live.isTranslationPaused.get(), live.isFinishingRecording.get(),
                           MenuBarMenuModel::statusText(m_model.clock().elapsedMs.get(), live.isReconnecting.get()),
-                          m_isPanelOpen, m_model.account().accountRestrictions.get().current().has_value());
+                          m_isPanelOpen, m_model.account().state().accountRestrictions.get().current().has_value());
     // Compared on its own: a restricted account's menu reads the same before and after a
     // stop, while the icon must still lose its dot.
     const bool recordingChanged = m_isRecording != isRecording;

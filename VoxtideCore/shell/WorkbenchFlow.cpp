@@ -96,7 +96,7 @@ void WorkbenchFlow::connectSources()
     connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchFlow::scheduleStartAfterSignIn);
     connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchFlow::updateReloadTimer);
     connect(&live, &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
-    connect(&m.account(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
+    connect(&m.account().state(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
     connect(&m.notes(), &WorkbenchNotesState::selectedNoteIDChanged, this, &WorkbenchFlow::selectedNoteChanged);
     connect(&m.notes(), &WorkbenchNotesState::noteDraftChanged, this, &WorkbenchFlow::noteDraftChanged);
     connect(&m.recordings(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::retryWaitingRecordingLink);
@@ -112,7 +112,7 @@ void WorkbenchFlow::start()
 void WorkbenchFlow::updateReloadTimer()
 {
     // Signed out there is no cloud library to keep up with: the timer rests.
-    const bool signedIn = !model().account().isAnonymousWorkspace && model().hasAPICredentials();
+    const bool signedIn = !model().account().isAnonymousWorkspace() && model().account().hasAPICredentials();
     if (m_started && signedIn) {
         if (!m_reloadTimer->isActive())
             m_reloadTimer->start();
@@ -145,7 +145,7 @@ bool WorkbenchFlow::isCommandModalPresented() const
 {
     // A restriction alert waiting for its card blocks the commands too: the card comes up as
     // soon as nothing else is in the way.
-    return isModalPresented() || model().account().accountRestrictions.get().alert().has_value();
+    return isModalPresented() || model().account().state().accountRestrictions.get().alert().has_value();
 }
 
 void WorkbenchFlow::setNotePresentations(WorkbenchNotePresentations presentations)
@@ -236,13 +236,8 @@ void WorkbenchFlow::togglePause()
 void WorkbenchFlow::acknowledgeRestriction()
 {
     // The alert is taken in one change of the model's state, and only then acted on.
-    bool signsOut = false;
-    bool hadAlert = false;
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
-        signsOut = state.alertSignsOut();
-        hadAlert = state.takeAlert().has_value();
-    });
-    if (hadAlert && signsOut)
+    const AccountWorkspace::TakenRestrictionAlert taken = model().account().takeRestrictionAlert();
+    if (taken.hadAlert && taken.signsOut)
         (void)stopRecordingThenSignOut(QPointer<AppSession>(&m_session));
 }
 
@@ -277,7 +272,7 @@ void WorkbenchFlow::captureChanged()
         return;
     m_lastInputKind = kind;
     if (kind == AudioInputKind::microphone)
-        model().bannerSink().report(std::nullopt);
+        model().account().bannerSink().report(std::nullopt);
     else
         (void)model().refreshScreenAudioTargets();
 }

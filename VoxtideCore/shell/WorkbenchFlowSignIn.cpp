@@ -67,7 +67,7 @@ void WorkbenchFlow::startAfterSignInIfDue()
     // the model holds the one signed in now, so that it goes out with the account's token
     // (and not with the one a new account had before it was named). The session says when
     // the model has taken a token.
-    if (!model().hasAPICredentials() || !m_session.holdsCurrentAccessToken())
+    if (!model().account().hasAPICredentials() || !m_session.holdsCurrentAccessToken())
         return;
     m_startsAfterSignIn = false;
     startRecording();

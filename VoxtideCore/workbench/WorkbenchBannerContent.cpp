@@ -1,6 +1,6 @@
 #include "workbench/WorkbenchBannerContent.h"
 
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 
 WorkbenchBannerContent WorkbenchBannerContent::error(QString message)
@@ -62,11 +62,6 @@ std::optional<WorkbenchBannerContent> noticeBanner(const WorkbenchLibraryState &
     if (const std::optional<QString> &text = library.libraryNotice.get())
         return WorkbenchBannerContent::notice(*text);
     return std::nullopt;
-}
-
-void dismissErrorBanner(WorkbenchBannerState &banner)
-{
-    banner.bannerError.set(std::nullopt);
 }
 
 void dismissNoticeBanner(WorkbenchLibraryState &library)

@@ -50,7 +50,6 @@ struct WorkbenchBannerContent final
 [[nodiscard]] std::optional<WorkbenchBannerContent> errorBanner(const WorkbenchBannerState &banner);
 [[nodiscard]] std::optional<WorkbenchBannerContent> noticeBanner(const WorkbenchLibraryState &library);
 
-// The close buttons: the error banner's clears bannerError (directly, not through the
-// error routing: the user closed it), the notice banner's clears libraryNotice.
-void dismissErrorBanner(WorkbenchBannerState &banner);
+// The notice banner's close button clears libraryNotice (the error banner's is
+// AccountWorkspace::dismissBanner).
 void dismissNoticeBanner(WorkbenchLibraryState &library);

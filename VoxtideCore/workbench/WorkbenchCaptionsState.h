@@ -3,7 +3,7 @@
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionTranscript.h"
 #include "model/LanguageCode.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "model/AudioInputKind.h"
 #include "model/Defaults.h"
 #include "model/LanguageCode.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QList>
 #include <QString>

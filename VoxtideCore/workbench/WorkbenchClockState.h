@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workbench/TaskHandle.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/TaskHandle.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QtGlobal>
 

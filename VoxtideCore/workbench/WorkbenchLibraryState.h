@@ -7,7 +7,7 @@
 #include "model/RemoteTrashGroupResult.h"
 #include "model/RemoteTrashedContainer.h"
 #include "workbench/RecordingDismissal.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QDateTime>
 #include <QHash>

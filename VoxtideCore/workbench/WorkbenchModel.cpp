@@ -8,10 +8,10 @@
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
-#include "workbench/NetworkReachability.h"
-#include "workbench/SleepWakeMonitor.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/NetworkReachability.h"
+#include "workspace/SleepWakeMonitor.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchPlatform.h"
 
 
 WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std::optional<QString> accessToken,
@@ -22,7 +22,10 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     , m_captureSettingsDefaults(defaults)
     , m_platform(platform)
     , m_noteStore(noteStore)
-    , m_anonymousOwnerId(std::move(anonymousOwnerId))
+    , m_workspace(std::make_unique<AccountWorkspace>(
+          SessionAPIClient{std::move(baseURL), std::move(userID), std::move(accessToken), std::move(urlSession)},
+          std::move(anonymousOwnerId)))
+    , m_insightsModel(std::make_unique<InsightsModel>(*m_workspace, static_cast<InsightsHost &>(*this), platform.clock()))
     , m_relay(MainThreadRelay::create(this))
     , m_audio(std::make_unique<AudioCaptureCoordinator>(platform.deviceDirectory(), platform.captureBackend(),
                                                         platform.windowSystem()))
@@ -30,8 +33,7 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
                                                             [&clock = platform.clock()] { return clock.now(); }))
     , m_ownPlayback(playback ? nullptr : std::make_unique<PlaybackController>())
     , m_playback(playback ? playback : m_ownPlayback.get())
-    , m_apiClient{std::move(baseURL), std::move(userID), std::move(accessToken), std::move(urlSession)}
-    , m_noteSync(std::make_unique<NoteSyncCoordinator>(noteStore, m_apiClient))
+    , m_noteSync(std::make_unique<NoteSyncCoordinator>(noteStore, m_workspace->apiClient()))
     , m_ownPreferences(std::make_unique<AppPreferences>(defaults))
     , m_preferences(m_ownPreferences.get())
 {
@@ -53,7 +55,7 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     // The glossary catalogue loads once, in the background, unless the model is gone by
     // the time it would start. Only the languages popover shows it, so the start's first
     // frame does not wait for the request to be made.
-    AfterFirstPaint::run(this, [this] { (void)loadGlossaryMetadataIfNeeded(); });
+    AfterFirstPaint::run(this, [this] { (void)m_insightsModel->loadGlossaryMetadataIfNeeded(); });
 
     // Last: the owner's saved languages and subject replace the defaults.
     restoreCaptureSettings();
@@ -96,6 +98,11 @@ void WorkbenchModel::setPreferences(AppPreferences &preferences)
     applyDefaultInputKindIfNotOverridden();
 }
 
+LanguageCode WorkbenchModel::selectedOutputLanguage() const
+{
+    return m_capture.selectedOutput.get();
+}
+
 std::optional<QString> WorkbenchModel::defaultMicrophoneID() const
 {
     return m_preferences->selectedMicrophoneID();
@@ -116,11 +123,6 @@ void WorkbenchModel::setDefaultInputKind(AudioInputKind kind)
 {
     m_preferences->setDefaultInputKind(kind);
     applyDefaultInputKindIfNotOverridden();
-}
-
-std::optional<AccountRestriction> WorkbenchModel::currentAccountRestriction() const
-{
-    return m_account.accountRestrictions.get().current();
 }
 
 CaptionRowModel &WorkbenchModel::liveCaptionRows()

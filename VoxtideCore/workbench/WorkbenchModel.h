@@ -17,13 +17,13 @@
 #include "notestore/NoteConflictSnapshot.h"
 #include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeConnectionState.h"
-#include "workbench/WorkbenchAccountState.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/AccountWorkspace.h"
 #include "workbench/WorkbenchCaptionsState.h"
 #include "workbench/WorkbenchCaptureState.h"
 #include "workbench/WorkbenchClockState.h"
-#include "workbench/WorkbenchErrorSink.h"
-#include "workbench/WorkbenchInsightsState.h"
+#include "workspace/WorkbenchErrorSink.h"
+#include "insights/InsightsHost.h"
+#include "insights/InsightsModel.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
@@ -76,7 +76,7 @@ class WorkbenchPlatform;
 // Main thread only, like every area and service it owns. Callbacks that arrive on other
 // threads (audio frames) reach it through a queued call that is dropped once the model is
 // gone.
-class WorkbenchModel final : public QObject
+class WorkbenchModel final : public QObject, private InsightsHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchModel)
@@ -105,12 +105,12 @@ public:
     [[nodiscard]] const WorkbenchLibraryState &library() const { return m_library; }
     [[nodiscard]] WorkbenchRecordingsState &recordings() { return m_recordings; }
     [[nodiscard]] const WorkbenchRecordingsState &recordings() const { return m_recordings; }
-    [[nodiscard]] WorkbenchInsightsState &insights() { return m_insights; }
-    [[nodiscard]] const WorkbenchInsightsState &insights() const { return m_insights; }
-    [[nodiscard]] WorkbenchAccountState &account() { return m_account; }
-    [[nodiscard]] const WorkbenchAccountState &account() const { return m_account; }
-    [[nodiscard]] WorkbenchBannerState &banner() { return m_banner; }
-    [[nodiscard]] const WorkbenchBannerState &banner() const { return m_banner; }
+    // The live summary and outline, a recording's insights, outlines and the glossary.
+    [[nodiscard]] InsightsModel &insights() { return *m_insightsModel; }
+    [[nodiscard]] const InsightsModel &insights() const { return *m_insightsModel; }
+    // Whose workspace is shown, the API client, the restrictions and the banner.
+    [[nodiscard]] AccountWorkspace &account() { return *m_workspace; }
+    [[nodiscard]] const AccountWorkspace &account() const { return *m_workspace; }
 
     // --- owned services -------------------------------------------------------------
     [[nodiscard]] AudioCaptureCoordinator &audio() { return *m_audio; }
@@ -118,11 +118,7 @@ public:
     [[nodiscard]] PlaybackController &playback() { return *m_playback; }
     [[nodiscard]] LocalNoteStore &noteStore() { return m_noteStore; }
     [[nodiscard]] NoteSyncCoordinator &noteSync() { return *m_noteSync; }
-    // A value: copy it for a request. Its token follows the sign-in.
-    [[nodiscard]] const SessionAPIClient &apiClient() const { return m_apiClient; }
-    void setAPIClient(SessionAPIClient client) { m_apiClient = std::move(client); }
     [[nodiscard]] UserDefaults &captureSettingsDefaults() { return m_captureSettingsDefaults; }
-    [[nodiscard]] const QString &anonymousOwnerId() const { return m_anonymousOwnerId; }
 
     // The settings store; the application session puts its own in place (it must outlive
     // the model). A different object re-applies its default microphone and input kind
@@ -144,13 +140,6 @@ public:
     // overridden.
     [[nodiscard]] AudioInputKind defaultInputKind() const;
     void setDefaultInputKind(AudioInputKind kind);
-    // Owner of per-account data: none in the signed-out workspace; else the access
-    // token's subject; else the client's user id, trimmed; none when blank.
-    [[nodiscard]] std::optional<QString> currentUserID() const;
-    // False in the signed-out workspace; else whether the client holds a non-empty token
-    // or user id.
-    [[nodiscard]] bool hasAPICredentials() const;
-    [[nodiscard]] std::optional<AccountRestriction> currentAccountRestriction() const;
 
     // The caption rows of the live transcript paired for the selected output, brought up to
     // date first: the one model every view of the live captions shows. Views read it in
@@ -174,9 +163,6 @@ public:
     // The one language a session from `source` translates into: the first of `targets`
     // that is not the source, else the first language of the catalogue that is not.
     [[nodiscard]] static LanguageCode singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets);
-    // Fetches the glossary catalogue unless it is loaded or loading; a failure leaves none
-    // and shows nothing. Construction starts it once; nothing else does.
-    [[nodiscard]] QCoro::Task<void> loadGlossaryMetadataIfNeeded();
     // The audio source menu's label: the input kind's title, then the microphone's name
     // or the selected target's title when there is one.
     [[nodiscard]] QString audioSourceName() const;
@@ -198,13 +184,6 @@ public:
     [[nodiscard]] static CaptureStart captureStartBoundTo(AudioCaptureCoordinator &coordinator);
 
     // --- error routing and notices ---------------------------------------------------
-    // Reports into the banner.
-    [[nodiscard]] WorkbenchErrorSink bannerSink() { return WorkbenchErrorSink(m_banner); }
-    // Reports into `capture` while it is open, else into the banner.
-    [[nodiscard]] WorkbenchErrorSink errorSink(std::shared_ptr<SheetErrorCapture> capture)
-    {
-        return WorkbenchErrorSink(m_banner, std::move(capture));
-    }
     // Capture moved to another microphone while recording: names the new one and, with
     // `notify`, says so in the banner for microphoneNoticeDuration.
     void announceMicrophoneFallback(const QString &from, const QString &to, bool notify);
@@ -264,46 +243,6 @@ public:
     [[nodiscard]] QCoro::Task<void> handleSessionEnded(QString message);
     void beginReconnect(QDateTime lostSince);
     [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
-
-    [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID);
-
-    // --- recording insights ---------------------------------------------------------------
-    // One recording's insights at a time (see loadRecordingInsights). Main thread only.
-    //
-    // Asks the service again and again for the recording's insights while their work is
-    // pending, waiting the poll interval times 1.6 to the number of requests made, at most
-    // 7.5 times the interval (2, 3.2, 5.12, 8.192, 13.1072 s, then 15 s by default). Each answer
-    // updates the job shown through applyInsightJobUpdate(); failed requests are retried
-    // silently. The poll ends once nothing is pending, or when `generation` is no longer the
-    // insight load's, the recording is no longer the one shown, the account changed or
-    // stopInsightPolling() ran. Replaces the poll running before.
-    void startInsightPolling(const QString &recordingID, qint64 generation);
-    // Polls again, for the load already shown, when the recording's insights are shown, not
-    // loading and still pending. For the insights panel when it comes on screen.
-    void resumeInsightPollingIfNeeded(const QString &recordingID);
-    // Ends the running insight poll, if any. For the insights panel when it leaves the screen.
-    void stopInsightPolling();
-    // Takes a job the service reported (none: it has none): it replaces the job shown unless a
-    // summary is on screen; then a pending job waits beside it as the update, a finished one
-    // with a result replaces it, and a failed one (or none) leaves it with the message that the
-    // previous summary is still shown.
-    void applyInsightJobUpdate(std::optional<RemoteRecordingInsightJob> job);
-    // Asks the service for a new insight job of the recording in `language`; nothing while a
-    // request is under way or a job is still being made, nor without the right to use the AI.
-    // A pending job is then polled. Failures reach recordingInsightError. Never throws.
-    [[nodiscard]] QCoro::Task<void> generateRecordingInsights(QString recordingID, LanguageCode language);
-    // Sends the question to the assistant under a new client request id; the answered turn
-    // replaces a turn of the same id and ends the conversation, which keeps its last 30 turns.
-    // Failures reach recordingInsightError. Never throws.
-    [[nodiscard]] QCoro::Task<void> askRecordingQuestion(QString recordingID, QString question);
-    // The language to generate the recording's insights in: the shown job's when known, else
-    // the recording's first target language or its source language, else the selected output.
-    [[nodiscard]] LanguageCode insightLanguage(const QString &recordingID) const;
-    // The summary of the recording's completed job when its insights are shown; null
-    // otherwise. Points into the insights area: read it before that area changes.
-    [[nodiscard]] const RecordingInsightResult *completedInsightResult(const QString &recordingID) const;
-    // The chapters of that summary; none without one.
-    [[nodiscard]] std::vector<RecordingChapter> insightChapters(const QString &recordingID) const;
 
     // --- automatic titles -----------------------------------------------------------------
     // Asks for the recording's automatic title every ten seconds, twelve times at most, until
@@ -426,21 +365,14 @@ public:
     // it unless a live session is busy, and starts its outline, transcript and then
     // insight loads. Returns at once.
     void openRecordingDetail(const Recording &recording);
-    // Loads the recording's insights unless they are shown, loading, or about to be loaded
-    // by the detail page's opening.
-    void loadDetailInsightsIfNeeded(const QString &recordingID);
     // Shows a past recording on the live page with its capture settings; nothing while a
     // live session is busy.
     void selectRecording(const Recording &recording);
     void applyRecordingSettings(const Recording &recording);
 
-    // --- recording outlines --------------------------------------------------------------------
-    // Fetches a finished cloud recording's outline when it has none, at most one request
-    // at a time per recording; a failed or empty answer is asked again only when allowed.
-    void loadRecordingOutlineIfNeeded(const QString &recordingID, bool retryFailed);
-    [[nodiscard]] bool needsRecordingOutline(const QString &recordingID) const;
-    [[nodiscard]] QCoro::Task<void> requestRecordingOutline(QString recordingID, qint64 accountEpoch);
-    void applyRecordingOutline(const LiveOutline &outline, const QString &recordingID);
+    // --- recording outlines (what the insights ask of the recordings) --------------------------
+    [[nodiscard]] bool needsRecordingOutline(const QString &recordingID) const override;
+    void applyRecordingOutline(const LiveOutline &outline, const QString &recordingID) override;
 
     // --- recording rename -----------------------------------------------------------------------
     // Why the recording cannot take a new name now; none when it can.
@@ -453,17 +385,14 @@ public:
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid
     // until the next change of the recordings area.
-    [[nodiscard]] const Recording *recording(const QString &id) const;
+    [[nodiscard]] const Recording *recording(const QString &id) const override;
     // recording(id), else the live session's recording when it has the id.
     [[nodiscard]] const Recording *knownRecording(const QString &id) const;
     [[nodiscard]] bool isLiveRecordingBusy() const;
     [[nodiscard]] bool canUseRecordingAI(const Recording &recording) const;
-    [[nodiscard]] bool canUseRecordingAI(const QString &recordingID) const;
+    [[nodiscard]] bool canUseRecordingAI(const QString &recordingID) const override;
     // Only recordings the cloud listing reported have cloud data.
     [[nodiscard]] bool isCloudRecording(const QString &id) const;
-    // None without a token; else its subject; else the client's user id, trimmed; none
-    // when blank.
-    [[nodiscard]] std::optional<QString> accountUserID(const std::optional<QString> &token) const;
     // `recording` with the outline the model's copy has, when it has none of its own.
     [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
 
@@ -826,10 +755,9 @@ public:
 Q_SIGNALS:
     // Bring the main window to the front.
     void mainWindowPopupRequested();
-    // The signed-in account changed.
-    void accountChanged();
 
 private:
+    [[nodiscard]] LanguageCode selectedOutputLanguage() const override;
     void installObservers();
     void installCaptureCallbacks();
     void subscribeToRealtime();
@@ -899,9 +827,6 @@ private:
     [[nodiscard]] const Recording *selectedListedRecording() const;
     // startTitlePolling()'s loop, on `poll`, for the account of `accountEpoch`.
     [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch);
-    // startInsightPolling()'s loop, on `poll`, for the account of `accountEpoch`.
-    [[nodiscard]] QCoro::Task<void> pollRecordingInsights(QString recordingID, qint64 generation, TaskHandle poll,
-                                                          qint64 accountEpoch);
     // The recording whose play request waits for its audio, and no download progress yet.
     void setPendingPlayback(std::optional<QString> recordingID);
     // The one download of a recording's audio that every play request made while it runs
@@ -982,9 +907,8 @@ private:
     UserDefaults &m_captureSettingsDefaults;
     WorkbenchPlatform &m_platform;
     LocalNoteStore &m_noteStore;
-    const QString m_anonymousOwnerId;
 
-    // The areas come first: the services below are wired to them and go before them.
+    // The account's workspace and the areas come first: the services below are wired to them and go before them.
     WorkbenchCaptureState m_capture;
     WorkbenchSessionState m_session;
     WorkbenchClockState m_clock;
@@ -992,16 +916,14 @@ private:
     WorkbenchNotesState m_notes;
     WorkbenchLibraryState m_library;
     WorkbenchRecordingsState m_recordings;
-    WorkbenchInsightsState m_insights;
-    WorkbenchAccountState m_account;
-    WorkbenchBannerState m_banner;
+    std::unique_ptr<AccountWorkspace> m_workspace;
+    std::unique_ptr<InsightsModel> m_insightsModel;
 
     std::shared_ptr<MainThreadRelay> m_relay;
     std::unique_ptr<AudioCaptureCoordinator> m_audio;
     std::unique_ptr<RealtimeSessionController> m_realtime;
     std::unique_ptr<PlaybackController> m_ownPlayback;
     PlaybackController *m_playback;
-    SessionAPIClient m_apiClient;
     // One resolve of the note context on the server at a time: it lists, then creates what
     // is missing, so two at once would create the course and notebook twice.
     AsyncSerialGate m_noteContextResolveGate;

@@ -57,7 +57,7 @@ QCoro::Task<void> WorkbenchModel::refreshScreenAudioTargets()
         // Whatever went wrong, the user's way out is the same: allow the recording and
         // refresh again. The previous list stays usable meanwhile.
         if (self)
-            bannerSink().report(QStringLiteral(
+            m_workspace->bannerSink().report(QStringLiteral(
                 "System audio needs Screen Recording permission. Open System Settings > Privacy & Security > "
                 "Screen & System Audio Recording, allow Voxtide, then choose Refresh sources."));
         co_return;

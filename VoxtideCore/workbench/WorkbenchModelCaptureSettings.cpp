@@ -64,7 +64,7 @@ LanguageCode WorkbenchModel::singleTargetLanguage(LanguageCode source, const QLi
 
 QString WorkbenchModel::captureSettingsKey() const
 {
-    return CaptureSettings::key(currentUserID().value_or(m_anonymousOwnerId));
+    return CaptureSettings::key(m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId()));
 }
 
 void WorkbenchModel::saveCaptureSettings()

@@ -8,7 +8,7 @@
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
 #include "settings/UserDefaults.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -47,12 +47,12 @@ std::vector<QString> sortedDismissalIDs(const QHash<QString, RecordingDismissal>
 
 QString WorkbenchModel::recordingDismissalsKey() const
 {
-    return dismissalsKeyPrefix + currentUserID().value_or(m_anonymousOwnerId);
+    return dismissalsKeyPrefix + m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
 }
 
 QString WorkbenchModel::legacyDismissedRecordingsKey() const
 {
-    return legacyDismissalsKeyPrefix + currentUserID().value_or(m_anonymousOwnerId);
+    return legacyDismissalsKeyPrefix + m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
 }
 
 void WorkbenchModel::loadRecordingDismissals()
@@ -236,12 +236,12 @@ QCoro::Task<void> WorkbenchModel::removeRecordingFromLists(QString id)
     co_await selectRememberedOrNewest(std::nullopt);
     if (!self)
         co_return;
-    co_await loadRecordingInsights(m_recordings.selectedRecordingID.get().value_or(QString()));
+    co_await m_insightsModel->loadRecordingInsights(m_recordings.selectedRecordingID.get().value_or(QString()));
 }
 
 QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
 {
-    const std::optional<QString> owner = currentUserID();
+    const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner)
         co_return;
     QPointer self(this);
@@ -252,7 +252,7 @@ QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
         failed = true;
     }
     if (failed && self)
-        bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
+        m_workspace->bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
 }
 
 void WorkbenchModel::resetLibraryState()
@@ -280,5 +280,5 @@ bool WorkbenchModel::isAccountRecording(const Recording &recording) const
     if (recording.transcriptSyncedAt || recording.titleStatus)
         return true;
     // An owner that the signed-out workspace would not own is an account.
-    return recording.ownerId && !recording.isOwned(std::nullopt, m_anonymousOwnerId);
+    return recording.ownerId && !recording.isOwned(std::nullopt, m_workspace->anonymousOwnerId());
 }

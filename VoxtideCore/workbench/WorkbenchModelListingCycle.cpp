@@ -7,9 +7,9 @@
 
 #include "model/TranscriptSegmentMerge.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -55,8 +55,8 @@ QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
         co_return std::vector<Recording>{};
     // By the owner shown now: an owner switch while the files were read must not bring
     // the previous owner's recordings back.
-    const std::optional<QString> owner = currentUserID(); // read from the token: once, not per recording
-    std::erase_if(local, [&](const Recording &recording) { return !recording.isOwned(owner, m_anonymousOwnerId); });
+    const std::optional<QString> owner = m_workspace->currentUserID(); // read from the token: once, not per recording
+    std::erase_if(local, [&](const Recording &recording) { return !recording.isOwned(owner, m_workspace->anonymousOwnerId()); });
     co_return local;
 }
 
@@ -65,7 +65,7 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     QPointer self(this);
     // Signed out, there is nothing in the cloud to keep up with; the count of queued note
     // changes is brought up to date on the side.
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials()) {
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
         startPendingNoteCount();
         co_return;
     }
@@ -127,14 +127,14 @@ QList<TranscriptSegment> WorkbenchModel::recordingTranscriptSegments(const QStri
 QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
 {
     const QString id = recording.id;
-    if (isLiveRecordingBusy() || m_recordings.selectedRecordingID.get() != id || m_account.isAnonymousWorkspace
-        || !hasAPICredentials()) {
+    if (isLiveRecordingBusy() || m_recordings.selectedRecordingID.get() != id || m_workspace->isAnonymousWorkspace()
+        || !m_workspace->hasAPICredentials()) {
         co_return;
     }
     QPointer self(this);
     std::vector<TranscriptSegment> fetched;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         fetched = co_await client.fetchTranscriptSegments(id);
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());
@@ -179,12 +179,12 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
 
 QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
 {
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
     QPointer self(this);
     std::vector<TranscriptSegment> fetched;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         fetched = co_await client.fetchTranscriptSegments(recordingID);
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());

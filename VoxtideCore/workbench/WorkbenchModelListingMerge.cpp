@@ -7,9 +7,9 @@
 #include "foundation/RawEnum.h"
 #include "foundation/RunOnPool.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 #include <QScopeGuard>
@@ -143,7 +143,7 @@ void WorkbenchModel::stampRecordingChange(const QString &recordingID)
 
 Recording WorkbenchModel::recordingFromRemote(const RemoteRecording &remote) const
 {
-    return convertedRecording(remote, currentUserID());
+    return convertedRecording(remote, m_workspace->currentUserID());
 }
 
 // What a full merge works from, taken on the main thread.
@@ -242,7 +242,7 @@ std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(c
             knownOutlines.insert(recording.id, *recording.liveOutline);
     }
     return FullMerge{std::make_shared<ListingMergeInput>(ListingMergeInput{std::move(local), dismissals, std::move(knownOutlines),
-                                                             currentUserID()}),
+                                                             m_workspace->currentUserID()}),
                      m_recordings.selectedRecordingID.get()};
 }
 
@@ -350,11 +350,11 @@ void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &
 
 QCoro::Task<void> WorkbenchModel::relistRecordings()
 {
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
     QPointer self(this);
     const qint64 sequence = takeListingNumber();
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     std::vector<RemoteRecording> listing;
     try {
         listing = co_await client.listRecordings();

@@ -6,10 +6,10 @@
 #include "foundation/MainThreadRelay.h"
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionController.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -96,7 +96,7 @@ QCoro::Task<void> WorkbenchModel::endLiveSessionAfterFailure(std::optional<QStri
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts && message)
-        bannerSink().report(*message);
+        m_workspace->bannerSink().report(*message);
 }
 
 void WorkbenchModel::startClock()
@@ -177,7 +177,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
             co_return;
 
         std::exception_ptr failure;
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         CreatedRealtimeSession resumed;
         try {
             resumed = co_await client.resumeSession(*m_session.activeRecordingID);
@@ -227,8 +227,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
         }
         if (restriction) {
             // The restriction alert speaks for itself; no banner besides it.
-            m_account.accountRestrictions.modify(
-                [&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+            m_workspace->recordRestriction(*restriction);
             co_await endLiveSessionAfterFailure(std::nullopt);
             co_return;
         }
@@ -264,7 +263,7 @@ QCoro::Task<void> WorkbenchModel::handleSessionEnded(QString message)
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts)
-        bannerSink().report(stoppedMessage(message));
+        m_workspace->bannerSink().report(stoppedMessage(message));
 }
 
 void WorkbenchModel::beginReconnect(QDateTime lostSince)

@@ -8,12 +8,12 @@
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/FailureDescription.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/FailureDescription.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -89,8 +89,8 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
 {
     if (m_session.isStartingLiveSession || m_session.quitInProgress)
         co_return;
-    if (const std::optional<AccountRestriction> restriction = currentAccountRestriction()) {
-        bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
+        m_workspace->bannerSink().report(restriction->titleAndReason());
         co_return;
     }
 
@@ -108,7 +108,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     bool ownsLocalFiles = false;
     std::exception_ptr failure;
     try {
-        if (!hasAPICredentials())
+        if (!m_workspace->hasAPICredentials())
             throw APIClientError::httpStatus(401, QStringLiteral("Sign in to use live translation"));
 
         const LanguageCode target
@@ -137,9 +137,9 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
             qCWarning(workbenchLog, "live recording not saved at start: %s", error.what());
         }
 
-        m_realtime->connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, m_apiClient.baseURL,
-                                                         created.acceptedTargetLanguages, m_apiClient.accessToken,
-                                                         m_apiClient.userID},
+        m_realtime->connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, m_workspace->apiClient().baseURL,
+                                                         created.acceptedTargetLanguages, m_workspace->apiClient().accessToken,
+                                                         m_workspace->apiClient().userID},
                             false);
         if (!created.acceptedTargetLanguages.isEmpty()) {
             const LanguageCode first = created.acceptedTargetLanguages.first();
@@ -258,7 +258,7 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
     m_session.activeRecording.reset();
 
     if (const std::optional<AccountRestriction> restriction = accountRestriction(error)) {
-        m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+        m_workspace->recordRestriction(*restriction);
     } else if (isCancellationError(error)) {
         // Called off, not failed.
     } else if (const std::optional<SessionConflict> conflict = SessionConflict::fromError(error)) {
@@ -268,16 +268,16 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
                = MicrophoneStartFailure::fromError(error, m_audio->currentMicrophoneName())) {
         m_session.microphoneFailure.set(microphone);
     } else {
-        bannerSink().report(failureDescription(error));
+        m_workspace->bannerSink().report(failureDescription(error));
     }
 
     // A conflict resolution keeps retrying on its own: its refusals need no window.
     if (!m_session.sessionConflictResolution
-        && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || currentAccountRestriction()))
+        && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || m_workspace->currentAccountRestriction()))
         Q_EMIT mainWindowPopupRequested();
 
     if (sessionID) {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         try {
             co_await client.endSession(*sessionID);
         } catch (const std::exception &endError) {
@@ -309,7 +309,7 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     }
 
     const LiveSessionRequest request{
-        .client = m_apiClient,
+        .client = m_workspace->apiClient(),
         .sourceLanguage = m_capture.sourceLanguage.get(),
         .targetLanguages = m_capture.targetLanguages.get(),
         .inputKind = m_capture.inputKind.get(),
@@ -335,10 +335,10 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
 void WorkbenchModel::resetForNewLiveSession()
 {
     ++m_session.liveSessionStarts;
-    bannerSink().report(std::nullopt);
+    m_workspace->bannerSink().report(std::nullopt);
     m_session.isTranslationPaused.set(false);
-    m_insights.liveSummary.set(std::nullopt);
-    m_insights.liveOutline.set(std::nullopt);
+    m_insightsModel->setLiveSummary(std::nullopt);
+    m_insightsModel->setLiveOutline(std::nullopt);
     m_playback->pause();
     // A playback whose audio is still downloading must not start over the session.
     cancelPendingPlayback();
@@ -348,7 +348,7 @@ Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &sessio
 {
     Recording recording;
     recording.id = session.sessionId;
-    recording.ownerId = currentUserID().value_or(QStringLiteral("local-user"));
+    recording.ownerId = m_workspace->currentUserID().value_or(QStringLiteral("local-user"));
     recording.createdAt = m_platform.clock().now();
     recording.durationMs = 0;
     recording.localFileName = QFileInfo(LocalRecordingStore::audioFileURL(session.sessionId).toLocalFile()).fileName();
@@ -389,7 +389,7 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
                                                          CaptureStart startCapture)
 {
     QPointer self(this);
-    const SessionAPIClient client = m_apiClient;
+    const SessionAPIClient client = m_workspace->apiClient();
     try {
         co_await client.endSession(activeSessionID);
     } catch (const std::exception &error) {

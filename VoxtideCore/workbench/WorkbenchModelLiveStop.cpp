@@ -9,9 +9,9 @@
 #include "notestore/NoteStoreEngine.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -84,7 +84,7 @@ void WorkbenchModel::installRecordingFailureReport()
         // While the session runs the user learns of it at once; a stop under way says
         // it in its own final message.
         if (!m_session.isStopping)
-            bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
+            m_workspace->bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
     });
 }
 
@@ -121,7 +121,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     if (audioFailed)
         m_session.failedAudioRecordingID.reset();
     m_session.failedTranscriptRecordingID.reset();
-    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_anonymousOwnerId);
+    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_workspace->anonymousOwnerId());
 
     m_session.isRecording.set(false);
     m_session.isTranslationPaused.set(false);
@@ -139,7 +139,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     resetInputKindToDefault();
     m_session.isFinishingRecording.set(false);
 
-    const std::optional<QString> signedInUser = currentUserID();
+    const std::optional<QString> signedInUser = m_workspace->currentUserID();
 
     // The quit waits for the stops to settle: by then the recording must be on disk.
     co_await LocalRecordingStore::waitForBackgroundSaves();
@@ -154,11 +154,11 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     }
 
     if (recordingID && audioFailed && transcriptFailure) {
-        bannerSink().report(bothFailedText.arg(*transcriptFailure));
+        m_workspace->bannerSink().report(bothFailedText.arg(*transcriptFailure));
     } else if (recordingID && audioFailed) {
-        bannerSink().report(audioFailedText);
+        m_workspace->bannerSink().report(audioFailedText);
     } else if (recordingID && transcriptFailure) {
-        bannerSink().report(transcriptFailedText.arg(*transcriptFailure));
+        m_workspace->bannerSink().report(transcriptFailedText.arg(*transcriptFailure));
     }
     if (recordingID && !audioFailed && owner) {
         const QUrl audioFile = LocalRecordingStore::audioFileURL(*recordingID);
@@ -177,7 +177,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
             } catch (const std::exception &error) {
                 qCWarning(workbenchLog, "the stopped recording's upload was not queued: %s", error.what());
                 if (self)
-                    bannerSink().report(uploadNotQueuedText);
+                    m_workspace->bannerSink().report(uploadNotQueuedText);
             }
             if (!self)
                 co_return;
@@ -190,7 +190,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     if (recordingID && connectionWasLost) {
         // The close handshake could not reach the service, so the session is ended here.
         try {
-            const SessionAPIClient client = m_apiClient;
+            const SessionAPIClient client = m_workspace->apiClient();
             co_await client.endSession(*recordingID);
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the stopped session was not ended on the server: %s", error.what());
@@ -206,12 +206,12 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
         co_await reconcileTranscript();
         if (!self)
             co_return;
-        if (currentUserID() == signedInUser)
+        if (m_workspace->currentUserID() == signedInUser)
             startTitlePolling(*recordingID);
     }
 
     if (m_recordings.selectedRecordingID.get() == recordingID) {
-        co_await loadRecordingInsights(recordingID.value_or(QString()));
+        co_await m_insightsModel->loadRecordingInsights(recordingID.value_or(QString()));
         if (!self)
             co_return;
     }

@@ -2,10 +2,8 @@
 
 #include "workbench/WorkbenchModel.h"
 
-#include "auth/JWTClaims.h"
-#include "model/TrimmedText.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -19,7 +17,7 @@ void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QStri
 
     const QString text = from + QStringLiteral(" is no longer available. Recording continues on ") + to
                          + QLatin1Char('.');
-    bannerSink().report(text);
+    m_workspace->bannerSink().report(text);
     // Only the newest notice is cleared, and only while the banner still shows it.
     m_session.microphoneNoticeClear.cancel();
     m_session.microphoneNoticeClear = TaskHandle::make();
@@ -32,29 +30,6 @@ QCoro::Task<void> WorkbenchModel::clearMicrophoneNoticeLater(TaskHandle handle, 
     const bool elapsed = co_await m_platform.clock().sleep(handle, m_session.microphoneNoticeDuration);
     if (!elapsed || !self)
         co_return;
-    if (m_banner.bannerError.get() == text)
-        bannerSink().report(std::nullopt);
-}
-
-std::optional<QString> WorkbenchModel::accountUserID(const std::optional<QString> &token) const
-{
-    if (!token)
-        return std::nullopt;
-    if (std::optional<QString> subject = jwtSubject(*token))
-        return subject;
-    return nonBlankTrimmed(m_apiClient.userID);
-}
-
-std::optional<QString> WorkbenchModel::currentUserID() const
-{
-    if (m_account.isAnonymousWorkspace)
-        return std::nullopt;
-    if (m_apiClient.accessToken)
-        return accountUserID(m_apiClient.accessToken);
-    return nonBlankTrimmed(m_apiClient.userID);
-}
-
-bool WorkbenchModel::hasAPICredentials() const
-{
-    return !m_account.isAnonymousWorkspace && m_apiClient.hasCredentials();
+    if (m_workspace->banner().bannerError.get() == text)
+        m_workspace->bannerSink().report(std::nullopt);
 }

@@ -5,7 +5,7 @@
 #include "foundation/RunOnPool.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QFileInfo>
 #include <QFuture>
@@ -97,7 +97,7 @@ void WorkbenchModel::togglePlayback()
     if (isLiveRecordingBusy())
         return;
     if (!m_playback->play())
-        bannerSink().report(playbackStartFailedText);
+        m_workspace->bannerSink().report(playbackStartFailedText);
 }
 
 void WorkbenchModel::cancelPendingPlayback()
@@ -108,7 +108,7 @@ void WorkbenchModel::cancelPendingPlayback()
 
 QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
 {
-    if (m_account.isAnonymousWorkspace || !m_apiClient.hasCredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
         co_return;
     // Audio written on this computer, a format already known, or a file already here.
     if (requested.localFileName || m_recordings.remoteAudioFileExtensions.get().contains(requested.id)
@@ -116,11 +116,11 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
         co_return;
     }
     QPointer self(this);
-    const qint64 epoch = m_account.accountEpoch;
+    const qint64 epoch = m_workspace->accountEpoch();
     const QString id = requested.id;
     std::optional<QString> extension;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         QCoro::Task<std::optional<QString>> probe = client.probeRecordingAudioExtension(id);
         extension = co_await std::move(probe);
     } catch (const std::exception &error) {
@@ -128,7 +128,7 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
         co_return;
     }
     // Another account's answer never lands in this one's workspace.
-    if (!self || !extension || extension->isEmpty() || m_account.accountEpoch != epoch)
+    if (!self || !extension || extension->isEmpty() || m_workspace->accountEpoch() != epoch)
         co_return;
     m_recordings.remoteAudioFileExtensions.modify([&](QHash<QString, QString> &extensions) {
         if (extensions.value(id) == *extension)
@@ -170,7 +170,7 @@ QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording reque
     setPendingPlayback(std::nullopt);
     switch (job->outcome) {
     case RecordingAudioDownloadJob::Outcome::failed:
-        bannerSink().reportFailure(job->failure, QStringLiteral("Unable to download recording: "));
+        m_workspace->bannerSink().reportFailure(job->failure, QStringLiteral("Unable to download recording: "));
         break;
     case RecordingAudioDownloadJob::Outcome::dropped:
         break;
@@ -194,7 +194,7 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
             m_recordings.audioDownloads.remove(recordingID);
         job->done.finish();
     });
-    const qint64 epoch = m_account.accountEpoch;
+    const qint64 epoch = m_workspace->accountEpoch();
 
     // The progress shown is that of the recording whose request waits.
     HTTPSession::DownloadProgress progress = [self, recordingID](qint64 received, qint64 total) {
@@ -203,7 +203,7 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
     };
     RecordingAudioDownload download;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         QCoro::Task<RecordingAudioDownload> request = client.downloadRecordingAudio(recordingID, std::move(progress));
         download = co_await std::move(request);
     } catch (...) {
@@ -217,7 +217,7 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
     // (whose file the session writes) gets nothing.
     const std::vector<Recording> &listed = m_recordings.recordings.get();
     const bool stillListed = std::ranges::any_of(listed, [&](const Recording &r) { return r.id == recordingID; });
-    if (m_account.accountEpoch != epoch || isRecordingDismissed(recordingID) || !stillListed
+    if (m_workspace->accountEpoch() != epoch || isRecordingDismissed(recordingID) || !stillListed
         || m_session.activeRecordingID == recordingID) {
         releaseOnPool(std::move(download.data));
         co_return;
@@ -308,19 +308,19 @@ void WorkbenchModel::startLocalPlayback(const Recording &played, const QUrl &fil
     if (isLiveRecordingBusy())
         return;
     if (isUnplayableAudioExtension(QFileInfo(file.toLocalFile()).suffix())) {
-        bannerSink().report(unplayableAudioText);
+        m_workspace->bannerSink().report(unplayableAudioText);
         return;
     }
     try {
         m_playback->load(played.id, file);
     } catch (...) {
-        bannerSink().reportFailure(std::current_exception(), QStringLiteral("Unable to play local recording: "));
+        m_workspace->bannerSink().reportFailure(std::current_exception(), QStringLiteral("Unable to play local recording: "));
         return;
     }
     if (m_playback->play(fromMs))
         m_recordings.selectedRecordingID.set(played.id);
     else
-        bannerSink().report(playbackStartFailedText);
+        m_workspace->bannerSink().report(playbackStartFailedText);
 }
 
 void WorkbenchModel::stopPlayback()

@@ -7,12 +7,12 @@
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/NetworkReachability.h"
-#include "workbench/SleepWakeMonitor.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/NetworkReachability.h"
+#include "workspace/SleepWakeMonitor.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QPointer>
 
@@ -93,11 +93,11 @@ void WorkbenchModel::subscribeToRealtime()
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
     updateActiveRecordingTranscript(realtime->transcriptSegments());
 
-    const auto mirrorSummary = [this, realtime] { m_insights.liveSummary.set(realtime->liveSummary()); };
+    const auto mirrorSummary = [this, realtime] { m_insightsModel->setLiveSummary(realtime->liveSummary()); };
     connect(realtime, &RealtimeSessionController::liveSummaryChanged, this, mirrorSummary);
     mirrorSummary();
 
-    const auto mirrorOutline = [this, realtime] { m_insights.liveOutline.set(realtime->liveOutline()); };
+    const auto mirrorOutline = [this, realtime] { m_insightsModel->setLiveOutline(realtime->liveOutline()); };
     connect(realtime, &RealtimeSessionController::liveOutlineChanged, this, mirrorOutline);
     mirrorOutline();
 
@@ -139,8 +139,8 @@ void WorkbenchModel::clearSilentInputWarning()
 {
     const std::optional<QString> warning = std::exchange(m_session.silentInputWarning, std::nullopt);
     // A banner that shows another text meanwhile stays.
-    if (warning && m_banner.bannerError.get() == warning)
-        bannerSink().report(std::nullopt);
+    if (warning && m_workspace->banner().bannerError.get() == warning)
+        m_workspace->bannerSink().report(std::nullopt);
 }
 
 void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
@@ -151,7 +151,7 @@ void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
                          + QStringLiteral(". Another app may be using it. Choose another microphone in the audio "
                                           "source menu.");
     m_session.silentInputWarning = text;
-    bannerSink().report(text);
+    m_workspace->bannerSink().report(text);
 }
 
 namespace {
@@ -243,7 +243,7 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
     const bool alreadyFailing = m_session.failedTranscriptRecordingID == id;
     m_session.failedTranscriptRecordingID = id;
     if (!alreadyFailing && !m_session.isStopping)
-        bannerSink().report(
+        m_workspace->bannerSink().report(
             QStringLiteral("The transcript could not be saved: %1. Captions continue, and saving is tried again.")
                 .arg(*failure));
 }

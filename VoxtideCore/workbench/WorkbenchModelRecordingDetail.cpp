@@ -4,7 +4,7 @@
 
 #include "captions/CaptionTranscript.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -62,8 +62,8 @@ void WorkbenchModel::openRecordingDetail(const Recording &opened)
     if (!isLiveRecordingBusy())
         m_recordings.selectedRecordingID.set(id);
     m_recordings.lastOpenedDetailRecordingID = id;
-    m_insights.pendingDetailInsightRecordingID = id;
-    loadRecordingOutlineIfNeeded(id, true);
+    m_insightsModel->expectDetailInsights(id);
+    m_insightsModel->loadRecordingOutlineIfNeeded(id, true);
     (void)loadOpenedRecordingDetail(id);
 }
 
@@ -93,21 +93,12 @@ QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
     co_await std::move(transcript);
     if (!self)
         co_return;
-    if (m_insights.pendingDetailInsightRecordingID == recordingID)
-        m_insights.pendingDetailInsightRecordingID.reset();
+    m_insightsModel->detailInsightsNoLongerExpected(recordingID);
     // Another recording opened meanwhile loads its own insights.
     if (m_recordings.lastOpenedDetailRecordingID != recordingID)
         co_return;
-    QCoro::Task<void> insights = loadRecordingInsights(recordingID);
+    QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(recordingID);
     co_await std::move(insights);
-}
-
-void WorkbenchModel::loadDetailInsightsIfNeeded(const QString &recordingID)
-{
-    // Shown or loading, or about to be loaded by the opening of the detail page.
-    if (m_insights.insightRecordingID.get() == recordingID || m_insights.pendingDetailInsightRecordingID == recordingID)
-        return;
-    (void)loadRecordingInsights(recordingID);
 }
 
 void WorkbenchModel::selectRecording(const Recording &selected)
@@ -120,7 +111,7 @@ void WorkbenchModel::selectRecording(const Recording &selected)
     applyRecordingSettings(selected);
     m_captions.transcriptSegments.set(CaptionTranscript(
         std::vector<TranscriptSegment>(selected.transcriptSegments.cbegin(), selected.transcriptSegments.cend())));
-    loadRecordingOutlineIfNeeded(id, true);
+    m_insightsModel->loadRecordingOutlineIfNeeded(id, true);
     (void)loadSelectedRecording(selected);
 }
 
@@ -147,7 +138,7 @@ QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
     co_await std::move(transcript);
     if (!self)
         co_return;
-    QCoro::Task<void> insights = loadRecordingInsights(id);
+    QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(id);
     co_await std::move(insights);
 }
 
@@ -173,33 +164,7 @@ void WorkbenchModel::applyRecordingSettings(const Recording &applied)
 void WorkbenchModel::loadOpenedRecordingOutlineAfterListing()
 {
     if (const std::optional<QString> opened = m_recordings.lastOpenedDetailRecordingID)
-        loadRecordingOutlineIfNeeded(*opened, false);
-}
-
-void WorkbenchModel::loadRecordingOutlineIfNeeded(const QString &recordingID, bool retryFailed)
-{
-    using Check = WorkbenchInsightsState::RecordingOutlineCheck;
-    const QHash<QString, Check> &checks = m_insights.recordingOutlineChecks;
-    const auto found = checks.constFind(recordingID);
-    const std::optional<Check> check = found != checks.constEnd() ? std::optional(*found) : std::nullopt;
-    if (check == Check::pending)
-        return;
-    if (check == Check::answered && !retryFailed)
-        return;
-    if (!needsRecordingOutline(recordingID))
-        return;
-    // A background retry after a listing shows no loading state.
-    const bool quiet = !retryFailed && check == Check::failed;
-    m_insights.recordingOutlineChecks.insert(recordingID, Check::pending);
-    if (!quiet) {
-        m_insights.loadingRecordingOutlineIDs.modify([&](QSet<QString> &loading) {
-            if (loading.contains(recordingID))
-                return false;
-            loading.insert(recordingID);
-            return true;
-        });
-    }
-    (void)requestRecordingOutline(recordingID, m_account.accountEpoch);
+        m_insightsModel->loadRecordingOutlineIfNeeded(*opened, false);
 }
 
 bool WorkbenchModel::needsRecordingOutline(const QString &recordingID) const
@@ -211,33 +176,6 @@ bool WorkbenchModel::needsRecordingOutline(const QString &recordingID) const
         return false;
     const Recording *known = recording(recordingID);
     return known && !known->liveOutline && known->endedAt;
-}
-
-QCoro::Task<void> WorkbenchModel::requestRecordingOutline(QString recordingID, qint64 accountEpoch)
-{
-    using Check = WorkbenchInsightsState::RecordingOutlineCheck;
-    QPointer self(this);
-    std::optional<QString> language;
-    if (const Recording *known = recording(recordingID); known && !known->targetLanguages.empty())
-        language = rawValue(known->targetLanguages.front());
-
-    std::optional<LiveOutline> outline;
-    bool failed = false;
-    try {
-        const SessionAPIClient client = m_apiClient;
-        QCoro::Task<std::optional<LiveOutline>> fetch = client.fetchRecordingOutline(recordingID, language);
-        outline = co_await std::move(fetch);
-    } catch (...) {
-        qCDebug(workbenchLog) << "a recording's outline could not be fetched";
-        failed = true;
-    }
-    // An answer for the previous account's workspace is dropped whole.
-    if (!self || m_account.accountEpoch != accountEpoch)
-        co_return;
-    m_insights.recordingOutlineChecks.insert(recordingID, failed ? Check::failed : Check::answered);
-    if (outline && needsRecordingOutline(recordingID))
-        applyRecordingOutline(*outline, recordingID);
-    m_insights.loadingRecordingOutlineIDs.modify([&](QSet<QString> &loading) { return loading.remove(recordingID); });
 }
 
 void WorkbenchModel::applyRecordingOutline(const LiveOutline &outline, const QString &recordingID)

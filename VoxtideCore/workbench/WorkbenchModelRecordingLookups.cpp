@@ -35,17 +35,17 @@ bool WorkbenchModel::isLiveRecordingBusy() const
 
 bool WorkbenchModel::canUseRecordingAI(const Recording &) const
 {
-    return hasAPICredentials();
+    return m_workspace->hasAPICredentials();
 }
 
 bool WorkbenchModel::canUseRecordingAI(const QString &) const
 {
-    return hasAPICredentials();
+    return m_workspace->hasAPICredentials();
 }
 
 bool WorkbenchModel::isCloudRecording(const QString &id) const
 {
-    return hasAPICredentials() && m_recordings.remoteRecordingIDs.contains(id);
+    return m_workspace->hasAPICredentials() && m_recordings.remoteRecordingIDs.contains(id);
 }
 
 Recording WorkbenchModel::recordingKeepingKnownOutline(Recording replacement) const

@@ -3,7 +3,7 @@
 
 #include "model/RemoteRecording.h"
 #include "recordings/RecordingName.h"
-#include "workbench/ErrorClassifiers.h"
+#include "workspace/ErrorClassifiers.h"
 
 #include <QPointer>
 
@@ -17,7 +17,7 @@ const QString renameLoadingReason = QStringLiteral("Loading your library…");
 
 std::optional<QString> WorkbenchModel::recordingRenameBlockReason(const Recording &recording) const
 {
-    if (hasAPICredentials()) {
+    if (m_workspace->hasAPICredentials()) {
         // The first listing says which recordings the cloud knows; before it, a rename
         // could not tell whether to ask the service.
         if (!m_recordings.hasListedCloudRecordings.get())
@@ -32,7 +32,7 @@ std::optional<QString> WorkbenchModel::recordingRenameBlockReason(const Recordin
 
 QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
 {
-    const WorkbenchErrorSink banner = bannerSink();
+    const WorkbenchErrorSink banner = m_workspace->bannerSink();
     const std::optional<QString> validated = validatedRecordingName(name);
     if (!validated) {
         banner.report(RecordingName::lengthMessage());
@@ -73,7 +73,7 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     std::optional<RemoteRecording> answer;
     std::exception_ptr failure;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         QCoro::Task<RemoteRecording> request = client.renameRecording(id, *validated);
         answer = co_await std::move(request);
     } catch (...) {

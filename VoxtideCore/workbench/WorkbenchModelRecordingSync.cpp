@@ -9,11 +9,11 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/SyncError.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/FailureDescription.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/FailureDescription.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -52,7 +52,7 @@ bool hasFinalSegment(const Recording &recording)
 
 QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
 {
-    const std::optional<QString> owner = currentUserID();
+    const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner || m_recordings.isUploadingAudio)
         co_return;
     QPointer self(this);
@@ -71,7 +71,7 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
     bool retrying = false;
     for (PendingAudioUpload &row : rows) {
         // Rows are the owner's: after a change of account they wait for the owner's return.
-        if (currentUserID() != owner)
+        if (m_workspace->currentUserID() != owner)
             break;
         const bool goOn = co_await uploadQueuedAudio(std::move(row), *owner, &retrying);
         if (!self)
@@ -80,7 +80,7 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
             break;
     }
     if (retrying)
-        bannerSink().report(uploadRetryingText);
+        m_workspace->bannerSink().report(uploadRetryingText);
     m_recordings.isUploadingAudio = false;
 }
 
@@ -111,7 +111,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
 
     std::exception_ptr failure;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         const QUrl file = QUrl::fromLocalFile(path);
         co_await client.uploadRecordingAudio(row.recordingId, file, row.contentType, row.operationId);
         if (!self)
@@ -130,7 +130,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
     if (isCancellationError(failure))
         co_return false;
     if (const std::optional<AccountRestriction> restriction = accountRestriction(failure)) {
-        m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+        m_workspace->recordRestriction(*restriction);
         QString description = failureDescription(failure);
         co_await deferAudioUpload(std::move(row), std::move(description));
         co_return false;
@@ -144,7 +144,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
         if (!self)
             co_return false;
         m_recordings.audioUploadRetryAt.remove(row.operationId);
-        if (currentUserID() == owner) {
+        if (m_workspace->currentUserID() == owner) {
             co_await removeLocalRecordingCopy(row.recordingId);
             if (!self)
                 co_return false;
@@ -179,7 +179,7 @@ QCoro::Task<void> WorkbenchModel::deferAudioUpload(PendingAudioUpload row, QStri
 
 QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
 {
-    const std::optional<QString> owner = currentUserID();
+    const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner)
         co_return;
     QPointer self(this);
@@ -218,7 +218,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
 
         std::exception_ptr failure;
         try {
-            const SessionAPIClient client = m_apiClient;
+            const SessionAPIClient client = m_workspace->apiClient();
             std::vector<TranscriptSegment> sent(segments.cbegin(), segments.cend());
             co_await client.reconcileTranscriptSegments(listed.id, std::move(sent));
         } catch (...) {
@@ -229,7 +229,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
 
         if (!failure) {
             // Dismissed meanwhile, or another account is signed in now: leave it unmarked.
-            if (!isRecordingKeptOrCloudTrashed(listed.id) || currentUserID() != owner)
+            if (!isRecordingKeptOrCloudTrashed(listed.id) || m_workspace->currentUserID() != owner)
                 continue;
             try {
                 const QDateTime now = m_platform.clock().now();
@@ -243,7 +243,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
                 continue;
         }
 
-        if (isRecordingPurgedError(failure) && currentUserID() == owner) {
+        if (isRecordingPurgedError(failure) && m_workspace->currentUserID() == owner) {
             // Gone for good: never sent again.
             try {
                 const QDateTime now = m_platform.clock().now();
@@ -261,7 +261,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
         if (isPurgeInProgressError(failure))
             continue;
         if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
-            m_account.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(*restriction); });
+            m_workspace->recordRestriction(*restriction);
         else if (!isCancellationError(failure))
             qCDebug(workbenchLog, "the transcript reconcile stops at recording %s: %s", qUtf8Printable(listed.id),
                     qUtf8Printable(failureDescription(failure)));

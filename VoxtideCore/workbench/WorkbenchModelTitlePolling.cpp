@@ -6,10 +6,10 @@
 
 #include "model/APIClientError.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/WorkbenchClock.h"
-#include "workbench/WorkbenchLog.h"
-#include "workbench/WorkbenchPlatform.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchLog.h"
+#include "workspace/WorkbenchPlatform.h"
 
 #include <QJsonObject>
 #include <QPointer>
@@ -31,7 +31,7 @@ constexpr std::array titleFieldKeys{QLatin1StringView("title"), QLatin1StringVie
 
 void WorkbenchModel::startTitlePolling(const QString &recordingID)
 {
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         return;
     if (const auto running = m_recordings.recordingTitlePollTasks.constFind(recordingID);
         running != m_recordings.recordingTitlePollTasks.cend()) {
@@ -40,7 +40,7 @@ void WorkbenchModel::startTitlePolling(const QString &recordingID)
     }
     const TaskHandle poll = TaskHandle::make();
     m_recordings.recordingTitlePollTasks.insert(recordingID, poll);
-    (void)pollRecordingTitle(recordingID, poll, m_account.accountEpoch);
+    (void)pollRecordingTitle(recordingID, poll, m_workspace->accountEpoch());
 }
 
 QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch)
@@ -51,14 +51,14 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
             poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_recordings.recordingTitlePollNanoseconds));
         if (!self)
             co_return;
-        if (!waited || poll.isCancelled() || m_account.accountEpoch != accountEpoch)
+        if (!waited || poll.isCancelled() || m_workspace->accountEpoch() != accountEpoch)
             break;
 
         const qint64 stamp = takeListingNumber();
         std::optional<RemoteRecording> answer;
         std::exception_ptr failure;
         try {
-            const SessionAPIClient client = m_apiClient;
+            const SessionAPIClient client = m_workspace->apiClient();
             answer = co_await client.fetchRecording(recordingID);
         } catch (...) {
             failure = std::current_exception();
@@ -71,7 +71,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
                 break;
             continue;
         }
-        if (poll.isCancelled() || m_account.accountEpoch != accountEpoch)
+        if (poll.isCancelled() || m_workspace->accountEpoch() != accountEpoch)
             break;
         const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
                                        m_library.appliedActiveRecordingListing);

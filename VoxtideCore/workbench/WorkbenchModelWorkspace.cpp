@@ -4,7 +4,7 @@
 #include "model/Defaults.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 
@@ -12,8 +12,8 @@
 
 QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
 {
-    const std::optional<QString> oldOwner = currentUserID();
-    const std::optional<QString> newOwner = accountUserID(token);
+    const std::optional<QString> oldOwner = m_workspace->currentUserID();
+    const std::optional<QString> newOwner = m_workspace->accountUserID(token);
     const bool ownerChanges = oldOwner != newOwner;
 
     if (ownerChanges) {
@@ -28,16 +28,9 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
             co_return;
     }
 
-    m_account.isAnonymousWorkspace = !token;
-    m_apiClient.accessToken = token;
-
-    if (ownerChanges || !token) {
-        // Nothing of the account's e-mail settings or restriction card may reach the next
-        // owner, nor stay on screen once signed out.
-        m_account.emailPreferences.set(std::nullopt);
-        m_account.emailPreferencesSaving.set(std::nullopt);
-        m_account.accountRestrictions.modify([](AccountRestrictionState &state) { state.resetForAccountChange(); });
-    }
+    m_workspace->setAccessToken(token);
+    if (ownerChanges || !token)
+        m_workspace->clearAccountDetails();
     if (ownerChanges)
         resetWorkspaceForNewOwner();
     // Read again for every token: the owner shown now decides whose they are.
@@ -80,27 +73,13 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_recordings.selectedRecordingID.set(std::nullopt);
     m_captions.transcriptSegments.set(CaptionTranscript());
 
-    // Insight loads of the previous owner compare this generation and drop their answers.
-    ++m_insights.insightLoadGeneration;
-    m_insights.insightPollTask.cancel();
-    m_insights.insightPollTask = TaskHandle();
     for (const TaskHandle &poll : std::as_const(m_recordings.recordingTitlePollTasks))
         poll.cancel();
     m_recordings.recordingTitlePollTasks.clear();
-    m_insights.recordingInsight.set(std::nullopt);
-    m_insights.recordingInsightAutoStatus.set(std::nullopt);
-    m_insights.updatingRecordingInsight.set(std::nullopt);
-    m_insights.recordingAiMessages.set({});
-    m_insights.recordingInsightError.set(std::nullopt);
-    m_insights.insightRecordingID.set(std::nullopt);
-    m_insights.pendingDetailInsightRecordingID.reset();
-    m_insights.liveSummary.set(std::nullopt);
-    m_insights.liveOutline.set(std::nullopt);
-    m_insights.loadingRecordingOutlineIDs.set({});
-    m_insights.recordingOutlineChecks.clear();
 
-    ++m_account.accountEpoch;
-    Q_EMIT accountChanged();
+    // The insights answer the announcement by clearing themselves.
+
+    m_workspace->beginNewOwner();
 
     m_recordings.remoteRecordingIDs.clear();
     m_recordings.hasListedCloudRecordings.set(false);
@@ -119,7 +98,7 @@ bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
 
 bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
 {
-    return recording.isOwned(currentUserID(), m_anonymousOwnerId);
+    return recording.isOwned(m_workspace->currentUserID(), m_workspace->anonymousOwnerId());
 }
 
 QCoro::Task<void> WorkbenchModel::refreshWorkspace()
@@ -156,7 +135,7 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
         co_return;
     // The selected recording's insights; a live session keeps its own page.
     if (const Recording *selected = selectedListedRecording(); selected && !isLiveRecordingBusy()) {
-        QCoro::Task<void> insights = loadRecordingInsights(selected->id);
+        QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(selected->id);
         co_await std::move(insights);
         if (!self)
             co_return;
@@ -236,13 +215,13 @@ QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString
 
 QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local)
 {
-    if (m_account.isAnonymousWorkspace || !hasAPICredentials())
+    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
     QPointer self(this);
     const qint64 sequence = takeListingNumber();
     std::optional<std::vector<RemoteRecording>> listing;
     try {
-        const SessionAPIClient client = m_apiClient;
+        const SessionAPIClient client = m_workspace->apiClient();
         listing = co_await client.listRecordings();
     } catch (const std::exception &error) {
         // The library stays as it is; the listing cycle asks again.

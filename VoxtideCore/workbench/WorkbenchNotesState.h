@@ -7,8 +7,8 @@
 #include "notestore/NoteConflictSnapshot.h"
 #include "notestore/NoteRevisionSnapshot.h"
 #include "notestore/NoteSyncResult.h"
-#include "workbench/TaskHandle.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/TaskHandle.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "captions/CaptionRowModel.h"
 #include "model/Defaults.h"
 #include "model/Recording.h"
-#include "workbench/TaskHandle.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/TaskHandle.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QHash>
 #include <QSet>

@@ -5,8 +5,8 @@
 #include "model/Recording.h"
 #include "model/SessionConflict.h"
 #include "realtime/RealtimeWaiter.h"
-#include "workbench/TaskHandle.h"
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/TaskHandle.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QDateTime>
 #include <QString>

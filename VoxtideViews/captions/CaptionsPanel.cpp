@@ -71,7 +71,7 @@ CaptionsPanel::CaptionsPanel(AppSession &session, DesktopAppearance &desktop, QW
     , m_environment(new ViewEnvironment(desktop, this))
     , m_content(new CaptionsPanelContent(this))
     , m_monitor(new CaptionsPanelErrorMonitor(
-          m_model.banner(), [] { return isMainWindowOnScreen(QApplication::topLevelWidgets()); }, this))
+          m_model.account().banner(), [] { return isMainWindowOnScreen(QApplication::topLevelWidgets()); }, this))
     , m_frameKeeper(applicationFrameKeeper(session.preferences()))
     , m_stopQuestion(new StopRecordingQuestion(*this, [this](bool stop) { stopQuestionAnswered(stop); }))
     , m_urlOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
@@ -159,8 +159,8 @@ void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> kee
 
 void CaptionsPanel::connectSources()
 {
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     // A second of the recording moves the bar's time on, and nothing else.
     connect(&m_model.clock(), &WorkbenchStateArea::changed, this, &CaptionsPanel::showElapsed);
@@ -191,7 +191,7 @@ WorkbenchCommandActions CaptionsPanel::commandActions()
     actions.isFinishing = current == LiveSessionPhase::finishing;
     actions.isPaused = current == LiveSessionPhase::paused;
     actions.isModalPresented = stopConfirmation() != nullptr || m_monitor->presentation().has_value();
-    if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
+    if (const std::optional<AccountRestriction> restriction = m_model.account().currentAccountRestriction())
         actions.restrictionHelp = restriction->titleAndReason();
     actions.isCaptionsPanelOpen = true;
     actions.hasWorkbench = false;
@@ -345,7 +345,7 @@ void CaptionsPanel::errorAlertFinished(int result)
     alert->deleteLater();
     if (result == QDialog::Accepted && alert->settingsURL() && m_urlOpener)
         m_urlOpener(*alert->settingsURL());
-    dismissErrorBanner(m_model.banner());
+    m_model.account().dismissBanner();
     m_monitor->setPresentation(std::nullopt);
 }
 
@@ -457,7 +457,7 @@ void CaptionsPanel::refresh()
     state.targetLanguage = m_model.capture().selectedOutput.get();
     state.audioSourceName = m_model.audioSourceName();
     state.elapsedMs = m_model.clock().elapsedMs.get();
-    if (const std::optional<AccountRestriction> restriction = m_model.currentAccountRestriction())
+    if (const std::optional<AccountRestriction> restriction = m_model.account().currentAccountRestriction())
         state.restrictionHelp = restriction->titleAndReason();
     state.style = CaptionStyle::fromPreferences(m_session.preferences());
     state.isPinned = m_isPinned && m_isWindowConfigured;

@@ -96,8 +96,8 @@ QVariantAnimation *LivePage::stageOpacityAnimation() const
 void LivePage::connectSources()
 {
     WorkbenchModel &m = m_window.model();
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m.session(), &m.captions(), &m.capture(), &m.account(), &m.insights()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &m.session(), &m.captions(), &m.capture(), &m.account().state(), &m.insights().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
@@ -157,7 +157,7 @@ bool LivePage::refreshPairs(bool isRecording)
         m_stage->setRowModel(rows);
         m_highlights.setRows(rows);
     }
-    if (m_highlights.update(m.insights().liveOutline.get()) || !m_hasDisplayed)
+    if (m_highlights.update(m.insights().state().liveOutline.get()) || !m_hasDisplayed)
         m_stage->setHighlights(m_highlights.highlights(), m_highlights.meaning());
     return changed;
 }

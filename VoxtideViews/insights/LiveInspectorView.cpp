@@ -40,7 +40,7 @@ LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
     m_stack->addWidget(m_outline);
 
     connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
-    connect(&model.insights(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.insights().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
 
@@ -66,7 +66,7 @@ void LiveInspectorView::refreshNow()
 void LiveInspectorView::refresh()
 {
     const WorkbenchSessionState &session = m_model.session();
-    const WorkbenchInsightsState &insights = m_model.insights();
+    const WorkbenchInsightsState &insights = m_model.insights().state();
     const bool isRecording = session.isRecording.get();
     const bool isFinishing = session.isFinishingRecording.get();
     const bool hadOutline = m_content.outlineIfAny() != nullptr;

@@ -21,8 +21,8 @@ RecordingChaptersSection::RecordingChaptersSection(WorkbenchModel &model, QWidge
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     m_list->setOnJump([this](const RecordingChapter &chapter) { jump(chapter); });
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &model.insights(), &model.recordings(), &model.session()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &model.insights().state(), &model.recordings(), &model.session()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     setVisible(false);
 }
@@ -57,7 +57,7 @@ void RecordingChaptersSection::refreshNow()
 void RecordingChaptersSection::refresh()
 {
     const QString id = m_recordingID.value_or(QString());
-    std::vector<RecordingChapter> chapters = m_recordingID ? insightChapters(m_model.insights(), id)
+    std::vector<RecordingChapter> chapters = m_recordingID ? insightChapters(m_model.insights().state(), id)
                                                            : std::vector<RecordingChapter>();
     const bool hasChapters = !chapters.empty();
     m_list->setCanPlay(m_recordingID && canPlayRecording(m_model, id));

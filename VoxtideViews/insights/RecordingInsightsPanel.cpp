@@ -63,7 +63,7 @@ protected:
 
 std::optional<QString> restrictionHelp(const WorkbenchModel &model)
 {
-    if (const std::optional<AccountRestriction> restriction = model.currentAccountRestriction())
+    if (const std::optional<AccountRestriction> restriction = model.account().currentAccountRestriction())
         return restriction->titleAndReason();
     return std::nullopt;
 }
@@ -98,8 +98,8 @@ RecordingInsightsPanel::RecordingInsightsPanel(WorkbenchModel &model, QWidget *p
 
     layout->addWidget(buildBody(), 1);
 
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &model.insights(), &model.recordings(), &model.session(), &model.account()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &model.insights().state(), &model.recordings(), &model.session(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
@@ -233,7 +233,7 @@ void RecordingInsightsPanel::setRecording(std::optional<QString> recordingID, st
     refreshNow();
     // A panel already on screen keeps the new recording's polling alive as well.
     if (changed && m_recordingID && isVisible())
-        m_model.resumeInsightPollingIfNeeded(*m_recordingID);
+        m_model.insights().resumeInsightPollingIfNeeded(*m_recordingID);
 }
 
 void RecordingInsightsPanel::setOutlineView(QWidget *view, OutlinePresenter present)
@@ -256,7 +256,7 @@ void RecordingInsightsPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (!event->spontaneous() && m_recordingID)
-        m_model.resumeInsightPollingIfNeeded(*m_recordingID);
+        m_model.insights().resumeInsightPollingIfNeeded(*m_recordingID);
 }
 
 void RecordingInsightsPanel::hideEvent(QHideEvent *event)
@@ -264,7 +264,7 @@ void RecordingInsightsPanel::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
     // A minimised window keeps its panel; one taken off the screen stops the polling.
     if (!event->spontaneous())
-        m_model.stopInsightPolling();
+        m_model.insights().stopInsightPolling();
 }
 
 void RecordingInsightsPanel::refresh()
@@ -276,7 +276,7 @@ void RecordingInsightsPanel::refresh()
         row->setContentsMargins(headerPadding, headerPadding, headerPadding,
                                 hasRecording ? headerBottomWithRecording : headerPadding);
     if (!hasRecording) {
-        const WorkbenchInsightsState &insights = m_model.insights();
+        const WorkbenchInsightsState &insights = m_model.insights().state();
         const std::optional<RemoteRecordingInsightJob> &job = insights.recordingInsight.get();
         m_assistantName->setVisible(job && job->status == RemoteRecordingInsightJob::Status::completed);
         m_state = RecordingInsightsPanelState();
@@ -284,7 +284,7 @@ void RecordingInsightsPanel::refresh()
     }
 
     const QString &id = *m_recordingID;
-    m_state = recordingInsightsPanelState(m_model.insights(), id, m_outline.has_value(),
+    m_state = recordingInsightsPanelState(m_model.insights().state(), id, m_outline.has_value(),
                                           m_model.canUseRecordingAI(id));
     m_assistantName->setVisible(m_state.showsAssistantName);
 
@@ -299,7 +299,7 @@ void RecordingInsightsPanel::refresh()
     m_summary->setVisible(m_state.body == Body::ready);
     m_card->setVisible(m_state.body == Body::generate);
     if (m_state.body == Body::ready) {
-        const std::optional<RemoteRecordingInsightJob> &job = m_model.insights().recordingInsight.get();
+        const std::optional<RemoteRecordingInsightJob> &job = m_model.insights().state().recordingInsight.get();
         m_summary->setResult(*job->result, RecordingChaptersSection::canPlayRecording(m_model, id));
         m_summary->setUpdating(m_state.isUpdating);
         m_summary->setSaveRestriction(restrictionHelp(m_model));
@@ -347,7 +347,7 @@ void RecordingInsightsPanel::generate()
     if (!m_recordingID)
         return;
     const QString id = *m_recordingID;
-    QCoro::Task<void> generating = m_model.generateRecordingInsights(id, m_model.insightLanguage(id));
+    QCoro::Task<void> generating = m_model.insights().generateRecordingInsights(id, m_model.insights().insightLanguage(id));
     QCoro::connect(std::move(generating), &m_model, [] {});
     // The card turns to its pending row with the press, not a turn later.
     refreshNow();

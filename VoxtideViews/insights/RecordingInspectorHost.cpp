@@ -47,7 +47,7 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, WorkbenchN
     connect(&navigation, &WorkbenchNavigator::changed, this, &RecordingInspectorHost::refresh);
     // The saved outline arrives with the recording's listing.
     connect(&model.recordings(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::refresh);
-    connect(&model.insights(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);
+    connect(&model.insights().state(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);
     refresh();
 }
 
@@ -89,9 +89,9 @@ void RecordingInspectorHost::loadInsightsIfNeeded()
 {
     if (!isVisible() || !m_recordingID)
         return;
-    auto key = std::pair(m_recordingID, m_model.insights().insightRecordingID.get());
+    auto key = std::pair(m_recordingID, m_model.insights().state().insightRecordingID.get());
     if (m_loadKey == key)
         return;
     m_loadKey = std::move(key);
-    m_model.loadDetailInsightsIfNeeded(*m_recordingID);
+    m_model.insights().loadDetailInsightsIfNeeded(*m_recordingID);
 }

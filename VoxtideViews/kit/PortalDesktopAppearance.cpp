@@ -1,6 +1,6 @@
 #include "kit/PortalDesktopAppearance.h"
 
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

@@ -80,8 +80,8 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
     // Row menus come with the library's context menus; until then a right-click offers none.
 
     WorkbenchModel &model = window.model();
-    for (WorkbenchStateArea *area :
-         std::initializer_list<WorkbenchStateArea *>{&model.library(), &model.notes(), &model.recordings()})
+    for (const WorkbenchStateArea *area :
+         std::initializer_list<const WorkbenchStateArea *>{&model.library(), &model.notes(), &model.recordings()})
         connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
     connect(&window.navigation(), &WorkbenchNavigator::changed, this, &LibraryPage::scheduleRefresh);
     connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);

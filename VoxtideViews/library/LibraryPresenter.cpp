@@ -3,8 +3,8 @@
 #include "library/CourseDeletionSheet.h"
 #include "model/LibraryContainerReference.h"
 #include "model/LibraryRestoreOutcome.h"
-#include "workbench/SheetErrorCapture.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/SheetErrorCapture.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -163,7 +163,7 @@ QCoro::Task<std::optional<QString>> LibraryPresenter::runLibrarySheetAction(QStr
     QPointer<LibraryPresenter> self(this);
     std::function<bool()> sheetIsGone = [self, epoch] { return !self || self->m_epoch != epoch; };
     std::optional<QString> failure
-        = co_await runSheetAction(m_model.bannerSink(), std::move(operation), std::move(fallback), std::move(sheetIsGone));
+        = co_await runSheetAction(m_model.account().bannerSink(), std::move(operation), std::move(fallback), std::move(sheetIsGone));
     co_return failure;
 }
 
@@ -219,12 +219,12 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
         LibraryRestoreOutcome outcome;
         if (const auto *recording = std::get_if<Recording>(&request.item)) {
             QCoro::Task<LibraryRestoreOutcome> restoring
-                = model.restoreTrashedRecording(*recording, destination, model.errorSink(capture));
+                = model.restoreTrashedRecording(*recording, destination, model.account().errorSink(capture));
             outcome = co_await std::move(restoring);
         } else {
             const Note &note = std::get<Note>(request.item);
             QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreNote(
-                note, destination.courseSpaceID, destination.notebookID, model.errorSink(capture));
+                note, destination.courseSpaceID, destination.notebookID, model.account().errorSink(capture));
             outcome = co_await std::move(restoring);
         }
         const std::optional<QString> captured = capture->close();
@@ -237,7 +237,7 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
 
     // The sheet that asked is gone: the explanation reaches the banner instead.
     if (step.kind == RestoreDestinationStep::Kind::explain && (!self || self->m_epoch != epoch))
-        model.bannerSink().report(step.text);
+        model.account().bannerSink().report(step.text);
     co_return RestoreDestinationStep(step);
 }
 
@@ -253,7 +253,7 @@ QCoro::Task<void> LibraryPresenter::restoreContainerFromTrash(RemoteTrashedConta
         co_return;
     std::optional<RemoteTrashedContainer> parent = model.trashedContainer(outcome.parentGroupId);
     if (!parent) {
-        model.bannerSink().report(QStringLiteral("Its course is in Recently Deleted. Restore the course first."));
+        model.account().bannerSink().report(QStringLiteral("Its course is in Recently Deleted. Restore the course first."));
         co_return;
     }
     if (!self)
@@ -277,25 +277,25 @@ QCoro::Task<void> LibraryPresenter::restoreNoteFromTrash(Note note)
     QPointer<LibraryPresenter> self(this);
     WorkbenchModel &model = m_model;
     const auto capture = std::make_shared<SheetErrorCapture>();
-    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note, model.errorSink(capture));
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note, model.account().errorSink(capture));
     const LibraryRestoreOutcome outcome = co_await std::move(restoring);
     const std::optional<QString> reported = capture->close();
     switch (outcome.kind) {
     case LibraryRestoreOutcome::Kind::restored:
     case LibraryRestoreOutcome::Kind::gone:
-        model.banner().bannerError.set(std::nullopt);
+        model.account().bannerSink().report(std::nullopt);
         break;
     case LibraryRestoreOutcome::Kind::purgeInProgress:
         if (reported)
-            model.bannerSink().report(*reported);
+            model.account().bannerSink().report(*reported);
         break;
     case LibraryRestoreOutcome::Kind::failed:
         // The model's own text, or the failure said plainly.
-        model.bannerSink().report(reported.value_or(QStringLiteral("Unable to restore the note.")));
+        model.account().bannerSink().report(reported.value_or(QStringLiteral("Unable to restore the note.")));
         break;
     case LibraryRestoreOutcome::Kind::needsDestination:
         if (reported)
-            model.bannerSink().report(*reported);
+            model.account().bannerSink().report(*reported);
         if (self)
             self->presentRestoreRequest(LibraryRestoreRequest{std::move(note), outcome.originalDeleted});
         break;

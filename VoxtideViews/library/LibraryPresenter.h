@@ -8,7 +8,7 @@
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteTrashedContainer.h"
-#include "workbench/WorkbenchErrorSink.h"
+#include "workspace/WorkbenchErrorSink.h"
 
 #include <QHash>
 #include <QObject>

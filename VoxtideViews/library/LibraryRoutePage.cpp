@@ -6,7 +6,7 @@
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QHBoxLayout>

@@ -91,8 +91,8 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
     layout->addWidget(m_body, 1);
 
     WorkbenchModel &model = m_window.model();
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &model.notes(), &model.session(), &model.account(), &model.capture()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &model.notes(), &model.session(), &model.account().state(), &model.capture()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
     // Another note's document goes into the editor before the next key can reach it: a key
@@ -300,7 +300,7 @@ void NotesPanel::refresh()
         setTextColor(label, muted);
     m_emptySymbol->setColor(mutedColor);
 
-    const std::optional<AccountRestriction> &restriction = model.account().accountRestrictions.get().current();
+    const std::optional<AccountRestriction> &restriction = model.account().state().accountRestrictions.get().current();
     const QString restrictionHelp = restriction ? restriction->titleAndReason() : QString();
     m_newNote->setEnabled(!restriction);
     m_newNote->setToolTip(restriction ? restrictionHelp : QStringLiteral("New note"));

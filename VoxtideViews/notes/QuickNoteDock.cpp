@@ -40,7 +40,7 @@ QuickNoteDock::QuickNoteDock(WorkbenchWindow &window, QWidget *stage, QWidget *p
     connect(m_handle, &QuickNoteResizeHandle::resizeRequested, this, &QuickNoteDock::resizePanel);
 
     WorkbenchModel &model = m_window.model();
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{&model.notes(), &model.account()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{&model.notes(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&drafts, &QuickNoteDrafts::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
@@ -135,7 +135,7 @@ void QuickNoteDock::refresh()
     state.editorHeight = int(rule.panel) - QuickNotePanel::headerHeight;
     state.canOpen = quick.has_value();
     if (!quick)
-        state.newNoteRestriction = m_window.model().account().accountRestrictions.get().current();
+        state.newNoteRestriction = m_window.model().account().state().accountRestrictions.get().current();
     m_panel->setState(state);
     m_handle->setVisible(!state.isCollapsed);
     m_handle->setPanelHeight(rule.panel);

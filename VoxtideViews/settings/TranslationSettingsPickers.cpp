@@ -62,7 +62,7 @@ TranslationSettingsPickers::TranslationSettingsPickers(WorkbenchModel &model, QW
                new SettingsRow(QStringLiteral("Target language"), m_target, &host), enhanced};
 
     connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
-    connect(&model.insights(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.insights().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
@@ -90,7 +90,7 @@ void TranslationSettingsPickers::refresh()
     // them.
     m_subject->selectTag(int(selectableSubject(capture.subject.get())));
 
-    const std::optional<RemoteGlossaryMetadata> &metadata = m_model.insights().glossaryMetadata.get();
+    const std::optional<RemoteGlossaryMetadata> &metadata = m_model.insights().state().glossaryMetadata.get();
     if (metadata)
         m_glossaryLine->setText(glossaryMetadataLine(capture.subject.get(), *metadata, QLocale::system()));
     m_glossaryLine->setVisible(metadata.has_value());

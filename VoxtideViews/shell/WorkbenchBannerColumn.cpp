@@ -5,7 +5,7 @@
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchBanner.h"
 #include "workbench/WorkbenchBannerContent.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/AccountWorkspace.h"
 #include "workbench/WorkbenchLibraryState.h"
 
 #include <QVBoxLayout>
@@ -13,17 +13,17 @@
 
 #include <utility>
 
-WorkbenchBannerColumn::WorkbenchBannerColumn(WorkbenchBannerState &banner, WorkbenchLibraryState &library,
+WorkbenchBannerColumn::WorkbenchBannerColumn(AccountWorkspace &account, WorkbenchLibraryState &library,
                                                QWidget *parent)
     : QWidget(parent)
-    , m_bannerState(banner)
+    , m_account(account)
     , m_library(library)
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setSpacing(spacing);
     m_layout->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
-    connect(&m_bannerState, &WorkbenchBannerState::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&m_account.banner(), &WorkbenchBannerState::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_library, &WorkbenchLibraryState::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
@@ -59,7 +59,7 @@ void WorkbenchBannerColumn::setFindBarOpen(bool open)
 
 void WorkbenchBannerColumn::refresh()
 {
-    refreshRow(m_errorRow, m_bannerState.bannerError.get());
+    refreshRow(m_errorRow, m_account.banner().bannerError.get());
     refreshRow(m_noticeRow, m_library.libraryNotice.get());
     if (m_findBar)
         m_findBar->setVisible(m_findBarOpen);
@@ -105,7 +105,7 @@ WorkbenchBanner *WorkbenchBannerColumn::makeBanner(const Row &row)
     int index = 0;
     if (&row == &m_errorRow) {
         banner = new WorkbenchErrorBanner(QString(), this);
-        connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { dismissErrorBanner(m_bannerState); });
+        connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { m_account.dismissBanner(); });
     } else {
         banner = new LibraryNoticeBanner(QString(), this);
         connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { dismissNoticeBanner(m_library); });

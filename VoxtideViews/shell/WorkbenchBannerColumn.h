@@ -11,7 +11,7 @@
 class QVariantAnimation;
 class QVBoxLayout;
 class WorkbenchBanner;
-class WorkbenchBannerState;
+class AccountWorkspace;
 class WorkbenchLibraryState;
 
 // The small column of messages at the top of every page of the main window's detail
@@ -34,7 +34,7 @@ public:
     static constexpr int horizontalPadding = 12;
     static constexpr int verticalPadding = 12;
 
-    WorkbenchBannerColumn(WorkbenchBannerState &banner, WorkbenchLibraryState &library, QWidget *parent = nullptr);
+    WorkbenchBannerColumn(AccountWorkspace &account, WorkbenchLibraryState &library, QWidget *parent = nullptr);
     ~WorkbenchBannerColumn() override;
 
     // The calling page's find bar (the column takes it; null: none) and whether it is open.
@@ -69,7 +69,7 @@ private:
     void animate(Row &row, qreal to);
     void refreshPadding();
 
-    WorkbenchBannerState &m_bannerState;
+    AccountWorkspace &m_account;
     WorkbenchLibraryState &m_library;
     QVBoxLayout *m_layout;
     Row m_errorRow;

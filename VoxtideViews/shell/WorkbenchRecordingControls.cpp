@@ -193,8 +193,8 @@ WorkbenchRecordingControls::WorkbenchRecordingControls(WorkbenchWindow &window, 
     connect(m_return, &WorkbenchButton::clicked, this, [this] { m_window.showLive(); });
 
     WorkbenchModel &model = window.model();
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &model.session(), &model.capture(), &model.account()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &model.session(), &model.capture(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     // A second of the recording moves the clocks on, on the live page and on the return
     // button, and nothing else.

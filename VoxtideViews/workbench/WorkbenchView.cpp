@@ -39,7 +39,7 @@
 #include "workbench/WorkbenchShellObservers.h"
 #include "workbench/SignInPromptCard.h"
 #include "workbench/UpdateRequiredOverlay.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QDesktopServices>
@@ -118,7 +118,7 @@ WorkbenchModel &WorkbenchView::model()
 
 void WorkbenchView::build()
 {
-    m_bannerColumn = new WorkbenchBannerColumn(model().banner(), model().library());
+    m_bannerColumn = new WorkbenchBannerColumn(model().account(), model().library());
     connect(m_bannerColumn, &WorkbenchBannerColumn::openURLRequested, this, [this](const QUrl &url) {
         if (m_urlOpener)
             m_urlOpener(url);
@@ -198,8 +198,8 @@ void WorkbenchView::connectModel()
     WorkbenchModel &m = model();
     // The areas the window itself reads: the live session (phase, cards, the stop
     // route), the account (restriction card), the library and notes (the modal reading).
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m.session(), &m.account(), &m.library(), &m.notes()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &m.session(), &m.account().state(), &m.library(), &m.notes()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
     connect(m_navigation, &WorkbenchNavigator::changed, this, &WorkbenchView::scheduleRefresh);
     // The follow flags decide whether "jump to the latest caption" applies.
@@ -373,7 +373,7 @@ void WorkbenchView::setPresentations(WorkbenchPresentations presentations)
 void WorkbenchView::refreshRestrictionCard()
 {
     // Held back while anything modal is up, and shown again once the last of it has gone.
-    const AccountRestrictionState &restrictions = model().account().accountRestrictions.get();
+    const AccountRestrictionState &restrictions = model().account().state().accountRestrictions.get();
     m_restrictionSheet->setRestriction(isModalPresented() ? std::nullopt : restrictions.alert());
 }
 

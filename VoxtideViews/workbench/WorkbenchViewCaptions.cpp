@@ -18,7 +18,7 @@ std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() cons
     const WorkbenchModel &m = m_session.model();
     if (m.session().isRecording.get())
         return std::nullopt;
-    return m.currentAccountRestriction();
+    return m.account().currentAccountRestriction();
 }
 
 void WorkbenchView::startRecording()

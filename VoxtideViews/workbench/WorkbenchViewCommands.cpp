@@ -1,6 +1,6 @@
 #include "app/AppSession.h"
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 
@@ -60,7 +60,7 @@ WorkbenchCommandActions WorkbenchView::macCommandActions()
     actions.canJumpToLatest = navigation.captionsCommandAvailable(isRecording, m_flow->sourceCaptionFollowing(),
                                                                   m_flow->macDetailFollowing());
     actions.isModalPresented = isCommandModalPresented();
-    if (const std::optional<AccountRestriction> &current = model().account().accountRestrictions.get().current())
+    if (const std::optional<AccountRestriction> &current = model().account().state().accountRestrictions.get().current())
         actions.restrictionHelp = current->titleAndReason();
     actions.isCaptionsPanelOpen = m_flow->isCaptionsPanelOpen();
     actions.hasWorkbench = true;

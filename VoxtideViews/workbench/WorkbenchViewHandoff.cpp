@@ -1,7 +1,7 @@
 // The main window's handling of the requests handed to it from outside its content.
 
 #include "app/AppSession.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchView.h"

@@ -6,7 +6,7 @@
 #include "auth/EmailSignInFlowStore.h"
 #include "kit/WorkbenchSheet.h"
 #include "workbench/SignInPromptCard.h"
-#include "workbench/WorkbenchLog.h"
+#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 

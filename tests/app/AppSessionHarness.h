@@ -14,7 +14,7 @@
 #include "support/PendingEvents.h"
 #include "support/StandInBackend.h"
 #include "support/TestStrings.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QDateTime>

@@ -1,4 +1,5 @@
 #include "AppSessionHarness.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "api/APIBaseURL.h"
 #include "app/AppSession.h"
@@ -20,9 +21,9 @@
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/FakeNetworkReachability.h"
-#include "workbench/FakeSleepWakeMonitor.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeNetworkReachability.h"
+#include "workspace/FakeSleepWakeMonitor.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 #include "support/TestStrings.h"
 
@@ -96,9 +97,9 @@ TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket
 
     EXPECT_TRUE(app.hasBootstrapped());
     EXPECT_EQ(app.auth().accessToken(), token);
-    EXPECT_EQ(app.model().apiClient().accessToken, token);
-    EXPECT_FALSE(app.model().account().isAnonymousWorkspace);
-    EXPECT_EQ(app.model().currentUserID(), s("user-1"));
+    EXPECT_EQ(app.model().account().apiClient().accessToken, token);
+    EXPECT_FALSE(app.model().account().isAnonymousWorkspace());
+    EXPECT_EQ(app.model().account().currentUserID(), s("user-1"));
     EXPECT_EQ(noteSyncScope(), s("user:user-1"));
     EXPECT_EQ(app.startDecision(), StartDecision::start());
     // The workspace refresh talked to the back end, and from its first request on as the
@@ -110,10 +111,10 @@ TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket
 
     // A live session opened with the model's client carries the token in its subprotocol,
     // and the service takes it as the account's.
-    const CreatedRealtimeSession created = runCoro(app.model().apiClient().createSession(
+    const CreatedRealtimeSession created = runCoro(app.model().account().apiClient().createSession(
         LanguageCode::english, {LanguageCode::mandarin}, AudioInputKind::microphone,
         AcademicSubject::general, true, std::nullopt, std::nullopt, false));
-    const SessionAPIClient &client = app.model().apiClient();
+    const SessionAPIClient &client = app.model().account().apiClient();
     app.model().realtime().connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, client.baseURL,
                                                                 created.acceptedTargetLanguages, client.accessToken,
                                                                 client.userID},
@@ -138,9 +139,9 @@ TEST_F(AppSessionTest, WithoutAStoredSignInTheWorkspaceIsAnonymousAndSendsNoCred
     runCoro(app.bootstrap());
 
     EXPECT_TRUE(app.hasBootstrapped());
-    EXPECT_FALSE(app.model().apiClient().accessToken);
-    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
-    EXPECT_FALSE(app.model().hasAPICredentials());
+    EXPECT_FALSE(app.model().account().apiClient().accessToken);
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace());
+    EXPECT_FALSE(app.model().account().hasAPICredentials());
     EXPECT_EQ(noteSyncScope(), s("guest"));
     for (const QString &authorization : apiAuthorizations())
         EXPECT_EQ(authorization, QString());
@@ -151,9 +152,9 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
     storeSession(token);
     AppSession &app = build();
     runCoro(app.bootstrap());
-    ASSERT_EQ(app.model().apiClient().accessToken, token);
+    ASSERT_EQ(app.model().account().apiClient().accessToken, token);
     // A suspension met while signed in must not outlive the account.
-    app.model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+    ModelTestAccess::state(app.model().account()).accountRestrictions.modify([](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
     });
 
@@ -163,12 +164,12 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
     EXPECT_FALSE(app.auth().accountIdentity());
     EXPECT_FALSE(app.auth().accountRestriction());
     EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->items.empty(); }, 10'000)) << "the stored session is gone";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().apiClient().accessToken; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().account().apiClient().accessToken; }, 10'000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return noteSyncScope() == s("guest"); }, 10'000));
-    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
-    EXPECT_FALSE(app.model().currentUserID());
-    EXPECT_FALSE(app.model().account().accountRestrictions.get().current());
-    EXPECT_FALSE(app.model().account().accountRestrictions.get().alert());
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace());
+    EXPECT_FALSE(app.model().account().currentUserID());
+    EXPECT_FALSE(app.model().account().state().accountRestrictions.get().current());
+    EXPECT_FALSE(app.model().account().state().accountRestrictions.get().alert());
     EXPECT_EQ(app.startDecision(), StartDecision::signIn(SignInReason::startTranslation));
 
     // A later launch finds nobody signed in.
@@ -176,7 +177,7 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
     AppSession &next = build();
     runCoro(next.bootstrap());
     EXPECT_FALSE(next.auth().accessToken());
-    EXPECT_TRUE(next.model().account().isAnonymousWorkspace);
+    EXPECT_TRUE(next.model().account().isAnonymousWorkspace());
 }
 
 TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStartsThroughTheModel)
@@ -228,7 +229,7 @@ TEST_F(AppSessionTest, ATokenThatChangesWhileTheWorkspaceLoadsIsAppliedBeforeThe
     runCoro(std::move(running));
 
     EXPECT_TRUE(app.hasBootstrapped());
-    EXPECT_EQ(app.model().apiClient().accessToken, renewed);
+    EXPECT_EQ(app.model().account().apiClient().accessToken, renewed);
     EXPECT_EQ(apiAuthorizations().last(), s("Bearer ") + renewed) << "the workspace was loaded again as the renewed token";
 }
 
@@ -248,9 +249,9 @@ TEST_F(AppSessionTest, AfterTheBootstrapEachNewTokenIsAppliedAndRestrictionsAreR
     backend.clearRequests();
     app.auth().adoptTokenResponse(TokenResponse{other, s("nat1.refresh-2"), 3600, std::nullopt}, std::nullopt,
                                   std::nullopt);
-    EXPECT_EQ(app.model().apiClient().accessToken, token) << "applied on a later turn, not inside the publication";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.model().apiClient().accessToken == other; }, 10'000));
-    EXPECT_EQ(app.model().currentUserID(), s("user-2"));
+    EXPECT_EQ(app.model().account().apiClient().accessToken, token) << "applied on a later turn, not inside the publication";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.model().account().apiClient().accessToken == other; }, 10'000));
+    EXPECT_EQ(app.model().account().currentUserID(), s("user-2"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !apiAuthorizations().isEmpty(); }, 10'000));
     for (const QString &authorization : apiAuthorizations())
         EXPECT_EQ(authorization, s("Bearer ") + other);
@@ -262,17 +263,17 @@ TEST_F(AppSessionTest, AfterTheBootstrapEachNewTokenIsAppliedAndRestrictionsAreR
                         StandInAnswer::json(423, R"({"error":"account_banned","message":"Banned for testing."})"));
     clock.advance(3600s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return app.auth().accountRestriction().has_value(); }, 10'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().apiClient().accessToken; }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().account().apiClient().accessToken; }, 10'000));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto &current = app.model().account().accountRestrictions.get().current();
+            const auto &current = app.model().account().state().accountRestrictions.get().current();
             return current && current->kind() == AccountRestriction::Kind::banned;
         },
         10'000));
-    const std::optional<AccountRestriction> alert = app.model().account().accountRestrictions.get().alert();
+    const std::optional<AccountRestriction> alert = app.model().account().state().accountRestrictions.get().alert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->reason(), s("Banned for testing."));
-    EXPECT_TRUE(app.model().account().isAnonymousWorkspace);
+    EXPECT_TRUE(app.model().account().isAnonymousWorkspace());
 }
 
 } // namespace
@@ -313,11 +314,11 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
         std::unique_ptr<AppSession> app = AppSession::make(
             AppSessionPlatform{platform, clock, std::make_shared<InMemorySecretStore>(), {}});
         WorkbenchModel &model = app->model();
-        EXPECT_EQ(model.apiClient().baseURL, APIBaseURL::apiBaseURL());
-        EXPECT_FALSE(model.apiClient().accessToken);
-        EXPECT_FALSE(model.apiClient().userID);
+        EXPECT_EQ(model.account().apiClient().baseURL, APIBaseURL::apiBaseURL());
+        EXPECT_FALSE(model.account().apiClient().accessToken);
+        EXPECT_FALSE(model.account().apiClient().userID);
         EXPECT_EQ(&model.preferences(), &app->preferences());
-        owner = model.anonymousOwnerId();
+        owner = model.account().anonymousOwnerId();
         EXPECT_TRUE(LocalIdentity::isAnonymousOwnerID(owner)) << owner.toStdString();
 
         const HostedAuthManager::Configuration &configuration = app->auth().configuration();
@@ -335,7 +336,7 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
     HostedAuthManager *given = auth.get();
     std::unique_ptr<AppSession> next = AppSession::make(platform, std::move(auth));
     EXPECT_EQ(&next->auth(), given);
-    EXPECT_EQ(next->model().anonymousOwnerId(), owner);
+    EXPECT_EQ(next->model().account().anonymousOwnerId(), owner);
     EXPECT_EQ(&next->model().preferences(), &next->preferences());
 }
 
@@ -357,11 +358,11 @@ TEST_F(AppSessionFactoryTest, ADamagedSettingsFileKeepsTheGuestOwnerAndIsToldOnc
     };
     {
         std::unique_ptr<AppSession> app = make();
-        EXPECT_EQ(app->model().anonymousOwnerId(), owner);
+        EXPECT_EQ(app->model().account().anonymousOwnerId(), owner);
         EXPECT_EQ(app->model().library().libraryNotice.get(), settingsResetNotice());
     }
     std::unique_ptr<AppSession> next = make();
-    EXPECT_EQ(next->model().anonymousOwnerId(), owner);
+    EXPECT_EQ(next->model().account().anonymousOwnerId(), owner);
     EXPECT_EQ(next->model().library().libraryNotice.get(), std::nullopt);
 }
 

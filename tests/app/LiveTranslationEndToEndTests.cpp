@@ -28,7 +28,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/SystemWorkbenchPlatform.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 #include "support/TestStrings.h"
 
@@ -172,7 +172,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     AppSession &app = build();
     WorkbenchModel &model = app.model();
     runCoro(app.bootstrap());
-    ASSERT_TRUE(model.account().isAnonymousWorkspace);
+    ASSERT_TRUE(model.account().isAnonymousWorkspace());
 
     // Signed in with e-mail through the sign-in manager; the session hands the token on.
     const QByteArray answer =
@@ -181,9 +181,9 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     ASSERT_TRUE(app.auth().accessToken());
     const QString subject = accountSubject();
     ASSERT_TRUE(waitUntil(
-        [&] { return model.apiClient().accessToken == app.auth().accessToken() && model.currentUserID() == subject; },
+        [&] { return model.account().apiClient().accessToken == app.auth().accessToken() && model.account().currentUserID() == subject; },
         10s));
-    EXPECT_FALSE(model.account().isAnonymousWorkspace);
+    EXPECT_FALSE(model.account().isAnonymousWorkspace());
 
     // The lecture plays into the sound server's output, and the session hears the system.
     const QString speech =
@@ -196,7 +196,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     ASSERT_EQ(app.startDecision(), StartDecision::start());
     runCoro(app.start(), 40s);
     ASSERT_TRUE(model.session().isRecording.get())
-        << model.banner().bannerError.get().value_or(QString()).toStdString();
+        << model.account().banner().bannerError.get().value_or(QString()).toStdString();
     ASSERT_EQ(model.capture().inputKind.get(), AudioInputKind::system);
     ASSERT_TRUE(model.session().activeRecordingID);
     const QString sessionID = *model.session().activeRecordingID;
@@ -274,7 +274,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     runCoro(model.stopLiveSession(), 60s);
     EXPECT_FALSE(model.session().isRecording.get());
     EXPECT_FALSE(model.session().activeRecordingID);
-    EXPECT_EQ(model.banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model.account().banner().bannerError.get(), std::nullopt);
 
     // The service got every captured sample once, in order: four connections, the first
     // three dropped, and one unbroken run of frames from the first one on.

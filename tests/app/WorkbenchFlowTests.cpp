@@ -23,7 +23,7 @@
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 #include "support/TestStrings.h"

@@ -6,7 +6,7 @@
 #include "settings/UserDefaults.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/CaptionsPanelState.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchCommandActions.h"
 #include "support/TestStrings.h"
 

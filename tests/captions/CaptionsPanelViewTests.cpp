@@ -1,4 +1,5 @@
 #include "captions/CaptionRowModel.h"
+#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionsPanelContent.h"
@@ -365,7 +366,7 @@ TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndAS
         return found;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessionRequests() == 1; }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().banner().bannerError.get().has_value(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().banner().bannerError.get().has_value(); }, 10000));
     settle();
     EXPECT_EQ(mainWindowOpenings, 1) << "a signed-in start asks for nothing";
     EXPECT_EQ(panel->errorAlert(), nullptr) << "the main window shows the banner";
@@ -377,20 +378,20 @@ TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndAS
     EXPECT_EQ(alert->parentWidget(), panel.get());
     EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(visibleTexts(*alert).contains(s("Something Went Wrong")));
-    EXPECT_TRUE(visibleTexts(*alert).contains(*model().banner().bannerError.get()));
+    EXPECT_TRUE(visibleTexts(*alert).contains(*model().account().banner().bannerError.get()));
     EXPECT_EQ(alert->openSettingsButton(), nullptr) << "not a permission error";
     EXPECT_TRUE(panel->commandActions().isModalPresented);
 
     // It comes back: the banner takes over.
     window->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() == nullptr; }, 5000));
-    EXPECT_TRUE(model().banner().bannerError.get().has_value()) << "withdrawn, not dismissed";
+    EXPECT_TRUE(model().account().banner().bannerError.get().has_value()) << "withdrawn, not dismissed";
 
     window->hide();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
     panel->errorAlert()->okButton()->click();
     settle();
-    EXPECT_FALSE(model().banner().bannerError.get()) << "OK clears the model's error";
+    EXPECT_FALSE(model().account().banner().bannerError.get()) << "OK clears the model's error";
     EXPECT_EQ(panel->errorAlert(), nullptr);
     window->show();
     settle();
@@ -400,14 +401,14 @@ TEST_F(CaptionsPanelTest, APermissionErrorOffersItsSettingsAndEitherButtonClears
 {
     window->hide();
     settle();
-    model().banner().bannerError.set(s("Microphone access was denied. Allow it in the privacy settings."));
+    ModelTestAccess::banner(model().account()).bannerError.set(s("Microphone access was denied. Allow it in the privacy settings."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
     ASSERT_NE(panel->errorAlert()->openSettingsButton(), nullptr);
     EXPECT_EQ(panel->errorAlert()->openSettingsButton()->text(), s("Open Settings"));
     panel->errorAlert()->openSettingsButton()->click();
     settle();
     EXPECT_EQ(openedURLs.size(), 1);
-    EXPECT_FALSE(model().banner().bannerError.get());
+    EXPECT_FALSE(model().account().banner().bannerError.get());
     window->show();
     settle();
 }
@@ -540,7 +541,7 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 
     setPhase(LiveSessionPhase::idle);
     window->hide();
-    model().banner().bannerError.set(s("Unable to start the live translation: the service is unavailable."));
+    ModelTestAccess::banner(model().account()).bannerError.set(s("Unable to start the live translation: the service is unavailable."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->errorAlert() != nullptr; }, 5000));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         (void)shootPanel(s("captions-panel-error"), appearance, panel->errorAlert());

@@ -37,12 +37,12 @@ protected:
     {
         using WorkbenchWindowTest::s;
         token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
-        SessionAPIClient client = model().apiClient();
+        SessionAPIClient client = model().account().apiClient();
         client.baseURL = backend.apiBaseURL();
-        model().setAPIClient(client);
+        model().account().setAPIClient(client);
         session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
                                            std::nullopt);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model().apiClient().accessToken == token; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().apiClient().accessToken == token; }, 10000));
         // The sign-in's workspace refresh ends with a note sync: its requests must not land
         // among the test's own.
         ASSERT_TRUE(QTest::qWaitFor(

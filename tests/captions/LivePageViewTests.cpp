@@ -1,4 +1,5 @@
 #include "auth/AccountRestrictionNotice.h"
+#include "workspace/ModelTestAccess.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/TokenResponse.h"
 #include "captions/CaptionFindBar.h"
@@ -82,7 +83,7 @@ protected:
     void restrict(const AccountRestriction &restriction)
     {
         // Known to the account but already acknowledged: no card over the page.
-        model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+        ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) {
             state.record(restriction);
             (void)state.takeAlert();
         });
@@ -592,7 +593,7 @@ TEST_F(LivePageTest, TheStageTakesTheLanguagesTheOutlinesHighlightsAndTheCaption
     risky.text = s("Misfolding damages cells");
     risky.level = LiveOutlineLevel::medium;
     risky.segmentIds = {s("seg-4")};
-    model().insights().liveOutline.set(LiveOutline(std::nullopt, L::mandarin, std::nullopt,
+    ModelTestAccess::state(model().insights()).liveOutline.set(LiveOutline(std::nullopt, L::mandarin, std::nullopt,
                                                    LiveOutlineSessionKind::lecture, LiveOutlineTagMeaning::risk,
                                                    {risky}, {}, QDateTime::currentDateTimeUtc()));
     settle();

@@ -4,6 +4,7 @@
 // as the characters they are, and screenshots of the live inspector.
 
 #include "captions/CaptionRowModel.h"
+#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionStageJumpButton.h"
 #include "captions/LiveCaptionHighlights.h"
 #include "insights/LiveInspectorView.h"
@@ -77,7 +78,7 @@ protected:
 
     void showOutline(std::vector<LiveOutlinePoint> points, std::vector<LiveOutlineTerm> terms = {})
     {
-        model().insights().liveOutline.set(fixture::outline(std::move(points), std::move(terms)));
+        ModelTestAccess::state(model().insights()).liveOutline.set(fixture::outline(std::move(points), std::move(terms)));
         settle();
     }
 
@@ -204,7 +205,7 @@ TEST_F(LiveInspectorTest, TheLivePartGoesFromWaitingToSummaryToOutlineAndBackToE
     EXPECT_EQ(live.emptyCard().placeholder().description(),
               s("A summary in the target language appears after a few sentences."));
 
-    model().insights().liveSummary.set(
+    ModelTestAccess::state(model().insights()).liveSummary.set(
         LiveTranslationSummary{LanguageCode::english, s("<b>Entropy</b> rises."), false, QDateTime::currentDateTimeUtc()});
     settle();
     ASSERT_TRUE(live.summaryCard().showsSummary());
@@ -387,7 +388,7 @@ TEST_F(LiveInspectorTest, Screenshots)
         EXPECT_EQ(inspector().live().emptyCard().placeholder().title(), s("Listening for context…"));
     });
 
-    model().insights().liveSummary.set(LiveTranslationSummary{
+    ModelTestAccess::state(model().insights()).liveSummary.set(LiveTranslationSummary{
         LanguageCode::english,
         s("The lecture introduces entropy as a measure of disorder and shows why it rises in an isolated system."),
         false, QDateTime::currentDateTimeUtc().addSecs(-12)});

@@ -4,6 +4,7 @@
 // while the panel is on screen, what a screen reader is told, and its screenshots.
 
 #include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "insights/InsightGenerateCard.h"
 #include "insights/InsightLook.h"
@@ -139,16 +140,16 @@ protected:
     // Signed in for the model's rule on the assistant, without a server behind it.
     void setCredentials(bool signedIn)
     {
-        SessionAPIClient client = model().apiClient();
+        SessionAPIClient client = model().account().apiClient();
         client.accessToken = signedIn ? std::optional<QString>(s("tok-1")) : std::nullopt;
         client.userID = signedIn ? std::optional<QString>(s("user-1")) : std::nullopt;
-        model().setAPIClient(client);
-        model().account().isAnonymousWorkspace = !signedIn;
+        model().account().setAPIClient(client);
+        ModelTestAccess::setAnonymousWorkspace(model().account(), !signedIn);
     }
 
     void hold(const HeldInsights &held)
     {
-        WorkbenchInsightsState &insights = model().insights();
+        WorkbenchInsightsState &insights = ModelTestAccess::state(model().insights());
         {
             // The window loads the page's own insights on a change of the recording they
             // are of; a half-made state would be cleared by that load.
@@ -346,7 +347,7 @@ TEST_F(InsightsPanelTest, SaveAsNoteOpensTheNewNoteAndIsDisabledWhileTheAccountI
 
     const AccountRestriction restriction = AccountRestriction::make(AccountRestriction::Kind::suspended,
                                                                     s("Unusual activity."));
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) {
         state.record(restriction);
         return true;
     });
@@ -369,16 +370,16 @@ TEST_F(InsightsPanelTest, TheOutlineBlockShowsTheSavedOutlineOrTheLineWhileItIsF
     EXPECT_FALSE(block->isVisible()) << "no outline given";
     EXPECT_FALSE(own->outlineLoading().isVisible());
 
-    model().insights().loadingRecordingOutlineIDs.set({s("r1")});
+    ModelTestAccess::state(model().insights()).loadingRecordingOutlineIDs.set({s("r1")});
     settle();
     EXPECT_TRUE(own->outlineLoading().isVisible());
     EXPECT_EQ(own->outlineLoading().text(), s("Loading the outline…"));
-    model().insights().loadingRecordingOutlineIDs.set({s("r2")});
+    ModelTestAccess::state(model().insights()).loadingRecordingOutlineIDs.set({s("r2")});
     settle();
     EXPECT_FALSE(own->outlineLoading().isVisible()) << "another recording's outline is fetched";
 
     // Given an outline, the block shows it (and its divider) and no loading line.
-    model().insights().loadingRecordingOutlineIDs.set({s("r1")});
+    ModelTestAccess::state(model().insights()).loadingRecordingOutlineIDs.set({s("r1")});
     own->setRecording(s("r1"), LiveOutline(s("r1"), LanguageCode::english, std::nullopt, LiveOutlineSessionKind::lecture,
                                            LiveOutlineTagMeaning::importance, {}, {}, QDateTime::currentDateTimeUtc()));
     settle();
@@ -422,12 +423,12 @@ TEST_F(InsightsPanelTest, PollingRunsOnlyWhileThePanelIsOnScreen)
     window->toggleInspector();
     settle();
     ASSERT_FALSE(panel().isVisible());
-    EXPECT_FALSE(model().insights().insightPollTask.isValid()) << "leaving the screen stops the polling";
+    EXPECT_FALSE(model().insights().isPollingInsights()) << "leaving the screen stops the polling";
 
     window->toggleInspector();
     settle();
     ASSERT_TRUE(panel().isVisible());
-    EXPECT_TRUE(model().insights().insightPollTask.isValid()) << "coming on screen resumes it";
+    EXPECT_TRUE(model().insights().isPollingInsights()) << "coming on screen resumes it";
 
     // Nothing pending: nothing to resume.
     window->toggleInspector();
@@ -435,7 +436,7 @@ TEST_F(InsightsPanelTest, PollingRunsOnlyWhileThePanelIsOnScreen)
     hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     window->toggleInspector();
     settle();
-    EXPECT_FALSE(model().insights().insightPollTask.isValid());
+    EXPECT_FALSE(model().insights().isPollingInsights());
 }
 
 TEST_F(InsightsPanelTest, GenerateAsksTheServiceAndShowsTheSummaryOnceMade)
@@ -444,7 +445,7 @@ TEST_F(InsightsPanelTest, GenerateAsksTheServiceAndShowsTheSummaryOnceMade)
     backend.onServerThread([](StandInServer &, StandInState &state) { state.insights.completionDelay = 1500ms; });
     openRecording("r1");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return card().isVisible() && !model().insights().isLoadingRecordingInsight.get(); }, 10000));
+        [&] { return card().isVisible() && !model().insights().state().isLoadingRecordingInsight.get(); }, 10000));
     ASSERT_EQ(card().button().text(), s("Generate insights"));
 
     card().button().click();

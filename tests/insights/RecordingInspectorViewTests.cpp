@@ -4,6 +4,7 @@
 // a chapter's click to the window's jump.
 
 #include "insights/ChapterListModel.h"
+#include "workspace/ModelTestAccess.h"
 #include "insights/ChapterListView.h"
 #include "insights/RecordingInspectorHost.h"
 #include "workbench/WorkbenchNavigator.h"
@@ -74,11 +75,11 @@ protected:
         // Both at once, as a finished load leaves them: the window reacts to a change of the
         // insights by loading the page's own, which would clear a half-made state.
         {
-            const QSignalBlocker quiet(&model().insights());
-            model().insights().insightRecordingID.set(s(recordingID));
-            model().insights().recordingInsight.set(std::move(job));
+            const QSignalBlocker quiet(&ModelTestAccess::state(model().insights()));
+            ModelTestAccess::state(model().insights()).insightRecordingID.set(s(recordingID));
+            ModelTestAccess::state(model().insights()).recordingInsight.set(std::move(job));
         }
-        Q_EMIT model().insights().changed();
+        Q_EMIT ModelTestAccess::state(model().insights()).changed();
         settle();
     }
 };
@@ -171,7 +172,7 @@ TEST_F(RecordingInspectorTest, WithoutAJumpARecordingThatCannotPlayHereIsLeftAlo
     QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualRect(list().model().index(0)).center());
     settle();
     EXPECT_EQ(model().playback().recordingID(), std::nullopt);
-    EXPECT_FALSE(model().banner().bannerError.get());
+    EXPECT_FALSE(model().account().banner().bannerError.get());
 }
 
 TEST_F(RecordingInspectorTest, Screenshots)

@@ -3,6 +3,7 @@
 // texts, and two note-context resolves at once creating each container once.
 
 #include "library/LibraryModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonDocument>
 
@@ -22,7 +23,7 @@ protected:
     {
         runCoro(model->renameContainer(std::move(target), name));
     }
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     // Signed in with the container library offered and the lists loaded.
     WorkbenchModel &signedInWithLibrary()
@@ -120,7 +121,7 @@ TEST_F(ContainerEditTest, ARenameTakesAtMost200CodeUnits)
     EXPECT_EQ(banner(), s("Use a name of 200 characters or fewer."));
     EXPECT_EQ(requestsTo("PATCH", path), 0);
 
-    model->banner().bannerError.set(std::nullopt);
+    ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
     const QString longest(200, QChar(0x00e9));
     rename({LibraryContainerKind::courseSpace, physics.id}, s("  ") + longest + s(" "));
     EXPECT_EQ(banner(), std::nullopt);
@@ -186,7 +187,7 @@ TEST_F(ContainerEditTest, ACourseRouteOpensTheCourseAndPicksAListedNotebook)
     const RemoteCourseSpace art = course(s("Art"));
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook waves = notebook(s("Waves"), physics.id);
-    runCoro(model->reloadContainerListing(client(), model->currentUserID()));
+    runCoro(model->reloadContainerListing(client(), model->account().currentUserID()));
     model->notes().courseSpaceID.set(art.id);
 
     // Not listed in the course: the course opens, the notebook is left to its resolution.

@@ -3,6 +3,7 @@
 // account seeing the course leave and come back.
 
 #include "library/LibraryRestoreTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "library/LibraryTrashTexts.h"
 #include "model/Defaults.h"
@@ -83,7 +84,7 @@ TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
     QCoro::Task<bool> moving = model->trashContainer({LibraryContainerKind::courseSpace, physics.id});
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
-    model->setAPIClient(other);
+    model->account().setAPIClient(other);
 
     EXPECT_FALSE(runCoro(std::move(moving)));
     EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
@@ -126,7 +127,7 @@ TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         const QString id = c.kind == LibraryContainerKind::courseSpace ? physics.id : optics.id;
         const QByteArray path = (c.kind == LibraryContainerKind::courseSpace ? "/v1/course-spaces/" : "/v1/notebooks/")
                                 + id.toUtf8();

@@ -92,7 +92,7 @@ protected:
         const QHash<QString, RecordingDismissal> &all = model->library().recordingDismissals.get();
         return all.contains(id) ? std::optional(all.value(id).reason) : std::nullopt;
     }
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     int seeded = 0;
 };

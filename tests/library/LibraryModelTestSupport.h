@@ -70,7 +70,7 @@ protected:
     }
 
     // The model's client: the signed-in user's.
-    [[nodiscard]] SessionAPIClient client() const { return model->apiClient(); }
+    [[nodiscard]] SessionAPIClient client() const { return model->account().apiClient(); }
 
     RemoteCourseSpace course(const QString &name) { return runCoro(client().createCourseSpace(name)); }
     RemoteNotebook notebook(const QString &name, const QString &courseID)

@@ -33,7 +33,7 @@ protected:
         backend.queueAnswer(method, "/api" + path, StandInAnswer::json(refusal.status, refusal.body));
     }
 
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
     [[nodiscard]] QStringList courseNames() const { return names(model->library().courseSpaces.get()); }
 };
 

@@ -4,6 +4,7 @@
 // Deleted restored into a course picked in the destination sheet, or into a course made there.
 // With screenshots of both sheets over the window.
 #include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "kit/WorkbenchButton.h"
 #include "library/CourseDeletionSheet.h"
@@ -15,7 +16,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
@@ -165,7 +166,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     ASSERT_TRUE(waitUntil([&] { return !sheet->isWorking() && sheet->failureRow()->isVisible(); }));
     EXPECT_EQ(sheet->failureLabel()->text(),
               s("A recording in this course is still in progress. Stop it before deleting the course."));
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt) << "the failure is the sheet's, not the banner's";
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt) << "the failure is the sheet's, not the banner's";
     EXPECT_EQ(presenter().deletionSheet(), sheet);
     EXPECT_TRUE(listsCourse(id));
     EXPECT_EQ(sheet->nameField()->text().trimmed(), name);
@@ -190,7 +191,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     }));
     EXPECT_EQ(presenter().pendingContainerDeletion(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryPendingContainerDeletion; }));
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
 TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCourseAndNotebook)
@@ -236,7 +237,7 @@ TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCo
     EXPECT_EQ(restored->notebookId, notebooks.back().id);
     EXPECT_FALSE(trashedRecording(recordingID).has_value());
     EXPECT_EQ(placeHeldByStandIn(recordingID), std::make_pair(target, std::optional<QString>(notebooks.back().id)));
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
 TEST_F(OneCourseSheetWindow, WithNoOtherCourseTheSheetMakesOneAndRestoresIntoIt)
@@ -282,7 +283,7 @@ TEST_F(LibrarySheetWindow, ANoteRestoreThatFailsWithoutAWordOfItsOwnSaysSoPlainl
     ASSERT_TRUE(gone);
     gone->id = s("note-not-on-this-computer");
     runCoro(presenter().restoreNoteFromTrash(*gone));
-    EXPECT_EQ(model().banner().bannerError.get(), s("Unable to restore the note."));
+    EXPECT_EQ(model().account().banner().bannerError.get(), s("Unable to restore the note."));
     EXPECT_EQ(presenter().restoreSheet(), nullptr);
 }
 
@@ -322,7 +323,7 @@ TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentN
     ASSERT_TRUE(restored) << "back among the notes";
     EXPECT_EQ(restored->courseSpaceId, target);
     EXPECT_EQ(restored->notebookId, *mostRecent);
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
 TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCourseOrSaysToRestoreItFirst)
@@ -346,16 +347,16 @@ TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCours
     backend.queueAnswer("POST", "/api/v1/notebooks/" + notebookID.toUtf8() + "/restore",
                         StandInAnswer::json(409, R"({"error":"parent_trashed","parentGroupId":"tg_unlisted"})"));
     runCoro(presenter().restoreContainerFromTrash(*notebook));
-    EXPECT_EQ(model().banner().bannerError.get(), s("Its course is in Recently Deleted. Restore the course first."));
+    EXPECT_EQ(model().account().banner().bannerError.get(), s("Its course is in Recently Deleted. Restore the course first."));
     EXPECT_EQ(presenter().parentRestorePrompt(), std::nullopt);
 
     // The listed course: its restore is offered.
-    model().banner().bannerError.set(std::nullopt);
+    ModelTestAccess::banner(model().account()).bannerError.set(std::nullopt);
     runCoro(presenter().restoreContainerFromTrash(*notebook));
     ASSERT_TRUE(presenter().parentRestorePrompt());
     EXPECT_EQ(presenter().parentRestorePrompt()->id, Seed::courseID(0));
     EXPECT_TRUE(waitUntil([&] { return window->presentations().libraryParentRestorePrompt; }));
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
     presenter().clearParentRestorePrompt();
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
 }

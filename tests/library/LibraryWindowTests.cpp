@@ -3,6 +3,7 @@
 // The library pages list, search and open what the account holds, and courses and notebooks
 // are created and renamed within the names' limits.
 #include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "library/LibraryListView.h"
 #include "library/LibraryRoutePage.h"
@@ -14,7 +15,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
@@ -277,21 +278,21 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     // Only spaces: nothing is made and nothing is said.
     EXPECT_FALSE(runCoro(model().createCourseSpace(s("   "))).has_value());
     EXPECT_EQ(model().library().courseSpaces.get().size(), size_t(courseCount + 1));
-    EXPECT_FALSE(model().banner().bannerError.get().has_value());
+    EXPECT_FALSE(model().account().banner().bannerError.get().has_value());
 
     // Renames: 201 characters are refused with the text, 200 are kept; the course's page
     // follows the new name.
     go(WorkbenchRoute::course(course->id));
     const LibraryContainerReference target{LibraryContainerKind::courseSpace, course->id};
     runCoro(model().renameContainer(target, QString(201, u'n')));
-    EXPECT_EQ(model().banner().bannerError.get(), s("Use a name of 200 characters or fewer."));
+    EXPECT_EQ(model().account().banner().bannerError.get(), s("Use a name of 200 characters or fewer."));
     EXPECT_EQ(nameHeldByStandIn(course->id), s("Neuroscience"));
-    model().banner().bannerError.set(std::nullopt);
+    ModelTestAccess::banner(model().account()).bannerError.set(std::nullopt);
 
     const QString longest = s("Neuroscience ") + QString(187, u'x');
     ASSERT_EQ(longest.size(), 200);
     runCoro(model().renameContainer(target, longest));
-    EXPECT_FALSE(model().banner().bannerError.get().has_value());
+    EXPECT_FALSE(model().account().banner().bannerError.get().has_value());
     EXPECT_EQ(nameHeldByStandIn(course->id), longest);
     EXPECT_EQ(model().notes().courseSpaceName.get(), longest);
     auto *page = shown<LibraryRoutePage>();

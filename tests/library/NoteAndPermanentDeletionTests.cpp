@@ -4,6 +4,7 @@
 // the account seeing each change after one listing cycle.
 
 #include "library/LibraryDeletionTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "model/Defaults.h"
 #include "workbench/NoteModelTestSupport.h"
@@ -144,7 +145,7 @@ TEST_F(NoteAndPermanentDeletionTest, ANoteThatCannotBeWrittenStaysWhereItWas)
     failNoteWrites(*noteStore);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         runCoro(c.run(*model, note));
         EXPECT_TRUE(banner() && banner()->startsWith(c.text)) << banner().value_or(s("none")).toStdString();
         EXPECT_NE(shownNote(*model, note.id), nullptr);
@@ -235,7 +236,7 @@ TEST_F(NoteAndPermanentDeletionTest, AFailedCoursePurgeSaysWhy)
     const RemoteTrashedContainer physics = trashedCourseWith(s("rec-1"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.queueAnswer("DELETE", "/api/v1/course-spaces/" + physics.id.toUtf8() + "/permanent", c.answer);
         runCoro(model->permanentlyDeleteTrashedContainer(physics));
         if (c.text)
@@ -283,7 +284,7 @@ TEST_F(NoteAndPermanentDeletionTest, AFailedRecordingPurgeSaysWhyOrDropsWhatIsGo
     const Recording r = trashedRecording(s("rec-1"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.queueAnswer("DELETE", "/api/v1/recordings/rec-1/permanent", c.answer);
         runCoro(model->permanentlyDeleteRecording(r));
         if (c.text)

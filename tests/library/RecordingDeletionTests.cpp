@@ -4,6 +4,7 @@
 // audio the cloud does not have yet, and one request per item however often it is asked.
 
 #include "library/LibraryDeletionTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonDocument>
 
@@ -101,7 +102,7 @@ TEST_F(RecordingDeletionTest, AFailedMoveSaysWhyAndChangesNothing)
     const Recording r = listedWithFiles(s("rec-1"), s("c-old"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.queueAnswer("PATCH", "/api/v1/recordings/rec-1", c.answer);
         backend.clearRequests();
         move(r, s("c-new"), std::nullopt);
@@ -188,7 +189,7 @@ TEST_F(RecordingDeletionTest, AFailedCloudDeletionSaysWhyAndKeepsEverything)
     const Recording r = listedWithFiles(s("rec-1"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         model->session().activeRecordingID = c.answer ? std::nullopt : std::optional(r.id);
         if (c.answer)
             backend.queueAnswer("DELETE", "/api/v1/recordings/rec-1", *c.answer);

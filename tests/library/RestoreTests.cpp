@@ -3,6 +3,7 @@
 // note goes when its own place is gone.
 
 #include "library/LibraryRestoreTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "notestore/LocalNoteStore.h"
 #include "standin/StandInLibrarySeed.h"
@@ -101,7 +102,7 @@ TEST_F(RestoreContainerTest, EachRefusalHasItsOutcome)
     const RemoteTrashedContainer parent = trashedCourse(s("cs_parent"), s("tg_parent"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         model->library().trashedContainers.set({parent, child});
         refuseNext("POST", "/v1/course-spaces/cs_child/restore", c.refusal);
         const qint64 containerStamp = model->library().lastContainerMutation;
@@ -204,7 +205,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
     trashed.trashedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         model->library().trashedRecordings.set({trashed});
         model->library().recordingDismissals.set({});
         refuseNext("POST", "/v1/recordings/rec_1/restore", c.refusal);

@@ -98,7 +98,7 @@ TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
     QCoro::Task<void> reloading = model->reloadTrashedContainers();
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
-    model->setAPIClient(other);
+    model->account().setAPIClient(other);
     runCoro(std::move(reloading));
 
     EXPECT_EQ(model->library().recordingTrashProbe, std::nullopt);

@@ -4,6 +4,7 @@
 // and typing that makes the recording's quick note. With screenshots, light and dark,
 // expanded and collapsed.
 #include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
@@ -218,7 +219,7 @@ TEST_F(QuickNoteDockTest, ThePanelSaysWhatItIsAndWhyNewNotesAreRefused)
     EXPECT_FALSE(editor.toPlainText().contains(u'\t'));
 
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) {
         state.record(restriction);
         (void)state.takeAlert();
     });

@@ -4,6 +4,7 @@
 // land in the build's screenshots folder.
 
 #include "settings/SettingsForm.h"
+#include "workspace/ModelTestAccess.h"
 #include "settings/SettingsFormCard.h"
 #include "settings/SettingsFormMenuPicker.h"
 #include "settings/SettingsFormSwitch.h"
@@ -79,7 +80,7 @@ protected:
         // event loop, and that load (no back end answers here) clears the catalogue when it
         // fails: it must be over before a test sets a catalogue of its own.
         processPendingEvents();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->insights().isLoadingGlossaryMetadata; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model->insights().isLoadingGlossaryMetadata(); }, 10000));
     }
 
     void TearDown() override
@@ -180,7 +181,7 @@ TEST_F(TranslationSettingsTest, ChoosingTheTargetAsSourceMovesTheTarget)
 
 TEST_F(TranslationSettingsTest, BiologyAndChemistryShowAsTheCombinedSubject)
 {
-    model->insights().glossaryMetadata.set(catalogue());
+    ModelTestAccess::state(model->insights()).glossaryMetadata.set(catalogue());
     showForm();
     SettingsMenuPicker &subject = pickers().subjectPicker();
     QStringList offered;
@@ -216,10 +217,10 @@ TEST_F(TranslationSettingsTest, TheGlossaryLineShowsOnlyWithTheCatalogue)
     EXPECT_FALSE(line.isVisible());
     EXPECT_EQ(line.objectName(), s("subject-glossary-metadata"));
 
-    model->insights().glossaryMetadata.set(catalogue());
+    ModelTestAccess::state(model->insights()).glossaryMetadata.set(catalogue());
     settle();
     EXPECT_TRUE(line.isVisible());
-    model->insights().glossaryMetadata.set(std::nullopt);
+    ModelTestAccess::state(model->insights()).glossaryMetadata.set(std::nullopt);
     settle();
     EXPECT_FALSE(line.isVisible());
 }
@@ -244,7 +245,7 @@ TEST_F(TranslationSettingsTest, TheToggleWritesTheEnhancedTranslationPreference)
 
 TEST_F(TranslationSettingsTest, ThePopoverForm)
 {
-    model->insights().glossaryMetadata.set(catalogue());
+    ModelTestAccess::state(model->insights()).glossaryMetadata.set(catalogue());
     capture().subject.set(S::biologyChemistry);
     showForm();
     for (const Appearance appearance : appearances) {
@@ -288,7 +289,7 @@ protected:
 
 TEST_F(TranslationPaneTest, TheNoteAndTheSectionFollowTheRecording)
 {
-    model->insights().glossaryMetadata.set(catalogue());
+    ModelTestAccess::state(model->insights()).glossaryMetadata.set(catalogue());
     showPane();
     const SettingsFormSection &section = pane->section();
     EXPECT_TRUE(section.heading().isHidden());

@@ -2,6 +2,7 @@
 // after the stop title, and the status object that follows the model.
 
 #include "model/AccountRestriction.h"
+#include "workspace/ModelTestAccess.h"
 #include "shell/MenuBarMenuModel.h"
 #include "shell/MenuBarStatus.h"
 #include "workbench/WorkbenchModelTestSupport.h"
@@ -119,7 +120,7 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
     EXPECT_EQ(status.menu().item(Kind::panel).title, s("Show Floating Captions"));
 
     model.session().isRecording.set(false);
-    model.account().accountRestrictions.modify([](AccountRestrictionState &state) {
+    ModelTestAccess::state(model.account()).accountRestrictions.modify([](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));
     });
     EXPECT_FALSE(status.menu().item(Kind::recording).isEnabled) << "a restricted account starts nothing";

@@ -2,6 +2,7 @@
 // enabled state per window state, and what choosing it does.
 
 #include "kit/ViewEnvironment.h"
+#include "workspace/ModelTestAccess.h"
 #include "model/AccountRestriction.h"
 #include "shell/AppCommands.h"
 #include "shell/AppCommandsMenuBar.h"
@@ -79,7 +80,7 @@ protected:
 
     void restrict()
     {
-        model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+        ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) {
             (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));
             (void)state.takeAlert();
         });
@@ -350,7 +351,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
         WorkbenchPresentations presentations = window->presentations();
         presentations.isStopConfirmationPresented = false;
         window->setPresentations(presentations);
-        model().account().accountRestrictions.modify([](AccountRestrictionState &state) { state.clear(); });
+        ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) { state.clear(); });
         model().session().isFinishingRecording.set(false);
         model().session().isTranslationPaused.set(false);
         model().session().isRecording.set(false);

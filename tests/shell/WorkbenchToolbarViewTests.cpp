@@ -2,6 +2,7 @@
 // way back to a running recording, and the trailing items with the languages popover.
 
 #include "audio/AudioSourceMenu.h"
+#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
 #include "kit/AccessibilityAnnouncement.h"
@@ -283,7 +284,7 @@ TEST_F(ToolbarView, ThePauseButtonSaysWhatItWillDoAndTogglesThePause)
 TEST_F(ToolbarView, ARestrictionKeepsTheStartButtonDisabledAndExplainsWhy)
 {
     const AccountRestriction restriction = AccountRestriction::make(AccountRestriction::Kind::suspended);
-    model().account().accountRestrictions.modify(
+    ModelTestAccess::state(model().account()).accountRestrictions.modify(
         [&](AccountRestrictionState &state) { (void)state.record(restriction); });
     settle();
     WorkbenchButton *button = controls().startStopButton();

@@ -164,7 +164,7 @@ TEST_F(AudioSourceTest, TheFirstRefreshSelectsTheFirstDisplayAndALaterOneKeepsTh
     EXPECT_EQ(listedIDs(), (QStringList{s("display:1"), s("application:Browser"), s("window:77")}));
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("window:77"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::window(77));
-    EXPECT_EQ(model->banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model->account().banner().bannerError.get(), std::nullopt);
 }
 
 TEST_F(AudioSourceTest, NothingToListLeavesNothingSelected)
@@ -187,7 +187,7 @@ TEST_F(AudioSourceTest, AFailedListingShowsThePermissionBannerAndKeepsThePreviou
     failingPlatform.windows.failing = true;
     platform.windows.displayIDs = {1, 2, 3};
     runCoro(model->refreshScreenAudioTargets(), 10s); // never throws
-    EXPECT_EQ(model->banner().bannerError.get(), permissionBanner);
+    EXPECT_EQ(model->account().banner().bannerError.get(), permissionBanner);
     EXPECT_EQ(listedIDs(), before);
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("application:Browser"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::application(s("Browser")));

@@ -3,13 +3,14 @@
 // in the build's screenshots folder.
 
 #include "kit/AccessibilityAnnouncement.h"
+#include "workspace/ModelTestAccess.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchStyle.h"
 #include "support/TestStrings.h"
@@ -199,9 +200,10 @@ TEST(BannerView, AnAbsentBannerDrawsNothing)
 // when it says something else or comes back.
 TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText)
 {
-    WorkbenchBannerState banner;
+    AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
+    WorkbenchBannerState &banner = ModelTestAccess::banner(account);
     WorkbenchLibraryState library;
-    WorkbenchBannerColumn column(banner, library);
+    WorkbenchBannerColumn column(account, library);
     column.show();
     AccessibilityEventLog log;
     const struct
@@ -234,9 +236,10 @@ TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText
 
 TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingOver)
 {
-    WorkbenchBannerState banner;
+    AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
+    WorkbenchBannerState &banner = ModelTestAccess::banner(account);
     WorkbenchLibraryState library;
-    WorkbenchBannerColumn column(banner, library);
+    WorkbenchBannerColumn column(account, library);
     column.show();
     banner.bannerError.set(s("Network lost"));
     column.refresh();

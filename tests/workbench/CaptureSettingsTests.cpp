@@ -2,6 +2,7 @@
 // choose the window's audio source until the user picks one in the window.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "auth/AuthManagerTestSupport.h"
@@ -165,8 +166,8 @@ TEST_F(CaptureSettingsTest, EachOwnerKeepsItsOwnSettings)
     ASSERT_TRUE(storedValue(anonymousOwnerID).isValid());
 
     // Another owner takes over the window.
-    m.setAPIClient(SessionAPIClient{m.apiClient().baseURL, std::nullopt, accountToken(s("user-b")), HTTPSession()});
-    ASSERT_EQ(m.currentUserID(), s("user-b"));
+    m.account().setAPIClient(SessionAPIClient{m.account().apiClient().baseURL, std::nullopt, accountToken(s("user-b")), HTTPSession()});
+    ASSERT_EQ(m.account().currentUserID(), s("user-b"));
     storeRecord(s("user-b"),
                 R"({"sourceLanguage":"ko","targetLanguages":["en"],"selectedOutput":"en","subject":"statistics","inputKind":"microphone","version":2})");
     m.restoreCaptureSettings();
@@ -179,7 +180,7 @@ TEST_F(CaptureSettingsTest, EachOwnerKeepsItsOwnSettings)
         << "the signed-out workspace keeps its record";
 
     // Back to the signed-out workspace: its settings return.
-    m.account().isAnonymousWorkspace = true;
+    ModelTestAccess::setAnonymousWorkspace(m.account(), true);
     m.restoreCaptureSettings();
     EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
     EXPECT_EQ(m.capture().subject.get(), AcademicSubject::history);

@@ -1,6 +1,7 @@
 // The small error classifiers the workbench operations share, each with its table.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "api/HTTPSession.h"
 #include "audio/CaptureCancelled.h"
@@ -8,8 +9,8 @@
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionError.h"
 #include "workbench/CaptureSourceLabel.h"
-#include "workbench/ErrorClassifiers.h"
-#include "workbench/TaskHandle.h"
+#include "workspace/ErrorClassifiers.h"
+#include "workspace/TaskHandle.h"
 
 #include <QJsonObject>
 
@@ -114,11 +115,11 @@ TEST_F(OwnerTest, TheOwnerAndTheCredentialsFollowTheClientAndTheWorkspace)
     WorkbenchModel &m = makeModel();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m.setAPIClient(SessionAPIClient{m.apiClient().baseURL, c.userID, c.token, HTTPSession()});
-        m.account().isAnonymousWorkspace = c.anonymous;
-        EXPECT_EQ(m.currentUserID(), c.owner);
-        EXPECT_EQ(m.hasAPICredentials(), c.credentials);
-        EXPECT_EQ(m.accountUserID(c.token), c.accountFromToken);
+        m.account().setAPIClient(SessionAPIClient{m.account().apiClient().baseURL, c.userID, c.token, HTTPSession()});
+        ModelTestAccess::setAnonymousWorkspace(m.account(), c.anonymous);
+        EXPECT_EQ(m.account().currentUserID(), c.owner);
+        EXPECT_EQ(m.account().hasAPICredentials(), c.credentials);
+        EXPECT_EQ(m.account().accountUserID(c.token), c.accountFromToken);
     }
 }
 

@@ -2,11 +2,12 @@
 // is open; cancellations are never shown; the model's own microphone notice.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "api/HTTPSession.h"
 #include "model/APIClientError.h"
 #include "support/RunCoro.h"
-#include "workbench/TaskHandle.h"
+#include "workspace/TaskHandle.h"
 
 #include <QSignalSpy>
 
@@ -23,17 +24,17 @@ protected:
         ModelTest::SetUp();
         makeModel();
     }
-    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->account().banner().bannerError.get(); }
 };
 
 TEST_F(ErrorRoutingTest, AnOpenCaptureTakesTheFailureAndTheBannerStaysUntouched)
 {
-    model->bannerSink().report(s("Unable to rename"));
+    model->account().bannerSink().report(s("Unable to rename"));
     EXPECT_EQ(banner(), s("Unable to rename")) << "no capture: the banner";
 
     const auto capture = std::make_shared<SheetErrorCapture>();
-    const WorkbenchErrorSink sheet = model->errorSink(capture);
-    QSignalSpy bannerChanges(&model->banner(), &WorkbenchStateArea::changed);
+    const WorkbenchErrorSink sheet = model->account().errorSink(capture);
+    QSignalSpy bannerChanges(&model->account().banner(), &WorkbenchStateArea::changed);
     sheet.report(s("A course with this name exists"));
     EXPECT_EQ(capture->error(), s("A course with this name exists"));
     EXPECT_EQ(banner(), s("Unable to rename"));
@@ -42,7 +43,7 @@ TEST_F(ErrorRoutingTest, AnOpenCaptureTakesTheFailureAndTheBannerStaysUntouched)
     EXPECT_EQ(capture->error(), std::nullopt) << "a later write of none replaces the text";
 
     // Work started elsewhere meanwhile still reaches the banner.
-    model->bannerSink().report(s("Network lost"));
+    model->account().bannerSink().report(s("Network lost"));
     EXPECT_EQ(banner(), s("Network lost"));
 
     capture->close();
@@ -62,8 +63,8 @@ TEST_F(ErrorRoutingTest, TwoSheetActionsAtOnceEachKeepTheirOwnFailure)
 {
     const auto first = std::make_shared<SheetErrorCapture>();
     const auto second = std::make_shared<SheetErrorCapture>();
-    auto a = failAfterAWait(model->errorSink(first), s("first"), 30ms);
-    auto b = failAfterAWait(model->errorSink(second), s("second"), 5ms);
+    auto a = failAfterAWait(model->account().errorSink(first), s("first"), 30ms);
+    auto b = failAfterAWait(model->account().errorSink(second), s("second"), 5ms);
     EXPECT_FALSE(runCoro(std::move(a)));
     EXPECT_FALSE(runCoro(std::move(b)));
     EXPECT_EQ(first->error(), s("first"));
@@ -90,7 +91,7 @@ TEST_F(ErrorRoutingTest, ASheetActionAnswersItsTextAndTellsTheBannerWhenTheSheet
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         std::function<QCoro::Task<bool>(WorkbenchErrorSink)> operation
             = [c](WorkbenchErrorSink sink) -> QCoro::Task<bool> {
             if (c.reported)
@@ -99,7 +100,7 @@ TEST_F(ErrorRoutingTest, ASheetActionAnswersItsTextAndTellsTheBannerWhenTheSheet
         };
         std::function<bool()> gone = [c] { return c.sheetGone; };
         const std::optional<QString> answer
-            = runCoro(runSheetAction(model->bannerSink(), operation, s("Could not create the course."), gone));
+            = runCoro(runSheetAction(model->account().bannerSink(), operation, s("Could not create the course."), gone));
         EXPECT_EQ(answer, c.answer);
         EXPECT_EQ(banner(), c.banner);
     }
@@ -107,7 +108,7 @@ TEST_F(ErrorRoutingTest, ASheetActionAnswersItsTextAndTellsTheBannerWhenTheSheet
 
 TEST_F(ErrorRoutingTest, CancellationsAreNeverShownOtherFailuresCarryTheirPrefix)
 {
-    const WorkbenchErrorSink sink = model->bannerSink();
+    const WorkbenchErrorSink sink = model->account().bannerSink();
     sink.reportFailure(std::make_exception_ptr(TaskCancelled()), s("Unable to create note: "));
     sink.reportFailure(std::make_exception_ptr(TransportError(QNetworkReply::OperationCanceledError, s("canceled"))));
     EXPECT_EQ(banner(), std::nullopt);
@@ -142,7 +143,7 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
 
     // Another text shown meanwhile stays.
     model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
-    model->bannerSink().report(s("Upload failed"));
+    model->account().bannerSink().report(s("Upload failed"));
     spinFor(200ms); // bounded, five times the notice's time: proves that its clearing leaves the other text
     EXPECT_EQ(banner(), s("Upload failed"));
 }

@@ -44,7 +44,7 @@ protected:
         return answer;
     }
 
-    [[nodiscard]] bool loadEnded() const { return !model->insights().isLoadingGlossaryMetadata; }
+    [[nodiscard]] bool loadEnded() const { return !model->insights().isLoadingGlossaryMetadata(); }
 
     StandInBackend backend;
 };
@@ -54,17 +54,17 @@ TEST_F(GlossaryLoadTest, TheModelLoadsTheCatalogueOnceBuilt)
     WorkbenchModel &model = build();
     // Nothing is fetched while the model is being built.
     EXPECT_EQ(catalogueRequests(), 0);
-    EXPECT_FALSE(model.insights().glossaryMetadata.get());
+    EXPECT_FALSE(model.insights().state().glossaryMetadata.get());
 
-    ASSERT_TRUE(waitUntil([&] { return model.insights().glossaryMetadata.get().has_value(); }));
-    const RemoteGlossaryMetadata &metadata = *model.insights().glossaryMetadata.get();
+    ASSERT_TRUE(waitUntil([&] { return model.insights().state().glossaryMetadata.get().has_value(); }));
+    const RemoteGlossaryMetadata &metadata = *model.insights().state().glossaryMetadata.get();
     EXPECT_EQ(metadata.snapshotVersion, s("standin-2025-01"));
     EXPECT_EQ(metadata.counts.biologyChemistry, 760);
     EXPECT_EQ(metadata.counts.computerScience, 510);
-    EXPECT_FALSE(model.insights().isLoadingGlossaryMetadata);
+    EXPECT_FALSE(model.insights().isLoadingGlossaryMetadata());
 
     // Loaded, it is never fetched again.
-    runCoro(model.loadGlossaryMetadataIfNeeded(), 5s);
+    runCoro(model.insights().loadGlossaryMetadataIfNeeded(), 5s);
     spinFor(50ms); // bounded: proves that no second request reaches the back end
     EXPECT_EQ(catalogueRequests(), 1);
 }
@@ -77,10 +77,10 @@ TEST_F(GlossaryLoadTest, AStartWaitingForItsFirstPaintAsksForTheCatalogueAfterIt
     WorkbenchModel &model = build();
     spinFor(100ms); // bounded: proves that no request leaves before the first paint
     EXPECT_EQ(catalogueRequests(), 0);
-    EXPECT_FALSE(model.insights().isLoadingGlossaryMetadata);
+    EXPECT_FALSE(model.insights().isLoadingGlossaryMetadata());
 
     AfterFirstPaint::open();
-    EXPECT_TRUE(waitUntil([&] { return model.insights().glossaryMetadata.get().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return model.insights().state().glossaryMetadata.get().has_value(); }));
     EXPECT_EQ(catalogueRequests(), 1);
 }
 
@@ -89,14 +89,14 @@ TEST_F(GlossaryLoadTest, ACallWhileTheLoadWaitsReturnsAtOnce)
     backend.queueAnswer("GET", "/api/v1/glossaries", catalogueAfter(1500ms));
     WorkbenchModel &model = build();
     ASSERT_TRUE(waitUntil([&] { return catalogueRequests() == 1; }));
-    ASSERT_TRUE(model.insights().isLoadingGlossaryMetadata);
+    ASSERT_TRUE(model.insights().isLoadingGlossaryMetadata());
 
-    QCoro::Task<void> second = model.loadGlossaryMetadataIfNeeded();
+    QCoro::Task<void> second = model.insights().loadGlossaryMetadataIfNeeded();
     EXPECT_TRUE(second.isReady());
 
     ASSERT_TRUE(waitUntil([&] { return loadEnded(); }, 20s));
     spinFor(50ms); // bounded: proves that no second request reaches the back end
-    EXPECT_TRUE(model.insights().glossaryMetadata.get());
+    EXPECT_TRUE(model.insights().state().glossaryMetadata.get());
     EXPECT_EQ(catalogueRequests(), 1);
 }
 
@@ -119,8 +119,8 @@ TEST_F(GlossaryLoadTest, AFailedLoadLeavesNoCatalogueAndSaysNothing)
         ASSERT_TRUE(waitUntil([&] { return catalogueRequests() == 1 && loadEnded(); }));
         spinFor(50ms); // bounded: proves that no banner and no second request come
 
-        EXPECT_FALSE(model.insights().glossaryMetadata.get());
-        EXPECT_FALSE(model.banner().bannerError.get());
+        EXPECT_FALSE(model.insights().state().glossaryMetadata.get());
+        EXPECT_FALSE(model.account().banner().bannerError.get());
         // Nothing tries again in this run.
         EXPECT_EQ(catalogueRequests(), 1);
     }
@@ -137,7 +137,7 @@ TEST_F(GlossaryLoadTest, AModelGoneDuringTheLoadIsLeftAlone)
     // model may touch it when it arrives.
     spinFor(600ms);
     WorkbenchModel &next = build();
-    EXPECT_TRUE(waitUntil([&] { return next.insights().glossaryMetadata.get().has_value(); }));
+    EXPECT_TRUE(waitUntil([&] { return next.insights().state().glossaryMetadata.get().has_value(); }));
 }
 
 } // namespace

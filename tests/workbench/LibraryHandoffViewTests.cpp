@@ -1,4 +1,5 @@
 #include "WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AccountRestrictionState.h"
 #include "workbench/LibraryHandoff.h"
@@ -215,7 +216,7 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
         SCOPED_TRACE(c.name);
         window->setNotePresentations({std::nullopt, false, true});
         window->navigation().setNavigation(WorkbenchNavigation());
-        model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+        ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) {
             state = AccountRestrictionState();
             if (c.restricted) {
                 (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));

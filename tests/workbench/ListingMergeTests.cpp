@@ -67,7 +67,7 @@ protected:
     {
         ModelTest::SetUp();
         makeModel();
-        model->setAPIClient(SessionAPIClient{model->apiClient().baseURL, std::nullopt,
+        model->account().setAPIClient(SessionAPIClient{model->account().apiClient().baseURL, std::nullopt,
                                              AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}), HTTPSession()});
     }
 
@@ -188,7 +188,7 @@ TEST_F(ListingMergeTest, EachFieldComesFromTheSideThatOwnsIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         makeModel();
-        model->setAPIClient(SessionAPIClient{model->apiClient().baseURL, std::nullopt,
+        model->account().setAPIClient(SessionAPIClient{model->account().apiClient().baseURL, std::nullopt,
                                              AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}), HTTPSession()});
         std::vector<Recording> local;
         if (c.local)

@@ -76,13 +76,13 @@ protected:
         if (HasFatalFailure())
             return;
         const QString token = backend.acceptToken(s("user-1"));
-        model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
-        const CreatedRealtimeSession created = createServerSession(model->apiClient());
+        model->account().setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
+        const CreatedRealtimeSession created = createServerSession(model->account().apiClient());
         sessionID = created.sessionId;
         resumePath = "/api/v1/sessions/" + sessionID.toUtf8() + "/resume";
         model->session().isRecording.set(true);
         model->session().activeRecordingID = sessionID;
-        model->realtime().connect(RealtimeSessionConfiguration{sessionID, created.wsTicket, model->apiClient().baseURL,
+        model->realtime().connect(RealtimeSessionConfiguration{sessionID, created.wsTicket, model->account().apiClient().baseURL,
                                                                created.acceptedTargetLanguages, token, std::nullopt},
                                   false);
         platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
@@ -123,7 +123,7 @@ protected:
     }
 
     [[nodiscard]] ManualWorkbenchClock &clock() { return platform.manualClock; }
-    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->account().banner().bannerError.get(); }
 
     StandInBackend backend;
     QString sessionID;
@@ -209,12 +209,12 @@ TEST_F(ReconnectTest, ResumeRefusalsEndTheSessionWithTheirText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
-        model->bannerSink().report(std::nullopt);
+        model->account().bannerSink().report(std::nullopt);
         model->cancelReconnect();
         // Each case is a new loss of a new connection, as the stop of the one before ended it.
         model->session().isRecording.set(true);
         model->session().activeRecordingID = sessionID;
-        model->realtime().connect(RealtimeSessionConfiguration{sessionID, s("t"), model->apiClient().baseURL,
+        model->realtime().connect(RealtimeSessionConfiguration{sessionID, s("t"), model->account().apiClient().baseURL,
                                                                {LanguageCode::mandarin}, std::nullopt, std::nullopt},
                                   true);
         platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
@@ -239,8 +239,8 @@ TEST_F(ReconnectTest, AnAccountRestrictionOnResumeIsRecordedWithoutABanner)
     runAttempt();
     EXPECT_FALSE(model->session().reconnectTask);
     EXPECT_EQ(banner(), std::nullopt);
-    ASSERT_TRUE(model->currentAccountRestriction());
-    EXPECT_EQ(model->currentAccountRestriction()->kind(), AccountRestriction::Kind::suspended);
+    ASSERT_TRUE(model->account().currentAccountRestriction());
+    EXPECT_EQ(model->account().currentAccountRestriction()->kind(), AccountRestriction::Kind::suspended);
 }
 
 TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
@@ -313,8 +313,8 @@ TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
                                              HTTPSession(), *noteStore, anonymousOwnerID, playback.get(), *defaults,
                                              standInPlatform);
     const QString token = backend.acceptToken(s("user-1"));
-    model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
-    const CreatedRealtimeSession created = createServerSession(model->apiClient());
+    model->account().setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
+    const CreatedRealtimeSession created = createServerSession(model->account().apiClient());
     const QString id = created.sessionId;
     model->session().isRecording.set(true);
     model->session().activeRecordingID = id;
@@ -340,7 +340,7 @@ TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
     ASSERT_TRUE(clock.advanceToNextSleep());
     ASSERT_TRUE(waitUntil([&] { return !model->session().isReconnecting.get(); }, 20s));
     EXPECT_EQ(model->realtime().connectionState(), RealtimeConnectionState::connected());
-    EXPECT_EQ(model->banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model->account().banner().bannerError.get(), std::nullopt);
 
     int resumes = 0;
     std::size_t connections = 0;
@@ -383,7 +383,7 @@ protected:
         settle();
     }
 
-    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->account().banner().bannerError.get(); }
 };
 
 TEST_F(ConnectionStateTest, AStatePublishedTwiceInARowIsHandledOnce)
@@ -395,7 +395,7 @@ TEST_F(ConnectionStateTest, AStatePublishedTwiceInARowIsHandledOnce)
     EXPECT_EQ(banner(), ended);
 
     // The stop ended the session; another one records.
-    model->bannerSink().report(std::nullopt);
+    model->account().bannerSink().report(std::nullopt);
     model->session().isRecording.set(true);
     publish(RealtimeConnectionState::ended());
     spinFor(50ms); // bounded: proves that no banner comes
@@ -449,7 +449,7 @@ TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescr
                             + s(". The recording was saved locally."));
 
     // Not while a stop runs.
-    model->bannerSink().report(std::nullopt);
+    model->account().bannerSink().report(std::nullopt);
     model->session().isStopping = true;
     runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
     platform.backend.lastStream()->end(error);
@@ -609,9 +609,9 @@ TEST_F(PauseAndClockTest, ASecondOfRecordingChangesTheClockAreaAlone)
     capture(960);
     tick();
     std::vector<std::unique_ptr<QSignalSpy>> others;
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
              &model->capture(), &model->session(), &model->captions(), &model->notes(), &model->library(),
-             &model->recordings(), &model->insights(), &model->account(), &model->banner()})
+             &model->recordings(), &model->insights().state(), &model->account().state(), &model->account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy clock(&model->clock(), &WorkbenchStateArea::changed);
 

@@ -1,4 +1,5 @@
 #include "audio/AudioCaptureCoordinator.h"
+#include "workspace/ModelTestAccess.h"
 #include "audio/MicrophoneEngineError.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "model/AccountRestriction.h"
@@ -101,7 +102,7 @@ protected:
     {
         platform.manualTime = true;
         build();
-        const CreatedRealtimeSession other = runCoro(model->apiClient().createSession(
+        const CreatedRealtimeSession other = runCoro(model->account().apiClient().createSession(
             L::english, {L::mandarin}, AudioInputKind::microphone, AcademicSubject::general, true, std::nullopt,
             std::nullopt, true));
         start();
@@ -155,7 +156,7 @@ TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
     runCoro(std::move(first), 30s);
 
     const WorkbenchSessionState &session = model->session();
-    ASSERT_TRUE(session.isRecording.get()) << model->banner().bannerError.get().value_or(QString()).toStdString();
+    ASSERT_TRUE(session.isRecording.get()) << model->account().banner().bannerError.get().value_or(QString()).toStdString();
     EXPECT_FALSE(session.isStartingLiveSession);
     EXPECT_TRUE(model->realtime().isConnected());
     EXPECT_TRUE(model->audio().isRunning());
@@ -193,12 +194,12 @@ TEST_F(LiveStartTest, ARestrictedAccountOnlySeesTheRestrictionInTheBanner)
 {
     build();
     const AccountRestriction restriction = AccountRestriction::make(AccountRestriction::Kind::suspended);
-    model->account().accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(restriction); });
+    ModelTestAccess::state(model->account()).accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(restriction); });
     backend.clearRequests();
 
     start();
 
-    EXPECT_EQ(model->banner().bannerError.get(), restriction.titleAndReason());
+    EXPECT_EQ(model->account().banner().bannerError.get(), restriction.titleAndReason());
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_EQ(model->session().liveSessionStarts, 0);
     EXPECT_FALSE(model->session().isStartingLiveSession);
@@ -211,7 +212,7 @@ TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
 
     start();
 
-    EXPECT_EQ(model->banner().bannerError.get(), s("Sign in with your Cognito account to use the service"));
+    EXPECT_EQ(model->account().banner().bannerError.get(), s("Sign in with your Cognito account to use the service"));
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_FALSE(model->session().isStartingLiveSession);
     EXPECT_EQ(popups->count(), 0);
@@ -307,7 +308,7 @@ TEST_F(LiveStartTest, ARefusedDestinationIsDroppedForOneMoreRequest)
             EXPECT_FALSE(creations[1].jsonObject().contains(s("notebookId")));
         }
         EXPECT_FALSE(model->session().isRecording.get());
-        EXPECT_TRUE(model->banner().bannerError.get().has_value());
+        EXPECT_TRUE(model->account().banner().bannerError.get().has_value());
         // Nothing was created, so nothing is ended.
         EXPECT_TRUE(sessionEnds().isEmpty());
     }
@@ -322,7 +323,7 @@ TEST_F(LiveStartTest, AServiceThatNeverGetsReadyFailsTheStartAndLeavesNothing)
     start();
 
     const WorkbenchSessionState &session = model->session();
-    EXPECT_EQ(model->banner().bannerError.get(), s("Translation service took too long to become ready"));
+    EXPECT_EQ(model->account().banner().bannerError.get(), s("Translation service took too long to become ready"));
     EXPECT_FALSE(session.isRecording.get());
     EXPECT_FALSE(session.isStartingLiveSession);
     EXPECT_EQ(session.activeRecordingID, std::nullopt);
@@ -370,7 +371,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
 
         start();
         ASSERT_EQ(model->session().activeRecordingID == c.id, c.startSucceeds)
-            << model->banner().bannerError.get().value_or(QString()).toStdString();
+            << model->account().banner().bannerError.get().value_or(QString()).toStdString();
 
         const QString keptID = c.id + s("-kept-1");
         const std::optional<Recording> kept = LocalRecordingStore::load(keptID);
@@ -405,7 +406,7 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     ASSERT_TRUE(session.microphoneFailure.get().has_value());
     EXPECT_EQ(session.microphoneFailure.get()->code, -10851);
     EXPECT_EQ(session.microphoneFailure.get()->inputName, s("Desk"));
-    EXPECT_EQ(model->banner().bannerError.get(), std::nullopt) << "the card explains it";
+    EXPECT_EQ(model->account().banner().bannerError.get(), std::nullopt) << "the card explains it";
     EXPECT_EQ(popups->count(), 1);
     EXPECT_FALSE(session.isRecording.get());
     EXPECT_EQ(session.activeRecordingID, std::nullopt);

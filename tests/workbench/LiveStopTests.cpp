@@ -1,4 +1,5 @@
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "auth/AuthManagerTestSupport.h"
@@ -122,7 +123,7 @@ protected:
         model->recordings().recordingTitlePollNanoseconds = titlePoll;
         runCoro(model->startLiveSession(), 30s);
         ASSERT_TRUE(model->session().isRecording.get())
-            << model->banner().bannerError.get().value_or(QString()).toStdString();
+            << model->account().banner().bannerError.get().value_or(QString()).toStdString();
         id = model->session().activeRecordingID.value_or(QString());
         FakeCaptureStream *stream = platform.backend.lastStream();
         ASSERT_NE(stream, nullptr);
@@ -276,7 +277,7 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
     finishStop();
     expectIdleAfterStop();
     EXPECT_FALSE(sentEnd(s("session-1"))) << "the close handshake ended the session";
-    EXPECT_FALSE(model->banner().bannerError.get());
+    EXPECT_FALSE(model->account().banner().bannerError.get());
 
     // Completed, saved and shown first, selected, with its transcript.
     const std::optional<Recording> saved = LocalRecordingStore::load(s("session-1"));
@@ -448,7 +449,7 @@ TEST_F(LiveStopTest, AnUploadAlreadyQueuedForTheRecordingKeepsItsIdentityTimeAnd
 TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
 {
     build(std::nullopt);
-    ASSERT_FALSE(model->currentUserID());
+    ASSERT_FALSE(model->account().currentUserID());
     bool hookRan = false;
     model->session().beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
         hookRan = true;
@@ -536,7 +537,7 @@ TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
         if (switchTo.nextOwner)
             token = backend.acceptToken(*switchTo.nextOwner, jwtFor(*switchTo.nextOwner));
         runCoro(model->applyAccessToken(token));
-        ASSERT_EQ(model->currentUserID(), switchTo.nextOwner);
+        ASSERT_EQ(model->account().currentUserID(), switchTo.nextOwner);
 
         launchStop();
         socket->receiveText(R"({"type":"session.ended"})");
@@ -575,7 +576,7 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     finishStop();
     expectIdleAfterStop();
 
-    EXPECT_EQ(model->banner().bannerError.get(), audioFailedText);
+    EXPECT_EQ(model->account().banner().bannerError.get(), audioFailedText);
     EXPECT_TRUE(uploads(s("user-1")).empty());
     const std::optional<Recording> saved = LocalRecordingStore::load(s("session-5"));
     ASSERT_TRUE(saved);
@@ -585,12 +586,12 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     EXPECT_FALSE(model->session().failedAudioRecordingID);
 
     // The next recording's audio is its own: it is queued as usual.
-    model->banner().bannerError.set(std::nullopt);
+    ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
     QPointer<FakeRealtimeSocket> next = startSession(s("session-6"), s("user-1"));
     launchStop();
     next->receiveText(R"({"type":"session.ended"})");
     finishStop();
-    EXPECT_FALSE(model->banner().bannerError.get());
+    EXPECT_FALSE(model->account().banner().bannerError.get());
     EXPECT_TRUE(cloudAudio(s("session-6")));
     EXPECT_FALSE(cloudAudio(s("session-5")));
     EXPECT_TRUE(uploads(s("user-1")).empty());
@@ -616,15 +617,15 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
     build(s("user-1"));
     model->session().liveTranscriptSaveInterval = 0ms;
     const auto bannerIs = [this](const QString &text) {
-        const bool shown = spinUntil([&] { return model->banner().bannerError.get() == text; });
+        const bool shown = spinUntil([&] { return model->account().banner().bannerError.get() == text; });
         if (!shown)
-            ADD_FAILURE() << "banner: " << model->banner().bannerError.get().value_or(s("none")).toStdString();
+            ADD_FAILURE() << "banner: " << model->account().banner().bannerError.get().value_or(s("none")).toStdString();
     };
     int sessionNumber = 10;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString id = s("session-%1").arg(sessionNumber++);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         if (c.audioFails)
             blockWithFolder(LocalRecordingStore::audioFileURL(id).toLocalFile());
         QPointer<FakeRealtimeSocket> socket = startSession(id, s("user-1"));
@@ -647,7 +648,7 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
         socket->receiveText(R"({"type":"session.ended"})");
         finishStop();
         expectIdleAfterStop();
-        EXPECT_EQ(model->banner().bannerError.get(), c.atStop);
+        EXPECT_EQ(model->account().banner().bannerError.get(), c.atStop);
         EXPECT_FALSE(model->session().failedTranscriptRecordingID);
         if (c.audioFails) {
             EXPECT_TRUE(uploads(s("user-1")).empty()) << "a broken audio file is not uploaded";

@@ -6,7 +6,7 @@
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/PrivatePulseAudio.h"
 #include "support/RunCoro.h"
-#include "workbench/SystemWorkbenchPlatform.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 
 using namespace WorkbenchTest;
 using namespace std::chrono_literals;
@@ -72,7 +72,7 @@ TEST_F(MicrophoneDeviceTest, AMicrophoneUnpluggedWhileIdleLeavesTheListAndTheSel
     EXPECT_EQ(m.capture().microphoneName.get(), s("Ceiling")) << "capture would use the default now";
     EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lectern")) << "the pick is kept for its return";
     EXPECT_TRUE(m.capture().hasMicrophoneOverride());
-    EXPECT_EQ(m.banner().bannerError.get(), std::nullopt) << "nothing to announce while idle";
+    EXPECT_EQ(m.account().banner().bannerError.get(), std::nullopt) << "nothing to announce while idle";
 
     // Plugged in again: the pick applies once more.
     ASSERT_GE(plugIn("lectern", "Lectern"), 0);

@@ -3,6 +3,7 @@
 // flush, the reload's selection and draft, new notes and where they go, and the badge.
 
 #include "NoteModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "notes/NoteContext.h"
 #include "notes/NoteSyncBadge.h"
@@ -204,7 +205,7 @@ TEST_F(NoteEditingTest, LinkingWithoutARecordingSaysSoAndChangesNothing)
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
     m.setSelectedNoteRecordingLink(true);
-    EXPECT_EQ(m.banner().bannerError.get(), s("Start a translation before linking this note to a recording"));
+    EXPECT_EQ(m.account().banner().bannerError.get(), s("Start a translation before linking this note to a recording"));
     EXPECT_FALSE(shownNote(m, id)->anchor);
     EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
 }
@@ -218,9 +219,9 @@ TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithB
     failNoteWrites(*noteStore);
 
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return m.banner().bannerError.get().has_value(); }));
-    EXPECT_TRUE(m.banner().bannerError.get()->contains(s("database or disk is full")))
-        << m.banner().bannerError.get()->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return m.account().banner().bannerError.get().has_value(); }));
+    EXPECT_TRUE(m.account().banner().bannerError.get()->contains(s("database or disk is full")))
+        << m.account().banner().bannerError.get()->toStdString();
     EXPECT_TRUE(m.notes().noteDraftDirtyIDs.contains(id));
 
     // A reload meanwhile must not put the stored copy over the unsaved edit.
@@ -253,7 +254,7 @@ TEST_F(NoteEditingTest, AnEditAfterAFailedSaveRestartsTheSaveAtHalfASecond)
     m.updateSelectedNoteDocument(paragraphDocument(s("one")));
     failNoteWrites(*noteStore);
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return m.banner().bannerError.get().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.account().banner().bannerError.get().has_value(); }));
     healNoteWrites(*noteStore);
 
     m.updateSelectedNoteDocument(paragraphDocument(s("one two")));
@@ -359,7 +360,7 @@ TEST_F(NoteEditingTest, NewNotesGoToTheContextTheRuleChooses)
         QString notebook;
     };
     const auto confirm = [](WorkbenchModel &m, const QString &courseName, const QString &notebookName) {
-        m.setAPIClient(SessionAPIClient{m.apiClient().baseURL, s("user-1"), std::nullopt, HTTPSession()});
+        m.account().setAPIClient(SessionAPIClient{m.account().apiClient().baseURL, s("user-1"), std::nullopt, HTTPSession()});
         m.notes().courseSpaceName.set(courseName);
         m.applyNoteContext(listedNotebook(s("nb-9"), s("cs-9"), notebookName, QDateTime::currentDateTimeUtc()));
     };
@@ -381,7 +382,7 @@ TEST_F(NoteEditingTest, NewNotesGoToTheContextTheRuleChooses)
         {"confirmed but the workspace is anonymous",
          [&](WorkbenchModel &m) {
              confirm(m, s("Biology"), s("Week 1"));
-             m.account().isAnonymousWorkspace = true;
+             ModelTestAccess::setAnonymousWorkspace(m.account(), true);
          },
          s("biology"), s("week-1")},
     };
@@ -406,10 +407,10 @@ TEST_F(NoteEditingTest, ARestrictionRefusesNewNotesWithItsLine)
 {
     WorkbenchModel &m = build();
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
-    m.account().accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
+    ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
     runCoro(m.createNote(std::nullopt));
     EXPECT_TRUE(m.notes().notes.get().empty());
-    EXPECT_EQ(m.banner().bannerError.get(), restriction.titleAndReason());
+    EXPECT_EQ(m.account().banner().bannerError.get(), restriction.titleAndReason());
     EXPECT_TRUE(runCoro(noteStore->notes()).empty());
 }
 
@@ -489,12 +490,12 @@ TEST_F(NoteEditingTest, ASummaryBecomesANoteOnlyForTheLoadedFinishedInsight)
     result.sections = {section};
     RemoteRecordingInsightJob job;
     job.result = result;
-    m.insights().recordingInsight.set(job);
-    m.insights().insightRecordingID.set(s("rec-2"));
+    ModelTestAccess::state(m.insights()).recordingInsight.set(job);
+    ModelTestAccess::state(m.insights()).insightRecordingID.set(s("rec-2"));
     runCoro(m.saveSummaryAsNote(s("rec-1")));
     EXPECT_TRUE(m.notes().notes.get().empty()) << "another recording's insight";
 
-    m.insights().insightRecordingID.set(s("rec-1"));
+    ModelTestAccess::state(m.insights()).insightRecordingID.set(s("rec-1"));
     runCoro(m.saveSummaryAsNote(s("rec-1")));
     ASSERT_EQ(m.notes().notes.get().size(), 1u);
     const Note &note = m.notes().notes.get().front();

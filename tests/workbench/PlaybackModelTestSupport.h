@@ -109,7 +109,7 @@ protected:
         return ended;
     }
 
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     [[nodiscard]] const Recording *listedCopy(const QString &id) const
     {

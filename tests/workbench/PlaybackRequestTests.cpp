@@ -3,6 +3,7 @@
 // outcomes, its progress, the toggle and the playability of a recording's format.
 
 #include "PlaybackModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "recordings/PlaybackController.h"
 #include "support/FileModes.h"
@@ -160,7 +161,7 @@ TEST_F(PlaybackRequestTest, AnOvertakenDownloadStoresItsAudioButNeitherPlaysNorR
         withAudio.localFileName = b + s(".m4a");
         RecordingStoreTest::writeFile(audioFile(b + s(".m4a")), "audio of B");
         listInCloud({cloudLecture(a), withAudio});
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         loadedFiles.clear();
         backend.queueAnswer("GET", exportPathOf(a), c.answerForA);
 
@@ -210,7 +211,7 @@ TEST_F(PlaybackRequestTest, TheDownloadsOutcomes)
         SCOPED_TRACE(c.name);
         const QString id = s("outcome-%1").arg(round++);
         listInCloud({cloudLecture(id)});
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         playback->stop();
         playerCannotOpen = c.playerCannotOpen;
         playerStarts = c.playerStarts;
@@ -273,9 +274,9 @@ TEST_F(PlaybackRequestTest, AnotherAccountsDownloadIsDropped)
     const QString otherToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
 
     model->playRecording(cloudLecture(s("shared")), std::nullopt);
-    const qint64 epoch = model->account().accountEpoch;
+    const qint64 epoch = model->account().accountEpoch();
     QCoro::Task<void> switching = model->applyAccessToken(otherToken);
-    ASSERT_EQ(model->account().accountEpoch, epoch + 1) << "the account changed before the answer";
+    ASSERT_EQ(model->account().accountEpoch(), epoch + 1) << "the account changed before the answer";
     EXPECT_TRUE(nothingWaitsForAudio());
     Recording theirs = cloudLecture(s("shared"));
     theirs.ownerId = s("user-2");
@@ -365,7 +366,7 @@ TEST_F(PlaybackRequestTest, TheToggle)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         playback->stop();
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         model->session().isRecording.set(c.live == Live::recording);
         model->session().stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
         if (c.loaded) {

@@ -1,7 +1,7 @@
 // A published value of a model area: which writes the area announces and which reach the
 // value's observer.
 
-#include "workbench/WorkbenchStateArea.h"
+#include "workspace/WorkbenchStateArea.h"
 
 #include <QList>
 #include <QSignalSpy>

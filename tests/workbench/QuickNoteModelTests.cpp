@@ -4,6 +4,7 @@
 // window's one pending draft, which never reaches another recording's note.
 
 #include "NoteModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "notes/QuickNote.h"
 #include "notes/QuickNoteDrafts.h"
@@ -149,7 +150,7 @@ TEST_F(QuickNoteModelTest, ARestrictedAccountGetsNoQuickNoteAndKeepsItsSelection
     WorkbenchModel &m = build();
     const QString selected = createPlainNote(m);
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
-    m.account().accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
+    ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
 
     bool asked = false;
     const std::optional<Note> created = runCoro(m.createQuickNote(storedRecording(s("rec-1")), 0, [&] {
@@ -161,7 +162,7 @@ TEST_F(QuickNoteModelTest, ARestrictedAccountGetsNoQuickNoteAndKeepsItsSelection
     EXPECT_FALSE(asked) << "the panel's draft was taken although no note was made";
     EXPECT_EQ(m.notes().selectedNoteID.get(), selected);
     EXPECT_EQ(m.notes().notes.get().size(), 1u);
-    EXPECT_EQ(m.banner().bannerError.get(), restriction.titleAndReason());
+    EXPECT_EQ(m.account().banner().bannerError.get(), restriction.titleAndReason());
 }
 
 TEST_F(QuickNoteModelTest, ACreatedQuickNoteIsAnchoredAtItsPositionWithThePanelsText)
@@ -366,7 +367,7 @@ TEST_F(QuickNoteDraftsTest, ADraftNeverReachesAnotherRecordingsNote)
     const Note quickB = createQuickNoteOf(m, storedRecording(s("rec-B")), s("B's note"));
     createPlainNote(m);
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
-    m.account().accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
+    ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
     m.recordings().recordings.set({storedRecording(s("rec-A"))});
     // Refused: the draft of A stays pending.
     drafts.setDocument(paragraphDocument(s("for A")), s("rec-A"), false);

@@ -4,6 +4,7 @@
 // handing the keyboard back to the window when it goes.
 
 #include "audio/MicrophoneStartFailureCard.h"
+#include "workspace/ModelTestAccess.h"
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionCard.h"
 #include "auth/AccountRestrictionSheet.h"
@@ -242,8 +243,8 @@ TEST_F(ReaderAndKeyboard, TheRedCardSheetsAreNamedAndHandTheKeyboardBack)
          true},
         {"account restriction",
          [this] {
-             model().account().isAnonymousWorkspace = false;
-             model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+             ModelTestAccess::setAnonymousWorkspace(model().account(), false);
+             ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) {
                  (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
              });
          },

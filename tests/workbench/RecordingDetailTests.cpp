@@ -2,6 +2,7 @@
 // recording outlines they load, against the stand-in.
 
 #include "PlaybackModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "captions/CaptionTranscript.h"
 #include "recordings/PlaybackController.h"
@@ -12,7 +13,7 @@
 #include <QUrlQuery>
 
 using namespace PlaybackModelTest;
-using OutlineCheck = WorkbenchInsightsState::RecordingOutlineCheck;
+using OutlineCheck = InsightsModel::RecordingOutlineCheck;
 
 namespace {
 
@@ -48,18 +49,16 @@ class RecordingDetailTest : public PlaybackModelFixture
 protected:
     [[nodiscard]] std::optional<OutlineCheck> outlineCheck(const QString &id) const
     {
-        const QHash<QString, OutlineCheck> &checks = model->insights().recordingOutlineChecks;
-        const auto found = checks.constFind(id);
-        return found != checks.constEnd() ? std::optional(*found) : std::nullopt;
+        return model->insights().recordingOutlineCheck(id);
     }
     [[nodiscard]] bool outlineLoadingShown(const QString &id) const
     {
-        return model->insights().loadingRecordingOutlineIDs.get().contains(id);
+        return model->insights().state().loadingRecordingOutlineIDs.get().contains(id);
     }
     // The detail page's loads after an opening have run (the insights' turn has come).
     [[nodiscard]] ::testing::AssertionResult openingLoaded() const
     {
-        return waitUntil([this] { return !model->insights().pendingDetailInsightRecordingID; });
+        return waitUntil([this] { return !model->insights().expectsDetailInsights(); });
     }
 };
 
@@ -305,14 +304,14 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
             model->recordings().recordings.set({r});
         else
             listInCloud({r});
-        model->setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt,
+        model->account().setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt,
                                              c.need == Need::signedOut ? std::nullopt : std::optional(token),
                                              HTTPSession()});
         if (c.before)
-            model->insights().recordingOutlineChecks.insert(id, *c.before);
+            ModelTestAccess::recordingOutlineChecks(model->insights()).insert(id, *c.before);
         backend.queueAnswer("GET", outlinePathOf(id), outlineAnswer(s("From the service")));
 
-        model->loadRecordingOutlineIfNeeded(id, c.retryFailed);
+        model->insights().loadRecordingOutlineIfNeeded(id, c.retryFailed);
         EXPECT_EQ(outlineLoadingShown(id), c.loadingShown);
         if (c.asks) {
             ASSERT_TRUE(waitUntil([&] { return outlineCheck(id) != OutlineCheck::pending; }));
@@ -344,8 +343,8 @@ TEST_F(RecordingDetailTest, AnOutlineLandsInTheListTheDetailPageAndTheFile)
     model->recordings().detailRecordings.set({{s("outlined"), onDisk}});
     backend.queueAnswer("GET", outlinePathOf(s("outlined")), outlineAnswer(s("Main point")));
 
-    model->loadRecordingOutlineIfNeeded(s("outlined"), true);
-    model->loadRecordingOutlineIfNeeded(s("outlined"), true);
+    model->insights().loadRecordingOutlineIfNeeded(s("outlined"), true);
+    model->insights().loadRecordingOutlineIfNeeded(s("outlined"), true);
     ASSERT_TRUE(waitUntil([&] { return outlineCheck(s("outlined")) == OutlineCheck::answered; }));
     // The file is written on a thread of the store's.
     ASSERT_TRUE(waitUntil([] {
@@ -381,9 +380,9 @@ TEST_F(RecordingDetailTest, OutlineFailuresEmptyAnswersAndStaleAnswers)
     backend.queueAnswer("GET", outlinePathOf(s("fails")), StandInAnswer::json(500, R"({"code":"internal"})"));
     backend.queueAnswer("GET", outlinePathOf(s("dismissed")), outlineAnswer(s("Too late")));
 
-    model->loadRecordingOutlineIfNeeded(s("fails"), true);
-    model->loadRecordingOutlineIfNeeded(s("none"), true);
-    model->loadRecordingOutlineIfNeeded(s("dismissed"), true);
+    model->insights().loadRecordingOutlineIfNeeded(s("fails"), true);
+    model->insights().loadRecordingOutlineIfNeeded(s("none"), true);
+    model->insights().loadRecordingOutlineIfNeeded(s("dismissed"), true);
     model->library().recordingDismissals.set({{s("dismissed"), RecordingDismissal{}}});
     ASSERT_TRUE(waitUntil([&] {
         return outlineCheck(s("fails")) != OutlineCheck::pending && outlineCheck(s("none")) != OutlineCheck::pending
@@ -393,21 +392,21 @@ TEST_F(RecordingDetailTest, OutlineFailuresEmptyAnswersAndStaleAnswers)
     EXPECT_EQ(outlineCheck(s("none")), OutlineCheck::answered);
     EXPECT_EQ(outlineCheck(s("dismissed")), OutlineCheck::answered);
     EXPECT_FALSE(listedCopy(s("dismissed"))->liveOutline);
-    EXPECT_TRUE(model->insights().loadingRecordingOutlineIDs.get().isEmpty());
+    EXPECT_TRUE(model->insights().state().loadingRecordingOutlineIDs.get().isEmpty());
     EXPECT_FALSE(banner());
 
     // An answer that arrives once the account changed (here: signed out).
     backend.queueAnswer("GET", outlinePathOf(s("stale")), outlineAnswer(s("Other account")));
-    model->insights().recordingOutlineChecks.insert(s("stale"), OutlineCheck::pending);
-    const qint64 epoch = model->account().accountEpoch;
-    QCoro::Task<void> asking = model->requestRecordingOutline(s("stale"), epoch);
+    ModelTestAccess::recordingOutlineChecks(model->insights()).insert(s("stale"), OutlineCheck::pending);
+    const qint64 epoch = model->account().accountEpoch();
+    QCoro::Task<void> asking = ModelTestAccess::requestRecordingOutline(model->insights(), s("stale"));
     // The account changes before the answer can be handled on this thread.
     QCoro::Task<void> signingOut = model->applyAccessToken(std::nullopt);
-    ASSERT_EQ(model->account().accountEpoch, epoch + 1);
+    ASSERT_EQ(model->account().accountEpoch(), epoch + 1);
     runCoro(std::move(signingOut));
     runCoro(std::move(asking));
     EXPECT_FALSE(outlineCheck(s("stale")));
-    EXPECT_TRUE(model->insights().loadingRecordingOutlineIDs.get().isEmpty());
+    EXPECT_TRUE(model->insights().state().loadingRecordingOutlineIDs.get().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(metadataFile(s("stale"))));
 }
 

@@ -441,7 +441,7 @@ TEST_F(RecordingDismissalsTest, SkippingAPendingUploadDropsTheSignedInOwnersQueu
     runCoro(m.skipPendingUpload(s("r1")));
     EXPECT_EQ(queuedFor(s("alice")), std::vector{s("r2")});
     EXPECT_EQ(queuedFor(anonymousOwnerID), std::vector{s("r1")});
-    EXPECT_FALSE(m.banner().bannerError.get());
+    EXPECT_FALSE(m.account().banner().bannerError.get());
 }
 
 TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordingsNotesAndDismissalsAlone)

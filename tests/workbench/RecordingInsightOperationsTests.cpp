@@ -4,6 +4,7 @@
 // of it reaching a recording or an account that is no longer shown.
 
 #include "workbench/RecordingInsightsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/TestJwt.h"
 #include "recordings/LocalRecordingStore.h"
@@ -82,7 +83,7 @@ protected:
         ASSERT_TRUE(clock().advanceToNextSleep());
         ASSERT_TRUE(waitUntil([&] {
             return polls() > before
-                   && (clock().pendingSleeps() > 0 || !model->insights().insightPollTask.isValid());
+                   && (clock().pendingSleeps() > 0 || !model->insights().isPollingInsights());
         }, 20s));
     }
 };
@@ -93,7 +94,7 @@ TEST_F(RecordingInsightOperationsTest, PollWaitsGrowFromTwoSecondsToFifteenAndFa
     seedAutoStatus(s("r1"), s("pending"));
     const std::size_t earlier = clock().sleepsBegun().size();
     load(s("r1"));
-    ASSERT_TRUE(m.insights().insightPollTask.isValid());
+    ASSERT_TRUE(m.insights().isPollingInsights());
 
     for (int request = 0; request < 6; ++request) {
         // The third request fails; the wait after it still grows.
@@ -107,8 +108,8 @@ TEST_F(RecordingInsightOperationsTest, PollWaitsGrowFromTwoSecondsToFifteenAndFa
                                                        clock().sleepsBegun().end());
     const std::vector<std::chrono::milliseconds> expected{2000ms, 3200ms, 5120ms, 8192ms, 13107ms, 15000ms, 15000ms};
     EXPECT_EQ(waits, expected);
-    EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
-    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), InsightsAutoStatus::pending);
+    EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), InsightsAutoStatus::pending);
 }
 
 TEST_F(RecordingInsightOperationsTest, WithoutAJobPollingFollowsTheServicesStatus)
@@ -128,7 +129,7 @@ TEST_F(RecordingInsightOperationsTest, WithoutAJobPollingFollowsTheServicesStatu
         SCOPED_TRACE(c.wire.value_or(s("no status")).toStdString());
         seedAutoStatus(s("r1"), c.wire);
         load(s("r1"));
-        EXPECT_EQ(m.insights().insightPollTask.isValid(), c.polls);
+        EXPECT_EQ(m.insights().isPollingInsights(), c.polls);
         EXPECT_EQ(clock().pendingSleeps(), c.polls ? 1 : 0);
     }
 }
@@ -154,7 +155,7 @@ TEST_F(RecordingInsightOperationsTest, PollingEndsWhenNothingIsPendingOrTheRecor
         seedAutoStatus(s("r1"), s("pending"));
         seedAutoStatus(s("r2"), s("too_short"));
         load(s("r1"));
-        const TaskHandle poll = m.insights().insightPollTask;
+        const TaskHandle poll = ModelTestAccess::insightPollTask(m.insights());
         ASSERT_TRUE(poll.isValid());
 
         switch (c.ending) {
@@ -162,32 +163,32 @@ TEST_F(RecordingInsightOperationsTest, PollingEndsWhenNothingIsPendingOrTheRecor
             backend.queueAnswer("GET", "/api/v1/recordings/r1/insights",
                                 jobAnswer(job("job-1", Status::completed, lectureSummary())));
             ASSERT_NO_FATAL_FAILURE(runOnePoll());
-            ASSERT_TRUE(m.insights().recordingInsight.get().has_value());
-            EXPECT_EQ(m.insights().recordingInsight.get()->result, lectureSummary());
-            EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt);
+            ASSERT_TRUE(m.insights().state().recordingInsight.get().has_value());
+            EXPECT_EQ(m.insights().state().recordingInsight.get()->result, lectureSummary());
+            EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt);
             break;
         case Ending::anotherRecordingLoads:
             load(s("r2"));
             EXPECT_TRUE(poll.isCancelled());
             break;
         case Ending::panelStops:
-            m.stopInsightPolling();
+            m.insights().stopInsightPolling();
             EXPECT_TRUE(poll.isCancelled());
             break;
         }
-        EXPECT_FALSE(m.insights().insightPollTask.isValid());
+        EXPECT_FALSE(m.insights().isPollingInsights());
         EXPECT_EQ(clock().pendingSleeps(), 0);
 
         const int asked = polls();
-        m.resumeInsightPollingIfNeeded(s("r1"));
-        EXPECT_EQ(m.insights().insightPollTask.isValid(), c.resumes);
+        m.insights().resumeInsightPollingIfNeeded(s("r1"));
+        EXPECT_EQ(m.insights().isPollingInsights(), c.resumes);
         if (c.resumes) {
             ASSERT_NO_FATAL_FAILURE(runOnePoll());
             EXPECT_EQ(polls(), asked + 1);
         } else {
             EXPECT_EQ(polls(), asked);
         }
-        m.stopInsightPolling();
+        m.insights().stopInsightPolling();
         model.reset();
     }
 }
@@ -228,10 +229,10 @@ TEST_F(RecordingInsightOperationsTest, AnAccountSwitchEndsInsightAndTitlePollsAn
 
     // Bounded, twice the answers' delay: both late answers reach polls that must drop them.
     spinFor(1000ms);
-    EXPECT_EQ(m.insights().recordingInsight.get(), std::nullopt);
-    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsight.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt);
     EXPECT_EQ(m.recordings().recordings.get().front().title, s("Mine"));
-    EXPECT_FALSE(m.insights().insightPollTask.isValid());
+    EXPECT_FALSE(m.insights().isPollingInsights());
     EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
     EXPECT_EQ(clock().pendingSleeps(), 0);
 }
@@ -266,13 +267,13 @@ TEST_F(RecordingInsightOperationsTest, AJobUpdateReplacesASummaryOnlyWithAFinish
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m.insights().recordingInsight.set(c.shown);
-        m.insights().updatingRecordingInsight.set(job("job-0", Status::processing));
-        m.insights().recordingInsightError.set(std::nullopt);
-        m.applyInsightJobUpdate(c.incoming);
-        EXPECT_EQ(m.insights().recordingInsight.get(), c.shownAfter);
-        EXPECT_EQ(m.insights().updatingRecordingInsight.get(), c.updatingAfter);
-        EXPECT_EQ(m.insights().recordingInsightError.get(),
+        ModelTestAccess::state(m.insights()).recordingInsight.set(c.shown);
+        ModelTestAccess::state(m.insights()).updatingRecordingInsight.set(job("job-0", Status::processing));
+        ModelTestAccess::state(m.insights()).recordingInsightError.set(std::nullopt);
+        ModelTestAccess::applyInsightJobUpdate(m.insights(), c.incoming);
+        EXPECT_EQ(m.insights().state().recordingInsight.get(), c.shownAfter);
+        EXPECT_EQ(m.insights().state().updatingRecordingInsight.get(), c.updatingAfter);
+        EXPECT_EQ(m.insights().state().recordingInsightError.get(),
                   c.keptMessage ? std::optional(previousSummaryKept) : std::nullopt);
     }
 }
@@ -294,15 +295,15 @@ TEST_F(RecordingInsightOperationsTest, GenerateIsTurnedAwayWhileAJobIsUnderWay)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        m.insights().insightRecordingID.set(s("r1"));
-        m.insights().isGeneratingRecordingInsight.set(c.generating);
-        m.insights().recordingInsight.set(c.shown);
-        m.insights().updatingRecordingInsight.set(c.updating);
-        runCoro(m.generateRecordingInsights(s("r1"), LanguageCode::english), 20s);
+        ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
+        ModelTestAccess::state(m.insights()).isGeneratingRecordingInsight.set(c.generating);
+        ModelTestAccess::state(m.insights()).recordingInsight.set(c.shown);
+        ModelTestAccess::state(m.insights()).updatingRecordingInsight.set(c.updating);
+        runCoro(m.insights().generateRecordingInsights(s("r1"), LanguageCode::english), 20s);
         EXPECT_TRUE(requestsTo("POST", "/api/v1/recordings/r1/insights").empty());
-        EXPECT_EQ(m.insights().recordingInsight.get(), c.shown);
-        EXPECT_EQ(m.insights().updatingRecordingInsight.get(), c.updating);
-        EXPECT_FALSE(m.insights().insightPollTask.isValid());
+        EXPECT_EQ(m.insights().state().recordingInsight.get(), c.shown);
+        EXPECT_EQ(m.insights().state().updatingRecordingInsight.get(), c.updating);
+        EXPECT_FALSE(m.insights().isPollingInsights());
     }
 }
 
@@ -311,45 +312,45 @@ TEST_F(RecordingInsightOperationsTest, ANewSummaryWaitsBesideTheShownOneUntilThe
     WorkbenchModel &m = signedIn();
     seedCompletedJob(s("r1"), lectureSummary());
     load(s("r1"));
-    ASSERT_FALSE(m.insights().insightPollTask.isValid());
+    ASSERT_FALSE(m.insights().isPollingInsights());
 
-    runCoro(m.generateRecordingInsights(s("r1"), LanguageCode::mandarin), 20s);
+    runCoro(m.insights().generateRecordingInsights(s("r1"), LanguageCode::mandarin), 20s);
     const std::vector<RecordedRequest> posted = requestsTo("POST", "/api/v1/recordings/r1/insights");
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(QJsonDocument::fromJson(posted.front().body).object(),
               (QJsonObject{{s("template"), s("education")}, {s("language"), s("zh-CN")}}));
-    EXPECT_FALSE(m.insights().isGeneratingRecordingInsight.get());
-    EXPECT_EQ(m.insights().recordingInsight.get()->id, s("job-r1")) << "the summary stays on screen";
-    ASSERT_TRUE(m.insights().updatingRecordingInsight.get().has_value());
-    const RemoteRecordingInsightJob pending = *m.insights().updatingRecordingInsight.get();
+    EXPECT_FALSE(m.insights().state().isGeneratingRecordingInsight.get());
+    EXPECT_EQ(m.insights().state().recordingInsight.get()->id, s("job-r1")) << "the summary stays on screen";
+    ASSERT_TRUE(m.insights().state().updatingRecordingInsight.get().has_value());
+    const RemoteRecordingInsightJob pending = *m.insights().state().updatingRecordingInsight.get();
     EXPECT_TRUE(pending.isPending());
-    EXPECT_TRUE(m.insights().insightPollTask.isValid());
+    EXPECT_TRUE(m.insights().isPollingInsights());
 
     RemoteRecordingInsightJob done = pending;
     done.status = Status::completed;
     done.result = otherSummary();
     backend.queueAnswer("GET", "/api/v1/recordings/r1/insights", jobAnswer(done));
     ASSERT_NO_FATAL_FAILURE(runOnePoll());
-    EXPECT_EQ(m.insights().recordingInsight.get(), done);
-    EXPECT_EQ(m.insights().updatingRecordingInsight.get(), std::nullopt);
-    EXPECT_FALSE(m.insights().insightPollTask.isValid());
-    EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsight.get(), done);
+    EXPECT_EQ(m.insights().state().updatingRecordingInsight.get(), std::nullopt);
+    EXPECT_FALSE(m.insights().isPollingInsights());
+    EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
 }
 
 TEST_F(RecordingInsightOperationsTest, GenerateDuringALoadLeavesNoLoadingStateBehind)
 {
     WorkbenchModel &m = signedIn();
     backend.queueAnswer("GET", "/api/v1/recordings/r1/insights", after(StandInAnswer::json(404, "{}"), 600ms));
-    QCoro::Task<void> loading = m.loadRecordingInsights(s("r1"));
+    QCoro::Task<void> loading = m.insights().loadRecordingInsights(s("r1"));
     ASSERT_TRUE(waitUntil([&] { return polls() == 1; }));
 
-    runCoro(m.generateRecordingInsights(s("r1"), LanguageCode::english), 20s);
+    runCoro(m.insights().generateRecordingInsights(s("r1"), LanguageCode::english), 20s);
     runCoro(std::move(loading), 20s);
 
-    EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
-    ASSERT_TRUE(m.insights().recordingInsight.get().has_value());
-    EXPECT_TRUE(m.insights().recordingInsight.get()->isPending()) << "the stale load did not wipe the new job";
-    EXPECT_TRUE(m.insights().insightPollTask.isValid());
+    EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
+    ASSERT_TRUE(m.insights().state().recordingInsight.get().has_value());
+    EXPECT_TRUE(m.insights().state().recordingInsight.get()->isPending()) << "the stale load did not wipe the new job";
+    EXPECT_TRUE(m.insights().isPollingInsights());
 }
 
 TEST_F(RecordingInsightOperationsTest, AnAnswerEndsTheConversationWhichKeepsItsLastThirtyTurns)
@@ -361,9 +362,9 @@ TEST_F(RecordingInsightOperationsTest, AnAnswerEndsTheConversationWhichKeepsItsL
             turns.append(turnJson(s("t%1").arg(n), s("Question %1?").arg(n)));
     });
     load(s("r1"));
-    ASSERT_EQ(m.insights().recordingAiMessages.get().size(), 30u);
+    ASSERT_EQ(m.insights().state().recordingAiMessages.get().size(), 30u);
 
-    runCoro(m.askRecordingQuestion(s("r1"), s("  What comes next?\n")), 20s);
+    runCoro(m.insights().askRecordingQuestion(s("r1"), s("  What comes next?\n")), 20s);
     const std::vector<RecordedRequest> asked = requestsTo("POST", "/api/v1/recordings/r1/ai-messages");
     ASSERT_EQ(asked.size(), 1u);
     const QJsonObject body = QJsonDocument::fromJson(asked.front().body).object();
@@ -373,7 +374,7 @@ TEST_F(RecordingInsightOperationsTest, AnAnswerEndsTheConversationWhichKeepsItsL
     EXPECT_EQ(requestID, requestID.toUpper());
     EXPECT_EQ(requestID.size(), 36);
 
-    std::vector<RemoteAiMessageTurn> turns = m.insights().recordingAiMessages.get();
+    std::vector<RemoteAiMessageTurn> turns = m.insights().state().recordingAiMessages.get();
     ASSERT_EQ(turns.size(), 30u);
     EXPECT_EQ(turns.front().id, s("t2"));
     EXPECT_EQ(turns.back().question, s("What comes next?"));
@@ -382,14 +383,14 @@ TEST_F(RecordingInsightOperationsTest, AnAnswerEndsTheConversationWhichKeepsItsL
     QJsonObject again = turnJson(s("t5"), s("Question 5, again?"));
     backend.queueAnswer("POST", "/api/v1/recordings/r1/ai-messages",
                         StandInAnswer::json(201, QJsonDocument(again).toJson(QJsonDocument::Compact)));
-    runCoro(m.askRecordingQuestion(s("r1"), s("Question 5, again?")), 20s);
-    turns = m.insights().recordingAiMessages.get();
+    runCoro(m.insights().askRecordingQuestion(s("r1"), s("Question 5, again?")), 20s);
+    turns = m.insights().state().recordingAiMessages.get();
     ASSERT_EQ(turns.size(), 30u);
     EXPECT_EQ(turns.front().id, s("t2"));
     EXPECT_EQ(turns.back().id, s("t5"));
     EXPECT_EQ(turns.back().question, s("Question 5, again?"));
     EXPECT_EQ(std::ranges::count_if(turns, [](const RemoteAiMessageTurn &t) { return t.id == s("t5"); }), 1);
-    EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
 }
 
 // A request still out when the user moves to another recording ends there: its failure is
@@ -402,15 +403,15 @@ TEST_F(RecordingInsightOperationsTest, AFailureForARecordingNoLongerShownStaysOf
         load(s("r1"));
         const char *path = asking ? "/api/v1/recordings/r1/ai-messages" : "/api/v1/recordings/r1/insights";
         backend.queueAnswer("POST", path, after(StandInAnswer::json(500, R"({"error":"internal"})"), 500ms));
-        QCoro::Task<void> request = asking ? m.askRecordingQuestion(s("r1"), s("Why?"))
-                                           : m.generateRecordingInsights(s("r1"), LanguageCode::english);
+        QCoro::Task<void> request = asking ? m.insights().askRecordingQuestion(s("r1"), s("Why?"))
+                                           : m.insights().generateRecordingInsights(s("r1"), LanguageCode::english);
         ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", path).empty(); }));
         load(s("r2"));
         runCoro(std::move(request), 20s);
 
-        EXPECT_EQ(m.insights().insightRecordingID.get(), s("r2"));
-        EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
-        EXPECT_FALSE(m.insights().isGeneratingRecordingInsight.get());
+        EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("r2"));
+        EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
+        EXPECT_FALSE(m.insights().state().isGeneratingRecordingInsight.get());
         model.reset();
     }
 }
@@ -425,27 +426,27 @@ TEST_F(RecordingInsightOperationsTest, InsightLanguageAndChaptersFollowTheShownJ
     known.targetLanguages = {LanguageCode::french, LanguageCode::german};
     m.recordings().recordings.set({known});
 
-    EXPECT_EQ(m.insightLanguage(s("r1")), LanguageCode::french);
+    EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::french);
     known.targetLanguages.clear();
     m.recordings().recordings.set({known});
-    EXPECT_EQ(m.insightLanguage(s("r1")), LanguageCode::japanese);
-    EXPECT_EQ(m.insightLanguage(s("unknown")), m.capture().selectedOutput.get());
+    EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::japanese);
+    EXPECT_EQ(m.insights().insightLanguage(s("unknown")), m.capture().selectedOutput.get());
 
-    m.insights().insightRecordingID.set(s("r1"));
+    ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
     RemoteRecordingInsightJob shown = job("job-1", Status::completed, lectureSummary());
     shown.language = s("zh-HK");
-    m.insights().recordingInsight.set(shown);
-    EXPECT_EQ(m.insightLanguage(s("r1")), LanguageCode::cantonese);
-    ASSERT_NE(m.completedInsightResult(s("r1")), nullptr);
-    EXPECT_EQ(m.insightChapters(s("r1")).size(), 2u);
-    EXPECT_EQ(m.completedInsightResult(s("r2")), nullptr);
+    ModelTestAccess::state(m.insights()).recordingInsight.set(shown);
+    EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::cantonese);
+    ASSERT_NE(m.insights().completedInsightResult(s("r1")), nullptr);
+    EXPECT_EQ(m.insights().insightChapters(s("r1")).size(), 2u);
+    EXPECT_EQ(m.insights().completedInsightResult(s("r2")), nullptr);
     // A language the app does not know falls back to the recording's.
     shown.language = s("xx");
     shown.status = Status::processing;
-    m.insights().recordingInsight.set(shown);
-    EXPECT_EQ(m.insightLanguage(s("r1")), LanguageCode::japanese);
-    EXPECT_EQ(m.completedInsightResult(s("r1")), nullptr);
-    EXPECT_TRUE(m.insightChapters(s("r1")).empty());
+    ModelTestAccess::state(m.insights()).recordingInsight.set(shown);
+    EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::japanese);
+    EXPECT_EQ(m.insights().completedInsightResult(s("r1")), nullptr);
+    EXPECT_TRUE(m.insights().insightChapters(s("r1")).empty());
 }
 
 TEST_F(RecordingInsightOperationsTest, ARefreshLoadsTheSelectedRecordingsInsights)
@@ -461,9 +462,9 @@ TEST_F(RecordingInsightOperationsTest, ARefreshLoadsTheSelectedRecordingsInsight
 
     runCoro(m.refreshWorkspace(), 30s);
     EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
-    EXPECT_EQ(m.insights().insightRecordingID.get(), s("r1"));
-    ASSERT_TRUE(m.insights().recordingInsight.get().has_value());
-    EXPECT_EQ(m.insights().recordingInsight.get()->id, s("job-r1"));
+    EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("r1"));
+    ASSERT_TRUE(m.insights().state().recordingInsight.get().has_value());
+    EXPECT_EQ(m.insights().state().recordingInsight.get()->id, s("job-r1"));
 }
 
 } // namespace

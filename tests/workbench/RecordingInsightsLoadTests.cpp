@@ -3,6 +3,7 @@
 // and an answer for a load that is no longer the latest is dropped.
 
 #include "workbench/RecordingInsightsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "insights/RecordingInsightQueries.h"
 #include "support/EventLoopWaits.h"
@@ -20,11 +21,11 @@ TEST_F(RecordingInsightsLoadTest, ACompletedJobIsShownWithItsTurnsAndItsChapters
     WorkbenchModel &m = signedIn();
     seedCompletedJob(s("r1"), lectureSummary());
     // What a previous recording left is cleared by the load.
-    m.insights().recordingInsightError.set(s("old failure"));
+    ModelTestAccess::state(m.insights()).recordingInsightError.set(s("old failure"));
 
     load(s("r1"));
 
-    const WorkbenchInsightsState &insights = m.insights();
+    const WorkbenchInsightsState &insights = m.insights().state();
     EXPECT_EQ(insights.insightRecordingID.get(), s("r1"));
     ASSERT_TRUE(insights.recordingInsight.get().has_value());
     EXPECT_EQ(insights.recordingInsight.get()->id, s("job-r1"));
@@ -35,11 +36,11 @@ TEST_F(RecordingInsightsLoadTest, ACompletedJobIsShownWithItsTurnsAndItsChapters
     EXPECT_FALSE(insights.isLoadingRecordingInsight.get());
     EXPECT_EQ(insights.recordingInsightError.get(), std::nullopt);
 
-    ASSERT_NE(completedInsightResult(m.insights(), s("r1")), nullptr);
-    EXPECT_EQ(*completedInsightResult(m.insights(), s("r1")), lectureSummary());
+    ASSERT_NE(completedInsightResult(m.insights().state(), s("r1")), nullptr);
+    EXPECT_EQ(*completedInsightResult(m.insights().state(), s("r1")), lectureSummary());
     // Another recording's summary is not this one's.
-    EXPECT_EQ(completedInsightResult(m.insights(), s("r2")), nullptr);
-    EXPECT_TRUE(insightChapters(m.insights(), s("r2")).empty());
+    EXPECT_EQ(completedInsightResult(m.insights().state(), s("r2")), nullptr);
+    EXPECT_TRUE(insightChapters(m.insights().state(), s("r2")).empty());
 }
 
 TEST_F(RecordingInsightsLoadTest, WithoutAJobTheServicesStatusIsShown)
@@ -61,12 +62,12 @@ TEST_F(RecordingInsightsLoadTest, WithoutAJobTheServicesStatusIsShown)
             state.insights.recording(s("user-1"), s("r2")).autoStatus = c.wire;
         });
         load(s("r2"));
-        EXPECT_EQ(m.insights().recordingInsight.get(), std::nullopt);
-        EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), c.status);
-        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
-        EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
-        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
-        EXPECT_EQ(completedInsightResult(m.insights(), s("r2")), nullptr);
+        EXPECT_EQ(m.insights().state().recordingInsight.get(), std::nullopt);
+        EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), c.status);
+        EXPECT_TRUE(m.insights().state().recordingAiMessages.get().empty());
+        EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
+        EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
+        EXPECT_EQ(completedInsightResult(m.insights().state(), s("r2")), nullptr);
     }
 }
 
@@ -87,14 +88,14 @@ TEST_F(RecordingInsightsLoadTest, AFailureOfEitherRequestShowsTheErrorAndNothing
         backend.queueAnswer("GET", failure.path, StandInAnswer::json(500, R"({"error":"internal"})"));
         load(s("r1"));
 
-        EXPECT_EQ(m.insights().recordingInsight.get(), std::nullopt);
-        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
-        ASSERT_TRUE(m.insights().recordingInsightError.get().has_value());
-        EXPECT_FALSE(m.insights().recordingInsightError.get()->isEmpty());
-        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
-        EXPECT_EQ(m.insights().insightRecordingID.get(), s("r1"));
+        EXPECT_EQ(m.insights().state().recordingInsight.get(), std::nullopt);
+        EXPECT_TRUE(m.insights().state().recordingAiMessages.get().empty());
+        ASSERT_TRUE(m.insights().state().recordingInsightError.get().has_value());
+        EXPECT_FALSE(m.insights().state().recordingInsightError.get()->isEmpty());
+        EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
+        EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("r1"));
         // The failure is the panel's to show, not the window's banner.
-        EXPECT_FALSE(m.banner().bannerError.get());
+        EXPECT_FALSE(m.account().banner().bannerError.get());
     }
 }
 
@@ -103,15 +104,15 @@ TEST_F(RecordingInsightsLoadTest, WithoutARecordingOrSignedOutTheStateIsClearedA
     for (const bool isSignedIn : {true, false}) {
         SCOPED_TRACE(isSignedIn ? "an empty recording id" : "signed out");
         WorkbenchModel &m = isSignedIn ? signedIn() : signedOut();
-        m.insights().recordingInsightError.set(s("old failure"));
-        m.insights().recordingAiMessages.set({RemoteAiMessageTurn{}});
+        ModelTestAccess::state(m.insights()).recordingInsightError.set(s("old failure"));
+        ModelTestAccess::state(m.insights()).recordingAiMessages.set({RemoteAiMessageTurn{}});
         backend.clearRequests();
         const QString id = isSignedIn ? QString() : s("r1");
         load(id);
-        EXPECT_EQ(m.insights().insightRecordingID.get(), id);
-        EXPECT_EQ(m.insights().recordingInsightError.get(), std::nullopt);
-        EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
-        EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+        EXPECT_EQ(m.insights().state().insightRecordingID.get(), id);
+        EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
+        EXPECT_TRUE(m.insights().state().recordingAiMessages.get().empty());
+        EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
         EXPECT_EQ(insightRequests(), 0);
     }
 }
@@ -128,25 +129,25 @@ TEST_F(RecordingInsightsLoadTest, ALaterLoadWinsAndKeepsItsOwnLoadingFlag)
                         after(StandInAnswer::json(404, R"({"autoStatus":"failed"})"), 600ms));
     backend.queueAnswer("GET", "/api/v1/recordings/rA/ai-messages", after(StandInAnswer::json(200, "[]"), 600ms));
 
-    QCoro::Task<void> first = m.loadRecordingInsights(s("rA"));
+    QCoro::Task<void> first = m.insights().loadRecordingInsights(s("rA"));
     ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/rA/insights") == 1; }));
-    EXPECT_TRUE(m.insights().isLoadingRecordingInsight.get());
-    QCoro::Task<void> second = m.loadRecordingInsights(s("rB"));
+    EXPECT_TRUE(m.insights().state().isLoadingRecordingInsight.get());
+    QCoro::Task<void> second = m.insights().loadRecordingInsights(s("rB"));
     runCoro(std::move(second), 20s);
-    EXPECT_EQ(m.insights().recordingInsight.get()->id, s("job-rB"));
-    EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
+    EXPECT_EQ(m.insights().state().recordingInsight.get()->id, s("job-rB"));
+    EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
 
     // A third load starts; A's late answer then arrives and must neither show nor end it.
     backend.queueAnswer("GET", "/api/v1/recordings/rB/insights",
                         after(StandInAnswer::json(500, R"({"error":"slow"})"), 3000ms));
-    QCoro::Task<void> third = m.loadRecordingInsights(s("rB"));
+    QCoro::Task<void> third = m.insights().loadRecordingInsights(s("rB"));
     runCoro(std::move(first), 20s);
-    EXPECT_TRUE(m.insights().isLoadingRecordingInsight.get()) << "the newer load is still running";
-    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt) << "A's status was dropped";
-    EXPECT_EQ(m.insights().insightRecordingID.get(), s("rB"));
+    EXPECT_TRUE(m.insights().state().isLoadingRecordingInsight.get()) << "the newer load is still running";
+    EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt) << "A's status was dropped";
+    EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("rB"));
     runCoro(std::move(third), 20s);
-    EXPECT_FALSE(m.insights().isLoadingRecordingInsight.get());
-    EXPECT_TRUE(m.insights().recordingInsightError.get().has_value());
+    EXPECT_FALSE(m.insights().state().isLoadingRecordingInsight.get());
+    EXPECT_TRUE(m.insights().state().recordingInsightError.get().has_value());
 }
 
 TEST_F(RecordingInsightsLoadTest, AnAnswerForTheAccountThatSignedOutIsDropped)
@@ -155,13 +156,13 @@ TEST_F(RecordingInsightsLoadTest, AnAnswerForTheAccountThatSignedOutIsDropped)
     seedCompletedJob(s("r1"), lectureSummary());
     backend.queueAnswer("GET", "/api/v1/recordings/r1/insights",
                         after(StandInAnswer::json(404, R"({"autoStatus":"pending"})"), 500ms));
-    QCoro::Task<void> loading = m.loadRecordingInsights(s("r1"));
+    QCoro::Task<void> loading = m.insights().loadRecordingInsights(s("r1"));
     ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/r1/insights") == 1; }));
     runCoro(m.applyAccessToken(std::nullopt), 20s);
     runCoro(std::move(loading), 20s);
-    EXPECT_EQ(m.insights().insightRecordingID.get(), std::nullopt);
-    EXPECT_EQ(m.insights().recordingInsightAutoStatus.get(), std::nullopt);
-    EXPECT_TRUE(m.insights().recordingAiMessages.get().empty());
+    EXPECT_EQ(m.insights().state().insightRecordingID.get(), std::nullopt);
+    EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt);
+    EXPECT_TRUE(m.insights().state().recordingAiMessages.get().empty());
 }
 
 TEST_F(RecordingInsightsLoadTest, AModelGoneDuringTheLoadIsLeftAlone)
@@ -170,14 +171,14 @@ TEST_F(RecordingInsightsLoadTest, AModelGoneDuringTheLoadIsLeftAlone)
     seedCompletedJob(s("r1"), lectureSummary());
     backend.queueAnswer("GET", "/api/v1/recordings/r1/insights",
                         after(StandInAnswer::json(404, R"({"autoStatus":"pending"})"), 300ms));
-    (void)m.loadRecordingInsights(s("r1"));
+    (void)m.insights().loadRecordingInsights(s("r1"));
     ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/r1/insights") == 1; }));
     model.reset();
     // Bounded, twice the answer's delay: the answer reaches a load whose model is gone.
     spinFor(600ms);
     WorkbenchModel &next = signedIn();
     load(s("r1"));
-    EXPECT_TRUE(next.insights().recordingInsight.get().has_value());
+    EXPECT_TRUE(next.insights().state().recordingInsight.get().has_value());
 }
 
 } // namespace

@@ -108,7 +108,7 @@ protected:
         return answer;
     }
 
-    void load(const QString &id) { runCoro(model->loadRecordingInsights(id), std::chrono::seconds(20)); }
+    void load(const QString &id) { runCoro(model->insights().loadRecordingInsights(id), std::chrono::seconds(20)); }
 
     StandInBackend backend;
 };

@@ -2,6 +2,7 @@
 // cloud data may be asked for.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 
@@ -36,7 +37,7 @@ protected:
     }
     void signIn() const
     {
-        model->setAPIClient(SessionAPIClient{model->apiClient().baseURL, std::nullopt,
+        model->account().setAPIClient(SessionAPIClient{model->account().apiClient().baseURL, std::nullopt,
                                              AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}), HTTPSession()});
     }
 };
@@ -92,7 +93,7 @@ TEST_F(RecordingLookupTest, CloudDataNeedsAnAccountAndTheListingsWord)
     EXPECT_TRUE(model->isCloudRecording(s("a")));
     EXPECT_FALSE(model->isCloudRecording(s("x")));
 
-    model->account().isAnonymousWorkspace = true;
+    ModelTestAccess::setAnonymousWorkspace(model->account(), true);
     EXPECT_FALSE(model->canUseRecordingAI(s("a")));
     EXPECT_FALSE(model->isCloudRecording(s("a"))) << "even one the last listing reported";
 }

@@ -3,6 +3,7 @@
 // the previous one back when the service refuses.
 
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "model/RemoteRecording.h"
@@ -137,7 +138,7 @@ protected:
         return patches;
     }
 
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     StandInBackend backend;
 };
@@ -292,7 +293,7 @@ TEST_F(RecordingRenameTest, AFailedCloudRenameRestoresThePreviousTitleAndSaysWhy
         EXPECT_EQ(shown(local.id), local.titleFields());
         EXPECT_EQ(inFile(local.id), local.titleFields());
         EXPECT_EQ(banner(), c.banner);
-        model->banner().bannerError.set(std::nullopt);
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.clearRequests();
     }
 }
@@ -362,7 +363,7 @@ TEST_F(RecordingRenameTest, ARenameThatCannotBeDoneNowChangesNothing)
             break;
         case Account::anonymous:
             signedIn();
-            model->account().isAnonymousWorkspace = true;
+            ModelTestAccess::setAnonymousWorkspace(model->account(), true);
             break;
         case Account::signedInLoading:
             signedIn(std::nullopt, false);

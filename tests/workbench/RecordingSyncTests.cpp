@@ -207,7 +207,7 @@ protected:
 
     void drain() { runCoro(model->drainAudioUploadOutbox(), 30s); }
 
-    [[nodiscard]] std::optional<QString> banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     StandInBackend backend;
 };
@@ -284,7 +284,7 @@ TEST_F(RecordingSyncTest, EachRefusalOfAnUploadKeepsOrDropsItsRowAndGoesOnOrEnds
             EXPECT_EQ(row(second)->attempts, 0) << "the rows after an account refusal wait untouched";
         }
         EXPECT_EQ(banner(), refusal.banner ? std::optional(retryBannerText) : std::nullopt);
-        EXPECT_EQ(model->account().accountRestrictions.get().current().has_value(), refusal.restricted);
+        EXPECT_EQ(model->account().state().accountRestrictions.get().current().has_value(), refusal.restricted);
         EXPECT_FALSE(model->recordings().isUploadingAudio);
         runCoro(noteStore->deleteAudioUploads(first, QStringLiteral("user-1")));
         runCoro(noteStore->deleteAudioUploads(second, QStringLiteral("user-1")));
@@ -646,7 +646,7 @@ TEST_F(TranscriptReconcileTest, EachRefusalMarksOrSkipsTheRecordingAndGoesOnOrEn
         }
         EXPECT_EQ(batches(second).size(), refusal.nextSent ? 1u : 0u);
         EXPECT_EQ(isSynced(second), refusal.nextSent);
-        EXPECT_EQ(model->account().accountRestrictions.get().current().has_value(), refusal.restricted);
+        EXPECT_EQ(model->account().state().accountRestrictions.get().current().has_value(), refusal.restricted);
         EXPECT_FALSE(banner()) << "a reconcile never speaks";
         LocalRecordingStore::deleteRecording(first);
         LocalRecordingStore::deleteRecording(second);

@@ -244,7 +244,7 @@ TEST_F(SignInCardWhileLoading, TheStartWaitsForTheNamedAccountsToken)
     backend.hold();
     restoreGate.open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.isHoldingRequests(); }, 10000));
-    ASSERT_EQ(model().apiClient().accessToken, first);
+    ASSERT_EQ(model().account().apiClient().accessToken, first);
 
     const QString named = account("new-user") + s("named");
     transport.answer(s("email/name"), tokens(named, s("eml1.r2"), 3600));

@@ -1,5 +1,5 @@
 #include "workbench/WorkbenchBannerContent.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/AccountWorkspace.h"
 #include "workbench/WorkbenchCaptureState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchNotesState.h"
@@ -146,12 +146,13 @@ TEST(BannerTexts, ErrorAndNoticeBannersSayWhatTheyAre)
 
 TEST(BannerTexts, BannersFollowTheModelAndCloseOneAtATime)
 {
-    WorkbenchBannerState banner;
+    AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
+    const WorkbenchBannerState &banner = account.banner();
     WorkbenchLibraryState library;
     EXPECT_FALSE(errorBanner(banner));
     EXPECT_FALSE(noticeBanner(library));
 
-    banner.bannerError.set(s("Microphone permission denied"));
+    account.bannerSink().report(s("Microphone permission denied"));
     library.postLibraryNotice(s("Moved to Recently Deleted."));
     ASSERT_TRUE(errorBanner(banner));
     EXPECT_EQ(*errorBanner(banner), WorkbenchBannerContent::error(s("Microphone permission denied")));
@@ -160,7 +161,7 @@ TEST(BannerTexts, BannersFollowTheModelAndCloseOneAtATime)
     EXPECT_EQ(*noticeBanner(library), WorkbenchBannerContent::notice(s("Moved to Recently Deleted.")));
     const qint64 noticesPosted = library.libraryNoticeSerial.get();
 
-    dismissErrorBanner(banner);
+    account.dismissBanner();
     EXPECT_FALSE(errorBanner(banner));
     EXPECT_FALSE(banner.bannerError.get());
     EXPECT_TRUE(noticeBanner(library));

@@ -4,8 +4,8 @@
 #include "support/PrivateDBus.h"
 #include "audio/CaptureTestSupport.h"
 #include "foundation/AfterFirstPaint.h"
-#include "workbench/LogindSleepWakeMonitor.h"
-#include "workbench/QtNetworkReachability.h"
+#include "workspace/LogindSleepWakeMonitor.h"
+#include "workspace/QtNetworkReachability.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

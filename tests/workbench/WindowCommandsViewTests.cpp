@@ -2,6 +2,7 @@
 // to the window, and the columns its navigation moves.
 
 #include "WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 #include "model/AccountRestriction.h"
 #include "shell/WorkbenchShellFrame.h"
 #include "workbench/WorkbenchNavigator.h"
@@ -81,7 +82,7 @@ TEST_F(WindowCommands, TheValueDescribesThisWindowAndTheModel)
 
     // The one line of the account's restriction is the help of what it blocks.
     const AccountRestriction suspension = AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid"));
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(suspension); });
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(suspension); });
     actions = window->macCommandActions();
     EXPECT_EQ(actions.restrictionHelp, suspension.titleAndReason());
     EXPECT_TRUE(actions.isModalPresented) << "its alert waits to be shown";
@@ -97,7 +98,7 @@ TEST_F(WindowCommands, APendingAlertBlocksTheCommandsWithoutARestrictionText)
 {
     // A ban whose standing was cleared meanwhile: nothing is restricted now, but the card
     // still has to be acknowledged.
-    model().account().accountRestrictions.modify([&](AccountRestrictionState &state) {
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([&](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::banned, s("Terms of use")));
         state.clear();
     });
@@ -108,7 +109,7 @@ TEST_F(WindowCommands, APendingAlertBlocksTheCommandsWithoutARestrictionText)
     EXPECT_FALSE(window->isModalPresented()) << "the card itself does not count as modal";
     EXPECT_FALSE(WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions).isEnabledIn(actions));
 
-    model().account().accountRestrictions.modify([](AccountRestrictionState &state) { (void)state.takeAlert(); });
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) { (void)state.takeAlert(); });
     EXPECT_FALSE(window->macCommandActions().isModalPresented);
 
     WorkbenchPresentations presentations = window->presentations();

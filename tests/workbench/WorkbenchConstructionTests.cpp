@@ -12,8 +12,8 @@
 #include "recordings/LocalRecordingStore.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/NetworkReachability.h"
-#include "workbench/SystemWorkbenchPlatform.h"
+#include "workspace/NetworkReachability.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -60,11 +60,11 @@ TEST_F(ConstructionTest, TheModelUsesAGivenPlayerOrMakesItsOwn)
 TEST_F(ConstructionTest, WithoutCredentialsTheWorkspaceIsNotYetAnonymous)
 {
     WorkbenchModel &m = makeModel();
-    EXPECT_FALSE(m.apiClient().hasCredentials());
-    EXPECT_FALSE(m.hasAPICredentials());
-    EXPECT_FALSE(m.account().isAnonymousWorkspace) << "until the first access token is applied";
-    EXPECT_FALSE(m.currentUserID());
-    EXPECT_EQ(m.anonymousOwnerId(), anonymousOwnerID);
+    EXPECT_FALSE(m.account().apiClient().hasCredentials());
+    EXPECT_FALSE(m.account().hasAPICredentials());
+    EXPECT_FALSE(m.account().isAnonymousWorkspace()) << "until the first access token is applied";
+    EXPECT_FALSE(m.account().currentUserID());
+    EXPECT_EQ(m.account().anonymousOwnerId(), anonymousOwnerID);
     EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("guest"));
 }
 
@@ -97,7 +97,7 @@ TEST_F(ConstructionTest, ConstructionStartsTheObserversAndMirrorsWhatTheServices
     // The restore ran last: the preference's input kind is in place.
     EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
     EXPECT_FALSE(m.capture().hasInputKindOverride());
-    EXPECT_EQ(m.currentUserID(), s("user-9"));
+    EXPECT_EQ(m.account().currentUserID(), s("user-9"));
     EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("user:user-9"));
 
     EXPECT_EQ(m.captions().sourceText.get(), QString());
@@ -176,9 +176,9 @@ protected:
 TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
 {
     const auto exercise = [this](WorkbenchModel &m) {
-        EXPECT_TRUE(m.hasAPICredentials());
-        EXPECT_EQ(m.currentUserID(), s("user-1"));
-        EXPECT_TRUE(runCoro(m.apiClient().listRecordings()).empty());
+        EXPECT_TRUE(m.account().hasAPICredentials());
+        EXPECT_EQ(m.account().currentUserID(), s("user-1"));
+        EXPECT_TRUE(runCoro(m.account().apiClient().listRecordings()).empty());
         const NoteSyncResult synced = runCoro(m.noteSync().sync());
         EXPECT_EQ(synced.pushed, 0);
         EXPECT_EQ(m.capture().sourceLanguage.get(), LanguageCode::english);

@@ -1,10 +1,11 @@
 #include "kit/ShellAnimation.h"
+#include "workspace/ModelTestAccess.h"
 #include "kit/WorkbenchBanner.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "shell/MainWindowNumberReader.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/WorkbenchBannerState.h"
+#include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "support/TestStrings.h"
 
@@ -114,7 +115,7 @@ protected:
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        column = new WorkbenchBannerColumn(banner, library);
+        column = new WorkbenchBannerColumn(account, library);
         layout->addWidget(column);
         layout->addStretch(1);
         stage.setContent(page, {});
@@ -126,7 +127,8 @@ protected:
 
     [[nodiscard]] int verticalPadding() const { return column->layout()->contentsMargins().top(); }
 
-    WorkbenchBannerState banner;
+    AccountWorkspace account{SessionAPIClient{}, QStringLiteral("anonymous")};
+    WorkbenchBannerState &banner = ModelTestAccess::banner(account);
     WorkbenchLibraryState library;
     ScreenshotStage stage{QSize(900, 260)};
     WorkbenchBannerColumn *column = nullptr;

@@ -8,7 +8,7 @@
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 #include "support/EventLoopWaits.h"
 #include "support/TestStrings.h"
@@ -77,7 +77,7 @@ protected:
     static void awaitStartUp(const WorkbenchModel &m)
     {
         processPendingEvents();
-        EXPECT_TRUE(waitUntil([&] { return !m.insights().isLoadingGlossaryMetadata; }));
+        EXPECT_TRUE(waitUntil([&] { return !m.insights().isLoadingGlossaryMetadata(); }));
     }
 
     const QString anonymousOwnerID = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");

@@ -3,6 +3,7 @@
 // it to a place that exists.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "support/RunCoro.h"
@@ -98,7 +99,7 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
          placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week"),
          [](WorkbenchModel &m) {
              m.library().libraryNotice.set(s("Moved to Recently Deleted."));
-             m.banner().bannerError.set(s("The network connection was lost."));
+             ModelTestAccess::banner(m.account()).bannerError.set(s("The network connection was lost."));
              m.recordings().recordings.set({RecordingStoreTest::recording(s("r2"))});
              m.recordings().selectedRecordingID.set(s("r2"));
              m.notes().notes.set({});

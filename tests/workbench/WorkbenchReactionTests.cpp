@@ -44,7 +44,7 @@ protected:
         ModelTest::TearDown();
     }
 
-    [[nodiscard]] const std::optional<QString> &banner() const { return model->banner().bannerError.get(); }
+    [[nodiscard]] const std::optional<QString> &banner() const { return model->account().banner().bannerError.get(); }
 
     // The realtime session on a fake socket, ready for audio.
     FakeRealtimeSocket *connectReady()
@@ -130,7 +130,7 @@ TEST_F(ReactionTest, AFrameTakesBackTheSilentInputWarningButNotAnotherBanner)
 
     model->session().isRecording.set(true);
     model->showSilentInputWarning(s("Desk"));
-    model->bannerSink().report(s("Upload failed"));
+    model->account().bannerSink().report(s("Upload failed"));
     deliverFrame();
     EXPECT_EQ(banner(), s("Upload failed"));
     EXPECT_FALSE(model->session().silentInputWarning);
@@ -176,8 +176,8 @@ TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
     ASSERT_EQ(model->liveCaptionRows().rows().size(), 1u);
     ASSERT_TRUE(model->liveCaptionRows().rows().front().translation);
     EXPECT_EQ(model->liveCaptionRows().rows().front().translation->text, s("细胞分裂"));
-    ASSERT_TRUE(model->insights().liveSummary.get());
-    EXPECT_EQ(model->insights().liveSummary.get()->text, s("About cells"));
+    ASSERT_TRUE(model->insights().state().liveSummary.get());
+    EXPECT_EQ(model->insights().state().liveSummary.get()->text, s("About cells"));
     EXPECT_EQ(model->session().glossarySnapshotVersion.get(), s("g7"));
     EXPECT_EQ(model->session().glossarySelectedTermCount.get(), 12);
 

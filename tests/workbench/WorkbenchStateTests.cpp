@@ -75,10 +75,10 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_EQ(m.library().periodicLibraryReloadInterval, 60s);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 0);
     EXPECT_EQ(m.recordings().recordingTitlePollNanoseconds, 10s);
-    EXPECT_EQ(m.insights().recordingInsightPollNanoseconds, 2s);
-    EXPECT_FALSE(m.account().isAnonymousWorkspace);
-    EXPECT_FALSE(m.account().accountRestrictions.get().current());
-    EXPECT_FALSE(m.banner().bannerError.get());
+    EXPECT_EQ(m.insights().recordingInsightPollInterval(), 2s);
+    EXPECT_FALSE(m.account().isAnonymousWorkspace());
+    EXPECT_FALSE(m.account().state().accountRestrictions.get().current());
+    EXPECT_FALSE(m.account().banner().bannerError.get());
     EXPECT_FALSE(m.lastNetworkAvailable());
     EXPECT_TRUE(m.liveCaptionRows().rows().empty());
 }
@@ -312,9 +312,9 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
 {
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
-    for (WorkbenchStateArea *area : std::initializer_list<WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.clock(), &m.notes(), &m.library(), &m.recordings(), &m.insights(),
-             &m.account(), &m.banner()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
+             &m.capture(), &m.session(), &m.clock(), &m.notes(), &m.library(), &m.recordings(), &m.insights().state(),
+             &m.account().state(), &m.account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);
 

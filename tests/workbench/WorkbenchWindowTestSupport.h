@@ -19,7 +19,7 @@
 #include "settings/UserDefaults.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/FakeWorkbenchPlatform.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/FixedDesktopAppearance.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"

@@ -1,4 +1,5 @@
 #include "audio/MicrophoneStartFailureSheet.h"
+#include "workspace/ModelTestAccess.h"
 #include "auth/AccountRestrictionCard.h"
 #include "auth/AccountRestrictionSheet.h"
 #include "auth/SessionConflictCard.h"
@@ -93,7 +94,7 @@ TEST_F(WorkbenchWindowView, TheEmptyWindowOpensAtItsDefaultSizeOnTheLivePage)
 TEST_F(WorkbenchWindowView, AnErrorShowsInABannerAtTheTopOfThePageAsPlainTextAndItsCloseButtonClearsIt)
 {
     const QString message = s("The service refused the session: <b>quota</b> reached.");
-    model().banner().bannerError.set(message);
+    ModelTestAccess::banner(model().account()).bannerError.set(message);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QImage image = shoot(s("main-window-error-banner"), appearance);
@@ -114,7 +115,7 @@ TEST_F(WorkbenchWindowView, AnErrorShowsInABannerAtTheTopOfThePageAsPlainTextAnd
     QAbstractButton *dismiss = buttonNamed(*window->bannerColumn().errorBanner(), s("Dismiss error"));
     ASSERT_NE(dismiss, nullptr);
     dismiss->click();
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
     ASSERT_TRUE(waitForAnimations(*window)) << "the banner going";
     EXPECT_EQ(window->bannerColumn().errorBanner(), nullptr);
     EXPECT_TRUE(window->bannerColumn().isHidden());
@@ -252,13 +253,13 @@ TEST_F(WorkbenchWindowView, TheStopRouteDoesNothingWhileAStopIsFinishing)
 TEST_F(WorkbenchWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOKSignsOutABan)
 {
     // The window shows the signed-in workspace when the ban arrives.
-    model().account().isAnonymousWorkspace = false;
+    ModelTestAccess::setAnonymousWorkspace(model().account(), false);
     setPreferenceToConfirmStops();
     startRecording();
     window->requestStop();
     ASSERT_TRUE(window->isModalPresented());
 
-    model().account().accountRestrictions.modify(
+    ModelTestAccess::state(model().account()).accountRestrictions.modify(
         [](AccountRestrictionState &state) { (void)state.record(AccountRestriction::make(AccountRestriction::Kind::banned)); });
     settle();
     EXPECT_FALSE(window->restrictionSheet().isPresented()) << "held back while the stop question is up";
@@ -273,30 +274,30 @@ TEST_F(WorkbenchWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOK
 
     // OK takes the alert at once; the recording is stopped before the sign-out.
     card->okButton()->click();
-    EXPECT_EQ(model().account().accountRestrictions.get().alert(), std::nullopt);
-    EXPECT_FALSE(model().account().accountRestrictions.get().alertSignsOut());
+    EXPECT_EQ(model().account().state().accountRestrictions.get().alert(), std::nullopt);
+    EXPECT_FALSE(model().account().state().accountRestrictions.get().alertSignsOut());
     settle();
     EXPECT_FALSE(window->restrictionSheet().isPresented());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().isAnonymousWorkspace; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().isAnonymousWorkspace(); }, 10000));
 }
 
 TEST_F(WorkbenchWindowView, ASuspensionCardOnlyClearsItsAlert)
 {
-    model().account().isAnonymousWorkspace = false;
+    ModelTestAccess::setAnonymousWorkspace(model().account(), false);
     QSignalSpy tokens(&session->auth(), &HostedAuthManager::stateChanged);
-    model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
     });
     settle();
     ASSERT_TRUE(window->restrictionSheet().isPresented());
     window->restrictionSheet().card()->okButton()->click();
     settle();
-    EXPECT_EQ(model().account().accountRestrictions.get().alert(), std::nullopt);
-    ASSERT_TRUE(model().account().accountRestrictions.get().current().has_value());
+    EXPECT_EQ(model().account().state().accountRestrictions.get().alert(), std::nullopt);
+    ASSERT_TRUE(model().account().state().accountRestrictions.get().current().has_value());
     EXPECT_FALSE(window->restrictionSheet().isPresented());
     QTest::qWait(50); // bounded: a sign-out, which must not come, would arrive asynchronously
-    EXPECT_FALSE(model().account().isAnonymousWorkspace);
+    EXPECT_FALSE(model().account().isAnonymousWorkspace());
     EXPECT_EQ(tokens.count(), 0);
 }
 
@@ -429,7 +430,7 @@ TEST_F(WorkbenchWindowView, TheSignInSheetOpensWithItsCardAndClosingItResetsTheR
     EXPECT_TRUE(window->isModalPresented());
 
     // A restriction met meanwhile waits for the sheet.
-    model().account().accountRestrictions.modify([](AccountRestrictionState &state) {
+    ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
     });
     settle();
@@ -546,12 +547,12 @@ TEST_F(WorkbenchWindowView, ChoosingTheMicrophoneClearsTheBannerError)
 {
     model().capture().inputKind.set(AudioInputKind::system);
     settle();
-    model().banner().bannerError.set(s("Screen recording permission was denied."));
+    ModelTestAccess::banner(model().account()).bannerError.set(s("Screen recording permission was denied."));
     // A write of the same kind is no choice.
     model().capture().inputKind.set(AudioInputKind::system);
-    EXPECT_TRUE(model().banner().bannerError.get().has_value());
+    EXPECT_TRUE(model().account().banner().bannerError.get().has_value());
     model().capture().inputKind.set(AudioInputKind::microphone);
-    EXPECT_EQ(model().banner().bannerError.get(), std::nullopt);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
 TEST_F(WorkbenchWindowView, StopRecordingInTheQuestionStopsTheRecordingAndWithoutThePreferenceTheRouteStopsAtOnce)

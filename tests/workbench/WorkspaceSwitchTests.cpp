@@ -3,6 +3,7 @@
 // recordings of the owner shown.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "support/RunCoro.h"
 #include "auth/AuthManagerTestSupport.h"
@@ -61,8 +62,8 @@ protected:
         m.recordings().hasListedCloudRecordings.set(true);
         m.captions().transcriptSegments.set(CaptionTranscript(
             {TranscriptSegment{s("s0"), L::english, s("Hello"), 0, 900, true, {}}}));
-        m.insights().liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
-        m.insights().insightRecordingID.set(s("r1"));
+        ModelTestAccess::state(m.insights()).liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
+        ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
         m.library().recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
     }
 };
@@ -94,16 +95,16 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         const TaskHandle insightPoll = TaskHandle::make();
         const TaskHandle titlePoll = TaskHandle::make();
         m.notes().noteSyncTask = sync;
-        m.insights().insightPollTask = insightPoll;
+        ModelTestAccess::insightPollTask(m.insights()) = insightPoll;
         m.recordings().recordingTitlePollTasks.insert(s("r1"), titlePoll);
-        const qint64 epoch = m.account().accountEpoch;
-        const qint64 insightGeneration = m.insights().insightLoadGeneration;
-        QSignalSpy changes(&m, &WorkbenchModel::accountChanged);
+        const qint64 epoch = m.account().accountEpoch();
+        const qint64 insightGeneration = ModelTestAccess::insightLoadGeneration(m.insights());
+        QSignalSpy changes(&m.account(), &AccountWorkspace::accountChanged);
 
         runCoro(m.applyAccessToken(step.token));
 
-        EXPECT_EQ(m.account().isAnonymousWorkspace, !step.token);
-        EXPECT_EQ(m.apiClient().accessToken, step.token);
+        EXPECT_EQ(m.account().isAnonymousWorkspace(), !step.token);
+        EXPECT_EQ(m.account().apiClient().accessToken, step.token);
         EXPECT_EQ(runCoro(m.noteSync().syncScope()), step.scope) << "the note sync follows the token";
         EXPECT_EQ(m.capture().sourceLanguage.get(), step.source) << "the new owner's capture settings";
 
@@ -111,10 +112,10 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_TRUE(insightPoll.isCancelled());
         EXPECT_TRUE(titlePoll.isCancelled());
         EXPECT_FALSE(m.notes().noteSyncTask.isValid());
-        EXPECT_FALSE(m.insights().insightPollTask.isValid());
+        EXPECT_FALSE(m.insights().isPollingInsights());
         EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
-        EXPECT_EQ(m.account().accountEpoch, epoch + 1) << "late answers of the old owner see the epoch move";
-        EXPECT_EQ(m.insights().insightLoadGeneration, insightGeneration + 1);
+        EXPECT_EQ(m.account().accountEpoch(), epoch + 1) << "late answers of the old owner see the epoch move";
+        EXPECT_EQ(ModelTestAccess::insightLoadGeneration(m.insights()), insightGeneration + 1);
         EXPECT_EQ(changes.count(), 1);
 
         EXPECT_FALSE(m.notes().selectedNoteID.get());
@@ -125,8 +126,8 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_TRUE(m.recordings().remoteRecordingIDs.isEmpty());
         EXPECT_FALSE(m.recordings().hasListedCloudRecordings.get());
         EXPECT_EQ(m.captions().transcriptSegments.get().size(), 0);
-        EXPECT_FALSE(m.insights().liveSummary.get());
-        EXPECT_FALSE(m.insights().insightRecordingID.get());
+        EXPECT_FALSE(m.insights().state().liveSummary.get());
+        EXPECT_FALSE(m.insights().state().insightRecordingID.get());
         EXPECT_TRUE(m.library().recordingDismissals.get().isEmpty());
     }
     EXPECT_EQ(defaults->object(CaptureSettings::key(s("alice"))).toByteArray(), aliceSettings)
@@ -140,19 +141,19 @@ TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
     fillWorkspace(m);
     const TaskHandle sync = TaskHandle::make();
     m.notes().noteSyncTask = sync;
-    const qint64 epoch = m.account().accountEpoch;
+    const qint64 epoch = m.account().accountEpoch();
 
     const QString refreshed = tokenFor(s("alice"), s("second"));
     runCoro(m.applyAccessToken(refreshed));
 
-    EXPECT_EQ(m.apiClient().accessToken, refreshed);
+    EXPECT_EQ(m.account().apiClient().accessToken, refreshed);
     EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("user:alice"));
-    EXPECT_EQ(m.account().accountEpoch, epoch);
+    EXPECT_EQ(m.account().accountEpoch(), epoch);
     EXPECT_FALSE(sync.isCancelled());
     EXPECT_EQ(m.notes().selectedNoteID.get(), s("note-1"));
     EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
     EXPECT_EQ(m.captions().transcriptSegments.get().size(), 1);
-    EXPECT_TRUE(m.insights().liveSummary.get());
+    EXPECT_TRUE(m.insights().state().liveSummary.get());
 }
 
 TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordingsNewestFirst)

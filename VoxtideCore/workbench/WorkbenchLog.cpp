@@ -1,3 +1,0 @@
-#include "workbench/WorkbenchLog.h"
-
-Q_LOGGING_CATEGORY(workbenchLog, "com.voxtide.workbench")

@@ -1,0 +1,85 @@
+#include "workspace/AccountWorkspace.h"
+
+#include "auth/JWTClaims.h"
+#include "model/TrimmedText.h"
+
+ResumeGuard::ResumeGuard(const QObject *owner, const AccountWorkspace &workspace)
+    : m_owner(owner)
+    , m_workspace(&workspace)
+    , m_accountEpoch(workspace.accountEpoch())
+{
+}
+
+bool ResumeGuard::current() const
+{
+    return alive() && m_workspace && m_workspace->accountEpoch() == m_accountEpoch;
+}
+
+AccountWorkspace::AccountWorkspace(SessionAPIClient client, QString anonymousOwnerId, QObject *parent)
+    : QObject(parent)
+    , m_apiClient(std::move(client))
+    , m_anonymousOwnerId(std::move(anonymousOwnerId))
+{
+}
+
+std::optional<QString> AccountWorkspace::accountUserID(const std::optional<QString> &token) const
+{
+    if (!token)
+        return std::nullopt;
+    if (std::optional<QString> subject = jwtSubject(*token))
+        return subject;
+    return nonBlankTrimmed(m_apiClient.userID);
+}
+
+std::optional<QString> AccountWorkspace::currentUserID() const
+{
+    if (m_isAnonymousWorkspace)
+        return std::nullopt;
+    if (m_apiClient.accessToken)
+        return accountUserID(m_apiClient.accessToken);
+    return nonBlankTrimmed(m_apiClient.userID);
+}
+
+bool AccountWorkspace::hasAPICredentials() const
+{
+    return !m_isAnonymousWorkspace && m_apiClient.hasCredentials();
+}
+
+std::optional<AccountRestriction> AccountWorkspace::currentAccountRestriction() const
+{
+    return m_state.accountRestrictions.get().current();
+}
+
+void AccountWorkspace::setAccessToken(std::optional<QString> token)
+{
+    m_isAnonymousWorkspace = !token;
+    m_apiClient.accessToken = std::move(token);
+}
+
+void AccountWorkspace::clearAccountDetails()
+{
+    m_state.emailPreferences.set(std::nullopt);
+    m_state.emailPreferencesSaving.set(std::nullopt);
+    m_state.accountRestrictions.modify([](AccountRestrictionState &state) { state.resetForAccountChange(); });
+}
+
+void AccountWorkspace::beginNewOwner()
+{
+    ++m_accountEpoch;
+    Q_EMIT accountChanged();
+}
+
+bool AccountWorkspace::recordRestriction(const AccountRestriction &restriction)
+{
+    return m_state.accountRestrictions.modify([&](AccountRestrictionState &state) { (void)state.record(restriction); });
+}
+
+AccountWorkspace::TakenRestrictionAlert AccountWorkspace::takeRestrictionAlert()
+{
+    TakenRestrictionAlert taken;
+    m_state.accountRestrictions.modify([&](AccountRestrictionState &state) {
+        taken.signsOut = state.alertSignsOut();
+        taken.hadAlert = state.takeAlert().has_value();
+    });
+    return taken;
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "api/SessionAPIClient.h"
+#include "model/AccountRestriction.h"
+#include "workspace/ResumeGuard.h"
+#include "workspace/WorkbenchAccountState.h"
+#include "workspace/WorkbenchBannerState.h"
+#include "workspace/WorkbenchErrorSink.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Whose workspace the main window shows, and how the models speak to the service for it: the
+// API client with the account's token, the owner of per-account data, the account's
+// restrictions and e-mail settings, and the banner that failures reach. Every model of the
+// window reads it. A change of owner moves the account epoch on, so that work still running
+// for the previous owner learns through its ResumeGuard that its answer no longer counts.
+//
+// Main thread only; owned by the WorkbenchModel, which builds it before the models that
+// read it.
+class AccountWorkspace final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AccountWorkspace)
+    friend struct ModelTestAccess;
+
+public:
+    AccountWorkspace(SessionAPIClient client, QString anonymousOwnerId, QObject *parent = nullptr);
+
+    [[nodiscard]] const WorkbenchAccountState &state() const { return m_state; }
+    [[nodiscard]] const WorkbenchBannerState &banner() const { return m_banner; }
+
+    // A value: copy it for a request. Its token follows the sign-in.
+    [[nodiscard]] const SessionAPIClient &apiClient() const { return m_apiClient; }
+    void setAPIClient(SessionAPIClient client) { m_apiClient = std::move(client); }
+    [[nodiscard]] const QString &anonymousOwnerId() const { return m_anonymousOwnerId; }
+
+    // The signed-out workspace of this computer is shown; false until the first access token
+    // is applied.
+    [[nodiscard]] bool isAnonymousWorkspace() const { return m_isAnonymousWorkspace; }
+    // Owner of per-account data: none in the signed-out workspace; else the access token's
+    // subject; else the client's user id, trimmed; none when blank.
+    [[nodiscard]] std::optional<QString> currentUserID() const;
+    // The owner `token` would make: its subject, else the client's user id; none without one.
+    [[nodiscard]] std::optional<QString> accountUserID(const std::optional<QString> &token) const;
+    // False in the signed-out workspace; else whether the client holds a non-empty token or
+    // user id.
+    [[nodiscard]] bool hasAPICredentials() const;
+    [[nodiscard]] std::optional<AccountRestriction> currentAccountRestriction() const;
+
+    // Moves on with every change of owner.
+    [[nodiscard]] qint64 accountEpoch() const { return m_accountEpoch; }
+    // The check of `owner`'s coroutines for the account shown now.
+    [[nodiscard]] ResumeGuard guard(const QObject *owner) const { return ResumeGuard(owner, *this); }
+
+    // Reports into the banner.
+    [[nodiscard]] WorkbenchErrorSink bannerSink() { return WorkbenchErrorSink(m_banner); }
+    // Reports into `capture` while it is open, else into the banner.
+    [[nodiscard]] WorkbenchErrorSink errorSink(std::shared_ptr<SheetErrorCapture> capture)
+    {
+        return WorkbenchErrorSink(m_banner, std::move(capture));
+    }
+
+    // The error banner's close button: clears the banner directly, not through the error
+    // routing, since the user closed it.
+    void dismissBanner() { m_banner.bannerError.set(std::nullopt); }
+
+    // --- the sign-in's side ------------------------------------------------------------
+    // Shows the workspace of `token`'s owner, or the signed-out one without a token.
+    void setAccessToken(std::optional<QString> token);
+    // Nothing of the account's e-mail settings or restriction card may reach the next owner,
+    // nor stay on screen once signed out.
+    void clearAccountDetails();
+    // Moves the epoch on and announces the change: the models then reset what was the
+    // previous owner's.
+    void beginNewOwner();
+
+    // --- restrictions ------------------------------------------------------------------
+    // Records a restriction the service reported; false when it changed nothing.
+    bool recordRestriction(const AccountRestriction &restriction);
+    struct TakenRestrictionAlert
+    {
+        bool hadAlert = false;
+        bool signsOut = false;
+    };
+    // Takes the restriction alert off the screen, saying whether there was one and whether it
+    // signs the user out.
+    TakenRestrictionAlert takeRestrictionAlert();
+
+    // Called when the service rejects the access token; the application session installs it.
+    void setOnAccessTokenRejected(std::function<void()> handler) { m_onAccessTokenRejected = std::move(handler); }
+
+Q_SIGNALS:
+    // The signed-in account changed.
+    void accountChanged();
+
+private:
+    WorkbenchAccountState m_state;
+    WorkbenchBannerState m_banner;
+    SessionAPIClient m_apiClient;
+    const QString m_anonymousOwnerId;
+    bool m_isAnonymousWorkspace = false;
+    qint64 m_accountEpoch = 0;
+    std::function<void()> m_onAccessTokenRejected;
+};

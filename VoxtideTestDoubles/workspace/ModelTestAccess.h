@@ -1,0 +1,33 @@
+#pragma once
+
+#include "insights/InsightsModel.h"
+#include "workspace/AccountWorkspace.h"
+
+// What tests may do that only a model does otherwise: write the state it owns, to set up the
+// situation a test starts from. Each model names this type its friend; nothing of the app
+// uses it.
+struct ModelTestAccess
+{
+    static WorkbenchAccountState &state(AccountWorkspace &workspace) { return workspace.m_state; }
+    static WorkbenchBannerState &banner(AccountWorkspace &workspace) { return workspace.m_banner; }
+    static WorkbenchInsightsState &state(InsightsModel &insights) { return insights.m_state; }
+    static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
+    static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)
+    {
+        return insights.m_recordingOutlineChecks;
+    }
+    static void applyInsightJobUpdate(InsightsModel &insights, std::optional<RemoteRecordingInsightJob> job)
+    {
+        insights.applyInsightJobUpdate(std::move(job));
+    }
+    [[nodiscard]] static QCoro::Task<void> requestRecordingOutline(InsightsModel &insights, QString recordingID)
+    {
+        return insights.requestRecordingOutline(std::move(recordingID));
+    }
+    static qint64 insightLoadGeneration(const InsightsModel &insights) { return insights.m_insightLoadGeneration; }
+
+    static void setAnonymousWorkspace(AccountWorkspace &workspace, bool anonymous)
+    {
+        workspace.m_isAnonymousWorkspace = anonymous;
+    }
+};
