@@ -131,6 +131,43 @@ CaptionRowModel &WorkbenchModel::liveCaptionRows()
     return m_captions.liveCaptionRows;
 }
 
+void WorkbenchModel::selectInputKind(AudioInputKind kind)
+{
+    if (!m_session.isRecording.get())
+        m_capture.inputKind.set(kind);
+}
+
+void WorkbenchModel::selectSourceLanguage(LanguageCode language)
+{
+    m_capture.sourceLanguage.set(language);
+}
+
+void WorkbenchModel::selectSubject(AcademicSubject subject)
+{
+    m_capture.subject.set(selectableSubject(subject));
+}
+
+void WorkbenchModel::selectTargetLanguage(LanguageCode target)
+{
+    m_capture.targetLanguages.set({target});
+    m_capture.selectedOutput.set(target);
+}
+
+void WorkbenchModel::dismissMicrophoneFailure()
+{
+    m_session.microphoneFailure.set(std::nullopt);
+}
+
+void WorkbenchModel::setLinkNewNotesToRecording(bool link)
+{
+    m_notes.linkNewNotesToRecording.set(link);
+}
+
+void WorkbenchModel::editNoteDraft(const RichTextDocument &document)
+{
+    m_notes.noteDraft.set(document);
+}
+
 void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDefault)
 {
     if (asDefault) {

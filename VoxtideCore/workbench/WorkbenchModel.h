@@ -160,6 +160,15 @@ public:
     // With `asDefault`, stores the choice as the preference (none removes it) and follows
     // it unless overridden; otherwise picks it for this window.
     void selectMicrophone(std::optional<QString> deviceID, bool asDefault);
+    // The audio source's kind for the next start; nothing while recording (it waits for the
+    // stop).
+    void selectInputKind(AudioInputKind kind);
+    // The settings a session starts with: the spoken language (the targets then shrink to one
+    // that differs from it), the subject, and the one language to translate into (the output
+    // follows it, which tells a running session the new target).
+    void selectSourceLanguage(LanguageCode language);
+    void selectSubject(AcademicSubject subject);
+    void selectTargetLanguage(LanguageCode target);
     // The one language a session from `source` translates into: the first of `targets`
     // that is not the source, else the first language of the catalogue that is not.
     [[nodiscard]] static LanguageCode singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets);
@@ -221,6 +230,8 @@ public:
     void stopOtherSessionAndStart();
     void stopOtherSessionAndStart(CaptureStart startCapture);
     void dismissSessionConflict();
+    // The microphone failure card's close button.
+    void dismissMicrophoneFailure();
 
     // Ends the running live session without losing anything: capture, the socket's close,
     // the recording file, the completed and saved recording, its upload queued, the server
@@ -453,6 +464,10 @@ public:
     // Links the selected note to the running recording at its current position, or
     // unlinks it. Linking without a running recording only says so in the banner.
     void setSelectedNoteRecordingLink(bool linked);
+    // Whether a note created while a recording is active is linked to it.
+    void setLinkNewNotesToRecording(bool link);
+    // The editor's text of the selected note: applied to the note as an edit.
+    void editNoteDraft(const RichTextDocument &document);
     // (Re)starts the note's save: it writes the note as `notes` holds it then, 0.5 s
     // after the last call. A failed write stays unsaved and is tried again after 2 s,
     // doubling up to a minute, until a write succeeds or a new edit restarts the save.

@@ -273,11 +273,7 @@ void AudioSourceMenu::rebuildMenu()
         row->setEnabled(!isRecording);
         if (kind == current)
             m_currentChoice = row;
-        connect(row, &QAction::triggered, this, [this, kind] {
-            // The input kind waits for the stop.
-            if (!m_model.session().isRecording.get())
-                m_model.capture().inputKind.set(kind);
-        });
+        connect(row, &QAction::triggered, this, [this, kind] { m_model.selectInputKind(kind); });
     }
 
     if (current == AudioInputKind::microphone) {

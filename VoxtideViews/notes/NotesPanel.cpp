@@ -185,7 +185,7 @@ QWidget *NotesPanel::buildEditingColumn()
     m_linkNewNotes->setObjectName(QStringLiteral("link-new-notes-to-recording"));
     m_linkNewNotes->setAccessibleName(m_linkNewNotes->text());
     connect(m_linkNewNotes, &QCheckBox::toggled, this,
-            [this](bool on) { m_window.model().notes().linkNewNotesToRecording.set(on); });
+            [this](bool on) { m_window.model().setLinkNewNotesToRecording(on); });
     stack->addWidget(m_linkNewNotes);
 
     auto *toolbarRow = new QHBoxLayout;
@@ -282,7 +282,7 @@ void NotesPanel::draftEdited(const RichTextDocument &document)
     if (m_editorNoteID != m_window.model().notes().selectedNoteID.get())
         return;
     // The window applies a new draft to the selected note.
-    m_window.model().notes().noteDraft.set(document);
+    m_window.model().editNoteDraft(document);
 }
 
 void NotesPanel::refresh()

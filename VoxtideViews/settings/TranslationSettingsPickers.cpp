@@ -119,22 +119,17 @@ void TranslationSettingsPickers::refillTargets()
 
 void TranslationSettingsPickers::chooseSource(int index)
 {
-    // The model's rule follows: the targets shrink to one that differs from the source.
-    m_model.capture().sourceLanguage.set(LanguageCode(m_source->tagAt(index)));
+    m_model.selectSourceLanguage(LanguageCode(m_source->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseSubject(int index)
 {
-    m_model.capture().subject.set(selectableSubject(AcademicSubject(m_subject->tagAt(index))));
+    m_model.selectSubject(AcademicSubject(m_subject->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseTarget(int index)
 {
-    // One target only, replacing any longer list; then the output follows it, which tells
-    // a running session the new target.
-    const auto target = LanguageCode(m_target->tagAt(index));
-    m_model.capture().targetLanguages.set({target});
-    m_model.capture().selectedOutput.set(target);
+    m_model.selectTargetLanguage(LanguageCode(m_target->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseEnhancedTranslation(bool on)

@@ -181,7 +181,7 @@ void WorkbenchView::build()
 
     m_microphoneSheet = new MicrophoneStartFailureSheet(*this, this);
     connect(m_microphoneSheet, &MicrophoneStartFailureSheet::dismissRequested, this,
-            [this] { model().session().microphoneFailure.set(std::nullopt); });
+            [this] { model().dismissMicrophoneFailure(); });
 
     m_libraryPresenter = new LibraryPresenter(model(), *this);
     connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
