@@ -20,8 +20,8 @@
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
+#include "style/FixedDesktopAppearance.h"
 #include "workspace/FakeWorkbenchPlatform.h"
-#include "workbench/FixedDesktopAppearance.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 

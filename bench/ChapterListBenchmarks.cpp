@@ -15,8 +15,8 @@
 #include "kit/ViewEnvironment.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
+#include "style/FixedDesktopAppearance.h"
 #include "support/PaintCounter.h"
-#include "workbench/FixedDesktopAppearance.h"
 
 #include <QApplication>
 #include <QScrollArea>

@@ -13,7 +13,7 @@
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "insights/LiveOutlineFixtures.h"
 #include "insights/LiveOutlineFollowingView.h"
 #include "kit/ViewEnvironment.h"
+#include "style/FixedDesktopAppearance.h"
 #include "support/PaintCounter.h"
-#include "workbench/FixedDesktopAppearance.h"
 
 #include <QApplication>
 #include <QVBoxLayout>

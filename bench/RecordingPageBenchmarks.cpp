@@ -17,7 +17,7 @@
 #include "recordings/PlaybackBar.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingDetailStage.h"
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 #include "LectureTranscript.h"
 
 #include <QApplication>

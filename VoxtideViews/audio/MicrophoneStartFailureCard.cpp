@@ -3,7 +3,7 @@
 #include "kit/RedPopupCard.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -4,7 +4,7 @@
 #include "kit/RedPopupCard.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QKeyEvent>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 
 #include "auth/EmailSignInFieldRules.h"
 #include "kit/KeyboardFocus.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>

@@ -8,8 +8,8 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchButtonMetrics.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -7,7 +7,7 @@
 #include "kit/OutlineLevelColor.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QFontDatabase>
 #include <QPainter>

@@ -8,7 +8,7 @@
 #include "captions/CaptionTimelinePair.h"
 #include "model/LanguageCode.h"
 #include "model/LiveOutline.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QDateTime>
 #include <QRect>

@@ -16,7 +16,7 @@
 #include "kit/KeyboardFocus.h"
 #include "kit/PaintedBackdrop.h"
 #include "kit/ViewEnvironment.h"
-#include "shell/AnimationTicker.h"
+#include "style/AnimationTicker.h"
 
 #include <QAbstractScrollArea>
 #include <QRegion>

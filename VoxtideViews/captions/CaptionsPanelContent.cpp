@@ -9,8 +9,8 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchCommandTable.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchButton.h"
 #include "shell/ShortcutText.h"
-#include "workbench/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchButtonMetrics.h"
 #include "workbench/WorkbenchCommandTable.h"
 
 #include <QLabel>

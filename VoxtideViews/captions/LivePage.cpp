@@ -14,9 +14,9 @@
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "shell/WorkbenchWindow.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

@@ -3,7 +3,7 @@
 #include "captions/CaptionStageText.h"
 #include "captions/CaptionTextCache.h"
 #include "kit/ViewEnvironment.h"
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -7,7 +7,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "recordings/PlaybackController.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

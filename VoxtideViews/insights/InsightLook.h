@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/TextStyle.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QLabel>
 #include <QWidget>

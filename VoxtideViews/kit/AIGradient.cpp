@@ -1,7 +1,7 @@
 #include "kit/AIGradient.h"
 
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 QLinearGradient aiGradient(const QRectF &bounds)
 {

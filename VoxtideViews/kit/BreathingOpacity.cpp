@@ -1,7 +1,7 @@
 #include "kit/BreathingOpacity.h"
 
 #include "kit/OnScreenActivity.h"
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/AnimationTicker.h"
+#include "style/AnimationTicker.h"
 
 #include <QObject>
 

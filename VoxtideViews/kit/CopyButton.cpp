@@ -5,7 +5,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchButtonMetrics.h"
 
 #include <QClipboard>
 #include <QEasingCurve>

@@ -3,7 +3,7 @@
 #include "kit/KeyboardFocus.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "kit/OnScreenActivity.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <QEvent>
 #include <QPainter>

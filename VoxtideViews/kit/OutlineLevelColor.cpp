@@ -1,7 +1,7 @@
 #include "kit/OutlineLevelColor.h"
 
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QListView>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/DesktopAppearance.h"
+#include "style/DesktopAppearance.h"
 
 #include <QString>
 

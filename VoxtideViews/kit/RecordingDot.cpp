@@ -1,7 +1,7 @@
 #include "kit/RecordingDot.h"
 
 #include "kit/OnScreenActivity.h"
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>

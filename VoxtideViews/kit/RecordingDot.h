@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/PaintedBackdrop.h"
-#include "shell/AnimationTicker.h"
+#include "style/AnimationTicker.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/StyleColor.h"
+#include "style/StyleColor.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "kit/RollingClockText.h"
 
 #include "kit/OnScreenActivity.h"
-#include "shell/RollingClockFrames.h"
+#include "style/RollingClockFrames.h"
 
 #include <QEvent>
 #include <QPaintEvent>

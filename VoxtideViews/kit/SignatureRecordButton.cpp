@@ -4,7 +4,7 @@
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchButtonMetrics.h"
 #include "workbench/WorkbenchCommandTable.h"
 
 #include <QLinearGradient>

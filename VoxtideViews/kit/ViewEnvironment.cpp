@@ -1,6 +1,6 @@
 #include "kit/ViewEnvironment.h"
 
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/Appearance.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QColor>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/KeyboardFocus.h"
-#include "workbench/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchButtonMetrics.h"
 
 #include <QAbstractButton>
 

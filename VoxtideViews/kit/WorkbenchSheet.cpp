@@ -3,7 +3,7 @@
 #include "kit/KeyboardFocus.h"
 #include "kit/SheetFocusReturn.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

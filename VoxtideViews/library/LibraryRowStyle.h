@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QColor>
 

@@ -6,7 +6,7 @@
 #include "library/LibraryListAccessible.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryRowLabels.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>

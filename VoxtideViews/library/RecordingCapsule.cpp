@@ -5,7 +5,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryRowStyle.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

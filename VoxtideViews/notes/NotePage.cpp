@@ -3,8 +3,8 @@
 #include "kit/ViewEnvironment.h"
 #include "notes/NotesPanel.h"
 #include "shell/WorkbenchWindow.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

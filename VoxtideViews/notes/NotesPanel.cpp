@@ -13,8 +13,8 @@
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "shell/WorkbenchWindow.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QCheckBox>
 #include <QEvent>

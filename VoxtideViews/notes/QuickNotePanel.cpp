@@ -7,7 +7,7 @@
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNote.h"
 #include "notes/RichNoteEditor.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -17,9 +17,9 @@
 #include "recordings/RecordingTitles.h"
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchWindow.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "recordings/RecordingName.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAbstractItemView>
 #include <QFocusEvent>

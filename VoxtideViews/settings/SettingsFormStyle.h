@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 // The one look of the settings panes: a form of sections, each a rounded card of rows
 // with an optional heading above and an optional note below. The metrics are points; the

@@ -2,7 +2,7 @@
 
 #include "kit/ReturnKeyClick.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QFocusEvent>
 #include <QPainter>

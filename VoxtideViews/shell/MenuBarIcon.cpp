@@ -1,7 +1,7 @@
 #include "shell/MenuBarIcon.h"
 
 #include "kit/SymbolIcon.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QGuiApplication>
 #include <QPainter>

@@ -2,7 +2,7 @@
 
 #include "shell/LiveSessionPhase.h"
 
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QString>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "kit/ViewEnvironment.h"
 #include "shell/WorkbenchBannerColumn.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QPainter>
 #include <QResizeEvent>

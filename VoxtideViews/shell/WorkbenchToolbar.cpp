@@ -1,7 +1,7 @@
 #include "shell/WorkbenchToolbar.h"
 
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

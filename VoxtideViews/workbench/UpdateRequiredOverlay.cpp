@@ -4,7 +4,7 @@
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QPainter>
 #include <QVBoxLayout>

@@ -4,8 +4,8 @@
 
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowOnScreenReader.h"
+#include "style/FixedDesktopAppearance.h"
 #include "support/PendingEvents.h"
-#include "workbench/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -6,7 +6,7 @@
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/RedPopupCardStage.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -5,7 +5,7 @@
 #include "auth/AccountRestrictionSheet.h"
 #include "auth/RedPopupCardStage.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QPointer>
 #include <QSignalSpy>

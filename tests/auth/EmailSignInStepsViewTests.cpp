@@ -6,7 +6,7 @@
 #include "InstantEmailAuthService.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchButton.h"
-#include "shell/AnimationTicker.h"
+#include "style/AnimationTicker.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "auth/EmailSignInTestTexts.h"

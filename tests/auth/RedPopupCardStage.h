@@ -6,8 +6,8 @@
 #include "kit/PlainTextLabel.h"
 #include "kit/RedPopupCard.h"
 #include "kit/RedPopupSheet.h"
+#include "style/StyleColor.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/StyleColor.h"
 
 #include <QAbstractButton>
 #include <QImage>

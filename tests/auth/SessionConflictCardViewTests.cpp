@@ -6,7 +6,7 @@
 #include "auth/SessionConflictSheet.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -7,12 +7,12 @@
 #include "kit/AccessibilityAnnouncement.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
+#include "style/WorkbenchStyle.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -7,11 +7,11 @@
 #include "insights/RecordingOutlineView.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
+#include "style/WorkbenchStyle.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

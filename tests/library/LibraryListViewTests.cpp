@@ -10,7 +10,7 @@
 #include "library/LibraryListView.h"
 #include "library/LibraryRowTexts.h"
 #include "library/RecordingCapsule.h"
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"

@@ -6,7 +6,7 @@
 #include "kit/RollingClockText.h"
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 #include "support/ScreenshotStage.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,8 @@
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/CopyButton.h"
 #include "kit/WorkbenchButton.h"
+#include "style/WorkbenchButtonMetrics.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/WorkbenchButtonMetrics.h"
 #include "support/TestStrings.h"
 
 #include <QClipboard>

@@ -3,9 +3,9 @@
 
 #include "kit/DestructiveConfirmation.h"
 #include "kit/WorkbenchButton.h"
+#include "style/WorkbenchStyle.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "kit/ViewEnvironment.h"
 #include "model/Appearance.h"
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 
 #include <QColor>
 #include <QImage>

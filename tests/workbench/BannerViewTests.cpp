@@ -7,12 +7,12 @@
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
 #include "shell/WorkbenchBannerColumn.h"
+#include "style/WorkbenchStyle.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchStyle.h"
 #include "support/TestStrings.h"
 
 #include <QAbstractButton>

@@ -10,8 +10,8 @@
 #include "kit/WorkbenchButton.h"
 #include "settings/SettingsFormMenuPicker.h"
 #include "settings/SettingsFormSwitch.h"
+#include "style/WorkbenchStyle.h"
 #include "support/TestStrings.h"
-#include "workbench/WorkbenchStyle.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -2,7 +2,7 @@
 // desktop's), the accessibility settings, and whether the window is on screen.
 
 #include "kit/ViewEnvironment.h"
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "workbench/FixedDesktopAppearance.h"
+#include "style/FixedDesktopAppearance.h"
 
 #include <utility>
 

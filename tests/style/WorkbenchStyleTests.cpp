@@ -1,5 +1,5 @@
-#include "workbench/WorkbenchButtonMetrics.h"
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchStyle.h"
 
 #include <gtest/gtest.h>
 #include <ostream>

@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchStyle.h"
+#include "style/WorkbenchStyle.h"
 
 namespace {
 

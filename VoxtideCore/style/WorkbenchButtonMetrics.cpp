@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchButtonMetrics.h"
+#include "style/WorkbenchButtonMetrics.h"
 
 namespace {
 

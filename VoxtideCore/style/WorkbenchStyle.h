@@ -2,7 +2,7 @@
 
 #include "model/Appearance.h"
 #include "model/LiveOutlinePoint.h"
-#include "workbench/StyleColor.h"
+#include "style/StyleColor.h"
 
 #include <array>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <cmath>
 #include <numbers>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workbench/DesktopAppearance.h"
+#include "style/DesktopAppearance.h"
 
 // A desktop whose settings whoever holds it chooses: the views draw in one when they are given
 // no desktop, and tests set theirs. Starts light, with motion and standard contrast, which is

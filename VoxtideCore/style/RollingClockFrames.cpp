@@ -1,4 +1,4 @@
-#include "shell/RollingClockFrames.h"
+#include "style/RollingClockFrames.h"
 
 #include <QHash>
 

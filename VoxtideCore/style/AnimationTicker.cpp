@@ -1,6 +1,6 @@
-#include "shell/AnimationTicker.h"
+#include "style/AnimationTicker.h"
 
-#include "shell/AnimationClock.h"
+#include "style/AnimationClock.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,8 +1,8 @@
 // The arithmetic of the animated indicators: the shared schedules, the pulse and breath
 // curves, and the frames of the rolling clock.
 
-#include "shell/AnimationClock.h"
-#include "shell/RollingClockFrames.h"
+#include "style/AnimationClock.h"
+#include "style/RollingClockFrames.h"
 
 #include <gtest/gtest.h>
 
