@@ -25,7 +25,11 @@ void ClientUpdateGate::report(int statusCode, const QByteArray &body)
     if (!demand)
         return;
     QMetaObject::invokeMethod(
-        this, [this, demand = *demand] { publish(demand); },
+        this,
+        [this, demand = *demand, resets = m_resets.load()] {
+            if (resets == m_resets.load())
+                publish(demand);
+        },
         Qt::QueuedConnection);
 }
 
@@ -35,5 +39,15 @@ void ClientUpdateGate::publish(const ClientUpdateRequired &demand)
     if (m_required)
         return;
     m_required = demand;
+    Q_EMIT requiredChanged();
+}
+
+void ClientUpdateGate::reset()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    ++m_resets;
+    if (!m_required)
+        return;
+    m_required.reset();
     Q_EMIT requiredChanged();
 }

@@ -3,6 +3,8 @@
 #include "model/ClientUpdateRequired.h"
 
 #include <QObject>
+
+#include <atomic>
 #include <optional>
 
 // Carries the back end's demand for a newer client to the user interface.
@@ -30,9 +32,16 @@ public:
     // Main thread only.
     void publish(const ClientUpdateRequired &demand);
 
+    // Forgets the demand in force and drops every publication still queued, so that the gate
+    // is as a new process finds it. Tests run many cases in one process; the app never calls
+    // this. Main thread only.
+    void reset();
+
 Q_SIGNALS:
     void requiredChanged();
 
 private:
     std::optional<ClientUpdateRequired> m_required;
+    // Counts resets: a publication queued before the latest one belongs to a past run.
+    std::atomic<quint64> m_resets{0};
 };

@@ -14,23 +14,21 @@
 #include "foundation/PollUntil.h"
 
 #include <QPointer>
+#include <QTimer>
 
 using namespace std::chrono_literals;
 
 AudioCaptureCoordinator::AudioCaptureCoordinator(AudioDeviceDirectory &directory, AudioCaptureBackend &backend,
-                                                 WindowSystem &windowSystem, QObject *parent)
+                                                 WindowSystem &windowSystem, DelayedCalls *delayedCalls,
+                                                 QObject *parent)
     : QObject(parent)
     , m_directory(directory)
     , m_backend(backend)
+    , m_ownDelayedCalls(delayedCalls ? nullptr : std::make_unique<QtDelayedCalls>())
+    , m_delayedCalls(delayedCalls ? *delayedCalls : *m_ownDelayedCalls)
     , m_systemAudioSource(std::make_unique<ScreenCaptureSystemAudioSource>(directory, backend, windowSystem))
     , m_captureThread(std::make_unique<CaptureThread>([this](CapturedBuffer b) { handleCapturedBuffer(std::move(b)); }))
 {
-    m_silentInputWatch.setSingleShot(true);
-    m_silentInputWatch.setInterval(6s);
-    connect(&m_silentInputWatch, &QTimer::timeout, this, [this] {
-        if (m_isRunning && !m_isPaused.load() && m_clock.sequence() == m_silentInputSequence && m_onSilentInput)
-            m_onSilentInput(currentMicrophoneName());
-    });
     // The device listeners live as long as the coordinator.
     connect(&m_directory, &AudioDeviceDirectory::inputDevicesChanged, this,
             &AudioCaptureCoordinator::handleDeviceListChange);
@@ -258,7 +256,7 @@ void AudioCaptureCoordinator::stop()
         if (self)
             self->checkStillInUse(generation);
     });
-    m_silentInputWatch.stop();
+    m_silentInputWatch.reset();
     removeConfigurationObserver();
     m_configurationChangedWhilePaused = false;
     m_recentRecoveries.clear();

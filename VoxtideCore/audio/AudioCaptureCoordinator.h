@@ -6,6 +6,7 @@
 #include "audio/NormalizedAudioFrame.h"
 #include "audio/PCMNormalizer.h"
 #include "audio/ScreenAudioCaptureTarget.h"
+#include "foundation/DelayedCalls.h"
 #include "foundation/MainThreadRelay.h"
 #include "model/AudioInputKind.h"
 
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
-#include <QTimer>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -59,9 +59,14 @@ public:
     using DevicesChangedCallback = std::function<void()>;
     using RecordingFailureCallback = std::function<void(const RecordingWriteError &)>;
 
-    // The dependencies outlive the coordinator.
+    // A microphone that has delivered nothing for this long since its capture began or
+    // resumed is reported, once, to onSilentInput.
+    static constexpr std::chrono::milliseconds silentInputAfter{6000};
+
+    // The dependencies outlive the coordinator. `delayedCalls` times the silent-input watch;
+    // null for Qt's timers.
     AudioCaptureCoordinator(AudioDeviceDirectory &directory, AudioCaptureBackend &backend, WindowSystem &windowSystem,
-                            QObject *parent = nullptr);
+                            DelayedCalls *delayedCalls = nullptr, QObject *parent = nullptr);
     ~AudioCaptureCoordinator() override;
 
     // Set once by the owner, before the first start.
@@ -168,6 +173,8 @@ private:
 
     AudioDeviceDirectory &m_directory;
     AudioCaptureBackend &m_backend;
+    std::unique_ptr<DelayedCalls> m_ownDelayedCalls;
+    DelayedCalls &m_delayedCalls;
 
     FrameCallback m_onFrame;
     ErrorCallback m_onCaptureError;
@@ -206,7 +213,7 @@ private:
 
     quint64 m_captureGeneration = 0;
     int m_microphoneStartsInFlight = 0;
-    QTimer m_silentInputWatch;
+    std::unique_ptr<DelayedCalls::Pending> m_silentInputWatch;
     qint64 m_silentInputSequence = 0;
     std::deque<std::chrono::steady_clock::time_point> m_recentRecoveries;
     bool m_configurationChangedWhilePaused = false;

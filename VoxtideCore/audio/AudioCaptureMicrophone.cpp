@@ -252,7 +252,11 @@ void AudioCaptureCoordinator::removeConfigurationObserver()
 void AudioCaptureCoordinator::startSilentInputWatch()
 {
     m_silentInputSequence = m_clock.sequence();
-    m_silentInputWatch.start();
+    // The handle belongs to the coordinator, so the call never outlives it.
+    m_silentInputWatch = m_delayedCalls.schedule(silentInputAfter, [this] {
+        if (m_isRunning && !m_isPaused.load() && m_clock.sequence() == m_silentInputSequence && m_onSilentInput)
+            m_onSilentInput(currentMicrophoneName());
+    });
 }
 
 void AudioCaptureCoordinator::checkStillInUse(quint64 generation)

@@ -30,6 +30,15 @@ FirstPaintGate &firstPaintGate()
     return gate;
 }
 
+// Stopped, not destroyed here: the caller may be running inside that very timer's call.
+void dropLimit(FirstPaintGate &gate)
+{
+    if (gate.limit) {
+        gate.limit->stop();
+        gate.limit.release()->deleteLater();
+    }
+}
+
 void queueFirstPaintWork(QObject *context, std::function<void()> work)
 {
     QMetaObject::invokeMethod(context, std::move(work), Qt::QueuedConnection);
@@ -53,10 +62,7 @@ void hold(std::chrono::milliseconds limit)
 {
     FirstPaintGate &gate = firstPaintGate();
     gate.held = true;
-    if (gate.limit) {
-        gate.limit->stop();
-        gate.limit.release()->deleteLater();
-    }
+    dropLimit(gate);
     gate.limit = std::make_unique<QTimer>();
     gate.limit->setSingleShot(true);
     QObject::connect(gate.limit.get(), &QTimer::timeout, [] { open(); });
@@ -67,11 +73,7 @@ void open()
 {
     FirstPaintGate &gate = firstPaintGate();
     gate.held = false;
-    // Stopped, not destroyed here: open() may be running inside that very timer's call.
-    if (gate.limit) {
-        gate.limit->stop();
-        gate.limit.release()->deleteLater();
-    }
+    dropLimit(gate);
     std::vector<WaitingWork> waiting = std::exchange(gate.waiting, {});
     for (WaitingWork &item : waiting) {
         if (item.context)
@@ -82,6 +84,14 @@ void open()
 bool isHeld()
 {
     return firstPaintGate().held;
+}
+
+void reset()
+{
+    FirstPaintGate &gate = firstPaintGate();
+    gate.held = false;
+    dropLimit(gate);
+    gate.waiting.clear();
 }
 
 } // namespace AfterFirstPaint

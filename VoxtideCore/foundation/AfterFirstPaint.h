@@ -29,4 +29,9 @@ void open();
 
 [[nodiscard]] bool isHeld();
 
+// Puts the gate back as a process that never held it has it: open, with nothing waiting
+// (the waiting work is dropped, not run) and no limit pending. Tests run many cases in one
+// process; the app never calls this.
+void reset();
+
 } // namespace AfterFirstPaint

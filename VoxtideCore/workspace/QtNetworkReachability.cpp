@@ -3,23 +3,36 @@
 #include "foundation/AfterFirstPaint.h"
 #include "workspace/WorkbenchLog.h"
 
+QtNetworkReachability::QtNetworkReachability(BackendLoader loadBackend, QObject *parent)
+    : NetworkReachability(parent)
+    , m_loadBackend(std::move(loadBackend))
+{
+}
+
 void QtNetworkReachability::start()
 {
     // Loading a backend maps every one of Qt's network-information plugins with their
     // libraries (GLib's GIO among them) and asks the system; no request needs the path
     // before the window is up, and the state is unknown until the first report anyway.
-    AfterFirstPaint::run(this, [this] { loadBackend(); });
+    AfterFirstPaint::run(this, [this] { connectBackend(); });
 }
 
-void QtNetworkReachability::loadBackend()
+QNetworkInformation *QtNetworkReachability::loadSystemBackend()
 {
     // One instance serves the whole process; the first start loads it.
     if (!QNetworkInformation::instance()
-        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return nullptr;
+    return QNetworkInformation::instance();
+}
+
+void QtNetworkReachability::connectBackend()
+{
+    QNetworkInformation *information = m_loadBackend();
+    if (!information) {
         qCInfo(workbenchLog, "network: no reachability backend; the network state stays unknown");
         return;
     }
-    QNetworkInformation *information = QNetworkInformation::instance();
     connect(information, &QNetworkInformation::reachabilityChanged, this, &QtNetworkReachability::report);
     report(information->reachability());
 }

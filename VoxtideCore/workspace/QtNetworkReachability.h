@@ -4,6 +4,7 @@
 
 #include <QNetworkInformation>
 
+#include <functional>
 #include <optional>
 
 // The network path as Qt's network information sees it (NetworkManager on the desktop).
@@ -15,15 +16,25 @@ class QtNetworkReachability final : public NetworkReachability
     Q_DISABLE_COPY_MOVE(QtNetworkReachability)
 
 public:
-    using NetworkReachability::NetworkReachability;
+    // Hands out the process's instance, loading Qt's backend the first time; null when the
+    // system offers none.
+    using BackendLoader = std::function<QNetworkInformation *()>;
+
+    // `loadBackend` is Qt's own (loadSystemBackend) unless a test watches when it is called.
+    explicit QtNetworkReachability(BackendLoader loadBackend = &QtNetworkReachability::loadSystemBackend,
+                                   QObject *parent = nullptr);
 
     void start() override;
+
+    [[nodiscard]] static QNetworkInformation *loadSystemBackend();
 
     // Whether a reachability counts as a usable path: any network at all, even one
     // without the internet, is; none when the system does not know.
     [[nodiscard]] static std::optional<bool> isSatisfied(QNetworkInformation::Reachability reachability);
 
 private:
-    void loadBackend();
+    void connectBackend();
     void report(QNetworkInformation::Reachability reachability);
+
+    BackendLoader m_loadBackend;
 };

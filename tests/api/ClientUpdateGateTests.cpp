@@ -108,6 +108,30 @@ TEST(ClientUpdateGate, ReportsFromAnotherThreadArriveOnTheGateThread)
     EXPECT_TRUE(gate.required().has_value());
 }
 
+// What the test programs do before each test, so that one test's demand never reaches the
+// next: the gate is as a new process finds it, even for a demand still on its way.
+TEST(ClientUpdateGate, AResetForgetsTheDemandAndDropsOneStillQueued)
+{
+    ClientUpdateGate gate;
+    QSignalSpy changed(&gate, &ClientUpdateGate::requiredChanged);
+    gate.report(426, demandBody("first"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gate.required().has_value());
+
+    gate.report(426, demandBody("queued before the reset"));
+    gate.reset();
+    EXPECT_EQ(gate.required(), std::nullopt);
+    EXPECT_EQ(changed.count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gate.required(), std::nullopt);
+    EXPECT_EQ(changed.count(), 2);
+
+    gate.report(426, demandBody("after the reset"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gate.required().has_value());
+    EXPECT_EQ(gate.required()->message, QStringLiteral("after the reset"));
+}
+
 TEST(ClientIdentity, NamesTheBuildOnEveryRequest)
 {
     EXPECT_EQ(ClientIdentity::clientName(AppDistribution::direct), QStringLiteral("mac-direct"));

@@ -353,8 +353,6 @@ TEST_F(RecordingEndpoints, ProbesReadOnlyTheStatus)
 
 TEST_F(RecordingEndpoints, OnlyTheLibraryExchangeTellsTheUpdateGate)
 {
-    if (ClientUpdateGate::shared().required())
-        GTEST_SKIP() << "an earlier test in this process already set the gate";
     const QByteArray demand
         = R"({"code":"client_update_required","message":"Update now","updateUrl":"https://example.test/u"})";
 

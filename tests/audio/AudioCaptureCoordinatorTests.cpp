@@ -12,6 +12,7 @@
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/SystemAudioStreamError.h"
+#include "foundation/ManualDelayedCalls.h"
 #include "support/TestStrings.h"
 
 #include <QDir>
@@ -87,7 +88,8 @@ protected:
     FakeAudioDeviceDirectory directory;
     FakeCaptureBackend backend;
     FakeWindowSystem windows;
-    AudioCaptureCoordinator coordinator{directory, backend, windows};
+    ManualDelayedCalls delayedCalls;
+    AudioCaptureCoordinator coordinator{directory, backend, windows, &delayedCalls};
     FrameLog frames;
     std::vector<std::exception_ptr> errors;
     std::vector<Move> moves;
@@ -427,10 +429,20 @@ TEST_F(CoordinatorTest, MicrophoneNames)
 TEST_F(CoordinatorTest, AMicrophoneThatDeliversNothingIsReportedOnce)
 {
     startMicrophone();
-    ASSERT_TRUE(waitUntil([&] { return !silentInputs.empty(); }, 8s));
+    delayedCalls.advance(AudioCaptureCoordinator::silentInputAfter - 1ms);
+    EXPECT_TRUE(silentInputs.empty()) << "reported before the microphone had time to deliver";
+    delayedCalls.advance(1ms);
     EXPECT_EQ(silentInputs, (std::vector<QString>{usbMic.name}));
-    spinFor(200ms); // bounded: proves that it is not reported again
-    EXPECT_EQ(silentInputs.size(), 1u);
+    delayedCalls.advance(10 * AudioCaptureCoordinator::silentInputAfter);
+    EXPECT_EQ(silentInputs.size(), 1u) << "reported again";
+}
+
+TEST_F(CoordinatorTest, AMicrophoneThatDeliversIsNotReportedSilent)
+{
+    startMicrophone();
+    deliver(4800);
+    delayedCalls.advance(2 * AudioCaptureCoordinator::silentInputAfter);
+    EXPECT_TRUE(silentInputs.empty());
 }
 
 TEST_F(CoordinatorTest, FramesReachTheRecordingAndTheFileIsFinishedAfterStop)

@@ -1,8 +1,10 @@
 // The token store on a real Secret Service. These tests write to whatever Secret Service
 // the session bus offers, so they only run inside run-with-secret-service.sh, which gives
-// them a private bus and a throw-away keyring (ctest runs them that way).
+// them a private bus and a throw-away keyring (ctest runs them that way). The store on a bus
+// without one is tested by NoSecretServiceTests.cpp, a program of its own.
 #include "auth/KeychainTokenStore.h"
 #include "auth/QtKeychainSecretStore.h"
+#include "auth/SecretServiceTestSupport.h"
 #include "support/RunCoro.h"
 
 #include <QDBusConnection>
@@ -25,7 +27,6 @@
 
 namespace {
 
-const QString secretsService = QStringLiteral("org.freedesktop.secrets");
 const QString allAccounts[] = {
     KeychainTokenStore::accessTokenAccount,
     KeychainTokenStore::refreshTokenAccount,
@@ -33,32 +34,9 @@ const QString allAccounts[] = {
     KeychainTokenStore::identityAccount,
 };
 
-// Each launch of the app makes its store objects afresh; so do these tests, to show that
-// nothing is carried in memory from one to the next.
-KeychainTokenStore freshStore()
-{
-    return KeychainTokenStore(std::make_shared<QtKeychainSecretStore>(KeychainTokenStore::service));
-}
-
 std::optional<QString> readItem(const QString &account)
 {
     return runCoro(QtKeychainSecretStore(KeychainTokenStore::service).read(account));
-}
-
-// Tokens no file could hold by chance, so that finding one in a file means it leaked.
-QString uniqueToken(const char *kind)
-{
-    return QLatin1StringView(kind) + u'-' + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
-StoredAuthSession someSession()
-{
-    return StoredAuthSession{
-        uniqueToken("access"),
-        uniqueToken("refresh"),
-        QDateTime::fromMSecsSinceEpoch(1'800'000'000'250, QTimeZone::utc()),
-        AccountIdentity{QStringLiteral("Ada Lovelace"), QStringLiteral("ada@example.com")},
-    };
 }
 
 class SecretServiceTest : public ::testing::Test
@@ -194,32 +172,6 @@ TEST_F(SecretServiceLocked, LockedKeyringReadsAsAbsentWithoutAPrompt)
 
     bus.unregisterService(QStringLiteral("org.gnome.keyring.SystemPrompter"));
     bus.unregisterObject(QStringLiteral("/"), QDBusConnection::UnregisterTree);
-}
-
-// Without a Secret Service on the bus, and none the bus could start, the store says so
-// when asked, and every operation answers from that alone: nothing is read, nothing is
-// kept, and a removal finds nothing to remove. A name that appears on the bus later is
-// seen at the next question.
-TEST(NoSecretService, TheStoreFindsOutFromTheBusAndAnswersWithoutIt)
-{
-    ASSERT_TRUE(qEnvironmentVariableIsSet("VOXTIDE_BUS_WITHOUT_SECRET_SERVICE"))
-        << "run by ctest on a private bus without services (bus-without-services.conf)";
-    QtKeychainSecretStore secrets{QString(KeychainTokenStore::service)};
-    EXPECT_FALSE(runCoro(secrets.isAvailable()));
-    EXPECT_EQ(runCoro(secrets.read(KeychainTokenStore::accessTokenAccount)), std::nullopt);
-    EXPECT_FALSE(runCoro(secrets.write(KeychainTokenStore::accessTokenAccount, QStringLiteral("secret"))));
-    EXPECT_TRUE(runCoro(secrets.remove(KeychainTokenStore::accessTokenAccount)));
-
-    const KeychainTokenStore tokens = freshStore();
-    EXPECT_FALSE(runCoro(tokens.isAvailable()));
-    EXPECT_FALSE(runCoro(tokens.save(someSession())));
-    EXPECT_EQ(runCoro(tokens.load()), std::nullopt);
-
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    ASSERT_TRUE(bus.registerService(secretsService));
-    EXPECT_TRUE(runCoro(secrets.isAvailable()));
-    ASSERT_TRUE(bus.unregisterService(secretsService));
-    EXPECT_FALSE(runCoro(secrets.isAvailable()));
 }
 
 } // namespace

@@ -102,4 +102,26 @@ TEST_F(AfterFirstPaintTest, AnEarlierLimitDoesNotOpenALaterHold)
     EXPECT_TRUE(AfterFirstPaint::isHeld());
 }
 
+// What the test programs do before each test, so that one test's hold never reaches the next.
+TEST_F(AfterFirstPaintTest, AResetOpensTheGateDropsWhatWaitedAndStopsTheLimit)
+{
+    QObject context;
+    bool dropped = false;
+    bool ran = false;
+    AfterFirstPaint::hold(10ms);
+    AfterFirstPaint::run(&context, [&] { dropped = true; });
+    AfterFirstPaint::reset();
+    EXPECT_FALSE(AfterFirstPaint::isHeld());
+
+    AfterFirstPaint::hold(farLimit);
+    AfterFirstPaint::run(&context, [&] { ran = true; });
+    spinFor(60ms); // bounded: proves the reset hold's limit never fires
+    EXPECT_TRUE(AfterFirstPaint::isHeld());
+    EXPECT_FALSE(ran);
+
+    AfterFirstPaint::open();
+    EXPECT_TRUE(waitUntil([&] { return ran; }));
+    EXPECT_FALSE(dropped);
+}
+
 } // namespace

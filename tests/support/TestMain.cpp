@@ -1,5 +1,8 @@
 // GoogleTest entry point with a Qt application around it, so that tests can run
 // event loops, networking and (in the widget tests) widgets.
+#include "api/ClientUpdateGate.h"
+#include "foundation/AfterFirstPaint.h"
+
 #include <gtest/gtest.h>
 
 #ifdef VOXTIDE_TESTS_WITH_WIDGETS
@@ -9,6 +12,22 @@ using TestApplication = QApplication;
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
 #endif
+
+namespace {
+
+// Every test starts with the process-wide gates as a new process finds them: the update gate
+// keeps the first demand for good and the first-paint gate may be left held, so without this
+// a test program run whole would fail where each of its tests passes alone.
+class FreshProcessGates final : public ::testing::EmptyTestEventListener
+{
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        ClientUpdateGate::shared().reset();
+        AfterFirstPaint::reset();
+    }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -23,5 +42,6 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false");
     TestApplication app(argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessGates);
     return RUN_ALL_TESTS();
 }

@@ -39,16 +39,27 @@ TEST(NetworkReachabilityTest, StartingNeverReportsFromInsideTheCall)
 
 // Loading a backend maps Qt's network-information plugins and GLib's GIO with them; a
 // start that waits for its first paint must not pay for that before the window is up.
+// Qt's instance is the process's and stays once loaded, so an earlier test of the program
+// may have loaded it: what is watched is when this observer asks for it.
 TEST(NetworkReachabilityTest, TheBackendLoadsOnlyOnceTheGateOfTheFirstPaintOpens)
 {
+    const bool loadedEarlier = QNetworkInformation::instance() != nullptr;
+    int loads = 0;
     AfterFirstPaint::hold(std::chrono::hours(1));
-    QtNetworkReachability reachability;
+    QtNetworkReachability reachability([&loads] {
+        ++loads;
+        return QtNetworkReachability::loadSystemBackend();
+    });
     reachability.start();
     processPendingEvents();
-    EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "loaded before the first paint";
+    EXPECT_EQ(loads, 0) << "loaded before the first paint";
+    if (!loadedEarlier) {
+        EXPECT_EQ(QNetworkInformation::instance(), nullptr) << "loaded before the first paint, past the loader";
+    }
 
     AfterFirstPaint::open();
     processPendingEvents();
+    EXPECT_EQ(loads, 1);
     if (!QNetworkInformation::instance())
         GTEST_SKIP() << "this machine has no network-information backend, so its loading cannot be seen";
     EXPECT_TRUE(QNetworkInformation::instance()->supports(QNetworkInformation::Feature::Reachability));

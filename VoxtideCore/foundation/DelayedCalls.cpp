@@ -1,0 +1,31 @@
+#include "foundation/DelayedCalls.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+class QtPendingCall final : public DelayedCalls::Pending
+{
+public:
+    QtPendingCall(std::chrono::milliseconds delay, std::function<void()> fire)
+    {
+        m_timer.setSingleShot(true);
+        // Queued, so that `fire` may destroy this handle: the call then no longer runs inside
+        // the timer's own signal, and a call still queued goes with the timer.
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(fire), Qt::QueuedConnection);
+        m_timer.start(std::max(delay, std::chrono::milliseconds(0)));
+    }
+
+private:
+    QTimer m_timer;
+};
+
+} // namespace
+
+std::unique_ptr<DelayedCalls::Pending> QtDelayedCalls::schedule(std::chrono::milliseconds delay,
+                                                                std::function<void()> fire)
+{
+    return std::make_unique<QtPendingCall>(delay, std::move(fire));
+}
