@@ -10,19 +10,15 @@
 #include "notes/NoteContext.h"
 #include "workbench/ListOrderings.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <functional>
 
-QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionAPIClient client,
-                                                                        std::optional<QString> userID)
+QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionAPIClient client, ResumeGuard guard)
 {
-    QPointer self(this);
     const qint64 sequence = takeListingNumber();
     QCoro::Task<Attempted<std::vector<RemoteCourseSpace>>> listing = attempt(client.listCourseSpaces());
     Attempted<std::vector<RemoteCourseSpace>> listed = co_await std::move(listing);
-    if (!self || m_workspace->currentUserID() != userID)
+    if (!guard.current())
         co_return std::nullopt;
     if (!listed.value) {
         m_library.activeLibraryListsLoaded = false;
@@ -40,7 +36,7 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
     QCoro::Task<std::vector<std::optional<std::vector<RemoteNotebook>>>> fetching
         = boundedFanOut(std::size_t(courseIDs.size()), maxConcurrentNotebookListings, std::move(fetchNotebooks));
     std::vector<std::optional<std::vector<RemoteNotebook>>> fetched = co_await std::move(fetching);
-    if (!self || m_workspace->currentUserID() != userID)
+    if (!guard.current())
         co_return std::nullopt;
 
     if (sequence <= m_library.appliedContainerListing || sequence <= m_library.lastContainerMutation) {

@@ -7,8 +7,6 @@
 #include "library/LibraryTrashTexts.h"
 #include "workspace/ErrorClassifiers.h"
 
-#include <QPointer>
-
 QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference target,
                                                  std::optional<WorkbenchErrorSink> errors)
 {
@@ -16,12 +14,11 @@ QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference targe
     if (!m_library.supportsContainerTrash.get())
         co_return false;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const std::optional<QString> user = m_workspace->currentUserID();
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteTrashGroupResult>> trashing = attempt(client.trashContainer(target.kind, target.id));
     const Attempted<RemoteTrashGroupResult> answer = co_await std::move(trashing);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return false;
 
     const QString kindWord
@@ -61,11 +58,11 @@ QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference targe
     m_library.postLibraryNotice(trashedGroupNotice(target.kind, group.counts));
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
-    if (!self)
+    if (!guard.alive())
         co_return false;
     // The reload lists the containers again and repairs the note context: that is how the
     // trashed container leaves the lists and a trashed current course is replaced.
     QCoro::Task<void> reloading = reloadTrashedContainers();
     co_await std::move(reloading);
-    co_return static_cast<bool>(self);
+    co_return guard.alive();
 }

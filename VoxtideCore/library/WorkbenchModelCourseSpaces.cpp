@@ -13,8 +13,6 @@
 #include "workbench/ListOrderings.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -70,7 +68,7 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
         m_library.notebooks.set({});
         co_return;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     std::vector<RemoteCourseSpace> courses;
     try {
@@ -80,7 +78,7 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
         qCDebug(workbenchLog, "the course spaces could not be listed: %s", error.what());
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     sortCourseSpacesByName(courses);
     m_library.courseSpaces.set(courses);
@@ -105,7 +103,7 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
         qCDebug(workbenchLog, "the notebooks of the current course could not be listed: %s", error.what());
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     sortNotebooksByName(notebooks);
     m_library.notebooks.set(notebooks);
@@ -126,7 +124,7 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
 
 QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpace)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const std::optional<QString> previousNotebookID = m_notes.notebookID.get();
     m_notes.courseSpaceID.set(courseSpace.id);
     m_notes.courseSpaceName.set(courseSpace.name);
@@ -144,7 +142,7 @@ QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpac
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "the notebooks of the opened course could not be listed: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (listed) {
         sortNotebooksByName(*listed);
@@ -188,11 +186,11 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
         m_notes.noteListScope.set(NoteListScope::courseSpace);
         co_return std::nullopt;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteCourseSpace>> creating = attempt(client.createCourseSpace(trimmed));
     const Attempted<RemoteCourseSpace> answer = co_await std::move(creating);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     if (!answer.value) {
         sink.reportFailure(answer.failure, QStringLiteral("Unable to create course: "));
@@ -225,11 +223,11 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
         m_notes.isNotebookCreationDeferred = false;
         co_return std::nullopt;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating = attempt(client.createNotebook(trimmed, *courseID));
     const Attempted<RemoteNotebook> answer = co_await std::move(creating);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     if (!answer.value) {
         sink.reportFailure(answer.failure, QStringLiteral("Unable to create notebook: "));
@@ -268,7 +266,7 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
         sink.report(QStringLiteral("Use a name of 200 characters or fewer."));
         co_return;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     std::exception_ptr failure;
     std::optional<RemoteCourseSpace> renamedCourse;
@@ -284,7 +282,7 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
         renamedNotebook = std::move(answer.value);
         failure = answer.failure;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (failure) {
         if (isCancellationError(failure))
@@ -333,11 +331,11 @@ QCoro::Task<void> WorkbenchModel::selectCourseForNewNotes(QString courseID, std:
     const RemoteCourseSpace *listed = findByID(m_library.courseSpaces.get(), courseID);
     if (!listed)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     if (m_notes.courseSpaceID.get() != courseID) {
         QCoro::Task<void> opening = selectCourseSpace(*listed);
         co_await std::move(opening);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     if (!notebookID || notebookID == m_notes.notebookID.get())

@@ -13,8 +13,6 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -40,15 +38,14 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
     if (!courseSpaceID)
         notebookID.reset();
 
-    QPointer self(this);
-    const std::optional<QString> account = m_workspace->currentUserID();
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     const QString id = recording.id;
     QCoro::Task<Attempted<RemoteRecording>> moving
         = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
     auto [answer, failure] = co_await std::move(moving);
     // An answer for the account signed in before is dropped.
-    if (!self || m_workspace->currentUserID() != account)
+    if (!guard.current())
         co_return;
 
     if (failure) {
@@ -109,10 +106,10 @@ QCoro::Task<void> WorkbenchModel::moveNote(Note note, RemoteNotebook notebook, s
     if (listedIndex(note.id) < 0)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     const qsizetype index = listedIndex(note.id);
@@ -131,7 +128,7 @@ QCoro::Task<void> WorkbenchModel::moveNote(Note note, RemoteNotebook notebook, s
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (failure) {
         sink.reportFailure(failure, QStringLiteral("Unable to move note: "));

@@ -7,8 +7,6 @@
 #include "notestore/LocalNoteStore.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -46,13 +44,13 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
     if (!claim)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
 
     // A debounced save still waiting is written now, before the deletion's own writes.
     if (m_notes.noteSaveTasks.contains(id)) {
         QCoro::Task<void> flushing = flushNoteSaves();
         co_await std::move(flushing);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -64,7 +62,7 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (failure) {
             sink.reportFailure(failure, QStringLiteral("Unable to save the latest note edits: "));
@@ -84,7 +82,7 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (failure) {
         sink.reportFailure(failure, QStringLiteral("Unable to delete note: "));
@@ -100,7 +98,7 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "a trashed note could not be read back: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (trashed) {
         m_notes.trashedNotes.modify([&](std::vector<Note> &list) {
@@ -112,7 +110,7 @@ QCoro::Task<void> WorkbenchModel::deleteNote(Note note, std::optional<WorkbenchE
     selectFirstNoteInPlaceOf(id);
     QCoro::Task<void> reloading = reloadNoteConflicts();
     co_await std::move(reloading);
-    if (!self)
+    if (!guard.alive())
         co_return;
     startPendingNoteCount();
     scheduleNoteSync();

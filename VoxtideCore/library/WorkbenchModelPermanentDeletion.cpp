@@ -10,8 +10,6 @@
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 
@@ -29,12 +27,11 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
         if (trashed.trashGroupId && *trashed.trashGroupId == container.trashGroupId)
             members.insert(trashed.id);
 
-    QPointer self(this);
-    const std::optional<QString> account = m_workspace->currentUserID();
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeContainer(container.kind, container.id));
     auto [outcome, failure] = co_await std::move(purging);
-    if (!self || m_workspace->currentUserID() != account)
+    if (!guard.current())
         co_return;
     if (failure) {
         if (isCancellationError(failure))
@@ -65,11 +62,11 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     m_library.purgingContainerMembers.remove(container.id);
     QCoro::Task<void> purgingHere = purgeLocalRecordings(std::move(members));
     co_await std::move(purgingHere);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> reloading = reloadTrashedContainers();
     co_await std::move(reloading);
@@ -85,12 +82,11 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
     if (!claim)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    QPointer self(this);
-    const std::optional<QString> account = m_workspace->currentUserID();
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeRecording(id));
     auto [outcome, failure] = co_await std::move(purging);
-    if (!self || m_workspace->currentUserID() != account)
+    if (!guard.current())
         co_return;
 
     if (failure) {
@@ -115,7 +111,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
 
     QCoro::Task<void> purgingHere = purgeLocalCopy(id);
     co_await std::move(purgingHere);
-    if (!self)
+    if (!guard.alive())
         co_return;
     removeFromTrashedRecordings({id});
     if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
@@ -131,7 +127,7 @@ QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional
     if (!claim)
         co_return false;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
 
     // Notes of this computer's own course and notebook never reached the service.
     const bool inLocalContext = note.courseSpaceId == localContainerID(m_notes.courseSpaceName.get())
@@ -146,7 +142,7 @@ QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return false;
         if (failure) {
             sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));
@@ -161,7 +157,7 @@ QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return false;
     if (failure) {
         sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));

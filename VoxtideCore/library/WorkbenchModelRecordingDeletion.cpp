@@ -14,8 +14,6 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -25,20 +23,22 @@ class WorkbenchModel::LibraryItemClaim final
 public:
     LibraryItemClaim(WorkbenchModel &model, QString key)
         : m_model(&model)
+        , m_guard(model.m_workspace->guard(&model))
         , m_key(std::move(key))
     {
         m_model->m_busyLibraryItems.insert(m_key);
     }
     ~LibraryItemClaim()
     {
-        if (m_model)
+        if (m_guard.alive())
             m_model->m_busyLibraryItems.remove(m_key);
     }
     LibraryItemClaim(const LibraryItemClaim &) = delete;
     LibraryItemClaim &operator=(const LibraryItemClaim &) = delete;
 
 private:
-    QPointer<WorkbenchModel> m_model;
+    WorkbenchModel *m_model;
+    ResumeGuard m_guard;
     QString m_key;
 };
 
@@ -89,7 +89,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool clou
 
 QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const QString id = recording.id;
     // The dialog promises that the cloud keeps a copy. While the audio still waits in the
     // upload queue the cloud has none, and this computer's file is the only audio there
@@ -103,12 +103,12 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
             qCWarning(workbenchLog, "the upload queue could not be read before a deletion: %s", error.what());
             queued = true;
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (queued) {
             QCoro::Task<void> uploading = drainAudioUploadOutbox();
             co_await std::move(uploading);
-            if (!self)
+            if (!guard.alive())
                 co_return;
             try {
                 QCoro::Task<bool> asking = hasQueuedAudioUpload(id);
@@ -116,7 +116,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
             } catch (const std::exception &) {
                 queued = true;
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
         }
         if (queued) {
@@ -135,7 +135,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
     dismissRecording(id, RecordingDismissal::Reason::deviceOnly);
     QCoro::Task<void> removing = removeRecordingFromLists(id);
     co_await std::move(removing);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> skipping = skipPendingUpload(id);
     co_await std::move(skipping);
@@ -144,13 +144,12 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
 QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, WorkbenchErrorSink sink)
 {
     using Kind = RecordingDeleteOutcome::Kind;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const QString id = recording.id;
-    const std::optional<QString> account = m_workspace->currentUserID();
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RecordingDeleteOutcome>> asking = attempt(client.deleteRecording(id));
     auto [outcome, failure] = co_await std::move(asking);
-    if (!self || m_workspace->currentUserID() != account)
+    if (!guard.current())
         co_return;
     if (failure) {
         if (libraryFailureCode(failure) == LibraryErrorCode::recordingActive)
@@ -181,7 +180,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         }
         QCoro::Task<void> removing = removeRecordingFromLists(id);
         co_await std::move(removing);
-        if (!self)
+        if (!guard.alive())
             co_return;
         m_library.trashedRecordings.modify([&](std::vector<Recording> &list) {
             std::erase_if(list, [&](const Recording &r) { return r.id == id; });
@@ -192,7 +191,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         if (m_library.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
             m_library.recordingTrashProbe.reset();
         if (m_library.supportsRecordingTrash.get()) {
-            QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace->apiClient(), m_workspace->currentUserID());
+            QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace->apiClient(), m_workspace->guard(this));
             co_await std::move(reloading);
         }
         co_return;
@@ -208,12 +207,12 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
     dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
     QCoro::Task<void> removing = removeRecordingFromLists(id);
     co_await std::move(removing);
-    if (!self)
+    if (!guard.alive())
         co_return;
     removeFromTrashedRecordings({id});
     QCoro::Task<void> skipping = skipPendingUpload(id);
     co_await std::move(skipping);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (outcome->kind == Kind::permanentlyDeleted) {
         m_library.supportsRecordingTrash.set(false);

@@ -8,8 +8,6 @@
 #include "model/RemoteGroupRestoreResult.h"
 #include "workspace/ErrorClassifiers.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -32,13 +30,12 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
     if (!m_library.supportsContainerTrash.get())
         co_return ContainerRestoreOutcome::of(ContainerKind::failed);
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const std::optional<QString> user = m_workspace->currentUserID();
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteGroupRestoreResult>> restoring
         = attempt(client.restoreContainer(container.kind, container.id));
     const Attempted<RemoteGroupRestoreResult> answer = co_await std::move(restoring);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return ContainerRestoreOutcome::of(ContainerKind::failed);
 
     if (answer.failure) {
@@ -72,11 +69,11 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
     m_library.lastRecordingMutation = takeListingNumber();
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
-    if (!self)
+    if (!guard.alive())
         co_return ContainerRestoreOutcome::of(ContainerKind::restored);
     QCoro::Task<void> reloading = reloadTrashedContainers();
     co_await std::move(reloading);
-    if (!self)
+    if (!guard.alive())
         co_return ContainerRestoreOutcome::of(ContainerKind::restored);
     QCoro::Task<void> relisting = relistRecordings();
     co_await std::move(relisting);
@@ -90,14 +87,13 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const std::optional<QString> user = m_workspace->currentUserID();
     const QString id = recording.id;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<std::optional<RemoteRecording>>> restoring
         = attempt(client.restoreRecording(id, destination));
     Attempted<std::optional<RemoteRecording>> answer = co_await std::move(restoring);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
 
     if (!answer.failure) {
@@ -138,7 +134,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
         QCoro::Task<void> applying
             = applyRestoredRecording(std::move(recording), std::nullopt, std::nullopt, std::nullopt);
         co_await std::move(applying);
-        if (!self)
+        if (!guard.alive())
             co_return LibraryRestoreOutcome::of(RestoreKind::restored);
         QCoro::Task<void> reloading = reloadTrashedContainers();
         co_await std::move(reloading);

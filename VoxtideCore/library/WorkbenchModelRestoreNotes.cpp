@@ -10,8 +10,6 @@
 #include "workspace/FailureDescription.h"
 #include "workbench/ListOrderings.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -32,11 +30,10 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
     if (std::optional<LibraryRestoreOutcome> problem = restoreDestinationProblem(note.courseSpaceId, note.notebookId))
         co_return *problem;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const std::optional<QString> user = m_workspace->currentUserID();
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<Attempted<std::optional<Note>>> restoring = attempt(m_noteStore.restoreNote(note.id, note.ownerId));
     const Attempted<std::optional<Note>> answer = co_await std::move(restoring);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (answer.failure) {
         sink.reportFailure(answer.failure, QStringLiteral("Unable to restore note: "));
@@ -53,11 +50,10 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
                                                               std::optional<WorkbenchErrorSink> errors)
 {
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const std::optional<QString> user = m_workspace->currentUserID();
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(courseSpaceID, notebookID);
     const RestoreNotebook notebook = co_await std::move(choosing);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (!notebook.notebookID) {
         sink.report(notebook.failure);
@@ -66,7 +62,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
 
     QCoro::Task<Attempted<std::optional<Note>>> loading = attempt(m_noteStore.note(note.id));
     const Attempted<std::optional<Note>> stored = co_await std::move(loading);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (stored.failure) {
         sink.reportFailure(stored.failure, QStringLiteral("Unable to restore note: "));
@@ -84,7 +80,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
     // One transaction: the note in its new place, a revision and the queued change.
     QCoro::Task<Attempted<Note>> saving = attempt(m_noteStore.saveInTransaction(restored, std::nullopt, true));
     const Attempted<Note> saved = co_await std::move(saving);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     if (saved.failure) {
         sink.reportFailure(saved.failure, QStringLiteral("Unable to restore note: "));
@@ -97,14 +93,14 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
 QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(NoteConflictSnapshot conflict,
                                                                               LibraryDestination destination)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(destination.courseSpaceID, destination.notebookID);
     const RestoreNotebook notebook = co_await std::move(choosing);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     if (!notebook.notebookID) {
         m_notes.noteSyncError.set(notebook.failure);
@@ -114,7 +110,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
     QCoro::Task<Attempted<Note>> rebinding
         = attempt(m_noteStore.rebindConflictDestination(conflict.id, destination.courseSpaceID, *notebook.notebookID));
     const Attempted<Note> rebound = co_await std::move(rebinding);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     if (rebound.failure) {
         const QString text = failureDescription(rebound.failure);
@@ -123,11 +119,11 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
     }
     QCoro::Task<void> reloadingNotes = reloadNotes();
     co_await std::move(reloadingNotes);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     QCoro::Task<void> reloadingConflicts = reloadNoteConflicts();
     co_await std::move(reloadingConflicts);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
@@ -177,7 +173,7 @@ QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRe
         co_return RestoreNotebook{std::move(chosen), {}};
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
         co_return RestoreNotebook{std::nullopt, QStringLiteral("Sign in to create a notebook in that course.")};
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating
         = attempt(client.createNotebook(Defaults::WorkbenchModel::notebookName(), courseSpaceID));
@@ -186,7 +182,7 @@ QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRe
         co_return RestoreNotebook{std::nullopt, QStringLiteral("Unable to create a notebook in that course: ")
                                                     + failureDescription(answer.failure)};
     const RemoteNotebook &created = *answer.value;
-    if (!self)
+    if (!guard.alive())
         co_return RestoreNotebook{created.id, {}};
     // Stamped before the lists change, so a container listing in flight is dropped.
     stampContainerChange();

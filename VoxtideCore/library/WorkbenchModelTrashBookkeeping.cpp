@@ -9,8 +9,6 @@
 #include "recordings/PlaybackController.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 QCoro::Task<void> WorkbenchModel::finishContainerPurges(QSet<QString> listedTrashIDs)
@@ -20,7 +18,7 @@ QCoro::Task<void> WorkbenchModel::finishContainerPurges(QSet<QString> listedTras
     for (auto it = m_library.purgingContainerMembers.cbegin(); it != m_library.purgingContainerMembers.cend(); ++it)
         if (!listedTrashIDs.contains(it.key()))
             finished.append(it.key());
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     for (const QString &containerID : std::as_const(finished)) {
         // Another operation may have finished this one meanwhile.
         const auto entry = m_library.purgingContainerMembers.constFind(containerID);
@@ -30,7 +28,7 @@ QCoro::Task<void> WorkbenchModel::finishContainerPurges(QSet<QString> listedTras
         m_library.purgingContainerMembers.erase(entry);
         QCoro::Task<void> purging = purgeLocalRecordings(std::move(members));
         co_await std::move(purging);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 }
@@ -70,16 +68,16 @@ QCoro::Task<void> WorkbenchModel::purgeLocalRecordings(QSet<QString> ids)
 {
     if (ids.isEmpty())
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     for (const QString &id : std::as_const(ids)) {
         QCoro::Task<void> purging = purgeLocalCopy(id);
         co_await std::move(purging);
-        if (!self)
+        if (!guard.alive())
             co_return;
         m_library.purgedRecordingCandidates.remove(id);
         QCoro::Task<void> removing = removeRecordingFromLists(id);
         co_await std::move(removing);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     removeFromTrashedRecordings(ids);
@@ -87,7 +85,7 @@ QCoro::Task<void> WorkbenchModel::purgeLocalRecordings(QSet<QString> ids)
 
 QCoro::Task<void> WorkbenchModel::purgeLocalCopy(QString id)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     if (m_playback->recordingID() == id)
         m_playback->stop();
     try {
@@ -97,7 +95,7 @@ QCoro::Task<void> WorkbenchModel::purgeLocalCopy(QString id)
     }
     QCoro::Task<void> skipping = skipPendingUpload(id);
     co_await std::move(skipping);
-    if (!self)
+    if (!guard.alive())
         co_return;
     dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
 }

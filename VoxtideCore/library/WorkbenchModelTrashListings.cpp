@@ -13,8 +13,6 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -44,10 +42,9 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         resetLibraryState();
         co_return;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // The listing cycle counts its minute from this reload's start.
     m_library.lastLibraryReloadAt = m_platform.clock().now();
-    const std::optional<QString> user = m_workspace->currentUserID();
     const SessionAPIClient client = m_workspace->apiClient();
 
     // Both probes at once; the tasks start running as they are made.
@@ -57,7 +54,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         = probeIfUnsettled(client, QStringLiteral("v1/course-spaces/trash"), m_library.containerTrashProbe);
     const std::optional<LibraryCapabilityProbe> recordingAnswer = co_await std::move(recordingProbe);
     const std::optional<LibraryCapabilityProbe> containerAnswer = co_await std::move(containerProbe);
-    if (!self || m_workspace->currentUserID() != user)
+    if (!guard.current())
         co_return;
     if (recordingAnswer)
         m_library.recordingTrashProbe = recordingAnswer;
@@ -66,15 +63,15 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
     m_library.supportsRecordingTrash.set(m_library.recordingTrashProbe == LibraryCapabilityProbe::supported);
     m_library.supportsContainerTrash.set(m_library.containerTrashProbe == LibraryCapabilityProbe::supported);
 
-    QCoro::Task<std::optional<bool>> listing = reloadContainerListing(client, user);
+    QCoro::Task<std::optional<bool>> listing = reloadContainerListing(client, guard);
     const std::optional<bool> listed = co_await std::move(listing);
-    if (!self || !listed)
+    if (!guard.alive() || !listed)
         co_return;
 
     if (m_library.supportsRecordingTrash.get()) {
-        QCoro::Task<void> recordings = reloadTrashedRecordings(client, user);
+        QCoro::Task<void> recordings = reloadTrashedRecordings(client, guard);
         co_await std::move(recordings);
-        if (!self)
+        if (!guard.alive())
             co_return;
     } else {
         m_library.trashedRecordings.set({});
@@ -85,10 +82,10 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         QCoro::Task<Attempted<std::vector<RemoteTrashedContainer>>> fetching = attempt(
             client.fetchAllTrashedContainerPages(client.endpointURL(u"v1/course-spaces/trash"), trashPageSize));
         Attempted<std::vector<RemoteTrashedContainer>> answer = co_await std::move(fetching);
-        if (!self)
+        if (!guard.alive())
             co_return;
         std::optional<std::vector<RemoteTrashedContainer>> &trashed = answer.value;
-        const bool sameUser = m_workspace->currentUserID() == user;
+        const bool sameUser = guard.current();
         if (trashed && sameUser && sequence > m_library.appliedContainerTrashListing
             && sequence > m_library.lastContainerMutation) {
             m_library.appliedContainerTrashListing = sequence;
@@ -99,7 +96,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
             m_library.knownServerContainerIDs.unite(listedIDs);
             QCoro::Task<void> finishing = finishContainerPurges(std::move(listedIDs));
             co_await std::move(finishing);
-            if (!self)
+            if (!guard.alive())
                 co_return;
         } else if (sameUser && isNotFoundError(answer.failure)) {
             m_library.containerTrashProbe = LibraryCapabilityProbe::unsupported;
@@ -110,18 +107,17 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
         m_library.trashedContainers.set({});
     }
 
-    if (*listed && m_workspace->currentUserID() == user)
+    if (*listed && guard.current())
         applyNoteContextRepair();
 }
 
-QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient client, std::optional<QString> expectedUserID)
+QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient client, ResumeGuard guard)
 {
-    QPointer self(this);
     const qint64 sequence = takeListingNumber();
     QCoro::Task<Attempted<std::vector<RemoteRecording>>> fetching
         = attempt(client.fetchAllRecordingPages(client.endpointURL(u"v1/recordings/trash"), trashPageSize));
     const Attempted<std::vector<RemoteRecording>> answer = co_await std::move(fetching);
-    if (!self || m_workspace->currentUserID() != expectedUserID)
+    if (!guard.current())
         co_return;
     if (answer.value) {
         if (sequence <= m_library.appliedRecordingTrashListing)
@@ -135,7 +131,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
         } catch (const std::exception &error) {
             qCWarning(workbenchLog, "the local recordings could not be read for the trash: %s", error.what());
         }
-        if (!self || m_workspace->currentUserID() != expectedUserID || sequence <= m_library.appliedRecordingTrashListing)
+        if (!guard.current() || sequence <= m_library.appliedRecordingTrashListing)
             co_return;
         m_library.appliedRecordingTrashListing = sequence;
         const std::optional<QString> selectedBefore = m_recordings.selectedRecordingID.get();
@@ -147,7 +143,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedRecordings(SessionAPIClient clien
         if (selected != selectedBefore) {
             QCoro::Task<void> selecting = selectRememberedOrNewest(selected);
             co_await std::move(selecting);
-            if (!self)
+            if (!guard.alive())
                 co_return;
             const QString shown = m_recordings.selectedRecordingID.get().value_or(QString());
             QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(shown);
@@ -240,10 +236,10 @@ QCoro::Task<std::vector<Note>> WorkbenchModel::readTrashedNotes()
 
 QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<std::vector<Note>> firstReading = readTrashedNotes();
     std::vector<Note> trashed = co_await std::move(firstReading);
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     if (m_workspace->hasAPICredentials()) {
@@ -256,7 +252,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the note trash could not be listed: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         std::vector<Note> fromServer;
         if (remote) {
@@ -275,7 +271,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
                 } catch (const std::exception &error) {
                     qCWarning(workbenchLog, "a trashed note of the server could not be kept here: %s", error.what());
                 }
-                if (!self)
+                if (!guard.alive())
                     co_return;
             }
         }
@@ -284,7 +280,7 @@ QCoro::Task<void> WorkbenchModel::reloadTrashedNotes()
         // that could not be are added.
         QCoro::Task<std::vector<Note>> secondReading = readTrashedNotes();
         trashed = co_await std::move(secondReading);
-        if (!self)
+        if (!guard.alive())
             co_return;
         QSet<QString> present;
         for (const Note &note : trashed)

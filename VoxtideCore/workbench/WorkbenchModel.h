@@ -577,11 +577,10 @@ public:
     void stampContainerChange();
 
     // Lists every course and, at most maxConcurrentNotebookListings at a time, the notebooks
-    // of each. None when the signed-in user is no longer `userID` (nothing applied); false
-    // when the listing failed, was overtaken or lacks a course's notebooks; true when it
-    // was applied in full.
-    [[nodiscard]] QCoro::Task<std::optional<bool>> reloadContainerListing(SessionAPIClient client,
-                                                                          std::optional<QString> userID);
+    // of each. None when the account `guard` was taken for is no longer shown (nothing
+    // applied); false when the listing failed, was overtaken or lacks a course's notebooks;
+    // true when it was applied in full.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> reloadContainerListing(SessionAPIClient client, ResumeGuard guard);
     static constexpr std::size_t maxConcurrentNotebookListings = 4;
     // Replaces a note context whose course or notebook is no longer listed, or asks for a
     // course choice when none is left.
@@ -611,9 +610,9 @@ public:
     // the container listing, the recordings trash and the container trash, and repairs the
     // note context. Signed out: resets the library state and sends nothing.
     [[nodiscard]] QCoro::Task<void> reloadTrashedContainers();
-    // The recordings trash for `expectedUserID`; a 404 turns the recordings trash off.
-    [[nodiscard]] QCoro::Task<void> reloadTrashedRecordings(SessionAPIClient client,
-                                                            std::optional<QString> expectedUserID);
+    // The recordings trash for the account `guard` was taken for; a 404 turns the recordings
+    // trash off.
+    [[nodiscard]] QCoro::Task<void> reloadTrashedRecordings(SessionAPIClient client, ResumeGuard guard);
     // Applies recordings trash listing number `sequence`: dismissals marked as seen in the
     // trash, purge candidates noted, the trash rows published, listed recordings taken out
     // of the library. `local`: this computer's recordings (any owner), read beforehand.
@@ -840,8 +839,8 @@ private:
     [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
     // The listed recording the selection names; null when there is none.
     [[nodiscard]] const Recording *selectedListedRecording() const;
-    // startTitlePolling()'s loop, on `poll`, for the account of `accountEpoch`.
-    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch);
+    // startTitlePolling()'s loop, on `poll`, for the account `guard` was taken for.
+    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, ResumeGuard guard);
     // The recording whose play request waits for its audio, and no download progress yet.
     void setPendingPlayback(std::optional<QString> recordingID);
     // The one download of a recording's audio that every play request made while it runs
@@ -866,8 +865,9 @@ private:
     // After each listing applied: the outline of the detail page shown, quietly.
     void loadOpenedRecordingOutlineAfterListing();
     void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
-    // One queued upload; false when the drain must end there.
-    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, QString owner, bool *retrying);
+    // One queued upload, for the account of the drain's `guard`; false when the drain must
+    // end there.
+    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying);
     // Notes a failure on the row and when it may be tried again.
     [[nodiscard]] QCoro::Task<void> deferAudioUpload(PendingAudioUpload row, QString failure);
     // Marks the recording's transcript synced at `at` in its file and in the published

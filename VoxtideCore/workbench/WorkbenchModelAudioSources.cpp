@@ -49,20 +49,20 @@ QString WorkbenchModel::audioSourceName() const
 
 QCoro::Task<void> WorkbenchModel::refreshScreenAudioTargets()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QList<ScreenAudioTargetInfo> targets;
     try {
         targets = co_await m_audio->systemAudioSource().availableTargets();
     } catch (...) {
         // Whatever went wrong, the user's way out is the same: allow the recording and
         // refresh again. The previous list stays usable meanwhile.
-        if (self)
+        if (guard.alive())
             m_workspace->bannerSink().report(QStringLiteral(
                 "System audio needs Screen Recording permission. Open System Settings > Privacy & Security > "
                 "Screen & System Audio Recording, allow Voxtide, then choose Refresh sources."));
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     m_capture.screenAudioTargets.set(targets);

@@ -10,7 +10,6 @@
 #include "settings/UserDefaults.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
@@ -232,9 +231,9 @@ QCoro::Task<void> WorkbenchModel::removeRecordingFromLists(QString id)
 
     if (m_recordings.selectedRecordingID.get() != id)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     co_await selectRememberedOrNewest(std::nullopt);
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await m_insightsModel->loadRecordingInsights(m_recordings.selectedRecordingID.get().value_or(QString()));
 }
@@ -244,14 +243,14 @@ QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
     const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     bool failed = false;
     try {
         co_await m_noteStore.deleteAudioUploads(std::move(recordingID), *owner);
     } catch (...) {
         failed = true;
     }
-    if (failed && self)
+    if (failed && guard.alive())
         m_workspace->bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
 }
 

@@ -11,25 +11,23 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
 
-// Clears the cycle's guard however the cycle ends, unless the model went first.
+// Clears the cycle's flag however the cycle ends, unless the model went first.
 class RefreshingWorkspace final
 {
 public:
-    RefreshingWorkspace(WorkbenchLibraryState &library, QObject &owner)
+    RefreshingWorkspace(WorkbenchLibraryState &library, ResumeGuard guard)
         : m_library(&library)
-        , m_owner(&owner)
+        , m_guard(std::move(guard))
     {
         m_library->isRefreshingWorkspace = true;
     }
     ~RefreshingWorkspace()
     {
-        if (m_owner)
+        if (m_guard.alive())
             m_library->isRefreshingWorkspace = false;
     }
     RefreshingWorkspace(const RefreshingWorkspace &) = delete;
@@ -37,21 +35,21 @@ public:
 
 private:
     WorkbenchLibraryState *m_library;
-    QPointer<QObject> m_owner;
+    ResumeGuard m_guard;
 };
 
 } // namespace
 
 QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::vector<Recording> local;
     try {
         local = co_await LocalRecordingStore::loadAllInBackground();
     } catch (...) {
         qCWarning(workbenchLog) << "the local recordings could not be listed";
     }
-    if (!self)
+    if (!guard.alive())
         co_return std::vector<Recording>{};
     // By the owner shown now: an owner switch while the files were read must not bring
     // the previous owner's recordings back.
@@ -62,7 +60,7 @@ QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
 
 QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // Signed out, there is nothing in the cloud to keep up with; the count of queued note
     // changes is brought up to date on the side.
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
@@ -71,7 +69,7 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     }
     // Every cycle keeps the notes in step with the other devices, also while recording.
     co_await syncNotes();
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A live session is kept free of the rest of the cycle's work; a non-periodic cycle
     // (the window coming back, the network returning) still runs in full.
@@ -79,24 +77,24 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
     if (m_library.isRefreshingWorkspace)
         co_return;
-    const RefreshingWorkspace guard(m_library, *this);
+    const RefreshingWorkspace refreshing(m_library, guard);
 
     std::vector<Recording> local = co_await loadShownLocalRecordings();
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await drainAudioUploadOutbox();
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await reconcileTranscript(std::move(local));
-    if (!self)
+    if (!guard.alive())
         co_return;
     // The upload and the reconcile may have rewritten the files.
     local = co_await loadShownLocalRecordings();
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     co_await mergeCloudListing(std::move(local));
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     // The heavy part: at most once a minute for the timer's cycles.
@@ -131,7 +129,7 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
         || !m_workspace->hasAPICredentials()) {
         co_return;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::vector<TranscriptSegment> fetched;
     try {
         const SessionAPIClient client = m_workspace->apiClient();
@@ -143,7 +141,7 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
     // An empty answer never clears what is stored; a session started or another
     // recording selected meanwhile takes the page.
     const auto stillShown = [&] {
-        return self && !isLiveRecordingBusy() && m_recordings.selectedRecordingID.get() == id
+        return guard.alive() && !isLiveRecordingBusy() && m_recordings.selectedRecordingID.get() == id
                && selectedListedRecording();
     };
     if (fetched.empty() || !stillShown())
@@ -181,7 +179,7 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
 {
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::vector<TranscriptSegment> fetched;
     try {
         const SessionAPIClient client = m_workspace->apiClient();
@@ -191,7 +189,7 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
         co_return;
     }
     // The account changed or the recording was forgotten or dismissed meanwhile.
-    if (!self || fetched.empty() || !m_recordings.detailRecordings.get().contains(recordingID)
+    if (!guard.alive() || fetched.empty() || !m_recordings.detailRecordings.get().contains(recordingID)
         || m_library.recordingDismissals.get().contains(recordingID)) {
         co_return;
     }

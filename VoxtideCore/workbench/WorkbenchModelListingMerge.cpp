@@ -11,7 +11,6 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -265,13 +264,13 @@ QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<
     std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
     if (!merge)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // Ten thousand recordings take tens of milliseconds to merge: on the pool. The listing
     // stays in this frame, untouched here until the merge is back.
     auto compute = [&listing, input = merge->input] { return computeMerge(listing, std::move(*input)); };
     QCoro::Task<MergeResult> merging = runOnPool(std::move(compute));
     MergeResult result = co_await std::move(merging);
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A newer listing was applied meanwhile: it knows better.
     if (m_library.appliedActiveRecordingListing != sequence)
@@ -352,7 +351,7 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
 {
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const qint64 sequence = takeListingNumber();
     const SessionAPIClient client = m_workspace->apiClient();
     std::vector<RemoteRecording> listing;
@@ -361,10 +360,10 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
     } catch (...) {
         co_return; // a later listing brings the library up to date
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     std::vector<Recording> local = co_await loadShownLocalRecordings();
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await applyRecordingListingInBackground(std::move(listing), std::move(local), sequence);
 }

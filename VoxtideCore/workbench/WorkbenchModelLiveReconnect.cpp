@@ -11,8 +11,6 @@
 #include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -90,9 +88,9 @@ QCoro::Task<void> WorkbenchModel::endLiveSessionAfterFailure(std::optional<QStri
     // cancelReconnect() then finds nothing to cancel.
     m_session.reconnectTask = {};
     const int starts = m_session.liveSessionStarts;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     co_await stopLiveSession();
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts && message)
@@ -108,13 +106,13 @@ void WorkbenchModel::startClock()
 
 QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     for (;;) {
         if (handle.isCancelled())
             co_return;
         if (!co_await m_platform.clock().sleep(handle, std::chrono::milliseconds(100)))
             co_return;
-        if (!self || handle.isCancelled())
+        if (!guard.alive() || handle.isCancelled())
             co_return;
         const bool recording = m_session.isRecording.get();
         // Ends by itself once a stop has run to its end; while the stop runs, the clock
@@ -133,19 +131,20 @@ QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
 
 QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // However the loop ends, it is no longer the model's reconnect task (unless a newer
     // reconnect replaced it meanwhile).
     struct ForgetTaskOnExit
     {
-        QPointer<WorkbenchModel> model;
+        WorkbenchModel *model;
+        ResumeGuard guard;
         TaskHandle handle;
         ~ForgetTaskOnExit()
         {
-            if (model && model->m_session.reconnectTask == handle)
+            if (guard.alive() && model->m_session.reconnectTask == handle)
                 model->m_session.reconnectTask = {};
         }
-    } forgetTask{self, handle};
+    } forgetTask{this, guard, handle};
 
     if (handle.isCancelled() || !m_session.activeRecordingID)
         co_return;
@@ -158,7 +157,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
         const TaskHandle wait = TaskHandle::make();
         m_session.reconnectWait = wait;
         (void)co_await m_platform.clock().sleep(wait, delay);
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (m_session.reconnectWait == wait)
             m_session.reconnectWait = {};
@@ -184,7 +183,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
 
         if (!failure) {
@@ -199,7 +198,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
         }
 
@@ -257,9 +256,9 @@ QCoro::Task<void> WorkbenchModel::handleSessionEnded(QString message)
     if (!m_session.isRecording.get() || m_session.isStopping)
         co_return;
     const int starts = m_session.liveSessionStarts;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     co_await stopLiveSession();
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts)

@@ -16,7 +16,6 @@
 #include "workspace/WorkbenchPlatform.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 #include <stdexcept>
@@ -94,7 +93,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
         co_return;
     }
 
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     m_session.isStartingLiveSession = true;
     applyDefaultInputKindIfNotOverridden();
     resetForNewLiveSession();
@@ -118,7 +117,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
         m_capture.subject.set(selectableSubject(m_capture.subject.get()));
 
         const CreatedRealtimeSession created = co_await createServerSession();
-        if (!self)
+        if (!guard.alive())
             co_return;
 
         m_session.sessionConflict.set(std::nullopt);
@@ -149,7 +148,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
 
         const auto readyTimeout = std::chrono::duration_cast<std::chrono::nanoseconds>(m_session.liveSessionReadyTimeout);
         co_await m_realtime->waitUntilReady(quint64(std::max<qint64>(readyTimeout.count(), 0)));
-        if (!self)
+        if (!guard.alive())
             co_return;
 
         if (std::optional<Recording> &recording = m_session.activeRecording) {
@@ -169,12 +168,12 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
         }
 
         co_await startCapture(m_capture.inputKind.get(), LocalRecordingStore::audioFileURL(created.sessionId));
-        if (!self)
+        if (!guard.alive())
             co_return;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (failure) {
         co_await abandonFailedStart(failure, sessionID, ownsLocalFiles);
@@ -193,7 +192,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     } else if (!m_realtime->isConnected()) {
         co_await handleSessionEnded(
             m_realtime->lastError().value_or(QStringLiteral("The realtime translation session ended unexpectedly")));
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     m_session.isStartingLiveSession = false;
@@ -234,10 +233,10 @@ void WorkbenchModel::keepEarlierRecording(const QString &recordingID)
 QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
                                                      bool ownsLocalFiles)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     m_audio->stop();
     co_await m_audio->waitForRecordingFinish();
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (sessionID && ownsLocalFiles) {
         try {
@@ -251,7 +250,7 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
     } catch (...) {
         // Only a controller that is going away fails its stop; nothing is left to close.
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     m_session.isTranslationPaused.set(false);
     m_session.activeRecordingID.reset();
@@ -284,7 +283,7 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
             // The server ends an abandoned session by itself in time.
             qCWarning(workbenchLog, "server session of a failed start not ended: %s", endError.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     m_session.isStartingLiveSession = false;
@@ -325,9 +324,9 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     if (!destination.courseSpaceID || !isUnusableDestinationError(failure))
         std::rethrow_exception(failure);
 
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     co_await reloadTrashedContainers();
-    if (!self)
+    if (!guard.alive())
         throw TaskCancelled();
     co_return co_await requestLiveSession(request, LiveSessionDestination{});
 }
@@ -388,7 +387,7 @@ void WorkbenchModel::dismissSessionConflict()
 QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QString activeSessionID,
                                                          CaptureStart startCapture)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const SessionAPIClient client = m_workspace->apiClient();
     try {
         co_await client.endSession(activeSessionID);
@@ -396,14 +395,14 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
         // The retries show whether the other session ended anyway.
         qCWarning(workbenchLog, "the other live session was not ended: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     WorkbenchClock &clock = m_platform.clock();
     const auto deadline = clock.monotonicNow() + m_session.sessionConflictRetryWindow;
     while (!handle.isCancelled()) {
         co_await startLiveSession(startCapture);
-        if (!self || handle.isCancelled())
+        if (!guard.alive() || handle.isCancelled())
             break;
         if (!m_session.lastStartRefusedForConflict) {
             m_session.sessionConflict.set(std::nullopt);
@@ -414,10 +413,10 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
         if (clock.monotonicNow() + interval >= deadline)
             break;
         const bool slept = co_await clock.sleep(handle, interval);
-        if (!self || !slept)
+        if (!guard.alive() || !slept)
             break;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A dismissal may have made way for a newer resolution, which is not this one's to end.
     if (m_session.sessionConflictResolution == handle) {

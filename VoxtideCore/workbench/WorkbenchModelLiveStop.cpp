@@ -14,7 +14,6 @@
 #include "workspace/WorkbenchPlatform.h"
 
 #include <QFileInfo>
-#include <QPointer>
 
 #include <system_error>
 
@@ -92,7 +91,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
 {
     if (m_session.isStopping)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     m_session.isStopping = true;
     const bool connectionWasLost = m_realtime->hasLostConnection();
     cancelReconnect();
@@ -107,13 +106,13 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
 
     // What was captured before the stop goes to the service before its close message.
     co_await capturedFramesHandled();
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await m_realtime->stop();
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await m_audio->waitForRecordingFinish();
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     // The file is complete: a failure of its writer has been reported by now.
@@ -140,16 +139,18 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     m_session.isFinishingRecording.set(false);
 
     const std::optional<QString> signedInUser = m_workspace->currentUserID();
+    // Taken with the user: the title is asked for only while that account is still shown.
+    const ResumeGuard signedInGuard = m_workspace->guard(this);
 
     // The quit waits for the stops to settle: by then the recording must be on disk.
     co_await LocalRecordingStore::waitForBackgroundSaves();
-    if (!self)
+    if (!guard.alive())
         co_return;
     // What the final save says: the transcript is saved only once that copy is written.
     std::optional<QString> transcriptFailure;
     if (finalSave) {
         transcriptFailure = co_await std::move(*finalSave);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -168,7 +169,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
                     // A copy: the hook may replace itself while it runs.
                     const std::function<QCoro::Task<void>()> hook = m_session.beforeQueueingStoppedUpload;
                     co_await hook();
-                    if (!self)
+                    if (!guard.alive())
                         co_return;
                 }
                 (void)co_await m_noteStore.enqueueAudioUpload(
@@ -176,10 +177,10 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
                     LocalRecordingStore::contentType(audioFile), NoteStoreEngine::newIdentifier());
             } catch (const std::exception &error) {
                 qCWarning(workbenchLog, "the stopped recording's upload was not queued: %s", error.what());
-                if (self)
+                if (guard.alive())
                     m_workspace->bannerSink().report(uploadNotQueuedText);
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
         }
     }
@@ -195,24 +196,24 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the stopped session was not ended on the server: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
     if (recordingID && signedInUser) {
         co_await drainAudioUploadOutbox();
-        if (!self)
+        if (!guard.alive())
             co_return;
         co_await reconcileTranscript();
-        if (!self)
+        if (!guard.alive())
             co_return;
-        if (m_workspace->currentUserID() == signedInUser)
+        if (signedInGuard.current())
             startTitlePolling(*recordingID);
     }
 
     if (m_recordings.selectedRecordingID.get() == recordingID) {
         co_await m_insightsModel->loadRecordingInsights(recordingID.value_or(QString()));
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -255,13 +256,13 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
 
 QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // A session started after the wait began does not prolong it.
     const int starts = m_session.liveSessionStarts;
     while (m_session.stopsSettling > 0 || (m_session.isRecording.get() && m_session.liveSessionStarts == starts)) {
         const RealtimeWaiter waiter = m_session.addStopSettlementWaiter();
         co_await waiter;
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 }

@@ -5,8 +5,6 @@
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QString &to, bool notify)
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
@@ -26,9 +24,9 @@ void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QStri
 
 QCoro::Task<void> WorkbenchModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const bool elapsed = co_await m_platform.clock().sleep(handle, m_session.microphoneNoticeDuration);
-    if (!elapsed || !self)
+    if (!elapsed || !guard.alive())
         co_return;
     if (m_workspace->banner().bannerError.get() == text)
         m_workspace->bannerSink().report(std::nullopt);

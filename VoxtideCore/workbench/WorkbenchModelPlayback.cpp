@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QFuture>
 #include <QJsonObject>
-#include <QPointer>
 #include <QPromise>
 #include <QScopeGuard>
 
@@ -115,8 +114,7 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
         || isRegularFile(LocalRecordingStore::audioFileURL(requested))) {
         co_return;
     }
-    QPointer self(this);
-    const qint64 epoch = m_workspace->accountEpoch();
+    const ResumeGuard guard = m_workspace->guard(this);
     const QString id = requested.id;
     std::optional<QString> extension;
     try {
@@ -128,7 +126,7 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
         co_return;
     }
     // Another account's answer never lands in this one's workspace.
-    if (!self || !extension || extension->isEmpty() || m_workspace->accountEpoch() != epoch)
+    if (!guard.current() || !extension || extension->isEmpty())
         co_return;
     m_recordings.remoteAudioFileExtensions.modify([&](QHash<QString, QString> &extensions) {
         if (extensions.value(id) == *extension)
@@ -152,7 +150,7 @@ bool WorkbenchModel::canPlayAudioFormat(const Recording &recording) const
 QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording requested, qint64 generation,
                                                                  std::optional<qint64> fromMs)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const QString id = requested.id;
     std::shared_ptr<RecordingAudioDownloadJob> job = m_recordings.audioDownloads.value(id);
     if (!job) {
@@ -165,7 +163,7 @@ QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording reque
     co_await done;
     // A newer request owns the pending marker; the file, when it came, is stored all the
     // same, and nothing is shown for this one.
-    if (!self || m_recordings.playbackRequestGeneration != generation)
+    if (!guard.alive() || m_recordings.playbackRequestGeneration != generation)
         co_return;
     setPendingPlayback(std::nullopt);
     switch (job->outcome) {
@@ -187,19 +185,18 @@ QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording reque
 QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
                                                             std::shared_ptr<RecordingAudioDownloadJob> job)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // Whatever happens below, the requests waiting for this download go on.
     const auto ended = qScopeGuard([&] {
-        if (self && m_recordings.audioDownloads.value(recordingID) == job)
+        if (guard.alive() && m_recordings.audioDownloads.value(recordingID) == job)
             m_recordings.audioDownloads.remove(recordingID);
         job->done.finish();
     });
-    const qint64 epoch = m_workspace->accountEpoch();
 
     // The progress shown is that of the recording whose request waits.
-    HTTPSession::DownloadProgress progress = [self, recordingID](qint64 received, qint64 total) {
-        if (self && self->m_recordings.pendingPlaybackRecordingID.get() == recordingID)
-            self->m_recordings.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
+    HTTPSession::DownloadProgress progress = [this, guard, recordingID](qint64 received, qint64 total) {
+        if (guard.alive() && m_recordings.pendingPlaybackRecordingID.get() == recordingID)
+            m_recordings.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
     };
     RecordingAudioDownload download;
     try {
@@ -211,13 +208,13 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
         job->failure = std::current_exception();
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A recording that left the library, another account's, or the live session's own
     // (whose file the session writes) gets nothing.
     const std::vector<Recording> &listed = m_recordings.recordings.get();
     const bool stillListed = std::ranges::any_of(listed, [&](const Recording &r) { return r.id == recordingID; });
-    if (m_workspace->accountEpoch() != epoch || isRecordingDismissed(recordingID) || !stillListed
+    if (!guard.current() || isRecordingDismissed(recordingID) || !stillListed
         || m_session.activeRecordingID == recordingID) {
         releaseOnPool(std::move(download.data));
         co_return;
@@ -234,7 +231,7 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
         job->failure = std::current_exception();
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     job->outcome = RecordingAudioDownloadJob::Outcome::stored;
     job->file = file;
@@ -282,7 +279,7 @@ QCoro::Task<void> WorkbenchModel::writeRecordingFields(QString recordingID, QJso
     // The running session writes its own recording's file.
     if (m_session.activeRecordingID == recordingID)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     try {
         // Patched rather than written whole from a copy here: the file keeps its transcript,
         // which the listed copies do not carry, and whatever else it holds.
@@ -291,7 +288,7 @@ QCoro::Task<void> WorkbenchModel::writeRecordingFields(QString recordingID, QJso
                 for (auto field = fields.begin(); field != fields.end(); ++field)
                     metadata.insert(field.key(), field.value());
             });
-        if (co_await std::move(patching) || !self)
+        if (co_await std::move(patching) || !guard.alive())
             co_return;
         // No file yet (a recording known from the listing only): the model's copy is written.
         if (std::optional<Recording> copy = recordingCopyToSave(recordingID)) {

@@ -14,8 +14,6 @@
 #include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
-
 #include <system_error>
 
 void WorkbenchModel::installCaptureCallbacks()
@@ -208,10 +206,10 @@ void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<Transcrip
 
 QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // Also a cancelled wait saves: what changed must reach the disk.
     (void)co_await m_platform.clock().sleep(handle, m_session.liveTranscriptSaveInterval);
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (m_session.liveTranscriptSaveTask == handle)
         m_session.liveTranscriptSaveTask = {};
@@ -232,7 +230,7 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
         qCWarning(workbenchLog, "live transcript not saved: %s", error.what());
         failure = QString::fromUtf8(error.what());
     }
-    if (!self || m_session.activeRecordingID != id)
+    if (!guard.alive() || m_session.activeRecordingID != id)
         co_return;
     if (!failure) {
         m_session.failedTranscriptRecordingID.reset();

@@ -7,7 +7,6 @@
 #include "workspace/WorkbenchLog.h"
 
 #include <QJsonObject>
-#include <QPointer>
 
 #include <algorithm>
 
@@ -69,14 +68,14 @@ void WorkbenchModel::openRecordingDetail(const Recording &opened)
 
 QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // A copy without its transcript takes the file's first: the service's transcript is
     // merged into it and written back, which must not drop captions only this file has.
     if (const QHash<QString, Recording> &details = m_recordings.detailRecordings.get();
         details.value(recordingID).transcriptSegments.isEmpty()) {
         QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(recordingID);
         const std::optional<Recording> stored = co_await std::move(reading);
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (stored && !stored->transcriptSegments.isEmpty()) {
             m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &shown) {
@@ -91,7 +90,7 @@ QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
 
     QCoro::Task<void> transcript = loadDetailTranscript(recordingID);
     co_await std::move(transcript);
-    if (!self)
+    if (!guard.alive())
         co_return;
     m_insightsModel->detailInsightsNoLongerExpected(recordingID);
     // Another recording opened meanwhile loads its own insights.
@@ -117,14 +116,14 @@ void WorkbenchModel::selectRecording(const Recording &selected)
 
 QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const QString id = selected.id;
     // A listed copy comes without its transcript: the live page shows the file's.
     if (selected.transcriptSegments.isEmpty()) {
         const int starts = m_session.liveSessionStarts;
         QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(id);
         const std::optional<Recording> stored = co_await std::move(reading);
-        if (!self)
+        if (!guard.alive())
             co_return;
         // A session started or another recording selected meanwhile keeps the page.
         const bool stillShown = !isLiveRecordingBusy() && m_session.liveSessionStarts == starts
@@ -136,7 +135,7 @@ QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
     }
     QCoro::Task<void> transcript = loadTranscriptSegments(std::move(selected));
     co_await std::move(transcript);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(id);
     co_await std::move(insights);

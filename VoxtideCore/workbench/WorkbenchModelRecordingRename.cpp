@@ -5,8 +5,6 @@
 #include "recordings/RecordingName.h"
 #include "workspace/ErrorClassifiers.h"
 
-#include <QPointer>
-
 #include <exception>
 
 namespace {
@@ -69,7 +67,7 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     }
     noteRecordingTitleChange(id);
 
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::optional<RemoteRecording> answer;
     std::exception_ptr failure;
     try {
@@ -79,7 +77,7 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return false;
     if (failure) {
         // Only this rename's own title is taken back: one that replaced it meanwhile (a

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPointer>
 
 #include <algorithm>
 #include <functional>
@@ -55,7 +54,7 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
     const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner || m_recordings.isUploadingAudio)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     m_recordings.isUploadingAudio = true;
 
     std::vector<PendingAudioUpload> rows;
@@ -65,16 +64,16 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
         // Every later drain meets the same store until it reads again.
         qCWarning(workbenchLog, "the audio upload outbox could not be read: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     bool retrying = false;
     for (PendingAudioUpload &row : rows) {
         // Rows are the owner's: after a change of account they wait for the owner's return.
-        if (m_workspace->currentUserID() != owner)
+        if (!guard.current())
             break;
-        const bool goOn = co_await uploadQueuedAudio(std::move(row), *owner, &retrying);
-        if (!self)
+        const bool goOn = co_await uploadQueuedAudio(std::move(row), guard, &retrying);
+        if (!guard.alive())
             co_return;
         if (!goOn)
             break;
@@ -84,9 +83,8 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
     m_recordings.isUploadingAudio = false;
 }
 
-QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QString owner, bool *retrying)
+QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying)
 {
-    QPointer self(this);
     // Read afresh for every row: a dismissal made while an upload ran applies to the next.
     if (!isRecordingKeptOrCloudTrashed(row.recordingId)) {
         try {
@@ -94,7 +92,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the upload of a dismissed recording stays queued: %s", error.what());
         }
-        if (self)
+        if (guard.alive())
             m_recordings.audioUploadRetryAt.remove(row.operationId);
         co_return true;
     }
@@ -114,13 +112,13 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
         const SessionAPIClient client = m_workspace->apiClient();
         const QUrl file = QUrl::fromLocalFile(path);
         co_await client.uploadRecordingAudio(row.recordingId, file, row.contentType, row.operationId);
-        if (!self)
+        if (!guard.alive())
             co_return false;
         co_await m_noteStore.deleteAudioUpload(row.operationId);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return false;
     if (!failure) {
         m_recordings.audioUploadRetryAt.remove(row.operationId);
@@ -141,12 +139,12 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, QStr
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the upload of a purged recording stays queued: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return false;
         m_recordings.audioUploadRetryAt.remove(row.operationId);
-        if (m_workspace->currentUserID() == owner) {
+        if (guard.current()) {
             co_await removeLocalRecordingCopy(row.recordingId);
-            if (!self)
+            if (!guard.alive())
                 co_return false;
         }
         co_return true;
@@ -182,7 +180,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
     const std::optional<QString> owner = m_workspace->currentUserID();
     if (!owner)
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
 
     std::vector<Recording> candidates;
     if (recordings) {
@@ -193,7 +191,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "no recordings to reconcile: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -209,7 +207,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
             } catch (const std::exception &error) {
                 qCDebug(workbenchLog, "recording %s not reconciled: %s", qUtf8Printable(listed.id), error.what());
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
             if (!stored || stored->transcriptSyncedAt || !hasFinalSegment(*stored))
                 continue;
@@ -224,12 +222,12 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
 
         if (!failure) {
             // Dismissed meanwhile, or another account is signed in now: leave it unmarked.
-            if (!isRecordingKeptOrCloudTrashed(listed.id) || m_workspace->currentUserID() != owner)
+            if (!isRecordingKeptOrCloudTrashed(listed.id) || !guard.current())
                 continue;
             try {
                 const QDateTime now = m_platform.clock().now();
@@ -237,13 +235,13 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
             if (!failure)
                 continue;
         }
 
-        if (isRecordingPurgedError(failure) && m_workspace->currentUserID() == owner) {
+        if (isRecordingPurgedError(failure) && guard.current()) {
             // Gone for good: never sent again.
             try {
                 const QDateTime now = m_platform.clock().now();
@@ -251,10 +249,10 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
             } catch (const std::exception &error) {
                 qCDebug(workbenchLog, "a purged recording was not marked synced: %s", error.what());
             }
-            if (!self)
+            if (!guard.alive())
                 co_return;
             co_await removeLocalRecordingCopy(listed.id);
-            if (!self)
+            if (!guard.alive())
                 co_return;
             continue;
         }
@@ -271,7 +269,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
 
 QCoro::Task<bool> WorkbenchModel::markTranscriptSynced(QString recordingID, QDateTime at)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // The file is patched, never written whole from a copy read before the request: a
     // rename or a title that arrived meanwhile stays, and so does an outline this version
     // cannot read. The model's outline goes in only where the file has none.
@@ -290,7 +288,7 @@ QCoro::Task<bool> WorkbenchModel::markTranscriptSynced(QString recordingID, QDat
             metadata.insert(QStringLiteral("liveOutline"), knownOutline->toJson());
     };
     const bool written = co_await LocalRecordingStore::patchMetadataInBackground(recordingID, std::move(patch));
-    if (!self || !written)
+    if (!guard.alive() || !written)
         co_return written;
     m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
         bool changed = false;

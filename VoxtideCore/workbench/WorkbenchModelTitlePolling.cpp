@@ -12,7 +12,6 @@
 #include "workspace/WorkbenchPlatform.h"
 
 #include <QJsonObject>
-#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -40,18 +39,17 @@ void WorkbenchModel::startTitlePolling(const QString &recordingID)
     }
     const TaskHandle poll = TaskHandle::make();
     m_recordings.recordingTitlePollTasks.insert(recordingID, poll);
-    (void)pollRecordingTitle(recordingID, poll, m_workspace->accountEpoch());
+    (void)pollRecordingTitle(recordingID, poll, m_workspace->guard(this));
 }
 
-QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll, qint64 accountEpoch)
+QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll, ResumeGuard guard)
 {
-    QPointer self(this);
     for (int request = 0; request < maximumTitleRequests; ++request) {
         const bool waited = co_await m_platform.clock().sleep(
             poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_recordings.recordingTitlePollNanoseconds));
-        if (!self)
+        if (!guard.alive())
             co_return;
-        if (!waited || poll.isCancelled() || m_workspace->accountEpoch() != accountEpoch)
+        if (!waited || poll.isCancelled() || !guard.current())
             break;
 
         const qint64 stamp = takeListingNumber();
@@ -63,7 +61,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (failure) {
             // Gone from the service: no title will come. Anything else is tried again.
@@ -71,7 +69,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
                 break;
             continue;
         }
-        if (poll.isCancelled() || m_workspace->accountEpoch() != accountEpoch)
+        if (poll.isCancelled() || !guard.current())
             break;
         const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
                                        m_library.appliedActiveRecordingListing);

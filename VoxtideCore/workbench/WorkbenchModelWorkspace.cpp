@@ -6,8 +6,6 @@
 #include "recordings/LocalRecordingStore.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
@@ -21,10 +19,10 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
         m_notes.noteSyncTask.cancel();
         m_notes.noteSyncTask = TaskHandle();
         // Edits not yet written are written now, under the owner they were made for.
-        QPointer self(this);
+        const ResumeGuard guard = m_workspace->guard(this);
         QCoro::Task<void> flushing = flushNoteSaves();
         co_await std::move(flushing);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -103,13 +101,13 @@ bool WorkbenchModel::ownedByShownWorkspace(const Recording &recording) const
 
 QCoro::Task<void> WorkbenchModel::refreshWorkspace()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     loadRecordingDismissals();
     const std::optional<QString> remembered = m_recordings.selectedRecordingID.get();
 
     // A folder that cannot be listed shows as an empty library; the rest still loads.
     std::vector<Recording> local = co_await loadShownLocalRecordings();
-    if (!self)
+    if (!guard.alive())
         co_return;
     std::erase_if(local, [this](const Recording &recording) { return isRecordingDismissed(recording.id); });
     // The list shown before (a large library's first listing, say) is freed on the pool.
@@ -117,27 +115,27 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
 
     if (!isLiveRecordingBusy()) {
         co_await selectRememberedOrNewest(remembered);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
     QCoro::Task<void> merging = mergeCloudListing(std::move(local));
     co_await std::move(merging);
-    if (!self)
+    if (!guard.alive())
         co_return;
     // The courses and notebooks, then the trash (which also lists every course's notebooks).
     QCoro::Task<void> courses = reloadCourseSpacesWithNotebooks();
     co_await std::move(courses);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> trash = reloadTrashedContainers();
     co_await std::move(trash);
-    if (!self)
+    if (!guard.alive())
         co_return;
     // The selected recording's insights; a live session keeps its own page.
     if (const Recording *selected = selectedListedRecording(); selected && !isLiveRecordingBusy()) {
         QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(selected->id);
         co_await std::move(insights);
-        if (!self)
+        if (!guard.alive())
             co_return;
     }
 
@@ -145,37 +143,37 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     // not needed here), shown again, synced, shown again with their conflicts.
     QCoro::Task<void> firstReload = reloadNotesAndTrash();
     co_await std::move(firstReload);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<bool> reconciling = reconcileNoteContainers();
     (void)co_await std::move(reconciling);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> secondReload = reloadNotesAndTrash();
     co_await std::move(secondReload);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> lastReload = reloadNotesAndTrash();
     co_await std::move(lastReload);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> conflicts = reloadNoteConflicts();
     co_await std::move(conflicts);
-    if (!self)
+    if (!guard.alive())
         co_return;
     startPendingNoteCount();
 }
 
 QCoro::Task<void> WorkbenchModel::reloadNotesAndTrash()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<void> notes = reloadNotes();
     co_await std::move(notes);
-    if (!self)
+    if (!guard.alive())
         co_return;
     QCoro::Task<void> trash = reloadTrashedNotes();
     co_await std::move(trash);
@@ -183,7 +181,7 @@ QCoro::Task<void> WorkbenchModel::reloadNotesAndTrash()
 
 QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString> remembered)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const std::vector<Recording> &shown = m_recordings.recordings.get();
     const auto selected = std::find_if(shown.begin(), shown.end(),
                                        [&](const Recording &recording) { return recording.id == remembered; });
@@ -200,7 +198,7 @@ QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString
         } catch (const std::exception &error) {
             qCWarning(workbenchLog, "the selected recording's transcript could not be read: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         // A session started meanwhile shows its own captions.
         if (isLiveRecordingBusy() || m_session.liveSessionStarts != starts)
@@ -217,7 +215,7 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
 {
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const qint64 sequence = takeListingNumber();
     std::optional<std::vector<RemoteRecording>> listing;
     try {
@@ -228,10 +226,10 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
         qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
         co_return;
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
-    if (!self)
+    if (!guard.alive())
         co_return;
     // A live session keeps its own captions: the transcript load does nothing meanwhile.
     if (const Recording *selected = selectedListedRecording())

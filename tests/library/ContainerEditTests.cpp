@@ -187,7 +187,7 @@ TEST_F(ContainerEditTest, ACourseRouteOpensTheCourseAndPicksAListedNotebook)
     const RemoteCourseSpace art = course(s("Art"));
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook waves = notebook(s("Waves"), physics.id);
-    runCoro(model->reloadContainerListing(client(), model->account().currentUserID()));
+    runCoro(model->reloadContainerListing(client(), model->account().guard(model.get())));
     model->notes().courseSpaceID.set(art.id);
 
     // Not listed in the course: the course opens, the notebook is left to its resolution.

@@ -21,7 +21,7 @@ RemoteNotebook notebookNamed(const QString &id, const QString &courseID, const Q
 class ContainerListingTest : public LibraryModelTest
 {
 protected:
-    std::optional<bool> list() { return runCoro(model->reloadContainerListing(client(), model->account().currentUserID())); }
+    std::optional<bool> list() { return runCoro(model->reloadContainerListing(client(), model->account().guard(model.get()))); }
 
     std::unique_ptr<CountingNetworkAccess> network;
 };
@@ -70,7 +70,7 @@ TEST_F(ContainerListingTest, AListingOvertakenByALocalChangeIsDropped)
     model->library().courseSpaces.set(local);
     model->library().lastLibraryReloadAt = QDateTime::currentDateTimeUtc();
 
-    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().currentUserID());
+    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().guard(model.get()));
     // A course was created while the listing was on its way.
     model->stampContainerChange();
     EXPECT_EQ(runCoro(std::move(listing)), false);
@@ -91,7 +91,7 @@ TEST_F(ContainerListingTest, AnOlderListingAnsweredLastIsDropped)
         return late;
     }());
     std::optional<std::optional<bool>> older;
-    QCoro::Task<void> first = awaitInto(model->reloadContainerListing(client(), model->account().currentUserID()), older);
+    QCoro::Task<void> first = awaitInto(model->reloadContainerListing(client(), model->account().guard(model.get())), older);
     EXPECT_EQ(list(), true);
     ASSERT_TRUE(waitUntil([&] { return older.has_value(); }));
 
@@ -103,10 +103,12 @@ TEST_F(ContainerListingTest, AnAccountChangeDuringTheListingDropsIt)
 {
     signedIn();
     course(s("Physics"));
-    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().currentUserID());
+    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().guard(model.get()));
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
+    // As a sign-in switches accounts: the new owner's token, then a new account epoch.
+    model->account().beginNewOwner();
 
     EXPECT_EQ(runCoro(std::move(listing)), std::nullopt);
     EXPECT_TRUE(model->library().courseSpaces.get().empty());

@@ -85,6 +85,8 @@ TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
+    // As a sign-in switches accounts: the new owner's token, then a new account epoch.
+    model->account().beginNewOwner();
 
     EXPECT_FALSE(runCoro(std::move(moving)));
     EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);

@@ -99,6 +99,8 @@ TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
+    // As a sign-in switches accounts: the new owner's token, then a new account epoch.
+    model->account().beginNewOwner();
     runCoro(std::move(reloading));
 
     EXPECT_EQ(model->library().recordingTrashProbe, std::nullopt);
@@ -224,7 +226,7 @@ TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCap
     remote.purgeAfter = QDateTime::currentDateTimeUtc().addDays(30); // not due, or the stand-in purges it
     backend.onServerThread([&](StandInServer &, StandInState &state) { state.recordings.seed(s("user-1"), remote); });
 
-    runCoro(model->reloadTrashedRecordings(client(), s("user-1")));
+    runCoro(model->reloadTrashedRecordings(client(), model->account().guard(model.get())));
 
     EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
     const CaptionTranscript &shown = model->captions().transcriptSegments.get();
