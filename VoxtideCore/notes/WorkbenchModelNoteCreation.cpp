@@ -14,7 +14,6 @@
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
 #include <QUuid>
 
 #include <algorithm>
@@ -63,7 +62,7 @@ Note WorkbenchModel::makeNewNote(std::optional<NoteAnchor> anchor, QString title
 
 QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::optional<Note> saved;
     std::exception_ptr failure;
     try {
@@ -72,7 +71,7 @@ QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     if (!saved) {
         m_workspace->bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));

@@ -14,7 +14,6 @@
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -265,9 +264,9 @@ void WorkbenchModel::retryNoteSaveLater(const QString &noteID, qint64 generation
 QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
                                                 std::chrono::milliseconds delay)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const bool slept = co_await m_platform.clock().sleep(handle, delay);
-    if (!self || !slept || handle.isCancelled() || m_notes.noteSaveGenerations.value(noteID) != generation)
+    if (!guard.alive() || !slept || handle.isCancelled() || m_notes.noteSaveGenerations.value(noteID) != generation)
         co_return;
     const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), noteID);
     if (index < 0) {
@@ -281,7 +280,7 @@ QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generatio
     const Note copy = m_notes.notes.get()[std::size_t(index)];
     QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
     const auto [write, failure] = co_await std::move(saving);
-    if (!self)
+    if (!guard.alive())
         co_return;
     const bool current = m_notes.noteSaveGenerations.value(noteID) == generation;
     const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
@@ -315,7 +314,7 @@ QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generatio
 
 QCoro::Task<void> WorkbenchModel::flushNoteSaves()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const QStringList pending = m_notes.noteSaveTasks.keys();
     for (const QString &id : pending) {
         // A save of the note already past its wait no longer clears anything.
@@ -330,7 +329,7 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
         const Note copy = m_notes.notes.get()[std::size_t(index)];
         QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
         const auto [write, failure] = co_await std::move(saving);
-        if (!self)
+        if (!guard.alive())
             co_return;
         const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
         if (!saved) {
@@ -353,10 +352,10 @@ QCoro::Task<void> WorkbenchModel::flushNoteSaves()
 
 QCoro::Task<Note> WorkbenchModel::openNote(Note note)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);
-    if (!self)
+    if (!guard.alive())
         co_return note;
     const std::vector<Note> &notes = m_notes.notes.get();
     const qsizetype index = indexOfNoteForEditing(notes, note.id);
@@ -375,9 +374,9 @@ void WorkbenchModel::scheduleNoteSync()
 
 QCoro::Task<void> WorkbenchModel::syncNotesLater(TaskHandle handle)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const bool slept = co_await m_platform.clock().sleep(handle, WorkbenchNotesState::noteSyncDelay);
-    if (!self || !slept || handle.isCancelled())
+    if (!guard.alive() || !slept || handle.isCancelled())
         co_return;
     if (m_notes.noteSyncTask == handle)
         m_notes.noteSyncTask = TaskHandle();

@@ -13,7 +13,6 @@
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchLog.h"
 
-#include <QPointer>
 
 #include <algorithm>
 
@@ -51,11 +50,11 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         startPendingNoteCount();
         co_return;
     }
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     m_notes.isSyncingNotes.set(true);
     QCoro::Task<bool> reconciling = reconcileNoteContainers();
     const bool fullSync = co_await std::move(reconciling);
-    if (!self)
+    if (!guard.alive())
         co_return;
 
     if (fullSync) {
@@ -67,14 +66,14 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (result) {
             m_notes.lastNoteSyncResult.set(*result);
             m_notes.noteSyncError.set(std::nullopt);
             QCoro::Task<void> reloading = reloadNotes();
             co_await std::move(reloading);
-            if (!self)
+            if (!guard.alive())
                 co_return;
         } else {
             if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
@@ -83,7 +82,7 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         }
         QCoro::Task<void> conflicts = reloadNoteConflicts();
         co_await std::move(conflicts);
-        if (!self)
+        if (!guard.alive())
             co_return;
     } else if (m_notes.needsCourseChoice.get()) {
         m_notes.noteSyncError.set(WorkbenchNotesState::chooseCourseToSyncText());
@@ -95,16 +94,16 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the pull-only note sync did not complete: %s", error.what());
         }
-        if (!self)
+        if (!guard.alive())
             co_return;
         if (pulled) {
             QCoro::Task<void> reloading = reloadNotes();
             co_await std::move(reloading);
-            if (!self)
+            if (!guard.alive())
                 co_return;
             QCoro::Task<void> conflicts = reloadNoteConflicts();
             co_await std::move(conflicts);
-            if (!self)
+            if (!guard.alive())
                 co_return;
         }
     }
@@ -154,13 +153,13 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
     if (m_notes.isNotebookCreationDeferred && !notebookID && !hasNotesInLocalNoteContext())
         co_return true;
 
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::optional<ResolvedNoteContext> resolved;
     {
         // A resolve lists, then creates what it did not find: one at a time, so that a second
         // one lists after the first created.
         AsyncSerialGate::Pass pass = co_await m_noteContextResolveGate.enter();
-        if (!self)
+        if (!guard.alive())
             co_return false;
         try {
             const SessionAPIClient client = m_workspace->apiClient();
@@ -170,7 +169,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
             qCDebug(workbenchLog, "the note context could not be ensured: %s", error.what());
         }
     }
-    if (!self)
+    if (!guard.alive())
         co_return false;
     if (!resolved) {
         forgetContext();
@@ -187,7 +186,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "notes could not be moved into the note context: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return false;
     if (!relocated) {
         forgetContext();
@@ -213,7 +212,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
 
 QCoro::Task<void> WorkbenchModel::reloadNotes()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     // A write that returns after this point may be newer than what the load reads.
     const qint64 writesBefore = m_notes.noteWriteSerial;
     std::vector<Note> loaded;
@@ -224,7 +223,7 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
         qCWarning(workbenchLog, "notes could not be read from the store: %s", error.what());
         co_return;
     }
-    if (!self) {
+    if (!guard.alive()) {
         releaseOnPool(std::move(loaded));
         co_return;
     }
@@ -310,7 +309,7 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
 
 QCoro::Task<void> WorkbenchModel::reloadNoteConflicts()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     std::vector<NoteConflictSnapshot> conflicts;
     try {
         QCoro::Task<std::vector<NoteConflictSnapshot>> loading = m_noteStore.conflicts(std::nullopt);
@@ -318,7 +317,7 @@ QCoro::Task<void> WorkbenchModel::reloadNoteConflicts()
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "note conflicts could not be read from the store: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     std::erase_if(conflicts,
                   [this](const NoteConflictSnapshot &conflict) { return !isNoteOfShownWorkspace(conflict.local.ownerId); });
@@ -327,7 +326,7 @@ QCoro::Task<void> WorkbenchModel::reloadNoteConflicts()
 
 QCoro::Task<void> WorkbenchModel::refreshPendingNoteMutationCount()
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     qint64 count = 0;
     try {
         QCoro::Task<qint64> counting = m_noteSync->pendingMutationCountForScope();
@@ -335,7 +334,7 @@ QCoro::Task<void> WorkbenchModel::refreshPendingNoteMutationCount()
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "queued note changes could not be counted: %s", error.what());
     }
-    if (!self)
+    if (!guard.alive())
         co_return;
     m_notes.pendingNoteMutationCount.set(count);
 }

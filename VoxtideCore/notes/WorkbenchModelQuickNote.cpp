@@ -9,7 +9,6 @@
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchPlatform.h"
 
-#include <QPointer>
 
 #include <algorithm>
 #include <span>
@@ -24,11 +23,11 @@ std::optional<qint64> WorkbenchModel::quickNoteStampPositionMs(const QString &re
 
 QCoro::Task<void> WorkbenchModel::applyQuickNoteEdit(Note note, QuickNoteDocumentProvider document)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     if (m_notes.selectedNoteID.get() != note.id) {
         QCoro::Task<Note> opening = openNote(note);
         co_await std::move(opening);
-        if (!self)
+        if (!guard.alive())
             co_return;
         // The flush or the selection may have gone another way meanwhile.
         if (m_notes.selectedNoteID.get() != note.id)
@@ -45,11 +44,11 @@ QCoro::Task<void> WorkbenchModel::applyQuickNoteEdit(Note note, QuickNoteDocumen
 QCoro::Task<std::optional<Note>> WorkbenchModel::createQuickNote(Recording recording, qint64 atMs,
                                                                  QuickNoteDocumentProvider document)
 {
-    QPointer self(this);
+    const ResumeGuard guard = m_workspace->guard(this);
     const std::optional<QString> previous = m_notes.selectedNoteID.get();
     QCoro::Task<void> creating = createNoteForRecording(std::move(recording), atMs);
     co_await std::move(creating);
-    if (!self)
+    if (!guard.alive())
         co_return std::nullopt;
     const std::optional<QString> selected = m_notes.selectedNoteID.get();
     // No note was made: the selection did not move.
