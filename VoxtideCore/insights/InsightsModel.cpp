@@ -62,17 +62,23 @@ InsightsModel::~InsightsModel()
     m_insightPollTask.cancel();
 }
 
-void InsightsModel::resetForNewOwner()
+qint64 InsightsModel::startShowingInsightsOf(std::optional<QString> recordingID)
 {
-    // Insight loads of the previous owner compare this generation and drop their answers.
-    ++m_insightLoadGeneration;
+    // Loads and polls of what was shown compare this generation and drop their answers.
+    const qint64 generation = ++m_insightLoadGeneration;
     stopInsightPolling();
     m_state.recordingInsight.set(std::nullopt);
     m_state.recordingInsightAutoStatus.set(std::nullopt);
     m_state.updatingRecordingInsight.set(std::nullopt);
     m_state.recordingAiMessages.set({});
     m_state.recordingInsightError.set(std::nullopt);
-    m_state.insightRecordingID.set(std::nullopt);
+    m_state.insightRecordingID.set(std::move(recordingID));
+    return generation;
+}
+
+void InsightsModel::resetForNewOwner()
+{
+    (void)startShowingInsightsOf(std::nullopt);
     m_pendingDetailInsightRecordingID.reset();
     m_state.liveSummary.set(std::nullopt);
     m_state.liveOutline.set(std::nullopt);
@@ -92,14 +98,7 @@ void InsightsModel::setLiveOutline(std::optional<LiveOutline> outline)
 
 QCoro::Task<void> InsightsModel::loadRecordingInsights(QString recordingID)
 {
-    const qint64 generation = ++m_insightLoadGeneration;
-    stopInsightPolling();
-    m_state.recordingInsight.set(std::nullopt);
-    m_state.recordingInsightAutoStatus.set(std::nullopt);
-    m_state.updatingRecordingInsight.set(std::nullopt);
-    m_state.recordingAiMessages.set({});
-    m_state.recordingInsightError.set(std::nullopt);
-    m_state.insightRecordingID.set(recordingID);
+    const qint64 generation = startShowingInsightsOf(recordingID);
     if (recordingID.isEmpty() || !m_host.canUseRecordingAI(recordingID))
         co_return;
 

@@ -113,6 +113,9 @@ public:
 
 private:
     void resetForNewOwner();
+    // Clears what the insights show and shows those of `recordingID` (none: of no recording)
+    // from now on; returns the new load's generation.
+    qint64 startShowingInsightsOf(std::optional<QString> recordingID);
     void startInsightPolling(const QString &recordingID, qint64 generation);
     [[nodiscard]] QCoro::Task<void> pollRecordingInsights(QString recordingID, qint64 generation, TaskHandle poll);
     // Takes a job the service reported (none: it has none): it replaces the job shown unless a
