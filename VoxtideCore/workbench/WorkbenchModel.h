@@ -62,11 +62,12 @@ class SleepWakeMonitor;
 class UserDefaults;
 class WorkbenchPlatform;
 
-// The main window's model: every page, window and menu reads it and calls it. It owns
-// the long-lived services of the window (audio capture, the realtime session, playback,
-// the API client, note sync, the preferences, the network and wake observers) and holds
-// the window's whole state, split by area (capture, live session, clock, captions, notes,
-// library, recordings, insights, account, banner), each area with its own change signal.
+// The main window's model: every page, window and menu reads it and calls it. It builds
+// the models of the window's areas and hands them out (the account's workspace with the
+// banner, the insights), owns the long-lived services of the window (audio capture, the
+// realtime session, playback, note sync, the preferences, the network and wake observers),
+// and still holds the areas not yet in a model of their own (capture, live session, clock,
+// captions, notes, library, recordings), each area with its own change signal.
 //
 // The process has one, built at start-up and kept until the end; building it never
 // suspends, never fails and loads nothing (the workspace is loaded afterwards, off the
