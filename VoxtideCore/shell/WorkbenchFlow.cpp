@@ -112,7 +112,7 @@ void WorkbenchFlow::start()
 void WorkbenchFlow::updateReloadTimer()
 {
     // Signed out there is no cloud library to keep up with: the timer rests.
-    const bool signedIn = !model().account().isAnonymousWorkspace() && model().account().hasAPICredentials();
+    const bool signedIn = model().account().hasAPICredentials();
     if (m_started && signedIn) {
         if (!m_reloadTimer->isActive())
             m_reloadTimer->start();

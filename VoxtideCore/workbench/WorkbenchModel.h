@@ -286,8 +286,8 @@ public:
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the scheduled note sync stops and pending note saves are
     // written under the old owner before the token changes; insight polling and title
-    // polls stop, everything of the previous owner is cleared, accountEpoch moves on
-    // (accountChanged), the library's bookkeeping is reset and the new owner's capture
+    // polls stop, everything of the previous owner is cleared, the account workspace's
+    // epoch moves on (accountChanged: the insights clear themselves), the library's bookkeeping is reset and the new owner's capture
     // settings are restored. Either way the recording dismissals of the owner shown then are read again
     // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.
     // Never throws.

@@ -1,4 +1,4 @@
-// The notices the model posts by itself, and whose workspace it shows.
+// The notices the model posts by itself: a microphone that went away while recording.
 
 #include "workbench/WorkbenchModel.h"
 
