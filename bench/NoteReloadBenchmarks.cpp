@@ -100,8 +100,8 @@ void NoteReload_AfterSync(benchmark::State &state)
     FakeWorkbenchPlatform platform;
     WorkbenchModel model(QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::nullopt, std::nullopt, HTTPSession(),
                          *library.store, reloadOwner, nullptr, *library.defaults, platform);
-    runCoro(model.reloadNotes(), std::chrono::minutes(2));
-    if (model.notes().notes.get().size() != std::size_t(count)) {
+    runCoro(model.notes().reloadNotes(), std::chrono::minutes(2));
+    if (model.notes().state().notes.get().size() != std::size_t(count)) {
         state.SkipWithError("the notes did not load in full");
         return;
     }
@@ -127,7 +127,7 @@ void NoteReload_AfterSync(benchmark::State &state)
         }
         state.ResumeTiming();
         const double before = reloadThreadCpuMs();
-        runCoro(model.reloadNotes(), std::chrono::minutes(2));
+        runCoro(model.notes().reloadNotes(), std::chrono::minutes(2));
         const double mainMs = reloadThreadCpuMs() - before;
         mainTotalMs += mainMs;
         mainMaxMs = std::max(mainMaxMs, mainMs);

@@ -2,7 +2,7 @@
 
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
@@ -10,7 +10,7 @@ LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
     const WorkbenchLibraryState &library = model.library();
     LibraryScreenInput input;
     input.index.recordings = model.recordings().recordings.get();
-    input.index.notes = model.notes().notes.get();
+    input.index.notes = model.notes().state().notes.get();
     input.index.notebooksByCourse = library.notebooksByCourse.get();
     input.index.courseSpaces = library.courseSpaces.get();
     input.index.detailRecordings = model.recordings().detailRecordings.get();
@@ -18,7 +18,7 @@ LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
     input.supportsContainerTrash = library.supportsContainerTrash.get();
     input.trashedContainers = library.trashedContainers.get();
     input.trashedRecordings = library.trashedRecordings.get();
-    input.trashedNotes = model.notes().trashedNotes.get();
+    input.trashedNotes = model.notes().state().trashedNotes.get();
     input.noteQuery = std::nullopt;
     input.listsNotebooks = false;
     input.device = LibraryDevice::mac;

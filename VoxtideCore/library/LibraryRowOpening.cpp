@@ -3,7 +3,7 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include <QPointer>
 
@@ -39,7 +39,7 @@ void openLibraryRecording(WorkbenchModel &model, WorkbenchNavigator &navigation,
 QCoro::Task<void> openLibraryNote(WorkbenchModel &model, WorkbenchNavigator &navigation, QString noteID,
                                   bool clearsSearch)
 {
-    const std::vector<Note> &notes = model.notes().notes.get();
+    const std::vector<Note> &notes = model.notes().state().notes.get();
     const auto found = std::find_if(notes.begin(), notes.end(), [&](const Note &note) { return note.id == noteID; });
     if (found == notes.end())
         co_return;
@@ -48,7 +48,7 @@ QCoro::Task<void> openLibraryNote(WorkbenchModel &model, WorkbenchNavigator &nav
     QPointer<WorkbenchModel> modelGuard(&model);
     QPointer<WorkbenchNavigator> navigationGuard(&navigation);
     try {
-        QCoro::Task<Note> opening = model.openNote(std::move(note));
+        QCoro::Task<Note> opening = model.notes().openNote(std::move(note));
         (void)co_await std::move(opening);
     } catch (const std::exception &error) {
         // The save reports its own failures; the note is still opened.

@@ -8,7 +8,7 @@
 #include "foundation/BoundedFanOut.h"
 #include "library/NoteContextFallback.h"
 #include "notes/NoteContext.h"
-#include "workbench/ListOrderings.h"
+#include "workspace/ListOrderings.h"
 
 #include <algorithm>
 #include <functional>
@@ -67,7 +67,7 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
     sortCourseSpacesByName(courses);
     m_library.courseSpaces.set(std::move(courses));
     m_library.notebooksByCourse.set(byCourse);
-    if (const std::optional<QString> &current = m_notes.courseSpaceID.get()) {
+    if (const std::optional<QString> &current = m_notesModel->state().courseSpaceID.get()) {
         if (const auto entry = byCourse.constFind(*current); entry != byCourse.constEnd())
             m_library.notebooks.set(*entry);
     }
@@ -77,25 +77,26 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
 
 void WorkbenchModel::applyNoteContextRepair()
 {
-    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
-    const NoteContextFallback outcome = fallbackNoteContext(courseID, m_notes.notebookID.get(),
+    const std::optional<QString> &courseID = m_notesModel->state().courseSpaceID.get();
+    const NoteContextFallback outcome = fallbackNoteContext(courseID, m_notesModel->state().notebookID.get(),
                                                             m_library.courseSpaces.get(),
                                                             m_library.notebooksByCourse.get());
     switch (outcome.kind) {
     case NoteContextFallback::Kind::keep:
         if (courseID) {
-            m_notes.needsCourseChoice.set(false);
+            m_notesModel->setNeedsCourseChoice(false);
             refreshNoteContextNames();
         } else {
             const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
-            m_notes.needsCourseChoice.set(m_library.courseSpaces.get().empty()
-                                          && std::ranges::any_of(trashed, [](const RemoteTrashedContainer &entry) {
-                                                 return entry.kind == LibraryContainerKind::courseSpace;
-                                             }));
+            m_notesModel->setNeedsCourseChoice(
+                m_library.courseSpaces.get().empty()
+                && std::ranges::any_of(trashed, [](const RemoteTrashedContainer &entry) {
+                       return entry.kind == LibraryContainerKind::courseSpace;
+                   }));
         }
         return;
     case NoteContextFallback::Kind::noCourse:
-        m_notes.needsCourseChoice.set(true);
+        m_notesModel->setNeedsCourseChoice(true);
         return;
     case NoteContextFallback::Kind::moveTo:
         break;
@@ -107,28 +108,23 @@ void WorkbenchModel::applyNoteContextRepair()
     if (course == courses.end())
         return;
     const RemoteCourseSpace moveTo = *course;
-    m_notes.courseSpaceID.set(moveTo.id);
-    m_notes.courseSpaceName.set(moveTo.name);
+    m_notesModel->settleOnCourse(moveTo);
     const std::vector<RemoteNotebook> notebooks = m_library.notebooksByCourse.get().value(moveTo.id);
     m_library.notebooks.set(notebooks);
     const auto notebook = std::ranges::find_if(notebooks, [&](const RemoteNotebook &candidate) {
         return outcome.notebookID && candidate.id == *outcome.notebookID;
     });
     if (notebook != notebooks.end()) {
-        m_notes.notebookID.set(notebook->id);
-        m_notes.notebookName.set(notebook->name);
-        m_notes.resolvedNoteContextNames
-            = NoteContextNames{normalizedContextName(moveTo.name), normalizedContextName(notebook->name)};
-        m_notes.isNotebookCreationDeferred = false;
+        m_notesModel->settleOnNotebook(moveTo, *notebook);
     } else {
-        deferDefaultNotebook();
+        m_notesModel->deferDefaultNotebook();
     }
-    m_notes.needsCourseChoice.set(false);
+    m_notesModel->setNeedsCourseChoice(false);
 }
 
 void WorkbenchModel::refreshNoteContextNames()
 {
-    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
+    const std::optional<QString> &courseID = m_notesModel->state().courseSpaceID.get();
     if (!courseID)
         return;
     const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
@@ -137,17 +133,13 @@ void WorkbenchModel::refreshNoteContextNames()
     if (course == courses.end())
         return;
     std::optional<RemoteNotebook> notebook;
-    if (const std::optional<QString> &notebookID = m_notes.notebookID.get()) {
+    if (const std::optional<QString> &notebookID = m_notesModel->state().notebookID.get()) {
         const std::vector<RemoteNotebook> listed = m_library.notebooksByCourse.get().value(*courseID);
         const auto found
             = std::ranges::find_if(listed, [&](const RemoteNotebook &candidate) { return candidate.id == *notebookID; });
         if (found != listed.end())
             notebook = *found;
     }
-    m_notes.courseSpaceName.set(course->name);
-    if (notebook)
-        m_notes.notebookName.set(notebook->name);
-    if (m_notes.resolvedNoteContextNames && notebook)
-        m_notes.resolvedNoteContextNames = NoteContextNames{normalizedContextName(m_notes.courseSpaceName.get()),
-                                                            normalizedContextName(m_notes.notebookName.get())};
+    m_notesModel->followListedNames(course->name,
+                                    notebook ? std::optional<QString>(notebook->name) : std::nullopt);
 }

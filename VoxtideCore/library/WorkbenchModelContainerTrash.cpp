@@ -56,7 +56,7 @@ QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference targe
     stampContainerChange();
     m_library.lastTrashedGroup.set(group);
     m_library.postLibraryNotice(trashedGroupNotice(target.kind, group.counts));
-    QCoro::Task<void> syncing = syncNotes();
+    QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return false;

@@ -10,7 +10,7 @@
 #include "model/LibraryErrorCode.h"
 #include "notes/NoteContext.h"
 #include "workspace/ErrorClassifiers.h"
-#include "workbench/ListOrderings.h"
+#include "workspace/ListOrderings.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <algorithm>
@@ -85,15 +85,14 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
 
     // A current course that is gone is left to the repair after the container listing.
     const RemoteCourseSpace *chosen
-        = chooseContainer(courses, m_notes.courseSpaceID.get(), m_notes.courseSpaceName.get());
+        = chooseContainer(courses, m_notesModel->state().courseSpaceID.get(), m_notesModel->state().courseSpaceName.get());
     if (!chosen) {
-        if (!m_notes.courseSpaceID.get())
+        if (!m_notesModel->state().courseSpaceID.get())
             m_library.notebooks.set({});
         co_return;
     }
     const RemoteCourseSpace course = *chosen;
-    m_notes.courseSpaceID.set(course.id);
-    m_notes.courseSpaceName.set(course.name);
+    m_notesModel->settleOnCourse(course);
 
     std::vector<RemoteNotebook> notebooks;
     try {
@@ -112,27 +111,17 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
         return true;
     });
 
-    const RemoteNotebook *notebook = chooseContainer(notebooks, m_notes.notebookID.get(), m_notes.notebookName.get());
+    const RemoteNotebook *notebook = chooseContainer(notebooks, m_notesModel->state().notebookID.get(), m_notesModel->state().notebookName.get());
     if (!notebook)
         co_return;
-    m_notes.notebookID.set(notebook->id);
-    m_notes.notebookName.set(notebook->name);
-    m_notes.resolvedNoteContextNames
-        = NoteContextNames{normalizedContextName(course.name), normalizedContextName(notebook->name)};
-    m_notes.isNotebookCreationDeferred = false;
+    m_notesModel->settleOnNotebook(course, *notebook);
 }
 
 QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpace)
 {
     const ResumeGuard guard = m_workspace->guard(this);
-    const std::optional<QString> previousNotebookID = m_notes.notebookID.get();
-    m_notes.courseSpaceID.set(courseSpace.id);
-    m_notes.courseSpaceName.set(courseSpace.name);
-    m_notes.notebookID.set(std::nullopt);
-    m_notes.resolvedNoteContextNames.reset();
-    m_notes.noteListScope.set(NoteListScope::courseSpace);
-    m_notes.needsCourseChoice.set(false);
-    m_notes.isNotebookCreationDeferred = true;
+    const std::optional<QString> previousNotebookID = m_notesModel->state().notebookID.get();
+    m_notesModel->openCourseForNewNotes(courseSpace);
 
     std::optional<std::vector<RemoteNotebook>> listed;
     try {
@@ -157,11 +146,11 @@ QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpac
     }
 
     // The user may have moved on while the notebooks were asked for.
-    if (m_notes.courseSpaceID.get() == courseSpace.id && !m_notes.notebookID.get()) {
-        resolveNoteContext(courseSpace.id, previousNotebookID);
-        m_notes.noteListScope.set(NoteListScope::courseSpace);
+    if (m_notesModel->state().courseSpaceID.get() == courseSpace.id && !m_notesModel->state().notebookID.get()) {
+        m_notesModel->resolveNoteContext(courseSpace.id, previousNotebookID);
+        m_notesModel->setNoteListScope(NoteListScope::courseSpace);
     }
-    QCoro::Task<void> reloading = reloadNotes();
+    QCoro::Task<void> reloading = m_notesModel->reloadNotes();
     co_await std::move(reloading);
 }
 
@@ -179,11 +168,7 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
         co_return std::nullopt;
     if (!m_workspace->hasAPICredentials()) {
         // Signed out a course is a name only.
-        m_notes.courseSpaceName.set(trimmed);
-        m_notes.courseSpaceID.set(std::nullopt);
-        m_notes.notebookID.set(std::nullopt);
-        m_notes.resolvedNoteContextNames.reset();
-        m_notes.noteListScope.set(NoteListScope::courseSpace);
+        m_notesModel->rememberCourseName(trimmed);
         co_return std::nullopt;
     }
     const ResumeGuard guard = m_workspace->guard(this);
@@ -215,12 +200,9 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> courseID = m_notes.courseSpaceID.get();
+    const std::optional<QString> courseID = m_notesModel->state().courseSpaceID.get();
     if (!courseID || !m_workspace->hasAPICredentials()) {
-        m_notes.notebookName.set(trimmed);
-        m_notes.notebookID.set(std::nullopt);
-        m_notes.resolvedNoteContextNames.reset();
-        m_notes.isNotebookCreationDeferred = false;
+        m_notesModel->rememberNotebookName(trimmed);
         co_return std::nullopt;
     }
     const ResumeGuard guard = m_workspace->guard(this);
@@ -249,7 +231,7 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
         sortNotebooksByName(*entry);
         return true;
     });
-    applyNoteContext(*created);
+    m_notesModel->applyNoteContext(*created);
     co_return created;
 }
 
@@ -332,17 +314,51 @@ QCoro::Task<void> WorkbenchModel::selectCourseForNewNotes(QString courseID, std:
     if (!listed)
         co_return;
     const ResumeGuard guard = m_workspace->guard(this);
-    if (m_notes.courseSpaceID.get() != courseID) {
+    if (m_notesModel->state().courseSpaceID.get() != courseID) {
         QCoro::Task<void> opening = selectCourseSpace(*listed);
         co_await std::move(opening);
         if (!guard.alive())
             co_return;
     }
-    if (!notebookID || notebookID == m_notes.notebookID.get())
+    if (!notebookID || notebookID == m_notesModel->state().notebookID.get())
         co_return;
     const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_library.notebooksByCourse.get();
     const auto entry = byCourse.constFind(courseID);
     const std::vector<RemoteNotebook> &candidates = entry != byCourse.constEnd() ? *entry : m_library.notebooks.get();
     if (const RemoteNotebook *notebook = findByID(candidates, *notebookID))
-        applyNoteContext(RemoteNotebook(*notebook));
+        m_notesModel->applyNoteContext(RemoteNotebook(*notebook));
+}
+
+std::optional<std::vector<RemoteNotebook>> WorkbenchModel::notebooks(const QString &courseID) const
+{
+    const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_library.notebooksByCourse.get();
+    if (const auto found = byCourse.constFind(courseID); found != byCourse.constEnd())
+        return *found;
+    if (m_notesModel->state().courseSpaceID.get() == courseID)
+        return m_library.notebooks.get();
+    return std::nullopt;
+}
+
+
+bool WorkbenchModel::libraryListsLoaded() const
+{
+    return m_library.activeLibraryListsLoaded;
+}
+
+const std::vector<RemoteCourseSpace> &WorkbenchModel::courseSpaces() const
+{
+    return m_library.courseSpaces.get();
+}
+
+bool WorkbenchModel::hasTrashedCourseSpace() const
+{
+    return std::ranges::any_of(m_library.trashedContainers.get(), [](const RemoteTrashedContainer &entry) {
+        return entry.kind == LibraryContainerKind::courseSpace;
+    });
+}
+
+void WorkbenchModel::containerCreatedOnServer()
+{
+    m_library.lastContainerMutation = takeListingNumber();
+    m_library.lastLibraryReloadAt.reset();
 }

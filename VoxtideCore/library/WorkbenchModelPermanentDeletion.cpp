@@ -18,7 +18,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
 {
     if (!m_library.supportsContainerTrash.get())
         co_return;
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(containerItemKey(container.id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(containerItemKey(container.id));
     if (!claim)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
@@ -64,7 +64,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     co_await std::move(purgingHere);
     if (!guard.alive())
         co_return;
-    QCoro::Task<void> syncing = syncNotes();
+    QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return;
@@ -78,7 +78,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
     if (!m_workspace->hasAPICredentials())
         co_return;
     const QString id = recording.id;
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(recordingItemKey(id));
     if (!claim)
         co_return;
     const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
@@ -115,61 +115,8 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
         co_return;
     removeFromTrashedRecordings({id});
     if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
-        QCoro::Task<void> syncing = syncNotes();
+        QCoro::Task<void> syncing = m_notesModel->syncNotes();
         co_await std::move(syncing);
     }
 }
 
-QCoro::Task<bool> WorkbenchModel::permanentlyDeleteNote(Note note, std::optional<WorkbenchErrorSink> errors)
-{
-    const QString id = note.id;
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(noteItemKey(id));
-    if (!claim)
-        co_return false;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
-
-    // Notes of this computer's own course and notebook never reached the service.
-    const bool inLocalContext = note.courseSpaceId == localContainerID(m_notes.courseSpaceName.get())
-                                && note.notebookId == localContainerID(m_notes.notebookName.get());
-    const bool askService = m_workspace->hasAPICredentials() && m_workspace->currentUserID() == note.ownerId && !inLocalContext;
-    if (askService) {
-        const SessionAPIClient client = m_workspace->apiClient();
-        std::exception_ptr failure;
-        try {
-            QCoro::Task<void> purging = client.purgeNote(id);
-            co_await std::move(purging);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!guard.alive())
-            co_return false;
-        if (failure) {
-            sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));
-            co_return false;
-        }
-    }
-
-    std::exception_ptr failure;
-    try {
-        QCoro::Task<bool> purging = m_noteStore.purgeNote(id, note.ownerId);
-        (void)co_await std::move(purging);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!guard.alive())
-        co_return false;
-    if (failure) {
-        sink.reportFailure(failure, QStringLiteral("Unable to permanently delete note: "));
-        co_return false;
-    }
-
-    const auto dropNote = [&](std::vector<Note> &notes) {
-        return std::erase_if(notes, [&](const Note &n) { return n.id == id; }) > 0;
-    };
-    m_notes.notes.modify(dropNote);
-    m_notes.trashedNotes.modify(dropNote);
-    selectFirstNoteInPlaceOf(id);
-    startPendingNoteCount();
-    co_return true;
-}

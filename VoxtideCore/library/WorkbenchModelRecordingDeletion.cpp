@@ -18,37 +18,6 @@
 #include <exception>
 #include <limits>
 
-class WorkbenchModel::LibraryItemClaim final
-{
-public:
-    LibraryItemClaim(WorkbenchModel &model, QString key)
-        : m_model(&model)
-        , m_guard(model.m_workspace->guard(&model))
-        , m_key(std::move(key))
-    {
-        m_model->m_busyLibraryItems.insert(m_key);
-    }
-    ~LibraryItemClaim()
-    {
-        if (m_guard.alive())
-            m_model->m_busyLibraryItems.remove(m_key);
-    }
-    LibraryItemClaim(const LibraryItemClaim &) = delete;
-    LibraryItemClaim &operator=(const LibraryItemClaim &) = delete;
-
-private:
-    WorkbenchModel *m_model;
-    ResumeGuard m_guard;
-    QString m_key;
-};
-
-std::shared_ptr<WorkbenchModel::LibraryItemClaim> WorkbenchModel::claimLibraryItem(const QString &itemKey)
-{
-    if (m_busyLibraryItems.contains(itemKey))
-        return nullptr;
-    return std::make_shared<LibraryItemClaim>(*this, itemKey);
-}
-
 void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
 {
     m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
@@ -77,7 +46,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool clou
         sink.report(QStringLiteral("Stop the active recording before deleting it"));
         co_return;
     }
-    const std::shared_ptr<LibraryItemClaim> claim = claimLibraryItem(recordingItemKey(recording.id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(recordingItemKey(recording.id));
     if (!claim)
         co_return;
     if (m_playback->recordingID() == recording.id)
@@ -219,6 +188,6 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         m_library.recordingTrashProbe.reset();
     }
     m_library.postLibraryNotice(QStringLiteral("Recording deleted permanently."));
-    QCoro::Task<void> syncing = syncNotes();
+    QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
 }

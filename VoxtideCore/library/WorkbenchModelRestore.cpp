@@ -67,7 +67,7 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
     // Stamped before the first wait: listings in flight now describe the container trashed.
     stampContainerChange();
     m_library.lastRecordingMutation = takeListingNumber();
-    QCoro::Task<void> syncing = syncNotes();
+    QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return ContainerRestoreOutcome::of(ContainerKind::restored);

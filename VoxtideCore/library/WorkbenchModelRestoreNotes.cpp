@@ -8,7 +8,7 @@
 #include "notestore/LocalNoteStore.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/FailureDescription.h"
-#include "workbench/ListOrderings.h"
+#include "workspace/ListOrderings.h"
 
 #include <algorithm>
 
@@ -41,7 +41,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
     }
     if (!*answer.value)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
-    applyRestoredNote(**answer.value);
+    m_notesModel->applyRestoredNote(**answer.value);
     co_return LibraryRestoreOutcome::of(RestoreKind::restored);
 }
 
@@ -86,7 +86,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
         sink.reportFailure(saved.failure, QStringLiteral("Unable to restore note: "));
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     }
-    applyRestoredNote(*saved.value);
+    m_notesModel->applyRestoredNote(*saved.value);
     co_return LibraryRestoreOutcome::of(RestoreKind::restored);
 }
 
@@ -94,7 +94,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
                                                                               LibraryDestination destination)
 {
     const ResumeGuard guard = m_workspace->guard(this);
-    QCoro::Task<void> flushing = flushNoteSaves();
+    QCoro::Task<void> flushing = m_notesModel->flushNoteSaves();
     co_await std::move(flushing);
     if (!guard.alive())
         co_return std::nullopt;
@@ -103,7 +103,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
     if (!guard.alive())
         co_return std::nullopt;
     if (!notebook.notebookID) {
-        m_notes.noteSyncError.set(notebook.failure);
+        m_notesModel->showSyncError(notebook.failure);
         co_return notebook.failure;
     }
     // The store refuses an empty course or notebook, and rolls the rebinding back on failure.
@@ -114,18 +114,18 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
         co_return std::nullopt;
     if (rebound.failure) {
         const QString text = failureDescription(rebound.failure);
-        m_notes.noteSyncError.set(text);
+        m_notesModel->showSyncError(text);
         co_return text;
     }
-    QCoro::Task<void> reloadingNotes = reloadNotes();
+    QCoro::Task<void> reloadingNotes = m_notesModel->reloadNotes();
     co_await std::move(reloadingNotes);
     if (!guard.alive())
         co_return std::nullopt;
-    QCoro::Task<void> reloadingConflicts = reloadNoteConflicts();
+    QCoro::Task<void> reloadingConflicts = m_notesModel->reloadNoteConflicts();
     co_await std::move(reloadingConflicts);
     if (!guard.alive())
         co_return std::nullopt;
-    QCoro::Task<void> syncing = syncNotes();
+    QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
     co_return std::nullopt;
 }
@@ -194,23 +194,8 @@ QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRe
         byCourse.insert(courseSpaceID, inCourse);
         return true;
     });
-    if (m_notes.courseSpaceID.get() == courseSpaceID)
+    if (m_notesModel->state().courseSpaceID.get() == courseSpaceID)
         m_library.notebooks.set(inCourse);
     co_return RestoreNotebook{created.id, {}};
 }
 
-void WorkbenchModel::applyRestoredNote(const Note &note)
-{
-    m_notes.notes.modify([&](std::vector<Note> &notes) {
-        std::erase_if(notes, [&](const Note &n) { return n.id == note.id; });
-        notes.insert(notes.begin(), note);
-        return true;
-    });
-    m_notes.selectedNoteID.set(note.id);
-    m_notes.noteDraft.set(note.document);
-    m_notes.trashedNotes.modify([&](std::vector<Note> &trashed) {
-        return std::erase_if(trashed, [&](const Note &n) { return n.id == note.id; }) > 0;
-    });
-    startPendingNoteCount();
-    scheduleNoteSync();
-}

@@ -1,6 +1,6 @@
 #include "notes/NoteSyncBadge.h"
 
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 NoteSyncBadge NoteSyncBadge::forState(bool isSyncing, qint64 pendingMutations, bool hasSyncError)
 {

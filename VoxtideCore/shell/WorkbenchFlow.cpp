@@ -14,7 +14,7 @@
 #include "shell/ToggleRecordingRoute.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -97,8 +97,8 @@ void WorkbenchFlow::connectSources()
     connect(&m_session, &AppSession::accessTokenApplied, this, &WorkbenchFlow::updateReloadTimer);
     connect(&live, &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
     connect(&m.account().state(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
-    connect(&m.notes(), &WorkbenchNotesState::selectedNoteIDChanged, this, &WorkbenchFlow::selectedNoteChanged);
-    connect(&m.notes(), &WorkbenchNotesState::noteDraftChanged, this, &WorkbenchFlow::noteDraftChanged);
+    connect(&m.notes().state(), &WorkbenchNotesState::selectedNoteIDChanged, this, &WorkbenchFlow::selectedNoteChanged);
+    connect(&m.notes().state(), &WorkbenchNotesState::noteDraftChanged, this, &WorkbenchFlow::noteDraftChanged);
     connect(&m.recordings(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::retryWaitingRecordingLink);
 }
 
@@ -135,7 +135,7 @@ void WorkbenchFlow::setPresentations(WorkbenchPresentations presentations)
 bool WorkbenchFlow::isModalPresented() const
 {
     const WorkbenchModel &m = model();
-    const WorkbenchModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().needsCourseChoice.get(),
+    const WorkbenchModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().state().needsCourseChoice.get(),
                                        m.session().isRecording.get(),
                                        m.session().microphoneFailure.get().has_value()};
     return ::isModalPresented(m_presentations, inputs);
@@ -404,8 +404,8 @@ void WorkbenchFlow::setLanguagePopoverPresented(bool presented)
 QCoro::Task<void> WorkbenchFlow::startNewNote()
 {
     QPointer self(this);
-    const std::optional<QString> previous = model().notes().selectedNoteID.get();
-    QCoro::Task<void> creating = model().createNoteForActiveRecording();
+    const std::optional<QString> previous = model().notes().state().selectedNoteID.get();
+    QCoro::Task<void> creating = model().notes().createNoteForActiveRecording();
     co_await std::move(creating);
     if (!self)
         co_return;
@@ -422,7 +422,7 @@ QCoro::Task<void> WorkbenchFlow::newNoteCommand()
 {
     QPointer self(this);
     WorkbenchModel &m = model();
-    const std::optional<QString> previous = m.notes().selectedNoteID.get();
+    const std::optional<QString> previous = m.notes().state().selectedNoteID.get();
     const QList<WorkbenchDetail> &path = m_navigation.navigation().path;
     const Recording *shown = !path.isEmpty() && path.last().kind == WorkbenchDetail::Kind::recording
                                  ? m.recording(path.last().id)
@@ -430,10 +430,10 @@ QCoro::Task<void> WorkbenchFlow::newNoteCommand()
     if (shown) {
         const PlaybackController &playback = m.playback();
         const qint64 position = playback.recordingID() == shown->id ? playback.positionMs() : 0;
-        QCoro::Task<void> creating = m.createNoteForRecording(*shown, position);
+        QCoro::Task<void> creating = m.notes().createNoteForRecording(*shown, position);
         co_await std::move(creating);
     } else {
-        QCoro::Task<void> creating = m.createNoteForActiveRecording();
+        QCoro::Task<void> creating = m.notes().createNoteForActiveRecording();
         co_await std::move(creating);
     }
     if (self)
@@ -442,7 +442,7 @@ QCoro::Task<void> WorkbenchFlow::newNoteCommand()
 
 void WorkbenchFlow::openNewlySelectedNote(const std::optional<QString> &previous, bool focusEditor)
 {
-    const std::optional<QString> selected = model().notes().selectedNoteID.get();
+    const std::optional<QString> selected = model().notes().state().selectedNoteID.get();
     if (!selected || (previous && *previous == *selected))
         return;
     if (focusEditor)
@@ -453,7 +453,7 @@ void WorkbenchFlow::openNewlySelectedNote(const std::optional<QString> &previous
 QCoro::Task<void> WorkbenchFlow::showNote(QString noteID)
 {
     QPointer self(this);
-    WorkbenchNotesState &notes = model().notes();
+    const WorkbenchNotesState &notes = model().notes().state();
     if (notes.selectedNoteID.get() == noteID)
         co_return;
     const auto findNote = [&notes, &noteID]() -> std::optional<Note> {
@@ -466,7 +466,7 @@ QCoro::Task<void> WorkbenchFlow::showNote(QString noteID)
     if (!note)
         co_return;
     const std::optional<QString> editing = notes.selectedNoteID.get();
-    QCoro::Task<void> saving = model().flushNoteSaves();
+    QCoro::Task<void> saving = model().notes().flushNoteSaves();
     co_await std::move(saving);
     // The page went on to another note or away meanwhile: that page's own request decides.
     if (!self || m_navigation.navigation().path.isEmpty() || m_navigation.navigation().path.last() != WorkbenchDetail::note(noteID))
@@ -477,14 +477,13 @@ QCoro::Task<void> WorkbenchFlow::showNote(QString noteID)
         co_return;
     if (std::optional<Note> fresh = findNote())
         note = std::move(fresh);
-    notes.selectedNoteID.set(noteID);
-    notes.noteDraft.set(note->document);
+    model().notes().selectNote(*note);
 }
 
 QCoro::Task<void> WorkbenchFlow::createNoteFromPanel()
 {
     QPointer self(this);
-    QCoro::Task<void> creating = model().createNoteForActiveRecording();
+    QCoro::Task<void> creating = model().notes().createNoteForActiveRecording();
     co_await std::move(creating);
     if (self)
         loadSelectedNoteDraft();
@@ -514,25 +513,18 @@ void WorkbenchFlow::selectedNoteChanged()
 
 void WorkbenchFlow::noteDraftChanged()
 {
-    model().updateSelectedNoteDocument(model().notes().noteDraft.get());
+    model().notes().updateSelectedNoteDocument(model().notes().state().noteDraft.get());
 }
 
 void WorkbenchFlow::windowDeactivated()
 {
     if (m_hasCompletedInitialLoad)
-        (void)model().flushNoteSaves();
+        (void)model().notes().flushNoteSaves();
 }
 
 void WorkbenchFlow::loadSelectedNoteDraft()
 {
-    WorkbenchNotesState &notes = model().notes();
-    RichTextDocument draft = RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
-    if (const std::optional<QString> &selected = notes.selectedNoteID.get()) {
-        for (const Note &note : notes.notes.get())
-            if (note.id == *selected)
-                draft = note.document;
-    }
-    notes.noteDraft.set(std::move(draft));
+    model().notes().loadSelectedNoteDraft();
 }
 
 // --- loading -------------------------------------------------------------------------------

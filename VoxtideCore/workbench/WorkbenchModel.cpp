@@ -26,6 +26,8 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
           SessionAPIClient{std::move(baseURL), std::move(userID), std::move(accessToken), std::move(urlSession)},
           std::move(anonymousOwnerId)))
     , m_insightsModel(std::make_unique<InsightsModel>(*m_workspace, static_cast<InsightsHost &>(*this), platform.clock()))
+    , m_notesModel(std::make_unique<NotesModel>(*m_workspace, static_cast<NotesHost &>(*this), noteStore,
+                                                *m_insightsModel, platform.clock()))
     , m_relay(MainThreadRelay::create(this))
     , m_audio(std::make_unique<AudioCaptureCoordinator>(platform.deviceDirectory(), platform.captureBackend(),
                                                         platform.windowSystem()))
@@ -33,7 +35,6 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
                                                             [&clock = platform.clock()] { return clock.now(); }))
     , m_ownPlayback(playback ? nullptr : std::make_unique<PlaybackController>())
     , m_playback(playback ? playback : m_ownPlayback.get())
-    , m_noteSync(std::make_unique<NoteSyncCoordinator>(noteStore, m_workspace->apiClient()))
     , m_ownPreferences(std::make_unique<AppPreferences>(defaults))
     , m_preferences(m_ownPreferences.get())
 {
@@ -156,16 +157,6 @@ void WorkbenchModel::selectTargetLanguage(LanguageCode target)
 void WorkbenchModel::dismissMicrophoneFailure()
 {
     m_session.microphoneFailure.set(std::nullopt);
-}
-
-void WorkbenchModel::setLinkNewNotesToRecording(bool link)
-{
-    m_notes.linkNewNotesToRecording.set(link);
-}
-
-void WorkbenchModel::editNoteDraft(const RichTextDocument &document)
-{
-    m_notes.noteDraft.set(document);
 }
 
 void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDefault)

@@ -24,12 +24,11 @@
 #include "workspace/WorkbenchErrorSink.h"
 #include "insights/InsightsHost.h"
 #include "insights/InsightsModel.h"
+#include "notes/NotesHost.h"
+#include "notes/NotesModel.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 #include "workbench/WorkbenchSessionState.h"
-
-#include "foundation/AsyncSerialGate.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -64,10 +63,10 @@ class WorkbenchPlatform;
 
 // The main window's model: every page, window and menu reads it and calls it. It builds
 // the models of the window's areas and hands them out (the account's workspace with the
-// banner, the insights), owns the long-lived services of the window (audio capture, the
-// realtime session, playback, note sync, the preferences, the network and wake observers),
+// banner, the insights, the notes), owns the long-lived services of the window (audio
+// capture, the realtime session, playback, the preferences, the network and wake observers),
 // and still holds the areas not yet in a model of their own (capture, live session, clock,
-// captions, notes, library, recordings), each area with its own change signal.
+// captions, library, recordings), each area with its own change signal.
 //
 // The process has one, built at start-up and kept until the end; building it never
 // suspends, never fails and loads nothing (the workspace is loaded afterwards, off the
@@ -77,7 +76,7 @@ class WorkbenchPlatform;
 // Main thread only, like every area and service it owns. Callbacks that arrive on other
 // threads (audio frames) reach it through a queued call that is dropped once the model is
 // gone.
-class WorkbenchModel final : public QObject, private InsightsHost
+class WorkbenchModel final : public QObject, private InsightsHost, private NotesHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchModel)
@@ -100,8 +99,9 @@ public:
     [[nodiscard]] const WorkbenchClockState &clock() const { return m_clock; }
     [[nodiscard]] WorkbenchCaptionsState &captions() { return m_captions; }
     [[nodiscard]] const WorkbenchCaptionsState &captions() const { return m_captions; }
-    [[nodiscard]] WorkbenchNotesState &notes() { return m_notes; }
-    [[nodiscard]] const WorkbenchNotesState &notes() const { return m_notes; }
+    // The notes, the note being edited, where new notes go, and note sync.
+    [[nodiscard]] NotesModel &notes() { return *m_notesModel; }
+    [[nodiscard]] const NotesModel &notes() const { return *m_notesModel; }
     [[nodiscard]] WorkbenchLibraryState &library() { return m_library; }
     [[nodiscard]] const WorkbenchLibraryState &library() const { return m_library; }
     [[nodiscard]] WorkbenchRecordingsState &recordings() { return m_recordings; }
@@ -118,7 +118,6 @@ public:
     [[nodiscard]] RealtimeSessionController &realtime() { return *m_realtime; }
     [[nodiscard]] PlaybackController &playback() { return *m_playback; }
     [[nodiscard]] LocalNoteStore &noteStore() { return m_noteStore; }
-    [[nodiscard]] NoteSyncCoordinator &noteSync() { return *m_noteSync; }
     [[nodiscard]] UserDefaults &captureSettingsDefaults() { return m_captureSettingsDefaults; }
 
     // The settings store; the application session puts its own in place (it must outlive
@@ -452,97 +451,18 @@ public:
     // status, or an owner other than the local and anonymous ones.
     [[nodiscard]] bool isAccountRecording(const Recording &recording) const;
 
-    // --- note editing (each edit is written 0.5 s after the last one, then synced) ---------
-    // The selected note as `notes` holds it; none without a selection or when it is gone.
-    [[nodiscard]] std::optional<Note> selectedNote() const;
-    // Applies the editor's document to the selected note, marks it unsaved and restarts
-    // its save. The same document with the same text changes nothing. noteDraft is left
-    // to the caller.
-    void updateSelectedNoteDocument(const RichTextDocument &document);
-    // Sets the selected note's title as given (not trimmed, not compared) and restarts its
-    // save.
-    void renameSelectedNote(const QString &title);
-    // Links the selected note to the running recording at its current position, or
-    // unlinks it. Linking without a running recording only says so in the banner.
-    void setSelectedNoteRecordingLink(bool linked);
-    // Whether a note created while a recording is active is linked to it.
-    void setLinkNewNotesToRecording(bool link);
-    // The editor's text of the selected note: applied to the note as an edit.
-    void editNoteDraft(const RichTextDocument &document);
-    // (Re)starts the note's save: it writes the note as `notes` holds it then, 0.5 s
-    // after the last call. A failed write stays unsaved and is tried again after 2 s,
-    // doubling up to a minute, until a write succeeds or a new edit restarts the save.
-    void scheduleNoteSave(const QString &noteID);
-    // Writes at once every note whose save is pending, one after another; a failure is
-    // shown and the others still go. Then recounts the queued changes. Schedules no sync.
-    [[nodiscard]] QCoro::Task<void> flushNoteSaves();
-    // Flushes the pending saves, then selects the note (as `notes` holds it, else as
-    // given) and loads its document into the draft. Returns the note selected.
-    [[nodiscard]] QCoro::Task<Note> openNote(Note note);
-    // (Re)starts the one delayed sync: syncNotes() 50 ms after the last call.
-    void scheduleNoteSync();
+    // --- the live recording, for notes ------------------------------------------------------
     // Where the running recording stands now, with the captions shown at this moment; the
     // recording id is "active-recording" until the session has one.
-    [[nodiscard]] NoteAnchor activeRecordingAnchor() const;
+    [[nodiscard]] NoteAnchor activeRecordingAnchor() const override;
     // The finishing recording's length while it finishes, else the capture clock.
     [[nodiscard]] qint64 currentRecordingPositionMs() const;
 
-    // --- notes reload and sync -------------------------------------------------------------
-    // One sync run of the signed-in account, never two at once: the note context checked,
-    // then push and pull, the notes and conflicts reloaded and the queued changes
-    // recounted. Without a confirmed course only a pull runs. Failures go to
-    // noteSyncError (a refusal of the account also to the restriction card), never to the
-    // banner. Never throws.
-    [[nodiscard]] QCoro::Task<void> syncNotes();
-    // Whether local notes may be pushed: the note context exists on the server (created
-    // when missing, local notes moved into it). Never throws.
-    [[nodiscard]] QCoro::Task<bool> reconcileNoteContainers();
-    // Shows the store's live notes of the current owner, newest first. A note with an
-    // unsaved edit, a pending save or a save that ended after the load began keeps its
-    // copy here, and the draft of such a selected note stays as it is. Applies only what
-    // changed. A store that cannot be read changes nothing. Never throws.
-    [[nodiscard]] QCoro::Task<void> reloadNotes();
-    // Shows the stored conflicts of the current owner, oldest first; none when the store
-    // cannot be read. Never throws.
-    [[nodiscard]] QCoro::Task<void> reloadNoteConflicts();
-    // Recounts the signed-in account's queued note changes (0 signed out or on failure).
-    [[nodiscard]] QCoro::Task<void> refreshPendingNoteMutationCount();
-    // Whether a note belongs to the workspace shown: the signed-in account's, or without
-    // an account id the anonymous owner's and "local-user"'s.
-    [[nodiscard]] bool isNoteOfShownWorkspace(const QString &ownerID) const;
-
-    // --- note creation -----------------------------------------------------------------------
-    // Creates an "Untitled note" in the note context, selects it and schedules a sync; a
-    // current account restriction refuses with its line in the banner.
-    [[nodiscard]] QCoro::Task<void> createNote(std::optional<NoteAnchor> anchor);
-    // The New note command: linked to the running recording when one runs and new notes
-    // are linked, else unlinked.
-    [[nodiscard]] QCoro::Task<void> createNoteForActiveRecording();
-    // A note linked to `recording` at `atMs`, with the captions shown there.
-    [[nodiscard]] QCoro::Task<void> createNoteForRecording(Recording recording, qint64 atMs);
-    // A note made from the loaded summary of the recording; nothing when another
-    // recording's summary, or none, is loaded.
-    [[nodiscard]] QCoro::Task<void> saveSummaryAsNote(QString recordingID);
-    // Makes the preferred notebook of the course, else its latest updated one (the
-    // greater id among equals), the note context; with none known, the default notebook
-    // waits to be created.
-    void resolveNoteContext(const QString &courseID, const std::optional<QString> &preferredNotebookID);
-    void applyNoteContext(const RemoteNotebook &notebook);
-    void deferDefaultNotebook();
-    // The course and notebook ids a new note gets now: the server's for a confirmed
-    // context of a signed-in account, else the device-only ids of the names.
-    [[nodiscard]] std::pair<QString, QString> newNoteContainerIDs() const;
     // Some dismissal calls for the "Show recordings removed from this Mac" button.
     [[nodiscard]] bool hasRecordingsRemovedFromThisMac() const;
 
-    // --- note context ---------------------------------------------------------------------
-    // The id a course or notebook name stands for while the server does not know it.
-    [[nodiscard]] static QString localContainerID(const QString &name);
     // The notebooks known for a course; none when the course is unknown.
-    [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &courseID) const;
-    // Some note, live or trashed, still sits in the device-only containers of the note
-    // context's names.
-    [[nodiscard]] bool hasNotesInLocalNoteContext() const;
+    [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &courseID) const override;
 
     // --- library ---------------------------------------------------------------------------
     // Course spaces and notebooks are listed in name order (sortCourseSpacesByName) and
@@ -619,11 +539,6 @@ public:
     // of the library. `local`: this computer's recordings (any owner), read beforehand.
     void applyRecordingTrashListing(const std::vector<RemoteRecording> &listing, qint64 sequence,
                                     std::vector<Recording> local);
-    // The store's trashed notes of the current owner, with the server's note trash added
-    // (and cached in the store) when signed in; newest trashedAt first.
-    [[nodiscard]] QCoro::Task<void> reloadTrashedNotes();
-    // The store's trashed notes of every owner; none, with a warning, when it cannot be read.
-    [[nodiscard]] QCoro::Task<std::vector<Note>> readTrashedNotes();
 
     // --- library: moves and deletions ---------------------------------------------------
     // Files a cloud recording elsewhere: the service decides, and its answer's course and
@@ -634,11 +549,6 @@ public:
     [[nodiscard]] QCoro::Task<void> moveRecording(Recording recording, std::optional<QString> courseSpaceID,
                                                   std::optional<QString> notebookID,
                                                   std::optional<WorkbenchErrorSink> errors = std::nullopt);
-    // Files a note of the shown workspace in `notebook`: its pending edits written first,
-    // then one store write that takes the new placement and queues it for the service,
-    // then a sync.
-    [[nodiscard]] QCoro::Task<void> moveNote(Note note, RemoteNotebook notebook,
-                                             std::optional<WorkbenchErrorSink> errors = std::nullopt);
     // Deletes a recording: `cloud` asks the service (which moves it to "Recently Deleted"
     // or deletes it everywhere), otherwise only this computer's copy goes. A cloud
     // recording whose audio still waits in the upload queue is uploaded first; when the
@@ -646,9 +556,6 @@ public:
     // since it is the only copy of that audio.
     [[nodiscard]] QCoro::Task<void> deleteRecording(Recording recording, bool cloud,
                                                     std::optional<WorkbenchErrorSink> errors = std::nullopt);
-    // Moves a note of the shown workspace to "Recently Deleted" after writing its latest
-    // edits; the selection moves to the first note left.
-    [[nodiscard]] QCoro::Task<void> deleteNote(Note note, std::optional<WorkbenchErrorSink> errors = std::nullopt);
     // Deletes a trashed course or notebook for good, with the recordings trashed with it.
     // A purge the service finishes later marks the container as purging.
     [[nodiscard]] QCoro::Task<void> permanentlyDeleteTrashedContainer(
@@ -656,35 +563,21 @@ public:
     // Deletes a trashed recording for good, with its files and queued upload here.
     [[nodiscard]] QCoro::Task<void> permanentlyDeleteRecording(Recording recording,
                                                                std::optional<WorkbenchErrorSink> errors = std::nullopt);
-    // Deletes a trashed note for good: on the service when it is the signed-in account's
-    // and synced there, then from the store with its history, queued changes and
-    // conflicts. True when the store no longer holds it.
-    [[nodiscard]] QCoro::Task<bool> permanentlyDeleteNote(Note note,
-                                                          std::optional<WorkbenchErrorSink> errors = std::nullopt);
     // Whether a deletion or permanent deletion of the item is under way. Those run once
     // per item at a time: a second call while the first is in flight (a double click, a
     // repeated key) sends nothing and returns at once. Moves are not held back: sent
     // twice, the same move lands the same way.
-    [[nodiscard]] bool isLibraryItemBusy(const QString &itemKey) const { return m_busyLibraryItems.contains(itemKey); }
+    [[nodiscard]] bool isLibraryItemBusy(const QString &itemKey) const { return m_workspace->isItemBusy(itemKey); }
     [[nodiscard]] static QString recordingItemKey(const QString &id) { return QStringLiteral("recording:") + id; }
-    [[nodiscard]] static QString noteItemKey(const QString &id) { return QStringLiteral("note:") + id; }
     [[nodiscard]] static QString containerItemKey(const QString &id) { return QStringLiteral("container:") + id; }
 
 private:
-    // Marks the item busy for the life of the returned value; an empty value when it was
-    // busy already, and the caller then stops.
-    class LibraryItemClaim;
-    [[nodiscard]] std::shared_ptr<LibraryItemClaim> claimLibraryItem(const QString &itemKey);
     // The recording's audio waits in the signed-in owner's upload queue.
     [[nodiscard]] QCoro::Task<bool> hasQueuedAudioUpload(QString recordingID);
     [[nodiscard]] QCoro::Task<void> deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink);
     [[nodiscard]] QCoro::Task<void> deleteCloudRecording(Recording recording, WorkbenchErrorSink sink);
     // Records why the recording left the library and saves the dismissals.
     void dismissRecording(const QString &id, RecordingDismissal::Reason reason);
-    // When the note was the selected one, the first note left is selected and shown (the
-    // blank document when none is left).
-    void selectFirstNoteInPlaceOf(const QString &noteID);
-    QSet<QString> m_busyLibraryItems;
 
 public:
 
@@ -742,26 +635,12 @@ public:
     };
     [[nodiscard]] QCoro::Task<RestoreNotebook> ensureNotebookForRestore(QString courseSpaceID,
                                                                         std::optional<QString> notebookID);
-    // A restored note becomes the first and selected note, leaves the trash, and is synced.
-    void applyRestoredNote(const Note &note);
 
     // --- quick note --------------------------------------------------------------------------
-    // The quick-note panel's document of the moment it is asked for; none leaves the note
-    // as it is. Called at most once, when the model is ready to apply it.
-    using QuickNoteDocumentProvider = std::function<std::optional<RichTextDocument>()>;
     // Where a stamp in the quick note of `recordingID` points now: the running recording's
     // position (never below 0) while it records under that id; none for every other
     // recording, while nothing records and while the running one has no id yet.
     [[nodiscard]] std::optional<qint64> quickNoteStampPositionMs(const QString &recordingID) const;
-    // Makes `note` the selected note (opening it first, which flushes the pending saves,
-    // when another or none is selected), then applies the provider's document as an edit
-    // and as the draft. Nothing is applied when the selection did not switch.
-    [[nodiscard]] QCoro::Task<void> applyQuickNoteEdit(Note note, QuickNoteDocumentProvider document);
-    // Creates the recording's quick note at `atMs` as createNoteForRecording does, then
-    // applies the provider's document to it. None when no note was made (a restriction or
-    // a store failure, already in the banner).
-    [[nodiscard]] QCoro::Task<std::optional<Note>> createQuickNote(Recording recording, qint64 atMs,
-                                                                   QuickNoteDocumentProvider document);
     // The running recording with the live transcript, for anchoring a quick note; built
     // from the capture settings when the model holds no record of it. None unless a
     // recording runs under an id. Not stored.
@@ -773,6 +652,12 @@ Q_SIGNALS:
 
 private:
     [[nodiscard]] LanguageCode selectedOutputLanguage() const override;
+    // What the notes ask of the live session and the library.
+    [[nodiscard]] bool isRecording() const override;
+    [[nodiscard]] bool libraryListsLoaded() const override;
+    [[nodiscard]] const std::vector<RemoteCourseSpace> &courseSpaces() const override;
+    [[nodiscard]] bool hasTrashedCourseSpace() const override;
+    void containerCreatedOnServer() override;
     void installObservers();
     void installCaptureCallbacks();
     void subscribeToRealtime();
@@ -832,8 +717,6 @@ private:
     [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
     // Selects `remembered` when it is listed, else the newest recording, and shows its
     // transcript, read from its file (listed copies carry none).
-    // reloadNotes(), then reloadTrashedNotes().
-    [[nodiscard]] QCoro::Task<void> reloadNotesAndTrash();
     [[nodiscard]] QCoro::Task<void> selectRememberedOrNewest(std::optional<QString> remembered);
     // The cloud listing merged with `local`, then the selected recording's transcript
     // joined with the service's; signed out, nothing.
@@ -879,46 +762,6 @@ private:
     [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
     // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
-    // The save of a note after `delay`, acting only while `generation` is current.
-    QCoro::Task<void> saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
-                                    std::chrono::milliseconds delay);
-    QCoro::Task<void> syncNotesLater(TaskHandle handle);
-    // Writes one note in one store transaction; throws what the store throws.
-    [[nodiscard]] QCoro::Task<Note> storeSaveNote(Note note);
-    // Writes an edited note in one turn of the store. When the stored copy no longer holds
-    // the content the edits were made from (`base`: a pull or another writer changed it
-    // meanwhile), the edit is written all the same and the stored copy is kept beside it
-    // as a conflict to review, so that neither side's words are lost. Returns the saved
-    // note and whether a conflict was recorded; throws what the store throws.
-    struct EditedNoteWrite
-    {
-        Note saved;
-        bool conflictRecorded = false;
-    };
-    [[nodiscard]] QCoro::Task<EditedNoteWrite> storeSaveEditedNote(Note note, std::optional<NoteEditBase> base);
-    // storeSaveEditedNote of the note as `copy` holds it, from the content its unsaved edits
-    // began with; what the store threw comes back instead of being thrown.
-    struct EditedNoteOutcome
-    {
-        std::optional<EditedNoteWrite> write;
-        std::exception_ptr failure;
-    };
-    [[nodiscard]] QCoro::Task<EditedNoteOutcome> writeEditedNote(Note copy);
-    // Notes the content an edit of the note starts from, unless an earlier unsaved edit did.
-    void rememberNoteEditBase(const Note &note);
-    // After a write of `written`: its content is the base of edits still unsaved, if any.
-    void settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved);
-    // Takes the saved revision and time into the in-memory copy, nothing else.
-    void mergeSavedNote(const Note &saved);
-    void startPendingNoteCount();
-    // Counts a returned write of the note (see WorkbenchNotesState::noteWriteSerial).
-    void recordNoteWrite(const QString &noteID);
-    // A failed write of the note's current generation, tried again after the back-off.
-    void retryNoteSaveLater(const QString &noteID, qint64 generation);
-    // Writes a new note, shows it first and selects it; `failurePrefix` or
-    // `failureText` names a failed write.
-    [[nodiscard]] QCoro::Task<void> insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText);
-    [[nodiscard]] Note makeNewNote(std::optional<NoteAnchor> anchor, QString title, std::vector<RichBlock> blocks) const;
 
     UserDefaults &m_captureSettingsDefaults;
     WorkbenchPlatform &m_platform;
@@ -929,21 +772,17 @@ private:
     WorkbenchSessionState m_session;
     WorkbenchClockState m_clock;
     WorkbenchCaptionsState m_captions;
-    WorkbenchNotesState m_notes;
     WorkbenchLibraryState m_library;
     WorkbenchRecordingsState m_recordings;
     std::unique_ptr<AccountWorkspace> m_workspace;
     std::unique_ptr<InsightsModel> m_insightsModel;
+    std::unique_ptr<NotesModel> m_notesModel;
 
     std::shared_ptr<MainThreadRelay> m_relay;
     std::unique_ptr<AudioCaptureCoordinator> m_audio;
     std::unique_ptr<RealtimeSessionController> m_realtime;
     std::unique_ptr<PlaybackController> m_ownPlayback;
     PlaybackController *m_playback;
-    // One resolve of the note context on the server at a time: it lists, then creates what
-    // is missing, so two at once would create the course and notebook twice.
-    AsyncSerialGate m_noteContextResolveGate;
-    std::unique_ptr<NoteSyncCoordinator> m_noteSync;
     std::unique_ptr<AppPreferences> m_ownPreferences;
     AppPreferences *m_preferences;
     std::unique_ptr<NetworkReachability> m_networkMonitor;

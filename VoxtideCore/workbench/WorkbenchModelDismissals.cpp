@@ -261,7 +261,7 @@ void WorkbenchModel::resetLibraryState()
     m_library.trashedRecordings.set({});
     m_library.trashedContainers.set({});
     m_library.notebooksByCourse.set({});
-    m_notes.needsCourseChoice.set(false);
+    m_notesModel->setNeedsCourseChoice(false);
     m_library.libraryNotice.set(std::nullopt);
     m_library.lastTrashedGroup.set(std::nullopt);
     m_library.activeLibraryListsLoaded = false;
@@ -280,4 +280,21 @@ bool WorkbenchModel::isAccountRecording(const Recording &recording) const
         return true;
     // An owner that the signed-out workspace would not own is an account.
     return recording.ownerId && !recording.isOwned(std::nullopt, m_workspace->anonymousOwnerId());
+}
+
+bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
+{
+    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    return std::any_of(dismissals.cbegin(), dismissals.cend(), [](const RecordingDismissal &dismissal) {
+        switch (dismissal.reason) {
+        case RecordingDismissal::Reason::cloudTrashed:
+            return !dismissal.seenInTrash;
+        case RecordingDismissal::Reason::deviceOnly:
+        case RecordingDismissal::Reason::legacy:
+            return true;
+        case RecordingDismissal::Reason::cloudDeleted:
+            return false;
+        }
+        return false;
+    });
 }

@@ -64,11 +64,11 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     // Signed out, there is nothing in the cloud to keep up with; the count of queued note
     // changes is brought up to date on the side.
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
-        startPendingNoteCount();
+        m_notesModel->startPendingNoteCount();
         co_return;
     }
     // Every cycle keeps the notes in step with the other devices, also while recording.
-    co_await syncNotes();
+    co_await m_notesModel->syncNotes();
     if (!guard.alive())
         co_return;
     // A live session is kept free of the rest of the cycle's work; a non-periodic cycle

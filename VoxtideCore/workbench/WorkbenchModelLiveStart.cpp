@@ -294,12 +294,12 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     // A course space or notebook the library does not know (deleted, or another
     // account's) would only be refused: such a destination is left out.
     LiveSessionDestination destination;
-    if (const std::optional<QString> courseID = nonEmpty(m_notes.courseSpaceID.get())) {
+    if (const std::optional<QString> courseID = nonEmpty(m_notesModel->state().courseSpaceID.get())) {
         const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
         if (std::ranges::any_of(courses, [&](const RemoteCourseSpace &course) { return course.id == *courseID; })) {
             destination.courseSpaceID = courseID;
             const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = notebooks(*courseID);
-            if (const std::optional<QString> notebookID = nonEmpty(m_notes.notebookID.get());
+            if (const std::optional<QString> notebookID = nonEmpty(m_notesModel->state().notebookID.get());
                 notebookID && notebooksOfCourse
                 && std::ranges::any_of(*notebooksOfCourse,
                                        [&](const RemoteNotebook &notebook) { return notebook.id == *notebookID; }))

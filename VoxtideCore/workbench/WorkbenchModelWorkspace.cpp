@@ -15,13 +15,9 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
     const bool ownerChanges = oldOwner != newOwner;
 
     if (ownerChanges) {
-        // A scheduled sync would push and pull under the token that is about to go.
-        m_notes.noteSyncTask.cancel();
-        m_notes.noteSyncTask = TaskHandle();
-        // Edits not yet written are written now, under the owner they were made for.
         const ResumeGuard guard = m_workspace->guard(this);
-        QCoro::Task<void> flushing = flushNoteSaves();
-        co_await std::move(flushing);
+        QCoro::Task<void> settling = m_notesModel->settleBeforeOwnerChange();
+        co_await std::move(settling);
         if (!guard.alive())
             co_return;
     }
@@ -35,32 +31,13 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
     loadRecordingDismissals();
 
     // Last: nothing of the model is touched once the coordinator answers.
-    co_await m_noteSync->setAuth(std::move(token));
+    co_await m_notesModel->noteSync().setAuth(std::move(token));
 }
 
 void WorkbenchModel::resetWorkspaceForNewOwner()
 {
-    m_notes.notes.set({});
-    m_notes.trashedNotes.set({});
-    m_notes.noteConflicts.set({});
-    m_notes.noteHistory.set({});
-    m_notes.selectedNoteID.set(std::nullopt);
-    m_notes.noteDraft.set(Defaults::WorkbenchModel::noteDraft());
-    m_notes.noteDraftDirtyIDs.clear();
-    // Saves still pending (a retry after a failed flush, an edit during it) belong to the
-    // previous owner's notes, which are gone from the lists.
-    for (const TaskHandle &save : std::as_const(m_notes.noteSaveTasks))
-        save.cancel();
-    m_notes.noteSaveTasks.clear();
-    m_notes.noteSaveRetryDelays.clear();
-    m_notes.noteEditBases.clear();
-
     m_library.courseSpaces.set({});
     m_library.notebooks.set({});
-    m_notes.courseSpaceID.set(std::nullopt);
-    m_notes.notebookID.set(std::nullopt);
-    m_notes.resolvedNoteContextNames.reset();
-    m_notes.isNotebookCreationDeferred = false;
 
     // A play request of the previous owner's recording that waits for its audio never plays.
     cancelPendingPlayback();
@@ -75,7 +52,7 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
         poll.cancel();
     m_recordings.recordingTitlePollTasks.clear();
 
-    // The insights answer the announcement by clearing themselves.
+    // The notes and the insights answer the announcement by clearing themselves.
 
     m_workspace->beginNewOwner();
 
@@ -139,44 +116,8 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
             co_return;
     }
 
-    // The notes and their trash: shown as stored, the note context ensured (its outcome is
-    // not needed here), shown again, synced, shown again with their conflicts.
-    QCoro::Task<void> firstReload = reloadNotesAndTrash();
-    co_await std::move(firstReload);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<bool> reconciling = reconcileNoteContainers();
-    (void)co_await std::move(reconciling);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<void> secondReload = reloadNotesAndTrash();
-    co_await std::move(secondReload);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<void> syncing = syncNotes();
-    co_await std::move(syncing);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<void> lastReload = reloadNotesAndTrash();
-    co_await std::move(lastReload);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<void> conflicts = reloadNoteConflicts();
-    co_await std::move(conflicts);
-    if (!guard.alive())
-        co_return;
-    startPendingNoteCount();
-}
-
-QCoro::Task<void> WorkbenchModel::reloadNotesAndTrash()
-{
-    const ResumeGuard guard = m_workspace->guard(this);
-    QCoro::Task<void> notes = reloadNotes();
+    QCoro::Task<void> notes = m_notesModel->refresh();
     co_await std::move(notes);
-    if (!guard.alive())
-        co_return;
-    QCoro::Task<void> trash = reloadTrashedNotes();
-    co_await std::move(trash);
 }
 
 QCoro::Task<void> WorkbenchModel::selectRememberedOrNewest(std::optional<QString> remembered)

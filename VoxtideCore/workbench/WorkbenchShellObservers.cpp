@@ -26,7 +26,7 @@ WorkbenchShellObservers::WorkbenchShellObservers(WorkbenchModel &model, Workbenc
     , m_path(navigation.navigation().path)
 {
     connect(&navigation, &WorkbenchNavigator::changed, this, &WorkbenchShellObservers::navigationChanged);
-    connect(&model.notes(), &WorkbenchNotesState::notesRemoved, this,
+    connect(&model.notes().state(), &WorkbenchNotesState::notesRemoved, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::note, ids); });
     connect(&model.recordings(), &WorkbenchRecordingsState::detailRecordingsRemoved, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::recording, ids); });
@@ -45,7 +45,7 @@ void WorkbenchShellObservers::navigationChanged()
     if (navigation.route != m_route) {
         m_route = navigation.route;
         if (m_route.kind() == WorkbenchRoute::Kind::allNotes)
-            m_model.notes().noteListScope.set(NoteListScope::all);
+            m_model.notes().setNoteListScope(NoteListScope::all);
     }
     if (navigation.path == m_path)
         return;

@@ -2,7 +2,7 @@
 
 #include "foundation/MomentText.h"
 #include "workbench/WorkbenchCaptureState.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include <algorithm>
 

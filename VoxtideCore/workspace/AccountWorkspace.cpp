@@ -83,3 +83,32 @@ AccountWorkspace::TakenRestrictionAlert AccountWorkspace::takeRestrictionAlert()
     });
     return taken;
 }
+
+class AccountWorkspace::ItemClaim final
+{
+public:
+    ItemClaim(AccountWorkspace &workspace, QString key)
+        : m_workspace(&workspace)
+        , m_key(std::move(key))
+    {
+        m_workspace->m_busyItems.insert(m_key);
+    }
+    ~ItemClaim()
+    {
+        if (m_workspace)
+            m_workspace->m_busyItems.remove(m_key);
+    }
+    ItemClaim(const ItemClaim &) = delete;
+    ItemClaim &operator=(const ItemClaim &) = delete;
+
+private:
+    QPointer<AccountWorkspace> m_workspace;
+    QString m_key;
+};
+
+std::shared_ptr<AccountWorkspace::ItemClaim> AccountWorkspace::claimItem(const QString &key)
+{
+    if (m_busyItems.contains(key))
+        return nullptr;
+    return std::make_shared<ItemClaim>(*this, key);
+}

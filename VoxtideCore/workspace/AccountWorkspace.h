@@ -8,6 +8,8 @@
 #include "workspace/WorkbenchErrorSink.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -57,6 +59,14 @@ public:
     // The check of `owner`'s coroutines for the account shown now.
     [[nodiscard]] ResumeGuard guard(const QObject *owner) const { return ResumeGuard(owner, *this); }
 
+    // Deletions run once per item at a time: a claim marks the item (a recording, note or
+    // container key) busy for its life, so that a second request while the first is in
+    // flight (a double click, a repeated key) sends nothing. Null when the item is busy
+    // already; the caller then stops.
+    class ItemClaim;
+    [[nodiscard]] std::shared_ptr<ItemClaim> claimItem(const QString &key);
+    [[nodiscard]] bool isItemBusy(const QString &key) const { return m_busyItems.contains(key); }
+
     // Reports into the banner.
     [[nodiscard]] WorkbenchErrorSink bannerSink() { return WorkbenchErrorSink(m_banner); }
     // Reports into `capture` while it is open, else into the banner.
@@ -100,6 +110,7 @@ Q_SIGNALS:
 
 private:
     WorkbenchAccountState m_state;
+    QSet<QString> m_busyItems;
     WorkbenchBannerState m_banner;
     SessionAPIClient m_apiClient;
     const QString m_anonymousOwnerId;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/InsightsModel.h"
+#include "notes/NotesModel.h"
 #include "workspace/AccountWorkspace.h"
 
 // What tests may do that only a model does otherwise: write the state it owns, to set up the
@@ -11,6 +12,7 @@ struct ModelTestAccess
     static WorkbenchAccountState &state(AccountWorkspace &workspace) { return workspace.m_state; }
     static WorkbenchBannerState &banner(AccountWorkspace &workspace) { return workspace.m_banner; }
     static WorkbenchInsightsState &state(InsightsModel &insights) { return insights.m_state; }
+    static WorkbenchNotesState &state(NotesModel &notes) { return notes.m_state; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)
     {

@@ -368,14 +368,14 @@ void RecordingInsightsPanel::saveSummaryAsNote()
     if (!m_recordingID)
         return;
     // The note the model makes becomes its selected one; the window then opens its page.
-    const std::optional<QString> previous = m_model.notes().selectedNoteID.get();
+    const std::optional<QString> previous = m_model.notes().state().selectedNoteID.get();
     QPointer<QWidget> window = this->window();
     QPointer<WorkbenchModel> model = &m_model;
-    QCoro::Task<void> saving = m_model.saveSummaryAsNote(*m_recordingID);
+    QCoro::Task<void> saving = m_model.notes().saveSummaryAsNote(*m_recordingID);
     QCoro::connect(std::move(saving), this, [window, model, previous] {
         if (!model)
             return;
-        const std::optional<QString> selected = model->notes().selectedNoteID.get();
+        const std::optional<QString> selected = model->notes().state().selectedNoteID.get();
         if (!selected || selected == previous)
             return;
         if (auto *workbench = qobject_cast<WorkbenchWindow *>(window.data()))

@@ -26,7 +26,7 @@ WorkbenchInspector::WorkbenchInspector(WorkbenchModel &model, WorkbenchNavigator
     for (QWidget *page : std::initializer_list<QWidget *>{m_recording, m_note, m_live, m_placeholder})
         m_stack->addWidget(page);
     connect(&navigation, &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
-    connect(&model.notes(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.notes().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
 
@@ -55,7 +55,7 @@ void WorkbenchInspector::refreshNow()
 
 void WorkbenchInspector::refresh()
 {
-    m_choice = InspectorChoice::of(m_navigation.navigation(), m_model.notes().notes.get());
+    m_choice = InspectorChoice::of(m_navigation.navigation(), m_model.notes().state().notes.get());
     switch (m_choice.kind) {
     case InspectorChoice::Kind::recording:
         m_stack->setCurrentWidget(m_recording);

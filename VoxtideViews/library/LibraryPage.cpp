@@ -9,7 +9,7 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 #include <QHBoxLayout>
@@ -81,7 +81,7 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area :
-         std::initializer_list<const WorkbenchStateArea *>{&model.library(), &model.notes(), &model.recordings()})
+         std::initializer_list<const WorkbenchStateArea *>{&model.library(), &model.notes().state(), &model.recordings()})
         connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
     connect(&window.navigation(), &WorkbenchNavigator::changed, this, &LibraryPage::scheduleRefresh);
     connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);

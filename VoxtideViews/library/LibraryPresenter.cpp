@@ -7,7 +7,7 @@
 #include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include <QWidget>
 
@@ -209,7 +209,7 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
         const QString conflictID = conflict->id;
         QCoro::Task<std::optional<QString>> keeping = model.restoreNoteIntoDestination(*conflict, destination);
         const std::optional<QString> failure = co_await std::move(keeping);
-        const std::vector<NoteConflictSnapshot> &conflicts = model.notes().noteConflicts.get();
+        const std::vector<NoteConflictSnapshot> &conflicts = model.notes().state().noteConflicts.get();
         const bool stays = std::any_of(conflicts.begin(), conflicts.end(),
                                        [&](const NoteConflictSnapshot &each) { return each.id == conflictID; });
         if (stays)

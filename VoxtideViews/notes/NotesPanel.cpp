@@ -92,13 +92,13 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = m_window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.notes(), &model.session(), &model.account().state(), &model.capture()})
+             &model.notes().state(), &model.session(), &model.account().state(), &model.capture()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
     // Another note's document goes into the editor before the next key can reach it: a key
     // typed into the previous note's text must never land in the new note.
-    connect(&model.notes(), &WorkbenchNotesState::noteDraftChanged, this, [this] {
-        if (m_editorNoteID != m_window.model().notes().selectedNoteID.get()) {
+    connect(&model.notes().state(), &WorkbenchNotesState::noteDraftChanged, this, [this] {
+        if (m_editorNoteID != m_window.model().notes().state().selectedNoteID.get()) {
             m_refresh->schedule();
             m_refresh->flush();
         }
@@ -177,7 +177,7 @@ QWidget *NotesPanel::buildEditingColumn()
     m_titleField->setAccessibleName(QStringLiteral("Note title"));
     m_titleField->setObjectName(QStringLiteral("note-title"));
     connect(m_titleField, &QLineEdit::textEdited, this,
-            [this](const QString &text) { m_window.model().renameSelectedNote(text); });
+            [this](const QString &text) { m_window.model().notes().renameSelectedNote(text); });
     stack->addWidget(m_titleField);
 
     m_linkNewNotes = new QCheckBox(QStringLiteral("Link new notes to this recording"), column);
@@ -185,7 +185,7 @@ QWidget *NotesPanel::buildEditingColumn()
     m_linkNewNotes->setObjectName(QStringLiteral("link-new-notes-to-recording"));
     m_linkNewNotes->setAccessibleName(m_linkNewNotes->text());
     connect(m_linkNewNotes, &QCheckBox::toggled, this,
-            [this](bool on) { m_window.model().setLinkNewNotesToRecording(on); });
+            [this](bool on) { m_window.model().notes().setLinkNewNotesToRecording(on); });
     stack->addWidget(m_linkNewNotes);
 
     auto *toolbarRow = new QHBoxLayout;
@@ -237,10 +237,10 @@ QWidget *NotesPanel::buildEditingColumn()
     m_targetSnapshot->setWordWrap(true);
     stack->addWidget(m_targetSnapshot);
     m_unlink = captionButton(QStringLiteral("Remove recording link"), QStringLiteral("unlink-note-recording"), column);
-    connect(m_unlink, &QAbstractButton::clicked, this, [this] { m_window.model().setSelectedNoteRecordingLink(false); });
+    connect(m_unlink, &QAbstractButton::clicked, this, [this] { m_window.model().notes().setSelectedNoteRecordingLink(false); });
     stack->addWidget(m_unlink, 0, Qt::AlignLeft);
     m_link = captionButton(QStringLiteral("Link to current recording"), QStringLiteral("link-note-recording"), column);
-    connect(m_link, &QAbstractButton::clicked, this, [this] { m_window.model().setSelectedNoteRecordingLink(true); });
+    connect(m_link, &QAbstractButton::clicked, this, [this] { m_window.model().notes().setSelectedNoteRecordingLink(true); });
     stack->addWidget(m_link, 0, Qt::AlignLeft);
     stack->addStretch(1);
     return column;
@@ -279,17 +279,17 @@ QWidget *NotesPanel::buildEmptyState()
 void NotesPanel::draftEdited(const RichTextDocument &document)
 {
     // An edit of the text of a note that is no longer the selected one belongs to none.
-    if (m_editorNoteID != m_window.model().notes().selectedNoteID.get())
+    if (m_editorNoteID != m_window.model().notes().state().selectedNoteID.get())
         return;
     // The window applies a new draft to the selected note.
-    m_window.model().editNoteDraft(document);
+    m_window.model().notes().editNoteDraft(document);
 }
 
 void NotesPanel::refresh()
 {
     WorkbenchModel &model = m_window.model();
-    const WorkbenchNotesState &notes = model.notes();
-    const std::optional<Note> selected = model.selectedNote();
+    const WorkbenchNotesState &notes = model.notes().state();
+    const std::optional<Note> selected = model.notes().selectedNote();
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const QColor muted = environment.color(WorkbenchStyle::notesMutedShade());
 
@@ -334,7 +334,7 @@ void NotesPanel::refresh()
 void NotesPanel::refreshLinkSection()
 {
     WorkbenchModel &model = m_window.model();
-    const std::optional<Note> selected = model.selectedNote();
+    const std::optional<Note> selected = model.notes().selectedNote();
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const QColor muted = environment.color(WorkbenchStyle::notesMutedShade());
     const StyleColor mutedColor =

@@ -4,7 +4,7 @@
 #include "foundation/RefreshScheduler.h"
 #include "kit/ShellAnimation.h"
 #include "kit/ViewEnvironment.h"
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
@@ -40,7 +40,7 @@ QuickNoteDock::QuickNoteDock(WorkbenchWindow &window, QWidget *stage, QWidget *p
     connect(m_handle, &QuickNoteResizeHandle::resizeRequested, this, &QuickNoteDock::resizePanel);
 
     WorkbenchModel &model = m_window.model();
-    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{&model.notes(), &model.account().state()})
+    for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{&model.notes().state(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&drafts, &QuickNoteDrafts::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {

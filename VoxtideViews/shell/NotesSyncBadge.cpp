@@ -5,7 +5,7 @@
 #include "kit/ViewEnvironment.h"
 #include "notes/NoteSyncBadge.h"
 #include "style/WorkbenchStyle.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -143,7 +143,7 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
     , m_captions(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_languages(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_inspector(new WorkbenchButton(WorkbenchButton::Style::secondary))
-    , m_notesBadge(new NotesSyncBadge(window.model().notes()))
+    , m_notesBadge(new NotesSyncBadge(window.model().notes().state()))
 {
     setObjectName(QStringLiteral("primaryToolbarItems"));
     auto *row = new QHBoxLayout(this);

@@ -26,7 +26,7 @@
 #include "insights/RecordingOutlineView.h"
 #include "captions/RecordingChapters.h"
 #include "notes/NotePage.h"
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "notes/RichNoteEditorValues.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "recordings/RecordingDetailPage.h"
@@ -199,7 +199,7 @@ void WorkbenchView::connectModel()
     // The areas the window itself reads: the live session (phase, cards, the stop
     // route), the account (restriction card), the library and notes (the modal reading).
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.session(), &m.account().state(), &m.library(), &m.notes()})
+             &m.session(), &m.account().state(), &m.library(), &m.notes().state()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
     connect(m_navigation, &WorkbenchNavigator::changed, this, &WorkbenchView::scheduleRefresh);
     // The follow flags decide whether "jump to the latest caption" applies.

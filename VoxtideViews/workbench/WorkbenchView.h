@@ -8,7 +8,7 @@
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/WorkbenchFlow.h"
 #include "shell/WorkbenchWindow.h"

@@ -3,7 +3,7 @@
 #include "app/AppSession.h"
 #include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchView.h"
 
 #include <QPointer>

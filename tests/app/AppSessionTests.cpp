@@ -81,7 +81,7 @@ protected:
         return seen;
     }
 
-    [[nodiscard]] QString noteSyncScope() { return runCoro(session->model().noteSync().syncScope()); }
+    [[nodiscard]] QString noteSyncScope() { return runCoro(session->model().notes().noteSync().syncScope()); }
 
     QString token;
 };

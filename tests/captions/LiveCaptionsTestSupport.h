@@ -47,7 +47,7 @@ protected:
         // among the test's own.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const WorkbenchNotesState &notes = model().notes();
+                const WorkbenchNotesState &notes = model().notes().state();
                 return (notes.lastNoteSyncResult.get() || notes.noteSyncError.get()) && !notes.isSyncingNotes.get();
             },
             10000));

@@ -149,7 +149,7 @@ TEST_F(LiveInspectorTest, TheColumnFollowsTheNavigation)
 {
     // The window's first load sets the notes from the store: the note below comes after it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
-    model().notes().notes.set({[] {
+    ModelTestAccess::state(model().notes()).notes.set({[] {
         Note note;
         note.id = s("n1");
         return note;

@@ -339,9 +339,9 @@ TEST_F(InsightsPanelTest, SaveAsNoteOpensTheNewNoteAndIsDisabledWhileTheAccountI
         },
         10000));
     const QString noteID = window->navigation().navigation().path.last().id;
-    const auto saved = std::find_if(model().notes().notes.get().begin(), model().notes().notes.get().end(),
+    const auto saved = std::find_if(model().notes().state().notes.get().begin(), model().notes().state().notes.get().end(),
                                     [&](const Note &note) { return note.id == noteID; });
-    ASSERT_NE(saved, model().notes().notes.get().end());
+    ASSERT_NE(saved, model().notes().state().notes.get().end());
     EXPECT_EQ(saved->title, s("Thermodynamics: heat, work and entropy"));
     openRecording("r1");
 

@@ -49,25 +49,25 @@ TEST_F(ContainerEditTest, ABlankNameChangesNothing)
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(model->library().lastContainerMutation, stamp);
-    EXPECT_EQ(model->notes().courseSpaceName.get(), s("Physics"));
+    EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Physics"));
 }
 
 TEST_F(ContainerEditTest, SignedOutANewCourseOrNotebookIsANameOnly)
 {
     makeModel();
-    model->notes().notebookID.set(s("n-1"));
+    ModelTestAccess::state(model->notes()).notebookID.set(s("n-1"));
 
     EXPECT_EQ(createCourse(s(" Biology ")), std::nullopt);
-    EXPECT_EQ(model->notes().courseSpaceName.get(), s("Biology"));
-    EXPECT_EQ(model->notes().courseSpaceID.get(), std::nullopt);
-    EXPECT_EQ(model->notes().notebookID.get(), std::nullopt);
-    EXPECT_EQ(model->notes().noteListScope.get(), NoteListScope::courseSpace);
+    EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Biology"));
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), std::nullopt);
+    EXPECT_EQ(model->notes().state().notebookID.get(), std::nullopt);
+    EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::courseSpace);
 
-    model->notes().isNotebookCreationDeferred = true;
+    ModelTestAccess::state(model->notes()).isNotebookCreationDeferred = true;
     EXPECT_EQ(createNotebook(s("Cells")), std::nullopt);
-    EXPECT_EQ(model->notes().notebookName.get(), s("Cells"));
-    EXPECT_FALSE(model->notes().isNotebookCreationDeferred);
-    EXPECT_EQ(model->notes().resolvedNoteContextNames, std::nullopt);
+    EXPECT_EQ(model->notes().state().notebookName.get(), s("Cells"));
+    EXPECT_FALSE(model->notes().state().isNotebookCreationDeferred);
+    EXPECT_EQ(model->notes().state().resolvedNoteContextNames, std::nullopt);
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
@@ -78,17 +78,17 @@ TEST_F(ContainerEditTest, ACreatedCourseAndNotebookBecomeTheNoteContext)
     ASSERT_TRUE(created);
     EXPECT_EQ(created->name, s("Physics"));
     EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{s("Physics")});
-    EXPECT_EQ(model->notes().courseSpaceID.get(), created->id);
-    EXPECT_TRUE(model->notes().isNotebookCreationDeferred);
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), created->id);
+    EXPECT_TRUE(model->notes().state().isNotebookCreationDeferred);
     const qint64 afterCourse = model->library().lastContainerMutation;
     EXPECT_GT(afterCourse, 0);
 
     const std::optional<RemoteNotebook> optics = createNotebook(s("Optics"));
     ASSERT_TRUE(optics);
     EXPECT_EQ(optics->courseSpaceId, created->id);
-    EXPECT_EQ(model->notes().notebookID.get(), optics->id);
-    EXPECT_EQ(model->notes().noteListScope.get(), NoteListScope::notebook);
-    EXPECT_FALSE(model->notes().isNotebookCreationDeferred);
+    EXPECT_EQ(model->notes().state().notebookID.get(), optics->id);
+    EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::notebook);
+    EXPECT_FALSE(model->notes().state().isNotebookCreationDeferred);
     EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Optics")});
     EXPECT_EQ(names(model->library().notebooksByCourse.get().value(created->id)), QStringList{s("Optics")});
     EXPECT_GT(model->library().lastContainerMutation, afterCourse);
@@ -104,7 +104,7 @@ TEST_F(ContainerEditTest, AFailedCreationSaysWhatFailed)
     EXPECT_TRUE(banner()->startsWith(s("Unable to create course: "))) << banner()->toStdString();
     EXPECT_TRUE(model->library().courseSpaces.get().empty());
 
-    model->notes().courseSpaceID.set(course(s("Chemistry")).id);
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(course(s("Chemistry")).id);
     backend.queueAnswer("POST", "/api/v1/notebooks", StandInAnswer::json(500, refusal));
     EXPECT_EQ(createNotebook(s("Acids")), std::nullopt);
     EXPECT_TRUE(banner()->startsWith(s("Unable to create notebook: "))) << banner()->toStdString();
@@ -128,7 +128,7 @@ TEST_F(ContainerEditTest, ARenameTakesAtMost200CodeUnits)
     EXPECT_EQ(requestsTo("PATCH", path), 1);
     // The shown course and the note context follow the new name.
     EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{longest});
-    EXPECT_EQ(model->notes().courseSpaceName.get(), longest);
+    EXPECT_EQ(model->notes().state().courseSpaceName.get(), longest);
 }
 
 TEST_F(ContainerEditTest, ARenameNeedsTheContainerLibrary)
@@ -188,24 +188,24 @@ TEST_F(ContainerEditTest, ACourseRouteOpensTheCourseAndPicksAListedNotebook)
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook waves = notebook(s("Waves"), physics.id);
     runCoro(model->reloadContainerListing(client(), model->account().guard(model.get())));
-    model->notes().courseSpaceID.set(art.id);
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(art.id);
 
     // Not listed in the course: the course opens, the notebook is left to its resolution.
     runCoro(model->selectCourseForNewNotes(physics.id, s("elsewhere")));
-    EXPECT_EQ(model->notes().courseSpaceID.get(), physics.id);
-    ASSERT_TRUE(model->notes().notebookID.get());
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), physics.id);
+    ASSERT_TRUE(model->notes().state().notebookID.get());
 
-    const RemoteNotebook &other = *model->notes().notebookID.get() == optics.id ? waves : optics;
+    const RemoteNotebook &other = *model->notes().state().notebookID.get() == optics.id ? waves : optics;
     runCoro(model->selectCourseForNewNotes(physics.id, other.id));
-    EXPECT_EQ(model->notes().notebookID.get(), other.id);
-    EXPECT_EQ(model->notes().noteListScope.get(), NoteListScope::notebook);
+    EXPECT_EQ(model->notes().state().notebookID.get(), other.id);
+    EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::notebook);
 
     // Already current: nothing is asked.
     backend.clearRequests();
     runCoro(model->selectCourseForNewNotes(physics.id, other.id));
     runCoro(model->selectCourseForNewNotes(s("unlisted"), std::nullopt));
     EXPECT_TRUE(backend.requests().isEmpty());
-    EXPECT_EQ(model->notes().notebookID.get(), other.id);
+    EXPECT_EQ(model->notes().state().notebookID.get(), other.id);
 }
 
 // Two resolves of the note context at once (a sync and the workspace refresh, say) each
@@ -215,8 +215,8 @@ TEST_F(ContainerEditTest, TwoResolvesAtOnceCreateTheCourseAndNotebookOnce)
     signedIn();
     std::optional<bool> first;
     std::optional<bool> second;
-    QCoro::Task<void> a = awaitInto(model->reconcileNoteContainers(), first);
-    QCoro::Task<void> b = awaitInto(model->reconcileNoteContainers(), second);
+    QCoro::Task<void> a = awaitInto(model->notes().reconcileNoteContainers(), first);
+    QCoro::Task<void> b = awaitInto(model->notes().reconcileNoteContainers(), second);
     ASSERT_TRUE(waitUntil([&] { return first && second; }, 20s));
 
     EXPECT_EQ(first, true);

@@ -3,6 +3,7 @@
 // notebook requests in flight, and the repair of the note context afterwards.
 
 #include "library/LibraryModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 using namespace LibraryModelTest;
 
@@ -33,7 +34,7 @@ TEST_F(ContainerListingTest, ListsEveryCourseWithItsNotebooks)
     const RemoteCourseSpace art = course(s("art"));
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook mechanics = notebook(s("Mechanics"), physics.id);
-    model->notes().courseSpaceID.set(physics.id);
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(physics.id);
     model->library().notebooksByCourse.set({{s("gone"), {}}});
 
     EXPECT_EQ(list(), true);
@@ -181,7 +182,7 @@ TEST_F(ContainerListingTest, TheRepairReplacesWhatLeftTheListing)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         makeModel();
-        WorkbenchNotesState &notes = model->notes();
+        WorkbenchNotesState &notes = ModelTestAccess::state(model->notes());
         notes.courseSpaceID.set(c.courseID);
         notes.notebookID.set(c.notebookID);
         notes.courseSpaceName.set(s("Shown course"));

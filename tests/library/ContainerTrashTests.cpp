@@ -32,7 +32,7 @@ TEST_F(ContainerTrashTest, ATrashedCourseLeavesTheListsAndTheNoteContextMovesOn)
     const RemoteCourseSpace chemistry = course(s("Chemistry"));
     notebook(s("Acids"), chemistry.id);
     reloadTrash();
-    ASSERT_EQ(model->notes().courseSpaceID.get(), physics->id);
+    ASSERT_EQ(model->notes().state().courseSpaceID.get(), physics->id);
     const qint64 serial = model->library().libraryNoticeSerial.get();
     const qint64 before = model->library().listingSequence;
 
@@ -49,7 +49,7 @@ TEST_F(ContainerTrashTest, ATrashedCourseLeavesTheListsAndTheNoteContextMovesOn)
     EXPECT_FALSE(library.notebooksByCourse.get().contains(physics->id));
     ASSERT_EQ(library.trashedContainers.get().size(), 1u);
     EXPECT_EQ(library.trashedContainers.get().front().id, physics->id);
-    EXPECT_EQ(model->notes().courseSpaceID.get(), chemistry.id);
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), chemistry.id);
     EXPECT_EQ(banner(), std::nullopt);
 
     // The same notice again is a new notice.

@@ -3,6 +3,7 @@
 // when the current ones are gone, and what signed out sends (nothing).
 
 #include "library/LibraryModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 using namespace LibraryModelTest;
 
@@ -54,11 +55,11 @@ TEST_F(CourseSpaceLoadingTest, SettlesOnTheCurrentOrTheShownOrTheFirstCourse)
         const RemoteNotebook lecture = notebook(s("Léctüre NOTES"), made.back().id);
         notebook(s("Zeta"), made.back().id);
         if (c.currentIsSecond)
-            model->notes().courseSpaceID.set(made[1].id);
+            ModelTestAccess::state(model->notes()).courseSpaceID.set(made[1].id);
 
         reload();
 
-        const WorkbenchNotesState &notes = model->notes();
+        const WorkbenchNotesState &notes = model->notes().state();
         QStringList sorted = c.courses;
         std::ranges::sort(sorted, [](const QString &a, const QString &b) {
             return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) < 0;
@@ -87,21 +88,21 @@ TEST_F(CourseSpaceLoadingTest, ACurrentCourseOrNotebookThatIsGoneIsLeftAsItIs)
     notebook(s("Mechanics"), physics.id);
     const std::vector<RemoteNotebook> shown{RemoteNotebook{s("n-old"), {}, s("c-old"), s("Old"), {}, {}, {}}};
     model->library().notebooks.set(shown);
-    model->notes().courseSpaceID.set(s("c-gone"));
-    model->notes().notebookID.set(s("n-old"));
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(s("c-gone"));
+    ModelTestAccess::state(model->notes()).notebookID.set(s("n-old"));
 
     reload();
     EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{s("Physics")});
-    EXPECT_EQ(model->notes().courseSpaceID.get(), s("c-gone"));
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), s("c-gone"));
     EXPECT_EQ(model->library().notebooks.get(), shown);
     EXPECT_EQ(requestsTo("GET", "/v1/course-spaces/" + physics.id.toUtf8() + "/notebooks"), 0);
 
     // The course is listed but its notebook is not: the notebooks show, the context stays.
-    model->notes().courseSpaceID.set(physics.id);
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(physics.id);
     reload();
     EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Mechanics")});
-    EXPECT_EQ(model->notes().notebookID.get(), s("n-old"));
-    EXPECT_EQ(model->notes().courseSpaceName.get(), s("Physics"));
+    EXPECT_EQ(model->notes().state().notebookID.get(), s("n-old"));
+    EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Physics"));
 }
 
 TEST_F(CourseSpaceLoadingTest, OpeningACourseResolvesItsNotebookForNewNotes)
@@ -112,22 +113,22 @@ TEST_F(CourseSpaceLoadingTest, OpeningACourseResolvesItsNotebookForNewNotes)
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     notebook(s("Mechanics"), physics.id);
     reload();
-    model->notes().needsCourseChoice.set(true);
+    ModelTestAccess::state(model->notes()).needsCourseChoice.set(true);
 
     // The previous notebook is this course's: it stays the one for new notes.
-    model->notes().notebookID.set(optics.id);
+    ModelTestAccess::state(model->notes()).notebookID.set(optics.id);
     open(physics);
-    EXPECT_EQ(model->notes().notebookID.get(), optics.id);
-    EXPECT_EQ(model->notes().noteListScope.get(), NoteListScope::courseSpace);
-    EXPECT_FALSE(model->notes().needsCourseChoice.get());
+    EXPECT_EQ(model->notes().state().notebookID.get(), optics.id);
+    EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::courseSpace);
+    EXPECT_FALSE(model->notes().state().needsCourseChoice.get());
 
     // A course without notebooks: the default notebook waits to be created.
     open(empty);
-    EXPECT_EQ(model->notes().courseSpaceID.get(), empty.id);
-    EXPECT_EQ(model->notes().notebookID.get(), std::nullopt);
-    EXPECT_EQ(model->notes().notebookName.get(), s("Lecture notes"));
-    EXPECT_TRUE(model->notes().isNotebookCreationDeferred);
-    EXPECT_EQ(model->notes().noteListScope.get(), NoteListScope::courseSpace);
+    EXPECT_EQ(model->notes().state().courseSpaceID.get(), empty.id);
+    EXPECT_EQ(model->notes().state().notebookID.get(), std::nullopt);
+    EXPECT_EQ(model->notes().state().notebookName.get(), s("Lecture notes"));
+    EXPECT_TRUE(model->notes().state().isNotebookCreationDeferred);
+    EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::courseSpace);
     EXPECT_TRUE(model->library().notebooks.get().empty());
 }
 
@@ -141,7 +142,7 @@ TEST_F(CourseSpaceLoadingTest, ACourseNotYetListedShowsItsNotebooksWithoutStorin
 
     EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Week 1")});
     EXPECT_FALSE(model->library().notebooksByCourse.get().contains(fresh.id));
-    EXPECT_EQ(model->notes().notebookName.get(), s("Week 1"));
+    EXPECT_EQ(model->notes().state().notebookName.get(), s("Week 1"));
 }
 
 } // namespace

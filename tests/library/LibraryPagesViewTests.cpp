@@ -2,6 +2,7 @@
 // notebook, and the search results, each empty and full, light and dark; what a row's
 // primary action opens, and a note open dropped because the user moved on meanwhile.
 #include "library/LibraryListModel.h"
+#include "workspace/ModelTestAccess.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
@@ -13,7 +14,7 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 #include <QAbstractItemView>
@@ -109,8 +110,8 @@ protected:
         });
         // New notes already go to the course shown below, so showing its page opens nothing:
         // opening a course reloads the notes from the store, which holds none of these.
-        model().notes().courseSpaceID.set(s("bio"));
-        model().notes().notes.set({
+        ModelTestAccess::state(model().notes()).courseSpaceID.set(s("bio"));
+        ModelTestAccess::state(model().notes()).notes.set({
             libraryNote("n1", "Osmosis summary", "bio", "week1", "Water moves across the membrane."),
             libraryNote("n2", "", "hist", "essays", "Draft on the balance of power."),
             libraryNote("n3", "Exam questions", "bio", "week2", "Mitosis phases, membrane potential."),
@@ -312,13 +313,13 @@ protected:
         LibraryPagesView::SetUp();
         if (HasFatalFailure())
             return;
-        runCoro(model().createNote(std::nullopt));
-        firstID = *model().notes().selectedNoteID.get();
-        runCoro(model().createNote(std::nullopt));
-        editedID = *model().notes().selectedNoteID.get();
+        runCoro(model().notes().createNote(std::nullopt));
+        firstID = *model().notes().state().selectedNoteID.get();
+        runCoro(model().notes().createNote(std::nullopt));
+        editedID = *model().notes().state().selectedNoteID.get();
         ASSERT_NE(firstID, editedID);
-        model().updateSelectedNoteDocument(documentWith(s("Written before the switch")));
-        ASSERT_TRUE(model().notes().noteDraftDirtyIDs.contains(editedID));
+        model().notes().updateSelectedNoteDocument(documentWith(s("Written before the switch")));
+        ASSERT_TRUE(model().notes().state().noteDraftDirtyIDs.contains(editedID));
         go(WorkbenchRoute::allNotes());
         shownPage<LibraryRoutePage>();
     }
@@ -333,13 +334,13 @@ TEST_F(LibraryNoteOpening, ANoteRowSavesTheEditedNoteFirstThenOpensTheNote)
     std::optional<bool> savedWhenPushed;
     QObject::connect(&window->navigation(), &WorkbenchNavigator::changed, window.get(), [&] {
         if (!savedWhenPushed && !path().isEmpty() && path().last() == WorkbenchDetail::note(firstID))
-            savedWhenPushed = !model().notes().noteDraftDirtyIDs.contains(editedID);
+            savedWhenPushed = !model().notes().state().noteDraftDirtyIDs.contains(editedID);
     });
     activate(WorkbenchDetail::note(firstID));
     EXPECT_TRUE(path().isEmpty()) << "pushed only after the save";
     ASSERT_TRUE(waitUntil([&] { return savedWhenPushed.has_value(); }));
     EXPECT_TRUE(*savedWhenPushed);
-    EXPECT_EQ(model().notes().selectedNoteID.get(), firstID);
+    EXPECT_EQ(model().notes().state().selectedNoteID.get(), firstID);
     const std::vector<Note> stored = runCoro(noteStore->notes());
     const auto edited = std::find_if(stored.begin(), stored.end(), [&](const Note &n) { return n.id == editedID; });
     ASSERT_NE(edited, stored.end());
@@ -367,8 +368,8 @@ TEST_F(LibraryNoteOpening, ANoteOpenIsDroppedWhenTheUserMovedOnMeanwhile)
         SCOPED_TRACE(c.meanwhile);
         go(WorkbenchRoute::allNotes());
         shownPage<LibraryRoutePage>();
-        model().updateSelectedNoteDocument(documentWith(s("Edit %1").arg(QString::fromLatin1(c.meanwhile))));
-        const QString selected = *model().notes().selectedNoteID.get();
+        model().notes().updateSelectedNoteDocument(documentWith(s("Edit %1").arg(QString::fromLatin1(c.meanwhile))));
+        const QString selected = *model().notes().state().selectedNoteID.get();
         const QString other = selected == firstID ? editedID : firstID;
         activate(WorkbenchDetail::note(other));
         switch (c.act) {
@@ -383,7 +384,7 @@ TEST_F(LibraryNoteOpening, ANoteOpenIsDroppedWhenTheUserMovedOnMeanwhile)
             break;
         }
         // The note is opened in the model all the same; only the page is not pushed.
-        ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == other; }));
+        ASSERT_TRUE(waitUntil([&] { return model().notes().state().selectedNoteID.get() == other; }));
         settle();
         EXPECT_EQ(path(), c.path);
     }

@@ -18,7 +18,7 @@
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 #include <QComboBox>
@@ -58,7 +58,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] {
             const WorkbenchLibraryState &library = model().library();
             return model().recordings().recordings.get().size() == size_t(seeded.recordings)
-                   && model().notes().notes.get().size() == size_t(seeded.notes)
+                   && model().notes().state().notes.get().size() == size_t(seeded.notes)
                    && library.courseSpaces.get().size() == size_t(seeded.courses)
                    && library.notebooksByCourse.get().size() == seeded.courses
                    && library.supportsContainerTrash.get();
@@ -134,7 +134,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     const QString id = Seed::courseID(0);
     const QString name = Seed::courseName(0);
     const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().recordings.get(),
-                                               model().notes().notes.get(), model().library().notebooksByCourse.get());
+                                               model().notes().state().notes.get(), model().library().notebooksByCourse.get());
     ASSERT_EQ(counts.notebooks, 2);
     presenter().presentContainerDeletion({LibraryContainerKind::courseSpace, id, name, counts});
     CourseDeletionSheet *sheet = presenter().deletionSheet();
@@ -186,7 +186,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
               trashedGroupNotice(LibraryContainerKind::courseSpace, group->counts));
     // Its notes went with it, on this device too once the sync pulled the change.
     EXPECT_TRUE(waitUntil([&] {
-        const std::vector<Note> &notes = model().notes().notes.get();
+        const std::vector<Note> &notes = model().notes().state().notes.get();
         return std::none_of(notes.begin(), notes.end(), [&](const Note &n) { return n.courseSpaceId == id; });
     }));
     EXPECT_EQ(presenter().pendingContainerDeletion(), std::nullopt);
@@ -279,7 +279,7 @@ TEST_F(LibrarySheetWindow, ANoteRestoreThatFailsWithoutAWordOfItsOwnSaysSoPlainl
 {
     // A row of a note this computer no longer holds: the store restores nothing.
     std::optional<Note> gone = find<Note>(
-        model().notes().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(1); });
+        model().notes().state().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(1); });
     ASSERT_TRUE(gone);
     gone->id = s("note-not-on-this-computer");
     runCoro(presenter().restoreNoteFromTrash(*gone));
@@ -290,15 +290,15 @@ TEST_F(LibrarySheetWindow, ANoteRestoreThatFailsWithoutAWordOfItsOwnSaysSoPlainl
 TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentNotebookOfAnother)
 {
     const std::optional<Note> note = find<Note>(
-        model().notes().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(0); });
+        model().notes().state().notes.get(), [](const Note &n) { return n.courseSpaceId == Seed::courseID(0); });
     ASSERT_TRUE(note);
     const QString noteID = note->id;
     // The note went to Recently Deleted on its own, then its course followed.
-    runCoro(model().deleteNote(*note));
+    runCoro(model().notes().deleteNote(*note));
     trashCourse(0);
     std::optional<Note> trashed;
     ASSERT_TRUE(waitUntil([&] {
-        trashed = find<Note>(model().notes().trashedNotes.get(), [&](const Note &n) { return n.id == noteID; });
+        trashed = find<Note>(model().notes().state().trashedNotes.get(), [&](const Note &n) { return n.id == noteID; });
         return trashed.has_value();
     }));
 
@@ -319,7 +319,7 @@ TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentN
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return presenter().restoreSheet() == nullptr; }));
     const std::optional<Note> restored
-        = find<Note>(model().notes().notes.get(), [&](const Note &n) { return n.id == noteID; });
+        = find<Note>(model().notes().state().notes.get(), [&](const Note &n) { return n.id == noteID; });
     ASSERT_TRUE(restored) << "back among the notes";
     EXPECT_EQ(restored->courseSpaceId, target);
     EXPECT_EQ(restored->notebookId, *mostRecent);

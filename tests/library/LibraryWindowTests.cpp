@@ -17,7 +17,7 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchBannerState.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 #include <algorithm>
@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] {
                 return model().recordings().recordings.get().size() == size_t(recordingCount)
-                       && model().notes().notes.get().size() == size_t(noteCount)
+                       && model().notes().state().notes.get().size() == size_t(noteCount)
                        && model().library().courseSpaces.get().size() == size_t(courseCount)
                        && model().library().notebooksByCourse.get().size() == size_t(courseCount)
                        && model().library().supportsRecordingTrash.get();
@@ -109,7 +109,7 @@ protected:
     }
 
     [[nodiscard]] const std::vector<Recording> &recordings() { return model().recordings().recordings.get(); }
-    [[nodiscard]] const std::vector<Note> &notes() { return model().notes().notes.get(); }
+    [[nodiscard]] const std::vector<Note> &notes() { return model().notes().state().notes.get(); }
 
     // The name the stand-in holds for a course or notebook of the account.
     [[nodiscard]] std::optional<QString> nameHeldByStandIn(const QString &id)
@@ -176,7 +176,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
         EXPECT_EQ(courseNotes.size(), noteCount / courseCount + (c < noteCount % courseCount ? 1 : 0));
         EXPECT_EQ(courseNotes,
                   idsOf<Note>(notes(), s("note-"), [&](const Note &n) { return n.courseSpaceId == courseID; }));
-        EXPECT_TRUE(waitUntil([&] { return model().notes().courseSpaceID.get() == courseID; }));
+        EXPECT_TRUE(waitUntil([&] { return model().notes().state().courseSpaceID.get() == courseID; }));
     }
 
     // A notebook of the course with the Chinese name: titled by the notebook, under its course.
@@ -192,7 +192,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
     EXPECT_EQ(notebookRecordings, idsOf<Recording>(recordings(), s("recording-"), [&](const Recording &r) {
                   return r.notebookId == lectures;
               }));
-    EXPECT_TRUE(waitUntil([&] { return model().notes().notebookID.get() == lectures; }));
+    EXPECT_TRUE(waitUntil([&] { return model().notes().state().notebookID.get() == lectures; }));
 
     // The search: a topic finds the recordings titled or tagged with it and the notes that
     // speak of it; a course's name finds its recordings (notes are searched by their own
@@ -252,7 +252,7 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
         return !path.isEmpty() && path.last() == WorkbenchDetail::note(noteID)
                && window->currentPage() == window->notePage();
     }));
-    EXPECT_EQ(model().notes().selectedNoteID.get(), noteID);
+    EXPECT_EQ(model().notes().state().selectedNoteID.get(), noteID);
 }
 
 TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheNamesLimits)
@@ -267,13 +267,13 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     EXPECT_TRUE(std::is_sorted(courses.begin(), courses.end(), [](const RemoteCourseSpace &a, const RemoteCourseSpace &b) {
         return QString::localeAwareCompare(a.name.toLower(), b.name.toLower()) < 0;
     }));
-    EXPECT_EQ(model().notes().courseSpaceID.get(), course->id);
+    EXPECT_EQ(model().notes().state().courseSpaceID.get(), course->id);
 
     // A notebook goes into the course that is open, and new notes go to it.
     const std::optional<RemoteNotebook> notebook = runCoro(model().createNotebook(s("Week 1")));
     ASSERT_TRUE(notebook.has_value());
     EXPECT_EQ(notebook->courseSpaceId, course->id);
-    EXPECT_EQ(model().notes().notebookID.get(), notebook->id);
+    EXPECT_EQ(model().notes().state().notebookID.get(), notebook->id);
 
     // Only spaces: nothing is made and nothing is said.
     EXPECT_FALSE(runCoro(model().createCourseSpace(s("   "))).has_value());
@@ -294,14 +294,14 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     runCoro(model().renameContainer(target, longest));
     EXPECT_FALSE(model().account().banner().bannerError.get().has_value());
     EXPECT_EQ(nameHeldByStandIn(course->id), longest);
-    EXPECT_EQ(model().notes().courseSpaceName.get(), longest);
+    EXPECT_EQ(model().notes().state().courseSpaceName.get(), longest);
     auto *page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), longest);
 
     runCoro(model().renameContainer({LibraryContainerKind::notebook, notebook->id}, s(" 第一周 ")));
     EXPECT_EQ(nameHeldByStandIn(notebook->id), s("第一周"));
-    EXPECT_EQ(model().notes().notebookName.get(), s("第一周"));
+    EXPECT_EQ(model().notes().state().notebookName.get(), s("第一周"));
     go(WorkbenchRoute::course(course->id, notebook->id));
     page = shown<LibraryRoutePage>();
     ASSERT_NE(page, nullptr);

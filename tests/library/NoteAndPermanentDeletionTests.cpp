@@ -24,25 +24,25 @@ protected:
     // the test has just made, so this waits for the model to be idle first.
     static void syncNotesNow(WorkbenchModel &m)
     {
-        ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
-        runCoro(m.syncNotes());
+        ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
+        runCoro(m.notes().syncNotes());
     }
     // A new note of the signed-in account, selected; with `synced` it is on the service.
     Note newNote(const QString &text, bool synced = false)
     {
-        runCoro(model->createNote(std::nullopt));
-        const QString id = *model->notes().selectedNoteID.get();
-        model->updateSelectedNoteDocument(paragraphDocument(text));
-        runCoro(model->flushNoteSaves());
+        runCoro(model->notes().createNote(std::nullopt));
+        const QString id = *model->notes().state().selectedNoteID.get();
+        model->notes().updateSelectedNoteDocument(paragraphDocument(text));
+        runCoro(model->notes().flushNoteSaves());
         if (synced) {
             syncNotesNow(*model);
-            EXPECT_EQ(model->notes().noteSyncError.get(), std::nullopt);
+            EXPECT_EQ(model->notes().state().noteSyncError.get(), std::nullopt);
         }
         return *shownNote(*model, id);
     }
     [[nodiscard]] bool inNoteTrash(const QString &id) const
     {
-        return std::ranges::any_of(model->notes().trashedNotes.get(), [&](const Note &n) { return n.id == id; });
+        return std::ranges::any_of(model->notes().state().trashedNotes.get(), [&](const Note &n) { return n.id == id; });
     }
     // The course holds recording `id` (listed, with files here); then the course goes to
     // "Recently Deleted" with it, and the trash listings show both.
@@ -77,10 +77,10 @@ TEST_F(NoteAndPermanentDeletionTest, AMovedNoteKeepsItsPendingEditsAndTakesTheNe
     signedIn();
     const Note note = newNote(s("first"));
     const qint64 revision = storedNote(*noteStore, note.id)->revision;
-    model->updateSelectedNoteDocument(paragraphDocument(s("edited")));
+    model->notes().updateSelectedNoteDocument(paragraphDocument(s("edited")));
     const RemoteNotebook optics{s("nb-optics"), s("user-1"), s("c-physics"), s("Optics"), std::nullopt, {}, {}};
 
-    runCoro(model->moveNote(note, optics));
+    runCoro(model->notes().moveNote(note, optics));
 
     const std::optional<Note> stored = storedNote(*noteStore, note.id);
     EXPECT_EQ(banner(), std::nullopt);
@@ -98,29 +98,29 @@ TEST_F(NoteAndPermanentDeletionTest, ADeletedNoteGoesToTheTrashAndHandsOnTheSele
     const Note older = newNote(s("older"));
     const Note newer = newNote(s("newer"));
     const qint64 revision = storedNote(*noteStore, newer.id)->revision;
-    model->updateSelectedNoteDocument(paragraphDocument(s("newer, edited")));
+    model->notes().updateSelectedNoteDocument(paragraphDocument(s("newer, edited")));
 
-    runCoro(model->deleteNote(newer));
+    runCoro(model->notes().deleteNote(newer));
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(shownNote(*model, newer.id), nullptr);
-    ASSERT_FALSE(model->notes().trashedNotes.get().empty());
-    const Note &trashed = model->notes().trashedNotes.get().front();
+    ASSERT_FALSE(model->notes().state().trashedNotes.get().empty());
+    const Note &trashed = model->notes().state().trashedNotes.get().front();
     EXPECT_EQ(trashed.id, newer.id);
     EXPECT_TRUE(trashed.trashedAt);
     EXPECT_EQ(trashed.plainText, s("newer, edited"));
     EXPECT_GT(storedNote(*noteStore, newer.id)->revision, revision + 1) << "the edit, the save, the trash";
-    EXPECT_EQ(model->notes().selectedNoteID.get(), older.id);
-    EXPECT_EQ(model->notes().noteDraft.get().plainText(), s("older"));
+    EXPECT_EQ(model->notes().state().selectedNoteID.get(), older.id);
+    EXPECT_EQ(model->notes().state().noteDraft.get().plainText(), s("older"));
 
     // Not listed any more: nothing happens.
-    runCoro(model->deleteNote(newer));
-    EXPECT_EQ(std::ranges::count_if(model->notes().trashedNotes.get(), [&](const Note &n) { return n.id == newer.id; }),
+    runCoro(model->notes().deleteNote(newer));
+    EXPECT_EQ(std::ranges::count_if(model->notes().state().trashedNotes.get(), [&](const Note &n) { return n.id == newer.id; }),
               1);
 
-    runCoro(model->deleteNote(older));
-    EXPECT_EQ(model->notes().selectedNoteID.get(), std::nullopt);
-    EXPECT_EQ(model->notes().noteDraft.get().plainText(), QString());
-    EXPECT_EQ(model->notes().noteDraft.get().schema, s("voxtide.note"));
+    runCoro(model->notes().deleteNote(older));
+    EXPECT_EQ(model->notes().state().selectedNoteID.get(), std::nullopt);
+    EXPECT_EQ(model->notes().state().noteDraft.get().plainText(), QString());
+    EXPECT_EQ(model->notes().state().noteDraft.get().schema, s("voxtide.note"));
 }
 
 TEST_F(NoteAndPermanentDeletionTest, ANoteThatCannotBeWrittenStaysWhereItWas)
@@ -134,10 +134,10 @@ TEST_F(NoteAndPermanentDeletionTest, ANoteThatCannotBeWrittenStaysWhereItWas)
     const Case cases[] = {
         {"move",
          [](WorkbenchModel &m, const Note &n) {
-             return m.moveNote(n, RemoteNotebook{s("nb-2"), s("user-1"), s("c-2"), s("Two"), std::nullopt, {}, {}});
+             return m.notes().moveNote(n, RemoteNotebook{s("nb-2"), s("user-1"), s("c-2"), s("Two"), std::nullopt, {}, {}});
          },
          s("Unable to move note: ")},
-        {"deletion", [](WorkbenchModel &m, const Note &n) { return m.deleteNote(n); },
+        {"deletion", [](WorkbenchModel &m, const Note &n) { return m.notes().deleteNote(n); },
          s("Unable to save the latest note edits: ")},
     };
     signedIn();
@@ -161,25 +161,25 @@ TEST_F(NoteAndPermanentDeletionTest, ATrashedNoteIsPurgedOnTheServiceOnlyWhenItW
     const auto purgePath = [](const Note &n) { return "/v1/notes/" + n.id.toUtf8() + "/permanent"; };
     // Before any sync the note lies in this computer's own course and notebook.
     const Note local = newNote(s("only here"));
-    runCoro(model->deleteNote(local));
-    EXPECT_TRUE(runCoro(model->permanentlyDeleteNote(*storedNote(*noteStore, local.id))));
+    runCoro(model->notes().deleteNote(local));
+    EXPECT_TRUE(runCoro(model->notes().permanentlyDeleteNote(*storedNote(*noteStore, local.id))));
     EXPECT_EQ(requestsTo("DELETE", purgePath(local)), 0);
     EXPECT_EQ(storedNote(*noteStore, local.id), std::nullopt);
     EXPECT_FALSE(inNoteTrash(local.id));
 
     const Note synced = newNote(s("synced"), true);
-    runCoro(model->deleteNote(*shownNote(*model, synced.id)));
+    runCoro(model->notes().deleteNote(*shownNote(*model, synced.id)));
     syncNotesNow(*model);
     const Note trashedSynced = *storedNote(*noteStore, synced.id);
     ASSERT_NE(trashedSynced.courseSpaceId, local.courseSpaceId) << "the sync filed it in the service's course";
     backend.queueAnswer("DELETE", "/api" + purgePath(synced), StandInAnswer::json(500, R"({"error":"internal"})"));
-    EXPECT_FALSE(runCoro(model->permanentlyDeleteNote(trashedSynced)));
+    EXPECT_FALSE(runCoro(model->notes().permanentlyDeleteNote(trashedSynced)));
     ASSERT_TRUE(banner());
     EXPECT_TRUE(banner()->startsWith(s("Unable to permanently delete note: "))) << banner()->toStdString();
     EXPECT_TRUE(inNoteTrash(synced.id));
     EXPECT_TRUE(storedNote(*noteStore, synced.id));
 
-    EXPECT_TRUE(runCoro(model->permanentlyDeleteNote(trashedSynced)));
+    EXPECT_TRUE(runCoro(model->notes().permanentlyDeleteNote(trashedSynced)));
     EXPECT_EQ(requestsTo("DELETE", purgePath(synced)), 2);
     EXPECT_EQ(storedNote(*noteStore, synced.id), std::nullopt);
     EXPECT_FALSE(inNoteTrash(synced.id));
@@ -302,13 +302,13 @@ TEST_F(NoteAndPermanentDeletionTest, NotesAndCoursesAreEachDeletedOnceWhileInFli
 {
     signedIn();
     const Note synced = newNote(s("synced"), true);
-    runCoro(model->deleteNote(*shownNote(*model, synced.id)));
+    runCoro(model->notes().deleteNote(*shownNote(*model, synced.id)));
     syncNotesNow(*model);
     const QByteArray notePurge = "/v1/notes/" + synced.id.toUtf8() + "/permanent";
     backend.queueAnswer("DELETE", "/api" + notePurge, held(StandInAnswer::json(200, "{}")));
     const Note trashed = *storedNote(*noteStore, synced.id);
-    QCoro::Task<bool> firstNote = model->permanentlyDeleteNote(trashed);
-    EXPECT_FALSE(runCoro(model->permanentlyDeleteNote(trashed))) << "the second call purges nothing";
+    QCoro::Task<bool> firstNote = model->notes().permanentlyDeleteNote(trashed);
+    EXPECT_FALSE(runCoro(model->notes().permanentlyDeleteNote(trashed))) << "the second call purges nothing";
     EXPECT_TRUE(runCoro(std::move(firstNote)));
     EXPECT_EQ(requestsTo("DELETE", notePurge), 1);
 
@@ -338,9 +338,9 @@ protected:
     static void catchUp(WorkbenchModel &m)
     {
         // The cycle's own note sync is the one that pulls: none may be running already.
-        ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
         cycle(m);
-        runCoro(m.reloadTrashedNotes());
+        runCoro(m.notes().reloadTrashedNotes());
     }
     static const Recording *listedOn(const WorkbenchModel &m, const QString &id)
     {
@@ -370,16 +370,16 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     WorkbenchModel &second = otherDevice();
     catchUp(second);
     ASSERT_NE(listedOn(second, s("moved")), nullptr);
-    ASSERT_TRUE(hasNote(second.notes().notes.get(), note.id));
+    ASSERT_TRUE(hasNote(second.notes().state().notes.get(), note.id));
 
     runCoro(model->moveRecording(*listed(s("moved")), physics.id, optics.id));
-    runCoro(model->moveNote(*shownNote(*model, note.id), optics));
+    runCoro(model->notes().moveNote(*shownNote(*model, note.id), optics));
     syncNotesNow(*model);
     catchUp(second);
     EXPECT_EQ(listedOn(second, s("moved"))->notebookId, optics.id);
     const auto secondCopy
-        = std::ranges::find_if(second.notes().notes.get(), [&](const Note &n) { return n.id == note.id; });
-    ASSERT_NE(secondCopy, second.notes().notes.get().end());
+        = std::ranges::find_if(second.notes().state().notes.get(), [&](const Note &n) { return n.id == note.id; });
+    ASSERT_NE(secondCopy, second.notes().state().notes.get().end());
     EXPECT_EQ(secondCopy->notebookId, optics.id);
 
     runCoro(model->moveRecording(*listed(s("moved")), std::nullopt, std::nullopt));
@@ -387,7 +387,7 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     runCoro(model->deleteRecording(*listed(s("purged")), true));
     runCoro(model->permanentlyDeleteRecording(*std::ranges::find_if(
         model->library().trashedRecordings.get(), [](const Recording &t) { return t.id == s("purged"); })));
-    runCoro(model->deleteNote(*shownNote(*model, note.id)));
+    runCoro(model->notes().deleteNote(*shownNote(*model, note.id)));
     syncNotesNow(*model);
     EXPECT_EQ(banner(), std::nullopt);
 
@@ -399,8 +399,8 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     EXPECT_EQ(listedOn(second, s("purged")), nullptr);
     EXPECT_FALSE(std::ranges::any_of(second.library().trashedRecordings.get(),
                                      [](const Recording &t) { return t.id == s("purged"); }));
-    EXPECT_FALSE(hasNote(second.notes().notes.get(), note.id));
-    EXPECT_TRUE(hasNote(second.notes().trashedNotes.get(), note.id));
+    EXPECT_FALSE(hasNote(second.notes().state().notes.get(), note.id));
+    EXPECT_TRUE(hasNote(second.notes().state().trashedNotes.get(), note.id));
 }
 
 } // namespace

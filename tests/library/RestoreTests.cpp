@@ -247,7 +247,7 @@ protected:
         runCoro(noteStore->trashNote(created.id));
         const std::optional<Note> stored = runCoro(noteStore->note(created.id));
         EXPECT_TRUE(stored && stored->trashedAt);
-        model->notes().trashedNotes.set({*stored});
+        ModelTestAccess::state(model->notes()).trashedNotes.set({*stored});
         return *stored;
     }
     [[nodiscard]] std::optional<Note> stored(const QString &id) { return runCoro(noteStore->note(id)); }
@@ -260,10 +260,10 @@ TEST_F(RestoreNoteTest, ANoteGoesBackToItsPlaceAndIsSelected)
 
     EXPECT_EQ(runCoro(model->restoreTrashedNote(note)), LibraryRestoreOutcome::of(RestoreKind::restored));
 
-    ASSERT_FALSE(model->notes().notes.get().empty());
-    EXPECT_EQ(model->notes().notes.get().front().id, note.id);
-    EXPECT_EQ(model->notes().selectedNoteID.get(), note.id);
-    EXPECT_TRUE(model->notes().trashedNotes.get().empty());
+    ASSERT_FALSE(model->notes().state().notes.get().empty());
+    EXPECT_EQ(model->notes().state().notes.get().front().id, note.id);
+    EXPECT_EQ(model->notes().state().selectedNoteID.get(), note.id);
+    EXPECT_TRUE(model->notes().state().trashedNotes.get().empty());
     EXPECT_EQ(stored(note.id)->trashedAt, std::nullopt);
     EXPECT_EQ(stored(note.id)->courseSpaceId, s("cs_offline"));
 }
@@ -338,7 +338,7 @@ TEST_F(RestoreNoteTest, ANoteWhoseCourseIsTrashedIsNotTouched)
     EXPECT_EQ(runCoro(model->restoreTrashedNote(note)),
               LibraryRestoreOutcome::needsDestination(RemoteContainerRef{s("c"), s("n")}, false));
     EXPECT_TRUE(stored(note.id)->trashedAt);
-    EXPECT_EQ(model->notes().trashedNotes.get().size(), 1u);
+    EXPECT_EQ(model->notes().state().trashedNotes.get().size(), 1u);
 }
 
 TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
@@ -359,7 +359,7 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     EXPECT_EQ(saved->notebookId, archive->id);
     EXPECT_EQ(saved->trashedAt, std::nullopt);
     EXPECT_FALSE(runCoro(noteStore->pendingMutations(note.id)).empty()); // the sync sends it
-    EXPECT_EQ(model->notes().selectedNoteID.get(), note.id);
+    EXPECT_EQ(model->notes().state().selectedNoteID.get(), note.id);
     EXPECT_EQ(model->library().lastContainerMutation, stamp); // nothing was made
 
     // The current course without notebooks gets "Lecture notes".
@@ -416,7 +416,7 @@ TEST_F(RestoreNoteTest, AConflictWithoutACompleteDestinationSaysWhy)
     const std::optional<QString> failure
         = runCoro(model->restoreNoteIntoDestination(conflict, LibraryDestination{s("cs_1"), s("")}));
     EXPECT_EQ(failure, s("The local note database failed: A destination needs a course and a notebook"));
-    EXPECT_EQ(model->notes().noteSyncError.get(), failure);
+    EXPECT_EQ(model->notes().state().noteSyncError.get(), failure);
 }
 
 } // namespace

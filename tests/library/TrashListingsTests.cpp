@@ -4,6 +4,7 @@
 // container purges the server finished.
 
 #include "library/LibraryModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "model/Defaults.h"
 #include "notestore/LocalNoteStore.h"
@@ -249,10 +250,10 @@ TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
             account.notes.insert(note.id, note);
     });
 
-    runCoro(model->reloadTrashedNotes());
+    runCoro(model->notes().reloadTrashedNotes());
 
     QStringList shown;
-    for (const Note &note : model->notes().trashedNotes.get())
+    for (const Note &note : model->notes().state().trashedNotes.get())
         shown.append(note.id);
     EXPECT_EQ(shown.size(), 2);
     EXPECT_TRUE(shown.contains(local.id));
@@ -262,10 +263,10 @@ TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
     EXPECT_EQ(runCoro(noteStore->note(local.id))->title, local.title);
 
     // The server's trash unavailable: this computer's trashed notes still show.
-    model->notes().trashedNotes.set({});
+    ModelTestAccess::state(model->notes()).trashedNotes.set({});
     backend.queueAnswer("GET", "/api/v1/notes/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
-    runCoro(model->reloadTrashedNotes());
-    EXPECT_EQ(model->notes().trashedNotes.get().size(), 2u);
+    runCoro(model->notes().reloadTrashedNotes());
+    EXPECT_EQ(model->notes().state().trashedNotes.get().size(), 2u);
 
     // A note deleted here while the server's trash is on its way is listed too.
     const Note late = runCoro(noteStore->createNote(s("user-1"), s("c"), s("n"), std::nullopt, std::nullopt));
@@ -273,11 +274,11 @@ TEST_F(TrashListingsTest, TrashedNotesJoinTheServersWithThisComputersCopies)
     slow.delay = 400ms;
     backend.queueAnswer("GET", "/api/v1/notes/trash", slow);
     backend.clearRequests();
-    QCoro::Task<void> reloading = model->reloadTrashedNotes();
+    QCoro::Task<void> reloading = model->notes().reloadTrashedNotes();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/v1/notes/trash") == 1; }));
     runCoro(noteStore->trashNote(late.id));
     runCoro(std::move(reloading));
-    EXPECT_TRUE(std::ranges::any_of(model->notes().trashedNotes.get(),
+    EXPECT_TRUE(std::ranges::any_of(model->notes().state().trashedNotes.get(),
                                     [&](const Note &n) { return n.id == late.id; }));
 }
 

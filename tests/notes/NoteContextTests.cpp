@@ -1,6 +1,7 @@
 // Where new notes go while the server does not know their course or notebook yet.
 
 #include "notes/NoteContext.h"
+#include "workspace/ModelTestAccess.h"
 #include "workbench/WorkbenchModel.h"
 
 #include "workbench/WorkbenchModelTestSupport.h"
@@ -26,7 +27,7 @@ TEST(NoteContextTest, NamesGiveStableDeviceOnlyIDs)
     for (const auto &[name, id] : cases) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(localContainerID(name), id);
-        EXPECT_EQ(WorkbenchModel::localContainerID(name), id);
+        EXPECT_EQ(NotesModel::localContainerID(name), id);
     }
     EXPECT_EQ(utf8HexBytes(s("\u00E9")), (QStringList{s("c3"), s("a9")}));
     EXPECT_TRUE(utf8HexBytes(QString()).isEmpty());
@@ -59,7 +60,7 @@ TEST_F(NoteContextModelTest, TheKnownNotebooksOfACourse)
     WorkbenchModel &m = makeModel();
     m.library().notebooksByCourse.set({{s("c1"), {notebook(s("n1"), s("c1"))}}});
     m.library().notebooks.set({notebook(s("n2"), s("c2")), notebook(s("n3"), s("c2"))});
-    m.notes().courseSpaceID.set(s("c2"));
+    ModelTestAccess::state(m.notes()).courseSpaceID.set(s("c2"));
 
     ASSERT_TRUE(m.notebooks(s("c1")));
     EXPECT_EQ(m.notebooks(s("c1"))->size(), 1u);
@@ -71,17 +72,17 @@ TEST_F(NoteContextModelTest, TheKnownNotebooksOfACourse)
 TEST_F(NoteContextModelTest, NotesLiveOrTrashedStillInTheDeviceOnlyContainers)
 {
     WorkbenchModel &m = makeModel();
-    m.notes().notes.set({noteIn(s("a"), s("c1"), s("n1")), noteIn(s("b"), s("my-courses"), s("n1"))});
-    EXPECT_FALSE(m.hasNotesInLocalNoteContext());
+    ModelTestAccess::state(m.notes()).notes.set({noteIn(s("a"), s("c1"), s("n1")), noteIn(s("b"), s("my-courses"), s("n1"))});
+    EXPECT_FALSE(m.notes().hasNotesInLocalNoteContext());
 
-    m.notes().trashedNotes.set({noteIn(s("t"), s("my-courses"), s("lecture-notes"))});
-    EXPECT_TRUE(m.hasNotesInLocalNoteContext()) << "a trashed note counts";
+    ModelTestAccess::state(m.notes()).trashedNotes.set({noteIn(s("t"), s("my-courses"), s("lecture-notes"))});
+    EXPECT_TRUE(m.notes().hasNotesInLocalNoteContext()) << "a trashed note counts";
 
-    m.notes().notebookName.set(s("Week 1"));
-    EXPECT_FALSE(m.hasNotesInLocalNoteContext()) << "the ids follow the names";
-    m.notes().notes.modify(
+    ModelTestAccess::state(m.notes()).notebookName.set(s("Week 1"));
+    EXPECT_FALSE(m.notes().hasNotesInLocalNoteContext()) << "the ids follow the names";
+    ModelTestAccess::state(m.notes()).notes.modify(
         [](std::vector<Note> &notes) { notes.push_back(noteIn(s("w"), s("my-courses"), s("week-1"))); });
-    EXPECT_TRUE(m.hasNotesInLocalNoteContext());
+    EXPECT_TRUE(m.notes().hasNotesInLocalNoteContext());
 }
 
 } // namespace

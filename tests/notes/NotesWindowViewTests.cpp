@@ -2,6 +2,7 @@
 // opens it, typing in its editor is written to the store and synced, and the toolbar's badge
 // says where the notes stand. With screenshots of the page and of the badge.
 #include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "kit/WorkbenchButton.h"
 #include "notes/NotePage.h"
@@ -86,8 +87,8 @@ protected:
     void followBadge()
     {
         auto shown = std::make_shared<QStringList>();
-        QObject::connect(&model().notes(), &WorkbenchStateArea::changed, window.get(), [this, shown] {
-            const QString label = NoteSyncBadge::of(model().notes()).shortLabel;
+        QObject::connect(&model().notes().state(), &WorkbenchStateArea::changed, window.get(), [this, shown] {
+            const QString label = NoteSyncBadge::of(model().notes().state()).shortLabel;
             if (shown->isEmpty() || shown->last() != label)
                 shown->append(label);
         });
@@ -108,18 +109,18 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     followBadge();
 
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get().has_value(); }));
-    const QString noteID = *model().notes().selectedNoteID.get();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().state().selectedNoteID.get().has_value(); }));
+    const QString noteID = *model().notes().state().selectedNoteID.get();
     ASSERT_TRUE(waitUntil([&] {
         const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
         return !path.isEmpty() && path.last() == WorkbenchDetail::note(noteID) && window->currentPage() == window->notePage();
     }));
-    const Note created = *model().selectedNote();
+    const Note created = *model().notes().selectedNote();
     EXPECT_EQ(created.title, s("Untitled note"));
     // The sign-in's refresh confirmed the note context on the server: the note goes there.
-    ASSERT_TRUE(model().notes().courseSpaceID.get().has_value());
-    EXPECT_EQ(created.courseSpaceId, *model().notes().courseSpaceID.get());
-    EXPECT_EQ(created.notebookId, model().notes().notebookID.get());
+    ASSERT_TRUE(model().notes().state().courseSpaceID.get().has_value());
+    EXPECT_EQ(created.courseSpaceId, *model().notes().state().courseSpaceID.get());
+    EXPECT_EQ(created.notebookId, model().notes().state().notebookID.get());
     EXPECT_TRUE(panel().showsEditor());
     // Every control of the page has a name a screen reader can say.
     for (QWidget *control : panel().findChildren<QWidget *>()) {
@@ -138,12 +139,12 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
 
     QTest::keyClicks(&editor, s("Mitosis has four phases"));
     // The edit is in memory at once; the store's copy follows after the pause.
-    EXPECT_EQ(model().selectedNote()->plainText, s("Mitosis has four phases"));
+    EXPECT_EQ(model().notes().selectedNote()->plainText, s("Mitosis has four phases"));
     ASSERT_TRUE(waitUntil([&] {
         const std::optional<Note> held = heldByStandIn(noteID);
         return held && held->plainText == s("Mitosis has four phases");
     }));
-    ASSERT_TRUE(waitUntil([&] { return model().notes().pendingNoteMutationCount.get() == 0 && !model().notes().isSyncingNotes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().state().pendingNoteMutationCount.get() == 0 && !model().notes().state().isSyncingNotes.get(); }));
 
     // The stored note: the typed text, a revision past the first write, nothing queued.
     const std::vector<Note> stored = runCoro(noteStore->notes());
@@ -170,38 +171,38 @@ TEST_F(NotesWindow, ARefusedSyncPausesTheBadgeWithTheReasonAndKeepsTheWordsQueue
     signIn();
     ASSERT_FALSE(HasFatalFailure());
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
-    ASSERT_TRUE(waitUntil([&] { return !model().notes().isSyncingNotes.get() && model().notes().pendingNoteMutationCount.get() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model().notes().state().isSyncingNotes.get() && model().notes().state().pendingNoteMutationCount.get() == 0; }));
 
     StandInAnswer refusal = StandInAnswer::json(503, R"({"error":"maintenance"})");
     for (int i = 0; i < 20; ++i)
         backend.queueAnswer("POST", "/api/v1/sync/push", refusal);
     QTest::keyClicks(panel().editor(), s("Prophase"));
-    ASSERT_TRUE(waitUntil([&] { return model().notes().noteSyncError.get().has_value() && !model().notes().isSyncingNotes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().state().noteSyncError.get().has_value() && !model().notes().state().isSyncingNotes.get(); }));
     badge().refresh();
     // Queued changes outrank the error: the words are kept on this computer.
     EXPECT_EQ(badge().shortLabel(), s("Saved offline"));
     EXPECT_EQ(badge().accessibleName(), s("Notes saved offline"));
-    EXPECT_EQ(badge().toolTip(), *model().notes().noteSyncError.get());
-    EXPECT_EQ(model().selectedNote()->plainText, s("Prophase"));
+    EXPECT_EQ(badge().toolTip(), *model().notes().state().noteSyncError.get());
+    EXPECT_EQ(model().notes().selectedNote()->plainText, s("Prophase"));
 }
 
 TEST_F(NotesWindow, ShowingAnotherNoteWritesTheEditedOneFirstAndLoadsTheOthersDocument)
 {
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
-    const QString first = model().selectedNote()->id;
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value(); }));
+    const QString first = model().notes().selectedNote()->id;
     QTest::keyClicks(panel().editor(), s("First note"));
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote() && model().selectedNote()->id != first; }));
-    const QString second = model().selectedNote()->id;
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote() && model().notes().selectedNote()->id != first; }));
+    const QString second = model().notes().selectedNote()->id;
     QTest::keyClicks(panel().editor(), s("Second"));
 
     // Back to the first note's page: the second note's words are written before the switch.
     window->navigation().push(WorkbenchDetail::note(first));
-    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNoteID.get() == first; }));
-    EXPECT_EQ(model().notes().noteDraft.get().plainText(), s("First note"));
-    EXPECT_FALSE(model().notes().noteDraftDirtyIDs.contains(second));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().state().selectedNoteID.get() == first; }));
+    EXPECT_EQ(model().notes().state().noteDraft.get().plainText(), s("First note"));
+    EXPECT_FALSE(model().notes().state().noteDraftDirtyIDs.contains(second));
     const std::vector<Note> stored = runCoro(noteStore->notes());
     const auto it = std::ranges::find(stored, second, &Note::id);
     ASSERT_NE(it, stored.end());
@@ -212,10 +213,10 @@ TEST_F(NotesWindow, ShowingAnotherNoteWritesTheEditedOneFirstAndLoadsTheOthersDo
 TEST_F(NotesWindow, TheTitleFieldRenamesTheNoteAndTheHeaderFollows)
 {
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value(); }));
     panel().titleField()->selectAll();
     QTest::keyClicks(panel().titleField(), s("Cell division"));
-    EXPECT_EQ(model().selectedNote()->title, s("Cell division"));
+    EXPECT_EQ(model().notes().selectedNote()->title, s("Cell division"));
     panel().refresh();
     EXPECT_EQ(panel().findChild<QLabel *>(s("notes-panel-subtitle"))->text(), s("Cell division"));
 }
@@ -272,10 +273,10 @@ TEST_F(NotesWindow, ScreenshotsOfTheNotePageEmptyAndWithEveryFormat)
     EXPECT_TRUE(panel().findChild<WorkbenchButton *>(s("new-note-empty"))->isEnabled());
 
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value() && panel().showsEditor(); }));
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
     panel().titleField()->setText(s("Biology 101 · 细胞分裂"));
-    model().renameSelectedNote(s("Biology 101 · 细胞分裂"));
-    model().notes().noteDraft.set(everyFormat());
+    model().notes().renameSelectedNote(s("Biology 101 · 细胞分裂"));
+    ModelTestAccess::state(model().notes()).noteDraft.set(everyFormat());
     settle();
     panel().refresh();
     EXPECT_EQ(panel().editor()->noteDocument(), everyFormat());
@@ -302,7 +303,7 @@ TEST_F(NotesWindow, ScreenshotsOfTheSyncBadgeInEachState)
     };
     for (const BadgeCase &c : cases) {
         SCOPED_TRACE(c.name);
-        WorkbenchNotesState &notes = model().notes();
+        WorkbenchNotesState &notes = ModelTestAccess::state(model().notes());
         notes.isSyncingNotes.set(c.syncing);
         notes.pendingNoteMutationCount.set(c.pending);
         notes.noteSyncError.set(c.error);
@@ -311,7 +312,7 @@ TEST_F(NotesWindow, ScreenshotsOfTheSyncBadgeInEachState)
         EXPECT_EQ(badge().accessibleName(), s(c.longLabel));
         EXPECT_EQ(badge().toolTip(), c.error.value_or(QString()));
         ScreenshotStage stage(QSize(160, 36));
-        auto *shown = new NotesSyncBadge(model().notes());
+        auto *shown = new NotesSyncBadge(model().notes().state());
         stage.setContent(shown);
         for (const Appearance appearance : appearances)
             (void)stage.shoot(s("notes-sync-badge-") + s(c.name), appearance);
@@ -334,8 +335,8 @@ TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
     ASSERT_FALSE(HasFatalFailure());
     NoteStoreTest::Device other(backend, token, s("user-1"));
     chooseNewNote();
-    ASSERT_TRUE(waitUntil([&] { return model().selectedNote().has_value() && panel().showsEditor(); }));
-    const QString noteID = model().selectedNote()->id;
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    const QString noteID = model().notes().selectedNote()->id;
     RichNoteEditor &editor = *panel().editor();
 
     QStringList typed;
@@ -361,21 +362,21 @@ TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
         } else {
             // A pause long enough for the save and the sync after it.
             ASSERT_TRUE(waitUntil([&] {
-                return model().notes().noteSaveTasks.isEmpty() && !model().notes().isSyncingNotes.get();
+                return model().notes().state().noteSaveTasks.isEmpty() && !model().notes().state().isSyncingNotes.get();
             }));
         }
     }
 
     ASSERT_TRUE(waitUntil([&] {
-        const WorkbenchNotesState &notes = model().notes();
+        const WorkbenchNotesState &notes = model().notes().state();
         return notes.noteSaveTasks.isEmpty() && notes.noteDraftDirtyIDs.isEmpty() && !notes.isSyncingNotes.get()
                && notes.pendingNoteMutationCount.get() == 0;
-    }, std::chrono::seconds(30))) << "saves " << model().notes().noteSaveTasks.size() << ", unsaved "
-                                   << model().notes().noteDraftDirtyIDs.size() << ", syncing "
-                                   << model().notes().isSyncingNotes.get() << ", queued "
-                                   << model().notes().pendingNoteMutationCount.get() << ", sync error "
-                                   << model().notes().noteSyncError.get().value_or(QString()).toStdString() << ", conflicts " << model().notes().noteConflicts.get().size();
-    runCoro(model().syncNotes());
+    }, std::chrono::seconds(30))) << "saves " << model().notes().state().noteSaveTasks.size() << ", unsaved "
+                                   << model().notes().state().noteDraftDirtyIDs.size() << ", syncing "
+                                   << model().notes().state().isSyncingNotes.get() << ", queued "
+                                   << model().notes().state().pendingNoteMutationCount.get() << ", sync error "
+                                   << model().notes().state().noteSyncError.get().value_or(QString()).toStdString() << ", conflicts " << model().notes().state().noteConflicts.get().size();
+    runCoro(model().notes().syncNotes());
     (void)runCoro(other.sync->sync());
 
     const std::optional<Note> held = heldByStandIn(noteID);

@@ -11,7 +11,7 @@
 #include "kit/BorderlessButton.h"
 #include "notes/QuickNote.h"
 #include "notes/QuickNoteDock.h"
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
@@ -237,15 +237,15 @@ TEST_F(QuickNoteDockTest, TypingMakesTheRecordingsQuickNoteAndOpenShowsItsPage)
     QTest::keyClicks(&editor, s("Prophase first"));
     // The line typed while recording starts with the moment it was typed at.
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
+        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().state().notes.get());
         return quick && quick->plainText.endsWith(s("Prophase first"));
     }));
     settle();
-    const Note quick = *quickNote(s("rec-live"), model().notes().notes.get());
+    const Note quick = *quickNote(s("rec-live"), model().notes().state().notes.get());
     EXPECT_TRUE(QRegularExpression(s("^\\[\\d{2,}:\\d{2}\\] Prophase first$")).match(quick.plainText).hasMatch())
         << quick.plainText.toStdString();
-    EXPECT_EQ(model().notes().notes.get().size(), 1u);
-    EXPECT_EQ(model().notes().selectedNoteID.get(), quick.id);
+    EXPECT_EQ(model().notes().state().notes.get().size(), 1u);
+    EXPECT_EQ(model().notes().state().selectedNoteID.get(), quick.id);
     EXPECT_TRUE(panel().titleLabel()->isVisible());
     EXPECT_EQ(panel().titleLabel()->accessibleName(), s("Untitled note"));
     EXPECT_TRUE(panel().openButton()->isEnabled());
@@ -282,7 +282,7 @@ TEST_F(QuickNoteDockTest, OnlyTheRunningRecordingsPanelStampsNewLines)
     detail.panel()->editor()->setFocus();
     QTest::keyClicks(detail.panel()->editor(), s("Anaphase"));
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
+        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().state().notes.get());
         return quick && quick->plainText == s("Anaphase");
     }));
     EXPECT_EQ(asked, 0) << "a recording's page asked for a stamp";
@@ -296,13 +296,13 @@ TEST_F(QuickNoteDockTest, OnlyTheRunningRecordingsPanelStampsNewLines)
     QTest::keyClick(&editor, Qt::Key_Return);
     QTest::keyClicks(&editor, s("Telophase"));
     ASSERT_TRUE(waitUntil([&] {
-        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().notes.get());
+        const std::optional<Note> quick = quickNote(s("rec-live"), model().notes().state().notes.get());
         return quick && quick->plainText.contains(s("Telophase"));
     }));
     EXPECT_GT(asked, 0);
-    const Note quick = *quickNote(s("rec-live"), model().notes().notes.get());
+    const Note quick = *quickNote(s("rec-live"), model().notes().state().notes.get());
     EXPECT_TRUE(quick.plainText.contains(s("[00:42] Telophase"))) << quick.plainText.toStdString();
-    EXPECT_EQ(model().notes().notes.get().size(), 1u);
+    EXPECT_EQ(model().notes().state().notes.get().size(), 1u);
 }
 
 } // namespace

@@ -163,8 +163,8 @@ class LibraryHandoffView : public WindowTest
 protected:
     void selectNote(const Note &note)
     {
-        model().notes().notes.set({note});
-        model().notes().selectedNoteID.set(note.id);
+        ModelTestAccess::state(model().notes()).notes.set({note});
+        ModelTestAccess::state(model().notes()).selectedNoteID.set(note.id);
         settle();
     }
 };
@@ -192,7 +192,7 @@ TEST_F(LibraryHandoffView, OpenNoteKeepsTheSelectedNote)
     selectNote(noteWithText(s("n1"), s("Krebs cycle")));
     window->routeLibraryHandoff(LibraryHandoff::openNote(s("n2")));
     EXPECT_TRUE(window->notePresentations().isNotesInspectorPresented);
-    EXPECT_EQ(model().notes().selectedNoteID.get(), std::optional<QString>(s("n1")));
+    EXPECT_EQ(model().notes().state().selectedNoteID.get(), std::optional<QString>(s("n1")));
 }
 
 TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
@@ -224,13 +224,13 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
             }
             return true;
         });
-        model().notes().noteDraftDirtyIDs.clear();
-        model().notes().notes.set({});
-        model().notes().selectedNoteID.set(std::nullopt);
+        ModelTestAccess::state(model().notes()).noteDraftDirtyIDs.clear();
+        ModelTestAccess::state(model().notes()).notes.set({});
+        ModelTestAccess::state(model().notes()).selectedNoteID.set(std::nullopt);
         if (c.selected)
             selectNote(noteWithText(s("n1"), s("Krebs cycle")));
         if (c.dirty)
-            model().notes().noteDraft.set(noteWithText(s("n1"), s("typed, not saved")).document);
+            ModelTestAccess::state(model().notes()).noteDraft.set(noteWithText(s("n1"), s("typed, not saved")).document);
         settle();
 
         window->routeLibraryHandoff(LibraryHandoff::newNote());
@@ -239,19 +239,19 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->notePresentations().isNotesInspectorPresented; }, 5000));
         EXPECT_FALSE(window->notePresentations().isNoteHistoryPresented);
 
-        const RichTextDocument &draft = model().notes().noteDraft.get();
+        const RichTextDocument &draft = model().notes().state().noteDraft.get();
         EXPECT_EQ(draft.schema, s("voxtide.note"));
         EXPECT_EQ(draft.version, 1);
         const QList<WorkbenchDetail> &path = window->navigation().navigation().path;
         if (c.restricted) {
             // Nothing was made: the selected note stays, with its document, and no page opens.
-            EXPECT_EQ(model().notes().selectedNoteID.get(), s("n1"));
+            EXPECT_EQ(model().notes().state().selectedNoteID.get(), s("n1"));
             EXPECT_EQ(draft.plainText(), s("Krebs cycle"));
             EXPECT_TRUE(path.isEmpty());
             continue;
         }
         // The new note is selected, its empty document is the draft and its page is open.
-        const std::optional<Note> created = model().selectedNote();
+        const std::optional<Note> created = model().notes().selectedNote();
         ASSERT_TRUE(created);
         EXPECT_NE(created->id, s("n1"));
         EXPECT_EQ(created->title, s("Untitled note"));
@@ -262,8 +262,8 @@ TEST_F(LibraryHandoffView, NewNoteRunsAfterTheRequestAndOpensTheNewNotesDraft)
         EXPECT_EQ(path.last(), WorkbenchDetail::note(created->id));
         if (c.dirty) {
             // The edits of the note selected before stay with it, to be written.
-            const auto previous = std::ranges::find(model().notes().notes.get(), s("n1"), &Note::id);
-            ASSERT_NE(previous, model().notes().notes.get().end());
+            const auto previous = std::ranges::find(model().notes().state().notes.get(), s("n1"), &Note::id);
+            ASSERT_NE(previous, model().notes().state().notes.get().end());
             EXPECT_EQ(previous->plainText, s("typed, not saved"));
         }
     }

@@ -1,4 +1,4 @@
-#include "workbench/ListOrderings.h"
+#include "workspace/ListOrderings.h"
 
 #include "support/ItemIds.h"
 

@@ -91,8 +91,8 @@ protected:
         model->library().courseSpaces.set({RemoteCourseSpace{s("c1"), s("user-1"), s("Biology"), {}, at, at}});
         model->library().notebooksByCourse.set(
             {{s("c1"), {RemoteNotebook{s("n1"), s("user-1"), s("c1"), s("Week 1"), {}, at, at}}}});
-        model->notes().courseSpaceID.set(courseID);
-        model->notes().notebookID.set(notebookID);
+        ModelTestAccess::state(model->notes()).courseSpaceID.set(courseID);
+        ModelTestAccess::state(model->notes()).notebookID.set(notebookID);
     }
 
     // On the hand-moved clock: another session of the account holds the live slot, a start

@@ -38,9 +38,9 @@ protected:
     // A new note, selected, as the model wrote it.
     QString createSelectedNote(WorkbenchModel &m)
     {
-        runCoro(m.createNote(std::nullopt));
-        EXPECT_TRUE(m.notes().selectedNoteID.get());
-        return m.notes().selectedNoteID.get().value_or(QString());
+        runCoro(m.notes().createNote(std::nullopt));
+        EXPECT_TRUE(m.notes().state().selectedNoteID.get());
+        return m.notes().state().selectedNoteID.get().value_or(QString());
     }
 
     void advance(std::chrono::milliseconds by)
@@ -74,18 +74,18 @@ TEST_F(NoteEditingTest, TenEditsATenthOfASecondApartAreWrittenOnceHalfASecondAft
     const qint64 created = storedRevision(id);
 
     for (int edit = 1; edit <= 10; ++edit) {
-        m.updateSelectedNoteDocument(paragraphDocument(QStringLiteral("word%1").arg(edit)));
+        m.notes().updateSelectedNoteDocument(paragraphDocument(QStringLiteral("word%1").arg(edit)));
         if (edit < 10)
             advance(100ms);
     }
     advance(499ms);
     EXPECT_EQ(storedRevision(id), created) << "written before 0.5 s of quiet";
     advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     EXPECT_EQ(storedRevision(id), created + 1) << "one write for ten edits";
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("word10"));
     EXPECT_EQ(shownNote(m, id)->revision, created + 1);
-    EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
+    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
 }
 
 TEST_F(NoteEditingTest, AnUnchangedDocumentMarksAndSchedulesNothing)
@@ -93,13 +93,13 @@ TEST_F(NoteEditingTest, AnUnchangedDocumentMarksAndSchedulesNothing)
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
     const Note note = *shownNote(m, id);
-    const qint64 generation = m.notes().noteDraftGeneration;
+    const qint64 generation = m.notes().state().noteDraftGeneration;
 
-    m.updateSelectedNoteDocument(note.document);
+    m.notes().updateSelectedNoteDocument(note.document);
 
-    EXPECT_EQ(m.notes().noteDraftGeneration, generation);
-    EXPECT_FALSE(m.notes().noteDraftDirtyIDs.contains(id));
-    EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
+    EXPECT_EQ(m.notes().state().noteDraftGeneration, generation);
+    EXPECT_FALSE(m.notes().state().noteDraftDirtyIDs.contains(id));
+    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
 }
 
 TEST_F(NoteEditingTest, AnEditDuringTheWriteStaysDirtyAndIsWrittenByTheNextSave)
@@ -107,21 +107,21 @@ TEST_F(NoteEditingTest, AnEditDuringTheWriteStaysDirtyAndIsWrittenByTheNextSave)
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
     const qint64 created = storedRevision(id);
-    m.updateSelectedNoteDocument(paragraphDocument(s("first")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("first")));
 
     StoreGate gate(*noteStore);
     gate.close();
     advance(500ms); // the write waits behind the gate
-    m.updateSelectedNoteDocument(paragraphDocument(s("first second")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("first second")));
     gate.open();
     ASSERT_TRUE(waitUntil([&] { return shownNote(m, id)->revision == created + 1; }));
 
     EXPECT_EQ(shownNote(m, id)->plainText, s("first second")) << "the edit made during the write was lost";
-    EXPECT_TRUE(m.notes().noteDraftDirtyIDs.contains(id));
+    EXPECT_TRUE(m.notes().state().noteDraftDirtyIDs.contains(id));
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("first"));
 
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("first second"));
     EXPECT_EQ(shownNote(m, id)->revision, storedRevision(id));
 }
@@ -132,10 +132,10 @@ TEST_F(NoteEditingTest, TheWriteMergesOnlyTheRevisionAndTheLaterTime)
     const QString id = createSelectedNote(m);
     // The model's clock runs a year ahead of the store's: the store answers an older time.
     advance(std::chrono::hours(24 * 365));
-    m.updateSelectedNoteDocument(paragraphDocument(s("ahead")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("ahead")));
     const QDateTime edited = shownNote(m, id)->updatedAt;
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
 
     const Note stored = *storedNote(*noteStore, id);
     ASSERT_LT(stored.updatedAt, edited);
@@ -148,12 +148,12 @@ TEST_F(NoteEditingTest, ANoteRemovedBeforeItsSaveFiresIsNotWritten)
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
     const qint64 created = storedRevision(id);
-    m.updateSelectedNoteDocument(paragraphDocument(s("gone")));
-    m.notes().notes.set({});
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("gone")));
+    ModelTestAccess::state(m.notes()).notes.set({});
 
     advance(500ms);
     EXPECT_EQ(storedRevision(id), created);
-    EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
+    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
 }
 
 TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
@@ -165,16 +165,16 @@ TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
         std::function<void(const Note &)> check;
     };
     const std::vector<Case> cases{
-        {"renaming to the same title still saves", [](WorkbenchModel &m) { m.renameSelectedNote(s("Untitled note")); },
+        {"renaming to the same title still saves", [](WorkbenchModel &m) { m.notes().renameSelectedNote(s("Untitled note")); },
          [](const Note &note) { EXPECT_EQ(note.title, s("Untitled note")); }},
-        {"a new title is stored as given", [](WorkbenchModel &m) { m.renameSelectedNote(s("  Week 3 ")); },
+        {"a new title is stored as given", [](WorkbenchModel &m) { m.notes().renameSelectedNote(s("  Week 3 ")); },
          [](const Note &note) { EXPECT_EQ(note.title, s("  Week 3 ")); }},
         {"linking during a recording without id stores the placeholder",
          [](WorkbenchModel &m) {
              m.session().isRecording.set(true);
              m.session().activeRecordingID.reset();
              m.session().finishingDurationMs = 42'000;
-             m.setSelectedNoteRecordingLink(true);
+             m.notes().setSelectedNoteRecordingLink(true);
          },
          [](const Note &note) {
              ASSERT_TRUE(note.anchor);
@@ -204,30 +204,30 @@ TEST_F(NoteEditingTest, LinkingWithoutARecordingSaysSoAndChangesNothing)
 {
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
-    m.setSelectedNoteRecordingLink(true);
+    m.notes().setSelectedNoteRecordingLink(true);
     EXPECT_EQ(m.account().banner().bannerError.get(), s("Start a translation before linking this note to a recording"));
     EXPECT_FALSE(shownNote(m, id)->anchor);
-    EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
+    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
 }
 
 TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithBackOff)
 {
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
-    m.updateSelectedNoteDocument(paragraphDocument(s("kept")));
-    m.notes().noteDraft.set(paragraphDocument(s("kept")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("kept")));
+    ModelTestAccess::state(m.notes()).noteDraft.set(paragraphDocument(s("kept")));
     failNoteWrites(*noteStore);
 
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return m.account().banner().bannerError.get().has_value(); }));
     EXPECT_TRUE(m.account().banner().bannerError.get()->contains(s("database or disk is full")))
         << m.account().banner().bannerError.get()->toStdString();
-    EXPECT_TRUE(m.notes().noteDraftDirtyIDs.contains(id));
+    EXPECT_TRUE(m.notes().state().noteDraftDirtyIDs.contains(id));
 
     // A reload meanwhile must not put the stored copy over the unsaved edit.
-    runCoro(m.reloadNotes());
+    runCoro(m.notes().reloadNotes());
     EXPECT_EQ(shownNote(m, id)->plainText, s("kept"));
-    EXPECT_EQ(m.notes().noteDraft.get().plainText(), s("kept"));
+    EXPECT_EQ(m.notes().state().noteDraft.get().plainText(), s("kept"));
 
     // Tried again after 2 s, then 4 s, while it keeps failing.
     const std::size_t before = platform.manualClock.sleepsBegun().size();
@@ -242,40 +242,40 @@ TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithB
 
     healNoteWrites(*noteStore);
     advance(8000ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("kept"));
-    EXPECT_FALSE(m.notes().noteSaveTasks.contains(id));
+    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
 }
 
 TEST_F(NoteEditingTest, AnEditAfterAFailedSaveRestartsTheSaveAtHalfASecond)
 {
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
-    m.updateSelectedNoteDocument(paragraphDocument(s("one")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("one")));
     failNoteWrites(*noteStore);
     advance(500ms);
     ASSERT_TRUE(waitUntil([&] { return m.account().banner().bannerError.get().has_value(); }));
     healNoteWrites(*noteStore);
 
-    m.updateSelectedNoteDocument(paragraphDocument(s("one two")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("one two")));
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("one two"));
 }
 
 TEST_F(NoteEditingTest, FlushWritesPendingSavesAtOnceAndCountsEvenWithNone)
 {
     WorkbenchModel &m = build();
-    m.notes().pendingNoteMutationCount.set(7);
-    runCoro(m.flushNoteSaves());
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 0; }));
+    ModelTestAccess::state(m.notes()).pendingNoteMutationCount.set(7);
+    runCoro(m.notes().flushNoteSaves());
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 0; }));
 
     const QString id = createSelectedNote(m);
-    m.updateSelectedNoteDocument(paragraphDocument(s("flushed")));
-    runCoro(m.flushNoteSaves());
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("flushed")));
+    runCoro(m.notes().flushNoteSaves());
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("flushed"));
-    EXPECT_FALSE(m.notes().noteDraftDirtyIDs.contains(id));
-    EXPECT_TRUE(m.notes().noteSaveTasks.isEmpty());
+    EXPECT_FALSE(m.notes().state().noteDraftDirtyIDs.contains(id));
+    EXPECT_TRUE(m.notes().state().noteSaveTasks.isEmpty());
 }
 
 TEST_F(NoteEditingTest, OpeningANoteNotListedSelectsItAsGiven)
@@ -284,10 +284,10 @@ TEST_F(NoteEditingTest, OpeningANoteNotListedSelectsItAsGiven)
     Note elsewhere = Note::make(s("N-ELSEWHERE"), anonymousOwnerID, s("cs"), s("nb"), std::nullopt, std::nullopt,
                                 s("Elsewhere"), paragraphDocument(s("far")), 3, QDateTime::currentDateTimeUtc(),
                                 QDateTime::currentDateTimeUtc());
-    const Note opened = runCoro(m.openNote(elsewhere));
+    const Note opened = runCoro(m.notes().openNote(elsewhere));
     EXPECT_EQ(opened, elsewhere);
-    EXPECT_EQ(m.notes().selectedNoteID.get(), s("N-ELSEWHERE"));
-    EXPECT_EQ(m.notes().noteDraft.get(), elsewhere.document);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), s("N-ELSEWHERE"));
+    EXPECT_EQ(m.notes().state().noteDraft.get(), elsewhere.document);
 }
 
 TEST_F(NoteEditingTest, ReloadKeepsPendingEditsAndMovesALostSelectionToTheNewest)
@@ -296,39 +296,39 @@ TEST_F(NoteEditingTest, ReloadKeepsPendingEditsAndMovesALostSelectionToTheNewest
     const Note older = storeNote(anonymousOwnerID, s("older"));
     const Note newer = storeNote(anonymousOwnerID, s("newer"));
     (void)storeNote(s("someone-else"), s("foreign"));
-    runCoro(m.reloadNotes());
-    ASSERT_EQ(m.notes().notes.get().size(), 2u) << "another owner's note is shown";
-    EXPECT_EQ(m.notes().selectedNoteID.get(), newer.id);
+    runCoro(m.notes().reloadNotes());
+    ASSERT_EQ(m.notes().state().notes.get().size(), 2u) << "another owner's note is shown";
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), newer.id);
 
     // A pending edit of the selected note: its copy and the draft stay.
-    m.notes().selectedNoteID.set(older.id);
-    m.updateSelectedNoteDocument(paragraphDocument(s("older edited")));
-    m.notes().noteDraft.set(paragraphDocument(s("older edited, draft")));
-    runCoro(m.reloadNotes());
+    ModelTestAccess::state(m.notes()).selectedNoteID.set(older.id);
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("older edited")));
+    ModelTestAccess::state(m.notes()).noteDraft.set(paragraphDocument(s("older edited, draft")));
+    runCoro(m.notes().reloadNotes());
     EXPECT_EQ(shownNote(m, older.id)->plainText, s("older edited"));
-    EXPECT_EQ(m.notes().noteDraft.get().plainText(), s("older edited, draft"));
+    EXPECT_EQ(m.notes().state().noteDraft.get().plainText(), s("older edited, draft"));
 
     // The selected note deleted elsewhere: the newest is selected with its document.
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().noteSaveTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().noteSaveTasks.isEmpty(); }));
     // A note opened while the store is read stays selected.
-    QCoro::Task<void> reloading = m.reloadNotes();
-    (void)runCoro(m.openNote(*shownNote(m, newer.id)));
+    QCoro::Task<void> reloading = m.notes().reloadNotes();
+    (void)runCoro(m.notes().openNote(*shownNote(m, newer.id)));
     runCoro(std::move(reloading));
-    EXPECT_EQ(m.notes().selectedNoteID.get(), newer.id);
-    m.notes().selectedNoteID.set(older.id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), newer.id);
+    ModelTestAccess::state(m.notes()).selectedNoteID.set(older.id);
     runCoro(noteStore->trashNote(older.id));
-    runCoro(m.reloadNotes());
-    EXPECT_EQ(m.notes().selectedNoteID.get(), newer.id);
-    EXPECT_EQ(m.notes().noteDraft.get(), newer.document);
+    runCoro(m.notes().reloadNotes());
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), newer.id);
+    EXPECT_EQ(m.notes().state().noteDraft.get(), newer.document);
 
     // Nothing left: no selection and one empty paragraph.
     runCoro(noteStore->trashNote(newer.id));
-    runCoro(m.reloadNotes());
-    EXPECT_FALSE(m.notes().selectedNoteID.get());
-    ASSERT_EQ(m.notes().noteDraft.get().blocks.size(), 1u);
-    EXPECT_EQ(m.notes().noteDraft.get().schema, s("voxtide.note"));
-    EXPECT_TRUE(m.notes().noteDraft.get().plainText().isEmpty());
+    runCoro(m.notes().reloadNotes());
+    EXPECT_FALSE(m.notes().state().selectedNoteID.get());
+    ASSERT_EQ(m.notes().state().noteDraft.get().blocks.size(), 1u);
+    EXPECT_EQ(m.notes().state().noteDraft.get().schema, s("voxtide.note"));
+    EXPECT_TRUE(m.notes().state().noteDraft.get().plainText().isEmpty());
 }
 
 TEST_F(NoteEditingTest, ConflictsOfOtherOwnersAreNotShown)
@@ -343,9 +343,9 @@ TEST_F(NoteEditingTest, ConflictsOfOtherOwnersAreNotShown)
         runCoro(noteStore->preserveConflict(queued.front().mutation.operationId, note.id, std::nullopt,
                                             NoteConflictReason::revisionMismatch));
     }
-    runCoro(m.reloadNoteConflicts());
+    runCoro(m.notes().reloadNoteConflicts());
     std::vector<QString> shown;
-    for (const NoteConflictSnapshot &conflict : m.notes().noteConflicts.get())
+    for (const NoteConflictSnapshot &conflict : m.notes().state().noteConflicts.get())
         shown.push_back(conflict.noteId);
     EXPECT_EQ(shown, (std::vector<QString>{mine.id, local.id}));
 }
@@ -361,8 +361,8 @@ TEST_F(NoteEditingTest, NewNotesGoToTheContextTheRuleChooses)
     };
     const auto confirm = [](WorkbenchModel &m, const QString &courseName, const QString &notebookName) {
         m.account().setAPIClient(SessionAPIClient{m.account().apiClient().baseURL, s("user-1"), std::nullopt, HTTPSession()});
-        m.notes().courseSpaceName.set(courseName);
-        m.applyNoteContext(listedNotebook(s("nb-9"), s("cs-9"), notebookName, QDateTime::currentDateTimeUtc()));
+        ModelTestAccess::state(m.notes()).courseSpaceName.set(courseName);
+        m.notes().applyNoteContext(listedNotebook(s("nb-9"), s("cs-9"), notebookName, QDateTime::currentDateTimeUtc()));
     };
     const std::vector<Case> cases{
         {"signed out, initial names", [](WorkbenchModel &) {}, s("my-courses"), s("lecture-notes")},
@@ -370,13 +370,13 @@ TEST_F(NoteEditingTest, NewNotesGoToTheContextTheRuleChooses)
         {"course renamed after confirming",
          [&](WorkbenchModel &m) {
              confirm(m, s("Biology"), s("Week 1"));
-             m.notes().courseSpaceName.set(s("Chemistry"));
+             ModelTestAccess::state(m.notes()).courseSpaceName.set(s("Chemistry"));
          },
          s("chemistry"), s("week-1")},
         {"names differing only in case and accents",
          [&](WorkbenchModel &m) {
              confirm(m, s("Économie"), s("Week 1"));
-             m.notes().courseSpaceName.set(s("  economie "));
+             ModelTestAccess::state(m.notes()).courseSpaceName.set(s("  economie "));
          },
          s("cs-9"), s("nb-9")},
         {"confirmed but the workspace is anonymous",
@@ -390,13 +390,13 @@ TEST_F(NoteEditingTest, NewNotesGoToTheContextTheRuleChooses)
         SCOPED_TRACE(c.name);
         WorkbenchModel &m = build();
         c.arrange(m);
-        runCoro(m.createNote(std::nullopt));
-        ASSERT_FALSE(m.notes().notes.get().empty());
-        const Note &created = m.notes().notes.get().front();
+        runCoro(m.notes().createNote(std::nullopt));
+        ASSERT_FALSE(m.notes().state().notes.get().empty());
+        const Note &created = m.notes().state().notes.get().front();
         EXPECT_EQ(created.courseSpaceId, c.course);
         EXPECT_EQ(created.notebookId, c.notebook);
         EXPECT_EQ(created.title, s("Untitled note"));
-        EXPECT_EQ(m.notes().selectedNoteID.get(), created.id);
+        EXPECT_EQ(m.notes().state().selectedNoteID.get(), created.id);
         EXPECT_TRUE(storedNote(*noteStore, created.id));
         model.reset();
         settle();
@@ -408,8 +408,8 @@ TEST_F(NoteEditingTest, ARestrictionRefusesNewNotesWithItsLine)
     WorkbenchModel &m = build();
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
     ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
-    runCoro(m.createNote(std::nullopt));
-    EXPECT_TRUE(m.notes().notes.get().empty());
+    runCoro(m.notes().createNote(std::nullopt));
+    EXPECT_TRUE(m.notes().state().notes.get().empty());
     EXPECT_EQ(m.account().banner().bannerError.get(), restriction.titleAndReason());
     EXPECT_TRUE(runCoro(noteStore->notes()).empty());
 }
@@ -443,9 +443,9 @@ TEST_F(NoteEditingTest, ANoteForARecordingTakesTheCaptionsShownAtItsPosition)
         WorkbenchModel &m = build();
         m.capture().selectedOutput.set(LanguageCode::mandarin);
         recording.targetLanguages = c.targets;
-        runCoro(m.createNoteForRecording(recording, c.atMs));
-        ASSERT_FALSE(m.notes().notes.get().empty());
-        const Note &created = m.notes().notes.get().front();
+        runCoro(m.notes().createNoteForRecording(recording, c.atMs));
+        ASSERT_FALSE(m.notes().state().notes.get().empty());
+        const Note &created = m.notes().state().notes.get().front();
         ASSERT_TRUE(created.anchor);
         EXPECT_EQ(created.recordingId, s("rec-1"));
         EXPECT_EQ(created.anchor->recordingOffsetMs, c.atMs);
@@ -463,22 +463,22 @@ TEST_F(NoteEditingTest, TheNewNoteCommandLinksOnlyWhenRecordingAndAsked)
     WorkbenchModel &m = build();
     m.session().isRecording.set(true);
     m.session().activeRecordingID = s("live-1");
-    m.notes().linkNewNotesToRecording.set(false);
-    runCoro(m.createNoteForActiveRecording());
-    EXPECT_FALSE(m.notes().notes.get().front().anchor);
-    EXPECT_FALSE(m.notes().notes.get().front().recordingId);
+    ModelTestAccess::state(m.notes()).linkNewNotesToRecording.set(false);
+    runCoro(m.notes().createNoteForActiveRecording());
+    EXPECT_FALSE(m.notes().state().notes.get().front().anchor);
+    EXPECT_FALSE(m.notes().state().notes.get().front().recordingId);
 
-    m.notes().linkNewNotesToRecording.set(true);
-    runCoro(m.createNoteForActiveRecording());
-    EXPECT_EQ(m.notes().notes.get().front().recordingId, s("live-1"));
+    ModelTestAccess::state(m.notes()).linkNewNotesToRecording.set(true);
+    runCoro(m.notes().createNoteForActiveRecording());
+    EXPECT_EQ(m.notes().state().notes.get().front().recordingId, s("live-1"));
     m.session().isRecording.set(false);
 }
 
 TEST_F(NoteEditingTest, ASummaryBecomesANoteOnlyForTheLoadedFinishedInsight)
 {
     WorkbenchModel &m = build();
-    runCoro(m.saveSummaryAsNote(s("rec-1")));
-    EXPECT_TRUE(m.notes().notes.get().empty()) << "no insight loaded";
+    runCoro(m.notes().saveSummaryAsNote(s("rec-1")));
+    EXPECT_TRUE(m.notes().state().notes.get().empty()) << "no insight loaded";
 
     RecordingInsightResult result;
     result.title = s("Cells");
@@ -492,13 +492,13 @@ TEST_F(NoteEditingTest, ASummaryBecomesANoteOnlyForTheLoadedFinishedInsight)
     job.result = result;
     ModelTestAccess::state(m.insights()).recordingInsight.set(job);
     ModelTestAccess::state(m.insights()).insightRecordingID.set(s("rec-2"));
-    runCoro(m.saveSummaryAsNote(s("rec-1")));
-    EXPECT_TRUE(m.notes().notes.get().empty()) << "another recording's insight";
+    runCoro(m.notes().saveSummaryAsNote(s("rec-1")));
+    EXPECT_TRUE(m.notes().state().notes.get().empty()) << "another recording's insight";
 
     ModelTestAccess::state(m.insights()).insightRecordingID.set(s("rec-1"));
-    runCoro(m.saveSummaryAsNote(s("rec-1")));
-    ASSERT_EQ(m.notes().notes.get().size(), 1u);
-    const Note &note = m.notes().notes.get().front();
+    runCoro(m.notes().saveSummaryAsNote(s("rec-1")));
+    ASSERT_EQ(m.notes().state().notes.get().size(), 1u);
+    const Note &note = m.notes().state().notes.get().front();
     EXPECT_EQ(note.title, s("Cells"));
     ASSERT_TRUE(note.anchor);
     EXPECT_EQ(note.anchor->recordingOffsetMs, 64'000);
@@ -517,19 +517,19 @@ TEST_F(NoteEditingTest, TheNoteContextPrefersTheLatestNotebookAndTheGreaterIdOnA
                                         {listedNotebook(s("nb-a"), s("cs-1"), s("A"), noon),
                                          listedNotebook(s("nb-c"), s("cs-1"), s("C"), noon),
                                          listedNotebook(s("nb-b"), s("cs-1"), s("B"), noon.addSecs(-60))}}});
-    m.resolveNoteContext(s("cs-1"), std::nullopt);
-    EXPECT_EQ(m.notes().notebookID.get(), s("nb-c"));
-    EXPECT_EQ(m.notes().noteListScope.get(), NoteListScope::notebook);
+    m.notes().resolveNoteContext(s("cs-1"), std::nullopt);
+    EXPECT_EQ(m.notes().state().notebookID.get(), s("nb-c"));
+    EXPECT_EQ(m.notes().state().noteListScope.get(), NoteListScope::notebook);
 
-    m.resolveNoteContext(s("cs-1"), s("nb-b"));
-    EXPECT_EQ(m.notes().notebookID.get(), s("nb-b"));
-    EXPECT_FALSE(m.notes().isNotebookCreationDeferred);
+    m.notes().resolveNoteContext(s("cs-1"), s("nb-b"));
+    EXPECT_EQ(m.notes().state().notebookID.get(), s("nb-b"));
+    EXPECT_FALSE(m.notes().state().isNotebookCreationDeferred);
 
-    m.resolveNoteContext(s("cs-unknown"), std::nullopt);
-    EXPECT_FALSE(m.notes().notebookID.get());
-    EXPECT_EQ(m.notes().notebookName.get(), s("Lecture notes"));
-    EXPECT_TRUE(m.notes().isNotebookCreationDeferred);
-    EXPECT_FALSE(m.notes().resolvedNoteContextNames);
+    m.notes().resolveNoteContext(s("cs-unknown"), std::nullopt);
+    EXPECT_FALSE(m.notes().state().notebookID.get());
+    EXPECT_EQ(m.notes().state().notebookName.get(), s("Lecture notes"));
+    EXPECT_TRUE(m.notes().state().isNotebookCreationDeferred);
+    EXPECT_FALSE(m.notes().state().resolvedNoteContextNames);
 }
 
 TEST_F(NoteEditingTest, RecordingsRemovedFromThisComputerCallForTheButton)

@@ -93,7 +93,7 @@ inline std::optional<Note> storedNote(LocalNoteStore &store, const QString &id)
 
 inline const Note *shownNote(const WorkbenchModel &model, const QString &id)
 {
-    for (const Note &note : model.notes().notes.get())
+    for (const Note &note : model.notes().state().notes.get())
         if (note.id == id)
             return &note;
     return nullptr;

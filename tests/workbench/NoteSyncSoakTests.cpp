@@ -4,6 +4,7 @@
 // may be lost, and once the conflicts are settled both devices hold the same notes.
 
 #include "NoteModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "notestore/NoteConflictResolution.h"
@@ -60,21 +61,21 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
     NoteStoreTest::Device other(backend, token, s("user-1"));
 
     for (int n = 0; n < 3; ++n)
-        runCoro(m.createNote(std::nullopt));
-    runCoro(m.syncNotes());
+        runCoro(m.notes().createNote(std::nullopt));
+    runCoro(m.notes().syncNotes());
     (void)runCoro(other.sync->sync());
 
     std::vector<QString> typedHere;
     int counter = 0;
     const auto typeHere = [&] {
-        const std::vector<Note> &notes = m.notes().notes.get();
+        const std::vector<Note> &notes = m.notes().state().notes.get();
         if (notes.empty())
             return;
         const Note &note = notes[random.bounded(quint32(notes.size()))];
         const QString word = QStringLiteral("here%1").arg(++counter);
-        m.notes().selectedNoteID.set(note.id);
+        ModelTestAccess::state(m.notes()).selectedNoteID.set(note.id);
         const QString text = note.plainText.isEmpty() ? word : note.plainText + u' ' + word;
-        m.updateSelectedNoteDocument(paragraphDocument(text));
+        m.notes().updateSelectedNoteDocument(paragraphDocument(text));
         typedHere.push_back(word);
     };
     const auto typeThere = [&] {
@@ -101,7 +102,7 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
             typeThere();
         } else {
             // A run with edits landing while it is under way.
-            QCoro::Task<void> running = m.syncNotes();
+            QCoro::Task<void> running = m.notes().syncNotes();
             for (quint32 extra = random.bounded(3); extra > 0; --extra)
                 typeHere();
             runCoro(std::move(running));
@@ -109,17 +110,17 @@ TEST_F(NoteSyncSoakTest, EditsWhileSyncingWithASecondDeviceLoseNoWord)
     }
 
     // Everything written, then synced until nothing moves.
-    runCoro(m.flushNoteSaves());
+    runCoro(m.notes().flushNoteSaves());
     const auto syncBoth = [&] {
         for (int round = 0; round < 4; ++round) {
             // A run of this computer already under way (a delayed sync) would make this
             // round's call return at once: each round starts from a quiet model.
-            ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
-            runCoro(m.syncNotes());
+            ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
+            runCoro(m.notes().syncNotes());
             (void)runCoro(other.sync->sync());
         }
         advance(1000ms);
-        ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+        ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
     };
     syncBoth();
 

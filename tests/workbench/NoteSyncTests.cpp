@@ -4,6 +4,7 @@
 // a pull from another device while a save is in flight.
 
 #include "NoteModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "notes/NoteSyncBadge.h"
@@ -56,7 +57,7 @@ protected:
     // One full run, awaited.
     void syncNow(WorkbenchModel &m)
     {
-        runCoro(m.syncNotes());
+        runCoro(m.notes().syncNotes());
         settle();
     }
 
@@ -83,15 +84,15 @@ protected:
     // A new note of the signed-in account, on the server.
     QString syncedNote(WorkbenchModel &m, const QString &text)
     {
-        runCoro(m.createNote(std::nullopt));
-        const QString id = *m.notes().selectedNoteID.get();
-        m.updateSelectedNoteDocument(paragraphDocument(text));
-        runCoro(m.flushNoteSaves());
+        runCoro(m.notes().createNote(std::nullopt));
+        const QString id = *m.notes().state().selectedNoteID.get();
+        m.notes().updateSelectedNoteDocument(paragraphDocument(text));
+        runCoro(m.notes().flushNoteSaves());
         syncNow(m);
         // The sync the new note scheduled runs now, not in the middle of the test.
         advance(50ms);
-        EXPECT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
-        EXPECT_EQ(m.notes().noteSyncError.get(), std::nullopt);
+        EXPECT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
+        EXPECT_EQ(m.notes().state().noteSyncError.get(), std::nullopt);
         EXPECT_TRUE(serverNote(s("user-1"), id));
         return id;
     }
@@ -109,7 +110,7 @@ TEST_F(NoteSyncModelTest, TenEditsLeadToOneWriteAndOneSyncThatDrainsTheOutbox)
     backend.clearRequests();
 
     for (int edit = 1; edit <= 10; ++edit) {
-        m.updateSelectedNoteDocument(paragraphDocument(QStringLiteral("word%1").arg(edit)));
+        m.notes().updateSelectedNoteDocument(paragraphDocument(QStringLiteral("word%1").arg(edit)));
         if (edit < 10)
             advance(100ms);
     }
@@ -117,13 +118,13 @@ TEST_F(NoteSyncModelTest, TenEditsLeadToOneWriteAndOneSyncThatDrainsTheOutbox)
     EXPECT_EQ(storedNote(*noteStore, id)->revision, storedBefore);
     advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return storedNote(*noteStore, id)->revision == storedBefore + 1; }));
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 1; }));
 
     advance(49ms);
     EXPECT_EQ(requestsTo("/api/v1/sync/push"), 0) << "synced before 50 ms";
     advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/sync/push") == 1 && !m.notes().isSyncingNotes.get(); }));
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/sync/push") == 1 && !m.notes().state().isSyncingNotes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 0; }));
 
     const std::optional<Note> onServer = serverNote(s("user-1"), id);
     ASSERT_TRUE(onServer);
@@ -137,21 +138,21 @@ TEST_F(NoteSyncModelTest, OneRunAtATimeAndNoneWithoutAnAccount)
 {
     WorkbenchModel &m = build(s("user-1"));
     backend.clearRequests();
-    m.notes().isSyncingNotes.set(true);
-    m.notes().pendingNoteMutationCount.set(5);
+    ModelTestAccess::state(m.notes()).isSyncingNotes.set(true);
+    ModelTestAccess::state(m.notes()).pendingNoteMutationCount.set(5);
     syncNow(m);
     EXPECT_EQ(backend.requests().size(), 0);
-    EXPECT_EQ(m.notes().pendingNoteMutationCount.get(), 5) << "a refused run recounted";
-    m.notes().isSyncingNotes.set(false);
+    EXPECT_EQ(m.notes().state().pendingNoteMutationCount.get(), 5) << "a refused run recounted";
+    ModelTestAccess::state(m.notes()).isSyncingNotes.set(false);
 
     // Signed out: no run, only the count (0 for the guest).
     runCoro(m.applyAccessToken(std::nullopt));
     backend.clearRequests();
-    m.notes().pendingNoteMutationCount.set(5);
+    ModelTestAccess::state(m.notes()).pendingNoteMutationCount.set(5);
     syncNow(m);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 0; }));
     EXPECT_EQ(requestsTo("/api/v1/sync/push") + requestsTo("/api/v1/sync/pull"), 0);
-    EXPECT_FALSE(m.notes().isSyncingNotes.get());
+    EXPECT_FALSE(m.notes().state().isSyncingNotes.get());
 }
 
 TEST_F(NoteSyncModelTest, TheBadgeFollowsARunThroughItsStates)
@@ -159,20 +160,20 @@ TEST_F(NoteSyncModelTest, TheBadgeFollowsARunThroughItsStates)
     WorkbenchModel &m = build(s("user-1"));
     const QString id = syncedNote(m, s("start"));
     std::vector<QString> seen;
-    const auto look = [&] { seen.push_back(NoteSyncBadge::of(m.notes()).shortLabel); };
+    const auto look = [&] { seen.push_back(NoteSyncBadge::of(m.notes().state()).shortLabel); };
 
     // A run under way.
-    m.updateSelectedNoteDocument(paragraphDocument(s("start more")));
-    runCoro(m.flushNoteSaves());
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 1; }));
-    QCoro::Task<void> running = m.syncNotes();
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("start more")));
+    runCoro(m.notes().flushNoteSaves());
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 1; }));
+    QCoro::Task<void> running = m.notes().syncNotes();
     look();
     runCoro(std::move(running));
 
     // A change queued and not yet synced.
-    m.updateSelectedNoteDocument(paragraphDocument(s("start more again")));
-    runCoro(m.flushNoteSaves());
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 1; }));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("start more again")));
+    runCoro(m.notes().flushNoteSaves());
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 1; }));
     look();
 
     // A run whose pull fails once the push went through: the error, the conflicts read
@@ -181,25 +182,25 @@ TEST_F(NoteSyncModelTest, TheBadgeFollowsARunThroughItsStates)
     const Note memoryOnly = Note::make(s("N-ONLY-IN-MEMORY"), s("user-1"), s("cs"), s("nb"), std::nullopt, std::nullopt,
                                        s("Memory"), paragraphDocument(s("memory")), 0, QDateTime::currentDateTimeUtc(),
                                        QDateTime::currentDateTimeUtc());
-    m.notes().notes.modify([&](std::vector<Note> &notes) {
+    ModelTestAccess::state(m.notes()).notes.modify([&](std::vector<Note> &notes) {
         notes.push_back(memoryOnly);
         return true;
     });
     NoteConflictSnapshot stale;
     stale.noteId = s("stale-conflict");
-    m.notes().noteConflicts.set({stale});
+    ModelTestAccess::state(m.notes()).noteConflicts.set({stale});
     backend.queueAnswer("GET", "/api/v1/sync/pull", StandInAnswer::json(500, R"({"error":"boom"})"));
     syncNow(m);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 0; }));
-    EXPECT_EQ(m.notes().noteSyncError.get(), s("Sync server rejected the request (HTTP 500)."));
-    EXPECT_TRUE(m.notes().noteConflicts.get().empty()) << "conflicts not read again";
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 0; }));
+    EXPECT_EQ(m.notes().state().noteSyncError.get(), s("Sync server rejected the request (HTTP 500)."));
+    EXPECT_TRUE(m.notes().state().noteConflicts.get().empty()) << "conflicts not read again";
     EXPECT_TRUE(shownNote(m, memoryOnly.id)) << "notes reloaded after a failed run";
     look();
 
     // The next run succeeds.
     syncNow(m);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().pendingNoteMutationCount.get() == 0; }));
-    EXPECT_EQ(m.notes().noteSyncError.get(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().pendingNoteMutationCount.get() == 0; }));
+    EXPECT_EQ(m.notes().state().noteSyncError.get(), std::nullopt);
     look();
 
     EXPECT_EQ(seen, (std::vector<QString>{s("Saving"), s("Saved offline"), s("Sync paused"), s("Saved")}));
@@ -210,32 +211,32 @@ TEST_F(NoteSyncModelTest, ATokenChangeDuringARunEndsItWithTheAccountMessage)
 {
     WorkbenchModel &m = build(s("user-1"));
     (void)syncedNote(m, s("first"));
-    m.updateSelectedNoteDocument(paragraphDocument(s("first second")));
-    runCoro(m.flushNoteSaves());
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("first second")));
+    runCoro(m.notes().flushNoteSaves());
     backend.clearRequests();
 
     StandInAnswer held = StandInAnswer::json(200, R"({"applied":[],"conflicts":[]})");
     held.delay = 1500ms;
     backend.queueAnswer("POST", "/api/v1/sync/push", held);
-    QCoro::Task<void> running = m.syncNotes();
+    QCoro::Task<void> running = m.notes().syncNotes();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("/api/v1/sync/push") == 1; }));
     const QString refreshed = backend.acceptToken(s("user-1"), noteSyncJwt(s("user-1")) + s("x"));
-    runCoro(m.noteSync().setAuth(refreshed));
+    runCoro(m.notes().noteSync().setAuth(refreshed));
     runCoro(std::move(running));
-    EXPECT_EQ(m.notes().noteSyncError.get(), s("The signed-in account changed while notes were syncing."));
-    EXPECT_FALSE(m.notes().isSyncingNotes.get());
+    EXPECT_EQ(m.notes().state().noteSyncError.get(), s("The signed-in account changed while notes were syncing."));
+    EXPECT_FALSE(m.notes().state().isSyncingNotes.get());
 
     syncNow(m);
-    EXPECT_EQ(m.notes().noteSyncError.get(), std::nullopt) << "the next run did not start normally";
+    EXPECT_EQ(m.notes().state().noteSyncError.get(), std::nullopt) << "the next run did not start normally";
 }
 
 TEST_F(NoteSyncModelTest, AnAccountSwitchWritesUnsavedEditsUnderTheOldAccountFirst)
 {
     WorkbenchModel &m = build(s("alice"));
-    runCoro(m.createNote(std::nullopt));
-    const QString id = *m.notes().selectedNoteID.get();
-    m.updateSelectedNoteDocument(paragraphDocument(s("written by alice")));
-    ASSERT_TRUE(m.notes().noteSaveTasks.contains(id));
+    runCoro(m.notes().createNote(std::nullopt));
+    const QString id = *m.notes().state().selectedNoteID.get();
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("written by alice")));
+    ASSERT_TRUE(m.notes().state().noteSaveTasks.contains(id));
 
     const QString bob = backend.acceptToken(s("bob"), noteSyncJwt(s("bob")));
     runCoro(m.applyAccessToken(bob));
@@ -244,10 +245,10 @@ TEST_F(NoteSyncModelTest, AnAccountSwitchWritesUnsavedEditsUnderTheOldAccountFir
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->ownerId, s("alice"));
     EXPECT_EQ(stored->plainText, s("written by alice"));
-    EXPECT_TRUE(m.notes().notes.get().empty());
-    EXPECT_TRUE(m.notes().noteSaveTasks.isEmpty());
-    runCoro(m.reloadNotes());
-    EXPECT_TRUE(m.notes().notes.get().empty()) << "bob sees alice's note";
+    EXPECT_TRUE(m.notes().state().notes.get().empty());
+    EXPECT_TRUE(m.notes().state().noteSaveTasks.isEmpty());
+    runCoro(m.notes().reloadNotes());
+    EXPECT_TRUE(m.notes().state().notes.get().empty()) << "bob sees alice's note";
 }
 
 // The editor writes from the note's latest text: a sync that pulls the same note from
@@ -263,25 +264,25 @@ TEST_F(NoteSyncModelTest, APullDuringAnInFlightSaveLosesNoEditTypedMeanwhile)
     (void)other.edit(id, s("alpha bravo"));
     (void)runCoro(other.sync->sync());
 
-    m.updateSelectedNoteDocument(paragraphDocument(s("alpha charlie")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("alpha charlie")));
     StoreGate gate(*noteStore);
     gate.close();
     advance(500ms); // the save has read the note and waits for the store
-    QCoro::Task<void> running = m.syncNotes();
-    m.updateSelectedNoteDocument(paragraphDocument(s("alpha charlie delta")));
-    m.notes().noteDraft.set(paragraphDocument(s("alpha charlie delta")));
+    QCoro::Task<void> running = m.notes().syncNotes();
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("alpha charlie delta")));
+    ModelTestAccess::state(m.notes()).noteDraft.set(paragraphDocument(s("alpha charlie delta")));
     gate.open();
     runCoro(std::move(running));
     settle();
 
     EXPECT_EQ(shownNote(m, id)->plainText, s("alpha charlie delta"));
-    EXPECT_EQ(m.notes().noteDraft.get().plainText(), s("alpha charlie delta"));
-    EXPECT_TRUE(m.notes().noteDraftDirtyIDs.contains(id));
+    EXPECT_EQ(m.notes().state().noteDraft.get().plainText(), s("alpha charlie delta"));
+    EXPECT_TRUE(m.notes().state().noteDraftDirtyIDs.contains(id));
 
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     advance(50ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
     syncNow(m);
 
     std::set<QString> kept = wordsOfNoteText(storedNote(*noteStore, id)->plainText);
@@ -308,16 +309,16 @@ TEST_F(NoteSyncModelTest, AnEditMadeBeforeAPullOfTheSameNoteKeepsTheWordsOfBothD
     (void)other.edit(id, s("alpha bravo"));
     (void)runCoro(other.sync->sync());
 
-    m.updateSelectedNoteDocument(paragraphDocument(s("alpha charlie")));
-    m.notes().noteDraft.set(paragraphDocument(s("alpha charlie")));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("alpha charlie")));
+    ModelTestAccess::state(m.notes()).noteDraft.set(paragraphDocument(s("alpha charlie")));
     syncNow(m); // the pull lands while the edit waits for its save
     EXPECT_EQ(shownNote(m, id)->plainText, s("alpha charlie"));
-    EXPECT_EQ(m.notes().noteDraft.get().plainText(), s("alpha charlie"));
+    EXPECT_EQ(m.notes().state().noteDraft.get().plainText(), s("alpha charlie"));
 
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().noteDraftDirtyIDs.contains(id); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     advance(50ms);
-    ASSERT_TRUE(waitUntil([&] { return !m.notes().isSyncingNotes.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
     syncNow(m);
     (void)runCoro(other.sync->sync());
 
@@ -331,7 +332,7 @@ TEST_F(NoteSyncModelTest, AnEditMadeBeforeAPullOfTheSameNoteKeepsTheWordsOfBothD
     }
     for (const QString &word : {s("alpha"), s("bravo"), s("charlie")})
         EXPECT_TRUE(kept.count(word)) << word.toStdString() << " was lost";
-    EXPECT_FALSE(m.notes().noteConflicts.get().empty()) << "nothing to review";
+    EXPECT_FALSE(m.notes().state().noteConflicts.get().empty()) << "nothing to review";
 }
 
 } // namespace

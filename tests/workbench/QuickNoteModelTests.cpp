@@ -7,7 +7,7 @@
 #include "workspace/ModelTestAccess.h"
 
 #include "notes/QuickNote.h"
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 
 using namespace std::chrono_literals;
 using namespace WorkbenchTest;
@@ -27,7 +27,7 @@ Recording storedRecording(const QString &id)
 
 const Note *quickNoteShown(const WorkbenchModel &m, const QString &recordingID)
 {
-    const std::optional<Note> quick = quickNote(recordingID, m.notes().notes.get());
+    const std::optional<Note> quick = quickNote(recordingID, m.notes().state().notes.get());
     return quick ? shownNote(m, quick->id) : nullptr;
 }
 
@@ -52,15 +52,15 @@ protected:
     Note createQuickNoteOf(WorkbenchModel &m, const Recording &recording, const QString &text)
     {
         const std::optional<Note> created = runCoro(
-            m.createQuickNote(recording, 0, [text]() -> std::optional<RichTextDocument> { return paragraphDocument(text); }));
+            m.notes().createQuickNote(recording, 0, [text]() -> std::optional<RichTextDocument> { return paragraphDocument(text); }));
         EXPECT_TRUE(created);
         return created.value_or(Note());
     }
 
     QString createPlainNote(WorkbenchModel &m)
     {
-        runCoro(m.createNote(std::nullopt));
-        return m.notes().selectedNoteID.get().value_or(QString());
+        runCoro(m.notes().createNote(std::nullopt));
+        return m.notes().state().selectedNoteID.get().value_or(QString());
     }
 };
 
@@ -111,23 +111,23 @@ TEST_F(QuickNoteModelTest, EditingTheQuickNoteWritesTheNoteBeingEditedThenSwitch
     WorkbenchModel &m = build();
     const Note quick = createQuickNoteOf(m, storedRecording(s("rec-1")), s("quick"));
     const QString other = createPlainNote(m);
-    m.updateSelectedNoteDocument(paragraphDocument(s("unsaved words")));
-    ASSERT_TRUE(m.notes().noteDraftDirtyIDs.contains(other));
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("unsaved words")));
+    ASSERT_TRUE(m.notes().state().noteDraftDirtyIDs.contains(other));
 
     int calls = 0;
     std::optional<QString> selectedWhenAsked;
-    runCoro(m.applyQuickNoteEdit(quick, [&]() -> std::optional<RichTextDocument> {
+    runCoro(m.notes().applyQuickNoteEdit(quick, [&]() -> std::optional<RichTextDocument> {
         ++calls;
-        selectedWhenAsked = m.notes().selectedNoteID.get();
+        selectedWhenAsked = m.notes().state().selectedNoteID.get();
         return paragraphDocument(s("quick and more"));
     }));
 
     EXPECT_EQ(storedNote(*noteStore, other)->plainText, s("unsaved words")) << "the other note's edit was not written first";
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(selectedWhenAsked, quick.id) << "the panel's text was taken before the switch";
-    EXPECT_EQ(m.notes().selectedNoteID.get(), quick.id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), quick.id);
     EXPECT_EQ(shownNote(m, quick.id)->plainText, s("quick and more"));
-    EXPECT_EQ(m.notes().noteDraft.get(), paragraphDocument(s("quick and more")));
+    EXPECT_EQ(m.notes().state().noteDraft.get(), paragraphDocument(s("quick and more")));
     EXPECT_EQ(shownNote(m, other)->plainText, s("unsaved words"));
 }
 
@@ -136,13 +136,13 @@ TEST_F(QuickNoteModelTest, APanelWithNothingToGiveLeavesTheQuickNoteAsItWas)
     WorkbenchModel &m = build();
     const Note quick = createQuickNoteOf(m, storedRecording(s("rec-1")), s("kept"));
     createPlainNote(m);
-    const qint64 generation = m.notes().noteDraftGeneration;
+    const qint64 generation = m.notes().state().noteDraftGeneration;
 
-    runCoro(m.applyQuickNoteEdit(quick, [] { return std::optional<RichTextDocument>(); }));
+    runCoro(m.notes().applyQuickNoteEdit(quick, [] { return std::optional<RichTextDocument>(); }));
 
-    EXPECT_EQ(m.notes().selectedNoteID.get(), quick.id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), quick.id);
     EXPECT_EQ(shownNote(m, quick.id)->plainText, s("kept"));
-    EXPECT_EQ(m.notes().noteDraftGeneration, generation);
+    EXPECT_EQ(m.notes().state().noteDraftGeneration, generation);
 }
 
 TEST_F(QuickNoteModelTest, ARestrictedAccountGetsNoQuickNoteAndKeepsItsSelection)
@@ -153,15 +153,15 @@ TEST_F(QuickNoteModelTest, ARestrictedAccountGetsNoQuickNoteAndKeepsItsSelection
     ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
 
     bool asked = false;
-    const std::optional<Note> created = runCoro(m.createQuickNote(storedRecording(s("rec-1")), 0, [&] {
+    const std::optional<Note> created = runCoro(m.notes().createQuickNote(storedRecording(s("rec-1")), 0, [&] {
         asked = true;
         return std::optional(paragraphDocument(s("lost?")));
     }));
 
     EXPECT_FALSE(created);
     EXPECT_FALSE(asked) << "the panel's draft was taken although no note was made";
-    EXPECT_EQ(m.notes().selectedNoteID.get(), selected);
-    EXPECT_EQ(m.notes().notes.get().size(), 1u);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), selected);
+    EXPECT_EQ(m.notes().state().notes.get().size(), 1u);
     EXPECT_EQ(m.account().banner().bannerError.get(), restriction.titleAndReason());
 }
 
@@ -172,18 +172,18 @@ TEST_F(QuickNoteModelTest, ACreatedQuickNoteIsAnchoredAtItsPositionWithThePanels
     recording.transcriptSegments = {
         TranscriptSegment{s("s1"), LanguageCode::english, s("Hello"), 1000, 2000, true, {}},
     };
-    const std::optional<Note> created = runCoro(m.createQuickNote(
+    const std::optional<Note> created = runCoro(m.notes().createQuickNote(
         recording, 1500, [] { return std::optional(paragraphDocument(s("first thought"))); }));
 
     ASSERT_TRUE(created);
-    EXPECT_EQ(m.notes().selectedNoteID.get(), created->id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), created->id);
     ASSERT_TRUE(created->anchor);
     EXPECT_EQ(created->anchor->recordingId, s("rec-1"));
     EXPECT_EQ(created->anchor->recordingOffsetMs, 1500);
     EXPECT_EQ(created->anchor->sourceSegmentId, s("s1"));
     EXPECT_EQ(created->plainText, s("first thought"));
     EXPECT_EQ(quickNoteShown(m, s("rec-1"))->id, created->id);
-    EXPECT_EQ(m.notes().noteDraft.get(), paragraphDocument(s("first thought")));
+    EXPECT_EQ(m.notes().state().noteDraft.get(), paragraphDocument(s("first thought")));
 }
 
 TEST_F(QuickNoteModelTest, TheLiveSnapshotWithoutARecordComesFromTheCaptureSettings)
@@ -246,7 +246,7 @@ TEST_F(QuickNoteDraftsTest, BlankTextMakesNoNoteAndStaysShown)
     drafts.setDocument(blankDocument(), s("rec-1"), false);
     settle();
 
-    EXPECT_TRUE(m.notes().notes.get().empty());
+    EXPECT_TRUE(m.notes().state().notes.get().empty());
     EXPECT_FALSE(drafts.creatingRecordingID());
     EXPECT_EQ(drafts.document(s("rec-1")), blankDocument());
     EXPECT_TRUE(runCoro(noteStore->notes()).empty());
@@ -269,12 +269,12 @@ TEST_F(QuickNoteDraftsTest, TheFirstVisibleCharacterMakesOneQuickNoteThatEndsWit
     ASSERT_TRUE(waitUntil([&] { return !drafts.creatingRecordingID(); }));
     settle();
 
-    ASSERT_EQ(m.notes().notes.get().size(), 1u) << "more than one quick note was made";
+    ASSERT_EQ(m.notes().state().notes.get().size(), 1u) << "more than one quick note was made";
     const Note *quick = quickNoteShown(m, s("rec-live"));
     ASSERT_NE(quick, nullptr);
     EXPECT_EQ(quick->plainText, s("Mit"));
     EXPECT_EQ(quick->anchor->recordingOffsetMs, 42'000);
-    EXPECT_EQ(m.notes().selectedNoteID.get(), quick->id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), quick->id);
     EXPECT_FALSE(drafts.pending());
     EXPECT_EQ(drafts.document(s("rec-live")), paragraphDocument(s("Mit")));
 }
@@ -297,7 +297,7 @@ TEST_F(QuickNoteDraftsTest, ACreationWithoutARecordingToAnchorToKeepsTheDraftFor
         settle();
         EXPECT_FALSE(drafts.creatingRecordingID());
         EXPECT_EQ(drafts.pending(), (QuickNotePending{s("rec-1"), paragraphDocument(s("words"))}));
-        EXPECT_TRUE(m.notes().notes.get().empty());
+        EXPECT_TRUE(m.notes().state().notes.get().empty());
     }
 }
 
@@ -347,7 +347,7 @@ TEST_F(QuickNoteDraftsTest, TypingWhileAnotherNoteIsSelectedBringsTheQuickNoteBa
     EXPECT_EQ(drafts.document(s("rec-1")), paragraphDocument(s("start"))) << "the panel shows the stored note";
 
     drafts.setDocument(paragraphDocument(s("start again")), s("rec-1"), false);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().selectedNoteID.get() == quick.id; }));
+    ASSERT_TRUE(waitUntil([&] { return m.notes().state().selectedNoteID.get() == quick.id; }));
     settle();
 
     EXPECT_EQ(shownNote(m, quick.id)->plainText, s("start again"));
@@ -356,7 +356,7 @@ TEST_F(QuickNoteDraftsTest, TypingWhileAnotherNoteIsSelectedBringsTheQuickNoteBa
 
     // Selected now: the next edit goes straight into the draft.
     drafts.setDocument(paragraphDocument(s("start again!")), s("rec-1"), false);
-    EXPECT_EQ(m.notes().noteDraft.get(), paragraphDocument(s("start again!")));
+    EXPECT_EQ(m.notes().state().noteDraft.get(), paragraphDocument(s("start again!")));
     EXPECT_FALSE(drafts.pending());
 }
 
@@ -377,7 +377,7 @@ TEST_F(QuickNoteDraftsTest, ADraftNeverReachesAnotherRecordingsNote)
     EXPECT_FALSE(drafts.takePending(s("rec-B")));
     runCoro(drafts.applyPending(quickB, s("rec-B")));
 
-    EXPECT_EQ(m.notes().selectedNoteID.get(), quickB.id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), quickB.id);
     EXPECT_EQ(shownNote(m, quickB.id)->plainText, s("B's note"));
     EXPECT_EQ(drafts.pending(), (QuickNotePending{s("rec-A"), paragraphDocument(s("for A"))}));
     EXPECT_EQ(drafts.document(s("rec-B")), paragraphDocument(s("B's note")));
@@ -390,7 +390,7 @@ TEST_F(QuickNoteDraftsTest, OpenMakesTheQuickNoteTheSelectedNote)
     const Note quick = createQuickNoteOf(m, storedRecording(s("rec-1")), s("open me"));
     createPlainNote(m);
     EXPECT_TRUE(runCoro(drafts.open(quick, s("rec-1"))));
-    EXPECT_EQ(m.notes().selectedNoteID.get(), quick.id);
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), quick.id);
 }
 
 TEST_F(QuickNoteDraftsTest, LinksAreLeftToTheEditorUntilTheWindowFollowsThem)

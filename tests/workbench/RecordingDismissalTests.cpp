@@ -4,6 +4,7 @@
 // bookkeeping when the owner changes.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "foundation/JsonCoding.h"
@@ -455,7 +456,7 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     trashedCourse.id = s("c");
     library.trashedContainers.set({trashedCourse});
     library.notebooksByCourse.set({{s("c"), {}}});
-    m.notes().needsCourseChoice.set(true);
+    ModelTestAccess::state(m.notes()).needsCourseChoice.set(true);
     library.postLibraryNotice(s("Moved"));
     library.lastTrashedGroup.set(RemoteTrashGroupResult{});
     library.activeLibraryListsLoaded = true;
@@ -478,7 +479,7 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     library.recordingDismissals.set(dismissals);
     m.recordings().recordings.set({RecordingStoreTest::recording(s("r"))});
     m.recordings().remoteRecordingIDs = {s("r")};
-    m.notes().notes.set({Note{}});
+    ModelTestAccess::state(m.notes()).notes.set({Note{}});
 
     m.resetLibraryState();
 
@@ -487,7 +488,7 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     EXPECT_TRUE(library.trashedRecordings.get().empty());
     EXPECT_TRUE(library.trashedContainers.get().empty());
     EXPECT_TRUE(library.notebooksByCourse.get().isEmpty());
-    EXPECT_FALSE(m.notes().needsCourseChoice.get());
+    EXPECT_FALSE(m.notes().state().needsCourseChoice.get());
     EXPECT_FALSE(library.libraryNotice.get());
     EXPECT_EQ(library.libraryNoticeSerial.get(), 1);
     EXPECT_FALSE(library.lastTrashedGroup.get());
@@ -508,7 +509,7 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     EXPECT_EQ(library.recordingDismissals.get(), dismissals);
     EXPECT_EQ(m.recordings().recordings.get().size(), 1u);
     EXPECT_EQ(m.recordings().remoteRecordingIDs, QSet{s("r")});
-    EXPECT_EQ(m.notes().notes.get().size(), 1u);
+    EXPECT_EQ(m.notes().state().notes.get().size(), 1u);
 }
 
 TEST_F(RecordingDismissalsTest, AnAccountRecordingCarriesTracesOfASignedInAccount)

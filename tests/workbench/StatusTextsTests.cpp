@@ -2,7 +2,7 @@
 #include "workspace/AccountWorkspace.h"
 #include "workbench/WorkbenchCaptureState.h"
 #include "workbench/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchStatusTexts.h"
 #include "support/TestStrings.h"
 

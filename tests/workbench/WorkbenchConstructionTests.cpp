@@ -65,7 +65,7 @@ TEST_F(ConstructionTest, WithoutCredentialsTheWorkspaceIsNotYetAnonymous)
     EXPECT_FALSE(m.account().isAnonymousWorkspace()) << "until the first access token is applied";
     EXPECT_FALSE(m.account().currentUserID());
     EXPECT_EQ(m.account().anonymousOwnerId(), anonymousOwnerID);
-    EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("guest"));
+    EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), s("guest"));
 }
 
 TEST_F(ConstructionTest, TheStoredMicrophoneChoiceIsFollowedWithoutCountingAsAPick)
@@ -98,7 +98,7 @@ TEST_F(ConstructionTest, ConstructionStartsTheObserversAndMirrorsWhatTheServices
     EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
     EXPECT_FALSE(m.capture().hasInputKindOverride());
     EXPECT_EQ(m.account().currentUserID(), s("user-9"));
-    EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("user:user-9"));
+    EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), s("user:user-9"));
 
     EXPECT_EQ(m.captions().sourceText.get(), QString());
     EXPECT_TRUE(m.captions().translations.get().empty());
@@ -179,7 +179,7 @@ TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
         EXPECT_TRUE(m.account().hasAPICredentials());
         EXPECT_EQ(m.account().currentUserID(), s("user-1"));
         EXPECT_TRUE(runCoro(m.account().apiClient().listRecordings()).empty());
-        const NoteSyncResult synced = runCoro(m.noteSync().sync());
+        const NoteSyncResult synced = runCoro(m.notes().noteSync().sync());
         EXPECT_EQ(synced.pushed, 0);
         EXPECT_EQ(m.capture().sourceLanguage.get(), LanguageCode::english);
         // The sound server is connected on first use, as the audio-source menu does.

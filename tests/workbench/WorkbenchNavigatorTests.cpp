@@ -102,8 +102,8 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
              ModelTestAccess::banner(m.account()).bannerError.set(s("The network connection was lost."));
              m.recordings().recordings.set({RecordingStoreTest::recording(s("r2"))});
              m.recordings().selectedRecordingID.set(s("r2"));
-             m.notes().notes.set({});
-             m.notes().selectedNoteID.set(s("other"));
+             ModelTestAccess::state(m.notes()).notes.set({});
+             ModelTestAccess::state(m.notes()).selectedNoteID.set(s("other"));
              m.library().notebooks.set({});
              m.session().isRecording.set(true);
              m.session().isRecording.set(false);

@@ -2,6 +2,7 @@
 // the recording flag's waiters, the notes and library rules, and the dismissal record.
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "workspace/ModelTestAccess.h"
 #include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
@@ -62,15 +63,15 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_EQ(m.session().liveTranscriptSaveInterval, 5s);
     EXPECT_FALSE(m.session().reconnectWait.isValid());
 
-    EXPECT_TRUE(m.notes().linkNewNotesToRecording.get());
-    EXPECT_EQ(m.notes().courseSpaceName.get(), s("My courses"));
-    EXPECT_EQ(m.notes().notebookName.get(), s("Lecture notes"));
-    const RichTextDocument &draft = m.notes().noteDraft.get();
+    EXPECT_TRUE(m.notes().state().linkNewNotesToRecording.get());
+    EXPECT_EQ(m.notes().state().courseSpaceName.get(), s("My courses"));
+    EXPECT_EQ(m.notes().state().notebookName.get(), s("Lecture notes"));
+    const RichTextDocument &draft = m.notes().state().noteDraft.get();
     EXPECT_EQ(draft.schema, s("voxtide.note"));
     EXPECT_EQ(draft.version, 1);
     ASSERT_EQ(draft.blocks.size(), 1u);
     EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
-    EXPECT_EQ(m.notes().noteListSort.get(), NoteListSort::updated);
+    EXPECT_EQ(m.notes().state().noteListSort.get(), NoteListSort::updated);
 
     EXPECT_EQ(m.library().periodicLibraryReloadInterval, 60s);
     EXPECT_EQ(m.library().libraryNoticeSerial.get(), 0);
@@ -287,10 +288,10 @@ TEST_F(WorkbenchStateTest, EndingTheCourseChoiceTakesBackOnlyItsOwnSyncText)
     WorkbenchModel &m = makeModel();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        m.notes().needsCourseChoice.set(c.before);
-        m.notes().noteSyncError.set(c.syncError);
-        m.notes().needsCourseChoice.set(c.after);
-        EXPECT_EQ(m.notes().noteSyncError.get(), c.expected);
+        ModelTestAccess::state(m.notes()).needsCourseChoice.set(c.before);
+        ModelTestAccess::state(m.notes()).noteSyncError.set(c.syncError);
+        ModelTestAccess::state(m.notes()).needsCourseChoice.set(c.after);
+        EXPECT_EQ(m.notes().state().noteSyncError.get(), c.expected);
     }
 }
 
@@ -313,7 +314,7 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.clock(), &m.notes(), &m.library(), &m.recordings(), &m.insights().state(),
+             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library(), &m.recordings(), &m.insights().state(),
              &m.account().state(), &m.account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);

@@ -456,7 +456,7 @@ TEST_F(WorkbenchWindowView, TheModalReadingIsAnnouncedWhenItChanges)
 
     // The course choice counts only while no recording runs.
     window->setPresentations(WorkbenchPresentations());
-    model().notes().needsCourseChoice.set(true);
+    ModelTestAccess::state(model().notes()).needsCourseChoice.set(true);
     settle();
     EXPECT_TRUE(window->isModalPresented());
     startRecording();
@@ -470,7 +470,7 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
         n.id = s(id);
         return n;
     };
-    model().notes().notes.set({note("n1"), note("n2")});
+    ModelTestAccess::state(model().notes()).notes.set({note("n1"), note("n2")});
     QHash<QString, Recording> details;
     Recording r1;
     r1.id = s("r1");
@@ -482,13 +482,13 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
     navigation.path = {WorkbenchDetail::note(s("n1")), WorkbenchDetail::recording(s("r1")), WorkbenchDetail::note(s("n2"))};
     navigation.librarySelection = WorkbenchDetail::note(s("n1"));
     window->navigation().setNavigation(navigation);
-    EXPECT_EQ(model().notes().noteListScope.get(), NoteListScope::all) << "All notes shows every note";
+    EXPECT_EQ(model().notes().state().noteListScope.get(), NoteListScope::all) << "All notes shows every note";
 
     // Another write of the same notes changes nothing.
-    model().notes().notes.set({note("n1"), note("n2")});
+    ModelTestAccess::state(model().notes()).notes.set({note("n1"), note("n2")});
     EXPECT_EQ(window->navigation().navigation().path.size(), 3);
 
-    model().notes().notes.set({note("n2")});
+    ModelTestAccess::state(model().notes()).notes.set({note("n2")});
     const QList<WorkbenchDetail> afterNote{WorkbenchDetail::recording(s("r1")), WorkbenchDetail::note(s("n2"))};
     EXPECT_EQ(window->navigation().navigation().path, afterNote);
     EXPECT_EQ(window->navigation().navigation().librarySelection, std::nullopt);
@@ -537,7 +537,7 @@ TEST_F(WorkbenchWindowView, TheInitialLoadBootstrapsTheSessionAndStartsAnEmptyDr
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
     EXPECT_TRUE(session->hasBootstrapped());
-    const RichTextDocument &draft = model().notes().noteDraft.get();
+    const RichTextDocument &draft = model().notes().state().noteDraft.get();
     EXPECT_EQ(draft.schema, s("voxtide.note"));
     EXPECT_EQ(draft.version, 1);
     EXPECT_EQ(draft.blocks.size(), RichTextDocument::emptyBlocks().size());

@@ -53,9 +53,9 @@ protected:
     // Gives the workspace something in every area the switch must clear.
     static void fillWorkspace(WorkbenchModel &m)
     {
-        m.notes().selectedNoteID.set(s("note-1"));
-        m.notes().courseSpaceID.set(s("course-1"));
-        m.notes().noteDraftDirtyIDs.insert(s("note-1"));
+        ModelTestAccess::state(m.notes()).selectedNoteID.set(s("note-1"));
+        ModelTestAccess::state(m.notes()).courseSpaceID.set(s("course-1"));
+        ModelTestAccess::state(m.notes()).noteDraftDirtyIDs.insert(s("note-1"));
         m.recordings().recordings.set({RecordingStoreTest::recording(s("r1"))});
         m.recordings().selectedRecordingID.set(s("r1"));
         m.recordings().remoteRecordingIDs.insert(s("r1"));
@@ -75,7 +75,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
     WorkbenchModel &m = makeModel();
     runCoro(m.applyAccessToken(std::nullopt));
     ASSERT_EQ(m.capture().sourceLanguage.get(), L::french);
-    ASSERT_EQ(runCoro(m.noteSync().syncScope()), s("guest"));
+    ASSERT_EQ(runCoro(m.notes().noteSync().syncScope()), s("guest"));
 
     struct Step
     {
@@ -94,7 +94,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         const TaskHandle sync = TaskHandle::make();
         const TaskHandle insightPoll = TaskHandle::make();
         const TaskHandle titlePoll = TaskHandle::make();
-        m.notes().noteSyncTask = sync;
+        ModelTestAccess::state(m.notes()).noteSyncTask = sync;
         ModelTestAccess::insightPollTask(m.insights()) = insightPoll;
         m.recordings().recordingTitlePollTasks.insert(s("r1"), titlePoll);
         const qint64 epoch = m.account().accountEpoch();
@@ -105,22 +105,22 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
 
         EXPECT_EQ(m.account().isAnonymousWorkspace(), !step.token);
         EXPECT_EQ(m.account().apiClient().accessToken, step.token);
-        EXPECT_EQ(runCoro(m.noteSync().syncScope()), step.scope) << "the note sync follows the token";
+        EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), step.scope) << "the note sync follows the token";
         EXPECT_EQ(m.capture().sourceLanguage.get(), step.source) << "the new owner's capture settings";
 
         EXPECT_TRUE(sync.isCancelled());
         EXPECT_TRUE(insightPoll.isCancelled());
         EXPECT_TRUE(titlePoll.isCancelled());
-        EXPECT_FALSE(m.notes().noteSyncTask.isValid());
+        EXPECT_FALSE(m.notes().state().noteSyncTask.isValid());
         EXPECT_FALSE(m.insights().isPollingInsights());
         EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
         EXPECT_EQ(m.account().accountEpoch(), epoch + 1) << "late answers of the old owner see the epoch move";
         EXPECT_EQ(ModelTestAccess::insightLoadGeneration(m.insights()), insightGeneration + 1);
         EXPECT_EQ(changes.count(), 1);
 
-        EXPECT_FALSE(m.notes().selectedNoteID.get());
-        EXPECT_FALSE(m.notes().courseSpaceID.get());
-        EXPECT_TRUE(m.notes().noteDraftDirtyIDs.isEmpty());
+        EXPECT_FALSE(m.notes().state().selectedNoteID.get());
+        EXPECT_FALSE(m.notes().state().courseSpaceID.get());
+        EXPECT_TRUE(m.notes().state().noteDraftDirtyIDs.isEmpty());
         EXPECT_TRUE(m.recordings().recordings.get().empty());
         EXPECT_FALSE(m.recordings().selectedRecordingID.get());
         EXPECT_TRUE(m.recordings().remoteRecordingIDs.isEmpty());
@@ -140,17 +140,17 @@ TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
     runCoro(m.applyAccessToken(tokenFor(s("alice"), s("first"))));
     fillWorkspace(m);
     const TaskHandle sync = TaskHandle::make();
-    m.notes().noteSyncTask = sync;
+    ModelTestAccess::state(m.notes()).noteSyncTask = sync;
     const qint64 epoch = m.account().accountEpoch();
 
     const QString refreshed = tokenFor(s("alice"), s("second"));
     runCoro(m.applyAccessToken(refreshed));
 
     EXPECT_EQ(m.account().apiClient().accessToken, refreshed);
-    EXPECT_EQ(runCoro(m.noteSync().syncScope()), s("user:alice"));
+    EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), s("user:alice"));
     EXPECT_EQ(m.account().accountEpoch(), epoch);
     EXPECT_FALSE(sync.isCancelled());
-    EXPECT_EQ(m.notes().selectedNoteID.get(), s("note-1"));
+    EXPECT_EQ(m.notes().state().selectedNoteID.get(), s("note-1"));
     EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
     EXPECT_EQ(m.captions().transcriptSegments.get().size(), 1);
     EXPECT_TRUE(m.insights().state().liveSummary.get());

@@ -1,4 +1,4 @@
-#include "notes/QuickNoteDrafts.h"
+#include "workbench/QuickNoteDrafts.h"
 
 #include "recordings/PlaybackController.h"
 #include "workspace/WorkbenchLog.h"
@@ -13,7 +13,7 @@ namespace {
 
 std::span<const Note> quickNoteCandidates(const WorkbenchModel &model)
 {
-    return model.notes().notes.get();
+    return model.notes().state().notes.get();
 }
 
 // The panel's tasks start from a keystroke or a click, and nobody awaits them: a failure
@@ -67,19 +67,19 @@ RichTextDocument QuickNoteDrafts::document(const QString &recordingID) const
     const std::optional<Note> quick = quickNoteOf(recordingID);
     if (!quick)
         return RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
-    if (m_model.notes().selectedNoteID.get() == quick->id)
-        return m_model.notes().noteDraft.get();
+    if (m_model.notes().state().selectedNoteID.get() == quick->id)
+        return m_model.notes().state().noteDraft.get();
     return quick->document;
 }
 
 void QuickNoteDrafts::setDocument(RichTextDocument document, const QString &recordingID, bool isLive)
 {
     const std::optional<Note> quick = quickNoteOf(recordingID);
-    if (quick && m_model.notes().selectedNoteID.get() == quick->id) {
+    if (quick && m_model.notes().state().selectedNoteID.get() == quick->id) {
         if (m_pending && m_pending->recordingID == recordingID)
             setPending(std::nullopt);
         // The window applies a new draft to the selected note.
-        m_model.notes().noteDraft.set(std::move(document));
+        m_model.notes().editNoteDraft(document);
         return;
     }
     if (quick) {
@@ -106,7 +106,7 @@ std::optional<RichTextDocument> QuickNoteDrafts::takePending(const QString &reco
     return document;
 }
 
-WorkbenchModel::QuickNoteDocumentProvider QuickNoteDrafts::pendingProvider(const QString &recordingID)
+NotesModel::QuickNoteDocumentProvider QuickNoteDrafts::pendingProvider(const QString &recordingID)
 {
     return [self = QPointer(this), recordingID]() -> std::optional<RichTextDocument> {
         if (!self)
@@ -118,8 +118,8 @@ WorkbenchModel::QuickNoteDocumentProvider QuickNoteDrafts::pendingProvider(const
 QCoro::Task<void> QuickNoteDrafts::applyPending(Note quickNote, QString recordingID)
 {
     try {
-        WorkbenchModel::QuickNoteDocumentProvider provider = pendingProvider(recordingID);
-        QCoro::Task<void> applying = m_model.applyQuickNoteEdit(std::move(quickNote), std::move(provider));
+        NotesModel::QuickNoteDocumentProvider provider = pendingProvider(recordingID);
+        QCoro::Task<void> applying = m_model.notes().applyQuickNoteEdit(std::move(quickNote), std::move(provider));
         co_await std::move(applying);
     } catch (...) {
         logQuickNoteTaskFailure("edit");
@@ -147,9 +147,9 @@ QCoro::Task<void> QuickNoteDrafts::createFromPanel(QString recordingID, bool isL
         co_return;
     }
     try {
-        WorkbenchModel::QuickNoteDocumentProvider provider = pendingProvider(recordingID);
+        NotesModel::QuickNoteDocumentProvider provider = pendingProvider(recordingID);
         QCoro::Task<std::optional<Note>> creating
-            = m_model.createQuickNote(std::move(*recording), positionMs, std::move(provider));
+            = m_model.notes().createQuickNote(std::move(*recording), positionMs, std::move(provider));
         (void)co_await std::move(creating);
     } catch (...) {
         logQuickNoteTaskFailure("creation");
@@ -174,7 +174,7 @@ QCoro::Task<bool> QuickNoteDrafts::open(Note quickNote, QString recordingID)
     co_await std::move(applying);
     if (!self)
         co_return false;
-    co_return m_model.notes().selectedNoteID.get() == noteID;
+    co_return m_model.notes().state().selectedNoteID.get() == noteID;
 }
 
 bool QuickNoteDrafts::followLink(const QUrl &link, const QString &recordingID, bool isLive) const

@@ -2,7 +2,10 @@
 // note context checked before local notes may be pushed, and the note and conflict lists
 // brought in step with the note store.
 
-#include "workbench/WorkbenchModel.h"
+#include "notes/NotesModel.h"
+
+#include "notes/NotesHost.h"
+#include "workspace/AccountWorkspace.h"
 
 #include "foundation/AsyncSerialGate.h"
 #include "foundation/RunOnPool.h"
@@ -12,7 +15,6 @@
 #include "notestore/SyncError.h"
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchLog.h"
-
 
 #include <algorithm>
 
@@ -35,23 +37,23 @@ bool sameStoredVersion(const Note &a, const Note &b)
 
 } // namespace
 
-bool WorkbenchModel::isNoteOfShownWorkspace(const QString &ownerID) const
+bool NotesModel::isNoteOfShownWorkspace(const QString &ownerID) const
 {
-    if (const std::optional<QString> account = m_workspace->currentUserID())
+    if (const std::optional<QString> account = m_workspace.currentUserID())
         return ownerID == *account;
-    return ownerID == m_workspace->anonymousOwnerId() || ownerID == u"local-user";
+    return ownerID == m_workspace.anonymousOwnerId() || ownerID == u"local-user";
 }
 
-QCoro::Task<void> WorkbenchModel::syncNotes()
+QCoro::Task<void> NotesModel::syncNotes()
 {
-    if (m_notes.isSyncingNotes.get())
+    if (m_state.isSyncingNotes.get())
         co_return;
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials()) {
         startPendingNoteCount();
         co_return;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
-    m_notes.isSyncingNotes.set(true);
+    const ResumeGuard guard = m_workspace.guard(this);
+    m_state.isSyncingNotes.set(true);
     QCoro::Task<bool> reconciling = reconcileNoteContainers();
     const bool fullSync = co_await std::move(reconciling);
     if (!guard.alive())
@@ -69,23 +71,23 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         if (!guard.alive())
             co_return;
         if (result) {
-            m_notes.lastNoteSyncResult.set(*result);
-            m_notes.noteSyncError.set(std::nullopt);
+            m_state.lastNoteSyncResult.set(*result);
+            m_state.noteSyncError.set(std::nullopt);
             QCoro::Task<void> reloading = reloadNotes();
             co_await std::move(reloading);
             if (!guard.alive())
                 co_return;
         } else {
             if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
-                m_workspace->recordRestriction(*restriction);
-            m_notes.noteSyncError.set(failureDescription(failure));
+                m_workspace.recordRestriction(*restriction);
+            m_state.noteSyncError.set(failureDescription(failure));
         }
         QCoro::Task<void> conflicts = reloadNoteConflicts();
         co_await std::move(conflicts);
         if (!guard.alive())
             co_return;
-    } else if (m_notes.needsCourseChoice.get()) {
-        m_notes.noteSyncError.set(WorkbenchNotesState::chooseCourseToSyncText());
+    } else if (m_state.needsCourseChoice.get()) {
+        m_state.noteSyncError.set(WorkbenchNotesState::chooseCourseToSyncText());
         bool pulled = false;
         try {
             QCoro::Task<NoteSyncResult> pulling = m_noteSync->pullOnly();
@@ -108,52 +110,49 @@ QCoro::Task<void> WorkbenchModel::syncNotes()
         }
     }
     startPendingNoteCount();
-    m_notes.isSyncingNotes.set(false);
-    if (std::exchange(m_notes.noteSyncRequestedDuringRun, false))
+    m_state.isSyncingNotes.set(false);
+    if (std::exchange(m_state.noteSyncRequestedDuringRun, false))
         scheduleNoteSync();
 }
 
-QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
+QCoro::Task<bool> NotesModel::reconcileNoteContainers()
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials() || m_notes.needsCourseChoice.get())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials() || m_state.needsCourseChoice.get())
         co_return false;
-    const QString courseName = m_notes.courseSpaceName.get().trimmed();
-    const QString notebookName = m_notes.notebookName.get().trimmed();
+    const QString courseName = m_state.courseSpaceName.get().trimmed();
+    const QString notebookName = m_state.notebookName.get().trimmed();
     const auto forgetContext = [this] {
-        m_notes.courseSpaceID.set(std::nullopt);
-        m_notes.notebookID.set(std::nullopt);
-        m_notes.resolvedNoteContextNames.reset();
+        m_state.courseSpaceID.set(std::nullopt);
+        m_state.notebookID.set(std::nullopt);
+        m_state.resolvedNoteContextNames.reset();
     };
     if (courseName.isEmpty() || notebookName.isEmpty()) {
         forgetContext();
         co_return false;
     }
-    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
-    const std::optional<QString> &notebookID = m_notes.notebookID.get();
+    const std::optional<QString> &courseID = m_state.courseSpaceID.get();
+    const std::optional<QString> &notebookID = m_state.notebookID.get();
     const NoteContextNames names{normalizedContextName(courseName), normalizedContextName(notebookName)};
     if (courseID && !courseID->isEmpty() && notebookID && !notebookID->isEmpty()
-        && m_notes.resolvedNoteContextNames == names)
+        && m_state.resolvedNoteContextNames == names)
         co_return true;
 
-    if (m_library.activeLibraryListsLoaded) {
-        const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+    if (m_host.libraryListsLoaded()) {
+        const std::vector<RemoteCourseSpace> &courses = m_host.courseSpaces();
         if (courseID
             && std::none_of(courses.begin(), courses.end(),
                             [&](const RemoteCourseSpace &course) { return course.id == *courseID; }))
             co_return false;
-        const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
-        if (courses.empty() && std::any_of(trashed.begin(), trashed.end(), [](const RemoteTrashedContainer &entry) {
-                return entry.kind == LibraryContainerKind::courseSpace;
-            })) {
-            m_notes.needsCourseChoice.set(true);
+        if (courses.empty() && m_host.hasTrashedCourseSpace()) {
+            m_state.needsCourseChoice.set(true);
             co_return false;
         }
     }
     // Nothing local waits for the deferred default notebook: it is not created yet.
-    if (m_notes.isNotebookCreationDeferred && !notebookID && !hasNotesInLocalNoteContext())
+    if (m_state.isNotebookCreationDeferred && !notebookID && !hasNotesInLocalNoteContext())
         co_return true;
 
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::optional<ResolvedNoteContext> resolved;
     {
         // A resolve lists, then creates what it did not find: one at a time, so that a second
@@ -162,7 +161,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
         if (!guard.alive())
             co_return false;
         try {
-            const SessionAPIClient client = m_workspace->apiClient();
+            const SessionAPIClient client = m_workspace.apiClient();
             QCoro::Task<ResolvedNoteContext> resolving = client.resolveNoteContext(courseName, notebookName);
             resolved = co_await std::move(resolving);
         } catch (const std::exception &error) {
@@ -177,7 +176,7 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
     }
     bool relocated = false;
     try {
-        const QString owner = m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
+        const QString owner = m_workspace.currentUserID().value_or(m_workspace.anonymousOwnerId());
         QCoro::Task<void> relocating
             = m_noteStore.relocateNotes(::localContainerID(courseName), ::localContainerID(notebookName),
                                         resolved->courseSpaceID, resolved->notebookID, owner);
@@ -192,29 +191,28 @@ QCoro::Task<bool> WorkbenchModel::reconcileNoteContainers()
         forgetContext();
         co_return false;
     }
-    m_notes.courseSpaceID.set(resolved->courseSpaceID);
-    m_notes.notebookID.set(resolved->notebookID);
-    m_notes.resolvedNoteContextNames
+    m_state.courseSpaceID.set(resolved->courseSpaceID);
+    m_state.notebookID.set(resolved->notebookID);
+    m_state.resolvedNoteContextNames
         = NoteContextNames{normalizedContextName(resolved->courseSpaceName), normalizedContextName(resolved->notebookName)};
-    m_notes.isNotebookCreationDeferred = false;
+    m_state.isNotebookCreationDeferred = false;
 
-    const std::optional<std::vector<RemoteNotebook>> known = notebooks(resolved->courseSpaceID);
+    const std::optional<std::vector<RemoteNotebook>> known = m_host.notebooks(resolved->courseSpaceID);
     const bool listed = known && std::any_of(known->begin(), known->end(), [&](const RemoteNotebook &notebook) {
                             return notebook.id == resolved->notebookID;
                         });
     if (!listed) {
         // The next library reload is a full one, and no older listing undoes the container.
-        m_library.lastContainerMutation = ++m_library.listingSequence;
-        m_library.lastLibraryReloadAt.reset();
+        m_host.containerCreatedOnServer();
     }
     co_return true;
 }
 
-QCoro::Task<void> WorkbenchModel::reloadNotes()
+QCoro::Task<void> NotesModel::reloadNotes()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // A write that returns after this point may be newer than what the load reads.
-    const qint64 writesBefore = m_notes.noteWriteSerial;
+    const qint64 writesBefore = m_state.noteWriteSerial;
     std::vector<Note> loaded;
     try {
         QCoro::Task<std::vector<Note>> loading = m_noteStore.notes();
@@ -231,10 +229,10 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
     // The in-memory copy stays for a note with an unsaved edit, a pending save (a retry
     // included) or a write that returned after the load began.
     const auto keepsInMemoryCopy = [&](const QString &id) {
-        return m_notes.noteSaveTasks.contains(id) || m_notes.noteDraftDirtyIDs.contains(id)
-               || m_notes.noteWrittenAtSerial.value(id, 0) > writesBefore;
+        return m_state.noteSaveTasks.contains(id) || m_state.noteDraftDirtyIDs.contains(id)
+               || m_state.noteWrittenAtSerial.value(id, 0) > writesBefore;
     };
-    const std::vector<Note> &shown = m_notes.notes.get();
+    const std::vector<Note> &shown = m_state.notes.get();
     QHash<QString, qsizetype> shownIndex;
     const auto indexOfShown = [&](const QString &id) -> qsizetype {
         if (shownIndex.isEmpty())
@@ -275,7 +273,7 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
         reloaded.changed = true;
 
     if (reloaded.changed)
-        releaseOnPool(m_notes.notes.exchange(std::move(reloaded.notes)));
+        releaseOnPool(m_state.notes.exchange(std::move(reloaded.notes)));
     else
         releaseOnPool(std::move(reloaded.notes));
     if (!dropped.empty())
@@ -283,33 +281,33 @@ QCoro::Task<void> WorkbenchModel::reloadNotes()
 
     // The selection as it stands now, not as it stood when the read began: a note opened
     // while the store was read stays open.
-    const std::optional<QString> previousSelection = m_notes.selectedNoteID.get();
-    const std::vector<Note> &notes = m_notes.notes.get();
+    const std::optional<QString> previousSelection = m_state.selectedNoteID.get();
+    const std::vector<Note> &notes = m_state.notes.get();
     const auto selected = previousSelection
                               ? std::find_if(notes.begin(), notes.end(),
                                              [&](const Note &note) { return note.id == *previousSelection; })
                               : notes.end();
     if (selected != notes.end()) {
-        m_notes.selectedNoteID.set(selected->id);
+        m_state.selectedNoteID.set(selected->id);
         // The editor's copy of a note with unsaved edits is newer than any stored one.
-        if (!m_notes.noteDraftDirtyIDs.contains(selected->id) && !m_notes.noteSaveTasks.contains(selected->id))
-            m_notes.noteDraft.set(selected->document);
+        if (!m_state.noteDraftDirtyIDs.contains(selected->id) && !m_state.noteSaveTasks.contains(selected->id))
+            m_state.noteDraft.set(selected->document);
         co_return;
     }
     if (notes.empty()) {
-        m_notes.selectedNoteID.set(std::nullopt);
-        m_notes.noteDraft.set(RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()));
+        m_state.selectedNoteID.set(std::nullopt);
+        m_state.noteDraft.set(RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()));
         co_return;
     }
     const Note &first = notes.front();
-    m_notes.selectedNoteID.set(first.id);
-    m_notes.noteDraft.set(first.document);
-    m_notes.noteDraftDirtyIDs.remove(first.id);
+    m_state.selectedNoteID.set(first.id);
+    m_state.noteDraft.set(first.document);
+    m_state.noteDraftDirtyIDs.remove(first.id);
 }
 
-QCoro::Task<void> WorkbenchModel::reloadNoteConflicts()
+QCoro::Task<void> NotesModel::reloadNoteConflicts()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::vector<NoteConflictSnapshot> conflicts;
     try {
         QCoro::Task<std::vector<NoteConflictSnapshot>> loading = m_noteStore.conflicts(std::nullopt);
@@ -321,12 +319,12 @@ QCoro::Task<void> WorkbenchModel::reloadNoteConflicts()
         co_return;
     std::erase_if(conflicts,
                   [this](const NoteConflictSnapshot &conflict) { return !isNoteOfShownWorkspace(conflict.local.ownerId); });
-    m_notes.noteConflicts.set(std::move(conflicts));
+    m_state.noteConflicts.set(std::move(conflicts));
 }
 
-QCoro::Task<void> WorkbenchModel::refreshPendingNoteMutationCount()
+QCoro::Task<void> NotesModel::refreshPendingNoteMutationCount()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     qint64 count = 0;
     try {
         QCoro::Task<qint64> counting = m_noteSync->pendingMutationCountForScope();
@@ -336,5 +334,5 @@ QCoro::Task<void> WorkbenchModel::refreshPendingNoteMutationCount()
     }
     if (!guard.alive())
         co_return;
-    m_notes.pendingNoteMutationCount.set(count);
+    m_state.pendingNoteMutationCount.set(count);
 }

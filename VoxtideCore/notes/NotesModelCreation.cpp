@@ -2,17 +2,20 @@
 // device-only container ids it stands for until the server confirms it, and the notes
 // made for a recording or from its generated summary.
 
-#include "workbench/WorkbenchModel.h"
+#include "notes/NotesModel.h"
+
+#include "notes/NotesHost.h"
+#include "workspace/AccountWorkspace.h"
+#include "insights/InsightsModel.h"
 
 #include "captions/CaptionTimelinePair.h"
 #include "model/Defaults.h"
 #include "notes/NoteContext.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
-#include "workbench/ListOrderings.h"
+#include "workspace/ListOrderings.h"
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchClock.h"
-#include "workspace/WorkbenchPlatform.h"
 
 #include <QUuid>
 
@@ -34,14 +37,14 @@ RichBlock summaryTextBlock(RichBlock::BlockType type, const QString &text, std::
 
 } // namespace
 
-std::pair<QString, QString> WorkbenchModel::newNoteContainerIDs() const
+std::pair<QString, QString> NotesModel::newNoteContainerIDs() const
 {
-    const QString &courseName = m_notes.courseSpaceName.get();
-    const QString &notebookName = m_notes.notebookName.get();
-    const std::optional<NoteContextNames> &resolved = m_notes.resolvedNoteContextNames;
-    const std::optional<QString> &courseID = m_notes.courseSpaceID.get();
-    const std::optional<QString> &notebookID = m_notes.notebookID.get();
-    const bool confirmed = !m_workspace->isAnonymousWorkspace() && m_workspace->hasAPICredentials() && resolved
+    const QString &courseName = m_state.courseSpaceName.get();
+    const QString &notebookName = m_state.notebookName.get();
+    const std::optional<NoteContextNames> &resolved = m_state.resolvedNoteContextNames;
+    const std::optional<QString> &courseID = m_state.courseSpaceID.get();
+    const std::optional<QString> &notebookID = m_state.notebookID.get();
+    const bool confirmed = !m_workspace.isAnonymousWorkspace() && m_workspace.hasAPICredentials() && resolved
                            && resolved->courseSpace == normalizedContextName(courseName)
                            && resolved->notebook == normalizedContextName(notebookName) && courseID
                            && !courseID->isEmpty() && notebookID && !notebookID->isEmpty();
@@ -50,19 +53,19 @@ std::pair<QString, QString> WorkbenchModel::newNoteContainerIDs() const
     return {::localContainerID(courseName), ::localContainerID(notebookName)};
 }
 
-Note WorkbenchModel::makeNewNote(std::optional<NoteAnchor> anchor, QString title, std::vector<RichBlock> blocks) const
+Note NotesModel::makeNewNote(std::optional<NoteAnchor> anchor, QString title, std::vector<RichBlock> blocks) const
 {
     const auto [courseID, notebookID] = newNoteContainerIDs();
-    const QDateTime now = m_platform.clock().now();
+    const QDateTime now = m_clock.now();
     std::optional<QString> recordingID = anchor ? std::optional(anchor->recordingId) : std::nullopt;
-    return Note::make(NoteStoreEngine::newIdentifier(), m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId()), courseID,
+    return Note::make(NoteStoreEngine::newIdentifier(), m_workspace.currentUserID().value_or(m_workspace.anonymousOwnerId()), courseID,
                       notebookID, std::move(recordingID), std::move(anchor), std::move(title),
                       RichTextDocument::withBlocks(std::move(blocks)), 0, now, now);
 }
 
-QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText)
+QCoro::Task<void> NotesModel::insertNewNote(Note note, QString failurePrefix, std::optional<QString> failureText)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::optional<Note> saved;
     std::exception_ptr failure;
     try {
@@ -74,25 +77,25 @@ QCoro::Task<void> WorkbenchModel::insertNewNote(Note note, QString failurePrefix
     if (!guard.alive())
         co_return;
     if (!saved) {
-        m_workspace->bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));
+        m_workspace.bannerSink().report(failureText ? *failureText : failurePrefix + failureDescription(failure));
         co_return;
     }
     const QString id = saved->id;
     RichTextDocument document = saved->document;
-    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         notes.insert(notes.begin(), std::move(*saved));
         return true;
     });
-    m_notes.selectedNoteID.set(id);
-    m_notes.noteDraft.set(std::move(document));
+    m_state.selectedNoteID.set(id);
+    m_state.noteDraft.set(std::move(document));
     startPendingNoteCount();
     scheduleNoteSync();
 }
 
-QCoro::Task<void> WorkbenchModel::createNote(std::optional<NoteAnchor> anchor)
+QCoro::Task<void> NotesModel::createNote(std::optional<NoteAnchor> anchor)
 {
-    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
-        m_workspace->bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace.currentAccountRestriction()) {
+        m_workspace.bannerSink().report(restriction->titleAndReason());
         co_return;
     }
     Note note = makeNewNote(std::move(anchor), QStringLiteral("Untitled note"), RichTextDocument::emptyBlocks());
@@ -100,19 +103,19 @@ QCoro::Task<void> WorkbenchModel::createNote(std::optional<NoteAnchor> anchor)
     co_await std::move(inserting);
 }
 
-QCoro::Task<void> WorkbenchModel::createNoteForActiveRecording()
+QCoro::Task<void> NotesModel::createNoteForActiveRecording()
 {
     std::optional<NoteAnchor> anchor;
-    if (m_session.isRecording.get() && m_notes.linkNewNotesToRecording.get())
-        anchor = activeRecordingAnchor();
+    if (m_host.isRecording() && m_state.linkNewNotesToRecording.get())
+        anchor = m_host.activeRecordingAnchor();
     QCoro::Task<void> creating = createNote(std::move(anchor));
     co_await std::move(creating);
 }
 
-QCoro::Task<void> WorkbenchModel::createNoteForRecording(Recording recording, qint64 atMs)
+QCoro::Task<void> NotesModel::createNoteForRecording(Recording recording, qint64 atMs)
 {
     const LanguageCode output
-        = recording.targetLanguages.empty() ? m_capture.selectedOutput.get() : recording.targetLanguages.front();
+        = recording.targetLanguages.empty() ? m_host.selectedOutputLanguage() : recording.targetLanguages.front();
     const std::vector<CaptionTimelinePair> pairs = CaptionTimelinePair::pairs(
         std::span<const TranscriptSegment>(recording.transcriptSegments.constData(),
                                            std::size_t(recording.transcriptSegments.size())),
@@ -141,13 +144,13 @@ QCoro::Task<void> WorkbenchModel::createNoteForRecording(Recording recording, qi
     co_await std::move(creating);
 }
 
-QCoro::Task<void> WorkbenchModel::saveSummaryAsNote(QString recordingID)
+QCoro::Task<void> NotesModel::saveSummaryAsNote(QString recordingID)
 {
-    const std::optional<RemoteRecordingInsightJob> &job = m_insightsModel->state().recordingInsight.get();
-    if (m_insightsModel->state().insightRecordingID.get() != recordingID || !job || !job->result)
+    const std::optional<RemoteRecordingInsightJob> &job = m_insights.state().recordingInsight.get();
+    if (m_insights.state().insightRecordingID.get() != recordingID || !job || !job->result)
         co_return;
-    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
-        m_workspace->bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace.currentAccountRestriction()) {
+        m_workspace.bannerSink().report(restriction->titleAndReason());
         co_return;
     }
     const RecordingInsightResult &result = *job->result;
@@ -158,7 +161,7 @@ QCoro::Task<void> WorkbenchModel::saveSummaryAsNote(QString recordingID)
         anchor.recordingOffsetMs = first.startMs;
         anchor.sourceSegmentId = first.segmentId;
     }
-    anchor.targetLanguage = m_capture.selectedOutput.get();
+    anchor.targetLanguage = m_host.selectedOutputLanguage();
     anchor.recordingUnavailable = false;
 
     std::vector<RichBlock> blocks;
@@ -175,9 +178,9 @@ QCoro::Task<void> WorkbenchModel::saveSummaryAsNote(QString recordingID)
     co_await std::move(inserting);
 }
 
-void WorkbenchModel::resolveNoteContext(const QString &courseID, const std::optional<QString> &preferredNotebookID)
+void NotesModel::resolveNoteContext(const QString &courseID, const std::optional<QString> &preferredNotebookID)
 {
-    const std::vector<RemoteNotebook> known = notebooks(courseID).value_or(std::vector<RemoteNotebook>());
+    const std::vector<RemoteNotebook> known = m_host.notebooks(courseID).value_or(std::vector<RemoteNotebook>());
     if (preferredNotebookID) {
         const auto preferred = std::find_if(known.begin(), known.end(), [&](const RemoteNotebook &notebook) {
             return notebook.id == *preferredNotebookID;
@@ -195,38 +198,22 @@ void WorkbenchModel::resolveNoteContext(const QString &courseID, const std::opti
     applyNoteContext(*latest);
 }
 
-void WorkbenchModel::applyNoteContext(const RemoteNotebook &notebook)
+void NotesModel::applyNoteContext(const RemoteNotebook &notebook)
 {
-    m_notes.courseSpaceID.set(notebook.courseSpaceId);
-    m_notes.notebookID.set(notebook.id);
-    m_notes.notebookName.set(notebook.name);
-    m_notes.noteListScope.set(NoteListScope::notebook);
-    m_notes.resolvedNoteContextNames
-        = NoteContextNames{normalizedContextName(m_notes.courseSpaceName.get()), normalizedContextName(notebook.name)};
-    m_notes.isNotebookCreationDeferred = false;
+    m_state.courseSpaceID.set(notebook.courseSpaceId);
+    m_state.notebookID.set(notebook.id);
+    m_state.notebookName.set(notebook.name);
+    m_state.noteListScope.set(NoteListScope::notebook);
+    m_state.resolvedNoteContextNames
+        = NoteContextNames{normalizedContextName(m_state.courseSpaceName.get()), normalizedContextName(notebook.name)};
+    m_state.isNotebookCreationDeferred = false;
 }
 
-void WorkbenchModel::deferDefaultNotebook()
+void NotesModel::deferDefaultNotebook()
 {
-    m_notes.notebookID.set(std::nullopt);
-    m_notes.notebookName.set(Defaults::WorkbenchModel::notebookName());
-    m_notes.resolvedNoteContextNames.reset();
-    m_notes.isNotebookCreationDeferred = true;
+    m_state.notebookID.set(std::nullopt);
+    m_state.notebookName.set(Defaults::WorkbenchModel::notebookName());
+    m_state.resolvedNoteContextNames.reset();
+    m_state.isNotebookCreationDeferred = true;
 }
 
-bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
-{
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
-    return std::any_of(dismissals.cbegin(), dismissals.cend(), [](const RecordingDismissal &dismissal) {
-        switch (dismissal.reason) {
-        case RecordingDismissal::Reason::cloudTrashed:
-            return !dismissal.seenInTrash;
-        case RecordingDismissal::Reason::deviceOnly:
-        case RecordingDismissal::Reason::legacy:
-            return true;
-        case RecordingDismissal::Reason::cloudDeleted:
-            return false;
-        }
-        return false;
-    });
-}

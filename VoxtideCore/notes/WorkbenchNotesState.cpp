@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchNotesState.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include "foundation/IdsNotIn.h"
 

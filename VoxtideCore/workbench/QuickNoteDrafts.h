@@ -93,7 +93,7 @@ Q_SIGNALS:
 
 private:
     void setPending(std::optional<QuickNotePending> pending);
-    [[nodiscard]] WorkbenchModel::QuickNoteDocumentProvider pendingProvider(const QString &recordingID);
+    [[nodiscard]] NotesModel::QuickNoteDocumentProvider pendingProvider(const QString &recordingID);
 
     WorkbenchModel &m_model;
     std::optional<QuickNotePending> m_pending;

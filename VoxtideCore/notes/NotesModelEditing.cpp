@@ -3,17 +3,16 @@
 // after the last write. The in-memory copy stays authoritative for content: a write only
 // brings back the stored revision and time.
 
-#include "workbench/WorkbenchModel.h"
+#include "notes/NotesModel.h"
 
-#include "audio/AudioCaptureCoordinator.h"
+#include "notes/NotesHost.h"
+#include "workspace/AccountWorkspace.h"
+
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
-#include "realtime/RealtimeSessionController.h"
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workspace/WorkbenchPlatform.h"
-
 
 #include <algorithm>
 
@@ -35,34 +34,34 @@ std::optional<NoteEditBase> editBaseOf(const QHash<QString, NoteEditBase> &bases
 
 } // namespace
 
-std::optional<Note> WorkbenchModel::selectedNote() const
+std::optional<Note> NotesModel::selectedNote() const
 {
-    const std::optional<QString> &id = m_notes.selectedNoteID.get();
+    const std::optional<QString> &id = m_state.selectedNoteID.get();
     if (!id)
         return std::nullopt;
-    const std::vector<Note> &notes = m_notes.notes.get();
+    const std::vector<Note> &notes = m_state.notes.get();
     const qsizetype index = indexOfNoteForEditing(notes, *id);
     return index < 0 ? std::nullopt : std::optional(notes[std::size_t(index)]);
 }
 
-void WorkbenchModel::updateSelectedNoteDocument(const RichTextDocument &document)
+void NotesModel::updateSelectedNoteDocument(const RichTextDocument &document)
 {
-    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    const std::optional<QString> id = m_state.selectedNoteID.get();
     if (!id)
         return;
-    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
     if (index < 0)
         return;
-    const Note &current = m_notes.notes.get()[std::size_t(index)];
+    const Note &current = m_state.notes.get()[std::size_t(index)];
     QString text = document.plainText();
     // The editor reports unchanged documents too: they cost this comparison only.
     if (current.document == document && current.plainText == text)
         return;
     rememberNoteEditBase(current);
-    ++m_notes.noteDraftGeneration;
-    m_notes.noteDraftDirtyIDs.insert(*id);
-    const QDateTime now = m_platform.clock().now();
-    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+    ++m_state.noteDraftGeneration;
+    m_state.noteDraftDirtyIDs.insert(*id);
+    const QDateTime now = m_clock.now();
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         Note &note = notes[std::size_t(index)];
         note.document = document;
         note.plainText = std::move(text);
@@ -72,17 +71,17 @@ void WorkbenchModel::updateSelectedNoteDocument(const RichTextDocument &document
     scheduleNoteSave(*id);
 }
 
-void WorkbenchModel::renameSelectedNote(const QString &title)
+void NotesModel::renameSelectedNote(const QString &title)
 {
-    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    const std::optional<QString> id = m_state.selectedNoteID.get();
     if (!id)
         return;
-    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
     if (index < 0)
         return;
-    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
-    const QDateTime now = m_platform.clock().now();
-    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+    rememberNoteEditBase(m_state.notes.get()[std::size_t(index)]);
+    const QDateTime now = m_clock.now();
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         Note &note = notes[std::size_t(index)];
         note.title = title;
         note.updatedAt = now;
@@ -91,23 +90,23 @@ void WorkbenchModel::renameSelectedNote(const QString &title)
     scheduleNoteSave(*id);
 }
 
-void WorkbenchModel::setSelectedNoteRecordingLink(bool linked)
+void NotesModel::setSelectedNoteRecordingLink(bool linked)
 {
-    const std::optional<QString> id = m_notes.selectedNoteID.get();
+    const std::optional<QString> id = m_state.selectedNoteID.get();
     if (!id)
         return;
-    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), *id);
+    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
     if (index < 0)
         return;
-    if (linked && !m_session.isRecording.get()) {
-        m_workspace->bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
+    if (linked && !m_host.isRecording()) {
+        m_workspace.bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
         return;
     }
-    rememberNoteEditBase(m_notes.notes.get()[std::size_t(index)]);
+    rememberNoteEditBase(m_state.notes.get()[std::size_t(index)]);
     std::optional<NoteAnchor> anchor;
     if (linked)
-        anchor = activeRecordingAnchor();
-    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        anchor = m_host.activeRecordingAnchor();
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         Note &note = notes[std::size_t(index)];
         note.recordingId = anchor ? std::optional(anchor->recordingId) : std::nullopt;
         note.anchor = std::move(anchor);
@@ -116,55 +115,27 @@ void WorkbenchModel::setSelectedNoteRecordingLink(bool linked)
     scheduleNoteSave(*id);
 }
 
-NoteAnchor WorkbenchModel::activeRecordingAnchor() const
-{
-    NoteAnchor anchor;
-    anchor.recordingId = m_session.activeRecordingID.value_or(QStringLiteral("active-recording"));
-    anchor.recordingOffsetMs = currentRecordingPositionMs();
-    if (const std::optional<TranscriptSegment> &source = m_realtime->sourceTranscript()) {
-        anchor.sourceSegmentId = source->id;
-        anchor.sourceTextSnapshot = source->text;
-    }
-    const LanguageCode output = m_capture.selectedOutput.get();
-    const std::map<LanguageCode, TranscriptSegment> &translations = m_realtime->translations();
-    if (const auto found = translations.find(output); found != translations.end()) {
-        anchor.targetSegmentId = found->second.id;
-        anchor.targetTextSnapshot = found->second.text;
-    }
-    anchor.sourceLanguage = m_capture.sourceLanguage.get();
-    anchor.targetLanguage = output;
-    anchor.recordingUnavailable = false;
-    return anchor;
-}
-
-qint64 WorkbenchModel::currentRecordingPositionMs() const
-{
-    if (m_session.finishingDurationMs)
-        return *m_session.finishingDurationMs;
-    return m_audio->mediaClockMs();
-}
-
-void WorkbenchModel::scheduleNoteSave(const QString &noteID)
+void NotesModel::scheduleNoteSave(const QString &noteID)
 {
     // An edit starts the note's saves afresh: no back-off from an earlier failure.
-    m_notes.noteSaveRetryDelays.remove(noteID);
-    const qint64 generation = m_notes.noteSaveGenerations.value(noteID, 0) + 1;
-    m_notes.noteSaveGenerations.insert(noteID, generation);
-    if (const auto pending = m_notes.noteSaveTasks.constFind(noteID); pending != m_notes.noteSaveTasks.constEnd())
+    m_state.noteSaveRetryDelays.remove(noteID);
+    const qint64 generation = m_state.noteSaveGenerations.value(noteID, 0) + 1;
+    m_state.noteSaveGenerations.insert(noteID, generation);
+    if (const auto pending = m_state.noteSaveTasks.constFind(noteID); pending != m_state.noteSaveTasks.constEnd())
         pending->cancel();
     const TaskHandle handle = TaskHandle::make();
-    m_notes.noteSaveTasks.insert(noteID, handle);
+    m_state.noteSaveTasks.insert(noteID, handle);
     saveNoteLater(noteID, generation, handle, WorkbenchNotesState::noteSaveDelay);
 }
 
-QCoro::Task<Note> WorkbenchModel::storeSaveNote(Note note)
+QCoro::Task<Note> NotesModel::storeSaveNote(Note note)
 {
     // One turn of the store: open, begin, save, commit (or roll back) without a pause.
     QCoro::Task<Note> saving = m_noteStore.saveInTransaction(std::move(note), std::nullopt, false);
     co_return co_await std::move(saving);
 }
 
-QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote(Note note,
+QCoro::Task<NotesModel::EditedNoteWrite> NotesModel::storeSaveEditedNote(Note note,
                                                                                   std::optional<NoteEditBase> base)
 {
     QCoro::Task<EditedNoteWrite> writing
@@ -199,11 +170,11 @@ QCoro::Task<WorkbenchModel::EditedNoteWrite> WorkbenchModel::storeSaveEditedNote
     co_return co_await std::move(writing);
 }
 
-QCoro::Task<WorkbenchModel::EditedNoteOutcome> WorkbenchModel::writeEditedNote(Note copy)
+QCoro::Task<NotesModel::EditedNoteOutcome> NotesModel::writeEditedNote(Note copy)
 {
     EditedNoteOutcome outcome;
     try {
-        std::optional<NoteEditBase> base = editBaseOf(m_notes.noteEditBases, copy.id);
+        std::optional<NoteEditBase> base = editBaseOf(m_state.noteEditBases, copy.id);
         QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(std::move(copy), std::move(base));
         outcome.write = co_await std::move(saving);
     } catch (...) {
@@ -212,26 +183,26 @@ QCoro::Task<WorkbenchModel::EditedNoteOutcome> WorkbenchModel::writeEditedNote(N
     co_return outcome;
 }
 
-void WorkbenchModel::rememberNoteEditBase(const Note &note)
+void NotesModel::rememberNoteEditBase(const Note &note)
 {
-    if (!m_notes.noteEditBases.contains(note.id))
-        m_notes.noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
+    if (!m_state.noteEditBases.contains(note.id))
+        m_state.noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
 }
 
-void WorkbenchModel::settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved)
+void NotesModel::settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved)
 {
     if (stillUnsaved)
-        m_notes.noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
+        m_state.noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
     else
-        m_notes.noteEditBases.remove(noteID);
+        m_state.noteEditBases.remove(noteID);
 }
 
-void WorkbenchModel::mergeSavedNote(const Note &saved)
+void NotesModel::mergeSavedNote(const Note &saved)
 {
-    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), saved.id);
+    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), saved.id);
     if (index < 0)
         return;
-    m_notes.notes.modifyInPlace([&](std::vector<Note> &notes) {
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         Note &note = notes[std::size_t(index)];
         const qint64 revision = std::max(note.revision, saved.revision);
         const QDateTime updatedAt = saved.updatedAt >= note.updatedAt ? saved.updatedAt : note.updatedAt;
@@ -243,154 +214,154 @@ void WorkbenchModel::mergeSavedNote(const Note &saved)
     });
 }
 
-void WorkbenchModel::recordNoteWrite(const QString &noteID)
+void NotesModel::recordNoteWrite(const QString &noteID)
 {
-    m_notes.noteWrittenAtSerial.insert(noteID, ++m_notes.noteWriteSerial);
+    m_state.noteWrittenAtSerial.insert(noteID, ++m_state.noteWriteSerial);
 }
 
-void WorkbenchModel::retryNoteSaveLater(const QString &noteID, qint64 generation)
+void NotesModel::retryNoteSaveLater(const QString &noteID, qint64 generation)
 {
-    const auto previous = m_notes.noteSaveRetryDelays.constFind(noteID);
+    const auto previous = m_state.noteSaveRetryDelays.constFind(noteID);
     const std::chrono::milliseconds delay
-        = previous == m_notes.noteSaveRetryDelays.constEnd()
+        = previous == m_state.noteSaveRetryDelays.constEnd()
               ? WorkbenchNotesState::firstNoteSaveRetryDelay
               : std::min(*previous * 2, WorkbenchNotesState::longestNoteSaveRetryDelay);
-    m_notes.noteSaveRetryDelays.insert(noteID, delay);
+    m_state.noteSaveRetryDelays.insert(noteID, delay);
     const TaskHandle handle = TaskHandle::make();
-    m_notes.noteSaveTasks.insert(noteID, handle);
+    m_state.noteSaveTasks.insert(noteID, handle);
     saveNoteLater(noteID, generation, handle, delay);
 }
 
-QCoro::Task<void> WorkbenchModel::saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
+QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
                                                 std::chrono::milliseconds delay)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    const bool slept = co_await m_platform.clock().sleep(handle, delay);
-    if (!guard.alive() || !slept || handle.isCancelled() || m_notes.noteSaveGenerations.value(noteID) != generation)
+    const ResumeGuard guard = m_workspace.guard(this);
+    const bool slept = co_await m_clock.sleep(handle, delay);
+    if (!guard.alive() || !slept || handle.isCancelled() || m_state.noteSaveGenerations.value(noteID) != generation)
         co_return;
-    const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), noteID);
+    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), noteID);
     if (index < 0) {
         // The note went meanwhile: nothing is written, and nothing is left pending.
-        if (m_notes.noteSaveTasks.value(noteID) == handle)
-            m_notes.noteSaveTasks.remove(noteID);
-        m_notes.noteSaveRetryDelays.remove(noteID);
+        if (m_state.noteSaveTasks.value(noteID) == handle)
+            m_state.noteSaveTasks.remove(noteID);
+        m_state.noteSaveRetryDelays.remove(noteID);
         co_return;
     }
     // The note as it is now, with every edit made up to this moment.
-    const Note copy = m_notes.notes.get()[std::size_t(index)];
+    const Note copy = m_state.notes.get()[std::size_t(index)];
     QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
     const auto [write, failure] = co_await std::move(saving);
     if (!guard.alive())
         co_return;
-    const bool current = m_notes.noteSaveGenerations.value(noteID) == generation;
+    const bool current = m_state.noteSaveGenerations.value(noteID) == generation;
     const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
     if (saved) {
         recordNoteWrite(noteID);
         settleNoteEditBase(noteID, copy, !current);
         if (write->conflictRecorded)
             (void)reloadNoteConflicts();
-        if (indexOfNoteForEditing(m_notes.notes.get(), noteID) < 0)
+        if (indexOfNoteForEditing(m_state.notes.get(), noteID) < 0)
             co_return;
         // Edits made while the write ran stay: only the revision and the time come back.
         mergeSavedNote(*saved);
         if (current) {
-            m_notes.noteDraftDirtyIDs.remove(noteID);
-            m_notes.noteSaveRetryDelays.remove(noteID);
+            m_state.noteDraftDirtyIDs.remove(noteID);
+            m_state.noteSaveRetryDelays.remove(noteID);
         }
         startPendingNoteCount();
         scheduleNoteSync();
-        if (current && m_notes.noteSaveTasks.value(noteID) == handle)
-            m_notes.noteSaveTasks.remove(noteID);
+        if (current && m_state.noteSaveTasks.value(noteID) == handle)
+            m_state.noteSaveTasks.remove(noteID);
         co_return;
     }
     qCWarning(workbenchLog) << "a note could not be saved; it is tried again";
-    m_workspace->bannerSink().report(failureDescription(failure));
-    if (!current || m_notes.noteSaveTasks.value(noteID) != handle)
+    m_workspace.bannerSink().report(failureDescription(failure));
+    if (!current || m_state.noteSaveTasks.value(noteID) != handle)
         co_return;
     // The edit is still only in memory: it is written again after a back-off, until a
     // write succeeds or a new edit restarts the save.
     retryNoteSaveLater(noteID, generation);
 }
 
-QCoro::Task<void> WorkbenchModel::flushNoteSaves()
+QCoro::Task<void> NotesModel::flushNoteSaves()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    const QStringList pending = m_notes.noteSaveTasks.keys();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const QStringList pending = m_state.noteSaveTasks.keys();
     for (const QString &id : pending) {
         // A save of the note already past its wait no longer clears anything.
-        const qint64 generation = m_notes.noteSaveGenerations.value(id, 0) + 1;
-        m_notes.noteSaveGenerations.insert(id, generation);
-        if (const TaskHandle task = m_notes.noteSaveTasks.take(id))
+        const qint64 generation = m_state.noteSaveGenerations.value(id, 0) + 1;
+        m_state.noteSaveGenerations.insert(id, generation);
+        if (const TaskHandle task = m_state.noteSaveTasks.take(id))
             task.cancel();
-        m_notes.noteSaveRetryDelays.remove(id);
-        const qsizetype index = indexOfNoteForEditing(m_notes.notes.get(), id);
+        m_state.noteSaveRetryDelays.remove(id);
+        const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), id);
         if (index < 0)
             continue;
-        const Note copy = m_notes.notes.get()[std::size_t(index)];
+        const Note copy = m_state.notes.get()[std::size_t(index)];
         QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
         const auto [write, failure] = co_await std::move(saving);
         if (!guard.alive())
             co_return;
         const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
         if (!saved) {
-            m_workspace->bannerSink().report(failureDescription(failure));
+            m_workspace.bannerSink().report(failureDescription(failure));
             // Unless an edit came meanwhile (it has its own save), the note is tried again.
-            if (m_notes.noteSaveGenerations.value(id) == generation && !m_notes.noteSaveTasks.contains(id))
+            if (m_state.noteSaveGenerations.value(id) == generation && !m_state.noteSaveTasks.contains(id))
                 retryNoteSaveLater(id, generation);
             continue;
         }
         recordNoteWrite(id);
         // An edit made while the flush wrote has a save of its own, made from this content.
-        settleNoteEditBase(id, copy, m_notes.noteSaveTasks.contains(id));
+        settleNoteEditBase(id, copy, m_state.noteSaveTasks.contains(id));
         if (write->conflictRecorded)
             (void)reloadNoteConflicts();
         mergeSavedNote(*saved);
-        m_notes.noteDraftDirtyIDs.remove(id);
+        m_state.noteDraftDirtyIDs.remove(id);
     }
     startPendingNoteCount();
 }
 
-QCoro::Task<Note> WorkbenchModel::openNote(Note note)
+QCoro::Task<Note> NotesModel::openNote(Note note)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);
     if (!guard.alive())
         co_return note;
-    const std::vector<Note> &notes = m_notes.notes.get();
+    const std::vector<Note> &notes = m_state.notes.get();
     const qsizetype index = indexOfNoteForEditing(notes, note.id);
     Note opened = index < 0 ? std::move(note) : notes[std::size_t(index)];
-    m_notes.selectedNoteID.set(opened.id);
-    m_notes.noteDraft.set(opened.document);
+    m_state.selectedNoteID.set(opened.id);
+    m_state.noteDraft.set(opened.document);
     co_return opened;
 }
 
-void WorkbenchModel::scheduleNoteSync()
+void NotesModel::scheduleNoteSync()
 {
-    m_notes.noteSyncTask.cancel();
-    m_notes.noteSyncTask = TaskHandle::make();
-    syncNotesLater(m_notes.noteSyncTask);
+    m_state.noteSyncTask.cancel();
+    m_state.noteSyncTask = TaskHandle::make();
+    syncNotesLater(m_state.noteSyncTask);
 }
 
-QCoro::Task<void> WorkbenchModel::syncNotesLater(TaskHandle handle)
+QCoro::Task<void> NotesModel::syncNotesLater(TaskHandle handle)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    const bool slept = co_await m_platform.clock().sleep(handle, WorkbenchNotesState::noteSyncDelay);
+    const ResumeGuard guard = m_workspace.guard(this);
+    const bool slept = co_await m_clock.sleep(handle, WorkbenchNotesState::noteSyncDelay);
     if (!guard.alive() || !slept || handle.isCancelled())
         co_return;
-    if (m_notes.noteSyncTask == handle)
-        m_notes.noteSyncTask = TaskHandle();
+    if (m_state.noteSyncTask == handle)
+        m_state.noteSyncTask = TaskHandle();
     // A run under way may have read the outbox before the write that asked for this
     // one: it asks again when it ends.
-    if (m_notes.isSyncingNotes.get()) {
-        m_notes.noteSyncRequestedDuringRun = true;
+    if (m_state.isSyncingNotes.get()) {
+        m_state.noteSyncRequestedDuringRun = true;
         co_return;
     }
     QCoro::Task<void> syncing = syncNotes();
     co_await std::move(syncing);
 }
 
-void WorkbenchModel::startPendingNoteCount()
+void NotesModel::startPendingNoteCount()
 {
     // Runs on its own: it may end after whatever started it, and holds the model weakly.
     (void)refreshPendingNoteMutationCount();

@@ -1,0 +1,65 @@
+// The live recording as the notes see it: where it stands for a linked note or a quick
+// note stamp, and the snapshot a new quick note is anchored to.
+
+#include "workbench/WorkbenchModel.h"
+
+NoteAnchor WorkbenchModel::activeRecordingAnchor() const
+{
+    NoteAnchor anchor;
+    anchor.recordingId = m_session.activeRecordingID.value_or(QStringLiteral("active-recording"));
+    anchor.recordingOffsetMs = currentRecordingPositionMs();
+    if (const std::optional<TranscriptSegment> &source = m_realtime->sourceTranscript()) {
+        anchor.sourceSegmentId = source->id;
+        anchor.sourceTextSnapshot = source->text;
+    }
+    const LanguageCode output = m_capture.selectedOutput.get();
+    const std::map<LanguageCode, TranscriptSegment> &translations = m_realtime->translations();
+    if (const auto found = translations.find(output); found != translations.end()) {
+        anchor.targetSegmentId = found->second.id;
+        anchor.targetTextSnapshot = found->second.text;
+    }
+    anchor.sourceLanguage = m_capture.sourceLanguage.get();
+    anchor.targetLanguage = output;
+    anchor.recordingUnavailable = false;
+    return anchor;
+}
+
+qint64 WorkbenchModel::currentRecordingPositionMs() const
+{
+    if (m_session.finishingDurationMs)
+        return *m_session.finishingDurationMs;
+    return m_audio->mediaClockMs();
+}
+
+
+std::optional<qint64> WorkbenchModel::quickNoteStampPositionMs(const QString &recordingID) const
+{
+    if (!m_session.isRecording.get() || !m_session.activeRecordingID || *m_session.activeRecordingID != recordingID)
+        return std::nullopt;
+    return std::max<qint64>(currentRecordingPositionMs(), 0);
+}
+
+std::optional<Recording> WorkbenchModel::liveRecordingSnapshot() const
+{
+    if (!m_session.isRecording.get() || !m_session.activeRecordingID)
+        return std::nullopt;
+    Recording snapshot;
+    if (m_session.activeRecording) {
+        snapshot = *m_session.activeRecording;
+    } else {
+        snapshot.id = *m_session.activeRecordingID;
+        snapshot.createdAt = m_platform.clock().now();
+        snapshot.durationMs = 0;
+        snapshot.sourceLanguage = m_capture.sourceLanguage.get();
+        snapshot.targetLanguages = {m_capture.selectedOutput.get()};
+        snapshot.inputKind = AudioInputKind::microphone;
+        snapshot.subject = AcademicSubject::general;
+    }
+    const std::span<const TranscriptSegment> live = m_captions.transcriptSegments.get().segments();
+    snapshot.transcriptSegments = QList<TranscriptSegment>(live.begin(), live.end());
+    return snapshot;
+}
+bool WorkbenchModel::isRecording() const
+{
+    return m_session.isRecording.get();
+}
