@@ -20,7 +20,7 @@
 
 void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
 {
-    m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+    m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
         dismissals.insert(id, RecordingDismissal{reason, false});
         return true;
     });

@@ -66,7 +66,7 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
     removeTrashedContainer(m_library, container.id);
     // Stamped before the first wait: listings in flight now describe the container trashed.
     stampContainerChange();
-    m_library.lastRecordingMutation = takeListingNumber();
+    m_recordings.lastRecordingMutation = takeListingNumber();
     QCoro::Task<void> syncing = m_notesModel->syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())

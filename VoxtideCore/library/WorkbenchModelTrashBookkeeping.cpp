@@ -48,7 +48,7 @@ void WorkbenchModel::setTrashedContainerState(const QString &id, TrashGroupState
 std::optional<Recording> WorkbenchModel::trashedRecordingRow(const RemoteRecording &remote,
                                                              const QHash<QString, Recording> &localByID) const
 {
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
     if (const auto dismissal = dismissals.constFind(remote.id);
         dismissal != dismissals.cend() && dismissal->reason == RecordingDismissal::Reason::cloudDeleted)
         return std::nullopt;

@@ -164,7 +164,7 @@ void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecordin
         listedIDs.insert(remote.id);
 
     // Every listed recording counts as seen in the cloud trash, unless dismissed otherwise.
-    QHash<QString, RecordingDismissal> dismissals = m_library.recordingDismissals.get();
+    QHash<QString, RecordingDismissal> dismissals = m_recordings.recordingDismissals.get();
     bool dismissalsChanged = false;
     for (const RemoteRecording &remote : listing) {
         const auto found = dismissals.find(remote.id);
@@ -175,7 +175,7 @@ void WorkbenchModel::applyRecordingTrashListing(const std::vector<RemoteRecordin
         }
     }
     if (dismissalsChanged) {
-        m_library.recordingDismissals.set(dismissals);
+        m_recordings.recordingDismissals.set(dismissals);
         persistRecordingDismissals();
     }
     for (auto it = dismissals.cbegin(); it != dismissals.cend(); ++it) {

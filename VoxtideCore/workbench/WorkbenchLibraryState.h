@@ -6,7 +6,7 @@
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteTrashGroupResult.h"
 #include "model/RemoteTrashedContainer.h"
-#include "workbench/RecordingDismissal.h"
+#include "recordings/RecordingDismissal.h"
 #include "workspace/WorkbenchStateArea.h"
 
 #include <QDateTime>
@@ -19,8 +19,8 @@
 #include <vector>
 
 // The library of the current owner: course spaces and notebooks, "Recently Deleted", the
-// library notice, the recordings that left the library, and the bookkeeping that keeps
-// an older listing from undoing a newer local change. The library operations change it.
+// library notice, and the bookkeeping that keeps an older listing from undoing a newer
+// local change. The library operations change it.
 // One rule of its own: every posted notice (not its removal) increments
 // libraryNoticeSerial, so that the same text posted twice is two changes; a notice is
 // posted through postLibraryNotice(), the one place that counts it.
@@ -52,23 +52,14 @@ public:
     Published<std::optional<QString>> libraryNotice{*this};
     // Moved on by postLibraryNotice() alone.
     Published<qint64> libraryNoticeSerial{*this, 0};
-    // Recording id to why it left the library.
-    Published<QHash<QString, RecordingDismissal>> recordingDismissals{*this};
 
     // --- plain ----------------------------------------------------------------
-    // Guard of the full recordings and library reload, set and read by that reload only.
-    bool isRefreshingWorkspace = false;
     bool activeLibraryListsLoaded = false;
     QSet<QString> knownServerContainerIDs;
     QSet<QString> purgedRecordingCandidates;
-    // Stamped on every listing and every local library change.
-    qint64 listingSequence = 0;
-    qint64 appliedActiveRecordingListing = 0;
     qint64 appliedRecordingTrashListing = 0;
     qint64 appliedContainerListing = 0;
     qint64 appliedContainerTrashListing = 0;
-    qint64 lastRecordingMutation = 0;
-    QHash<QString, qint64> recordingMutationByID;
     qint64 lastContainerMutation = 0;
     QHash<QString, qint64> recordingTrashListingByRecording;
     // Per course space or notebook being deleted for good, its members.

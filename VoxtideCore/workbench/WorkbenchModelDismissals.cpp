@@ -73,14 +73,14 @@ void WorkbenchModel::loadRecordingDismissals()
     const QString legacyKey = legacyDismissedRecordingsKey();
     const std::optional<QStringList> legacyIDs = storedDismissedIDs(defaults.object(legacyKey));
     if (!legacyIDs) {
-        m_library.recordingDismissals.set(std::move(loaded));
+        m_recordings.recordingDismissals.set(std::move(loaded));
         return;
     }
     for (const QString &id : *legacyIDs) {
         if (!loaded.contains(id))
             loaded.insert(id, RecordingDismissal{RecordingDismissal::Reason::legacy, false});
     }
-    m_library.recordingDismissals.set(std::move(loaded));
+    m_recordings.recordingDismissals.set(std::move(loaded));
     persistRecordingDismissals();
     defaults.remove(legacyKey);
 }
@@ -88,17 +88,17 @@ void WorkbenchModel::loadRecordingDismissals()
 void WorkbenchModel::persistRecordingDismissals()
 {
     m_captureSettingsDefaults.set(recordingDismissalsKey(),
-                                  RecordingDismissal::encodeMap(m_library.recordingDismissals.get()));
+                                  RecordingDismissal::encodeMap(m_recordings.recordingDismissals.get()));
 }
 
 bool WorkbenchModel::isRecordingDismissed(const QString &id) const
 {
-    return m_library.recordingDismissals.get().contains(id);
+    return m_recordings.recordingDismissals.get().contains(id);
 }
 
 bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
 {
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
     const auto found = dismissals.constFind(id);
     return found == dismissals.constEnd() || found->reason == RecordingDismissal::Reason::cloudTrashed;
 }
@@ -106,7 +106,7 @@ bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
 QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence)
 {
     using Reason = RecordingDismissal::Reason;
-    const QHash<QString, RecordingDismissal> snapshot = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> snapshot = m_recordings.recordingDismissals.get();
     QHash<QString, RecordingDismissal> settled = snapshot;
     QStringList restored;
     QSet<QString> changed;
@@ -154,7 +154,7 @@ QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedI
     for (const QString &id : std::as_const(changed))
         m_library.recordingTrashListingByRecording.remove(id);
 
-    m_library.recordingDismissals.set(std::move(settled));
+    m_recordings.recordingDismissals.set(std::move(settled));
     if (!changed.isEmpty())
         persistRecordingDismissals();
     return restored;
@@ -163,7 +163,7 @@ QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedI
 QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
 {
     using Reason = RecordingDismissal::Reason;
-    QHash<QString, RecordingDismissal> dismissals = m_library.recordingDismissals.get();
+    QHash<QString, RecordingDismissal> dismissals = m_recordings.recordingDismissals.get();
     QSet<QString> shownAgain;
     for (const QString &id : sortedDismissalIDs(dismissals)) {
         const RecordingDismissal &dismissal = dismissals[id];
@@ -180,7 +180,7 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
             clearLocalRecordingTrashState(id);
         dismissals.remove(id);
     }
-    m_library.recordingDismissals.set(std::move(dismissals));
+    m_recordings.recordingDismissals.set(std::move(dismissals));
     removeFromTrashedRecordings(shownAgain);
     persistRecordingDismissals();
     co_await refreshWorkspace();
@@ -284,7 +284,7 @@ bool WorkbenchModel::isAccountRecording(const Recording &recording) const
 
 bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
 {
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
     return std::any_of(dismissals.cbegin(), dismissals.cend(), [](const RecordingDismissal &dismissal) {
         switch (dismissal.reason) {
         case RecordingDismissal::Reason::cloudTrashed:

@@ -19,22 +19,22 @@ namespace {
 class RefreshingWorkspace final
 {
 public:
-    RefreshingWorkspace(WorkbenchLibraryState &library, ResumeGuard guard)
-        : m_library(&library)
+    RefreshingWorkspace(WorkbenchRecordingsState &recordings, ResumeGuard guard)
+        : m_recordings(&recordings)
         , m_guard(std::move(guard))
     {
-        m_library->isRefreshingWorkspace = true;
+        m_recordings->isRefreshingWorkspace = true;
     }
     ~RefreshingWorkspace()
     {
         if (m_guard.alive())
-            m_library->isRefreshingWorkspace = false;
+            m_recordings->isRefreshingWorkspace = false;
     }
     RefreshingWorkspace(const RefreshingWorkspace &) = delete;
     RefreshingWorkspace &operator=(const RefreshingWorkspace &) = delete;
 
 private:
-    WorkbenchLibraryState *m_library;
+    WorkbenchRecordingsState *m_recordings;
     ResumeGuard m_guard;
 };
 
@@ -75,9 +75,9 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     // (the window coming back, the network returning) still runs in full.
     if (periodic && m_session.isRecording.get())
         co_return;
-    if (m_library.isRefreshingWorkspace)
+    if (m_recordings.isRefreshingWorkspace)
         co_return;
-    const RefreshingWorkspace refreshing(m_library, guard);
+    const RefreshingWorkspace refreshing(m_recordings, guard);
 
     std::vector<Recording> local = co_await loadShownLocalRecordings();
     if (!guard.alive())
@@ -190,7 +190,7 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
     }
     // The account changed or the recording was forgotten or dismissed meanwhile.
     if (!guard.alive() || fetched.empty() || !m_recordings.detailRecordings.get().contains(recordingID)
-        || m_library.recordingDismissals.get().contains(recordingID)) {
+        || m_recordings.recordingDismissals.get().contains(recordingID)) {
         co_return;
     }
     const Recording *known = recording(recordingID);

@@ -130,14 +130,14 @@ std::optional<Recording> readLocalRecord(const QString &id)
 
 qint64 WorkbenchModel::takeListingNumber()
 {
-    return ++m_library.listingSequence;
+    return m_workspace->takeListingNumber();
 }
 
 void WorkbenchModel::stampRecordingChange(const QString &recordingID)
 {
-    const qint64 stamp = ++m_library.listingSequence;
-    m_library.lastRecordingMutation = stamp;
-    m_library.recordingMutationByID.insert(recordingID, stamp);
+    const qint64 stamp = m_workspace->takeListingNumber();
+    m_recordings.lastRecordingMutation = stamp;
+    m_recordings.recordingMutationByID.insert(recordingID, stamp);
 }
 
 Recording WorkbenchModel::recordingFromRemote(const RemoteRecording &remote) const
@@ -206,15 +206,15 @@ std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(c
                                                                                 qint64 sequence)
 {
     // An answer older than one already applied changes nothing.
-    if (sequence <= m_library.appliedActiveRecordingListing)
+    if (sequence <= m_recordings.appliedActiveRecordingListing)
         return std::nullopt;
-    m_library.appliedActiveRecordingListing = sequence;
+    m_recordings.appliedActiveRecordingListing = sequence;
     // A local change made after the listing was asked for: the listing may only add.
-    if (m_library.lastRecordingMutation >= sequence) {
+    if (m_recordings.lastRecordingMutation >= sequence) {
         addCloudOnlyRecordings(listing, sequence);
         return std::nullopt;
     }
-    m_library.recordingMutationByID.clear();
+    m_recordings.recordingMutationByID.clear();
 
     QSet<QString> listedIDs;
     listedIDs.reserve(qsizetype(listing.size()));
@@ -227,7 +227,7 @@ std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(c
             local.push_back(std::move(*returned));
     }
 
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
     std::erase_if(local, [&](const Recording &recording) { return dismissals.contains(recording.id); });
 
     // Outlines the detail page or the list already know, which a listing never carries.
@@ -273,15 +273,15 @@ QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<
     if (!guard.alive())
         co_return;
     // A newer listing was applied meanwhile: it knows better.
-    if (m_library.appliedActiveRecordingListing != sequence)
+    if (m_recordings.appliedActiveRecordingListing != sequence)
         co_return;
     // A local change meanwhile: the listing may only add what is missing.
-    if (m_library.lastRecordingMutation >= sequence) {
+    if (m_recordings.lastRecordingMutation >= sequence) {
         addCloudOnlyRecordings(listing, sequence);
         co_return;
     }
     // Recordings dismissed meanwhile stay out.
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
     std::erase_if(result.merged, [&](const Recording &recording) { return dismissals.contains(recording.id); });
     result.remoteIDs.removeIf([&](const QString &id) { return dismissals.contains(id); });
     publishMerge(std::move(result.merged), std::move(result.remoteIDs), merge->previousSelection);
@@ -316,13 +316,13 @@ void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &
     QSet<QString> shownIDs;
     for (const Recording &recording : m_recordings.recordings.get())
         shownIDs.insert(recording.id);
-    const QHash<QString, RecordingDismissal> &dismissals = m_library.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
 
     std::vector<Recording> added;
     for (const RemoteRecording &remote : listing) {
         if (remote.id.isEmpty() || shownIDs.contains(remote.id) || dismissals.contains(remote.id))
             continue;
-        if (m_library.recordingMutationByID.value(remote.id, 0) >= sequence)
+        if (m_recordings.recordingMutationByID.value(remote.id, 0) >= sequence)
             continue;
         // A recording with a file here is this computer's to show, not the listing's.
         if (readLocalRecord(remote.id))
@@ -371,7 +371,7 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
 void WorkbenchModel::noteRecordingTitleChange(const QString &recordingID)
 {
     stampRecordingChange(recordingID);
-    m_recordings.recordingTitleChangeByID.insert(recordingID, m_library.listingSequence);
+    m_recordings.recordingTitleChangeByID.insert(recordingID, m_workspace->lastListingNumber());
 }
 
 QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
@@ -381,11 +381,11 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
     const QString id = restored.id;
     stampRecordingChange(id);
 
-    if (const auto dismissal = m_library.recordingDismissals.get().constFind(id);
-        dismissal != m_library.recordingDismissals.get().cend()
+    if (const auto dismissal = m_recordings.recordingDismissals.get().constFind(id);
+        dismissal != m_recordings.recordingDismissals.get().cend()
         && (dismissal->reason == RecordingDismissal::Reason::cloudTrashed
             || dismissal->reason == RecordingDismissal::Reason::cloudDeleted)) {
-        m_library.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) { all.remove(id); });
+        m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) { all.remove(id); });
         persistRecordingDismissals();
     }
 
@@ -414,7 +414,7 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
 
     removeFromTrashedRecordings({id});
     m_recordings.remoteRecordingIDs.insert(id);
-    if (!m_library.recordingDismissals.get().contains(id)) {
+    if (!m_recordings.recordingDismissals.get().contains(id)) {
         m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
             std::erase_if(recordings, [&](const Recording &r) { return r.id == id; });
             recordings.push_back(std::move(recording));

@@ -3,6 +3,14 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "audio/AudioCaptureCoordinator.h"
+#include "realtime/RealtimeSessionController.h"
+#include "workspace/WorkbenchClock.h"
+#include "workspace/WorkbenchPlatform.h"
+
+#include <algorithm>
+#include <span>
+
 NoteAnchor WorkbenchModel::activeRecordingAnchor() const
 {
     NoteAnchor anchor;

@@ -72,7 +72,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
         if (poll.isCancelled() || !guard.current())
             break;
         const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
-                                       m_library.appliedActiveRecordingListing);
+                                       m_recordings.appliedActiveRecordingListing);
         // A rename or a listing after the request was sent knows better.
         if (newest < stamp) {
             m_recordings.recordingTitleChangeByID.insert(recordingID, stamp);

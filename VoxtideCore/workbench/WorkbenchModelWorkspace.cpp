@@ -60,7 +60,7 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_recordings.hasListedCloudRecordings.set(false);
     m_recordings.recordingTitleChangeByID.clear();
     m_recordings.remoteRecordingHasAudio.clear();
-    m_library.recordingDismissals.set({});
+    m_recordings.recordingDismissals.set({});
     resetLibraryState();
 
     restoreCaptureSettings();

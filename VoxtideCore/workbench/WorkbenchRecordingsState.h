@@ -3,6 +3,7 @@
 #include "captions/CaptionRowModel.h"
 #include "model/Defaults.h"
 #include "model/Recording.h"
+#include "recordings/RecordingDismissal.h"
 #include "workspace/TaskHandle.h"
 #include "workspace/WorkbenchStateArea.h"
 
@@ -46,9 +47,18 @@ public:
     // How far that download has come, 0 to 1; none while its size is unknown or nothing
     // downloads.
     Published<std::optional<double>> pendingPlaybackDownloadProgress{*this};
+    // Recording id to why it left the library.
+    Published<QHash<QString, RecordingDismissal>> recordingDismissals{*this};
 
     // --- plain ----------------------------------------------------------------
     std::optional<QString> lastOpenedDetailRecordingID;
+    // Guard of the full recordings and library reload, set and read by that reload only.
+    bool isRefreshingWorkspace = false;
+    // The newest cloud listing applied, and the local changes of recordings (the last one
+    // and per recording) that a listing asked for before them must not undo.
+    qint64 appliedActiveRecordingListing = 0;
+    qint64 lastRecordingMutation = 0;
+    QHash<QString, qint64> recordingMutationByID;
     // Recordings the last cloud listing reported.
     QSet<QString> remoteRecordingIDs;
     QHash<QString, bool> remoteRecordingHasAudio;

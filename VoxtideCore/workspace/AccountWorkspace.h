@@ -59,6 +59,12 @@ public:
     // The check of `owner`'s coroutines for the account shown now.
     [[nodiscard]] ResumeGuard guard(const QObject *owner) const { return ResumeGuard(owner, *this); }
 
+    // One counter numbers every listing request and every local change of the library, so
+    // that an answer asked for before a change can be told apart from one asked for after
+    // it. It runs on across accounts.
+    [[nodiscard]] qint64 takeListingNumber() { return ++m_listingNumber; }
+    [[nodiscard]] qint64 lastListingNumber() const { return m_listingNumber; }
+
     // Deletions run once per item at a time: a claim marks the item (a recording, note or
     // container key) busy for its life, so that a second request while the first is in
     // flight (a double click, a repeated key) sends nothing. Null when the item is busy
@@ -111,6 +117,7 @@ Q_SIGNALS:
 private:
     WorkbenchAccountState m_state;
     QSet<QString> m_busyItems;
+    qint64 m_listingNumber = 0;
     WorkbenchBannerState m_banner;
     SessionAPIClient m_apiClient;
     const QString m_anonymousOwnerId;

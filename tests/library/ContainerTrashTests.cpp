@@ -34,7 +34,7 @@ TEST_F(ContainerTrashTest, ATrashedCourseLeavesTheListsAndTheNoteContextMovesOn)
     reloadTrash();
     ASSERT_EQ(model->notes().state().courseSpaceID.get(), physics->id);
     const qint64 serial = model->library().libraryNoticeSerial.get();
-    const qint64 before = model->library().listingSequence;
+    const qint64 before = model->account().lastListingNumber();
 
     EXPECT_TRUE(trash(LibraryContainerKind::courseSpace, physics->id));
 

@@ -89,7 +89,7 @@ protected:
     }
     [[nodiscard]] std::optional<RecordingDismissal::Reason> dismissal(const QString &id) const
     {
-        const QHash<QString, RecordingDismissal> &all = model->library().recordingDismissals.get();
+        const QHash<QString, RecordingDismissal> &all = model->recordings().recordingDismissals.get();
         return all.contains(id) ? std::optional(all.value(id).reason) : std::nullopt;
     }
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }

@@ -257,7 +257,7 @@ TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSom
 
     RecordingDismissal dismissal;
     dismissal.reason = RecordingDismissal::Reason::deviceOnly;
-    model().library().recordingDismissals.set({{s("gone"), dismissal}});
+    model().recordings().recordingDismissals.set({{s("gone"), dismissal}});
     settle();
     page.refreshNow();
     EXPECT_TRUE(page.showHiddenRecordingsButton()->isVisible());

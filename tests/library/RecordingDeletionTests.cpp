@@ -46,11 +46,11 @@ TEST_F(RecordingDeletionTest, AMoveFollowsTheServiceAndRemoveFromCourseSendsNull
         d.insert(r.id, r);
         return true;
     });
-    const qint64 before = model->library().lastRecordingMutation;
+    const qint64 before = model->recordings().lastRecordingMutation;
 
     move(r, physics.id, optics.id);
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_GT(model->library().lastRecordingMutation, before);
+    EXPECT_GT(model->recordings().lastRecordingMutation, before);
     EXPECT_EQ(listed(r.id)->notebookId, optics.id);
     EXPECT_EQ(model->recordings().detailRecordings.get().value(r.id).courseSpaceId, physics.id);
     EXPECT_EQ(LocalRecordingStore::load(r.id)->notebookId, optics.id);

@@ -50,13 +50,13 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
     const RemoteTrashedContainer trashed = model->library().trashedContainers.get().front();
     EXPECT_EQ(model->trashedContainer(trashed.trashGroupId), trashed);
     EXPECT_EQ(model->trashedContainer(std::nullopt), std::nullopt);
-    const qint64 before = model->library().listingSequence;
+    const qint64 before = model->account().lastListingNumber();
 
     EXPECT_EQ(runCoro(model->restoreTrashedContainer(trashed)), ContainerRestoreOutcome::of(ContainerKind::restored));
 
     const WorkbenchLibraryState &library = model->library();
     EXPECT_EQ(library.lastContainerMutation, before + 1);
-    EXPECT_EQ(library.lastRecordingMutation, before + 2);
+    EXPECT_EQ(model->recordings().lastRecordingMutation, before + 2);
     EXPECT_TRUE(library.trashedContainers.get().empty());
     EXPECT_TRUE(courseNames().contains(s("Physics")));
     EXPECT_EQ(banner(), std::nullopt);
@@ -153,12 +153,12 @@ TEST_F(RestoreRecordingTest, ARecordingOfATrashedCourseAsksForAPlaceThenGoesTher
     EXPECT_EQ(asked.current->courseSpaceId, courseID);
     EXPECT_EQ(banner(), std::nullopt);
 
-    const qint64 before = model->library().listingSequence;
+    const qint64 before = model->account().lastListingNumber();
     EXPECT_EQ(runCoro(model->restoreTrashedRecording(trashed, LibraryDestination{elsewhere.id, std::nullopt})),
               LibraryRestoreOutcome::of(RestoreKind::restored));
     EXPECT_TRUE(model->library().trashedRecordings.get().empty());
-    EXPECT_EQ(model->library().lastRecordingMutation, before + 1);
-    EXPECT_EQ(model->library().recordingMutationByID.value(recordingID), before + 1);
+    EXPECT_EQ(model->recordings().lastRecordingMutation, before + 1);
+    EXPECT_EQ(model->recordings().recordingMutationByID.value(recordingID), before + 1);
     EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(recordingID));
     const std::vector<Recording> &shown = model->recordings().recordings.get();
     const auto restored = std::ranges::find(shown, recordingID, &Recording::id);
@@ -207,7 +207,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
         SCOPED_TRACE(c.why);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         model->library().trashedRecordings.set({trashed});
-        model->library().recordingDismissals.set({});
+        model->recordings().recordingDismissals.set({});
         refuseNext("POST", "/v1/recordings/rec_1/restore", c.refusal);
 
         const LibraryRestoreOutcome outcome = runCoro(model->restoreTrashedRecording(trashed));
@@ -219,7 +219,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
             EXPECT_EQ(inTrash.front().purgeInProgress, true);
         }
         if (outcome.kind == RestoreKind::gone) {
-            EXPECT_EQ(model->library().recordingDismissals.get().value(s("rec_1")),
+            EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("rec_1")),
                       (RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}));
         }
         EXPECT_EQ(banner().has_value(), c.bannerShown);
@@ -366,7 +366,7 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     const RemoteCourseSpace biology = course(s("Biology"));
     runCoro(model->selectCourseSpace(biology));
     const Note second = trashedNote(s("user-1"), s("cs_gone"), s("nb_gone"));
-    const qint64 beforeCreation = model->library().listingSequence;
+    const qint64 beforeCreation = model->account().lastListingNumber();
     EXPECT_EQ(runCoro(model->restoreNote(second, biology.id, std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::restored));
     EXPECT_EQ(model->library().lastContainerMutation, beforeCreation + 1);

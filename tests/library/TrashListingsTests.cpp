@@ -172,7 +172,7 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     model->recordings().recordings.set({kept, trashed});
     model->recordings().remoteRecordingIDs = {s("a"), s("b")};
     model->recordings().selectedRecordingID.set(s("b"));
-    model->library().recordingDismissals.set({
+    model->recordings().recordingDismissals.set({
         {s("d"), RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}},
         {s("e"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}},
     });
@@ -202,9 +202,9 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     EXPECT_EQ(model->recordings().recordings.get().size(), 1u);
     EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
     EXPECT_EQ(model->recordings().remoteRecordingIDs, QSet<QString>{s("a")});
-    EXPECT_EQ(library.recordingDismissals.get().value(s("b")),
+    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("b")),
               (RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}));
-    EXPECT_EQ(library.recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
+    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
     EXPECT_EQ(library.recordingTrashListingByRecording.value(s("b")), 7);
     // Seen in the trash before and missing now: perhaps purged.
     EXPECT_EQ(library.purgedRecordingCandidates, QSet<QString>{s("e")});
@@ -294,7 +294,7 @@ TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
 
     EXPECT_EQ(model->library().purgingContainerMembers.keys(), QStringList{s("c-listed")});
     EXPECT_TRUE(model->recordings().recordings.get().empty());
-    EXPECT_EQ(model->library().recordingDismissals.get().value(s("r-1")).reason,
+    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("r-1")).reason,
               RecordingDismissal::Reason::cloudDeleted);
     EXPECT_FALSE(std::ranges::any_of(LocalRecordingStore::loadAll(), [](const Recording &r) { return r.id == s("r-1"); }));
 

@@ -164,7 +164,7 @@ TEST_F(ListingCycleTest, APeriodicCycleSkipsWhileRecordingAndReloadsTheLibraryAt
     backend.queueAnswer("GET", "/api/v1/recordings", StandInAnswer::json(500, "{}"));
     runCoro(model->reloadRecordings(true));
     EXPECT_EQ(model->library().lastLibraryReloadAt, first.addSecs(91)) << "a failed listing still reloads";
-    EXPECT_FALSE(model->library().isRefreshingWorkspace);
+    EXPECT_FALSE(model->recordings().isRefreshingWorkspace);
 }
 
 TEST_F(ListingCycleTest, ACycleStartedWhileAnotherRunsLeavesItToThatOne)
@@ -177,12 +177,12 @@ TEST_F(ListingCycleTest, ACycleStartedWhileAnotherRunsLeavesItToThatOne)
     }());
     QCoro::Task<void> running = model->reloadRecordings(false);
     ASSERT_TRUE(waitUntil([&] { return listings() == 1; }));
-    EXPECT_TRUE(model->library().isRefreshingWorkspace);
+    EXPECT_TRUE(model->recordings().isRefreshingWorkspace);
     runCoro(model->reloadRecordings(false));
-    EXPECT_TRUE(model->library().isRefreshingWorkspace) << "the running cycle keeps its guard";
+    EXPECT_TRUE(model->recordings().isRefreshingWorkspace) << "the running cycle keeps its guard";
     runCoro(std::move(running));
     EXPECT_EQ(listings(), 1);
-    EXPECT_FALSE(model->library().isRefreshingWorkspace);
+    EXPECT_FALSE(model->recordings().isRefreshingWorkspace);
 }
 
 // The listing brings another device's recording; the one on this computer takes the

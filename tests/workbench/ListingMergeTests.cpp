@@ -200,7 +200,7 @@ TEST_F(ListingMergeTest, EachFieldComesFromTheSideThatOwnsIt)
 // Which recordings a full merge shows, in which order, and what it remembers as cloud ones.
 TEST_F(ListingMergeTest, KeepsLocalOnlyRecordingsDropsDismissedAndGoneOnesAndOrdersNewestFirst)
 {
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{s("hidden"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     // Shown before: a cloud recording that another device deleted since.
     model->recordings().recordings.set({localRecording(s("deleted-elsewhere"))});
@@ -218,7 +218,7 @@ TEST_F(ListingMergeTest, KeepsLocalOnlyRecordingsDropsDismissedAndGoneOnesAndOrd
     EXPECT_EQ(shown[0].localFileName, s("a.m4a")) << "merged with its local copy";
     EXPECT_EQ(model->recordings().remoteRecordingIDs, (QSet<QString>{s("a"), s("b"), s("old")}));
     EXPECT_TRUE(model->recordings().hasListedCloudRecordings.get());
-    EXPECT_TRUE(model->library().recordingMutationByID.isEmpty());
+    EXPECT_TRUE(model->recordings().recordingMutationByID.isEmpty());
 }
 
 TEST_F(ListingMergeTest, AKnownOutlineStaysWithTheRecordingTheListingBringsAgain)
@@ -265,7 +265,7 @@ TEST_F(ListingMergeTest, AnAnswerOlderThanAnotherAnswerOrALocalChangeCannotUndoI
     model->applyRecordingListing({listed(s("new"))}, {}, second);
     model->applyRecordingListing({listed(s("stale"))}, {}, first);
     EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("new")});
-    EXPECT_EQ(model->library().appliedActiveRecordingListing, second);
+    EXPECT_EQ(model->recordings().appliedActiveRecordingListing, second);
 
     // A rename while a listing is under way: the listing only adds what is missing.
     const qint64 inFlight = model->takeListingNumber();
@@ -281,21 +281,21 @@ TEST_F(ListingMergeTest, AnAnswerOlderThanAnotherAnswerOrALocalChangeCannotUndoI
     EXPECT_EQ(ids(shown), (QStringList{s("new"), s("arrived")}));
     EXPECT_EQ(shown.front().title, s("Renamed here"));
     EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(s("arrived")));
-    EXPECT_TRUE(model->library().recordingMutationByID.contains(s("new"))) << "kept until a full merge";
-    EXPECT_EQ(model->recordings().recordingTitleChangeByID.value(s("new")), model->library().lastRecordingMutation);
+    EXPECT_TRUE(model->recordings().recordingMutationByID.contains(s("new"))) << "kept until a full merge";
+    EXPECT_EQ(model->recordings().recordingTitleChangeByID.value(s("new")), model->recordings().lastRecordingMutation);
 
     // The next listing, asked for after the rename, merges in full.
     RemoteRecording renamed = listed(s("new"));
     renamed.title = s("Renamed here");
     (void)merge({renamed});
     EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("new")});
-    EXPECT_TRUE(model->library().recordingMutationByID.isEmpty());
+    EXPECT_TRUE(model->recordings().recordingMutationByID.isEmpty());
 }
 
 TEST_F(ListingMergeTest, AdditionsAfterALocalChangeSkipRecordingsWithFilesHereAndDismissedOnes)
 {
     LocalRecordingStore::save(localRecording(s("on-disk")));
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{s("dismissed"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false}}});
     const qint64 sequence = model->takeListingNumber();
     model->stampRecordingChange(s("changed"));
@@ -314,7 +314,7 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     trashed.purgeAfter = morning.addDays(30);
     LocalRecordingStore::save(trashed);
     model->library().trashedRecordings.set({trashed});
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{s("r"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}}});
     RemoteRecording server = listed(s("r"));
     server.courseSpaceId = s("course");
@@ -328,7 +328,7 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     EXPECT_FALSE(restored.trashedAt);
     EXPECT_FALSE(restored.purgeAfter);
     EXPECT_TRUE(model->library().trashedRecordings.get().empty());
-    EXPECT_FALSE(model->library().recordingDismissals.get().contains(s("r")));
+    EXPECT_FALSE(model->recordings().recordingDismissals.get().contains(s("r")));
     EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(s("r")));
     const std::optional<Recording> file = LocalRecordingStore::load(s("r"));
     ASSERT_TRUE(file);
@@ -337,12 +337,12 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
 
     // Removed from this computer only: it leaves the trash but stays hidden.
     model->library().trashedRecordings.set({localRecording(s("kept-away"))});
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{s("kept-away"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     runCoro(model->applyRestoredRecording(localRecording(s("kept-away")), listed(s("kept-away")), std::nullopt,
                                                std::nullopt));
     EXPECT_TRUE(model->library().trashedRecordings.get().empty());
-    EXPECT_TRUE(model->library().recordingDismissals.get().contains(s("kept-away")));
+    EXPECT_TRUE(model->recordings().recordingDismissals.get().contains(s("kept-away")));
     EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("r")});
 }
 

@@ -553,7 +553,7 @@ TEST_F(NoteEditingTest, RecordingsRemovedFromThisComputerCallForTheButton)
         QHash<QString, RecordingDismissal> map;
         for (const RecordingDismissal &d : c.dismissals)
             map.insert(QUuid::createUuid().toString(), d);
-        m.library().recordingDismissals.set(map);
+        m.recordings().recordingDismissals.set(map);
         EXPECT_EQ(m.hasRecordingsRemovedFromThisMac(), c.expected) << map.size();
     }
 }

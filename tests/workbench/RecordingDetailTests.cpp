@@ -383,7 +383,7 @@ TEST_F(RecordingDetailTest, OutlineFailuresEmptyAnswersAndStaleAnswers)
     model->insights().loadRecordingOutlineIfNeeded(s("fails"), true);
     model->insights().loadRecordingOutlineIfNeeded(s("none"), true);
     model->insights().loadRecordingOutlineIfNeeded(s("dismissed"), true);
-    model->library().recordingDismissals.set({{s("dismissed"), RecordingDismissal{}}});
+    model->recordings().recordingDismissals.set({{s("dismissed"), RecordingDismissal{}}});
     ASSERT_TRUE(waitUntil([&] {
         return outlineCheck(s("fails")) != OutlineCheck::pending && outlineCheck(s("none")) != OutlineCheck::pending
                && outlineCheck(s("dismissed")) != OutlineCheck::pending;

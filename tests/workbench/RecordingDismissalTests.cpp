@@ -76,7 +76,7 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
         WorkbenchModel &m = makeModel();
         runCoro(m.applyAccessToken(signInToken(s("alice"))));
         ASSERT_EQ(m.recordingDismissalsKey(), dismissalsPrefix + s("alice"));
-        m.library().recordingDismissals.set(dismissals);
+        m.recordings().recordingDismissals.set(dismissals);
         m.persistRecordingDismissals();
     }
     const std::optional<QJsonObject> json
@@ -94,7 +94,7 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
     WorkbenchModel &restarted = makeModel();
     runCoro(restarted.applyAccessToken(signInToken(s("alice"))));
 
-    EXPECT_EQ(restarted.library().recordingDismissals.get(), dismissals);
+    EXPECT_EQ(restarted.recordings().recordingDismissals.get(), dismissals);
 }
 
 TEST_F(RecordingDismissalsTest, AnEntryThatDoesNotReadIsLeftOutAndTheOthersSurviveTheNextSave)
@@ -123,7 +123,7 @@ TEST_F(RecordingDismissalsTest, AnEntryThatDoesNotReadIsLeftOutAndTheOthersSurvi
         defaults->set(key, c.stored);
 
         m.loadRecordingDismissals();
-        EXPECT_EQ(m.library().recordingDismissals.get(), c.loaded);
+        EXPECT_EQ(m.recordings().recordingDismissals.get(), c.loaded);
 
         m.persistRecordingDismissals();
         EXPECT_EQ(stored(key), c.loaded);
@@ -144,7 +144,7 @@ TEST_F(RecordingDismissalsTest, TheEarlierListIsMergedOnceUnderTheCurrentKeyAndT
         {s("a"), dismissal(DismissalReason::deviceOnly)},
         {s("b"), dismissal(DismissalReason::legacy)},
     };
-    EXPECT_EQ(m.library().recordingDismissals.get(), merged) << "the current entry wins";
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), merged) << "the current entry wins";
     EXPECT_FALSE(defaults->contains(legacy));
     EXPECT_EQ(stored(current), merged);
 }
@@ -156,7 +156,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     defaults->set(dismissalsPrefix + s("alice"), RecordingDismissal::encodeMap(aliceOwn));
     WorkbenchModel &m = makeModel();
     runCoro(m.applyAccessToken(std::nullopt));
-    m.library().recordingDismissals.set(guestOwn);
+    m.recordings().recordingDismissals.set(guestOwn);
     m.persistRecordingDismissals();
     m.library().trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
     m.library().supportsRecordingTrash.set(true);
@@ -165,14 +165,14 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
 
     runCoro(m.applyAccessToken(signInToken(s("alice"))));
 
-    EXPECT_EQ(m.library().recordingDismissals.get(), aliceOwn);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), aliceOwn);
     EXPECT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn) << "the anonymous ones stay stored";
     EXPECT_TRUE(m.library().trashedRecordings.get().empty()) << "the library's bookkeeping is reset";
     EXPECT_FALSE(m.library().supportsRecordingTrash.get());
     EXPECT_FALSE(m.library().recordingTrashProbe);
 
     runCoro(m.applyAccessToken(std::nullopt));
-    EXPECT_EQ(m.library().recordingDismissals.get(), guestOwn);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), guestOwn);
 }
 
 TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
@@ -220,7 +220,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         trashed.trashedAt = RecordingStoreTest::at(8);
         trashed.purgeAfter = RecordingStoreTest::at(8).addDays(30);
         LocalRecordingStore::save(trashed);
-        m.library().recordingDismissals.set({{id, c.before}});
+        m.recordings().recordingDismissals.set({{id, c.before}});
         m.library().recordingTrashListingByRecording.clear();
         if (c.trashListing)
             m.library().recordingTrashListingByRecording.insert(id, *c.trashListing);
@@ -232,7 +232,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
                                                                         listing);
 
         EXPECT_EQ(restored, c.restored ? QStringList{id} : QStringList{});
-        const DismissalMap &now = m.library().recordingDismissals.get();
+        const DismissalMap &now = m.recordings().recordingDismissals.get();
         EXPECT_EQ(now.contains(id) ? std::optional(now[id]) : std::nullopt, c.after);
         EXPECT_EQ(m.library().purgedRecordingCandidates.contains(id), c.stillCandidate);
         std::vector<QString> expectedTrash{s("other")};
@@ -258,7 +258,7 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
     trashed.trashGroupId = s("group");
     LocalRecordingStore::save(trashed);
     WorkbenchModel &m = makeModel();
-    m.library().recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
+    m.recordings().recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
     m.library().trashedRecordings.set({trashed});
     RemoteRecording listedAgain;
     listedAgain.id = s("r");
@@ -269,7 +269,7 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
 
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("r")});
     EXPECT_FALSE(m.recordings().recordings.get().front().trashedAt);
-    EXPECT_TRUE(m.library().recordingDismissals.get().isEmpty());
+    EXPECT_TRUE(m.recordings().recordingDismissals.get().isEmpty());
     EXPECT_EQ(stored(m.recordingDismissalsKey()), DismissalMap{});
     EXPECT_TRUE(m.library().trashedRecordings.get().empty());
     const std::optional<Recording> local = LocalRecordingStore::load(s("r"));
@@ -287,11 +287,11 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsWithOnlyDeletedOnesDoesNo
         {s("deleted"), dismissal(DismissalReason::cloudDeleted)},
         {s("seen"), dismissal(DismissalReason::cloudTrashed, true)},
     };
-    m.library().recordingDismissals.set(hidden);
+    m.recordings().recordingDismissals.set(hidden);
 
     runCoro(m.showHiddenRecordings());
 
-    EXPECT_EQ(m.library().recordingDismissals.get(), hidden);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), hidden);
     EXPECT_FALSE(defaults->contains(m.recordingDismissalsKey())) << "nothing saved";
     EXPECT_TRUE(m.recordings().recordings.get().empty()) << "no refresh of the workspace";
 }
@@ -308,7 +308,7 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
     LocalRecordingStore::save(localRecording(s("seen"), std::nullopt, 8));
     LocalRecordingStore::save(localRecording(s("deleted"), std::nullopt, 7));
     WorkbenchModel &m = makeModel();
-    m.library().recordingDismissals.set({
+    m.recordings().recordingDismissals.set({
         {s("trashed-here"), dismissal(R::cloudTrashed)},
         {s("device-only"), dismissal(R::deviceOnly)},
         {s("legacy"), dismissal(R::legacy)},
@@ -323,7 +323,7 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
         {s("seen"), dismissal(R::cloudTrashed, true)},
         {s("deleted"), dismissal(R::cloudDeleted)},
     };
-    EXPECT_EQ(m.library().recordingDismissals.get(), stillHidden);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), stillHidden);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), stillHidden);
     // Signed out there is no cloud trash: the refresh's trash reload empties the list.
     EXPECT_TRUE(m.library().trashedRecordings.get().empty());
@@ -351,7 +351,7 @@ TEST_F(RecordingDismissalsTest, ARecordingTheServiceNoLongerHoldsLeavesTheLibrar
     runCoro(m.removeLocalRecordingCopy(s("gone")));
 
     const DismissalMap dismissed{{s("gone"), dismissal(DismissalReason::cloudDeleted)}};
-    EXPECT_EQ(m.library().recordingDismissals.get(), dismissed);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), dismissed);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), dismissed);
     EXPECT_TRUE(m.library().trashedRecordings.get().empty());
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("other")});
@@ -468,15 +468,15 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     library.containerTrashProbe = LibraryCapabilityProbe::failed;
     library.lastLibraryReloadAt = RecordingStoreTest::at(9);
     // What the reset must leave.
-    library.listingSequence = 7;
-    library.appliedActiveRecordingListing = 6;
-    library.lastRecordingMutation = 5;
-    library.recordingMutationByID = {{s("r"), 5}};
+    const qint64 listingNumber = m.account().takeListingNumber();
+    m.recordings().appliedActiveRecordingListing = 6;
+    m.recordings().lastRecordingMutation = 5;
+    m.recordings().recordingMutationByID = {{s("r"), 5}};
     RemoteCourseSpace course;
     course.id = s("c");
     library.courseSpaces.set({course});
     const DismissalMap dismissals{{s("d"), dismissal(DismissalReason::deviceOnly)}};
-    library.recordingDismissals.set(dismissals);
+    m.recordings().recordingDismissals.set(dismissals);
     m.recordings().recordings.set({RecordingStoreTest::recording(s("r"))});
     m.recordings().remoteRecordingIDs = {s("r")};
     ModelTestAccess::state(m.notes()).notes.set({Note{}});
@@ -501,12 +501,12 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     EXPECT_FALSE(library.containerTrashProbe);
     EXPECT_FALSE(library.lastLibraryReloadAt);
 
-    EXPECT_EQ(library.listingSequence, 7);
-    EXPECT_EQ(library.appliedActiveRecordingListing, 6);
-    EXPECT_EQ(library.lastRecordingMutation, 5);
-    EXPECT_EQ(library.recordingMutationByID.value(s("r")), 5);
+    EXPECT_EQ(m.account().lastListingNumber(), listingNumber);
+    EXPECT_EQ(m.recordings().appliedActiveRecordingListing, 6);
+    EXPECT_EQ(m.recordings().lastRecordingMutation, 5);
+    EXPECT_EQ(m.recordings().recordingMutationByID.value(s("r")), 5);
     EXPECT_EQ(library.courseSpaces.get().size(), 1u);
-    EXPECT_EQ(library.recordingDismissals.get(), dismissals);
+    EXPECT_EQ(m.recordings().recordingDismissals.get(), dismissals);
     EXPECT_EQ(m.recordings().recordings.get().size(), 1u);
     EXPECT_EQ(m.recordings().remoteRecordingIDs, QSet{s("r")});
     EXPECT_EQ(m.notes().state().notes.get().size(), 1u);

@@ -368,7 +368,7 @@ TEST_F(RecordingSyncTest, ARecordingInTheCloudTrashStillUploadsAndOneKeptOnThisC
     build(QStringLiteral("user-1"));
     queueAudio(QStringLiteral("trashed"));
     queueAudio(QStringLiteral("device-only"));
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{QStringLiteral("trashed"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false}},
          {QStringLiteral("device-only"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     drain();
@@ -596,7 +596,7 @@ TEST_F(TranscriptReconcileTest, OnlyEndedUnsyncedRecordingsOfTheAccountWithFinal
         if (c.dismissal)
             dismissals.insert(recording.id, RecordingDismissal{*c.dismissal, false});
     }
-    model->library().recordingDismissals.set(dismissals);
+    model->recordings().recordingDismissals.set(dismissals);
     reconcile();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -639,7 +639,7 @@ TEST_F(TranscriptReconcileTest, EachRefusalMarksOrSkipsTheRecordingAndGoesOnOrEn
         if (refusal.synced) {
             // Gone for good in the cloud: the copy on this computer goes too, hidden for good.
             EXPECT_FALSE(LocalRecordingStore::load(first)) << "the local copy is deleted";
-            EXPECT_EQ(model->library().recordingDismissals.get().value(first).reason,
+            EXPECT_EQ(model->recordings().recordingDismissals.get().value(first).reason,
                       RecordingDismissal::Reason::cloudDeleted);
         } else {
             EXPECT_FALSE(isSynced(first));
@@ -728,7 +728,7 @@ TEST_F(TranscriptReconcileTest, ADismissalOrAnAccountChangeWhileTheRequestRanLea
     bool done = false;
     QCoro::Task<void> running = finishInto(model->reconcileTranscript(), done);
     ASSERT_TRUE(QTest::qWaitFor([&] { return batches(dismissed.id).size() == 1; }, 20000));
-    model->library().recordingDismissals.set(
+    model->recordings().recordingDismissals.set(
         {{dismissed.id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     EXPECT_FALSE(isSynced(dismissed.id));

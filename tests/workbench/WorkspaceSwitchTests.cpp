@@ -64,7 +64,7 @@ protected:
             {TranscriptSegment{s("s0"), L::english, s("Hello"), 0, 900, true, {}}}));
         ModelTestAccess::state(m.insights()).liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
         ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
-        m.library().recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
+        m.recordings().recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
     }
 };
 
@@ -128,7 +128,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_EQ(m.captions().transcriptSegments.get().size(), 0);
         EXPECT_FALSE(m.insights().state().liveSummary.get());
         EXPECT_FALSE(m.insights().state().insightRecordingID.get());
-        EXPECT_TRUE(m.library().recordingDismissals.get().isEmpty());
+        EXPECT_TRUE(m.recordings().recordingDismissals.get().isEmpty());
     }
     EXPECT_EQ(defaults->object(CaptureSettings::key(s("alice"))).toByteArray(), aliceSettings)
         << "restoring another owner's settings writes nothing";
@@ -187,7 +187,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordings
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         runCoro(m.applyAccessToken(c.token));
-        m.library().recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
+        m.recordings().recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
         // The refresh reads the shown owner's dismissals from the defaults first.
         m.persistRecordingDismissals();
         m.recordings().selectedRecordingID.set(c.selectedBefore);

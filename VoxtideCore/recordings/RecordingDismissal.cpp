@@ -1,4 +1,4 @@
-#include "workbench/RecordingDismissal.h"
+#include "recordings/RecordingDismissal.h"
 
 #include "foundation/JsonCoding.h"
 
