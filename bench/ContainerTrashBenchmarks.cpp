@@ -87,7 +87,7 @@ void ContainerTrash_CourseWithItsLectures(benchmark::State &state)
             QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), nullptr, defaults, platform);
         runCoro(model->refreshWorkspace(), std::chrono::minutes(2));
         if (model->recordings().recordings.get().size() != std::size_t(counts.recordings)
-            || !model->library().supportsContainerTrash.get()) {
+            || !model->library().state().supportsContainerTrash.get()) {
             state.SkipWithError("the library did not load in full");
             return;
         }
@@ -98,7 +98,7 @@ void ContainerTrash_CourseWithItsLectures(benchmark::State &state)
         QElapsedTimer wall;
         wall.start();
         const bool moved = runCoro(
-            model->trashContainer({LibraryContainerKind::courseSpace, StandInLibrarySeed::courseID(0)}),
+            model->library().trashContainer({LibraryContainerKind::courseSpace, StandInLibrarySeed::courseID(0)}),
             std::chrono::minutes(2));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         longestStallMs = std::max(longestStallMs, watch.longestMs());
@@ -113,7 +113,7 @@ void ContainerTrash_CourseWithItsLectures(benchmark::State &state)
             loop.exec();
             longestBaselineMs = std::max(longestBaselineMs, idle.longestMs());
         }
-        if (!moved || model->library().trashedRecordings.get().size() != std::size_t(counts.recordings)) {
+        if (!moved || model->library().state().trashedRecordings.get().size() != std::size_t(counts.recordings)) {
             state.SkipWithError("the course did not move with its recordings");
             return;
         }

@@ -2,6 +2,8 @@
 
 #include "foundation/JsonCoding.h"
 
+#include <algorithm>
+
 namespace {
 using L = QLatin1StringView;
 } // namespace
@@ -47,4 +49,11 @@ QHash<QString, RecordingDismissal> RecordingDismissal::decodeMap(const QByteArra
     if (skipped)
         *skipped = left;
     return dismissals;
+}
+
+std::vector<QString> sortedDismissalIDs(const QHash<QString, RecordingDismissal> &dismissals)
+{
+    std::vector<QString> ids(dismissals.keyBegin(), dismissals.keyEnd());
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }

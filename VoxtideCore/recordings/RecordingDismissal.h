@@ -8,6 +8,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <vector>
+
 // Why a recording left the library, kept per recording so that playback, downloads and
 // the loaders skip it. The library stores these as JSON in the user defaults, per owner.
 struct RecordingDismissal
@@ -49,3 +51,6 @@ struct RawValues<RecordingDismissal::Reason>
         std::pair{E::legacy, std::string_view{"legacy"}},
     };
 };
+
+// The ids of `dismissals` in id order, so that settling them goes the same way every time.
+[[nodiscard]] std::vector<QString> sortedDismissalIDs(const QHash<QString, RecordingDismissal> &dismissals);

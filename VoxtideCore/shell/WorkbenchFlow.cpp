@@ -135,7 +135,7 @@ void WorkbenchFlow::setPresentations(WorkbenchPresentations presentations)
 bool WorkbenchFlow::isModalPresented() const
 {
     const WorkbenchModel &m = model();
-    const WorkbenchModalInputs inputs{m.library().supportsContainerTrash.get(), m.notes().state().needsCourseChoice.get(),
+    const WorkbenchModalInputs inputs{m.library().state().supportsContainerTrash.get(), m.notes().state().needsCourseChoice.get(),
                                        m.session().isRecording.get(),
                                        m.session().microphoneFailure.get().has_value()};
     return ::isModalPresented(m_presentations, inputs);

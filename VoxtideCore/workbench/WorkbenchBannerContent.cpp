@@ -1,7 +1,7 @@
 #include "workbench/WorkbenchBannerContent.h"
 
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 
 WorkbenchBannerContent WorkbenchBannerContent::error(QString message)
 {
@@ -62,9 +62,4 @@ std::optional<WorkbenchBannerContent> noticeBanner(const WorkbenchLibraryState &
     if (const std::optional<QString> &text = library.libraryNotice.get())
         return WorkbenchBannerContent::notice(*text);
     return std::nullopt;
-}
-
-void dismissNoticeBanner(WorkbenchLibraryState &library)
-{
-    library.libraryNotice.set(std::nullopt);
 }

@@ -50,6 +50,3 @@ struct WorkbenchBannerContent final
 [[nodiscard]] std::optional<WorkbenchBannerContent> errorBanner(const WorkbenchBannerState &banner);
 [[nodiscard]] std::optional<WorkbenchBannerContent> noticeBanner(const WorkbenchLibraryState &library);
 
-// The notice banner's close button clears libraryNotice (the error banner's is
-// AccountWorkspace::dismissBanner).
-void dismissNoticeBanner(WorkbenchLibraryState &library);

@@ -28,6 +28,8 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     , m_insightsModel(std::make_unique<InsightsModel>(*m_workspace, static_cast<InsightsHost &>(*this), platform.clock()))
     , m_notesModel(std::make_unique<NotesModel>(*m_workspace, static_cast<NotesHost &>(*this), noteStore,
                                                 *m_insightsModel, platform.clock()))
+    , m_libraryModel(std::make_unique<LibraryModel>(*m_workspace, static_cast<LibraryHost &>(*this), *m_notesModel,
+                                                    noteStore, platform.clock()))
     , m_relay(MainThreadRelay::create(this))
     , m_audio(std::make_unique<AudioCaptureCoordinator>(platform.deviceDirectory(), platform.captureBackend(),
                                                         platform.windowSystem()))

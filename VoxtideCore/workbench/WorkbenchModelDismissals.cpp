@@ -35,13 +35,6 @@ std::optional<QStringList> storedDismissedIDs(const QVariant &stored)
     return ids;
 }
 
-std::vector<QString> sortedDismissalIDs(const QHash<QString, RecordingDismissal> &dismissals)
-{
-    std::vector<QString> ids(dismissals.keyBegin(), dismissals.keyEnd());
-    std::sort(ids.begin(), ids.end());
-    return ids;
-}
-
 } // namespace
 
 QString WorkbenchModel::recordingDismissalsKey() const
@@ -103,63 +96,6 @@ bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
     return found == dismissals.constEnd() || found->reason == RecordingDismissal::Reason::cloudTrashed;
 }
 
-QStringList WorkbenchModel::settleTrashedDismissals(const QSet<QString> &listedIDs, qint64 sequence)
-{
-    using Reason = RecordingDismissal::Reason;
-    const QHash<QString, RecordingDismissal> snapshot = m_recordings.recordingDismissals.get();
-    QHash<QString, RecordingDismissal> settled = snapshot;
-    QStringList restored;
-    QSet<QString> changed;
-
-    for (const QString &id : sortedDismissalIDs(snapshot)) {
-        const RecordingDismissal &dismissal = snapshot[id];
-        if (dismissal.reason != Reason::cloudTrashed)
-            continue;
-        // A trash listing at least as recent as this listing has shown it in the trash.
-        if (const auto trashListing = m_library.recordingTrashListingByRecording.constFind(id);
-            trashListing != m_library.recordingTrashListingByRecording.constEnd() && *trashListing >= sequence)
-            continue;
-        const bool listed = listedIDs.contains(id);
-        if (dismissal.seenInTrash && listed) {
-            // Restored elsewhere: the cloud trash had it, the library has it again.
-            settled.remove(id);
-            restored.push_back(id);
-            changed.insert(id);
-            clearLocalRecordingTrashState(id);
-        } else if (listed) {
-            // Trashed here after this listing was asked for.
-            continue;
-        } else if (m_library.purgedRecordingCandidates.contains(id)) {
-            // Gone from the trash and from the library: deleted for good.
-            settled.insert(id, RecordingDismissal{Reason::cloudDeleted, true});
-            changed.insert(id);
-        }
-    }
-
-    QSet<QString> keptCandidates;
-    QSet<QString> droppedCandidates;
-    for (const QString &id : std::as_const(m_library.purgedRecordingCandidates)) {
-        const auto dismissal = settled.constFind(id);
-        if (dismissal != settled.constEnd() && dismissal->reason == Reason::cloudTrashed && !changed.contains(id))
-            keptCandidates.insert(id);
-        else
-            droppedCandidates.insert(id);
-    }
-
-    QSet<QString> leavingTrash = droppedCandidates;
-    for (const QString &id : restored)
-        leavingTrash.insert(id);
-    removeFromTrashedRecordings(leavingTrash);
-    m_library.purgedRecordingCandidates = std::move(keptCandidates);
-    for (const QString &id : std::as_const(changed))
-        m_library.recordingTrashListingByRecording.remove(id);
-
-    m_recordings.recordingDismissals.set(std::move(settled));
-    if (!changed.isEmpty())
-        persistRecordingDismissals();
-    return restored;
-}
-
 QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
 {
     using Reason = RecordingDismissal::Reason;
@@ -181,7 +117,7 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
         dismissals.remove(id);
     }
     m_recordings.recordingDismissals.set(std::move(dismissals));
-    removeFromTrashedRecordings(shownAgain);
+    m_libraryModel->removeFromTrashedRecordings(shownAgain);
     persistRecordingDismissals();
     co_await refreshWorkspace();
 }
@@ -189,7 +125,7 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
 QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
 {
     dismissRecording(recordingID, RecordingDismissal::Reason::cloudDeleted);
-    removeFromTrashedRecordings({recordingID});
+    m_libraryModel->removeFromTrashedRecordings({recordingID});
 
     // The service holds no copy any more, so this computer's is the last one: left on
     // disk it would be hidden by the dismissal for good and never come back.
@@ -203,15 +139,6 @@ QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
     }
 
     co_await removeRecordingFromLists(std::move(recordingID));
-}
-
-void WorkbenchModel::removeFromTrashedRecordings(const QSet<QString> &ids)
-{
-    if (ids.isEmpty())
-        return;
-    m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
-        return std::erase_if(trashed, [&](const Recording &r) { return ids.contains(r.id); }) > 0;
-    });
 }
 
 void WorkbenchModel::clearLocalRecordingTrashState(const QString &recordingID)
@@ -254,26 +181,6 @@ QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
         m_workspace->bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
 }
 
-void WorkbenchModel::resetLibraryState()
-{
-    m_library.supportsRecordingTrash.set(false);
-    m_library.supportsContainerTrash.set(false);
-    m_library.trashedRecordings.set({});
-    m_library.trashedContainers.set({});
-    m_library.notebooksByCourse.set({});
-    m_notesModel->setNeedsCourseChoice(false);
-    m_library.libraryNotice.set(std::nullopt);
-    m_library.lastTrashedGroup.set(std::nullopt);
-    m_library.activeLibraryListsLoaded = false;
-    m_library.knownServerContainerIDs.clear();
-    m_library.purgedRecordingCandidates.clear();
-    m_library.recordingTrashListingByRecording.clear();
-    m_library.purgingContainerMembers.clear();
-    m_library.recordingTrashProbe.reset();
-    m_library.containerTrashProbe.reset();
-    m_library.lastLibraryReloadAt.reset();
-}
-
 bool WorkbenchModel::isAccountRecording(const Recording &recording) const
 {
     if (recording.transcriptSyncedAt || recording.titleStatus)
@@ -298,3 +205,13 @@ bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
         return false;
     });
 }
+
+void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
+{
+    m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+        dismissals.insert(id, RecordingDismissal{reason, false});
+        return true;
+    });
+    persistRecordingDismissals();
+}
+

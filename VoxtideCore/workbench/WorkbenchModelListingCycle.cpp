@@ -98,12 +98,12 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
 
     // The heavy part: at most once a minute for the timer's cycles.
-    if (periodic && m_library.lastLibraryReloadAt
-        && m_library.lastLibraryReloadAt->msecsTo(m_platform.clock().now())
-               < std::chrono::milliseconds(m_library.periodicLibraryReloadInterval).count()) {
+    if (periodic && m_libraryModel->state().lastLibraryReloadAt
+        && m_libraryModel->state().lastLibraryReloadAt->msecsTo(m_platform.clock().now())
+               < std::chrono::milliseconds(m_libraryModel->state().periodicLibraryReloadInterval).count()) {
         co_return;
     }
-    co_await reloadTrashedContainers();
+    co_await m_libraryModel->reloadTrashedContainers();
 }
 
 const Recording *WorkbenchModel::selectedListedRecording() const

@@ -221,7 +221,7 @@ std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(c
     for (const RemoteRecording &remote : listing)
         listedIDs.insert(remote.id);
     // Recordings restored on another device come back from their files.
-    for (const QString &id : settleTrashedDismissals(listedIDs, sequence)) {
+    for (const QString &id : m_libraryModel->settleTrashedDismissals(listedIDs, sequence)) {
         std::erase_if(local, [&](const Recording &recording) { return recording.id == id; });
         if (std::optional<Recording> returned = readLocalRecord(id); returned && ownedByShownWorkspace(*returned))
             local.push_back(std::move(*returned));
@@ -412,7 +412,7 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
         }
     }
 
-    removeFromTrashedRecordings({id});
+    m_libraryModel->removeFromTrashedRecordings({id});
     m_recordings.remoteRecordingIDs.insert(id);
     if (!m_recordings.recordingDismissals.get().contains(id)) {
         m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {

@@ -295,7 +295,7 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     // account's) would only be refused: such a destination is left out.
     LiveSessionDestination destination;
     if (const std::optional<QString> courseID = nonEmpty(m_notesModel->state().courseSpaceID.get())) {
-        const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+        const std::vector<RemoteCourseSpace> &courses = m_libraryModel->state().courseSpaces.get();
         if (std::ranges::any_of(courses, [&](const RemoteCourseSpace &course) { return course.id == *courseID; })) {
             destination.courseSpaceID = courseID;
             const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = notebooks(*courseID);
@@ -325,7 +325,7 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
         std::rethrow_exception(failure);
 
     const ResumeGuard guard = m_workspace->guard(this);
-    co_await reloadTrashedContainers();
+    co_await m_libraryModel->reloadTrashedContainers();
     if (!guard.alive())
         throw TaskCancelled();
     co_return co_await requestLiveSession(request, LiveSessionDestination{});

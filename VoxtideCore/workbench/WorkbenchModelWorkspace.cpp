@@ -36,9 +36,6 @@ QCoro::Task<void> WorkbenchModel::applyAccessToken(std::optional<QString> token)
 
 void WorkbenchModel::resetWorkspaceForNewOwner()
 {
-    m_library.courseSpaces.set({});
-    m_library.notebooks.set({});
-
     // A play request of the previous owner's recording that waits for its audio never plays.
     cancelPendingPlayback();
     m_recordings.recordings.set({});
@@ -52,7 +49,7 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
         poll.cancel();
     m_recordings.recordingTitlePollTasks.clear();
 
-    // The notes and the insights answer the announcement by clearing themselves.
+    // The notes, the library and the insights answer the announcement by clearing themselves.
 
     m_workspace->beginNewOwner();
 
@@ -61,7 +58,6 @@ void WorkbenchModel::resetWorkspaceForNewOwner()
     m_recordings.recordingTitleChangeByID.clear();
     m_recordings.remoteRecordingHasAudio.clear();
     m_recordings.recordingDismissals.set({});
-    resetLibraryState();
 
     restoreCaptureSettings();
 }
@@ -100,11 +96,11 @@ QCoro::Task<void> WorkbenchModel::refreshWorkspace()
     if (!guard.alive())
         co_return;
     // The courses and notebooks, then the trash (which also lists every course's notebooks).
-    QCoro::Task<void> courses = reloadCourseSpacesWithNotebooks();
+    QCoro::Task<void> courses = m_libraryModel->reloadCourseSpacesWithNotebooks();
     co_await std::move(courses);
     if (!guard.alive())
         co_return;
-    QCoro::Task<void> trash = reloadTrashedContainers();
+    QCoro::Task<void> trash = m_libraryModel->reloadTrashedContainers();
     co_await std::move(trash);
     if (!guard.alive())
         co_return;

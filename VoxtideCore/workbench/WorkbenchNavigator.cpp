@@ -1,6 +1,6 @@
 #include "workbench/WorkbenchNavigator.h"
 
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 
 namespace {
 

@@ -32,7 +32,7 @@ WorkbenchShellObservers::WorkbenchShellObservers(WorkbenchModel &model, Workbenc
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::recording, ids); });
     // Only recordings newly moved to "Recently Deleted" close their pages; a restore changes
     // nothing.
-    connect(&model.library(), &WorkbenchLibraryState::recordingsTrashed, this,
+    connect(&model.library().state(), &WorkbenchLibraryState::recordingsTrashed, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::recording, ids); });
     connect(&model.recordings(), &WorkbenchStateArea::changed, this, &WorkbenchShellObservers::recordingsChanged);
 }

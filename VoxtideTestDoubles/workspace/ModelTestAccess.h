@@ -1,6 +1,7 @@
 #pragma once
 
 #include "insights/InsightsModel.h"
+#include "library/LibraryModel.h"
 #include "notes/NotesModel.h"
 #include "workspace/AccountWorkspace.h"
 
@@ -13,6 +14,7 @@ struct ModelTestAccess
     static WorkbenchBannerState &banner(AccountWorkspace &workspace) { return workspace.m_banner; }
     static WorkbenchInsightsState &state(InsightsModel &insights) { return insights.m_state; }
     static WorkbenchNotesState &state(NotesModel &notes) { return notes.m_state; }
+    static WorkbenchLibraryState &state(LibraryModel &library) { return library.m_state; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)
     {

@@ -3,11 +3,11 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryListView.h"
-#include "library/LibraryRowOpening.h"
+#include "workbench/LibraryRowOpening.h"
 #include "library/LibraryRowStyle.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
@@ -81,7 +81,7 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area :
-         std::initializer_list<const WorkbenchStateArea *>{&model.library(), &model.notes().state(), &model.recordings()})
+         std::initializer_list<const WorkbenchStateArea *>{&model.library().state(), &model.notes().state(), &model.recordings()})
         connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
     connect(&window.navigation(), &WorkbenchNavigator::changed, this, &LibraryPage::scheduleRefresh);
     connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);
@@ -136,7 +136,7 @@ void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenConten
     m_subtitle->setText(title.subtitle);
     m_subtitle->setVisible(!title.subtitle.isEmpty());
     const WorkbenchModel &model = m_window.model();
-    m_list->setContent(std::move(content), model.library().courseSpaces.get(), model.library().notebooksByCourse.get());
+    m_list->setContent(std::move(content), model.library().state().courseSpaces.get(), model.library().state().notebooksByCourse.get());
     m_list->setSelection(m_window.navigation().navigation().librarySelection);
 }
 

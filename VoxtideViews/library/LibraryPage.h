@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/RefreshScheduler.h"
-#include "library/LibraryRouteTitles.h"
+#include "workbench/LibraryRouteTitles.h"
 #include "library/LibraryScreenContent.h"
 
 #include <QWidget>

@@ -5,7 +5,7 @@
 #include "model/LibraryRestoreOutcome.h"
 #include "workspace/SheetErrorCapture.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
 
@@ -21,7 +21,7 @@ LibraryPresenter::LibraryPresenter(WorkbenchModel &model, QWidget &window)
     , m_model(model)
     , m_window(window)
 {
-    connect(&model.library(), &WorkbenchStateArea::changed, this, &LibraryPresenter::libraryChanged);
+    connect(&model.library().state(), &WorkbenchStateArea::changed, this, &LibraryPresenter::libraryChanged);
 }
 
 LibraryPresenter::~LibraryPresenter()
@@ -62,7 +62,7 @@ void LibraryPresenter::libraryChanged()
     refreshDeletionSheet();
     if (!m_restoreSheet)
         return;
-    const WorkbenchLibraryState &library = m_model.library();
+    const WorkbenchLibraryState &library = m_model.library().state();
     if (m_sheetCourses == library.courseSpaces.get() && m_sheetNotebooks == library.notebooksByCourse.get())
         return;
     m_sheetCourses = library.courseSpaces.get();
@@ -73,7 +73,7 @@ void LibraryPresenter::libraryChanged()
 void LibraryPresenter::refreshDeletionSheet()
 {
     // Where the server keeps no deleted containers the pending deletion is not offered.
-    const bool wanted = m_pendingDeletion && m_model.library().supportsContainerTrash.get();
+    const bool wanted = m_pendingDeletion && m_model.library().state().supportsContainerTrash.get();
     if (!wanted) {
         dropSheet(m_deletionSheet);
         return;
@@ -136,7 +136,7 @@ RestoreDestinationSheet *LibraryPresenter::restoreDestinationSheet(const Library
         request.notebookCreationNotice(),
         isConflict ? QStringLiteral("Keep Here") : QStringLiteral("Restore"),
     };
-    const WorkbenchLibraryState &library = m_model.library();
+    const WorkbenchLibraryState &library = m_model.library().state();
     m_sheetCourses = library.courseSpaces.get();
     m_sheetNotebooks = library.notebooksByCourse.get();
     // A sheet that was replaced meanwhile closes nothing of its successor.
@@ -171,7 +171,7 @@ QCoro::Task<std::optional<QString>> LibraryPresenter::createCourse(QString name)
 {
     WorkbenchModel *model = &m_model;
     SheetOperation operation = [model, name](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
-        QCoro::Task<std::optional<RemoteCourseSpace>> creating = model->createCourseSpace(name, std::move(errors));
+        QCoro::Task<std::optional<RemoteCourseSpace>> creating = model->library().createCourseSpace(name, std::move(errors));
         const std::optional<RemoteCourseSpace> created = co_await std::move(creating);
         co_return created.has_value();
     };
@@ -186,7 +186,7 @@ QCoro::Task<std::optional<QString>> LibraryPresenter::deleteContainer(PendingCon
     WorkbenchModel *model = &m_model;
     const LibraryContainerReference target{pending.kind, pending.id};
     SheetOperation operation = [model, target](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
-        QCoro::Task<bool> trashing = model->trashContainer(target, std::move(errors));
+        QCoro::Task<bool> trashing = model->library().trashContainer(target, std::move(errors));
         const bool moved = co_await std::move(trashing);
         co_return moved;
     };
@@ -207,7 +207,7 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
     if (const auto *conflict = std::get_if<NoteConflictSnapshot>(&request.item)) {
         // This device's version goes elsewhere; the conflict's own record says whether it did.
         const QString conflictID = conflict->id;
-        QCoro::Task<std::optional<QString>> keeping = model.restoreNoteIntoDestination(*conflict, destination);
+        QCoro::Task<std::optional<QString>> keeping = model.library().restoreNoteIntoDestination(*conflict, destination);
         const std::optional<QString> failure = co_await std::move(keeping);
         const std::vector<NoteConflictSnapshot> &conflicts = model.notes().state().noteConflicts.get();
         const bool stays = std::any_of(conflicts.begin(), conflicts.end(),
@@ -219,11 +219,11 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
         LibraryRestoreOutcome outcome;
         if (const auto *recording = std::get_if<Recording>(&request.item)) {
             QCoro::Task<LibraryRestoreOutcome> restoring
-                = model.restoreTrashedRecording(*recording, destination, model.account().errorSink(capture));
+                = model.library().restoreTrashedRecording(*recording, destination, model.account().errorSink(capture));
             outcome = co_await std::move(restoring);
         } else {
             const Note &note = std::get<Note>(request.item);
-            QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreNote(
+            QCoro::Task<LibraryRestoreOutcome> restoring = model.library().restoreNote(
                 note, destination.courseSpaceID, destination.notebookID, model.account().errorSink(capture));
             outcome = co_await std::move(restoring);
         }
@@ -247,11 +247,11 @@ QCoro::Task<void> LibraryPresenter::restoreContainerFromTrash(RemoteTrashedConta
 {
     QPointer<LibraryPresenter> self(this);
     WorkbenchModel &model = m_model;
-    QCoro::Task<ContainerRestoreOutcome> restoring = model.restoreTrashedContainer(std::move(container));
+    QCoro::Task<ContainerRestoreOutcome> restoring = model.library().restoreTrashedContainer(std::move(container));
     const ContainerRestoreOutcome outcome = co_await std::move(restoring);
     if (outcome.kind != ContainerRestoreOutcome::Kind::parentTrashed)
         co_return;
-    std::optional<RemoteTrashedContainer> parent = model.trashedContainer(outcome.parentGroupId);
+    std::optional<RemoteTrashedContainer> parent = model.library().trashedContainer(outcome.parentGroupId);
     if (!parent) {
         model.account().bannerSink().report(QStringLiteral("Its course is in Recently Deleted. Restore the course first."));
         co_return;
@@ -266,7 +266,7 @@ QCoro::Task<void> LibraryPresenter::restoreRecordingFromTrash(Recording recordin
 {
     QPointer<LibraryPresenter> self(this);
     WorkbenchModel &model = m_model;
-    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedRecording(recording);
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.library().restoreTrashedRecording(recording);
     const LibraryRestoreOutcome outcome = co_await std::move(restoring);
     if (outcome.kind == LibraryRestoreOutcome::Kind::needsDestination && self)
         self->presentRestoreRequest(LibraryRestoreRequest{std::move(recording), outcome.originalDeleted});
@@ -277,7 +277,7 @@ QCoro::Task<void> LibraryPresenter::restoreNoteFromTrash(Note note)
     QPointer<LibraryPresenter> self(this);
     WorkbenchModel &model = m_model;
     const auto capture = std::make_shared<SheetErrorCapture>();
-    QCoro::Task<LibraryRestoreOutcome> restoring = model.restoreTrashedNote(note, model.account().errorSink(capture));
+    QCoro::Task<LibraryRestoreOutcome> restoring = model.library().restoreTrashedNote(note, model.account().errorSink(capture));
     const LibraryRestoreOutcome outcome = co_await std::move(restoring);
     const std::optional<QString> reported = capture->close();
     switch (outcome.kind) {

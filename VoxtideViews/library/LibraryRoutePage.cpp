@@ -1,11 +1,11 @@
 #include "library/LibraryRoutePage.h"
 
 #include "kit/WorkbenchButton.h"
-#include "library/LibraryModelSnapshot.h"
+#include "workbench/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchNavigator.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
 

@@ -1,6 +1,6 @@
 #include "library/LibrarySearchPage.h"
 
-#include "library/LibraryModelSnapshot.h"
+#include "workbench/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchNavigator.h"

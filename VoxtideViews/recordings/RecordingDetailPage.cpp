@@ -125,7 +125,7 @@ void RecordingDetailPage::connectSources()
     // The recordings (the recording, its transcript and outline, the pending download), the
     // live session (what blocks playback, the rename's block) and the selected output.
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.recordings(), &m.session(), &m.capture(), &m.library(), &m.account().state()})
+             &m.recordings(), &m.session(), &m.capture(), &m.library().state(), &m.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))

@@ -6,18 +6,20 @@
 #include "kit/WorkbenchBanner.h"
 #include "workbench/WorkbenchBannerContent.h"
 #include "workspace/AccountWorkspace.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <utility>
 
-WorkbenchBannerColumn::WorkbenchBannerColumn(AccountWorkspace &account, WorkbenchLibraryState &library,
+WorkbenchBannerColumn::WorkbenchBannerColumn(AccountWorkspace &account, const WorkbenchLibraryState &library,
+                                             std::function<void()> dismissNotice,
                                                QWidget *parent)
     : QWidget(parent)
     , m_account(account)
     , m_library(library)
+    , m_dismissNotice(std::move(dismissNotice))
     , m_layout(new QVBoxLayout(this))
 {
     m_layout->setSpacing(spacing);
@@ -108,7 +110,7 @@ WorkbenchBanner *WorkbenchBannerColumn::makeBanner(const Row &row)
         connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { m_account.dismissBanner(); });
     } else {
         banner = new LibraryNoticeBanner(QString(), this);
-        connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { dismissNoticeBanner(m_library); });
+        connect(banner, &WorkbenchBanner::dismissRequested, this, [this] { m_dismissNotice(); });
         index = m_errorRow.banner ? 1 : 0;
     }
     connect(banner, &WorkbenchBanner::openSettingsRequested, this, &WorkbenchBannerColumn::openURLRequested);

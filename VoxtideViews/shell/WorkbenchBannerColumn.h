@@ -4,6 +4,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <functional>
+
 #include "foundation/RefreshScheduler.h"
 
 #include <optional>
@@ -34,7 +36,9 @@ public:
     static constexpr int horizontalPadding = 12;
     static constexpr int verticalPadding = 12;
 
-    WorkbenchBannerColumn(AccountWorkspace &account, WorkbenchLibraryState &library, QWidget *parent = nullptr);
+    // `dismissNotice` takes the library notice away (its banner's close button).
+    WorkbenchBannerColumn(AccountWorkspace &account, const WorkbenchLibraryState &library,
+                          std::function<void()> dismissNotice, QWidget *parent = nullptr);
     ~WorkbenchBannerColumn() override;
 
     // The calling page's find bar (the column takes it; null: none) and whether it is open.
@@ -70,7 +74,8 @@ private:
     void refreshPadding();
 
     AccountWorkspace &m_account;
-    WorkbenchLibraryState &m_library;
+    const WorkbenchLibraryState &m_library;
+    std::function<void()> m_dismissNotice;
     QVBoxLayout *m_layout;
     Row m_errorRow;
     Row m_noticeRow;

@@ -70,7 +70,7 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     setMinimumSize(minimumContentSize);
     resize(defaultSize);
     m_environment->install(this);
-    m_navigation = new WorkbenchNavigator(model().library(), this);
+    m_navigation = new WorkbenchNavigator(model().library().state(), this);
     m_flow = std::make_unique<WorkbenchFlow>(session, *m_navigation);
     m_quickNoteDrafts = std::make_unique<QuickNoteDrafts>(session.model());
     // The quick notes' time links: stamps written while recording, their names, and
@@ -118,7 +118,8 @@ WorkbenchModel &WorkbenchView::model()
 
 void WorkbenchView::build()
 {
-    m_bannerColumn = new WorkbenchBannerColumn(model().account(), model().library());
+    m_bannerColumn = new WorkbenchBannerColumn(model().account(), model().library().state(),
+                                               [this] { model().library().dismissLibraryNotice(); });
     connect(m_bannerColumn, &WorkbenchBannerColumn::openURLRequested, this, [this](const QUrl &url) {
         if (m_urlOpener)
             m_urlOpener(url);
@@ -132,7 +133,7 @@ void WorkbenchView::build()
     setRoutePage(WorkbenchRoute::Kind::allNotes, new LibraryRoutePage(WorkbenchRoute::Kind::allNotes, *this));
     auto *coursePage = new LibraryRoutePage(WorkbenchRoute::Kind::course, *this);
     coursePage->setCourseForNewNotes([this](QString courseSpaceID, std::optional<QString> notebookID) {
-        return model().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
+        return model().library().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
     });
     setRoutePage(WorkbenchRoute::Kind::course, coursePage);
     setSearchPage(new LibrarySearchPage(*this));
@@ -199,7 +200,7 @@ void WorkbenchView::connectModel()
     // The areas the window itself reads: the live session (phase, cards, the stop
     // route), the account (restriction card), the library and notes (the modal reading).
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.session(), &m.account().state(), &m.library(), &m.notes().state()})
+             &m.session(), &m.account().state(), &m.library().state(), &m.notes().state()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
     connect(m_navigation, &WorkbenchNavigator::changed, this, &WorkbenchView::scheduleRefresh);
     // The follow flags decide whether "jump to the latest caption" applies.

@@ -359,11 +359,11 @@ TEST_F(AppSessionFactoryTest, ADamagedSettingsFileKeepsTheGuestOwnerAndIsToldOnc
     {
         std::unique_ptr<AppSession> app = make();
         EXPECT_EQ(app->model().account().anonymousOwnerId(), owner);
-        EXPECT_EQ(app->model().library().libraryNotice.get(), settingsResetNotice());
+        EXPECT_EQ(app->model().library().state().libraryNotice.get(), settingsResetNotice());
     }
     std::unique_ptr<AppSession> next = make();
     EXPECT_EQ(next->model().account().anonymousOwnerId(), owner);
-    EXPECT_EQ(next->model().library().libraryNotice.get(), std::nullopt);
+    EXPECT_EQ(next->model().library().state().libraryNotice.get(), std::nullopt);
 }
 
 TEST_F(AppSessionFactoryTest, APendingSessionIsBuiltOnFirstReadAndKept)

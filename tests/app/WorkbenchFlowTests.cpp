@@ -54,7 +54,7 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         build({HostedAuthProvider::email});
-        navigation = std::make_unique<WorkbenchNavigator>(session->model().library());
+        navigation = std::make_unique<WorkbenchNavigator>(session->model().library().state());
         flow = std::make_unique<WorkbenchFlow>(*session, *navigation);
         // What the window does with a sign-in request: it shows the sheet for the reason.
         QObject::connect(flow.get(), &WorkbenchFlow::signInRequested, flow.get(), [this](SignInReason reason) {

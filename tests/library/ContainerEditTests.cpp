@@ -16,12 +16,12 @@ class ContainerEditTest : public LibraryModelTest
 protected:
     std::optional<RemoteCourseSpace> createCourse(const QString &name)
     {
-        return runCoro(model->createCourseSpace(name));
+        return runCoro(model->library().createCourseSpace(name));
     }
-    std::optional<RemoteNotebook> createNotebook(const QString &name) { return runCoro(model->createNotebook(name)); }
+    std::optional<RemoteNotebook> createNotebook(const QString &name) { return runCoro(model->library().createNotebook(name)); }
     void rename(LibraryContainerReference target, const QString &name)
     {
-        runCoro(model->renameContainer(std::move(target), name));
+        runCoro(model->library().renameContainer(std::move(target), name));
     }
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
@@ -29,7 +29,7 @@ protected:
     WorkbenchModel &signedInWithLibrary()
     {
         signedIn();
-        model->library().supportsContainerTrash.set(true);
+        ModelTestAccess::state(model->library()).supportsContainerTrash.set(true);
         return *model;
     }
 };
@@ -38,9 +38,9 @@ TEST_F(ContainerEditTest, ABlankNameChangesNothing)
 {
     signedInWithLibrary();
     const RemoteCourseSpace physics = course(s("Physics"));
-    runCoro(model->reloadCourseSpacesWithNotebooks());
+    runCoro(model->library().reloadCourseSpacesWithNotebooks());
     backend.clearRequests();
-    const qint64 stamp = model->library().lastContainerMutation;
+    const qint64 stamp = model->library().state().lastContainerMutation;
 
     EXPECT_EQ(createCourse(s("  \n ")), std::nullopt);
     EXPECT_EQ(createNotebook(s("\t")), std::nullopt);
@@ -48,7 +48,7 @@ TEST_F(ContainerEditTest, ABlankNameChangesNothing)
 
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_EQ(model->library().lastContainerMutation, stamp);
+    EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
     EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Physics"));
 }
 
@@ -77,10 +77,10 @@ TEST_F(ContainerEditTest, ACreatedCourseAndNotebookBecomeTheNoteContext)
     const std::optional<RemoteCourseSpace> created = createCourse(s("  Physics \n"));
     ASSERT_TRUE(created);
     EXPECT_EQ(created->name, s("Physics"));
-    EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{s("Physics")});
+    EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
     EXPECT_EQ(model->notes().state().courseSpaceID.get(), created->id);
     EXPECT_TRUE(model->notes().state().isNotebookCreationDeferred);
-    const qint64 afterCourse = model->library().lastContainerMutation;
+    const qint64 afterCourse = model->library().state().lastContainerMutation;
     EXPECT_GT(afterCourse, 0);
 
     const std::optional<RemoteNotebook> optics = createNotebook(s("Optics"));
@@ -89,9 +89,9 @@ TEST_F(ContainerEditTest, ACreatedCourseAndNotebookBecomeTheNoteContext)
     EXPECT_EQ(model->notes().state().notebookID.get(), optics->id);
     EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::notebook);
     EXPECT_FALSE(model->notes().state().isNotebookCreationDeferred);
-    EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Optics")});
-    EXPECT_EQ(names(model->library().notebooksByCourse.get().value(created->id)), QStringList{s("Optics")});
-    EXPECT_GT(model->library().lastContainerMutation, afterCourse);
+    EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Optics")});
+    EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(created->id)), QStringList{s("Optics")});
+    EXPECT_GT(model->library().state().lastContainerMutation, afterCourse);
 }
 
 TEST_F(ContainerEditTest, AFailedCreationSaysWhatFailed)
@@ -102,7 +102,7 @@ TEST_F(ContainerEditTest, AFailedCreationSaysWhatFailed)
     EXPECT_EQ(createCourse(s("Physics")), std::nullopt);
     ASSERT_TRUE(banner());
     EXPECT_TRUE(banner()->startsWith(s("Unable to create course: "))) << banner()->toStdString();
-    EXPECT_TRUE(model->library().courseSpaces.get().empty());
+    EXPECT_TRUE(model->library().state().courseSpaces.get().empty());
 
     ModelTestAccess::state(model->notes()).courseSpaceID.set(course(s("Chemistry")).id);
     backend.queueAnswer("POST", "/api/v1/notebooks", StandInAnswer::json(500, refusal));
@@ -114,7 +114,7 @@ TEST_F(ContainerEditTest, ARenameTakesAtMost200CodeUnits)
 {
     signedInWithLibrary();
     const RemoteCourseSpace physics = course(s("Physics"));
-    runCoro(model->reloadCourseSpacesWithNotebooks());
+    runCoro(model->library().reloadCourseSpacesWithNotebooks());
     const QByteArray path = "/v1/course-spaces/" + physics.id.toUtf8();
 
     rename({LibraryContainerKind::courseSpace, physics.id}, QString(201, QLatin1Char('x')));
@@ -127,7 +127,7 @@ TEST_F(ContainerEditTest, ARenameTakesAtMost200CodeUnits)
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(requestsTo("PATCH", path), 1);
     // The shown course and the note context follow the new name.
-    EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{longest});
+    EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{longest});
     EXPECT_EQ(model->notes().state().courseSpaceName.get(), longest);
 }
 
@@ -187,23 +187,23 @@ TEST_F(ContainerEditTest, ACourseRouteOpensTheCourseAndPicksAListedNotebook)
     const RemoteCourseSpace art = course(s("Art"));
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook waves = notebook(s("Waves"), physics.id);
-    runCoro(model->reloadContainerListing(client(), model->account().guard(model.get())));
+    runCoro(model->library().reloadContainerListing(client(), model->account().guard(model.get())));
     ModelTestAccess::state(model->notes()).courseSpaceID.set(art.id);
 
     // Not listed in the course: the course opens, the notebook is left to its resolution.
-    runCoro(model->selectCourseForNewNotes(physics.id, s("elsewhere")));
+    runCoro(model->library().selectCourseForNewNotes(physics.id, s("elsewhere")));
     EXPECT_EQ(model->notes().state().courseSpaceID.get(), physics.id);
     ASSERT_TRUE(model->notes().state().notebookID.get());
 
     const RemoteNotebook &other = *model->notes().state().notebookID.get() == optics.id ? waves : optics;
-    runCoro(model->selectCourseForNewNotes(physics.id, other.id));
+    runCoro(model->library().selectCourseForNewNotes(physics.id, other.id));
     EXPECT_EQ(model->notes().state().notebookID.get(), other.id);
     EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::notebook);
 
     // Already current: nothing is asked.
     backend.clearRequests();
-    runCoro(model->selectCourseForNewNotes(physics.id, other.id));
-    runCoro(model->selectCourseForNewNotes(s("unlisted"), std::nullopt));
+    runCoro(model->library().selectCourseForNewNotes(physics.id, other.id));
+    runCoro(model->library().selectCourseForNewNotes(s("unlisted"), std::nullopt));
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_EQ(model->notes().state().notebookID.get(), other.id);
 }

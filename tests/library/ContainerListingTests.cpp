@@ -22,7 +22,7 @@ RemoteNotebook notebookNamed(const QString &id, const QString &courseID, const Q
 class ContainerListingTest : public LibraryModelTest
 {
 protected:
-    std::optional<bool> list() { return runCoro(model->reloadContainerListing(client(), model->account().guard(model.get()))); }
+    std::optional<bool> list() { return runCoro(model->library().reloadContainerListing(client(), model->account().guard(model.get()))); }
 
     std::unique_ptr<CountingNetworkAccess> network;
 };
@@ -35,11 +35,11 @@ TEST_F(ContainerListingTest, ListsEveryCourseWithItsNotebooks)
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const RemoteNotebook mechanics = notebook(s("Mechanics"), physics.id);
     ModelTestAccess::state(model->notes()).courseSpaceID.set(physics.id);
-    model->library().notebooksByCourse.set({{s("gone"), {}}});
+    ModelTestAccess::state(model->library()).notebooksByCourse.set({{s("gone"), {}}});
 
     EXPECT_EQ(list(), true);
 
-    const WorkbenchLibraryState &library = model->library();
+    const WorkbenchLibraryState &library = model->library().state();
     EXPECT_EQ(names(library.courseSpaces.get()), (QStringList{s("art"), s("Physics")}));
     EXPECT_EQ(library.notebooksByCourse.get().keys().size(), 2);
     EXPECT_TRUE(library.notebooksByCourse.get().value(art.id).empty());
@@ -59,8 +59,8 @@ TEST_F(ContainerListingTest, NotebookRequestsInFlightAreCapped)
     EXPECT_EQ(list(), true);
 
     EXPECT_EQ(network->started, 12);
-    EXPECT_EQ(network->mostInFlight, int(WorkbenchModel::maxConcurrentNotebookListings));
-    EXPECT_EQ(model->library().notebooksByCourse.get().size(), 12);
+    EXPECT_EQ(network->mostInFlight, int(LibraryModel::maxConcurrentNotebookListings));
+    EXPECT_EQ(model->library().state().notebooksByCourse.get().size(), 12);
 }
 
 TEST_F(ContainerListingTest, AListingOvertakenByALocalChangeIsDropped)
@@ -68,17 +68,17 @@ TEST_F(ContainerListingTest, AListingOvertakenByALocalChangeIsDropped)
     signedIn();
     course(s("Server course"));
     const std::vector<RemoteCourseSpace> local{courseNamed(s("c-local"), s("Made here"))};
-    model->library().courseSpaces.set(local);
-    model->library().lastLibraryReloadAt = QDateTime::currentDateTimeUtc();
+    ModelTestAccess::state(model->library()).courseSpaces.set(local);
+    ModelTestAccess::state(model->library()).lastLibraryReloadAt = QDateTime::currentDateTimeUtc();
 
-    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().guard(model.get()));
+    QCoro::Task<std::optional<bool>> listing = model->library().reloadContainerListing(client(), model->account().guard(model.get()));
     // A course was created while the listing was on its way.
-    model->stampContainerChange();
+    model->library().stampContainerChange();
     EXPECT_EQ(runCoro(std::move(listing)), false);
 
-    EXPECT_EQ(model->library().courseSpaces.get(), local);
-    EXPECT_EQ(model->library().lastLibraryReloadAt, std::nullopt);
-    EXPECT_FALSE(model->library().activeLibraryListsLoaded);
+    EXPECT_EQ(model->library().state().courseSpaces.get(), local);
+    EXPECT_EQ(model->library().state().lastLibraryReloadAt, std::nullopt);
+    EXPECT_FALSE(model->library().state().activeLibraryListsLoaded);
 }
 
 TEST_F(ContainerListingTest, AnOlderListingAnsweredLastIsDropped)
@@ -92,19 +92,19 @@ TEST_F(ContainerListingTest, AnOlderListingAnsweredLastIsDropped)
         return late;
     }());
     std::optional<std::optional<bool>> older;
-    QCoro::Task<void> first = awaitInto(model->reloadContainerListing(client(), model->account().guard(model.get())), older);
+    QCoro::Task<void> first = awaitInto(model->library().reloadContainerListing(client(), model->account().guard(model.get())), older);
     EXPECT_EQ(list(), true);
     ASSERT_TRUE(waitUntil([&] { return older.has_value(); }));
 
     EXPECT_EQ(*older, false);
-    EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{s("Physics")});
+    EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
 }
 
 TEST_F(ContainerListingTest, AnAccountChangeDuringTheListingDropsIt)
 {
     signedIn();
     course(s("Physics"));
-    QCoro::Task<std::optional<bool>> listing = model->reloadContainerListing(client(), model->account().guard(model.get()));
+    QCoro::Task<std::optional<bool>> listing = model->library().reloadContainerListing(client(), model->account().guard(model.get()));
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
@@ -112,8 +112,8 @@ TEST_F(ContainerListingTest, AnAccountChangeDuringTheListingDropsIt)
     model->account().beginNewOwner();
 
     EXPECT_EQ(runCoro(std::move(listing)), std::nullopt);
-    EXPECT_TRUE(model->library().courseSpaces.get().empty());
-    EXPECT_EQ(model->library().appliedContainerListing, 0);
+    EXPECT_TRUE(model->library().state().courseSpaces.get().empty());
+    EXPECT_EQ(model->library().state().appliedContainerListing, 0);
 }
 
 TEST_F(ContainerListingTest, AFailedNotebookRequestKeepsThatCoursesPreviousList)
@@ -124,15 +124,15 @@ TEST_F(ContainerListingTest, AFailedNotebookRequestKeepsThatCoursesPreviousList)
     notebook(s("Fresh"), a.id);
     notebook(s("Fresh"), b.id);
     const std::vector<RemoteNotebook> previous{notebookNamed(s("n-old"), b.id, s("Old"))};
-    model->library().notebooksByCourse.set({{b.id, previous}});
+    ModelTestAccess::state(model->library()).notebooksByCourse.set({{b.id, previous}});
     backend.queueAnswer("GET", "/api/v1/course-spaces/" + b.id.toUtf8() + "/notebooks",
                         StandInAnswer::json(500, R"({"error":"internal"})"));
 
     EXPECT_EQ(list(), false);
 
-    EXPECT_EQ(names(model->library().notebooksByCourse.get().value(a.id)), QStringList{s("Fresh")});
-    EXPECT_EQ(model->library().notebooksByCourse.get().value(b.id), previous);
-    EXPECT_FALSE(model->library().activeLibraryListsLoaded);
+    EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(a.id)), QStringList{s("Fresh")});
+    EXPECT_EQ(model->library().state().notebooksByCourse.get().value(b.id), previous);
+    EXPECT_FALSE(model->library().state().activeLibraryListsLoaded);
 }
 
 // The repair after a listing, on the lists as they stand: what the note context becomes.
@@ -189,11 +189,11 @@ TEST_F(ContainerListingTest, TheRepairReplacesWhatLeftTheListing)
         notes.notebookName.set(s("Shown notebook"));
         notes.resolvedNoteContextNames = NoteContextNames{s("shown course"), s("shown notebook")};
         notes.needsCourseChoice.set(!c.expectedCourseChoice);
-        model->library().courseSpaces.set(c.courses);
-        model->library().notebooksByCourse.set(c.notebooks);
-        model->library().trashedContainers.set(c.trashed);
+        ModelTestAccess::state(model->library()).courseSpaces.set(c.courses);
+        ModelTestAccess::state(model->library()).notebooksByCourse.set(c.notebooks);
+        ModelTestAccess::state(model->library()).trashedContainers.set(c.trashed);
 
-        model->applyNoteContextRepair();
+        model->library().applyNoteContextRepair();
 
         EXPECT_EQ(notes.courseSpaceID.get(), c.expectedCourseID);
         EXPECT_EQ(notes.notebookID.get(), c.expectedNotebookID);

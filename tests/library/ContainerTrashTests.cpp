@@ -18,27 +18,27 @@ class ContainerTrashTest : public RestoreTest
 protected:
     bool trash(LibraryContainerKind kind, const QString &id)
     {
-        return runCoro(model->trashContainer({kind, id}));
+        return runCoro(model->library().trashContainer({kind, id}));
     }
 };
 
 TEST_F(ContainerTrashTest, ATrashedCourseLeavesTheListsAndTheNoteContextMovesOn)
 {
     signedInWithTrash();
-    ASSERT_TRUE(model->library().supportsContainerTrash.get());
-    const std::optional<RemoteCourseSpace> physics = runCoro(model->createCourseSpace(s("Physics")));
+    ASSERT_TRUE(model->library().state().supportsContainerTrash.get());
+    const std::optional<RemoteCourseSpace> physics = runCoro(model->library().createCourseSpace(s("Physics")));
     ASSERT_TRUE(physics);
     notebook(s("Optics"), physics->id);
     const RemoteCourseSpace chemistry = course(s("Chemistry"));
     notebook(s("Acids"), chemistry.id);
     reloadTrash();
     ASSERT_EQ(model->notes().state().courseSpaceID.get(), physics->id);
-    const qint64 serial = model->library().libraryNoticeSerial.get();
+    const qint64 serial = model->library().state().libraryNoticeSerial.get();
     const qint64 before = model->account().lastListingNumber();
 
     EXPECT_TRUE(trash(LibraryContainerKind::courseSpace, physics->id));
 
-    const WorkbenchLibraryState &library = model->library();
+    const WorkbenchLibraryState &library = model->library().state();
     EXPECT_EQ(library.lastContainerMutation, before + 1); // stamped before the reload's listings
     ASSERT_TRUE(library.lastTrashedGroup.get());
     EXPECT_EQ(library.lastTrashedGroup.get()->rootId, physics->id);
@@ -73,15 +73,15 @@ TEST_F(ContainerTrashTest, WithoutTheContainerLibraryNothingIsSent)
 
     EXPECT_EQ(requestsTo("DELETE", "/v1/course-spaces/" + physics.id.toUtf8()), 0);
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
+    EXPECT_EQ(model->library().state().libraryNotice.get(), std::nullopt);
 }
 
 TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
 {
     signedInWithTrash();
     const RemoteCourseSpace physics = course(s("Physics"));
-    const qint64 stamp = model->library().lastContainerMutation;
-    QCoro::Task<bool> moving = model->trashContainer({LibraryContainerKind::courseSpace, physics.id});
+    const qint64 stamp = model->library().state().lastContainerMutation;
+    QCoro::Task<bool> moving = model->library().trashContainer({LibraryContainerKind::courseSpace, physics.id});
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
@@ -89,9 +89,9 @@ TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
     model->account().beginNewOwner();
 
     EXPECT_FALSE(runCoro(std::move(moving)));
-    EXPECT_EQ(model->library().libraryNotice.get(), std::nullopt);
-    EXPECT_EQ(model->library().lastTrashedGroup.get(), std::nullopt);
-    EXPECT_EQ(model->library().lastContainerMutation, stamp);
+    EXPECT_EQ(model->library().state().libraryNotice.get(), std::nullopt);
+    EXPECT_EQ(model->library().state().lastTrashedGroup.get(), std::nullopt);
+    EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
 }
 
 TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
@@ -135,8 +135,8 @@ TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
                                 + id.toUtf8();
         refuseNext("DELETE", path, c.refusal);
         backend.clearRequests();
-        const qint64 stamp = model->library().lastContainerMutation;
-        const qint64 serial = model->library().libraryNoticeSerial.get();
+        const qint64 stamp = model->library().state().lastContainerMutation;
+        const qint64 serial = model->library().state().libraryNoticeSerial.get();
 
         EXPECT_EQ(trash(c.kind, id), c.result);
 
@@ -148,9 +148,9 @@ TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
             EXPECT_EQ(banner(), c.text);
         }
         EXPECT_EQ(requestsTo("GET", "/v1/course-spaces/trash") > 0, c.reloadsTrash);
-        EXPECT_EQ(model->library().lastContainerMutation, stamp);
-        EXPECT_EQ(model->library().libraryNoticeSerial.get(), serial);
-        EXPECT_EQ(model->library().lastTrashedGroup.get(), std::nullopt);
+        EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
+        EXPECT_EQ(model->library().state().libraryNoticeSerial.get(), serial);
+        EXPECT_EQ(model->library().state().lastTrashedGroup.get(), std::nullopt);
     }
 }
 
@@ -180,7 +180,7 @@ protected:
     {
         WorkbenchModel &device = *other.emplace(backend, home() + s("/device-2"), anonymousOwnerID).model;
         // Every cycle of this device is due for the library reload.
-        device.library().periodicLibraryReloadInterval = std::chrono::seconds(0);
+        ModelTestAccess::state(device.library()).periodicLibraryReloadInterval = std::chrono::seconds(0);
         return device;
     }
 
@@ -197,22 +197,22 @@ TEST_F(SecondDeviceTest, ATrashedCourseLeavesAndARestoredOneComesBackAfterOneCyc
     WorkbenchModel &device = secondDevice();
     listingCycle(device);
     // (The note sync may add the default course for new notes beside them.)
-    ASSERT_TRUE(names(device.library().courseSpaces.get()).contains(s("Physics")));
+    ASSERT_TRUE(names(device.library().state().courseSpaces.get()).contains(s("Physics")));
 
     reloadTrash();
-    ASSERT_TRUE(runCoro(model->trashContainer({LibraryContainerKind::courseSpace, physics.id})));
+    ASSERT_TRUE(runCoro(model->library().trashContainer({LibraryContainerKind::courseSpace, physics.id})));
     listingCycle(device);
-    EXPECT_FALSE(names(device.library().courseSpaces.get()).contains(s("Physics")));
-    EXPECT_TRUE(names(device.library().courseSpaces.get()).contains(s("Chemistry")));
-    ASSERT_EQ(device.library().trashedContainers.get().size(), 1u);
-    EXPECT_EQ(device.library().trashedContainers.get().front().id, physics.id);
+    EXPECT_FALSE(names(device.library().state().courseSpaces.get()).contains(s("Physics")));
+    EXPECT_TRUE(names(device.library().state().courseSpaces.get()).contains(s("Chemistry")));
+    ASSERT_EQ(device.library().state().trashedContainers.get().size(), 1u);
+    EXPECT_EQ(device.library().state().trashedContainers.get().front().id, physics.id);
 
-    const RemoteTrashedContainer trashed = model->library().trashedContainers.get().front();
-    ASSERT_EQ(runCoro(model->restoreTrashedContainer(trashed)),
+    const RemoteTrashedContainer trashed = model->library().state().trashedContainers.get().front();
+    ASSERT_EQ(runCoro(model->library().restoreTrashedContainer(trashed)),
               ContainerRestoreOutcome::of(ContainerRestoreOutcome::Kind::restored));
     listingCycle(device);
-    EXPECT_TRUE(names(device.library().courseSpaces.get()).contains(s("Physics")));
-    EXPECT_TRUE(device.library().trashedContainers.get().empty());
+    EXPECT_TRUE(names(device.library().state().courseSpaces.get()).contains(s("Physics")));
+    EXPECT_TRUE(device.library().state().trashedContainers.get().empty());
 }
 
 } // namespace

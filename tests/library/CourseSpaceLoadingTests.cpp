@@ -12,20 +12,20 @@ namespace {
 class CourseSpaceLoadingTest : public LibraryModelTest
 {
 protected:
-    void reload() { runCoro(model->reloadCourseSpacesWithNotebooks()); }
-    void open(const RemoteCourseSpace &c) { runCoro(model->selectCourseSpace(c)); }
+    void reload() { runCoro(model->library().reloadCourseSpacesWithNotebooks()); }
+    void open(const RemoteCourseSpace &c) { runCoro(model->library().selectCourseSpace(c)); }
 };
 
 TEST_F(CourseSpaceLoadingTest, SignedOutEmptiesTheListsAndSendsNothing)
 {
     makeModel();
-    model->library().courseSpaces.set({RemoteCourseSpace{s("c"), {}, s("Old"), {}, {}, {}}});
-    model->library().notebooks.set({RemoteNotebook{s("n"), {}, s("c"), s("Old"), {}, {}, {}}});
+    ModelTestAccess::state(model->library()).courseSpaces.set({RemoteCourseSpace{s("c"), {}, s("Old"), {}, {}, {}}});
+    ModelTestAccess::state(model->library()).notebooks.set({RemoteNotebook{s("n"), {}, s("c"), s("Old"), {}, {}, {}}});
 
     reload();
 
-    EXPECT_TRUE(model->library().courseSpaces.get().empty());
-    EXPECT_TRUE(model->library().notebooks.get().empty());
+    EXPECT_TRUE(model->library().state().courseSpaces.get().empty());
+    EXPECT_TRUE(model->library().state().notebooks.get().empty());
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
@@ -64,18 +64,18 @@ TEST_F(CourseSpaceLoadingTest, SettlesOnTheCurrentOrTheShownOrTheFirstCourse)
         std::ranges::sort(sorted, [](const QString &a, const QString &b) {
             return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) < 0;
         });
-        EXPECT_EQ(names(model->library().courseSpaces.get()), sorted);
+        EXPECT_EQ(names(model->library().state().courseSpaces.get()), sorted);
         EXPECT_EQ(notes.courseSpaceName.get(), c.expectedCourse);
         if (c.expectedCourse != made.back().name)
             continue;
         // The course that has notebooks: "Lecture notes" is found by its key.
-        EXPECT_EQ(names(model->library().notebooks.get()), (QStringList{s("Léctüre NOTES"), s("Zeta")}));
+        EXPECT_EQ(names(model->library().state().notebooks.get()), (QStringList{s("Léctüre NOTES"), s("Zeta")}));
         EXPECT_EQ(notes.notebookID.get(), lecture.id);
         EXPECT_EQ(notes.notebookName.get(), s("Léctüre NOTES"));
         ASSERT_TRUE(notes.resolvedNoteContextNames);
         EXPECT_EQ(notes.resolvedNoteContextNames->notebook, s("lecture notes"));
         EXPECT_FALSE(notes.isNotebookCreationDeferred);
-        EXPECT_EQ(model->library().notebooksByCourse.get().value(made.back().id).size(), 2u);
+        EXPECT_EQ(model->library().state().notebooksByCourse.get().value(made.back().id).size(), 2u);
     }
 }
 
@@ -87,20 +87,20 @@ TEST_F(CourseSpaceLoadingTest, ACurrentCourseOrNotebookThatIsGoneIsLeftAsItIs)
     const RemoteCourseSpace physics = course(s("Physics"));
     notebook(s("Mechanics"), physics.id);
     const std::vector<RemoteNotebook> shown{RemoteNotebook{s("n-old"), {}, s("c-old"), s("Old"), {}, {}, {}}};
-    model->library().notebooks.set(shown);
+    ModelTestAccess::state(model->library()).notebooks.set(shown);
     ModelTestAccess::state(model->notes()).courseSpaceID.set(s("c-gone"));
     ModelTestAccess::state(model->notes()).notebookID.set(s("n-old"));
 
     reload();
-    EXPECT_EQ(names(model->library().courseSpaces.get()), QStringList{s("Physics")});
+    EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
     EXPECT_EQ(model->notes().state().courseSpaceID.get(), s("c-gone"));
-    EXPECT_EQ(model->library().notebooks.get(), shown);
+    EXPECT_EQ(model->library().state().notebooks.get(), shown);
     EXPECT_EQ(requestsTo("GET", "/v1/course-spaces/" + physics.id.toUtf8() + "/notebooks"), 0);
 
     // The course is listed but its notebook is not: the notebooks show, the context stays.
     ModelTestAccess::state(model->notes()).courseSpaceID.set(physics.id);
     reload();
-    EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Mechanics")});
+    EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Mechanics")});
     EXPECT_EQ(model->notes().state().notebookID.get(), s("n-old"));
     EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Physics"));
 }
@@ -129,7 +129,7 @@ TEST_F(CourseSpaceLoadingTest, OpeningACourseResolvesItsNotebookForNewNotes)
     EXPECT_EQ(model->notes().state().notebookName.get(), s("Lecture notes"));
     EXPECT_TRUE(model->notes().state().isNotebookCreationDeferred);
     EXPECT_EQ(model->notes().state().noteListScope.get(), NoteListScope::courseSpace);
-    EXPECT_TRUE(model->library().notebooks.get().empty());
+    EXPECT_TRUE(model->library().state().notebooks.get().empty());
 }
 
 TEST_F(CourseSpaceLoadingTest, ACourseNotYetListedShowsItsNotebooksWithoutStoringThem)
@@ -140,8 +140,8 @@ TEST_F(CourseSpaceLoadingTest, ACourseNotYetListedShowsItsNotebooksWithoutStorin
 
     open(fresh);
 
-    EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Week 1")});
-    EXPECT_FALSE(model->library().notebooksByCourse.get().contains(fresh.id));
+    EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Week 1")});
+    EXPECT_FALSE(model->library().state().notebooksByCourse.get().contains(fresh.id));
     EXPECT_EQ(model->notes().state().notebookName.get(), s("Week 1"));
 }
 

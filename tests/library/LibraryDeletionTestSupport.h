@@ -84,7 +84,7 @@ protected:
     }
     [[nodiscard]] bool inTrash(const QString &id) const
     {
-        return std::ranges::any_of(model->library().trashedRecordings.get(),
+        return std::ranges::any_of(model->library().state().trashedRecordings.get(),
                                    [&](const Recording &r) { return r.id == id; });
     }
     [[nodiscard]] std::optional<RecordingDismissal::Reason> dismissal(const QString &id) const

@@ -13,7 +13,7 @@
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
@@ -96,7 +96,7 @@ protected:
 
     void fillLibrary()
     {
-        WorkbenchLibraryState &library = model().library();
+        WorkbenchLibraryState &library = ModelTestAccess::state(model().library());
         library.courseSpaces.set({courseSpace("bio", "分子生物学"), courseSpace("hist", "Modern History")});
         QHash<QString, std::vector<RemoteNotebook>> notebooks;
         notebooks.insert(s("bio"), {notebookOf("week1", "bio", "第一周 · Cells"), notebookOf("week2", "bio", "Week 2")});

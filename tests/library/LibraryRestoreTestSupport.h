@@ -26,7 +26,7 @@ protected:
         reloadTrash();
         return *model;
     }
-    void reloadTrash() { runCoro(model->reloadTrashedContainers()); }
+    void reloadTrash() { runCoro(model->library().reloadTrashedContainers()); }
 
     void refuseNext(const QByteArray &method, const QByteArray &path, const Refusal &refusal)
     {
@@ -34,7 +34,7 @@ protected:
     }
 
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
-    [[nodiscard]] QStringList courseNames() const { return names(model->library().courseSpaces.get()); }
+    [[nodiscard]] QStringList courseNames() const { return names(model->library().state().courseSpaces.get()); }
 };
 
 } // namespace LibraryRestoreTest

@@ -1,7 +1,7 @@
 // The library pages' titles, and where the window goes when a row opens its item.
 
-#include "library/LibraryRouteTitles.h"
-#include "library/LibraryRowOpening.h"
+#include "workbench/LibraryRouteTitles.h"
+#include "workbench/LibraryRowOpening.h"
 
 #include "library/LibraryFixtures.h"
 

@@ -17,7 +17,7 @@
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
@@ -56,7 +56,7 @@ protected:
         signIn();
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitUntil([&] {
-            const WorkbenchLibraryState &library = model().library();
+            const WorkbenchLibraryState &library = model().library().state();
             return model().recordings().recordings.get().size() == size_t(seeded.recordings)
                    && model().notes().state().notes.get().size() == size_t(seeded.notes)
                    && library.courseSpaces.get().size() == size_t(seeded.courses)
@@ -69,7 +69,7 @@ protected:
 
     [[nodiscard]] bool listsCourse(const QString &id)
     {
-        const std::vector<RemoteCourseSpace> &courses = model().library().courseSpaces.get();
+        const std::vector<RemoteCourseSpace> &courses = model().library().state().courseSpaces.get();
         return std::any_of(courses.begin(), courses.end(), [&](const RemoteCourseSpace &c) { return c.id == id; });
     }
 
@@ -84,13 +84,13 @@ protected:
     // Moves the course to Recently Deleted through the model, as its deletion sheet would.
     void trashCourse(int course)
     {
-        ASSERT_TRUE(runCoro(model().trashContainer({LibraryContainerKind::courseSpace, Seed::courseID(course)})));
+        ASSERT_TRUE(runCoro(model().library().trashContainer({LibraryContainerKind::courseSpace, Seed::courseID(course)})));
         ASSERT_FALSE(listsCourse(Seed::courseID(course)));
     }
 
     [[nodiscard]] std::optional<Recording> trashedRecording(const QString &id)
     {
-        return find<Recording>(model().library().trashedRecordings.get(),
+        return find<Recording>(model().library().state().trashedRecordings.get(),
                                [&](const Recording &r) { return r.id == id; });
     }
 
@@ -134,7 +134,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     const QString id = Seed::courseID(0);
     const QString name = Seed::courseName(0);
     const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().recordings.get(),
-                                               model().notes().state().notes.get(), model().library().notebooksByCourse.get());
+                                               model().notes().state().notes.get(), model().library().state().notebooksByCourse.get());
     ASSERT_EQ(counts.notebooks, 2);
     presenter().presentContainerDeletion({LibraryContainerKind::courseSpace, id, name, counts});
     CourseDeletionSheet *sheet = presenter().deletionSheet();
@@ -144,10 +144,10 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     EXPECT_TRUE(window->isModalPresented());
 
     // Only where the server keeps deleted containers is the deletion offered; it waits meanwhile.
-    model().library().supportsContainerTrash.set(false);
+    ModelTestAccess::state(model().library()).supportsContainerTrash.set(false);
     EXPECT_TRUE(waitUntil([&] { return presenter().deletionSheet() == nullptr; }));
     EXPECT_TRUE(presenter().pendingContainerDeletion().has_value());
-    model().library().supportsContainerTrash.set(true);
+    ModelTestAccess::state(model().library()).supportsContainerTrash.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter().deletionSheet() && presenter().deletionSheet()->isVisible(); }));
     sheet = presenter().deletionSheet();
 
@@ -175,14 +175,14 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return presenter().deletionSheet() == nullptr; }));
     EXPECT_FALSE(listsCourse(id));
-    const std::vector<RemoteTrashedContainer> &trashed = model().library().trashedContainers.get();
+    const std::vector<RemoteTrashedContainer> &trashed = model().library().state().trashedContainers.get();
     EXPECT_TRUE(std::any_of(trashed.begin(), trashed.end(), [&](const RemoteTrashedContainer &c) { return c.id == id; }));
-    const std::optional<RemoteTrashGroupResult> group = model().library().lastTrashedGroup.get();
+    const std::optional<RemoteTrashGroupResult> group = model().library().state().lastTrashedGroup.get();
     ASSERT_TRUE(group);
     EXPECT_EQ(group->counts.notebooks, counts.notebooks);
     EXPECT_EQ(group->counts.recordings, counts.recordings);
     EXPECT_EQ(group->counts.notes, counts.notes);
-    EXPECT_EQ(model().library().libraryNotice.get(),
+    EXPECT_EQ(model().library().state().libraryNotice.get(),
               trashedGroupNotice(LibraryContainerKind::courseSpace, group->counts));
     // Its notes went with it, on this device too once the sync pulled the change.
     EXPECT_TRUE(waitUntil([&] {
@@ -214,12 +214,12 @@ TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCo
     EXPECT_EQ(sheet->confirmButton()->text(), s("Restore"));
 
     // The other course of the two left, and its second notebook.
-    const std::vector<RemoteCourseSpace> courses = model().library().courseSpaces.get();
+    const std::vector<RemoteCourseSpace> courses = model().library().state().courseSpaces.get();
     ASSERT_EQ(courses.size(), 2u);
     const QString target = courses.back().id;
     pick(sheet->coursePicker(), courses.back().name);
     ASSERT_EQ(sheet->courseID(), target);
-    const std::vector<RemoteNotebook> notebooks = model().library().notebooksByCourse.get().value(target);
+    const std::vector<RemoteNotebook> notebooks = model().library().state().notebooksByCourse.get().value(target);
     ASSERT_EQ(notebooks.size(), 2u);
     pick(sheet->notebookPicker(), notebooks.back().name);
     ASSERT_EQ(sheet->notebookID(), notebooks.back().id);
@@ -257,7 +257,7 @@ TEST_F(OneCourseSheetWindow, WithNoOtherCourseTheSheetMakesOneAndRestoresIntoIt)
     // The new course reaches the sheet through the model's list, and the picker takes it.
     ASSERT_TRUE(waitUntil([&] { return sheet->pickers()->isVisible() && !sheet->isWorking(); }));
     EXPECT_TRUE(sheet->confirmButton()->isEnabled());
-    const std::vector<RemoteCourseSpace> &courses = model().library().courseSpaces.get();
+    const std::vector<RemoteCourseSpace> &courses = model().library().state().courseSpaces.get();
     ASSERT_EQ(courses.size(), 1u);
     EXPECT_EQ(courses.front().name, s("Organic Chemistry"));
     EXPECT_EQ(sheet->courseID(), courses.front().id);
@@ -308,12 +308,12 @@ TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentN
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->notebookPicker()->currentText(), s("Most recent notebook"));
 
-    const std::vector<RemoteCourseSpace> courses = model().library().courseSpaces.get();
+    const std::vector<RemoteCourseSpace> courses = model().library().state().courseSpaces.get();
     const QString target = courses.back().id;
     pick(sheet->coursePicker(), courseName(target, courses));
     ASSERT_EQ(sheet->courseID(), target);
     EXPECT_EQ(sheet->notebookID(), std::nullopt);
-    const std::optional<QString> mostRecent = model().notebookForRestore(target, std::nullopt);
+    const std::optional<QString> mostRecent = model().library().notebookForRestore(target, std::nullopt);
     ASSERT_TRUE(mostRecent);
 
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
@@ -329,10 +329,10 @@ TEST_F(LibrarySheetWindow, ANoteWhoseCourseIsDeletedIsRestoredIntoTheMostRecentN
 TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCourseOrSaysToRestoreItFirst)
 {
     const QString notebookID = Seed::notebookID(0, 0);
-    ASSERT_TRUE(runCoro(model().trashContainer({LibraryContainerKind::notebook, notebookID})));
+    ASSERT_TRUE(runCoro(model().library().trashContainer({LibraryContainerKind::notebook, notebookID})));
     trashCourse(0);
     const auto trashedEntry = [&](const QString &id) {
-        return find<RemoteTrashedContainer>(model().library().trashedContainers.get(),
+        return find<RemoteTrashedContainer>(model().library().state().trashedContainers.get(),
                                             [&](const RemoteTrashedContainer &c) { return c.id == id; });
     };
     std::optional<RemoteTrashedContainer> notebook;

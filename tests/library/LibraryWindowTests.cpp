@@ -16,7 +16,7 @@
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
@@ -52,9 +52,9 @@ protected:
             [&] {
                 return model().recordings().recordings.get().size() == size_t(recordingCount)
                        && model().notes().state().notes.get().size() == size_t(noteCount)
-                       && model().library().courseSpaces.get().size() == size_t(courseCount)
-                       && model().library().notebooksByCourse.get().size() == size_t(courseCount)
-                       && model().library().supportsRecordingTrash.get();
+                       && model().library().state().courseSpaces.get().size() == size_t(courseCount)
+                       && model().library().state().notebooksByCourse.get().size() == size_t(courseCount)
+                       && model().library().state().supportsRecordingTrash.get();
             },
             std::chrono::seconds(60)));
     }
@@ -258,11 +258,11 @@ TEST_F(SeededLibraryWindow, EveryPageListsSearchesAndOpensWhatTheAccountHolds)
 TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheNamesLimits)
 {
     // A course is made with its name trimmed, filed in name order and opened.
-    const std::optional<RemoteCourseSpace> course = runCoro(model().createCourseSpace(s("  Neuroscience \n")));
+    const std::optional<RemoteCourseSpace> course = runCoro(model().library().createCourseSpace(s("  Neuroscience \n")));
     ASSERT_TRUE(course.has_value());
     EXPECT_EQ(course->name, s("Neuroscience"));
     EXPECT_EQ(nameHeldByStandIn(course->id), s("Neuroscience"));
-    const std::vector<RemoteCourseSpace> &courses = model().library().courseSpaces.get();
+    const std::vector<RemoteCourseSpace> &courses = model().library().state().courseSpaces.get();
     ASSERT_EQ(courses.size(), size_t(courseCount + 1));
     EXPECT_TRUE(std::is_sorted(courses.begin(), courses.end(), [](const RemoteCourseSpace &a, const RemoteCourseSpace &b) {
         return QString::localeAwareCompare(a.name.toLower(), b.name.toLower()) < 0;
@@ -270,28 +270,28 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     EXPECT_EQ(model().notes().state().courseSpaceID.get(), course->id);
 
     // A notebook goes into the course that is open, and new notes go to it.
-    const std::optional<RemoteNotebook> notebook = runCoro(model().createNotebook(s("Week 1")));
+    const std::optional<RemoteNotebook> notebook = runCoro(model().library().createNotebook(s("Week 1")));
     ASSERT_TRUE(notebook.has_value());
     EXPECT_EQ(notebook->courseSpaceId, course->id);
     EXPECT_EQ(model().notes().state().notebookID.get(), notebook->id);
 
     // Only spaces: nothing is made and nothing is said.
-    EXPECT_FALSE(runCoro(model().createCourseSpace(s("   "))).has_value());
-    EXPECT_EQ(model().library().courseSpaces.get().size(), size_t(courseCount + 1));
+    EXPECT_FALSE(runCoro(model().library().createCourseSpace(s("   "))).has_value());
+    EXPECT_EQ(model().library().state().courseSpaces.get().size(), size_t(courseCount + 1));
     EXPECT_FALSE(model().account().banner().bannerError.get().has_value());
 
     // Renames: 201 characters are refused with the text, 200 are kept; the course's page
     // follows the new name.
     go(WorkbenchRoute::course(course->id));
     const LibraryContainerReference target{LibraryContainerKind::courseSpace, course->id};
-    runCoro(model().renameContainer(target, QString(201, u'n')));
+    runCoro(model().library().renameContainer(target, QString(201, u'n')));
     EXPECT_EQ(model().account().banner().bannerError.get(), s("Use a name of 200 characters or fewer."));
     EXPECT_EQ(nameHeldByStandIn(course->id), s("Neuroscience"));
     ModelTestAccess::banner(model().account()).bannerError.set(std::nullopt);
 
     const QString longest = s("Neuroscience ") + QString(187, u'x');
     ASSERT_EQ(longest.size(), 200);
-    runCoro(model().renameContainer(target, longest));
+    runCoro(model().library().renameContainer(target, longest));
     EXPECT_FALSE(model().account().banner().bannerError.get().has_value());
     EXPECT_EQ(nameHeldByStandIn(course->id), longest);
     EXPECT_EQ(model().notes().state().courseSpaceName.get(), longest);
@@ -299,7 +299,7 @@ TEST_F(SeededLibraryWindow, CoursesAndNotebooksAreCreatedAndRenamedWithinTheName
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), longest);
 
-    runCoro(model().renameContainer({LibraryContainerKind::notebook, notebook->id}, s(" 第一周 ")));
+    runCoro(model().library().renameContainer({LibraryContainerKind::notebook, notebook->id}, s(" 第一周 ")));
     EXPECT_EQ(nameHeldByStandIn(notebook->id), s("第一周"));
     EXPECT_EQ(model().notes().state().notebookName.get(), s("第一周"));
     go(WorkbenchRoute::course(course->id, notebook->id));

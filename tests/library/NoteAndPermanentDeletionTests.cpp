@@ -53,10 +53,10 @@ protected:
         onDisk(id);
         cycle(*model);
         (void)runCoro(client().trashContainer(LibraryContainerKind::courseSpace, physics.id));
-        runCoro(model->reloadTrashedContainers());
+        runCoro(model->library().reloadTrashedContainers());
         EXPECT_TRUE(inTrash(id));
-        EXPECT_EQ(model->library().trashedContainers.get().size(), 1u);
-        return model->library().trashedContainers.get().front();
+        EXPECT_EQ(model->library().state().trashedContainers.get().size(), 1u);
+        return model->library().state().trashedContainers.get().front();
     }
     // Recording `id` listed with its files and a queued upload, then moved to the trash.
     Recording trashedRecording(const QString &id)
@@ -66,7 +66,7 @@ protected:
         cycle(*model);
         queueUpload(id);
         (void)runCoro(client().deleteRecording(id));
-        runCoro(model->reloadTrashedContainers());
+        runCoro(model->library().reloadTrashedContainers());
         EXPECT_TRUE(inTrash(id));
         return here;
     }
@@ -190,12 +190,12 @@ TEST_F(NoteAndPermanentDeletionTest, APurgedCourseTakesItsRecordingsFilesFromThi
     signedIn();
     const RemoteTrashedContainer physics = trashedCourseWith(s("rec-1"));
     ASSERT_TRUE(hasFiles(s("rec-1")));
-    ASSERT_TRUE(model->library().supportsContainerTrash.get());
+    ASSERT_TRUE(model->library().state().supportsContainerTrash.get());
 
-    runCoro(model->permanentlyDeleteTrashedContainer(physics));
+    runCoro(model->library().permanentlyDeleteTrashedContainer(physics));
 
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_TRUE(model->library().trashedContainers.get().empty());
+    EXPECT_TRUE(model->library().state().trashedContainers.get().empty());
     EXPECT_FALSE(QFile::exists(audioPath(s("rec-1"))));
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("rec-1")).toLocalFile()));
     EXPECT_EQ(dismissal(s("rec-1")), Reason::cloudDeleted);
@@ -208,13 +208,13 @@ TEST_F(NoteAndPermanentDeletionTest, ACoursePurgeTheServiceFinishesLaterKeepsIts
     const RemoteTrashedContainer physics = trashedCourseWith(s("rec-1"));
     backend.queueAnswer("DELETE", "/api/v1/course-spaces/" + physics.id.toUtf8() + "/permanent",
                         StandInAnswer::json(202, "{}"));
-    const qint64 stamp = model->library().lastContainerMutation;
+    const qint64 stamp = model->library().state().lastContainerMutation;
 
-    runCoro(model->permanentlyDeleteTrashedContainer(physics));
+    runCoro(model->library().permanentlyDeleteTrashedContainer(physics));
 
-    EXPECT_GT(model->library().lastContainerMutation, stamp);
-    EXPECT_EQ(model->library().trashedContainers.get().front().state, TrashGroupState::purging);
-    EXPECT_EQ(model->library().purgingContainerMembers.value(physics.id), QSet<QString>{s("rec-1")});
+    EXPECT_GT(model->library().state().lastContainerMutation, stamp);
+    EXPECT_EQ(model->library().state().trashedContainers.get().front().state, TrashGroupState::purging);
+    EXPECT_EQ(model->library().state().purgingContainerMembers.value(physics.id), QSet<QString>{s("rec-1")});
     EXPECT_TRUE(hasFiles(s("rec-1")));
 }
 
@@ -238,12 +238,12 @@ TEST_F(NoteAndPermanentDeletionTest, AFailedCoursePurgeSaysWhy)
         SCOPED_TRACE(c.name);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.queueAnswer("DELETE", "/api/v1/course-spaces/" + physics.id.toUtf8() + "/permanent", c.answer);
-        runCoro(model->permanentlyDeleteTrashedContainer(physics));
+        runCoro(model->library().permanentlyDeleteTrashedContainer(physics));
         if (c.text)
             EXPECT_TRUE(banner() && banner()->startsWith(*c.text)) << banner().value_or(s("none")).toStdString();
         else
             EXPECT_EQ(banner(), std::nullopt);
-        EXPECT_EQ(model->library().trashedContainers.get().size(), 1u);
+        EXPECT_EQ(model->library().state().trashedContainers.get().size(), 1u);
         EXPECT_TRUE(hasFiles(s("rec-1")));
     }
 }
@@ -252,8 +252,8 @@ TEST_F(NoteAndPermanentDeletionTest, APurgedRecordingTakesItsFilesAndQueuedUploa
 {
     signedIn();
     const Recording r = trashedRecording(s("rec-1"));
-    runCoro(model->permanentlyDeleteRecording(*std::ranges::find_if(
-        model->library().trashedRecordings.get(), [&](const Recording &t) { return t.id == r.id; })));
+    runCoro(model->library().permanentlyDeleteRecording(*std::ranges::find_if(
+        model->library().state().trashedRecordings.get(), [&](const Recording &t) { return t.id == r.id; })));
 
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_FALSE(QFile::exists(audioPath(r.id)));
@@ -286,7 +286,7 @@ TEST_F(NoteAndPermanentDeletionTest, AFailedRecordingPurgeSaysWhyOrDropsWhatIsGo
         SCOPED_TRACE(c.name);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         backend.queueAnswer("DELETE", "/api/v1/recordings/rec-1/permanent", c.answer);
-        runCoro(model->permanentlyDeleteRecording(r));
+        runCoro(model->library().permanentlyDeleteRecording(r));
         if (c.text)
             EXPECT_TRUE(banner() && banner()->startsWith(*c.text)) << banner().value_or(s("none")).toStdString();
         else
@@ -315,8 +315,8 @@ TEST_F(NoteAndPermanentDeletionTest, NotesAndCoursesAreEachDeletedOnceWhileInFli
     const RemoteTrashedContainer physics = trashedCourseWith(s("rec-1"));
     const QByteArray coursePurge = "/v1/course-spaces/" + physics.id.toUtf8() + "/permanent";
     backend.queueAnswer("DELETE", "/api" + coursePurge, held(StandInAnswer::json(500, R"({"error":"internal"})")));
-    QCoro::Task<void> first = model->permanentlyDeleteTrashedContainer(physics);
-    runCoro(model->permanentlyDeleteTrashedContainer(physics));
+    QCoro::Task<void> first = model->library().permanentlyDeleteTrashedContainer(physics);
+    runCoro(model->library().permanentlyDeleteTrashedContainer(physics));
     runCoro(std::move(first));
     EXPECT_EQ(requestsTo("DELETE", coursePurge), 1);
 }
@@ -372,7 +372,7 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     ASSERT_NE(listedOn(second, s("moved")), nullptr);
     ASSERT_TRUE(hasNote(second.notes().state().notes.get(), note.id));
 
-    runCoro(model->moveRecording(*listed(s("moved")), physics.id, optics.id));
+    runCoro(model->library().moveRecording(*listed(s("moved")), physics.id, optics.id));
     runCoro(model->notes().moveNote(*shownNote(*model, note.id), optics));
     syncNotesNow(*model);
     catchUp(second);
@@ -382,11 +382,11 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     ASSERT_NE(secondCopy, second.notes().state().notes.get().end());
     EXPECT_EQ(secondCopy->notebookId, optics.id);
 
-    runCoro(model->moveRecording(*listed(s("moved")), std::nullopt, std::nullopt));
-    runCoro(model->deleteRecording(*listed(s("trashed")), true));
-    runCoro(model->deleteRecording(*listed(s("purged")), true));
-    runCoro(model->permanentlyDeleteRecording(*std::ranges::find_if(
-        model->library().trashedRecordings.get(), [](const Recording &t) { return t.id == s("purged"); })));
+    runCoro(model->library().moveRecording(*listed(s("moved")), std::nullopt, std::nullopt));
+    runCoro(model->library().deleteRecording(*listed(s("trashed")), true));
+    runCoro(model->library().deleteRecording(*listed(s("purged")), true));
+    runCoro(model->library().permanentlyDeleteRecording(*std::ranges::find_if(
+        model->library().state().trashedRecordings.get(), [](const Recording &t) { return t.id == s("purged"); })));
     runCoro(model->notes().deleteNote(*shownNote(*model, note.id)));
     syncNotesNow(*model);
     EXPECT_EQ(banner(), std::nullopt);
@@ -394,10 +394,10 @@ TEST_F(SecondDeviceTest, EachMoveAndDeletionReachesTheOtherDeviceAfterOneListing
     catchUp(second);
     EXPECT_EQ(listedOn(second, s("moved"))->courseSpaceId, std::nullopt);
     EXPECT_EQ(listedOn(second, s("trashed")), nullptr);
-    EXPECT_TRUE(std::ranges::any_of(second.library().trashedRecordings.get(),
+    EXPECT_TRUE(std::ranges::any_of(second.library().state().trashedRecordings.get(),
                                     [](const Recording &t) { return t.id == s("trashed"); }));
     EXPECT_EQ(listedOn(second, s("purged")), nullptr);
-    EXPECT_FALSE(std::ranges::any_of(second.library().trashedRecordings.get(),
+    EXPECT_FALSE(std::ranges::any_of(second.library().state().trashedRecordings.get(),
                                      [](const Recording &t) { return t.id == s("purged"); }));
     EXPECT_FALSE(hasNote(second.notes().state().notes.get(), note.id));
     EXPECT_TRUE(hasNote(second.notes().state().trashedNotes.get(), note.id));

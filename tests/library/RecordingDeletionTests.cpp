@@ -31,9 +31,9 @@ protected:
     }
     void move(const Recording &r, std::optional<QString> course, std::optional<QString> notebook)
     {
-        runCoro(model->moveRecording(r, std::move(course), std::move(notebook)));
+        runCoro(model->library().moveRecording(r, std::move(course), std::move(notebook)));
     }
-    void remove(const Recording &r, bool cloud) { runCoro(model->deleteRecording(r, cloud), 30s); }
+    void remove(const Recording &r, bool cloud) { runCoro(model->library().deleteRecording(r, cloud), 30s); }
 };
 
 TEST_F(RecordingDeletionTest, AMoveFollowsTheServiceAndRemoveFromCourseSendsNullForBothKeys)
@@ -124,18 +124,18 @@ TEST_F(RecordingDeletionTest, MovedToRecentlyDeletedKeepsTheFilesAndPutsTheTrash
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(listed(r.id), nullptr);
     EXPECT_FALSE(model->isCloudRecording(r.id));
-    ASSERT_FALSE(model->library().trashedRecordings.get().empty());
-    const Recording &first = model->library().trashedRecordings.get().front();
+    ASSERT_FALSE(model->library().state().trashedRecordings.get().empty());
+    const Recording &first = model->library().state().trashedRecordings.get().front();
     EXPECT_EQ(first.id, r.id);
     EXPECT_TRUE(first.trashedAt);
-    EXPECT_EQ(std::ranges::count_if(model->library().trashedRecordings.get(),
+    EXPECT_EQ(std::ranges::count_if(model->library().state().trashedRecordings.get(),
                                     [&](const Recording &t) { return t.id == r.id; }),
               1);
     EXPECT_EQ(dismissal(r.id), Reason::cloudTrashed);
     EXPECT_TRUE(QFile::exists(audioPath(r.id)));
     EXPECT_TRUE(LocalRecordingStore::load(r.id)->trashedAt);
     EXPECT_TRUE(LocalRecordingStore::load(r.id)->purgeAfter);
-    EXPECT_EQ(model->library().libraryNotice.get(), s("Move to Recently Deleted. You can restore it for 30 days."));
+    EXPECT_EQ(model->library().state().libraryNotice.get(), s("Move to Recently Deleted. You can restore it for 30 days."));
 }
 
 TEST_F(RecordingDeletionTest, DeletedEverywhereOrBeingPurgedTheCopyHereGoesToo)
@@ -156,7 +156,7 @@ TEST_F(RecordingDeletionTest, DeletedEverywhereOrBeingPurgedTheCopyHereGoesToo)
         const QString id = QString::fromUtf8(c.name).replace(u' ', u'-');
         const Recording r = listedWithFiles(id);
         queueUpload(id);
-        model->library().supportsRecordingTrash.set(true);
+        ModelTestAccess::state(model->library()).supportsRecordingTrash.set(true);
         backend.queueAnswer("DELETE", "/api/v1/recordings/" + id.toUtf8(), c.answer);
         remove(r, true);
 
@@ -166,8 +166,8 @@ TEST_F(RecordingDeletionTest, DeletedEverywhereOrBeingPurgedTheCopyHereGoesToo)
         EXPECT_EQ(dismissal(id), Reason::cloudDeleted);
         EXPECT_EQ(listed(id), nullptr);
         EXPECT_FALSE(inTrash(id));
-        EXPECT_EQ(model->library().supportsRecordingTrash.get(), !c.trashTurnsOff);
-        EXPECT_EQ(model->library().libraryNotice.get(), s("Recording deleted permanently."));
+        EXPECT_EQ(model->library().state().supportsRecordingTrash.get(), !c.trashTurnsOff);
+        EXPECT_EQ(model->library().state().libraryNotice.get(), s("Recording deleted permanently."));
     }
 }
 
@@ -267,9 +267,9 @@ TEST_F(RecordingDeletionTest, EachDestructiveRequestIsSentOnceWhileInFlight)
     };
     const Case cases[] = {
         {"cloud deletion", "DELETE", "/v1/recordings/rec-1",
-         [](WorkbenchModel &m, const Recording &r) { return m.deleteRecording(r, true); }},
+         [](WorkbenchModel &m, const Recording &r) { return m.library().deleteRecording(r, true); }},
         {"permanent deletion", "DELETE", "/v1/recordings/rec-1/permanent",
-         [](WorkbenchModel &m, const Recording &r) { return m.permanentlyDeleteRecording(r); }},
+         [](WorkbenchModel &m, const Recording &r) { return m.library().permanentlyDeleteRecording(r); }},
     };
     const Recording r = listedWithFiles(s("rec-1"));
     for (const Case &c : cases) {
@@ -277,11 +277,11 @@ TEST_F(RecordingDeletionTest, EachDestructiveRequestIsSentOnceWhileInFlight)
         backend.queueAnswer(c.method, "/api" + c.path, held(StandInAnswer::json(500, R"({"error":"internal"})")));
         backend.clearRequests();
         QCoro::Task<void> first = c.start(*model, r);
-        EXPECT_TRUE(model->isLibraryItemBusy(WorkbenchModel::recordingItemKey(r.id)));
+        EXPECT_TRUE(model->library().isLibraryItemBusy(LibraryModel::recordingItemKey(r.id)));
         runCoro(c.start(*model, r));
         runCoro(std::move(first));
         EXPECT_EQ(requestsTo(c.method, c.path), 1);
-        EXPECT_FALSE(model->isLibraryItemBusy(WorkbenchModel::recordingItemKey(r.id)));
+        EXPECT_FALSE(model->library().isLibraryItemBusy(LibraryModel::recordingItemKey(r.id)));
     }
 }
 

@@ -45,16 +45,16 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
     const RemoteCourseSpace physics = course(s("Physics"));
     course(s("Chemistry"));
     reloadTrash();
-    ASSERT_TRUE(runCoro(model->trashContainer({LibraryContainerKind::courseSpace, physics.id})));
+    ASSERT_TRUE(runCoro(model->library().trashContainer({LibraryContainerKind::courseSpace, physics.id})));
     ASSERT_FALSE(courseNames().contains(s("Physics")));
-    const RemoteTrashedContainer trashed = model->library().trashedContainers.get().front();
-    EXPECT_EQ(model->trashedContainer(trashed.trashGroupId), trashed);
-    EXPECT_EQ(model->trashedContainer(std::nullopt), std::nullopt);
+    const RemoteTrashedContainer trashed = model->library().state().trashedContainers.get().front();
+    EXPECT_EQ(model->library().trashedContainer(trashed.trashGroupId), trashed);
+    EXPECT_EQ(model->library().trashedContainer(std::nullopt), std::nullopt);
     const qint64 before = model->account().lastListingNumber();
 
-    EXPECT_EQ(runCoro(model->restoreTrashedContainer(trashed)), ContainerRestoreOutcome::of(ContainerKind::restored));
+    EXPECT_EQ(runCoro(model->library().restoreTrashedContainer(trashed)), ContainerRestoreOutcome::of(ContainerKind::restored));
 
-    const WorkbenchLibraryState &library = model->library();
+    const WorkbenchLibraryState &library = model->library().state();
     EXPECT_EQ(library.lastContainerMutation, before + 1);
     EXPECT_EQ(model->recordings().lastRecordingMutation, before + 2);
     EXPECT_TRUE(library.trashedContainers.get().empty());
@@ -65,7 +65,7 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
 TEST_F(RestoreContainerTest, WithoutTheContainerLibraryNothingIsSent)
 {
     signedIn();
-    EXPECT_EQ(runCoro(model->restoreTrashedContainer(trashedCourse(s("cs_1"), s("tg_1")))),
+    EXPECT_EQ(runCoro(model->library().restoreTrashedContainer(trashedCourse(s("cs_1"), s("tg_1")))),
               ContainerRestoreOutcome::of(ContainerKind::failed));
     EXPECT_EQ(requestsTo("POST", "/v1/course-spaces/cs_1/restore"), 0);
     EXPECT_EQ(banner(), std::nullopt);
@@ -97,29 +97,29 @@ TEST_F(RestoreContainerTest, EachRefusalHasItsOutcome)
          ContainerRestoreOutcome::of(ContainerKind::failed), true, TrashGroupState::trashed, true},
     };
     signedIn();
-    model->library().supportsContainerTrash.set(true);
+    ModelTestAccess::state(model->library()).supportsContainerTrash.set(true);
     const RemoteTrashedContainer child = trashedCourse(s("cs_child"), s("tg_child"));
     const RemoteTrashedContainer parent = trashedCourse(s("cs_parent"), s("tg_parent"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
-        model->library().trashedContainers.set({parent, child});
+        ModelTestAccess::state(model->library()).trashedContainers.set({parent, child});
         refuseNext("POST", "/v1/course-spaces/cs_child/restore", c.refusal);
-        const qint64 containerStamp = model->library().lastContainerMutation;
+        const qint64 containerStamp = model->library().state().lastContainerMutation;
 
-        const ContainerRestoreOutcome outcome = runCoro(model->restoreTrashedContainer(child));
+        const ContainerRestoreOutcome outcome = runCoro(model->library().restoreTrashedContainer(child));
 
         EXPECT_EQ(outcome, c.outcome);
         if (outcome.kind == ContainerKind::parentTrashed) {
-            EXPECT_EQ(model->trashedContainer(outcome.parentGroupId), parent);
+            EXPECT_EQ(model->library().trashedContainer(outcome.parentGroupId), parent);
         }
-        const std::vector<RemoteTrashedContainer> &listed = model->library().trashedContainers.get();
+        const std::vector<RemoteTrashedContainer> &listed = model->library().state().trashedContainers.get();
         const auto entry = std::ranges::find(listed, child.id, &RemoteTrashedContainer::id);
         EXPECT_EQ(entry != listed.end(), c.staysListed);
         if (entry != listed.end()) {
             EXPECT_EQ(entry->state, c.state);
         }
-        EXPECT_EQ(model->library().lastContainerMutation > containerStamp, outcome.kind == ContainerKind::restored);
+        EXPECT_EQ(model->library().state().lastContainerMutation > containerStamp, outcome.kind == ContainerKind::restored);
         EXPECT_EQ(banner().has_value(), c.bannerShown);
         if (c.bannerShown) {
             EXPECT_TRUE(banner()->startsWith(s("Unable to restore: "))) << banner()->toStdString();
@@ -141,12 +141,12 @@ TEST_F(RestoreRecordingTest, ARecordingOfATrashedCourseAsksForAPlaceThenGoesTher
     const QString recordingID = StandInLibrarySeed::recordingID(0);
     const RemoteCourseSpace elsewhere = course(s("Elsewhere"));
     runCoro(model->refreshWorkspace());
-    ASSERT_TRUE(runCoro(model->trashContainer({LibraryContainerKind::courseSpace, courseID})));
-    ASSERT_EQ(model->library().trashedRecordings.get().size(), 1u);
-    const Recording trashed = model->library().trashedRecordings.get().front();
+    ASSERT_TRUE(runCoro(model->library().trashContainer({LibraryContainerKind::courseSpace, courseID})));
+    ASSERT_EQ(model->library().state().trashedRecordings.get().size(), 1u);
+    const Recording trashed = model->library().state().trashedRecordings.get().front();
 
     // Its course is in Recently Deleted: the restore flow asks where it should go.
-    const LibraryRestoreOutcome asked = runCoro(model->restoreTrashedRecording(trashed));
+    const LibraryRestoreOutcome asked = runCoro(model->library().restoreTrashedRecording(trashed));
     EXPECT_EQ(asked.kind, RestoreKind::needsDestination);
     EXPECT_FALSE(asked.originalDeleted);
     ASSERT_TRUE(asked.current);
@@ -154,9 +154,9 @@ TEST_F(RestoreRecordingTest, ARecordingOfATrashedCourseAsksForAPlaceThenGoesTher
     EXPECT_EQ(banner(), std::nullopt);
 
     const qint64 before = model->account().lastListingNumber();
-    EXPECT_EQ(runCoro(model->restoreTrashedRecording(trashed, LibraryDestination{elsewhere.id, std::nullopt})),
+    EXPECT_EQ(runCoro(model->library().restoreTrashedRecording(trashed, LibraryDestination{elsewhere.id, std::nullopt})),
               LibraryRestoreOutcome::of(RestoreKind::restored));
-    EXPECT_TRUE(model->library().trashedRecordings.get().empty());
+    EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
     EXPECT_EQ(model->recordings().lastRecordingMutation, before + 1);
     EXPECT_EQ(model->recordings().recordingMutationByID.value(recordingID), before + 1);
     EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(recordingID));
@@ -206,14 +206,14 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.why);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
-        model->library().trashedRecordings.set({trashed});
+        ModelTestAccess::state(model->library()).trashedRecordings.set({trashed});
         model->recordings().recordingDismissals.set({});
         refuseNext("POST", "/v1/recordings/rec_1/restore", c.refusal);
 
-        const LibraryRestoreOutcome outcome = runCoro(model->restoreTrashedRecording(trashed));
+        const LibraryRestoreOutcome outcome = runCoro(model->library().restoreTrashedRecording(trashed));
 
         EXPECT_EQ(outcome, c.outcome);
-        const std::vector<Recording> &inTrash = model->library().trashedRecordings.get();
+        const std::vector<Recording> &inTrash = model->library().state().trashedRecordings.get();
         EXPECT_EQ(inTrash.size(), c.staysInTrash ? 1u : 0u);
         if (outcome.kind == RestoreKind::purgeInProgress) {
             EXPECT_EQ(inTrash.front().purgeInProgress, true);
@@ -232,7 +232,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
 TEST_F(RestoreRecordingTest, SignedOutNothingIsSent)
 {
     makeModel();
-    EXPECT_EQ(runCoro(model->restoreTrashedRecording(RecordingStoreTest::recording(s("rec_1")))),
+    EXPECT_EQ(runCoro(model->library().restoreTrashedRecording(RecordingStoreTest::recording(s("rec_1")))),
               LibraryRestoreOutcome::of(RestoreKind::failed));
     EXPECT_EQ(banner(), std::nullopt);
 }
@@ -258,7 +258,7 @@ TEST_F(RestoreNoteTest, ANoteGoesBackToItsPlaceAndIsSelected)
     signedIn();
     const Note note = trashedNote(s("user-1"), s("cs_offline"), s("nb_offline"));
 
-    EXPECT_EQ(runCoro(model->restoreTrashedNote(note)), LibraryRestoreOutcome::of(RestoreKind::restored));
+    EXPECT_EQ(runCoro(model->library().restoreTrashedNote(note)), LibraryRestoreOutcome::of(RestoreKind::restored));
 
     ASSERT_FALSE(model->notes().state().notes.get().empty());
     EXPECT_EQ(model->notes().state().notes.get().front().id, note.id);
@@ -303,7 +303,7 @@ TEST_F(RestoreNoteTest, WhenANoteNeedsAnotherPlace)
             signedIn();
         else
             makeModel();
-        WorkbenchLibraryState &library = model->library();
+        WorkbenchLibraryState &library = ModelTestAccess::state(model->library());
         std::vector<RemoteTrashedContainer> trashed;
         for (const QString &id : c.trashed)
             trashed.push_back(trashedCourse(id, s("tg_") + id));
@@ -325,7 +325,7 @@ TEST_F(RestoreNoteTest, WhenANoteNeedsAnotherPlace)
         library.activeLibraryListsLoaded = c.listsLoaded;
         library.knownServerContainerIDs = QSet<QString>(c.known.begin(), c.known.end());
 
-        EXPECT_EQ(model->restoreDestinationProblem(s("c"), s("n")), c.problem);
+        EXPECT_EQ(model->library().restoreDestinationProblem(s("c"), s("n")), c.problem);
     }
 }
 
@@ -333,9 +333,9 @@ TEST_F(RestoreNoteTest, ANoteWhoseCourseIsTrashedIsNotTouched)
 {
     signedIn();
     const Note note = trashedNote(s("user-1"), s("c"), s("n"));
-    model->library().trashedContainers.set({trashedCourse(s("c"), s("tg_c"))});
+    ModelTestAccess::state(model->library()).trashedContainers.set({trashedCourse(s("c"), s("tg_c"))});
 
-    EXPECT_EQ(runCoro(model->restoreTrashedNote(note)),
+    EXPECT_EQ(runCoro(model->library().restoreTrashedNote(note)),
               LibraryRestoreOutcome::needsDestination(RemoteContainerRef{s("c"), s("n")}, false));
     EXPECT_TRUE(stored(note.id)->trashedAt);
     EXPECT_EQ(model->notes().state().trashedNotes.get().size(), 1u);
@@ -344,14 +344,14 @@ TEST_F(RestoreNoteTest, ANoteWhoseCourseIsTrashedIsNotTouched)
 TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
 {
     signedIn();
-    const std::optional<RemoteCourseSpace> history = runCoro(model->createCourseSpace(s("History")));
+    const std::optional<RemoteCourseSpace> history = runCoro(model->library().createCourseSpace(s("History")));
     ASSERT_TRUE(history);
-    const std::optional<RemoteNotebook> archive = runCoro(model->createNotebook(s("Archive")));
+    const std::optional<RemoteNotebook> archive = runCoro(model->library().createNotebook(s("Archive")));
     ASSERT_TRUE(archive);
     const Note note = trashedNote(s("user-1"), s("cs_gone"), s("nb_gone"));
-    const qint64 stamp = model->library().lastContainerMutation;
+    const qint64 stamp = model->library().state().lastContainerMutation;
 
-    EXPECT_EQ(runCoro(model->restoreNote(note, history->id, std::nullopt)),
+    EXPECT_EQ(runCoro(model->library().restoreNote(note, history->id, std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::restored));
 
     const std::optional<Note> saved = stored(note.id);
@@ -360,19 +360,19 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     EXPECT_EQ(saved->trashedAt, std::nullopt);
     EXPECT_FALSE(runCoro(noteStore->pendingMutations(note.id)).empty()); // the sync sends it
     EXPECT_EQ(model->notes().state().selectedNoteID.get(), note.id);
-    EXPECT_EQ(model->library().lastContainerMutation, stamp); // nothing was made
+    EXPECT_EQ(model->library().state().lastContainerMutation, stamp); // nothing was made
 
     // The current course without notebooks gets "Lecture notes".
     const RemoteCourseSpace biology = course(s("Biology"));
-    runCoro(model->selectCourseSpace(biology));
+    runCoro(model->library().selectCourseSpace(biology));
     const Note second = trashedNote(s("user-1"), s("cs_gone"), s("nb_gone"));
     const qint64 beforeCreation = model->account().lastListingNumber();
-    EXPECT_EQ(runCoro(model->restoreNote(second, biology.id, std::nullopt)),
+    EXPECT_EQ(runCoro(model->library().restoreNote(second, biology.id, std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::restored));
-    EXPECT_EQ(model->library().lastContainerMutation, beforeCreation + 1);
-    EXPECT_EQ(names(model->library().notebooks.get()), QStringList{s("Lecture notes")});
-    EXPECT_EQ(names(model->library().notebooksByCourse.get().value(biology.id)), QStringList{s("Lecture notes")});
-    EXPECT_EQ(stored(second.id)->notebookId, model->library().notebooks.get().front().id);
+    EXPECT_EQ(model->library().state().lastContainerMutation, beforeCreation + 1);
+    EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Lecture notes")});
+    EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(biology.id)), QStringList{s("Lecture notes")});
+    EXPECT_EQ(stored(second.id)->notebookId, model->library().state().notebooks.get().front().id);
 }
 
 TEST_F(RestoreNoteTest, ARestoreIntoAPlaceThatCannotBeMadeWritesNothing)
@@ -380,7 +380,7 @@ TEST_F(RestoreNoteTest, ARestoreIntoAPlaceThatCannotBeMadeWritesNothing)
     // Signed out, no notebook can be made.
     makeModel();
     const Note offline = trashedNote(anonymousOwnerID, s("c"), s("n"));
-    EXPECT_EQ(runCoro(model->restoreNote(offline, s("cs_empty"), std::nullopt)),
+    EXPECT_EQ(runCoro(model->library().restoreNote(offline, s("cs_empty"), std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::failed));
     EXPECT_EQ(banner(), s("Sign in to create a notebook in that course."));
     EXPECT_TRUE(stored(offline.id)->trashedAt);
@@ -390,7 +390,7 @@ TEST_F(RestoreNoteTest, ARestoreIntoAPlaceThatCannotBeMadeWritesNothing)
     const Note foreign = trashedNote(s("user-2"), s("c"), s("n"));
     Note claimed = foreign;
     claimed.ownerId = s("user-1");
-    EXPECT_EQ(runCoro(model->restoreNote(claimed, s("cs_any"), s("nb_any"))),
+    EXPECT_EQ(runCoro(model->library().restoreNote(claimed, s("cs_any"), s("nb_any"))),
               LibraryRestoreOutcome::of(RestoreKind::failed));
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(stored(foreign.id), foreign);
@@ -399,13 +399,13 @@ TEST_F(RestoreNoteTest, ARestoreIntoAPlaceThatCannotBeMadeWritesNothing)
 TEST_F(RestoreNoteTest, TheLatestUpdatedNotebookWinsAndTheGreaterIdBreaksATie)
 {
     signedIn();
-    model->library().notebooksByCourse.set({{s("c"),
+    ModelTestAccess::state(model->library()).notebooksByCourse.set({{s("c"),
                                              {listedNotebook(s("nb_a"), s("c"), s("A"), 2),
                                               listedNotebook(s("nb_c"), s("c"), s("C"), 3),
                                               listedNotebook(s("nb_b"), s("c"), s("B"), 3)}}});
-    EXPECT_EQ(model->notebookForRestore(s("c"), std::nullopt), s("nb_c"));
-    EXPECT_EQ(model->notebookForRestore(s("c"), s("nb_a")), s("nb_a"));
-    EXPECT_EQ(model->notebookForRestore(s("unknown"), std::nullopt), std::nullopt);
+    EXPECT_EQ(model->library().notebookForRestore(s("c"), std::nullopt), s("nb_c"));
+    EXPECT_EQ(model->library().notebookForRestore(s("c"), s("nb_a")), s("nb_a"));
+    EXPECT_EQ(model->library().notebookForRestore(s("unknown"), std::nullopt), std::nullopt);
 }
 
 TEST_F(RestoreNoteTest, AConflictWithoutACompleteDestinationSaysWhy)
@@ -414,7 +414,7 @@ TEST_F(RestoreNoteTest, AConflictWithoutACompleteDestinationSaysWhy)
     NoteConflictSnapshot conflict;
     conflict.id = s("conflict-1");
     const std::optional<QString> failure
-        = runCoro(model->restoreNoteIntoDestination(conflict, LibraryDestination{s("cs_1"), s("")}));
+        = runCoro(model->library().restoreNoteIntoDestination(conflict, LibraryDestination{s("cs_1"), s("")}));
     EXPECT_EQ(failure, s("The local note database failed: A destination needs a course and a notebook"));
     EXPECT_EQ(model->notes().state().noteSyncError.get(), failure);
 }

@@ -19,7 +19,7 @@ namespace {
 class TrashListingsTest : public LibraryModelTest
 {
 protected:
-    void reload() { runCoro(model->reloadTrashedContainers()); }
+    void reload() { runCoro(model->library().reloadTrashedContainers()); }
 
     // The capability probes sent since the requests were last cleared (they ask for one item).
     [[nodiscard]] QList<QByteArray> probes() const
@@ -33,8 +33,8 @@ protected:
 
     void setProbes(std::optional<LibraryCapabilityProbe> recordings, std::optional<LibraryCapabilityProbe> containers)
     {
-        model->library().recordingTrashProbe = recordings;
-        model->library().containerTrashProbe = containers;
+        ModelTestAccess::state(model->library()).recordingTrashProbe = recordings;
+        ModelTestAccess::state(model->library()).containerTrashProbe = containers;
     }
 
     static Recording ownRecording(const QString &id, int hour)
@@ -54,7 +54,7 @@ protected:
 TEST_F(TrashListingsTest, SignedOutAReloadResetsTheLibraryAndSendsNothing)
 {
     makeModel();
-    WorkbenchLibraryState &library = model->library();
+    WorkbenchLibraryState &library = ModelTestAccess::state(model->library());
     library.supportsRecordingTrash.set(true);
     library.trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
     setProbes(LibraryCapabilityProbe::supported, LibraryCapabilityProbe::supported);
@@ -74,29 +74,29 @@ TEST_F(TrashListingsTest, OnlyAnUnknownOrFailedCapabilityIsProbed)
     setProbes(LibraryCapabilityProbe::supported, LibraryCapabilityProbe::failed);
     reload();
     EXPECT_EQ(probes(), QList<QByteArray>{"/api/v1/course-spaces/trash"});
-    EXPECT_TRUE(model->library().supportsRecordingTrash.get());
-    EXPECT_TRUE(model->library().supportsContainerTrash.get());
+    EXPECT_TRUE(model->library().state().supportsRecordingTrash.get());
+    EXPECT_TRUE(model->library().state().supportsContainerTrash.get());
 
     // A probe answered 500 leaves its trash off and is asked again next time.
     setProbes(std::nullopt, LibraryCapabilityProbe::supported);
-    model->library().trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
+    ModelTestAccess::state(model->library()).trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
     backend.queueAnswer("GET", "/api/v1/recordings/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
     backend.clearRequests();
     reload();
-    EXPECT_EQ(model->library().recordingTrashProbe, LibraryCapabilityProbe::failed);
-    EXPECT_FALSE(model->library().supportsRecordingTrash.get());
-    EXPECT_TRUE(model->library().trashedRecordings.get().empty());
+    EXPECT_EQ(model->library().state().recordingTrashProbe, LibraryCapabilityProbe::failed);
+    EXPECT_FALSE(model->library().state().supportsRecordingTrash.get());
+    EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
 
     backend.clearRequests();
     reload();
     EXPECT_EQ(probes(), QList<QByteArray>{"/api/v1/recordings/trash"});
-    EXPECT_TRUE(model->library().supportsRecordingTrash.get());
+    EXPECT_TRUE(model->library().state().supportsRecordingTrash.get());
 }
 
 TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
 {
     signedIn();
-    QCoro::Task<void> reloading = model->reloadTrashedContainers();
+    QCoro::Task<void> reloading = model->library().reloadTrashedContainers();
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
     model->account().setAPIClient(other);
@@ -104,9 +104,9 @@ TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
     model->account().beginNewOwner();
     runCoro(std::move(reloading));
 
-    EXPECT_EQ(model->library().recordingTrashProbe, std::nullopt);
-    EXPECT_EQ(model->library().containerTrashProbe, std::nullopt);
-    EXPECT_FALSE(model->library().supportsContainerTrash.get());
+    EXPECT_EQ(model->library().state().recordingTrashProbe, std::nullopt);
+    EXPECT_EQ(model->library().state().containerTrashProbe, std::nullopt);
+    EXPECT_FALSE(model->library().state().supportsContainerTrash.get());
     EXPECT_EQ(requestsTo("GET", "/v1/course-spaces"), 0);
 }
 
@@ -116,14 +116,14 @@ TEST_F(TrashListingsTest, ATrashListingAnswered404TurnsThatTrashOff)
 {
     signedIn();
     reload();
-    ASSERT_TRUE(model->library().supportsRecordingTrash.get());
-    ASSERT_TRUE(model->library().supportsContainerTrash.get());
+    ASSERT_TRUE(model->library().state().supportsRecordingTrash.get());
+    ASSERT_TRUE(model->library().state().supportsContainerTrash.get());
     backend.onServerThread([](StandInServer &, StandInState &state) { state.library.trashListingsOffered = false; });
-    model->library().trashedContainers.set({RemoteTrashedContainer{}});
+    ModelTestAccess::state(model->library()).trashedContainers.set({RemoteTrashedContainer{}});
 
     reload();
 
-    const WorkbenchLibraryState &library = model->library();
+    const WorkbenchLibraryState &library = model->library().state();
     EXPECT_EQ(library.recordingTrashProbe, LibraryCapabilityProbe::unsupported);
     EXPECT_EQ(library.containerTrashProbe, LibraryCapabilityProbe::unsupported);
     EXPECT_FALSE(library.supportsRecordingTrash.get());
@@ -140,14 +140,14 @@ TEST_F(TrashListingsTest, AContainerTrashListingOvertakenByALocalChangeIsDropped
     reload();
     RemoteTrashedContainer shown;
     shown.id = s("c-shown");
-    model->library().trashedContainers.set({shown});
+    ModelTestAccess::state(model->library()).trashedContainers.set({shown});
     StandInAnswer late = StandInAnswer::json(200, "[]");
     late.delay = 200ms;
     backend.queueAnswer("GET", "/api/v1/course-spaces/trash", late);
     backend.clearRequests();
-    const qint64 applied = model->library().appliedContainerTrashListing;
+    const qint64 applied = model->library().state().appliedContainerTrashListing;
 
-    QCoro::Task<void> reloading = model->reloadTrashedContainers();
+    QCoro::Task<void> reloading = model->library().reloadTrashedContainers();
     ASSERT_TRUE(waitUntil([&] {
         const QList<RecordedRequest> sent = backend.requests();
         return std::ranges::any_of(sent, [](const RecordedRequest &r) {
@@ -155,11 +155,11 @@ TEST_F(TrashListingsTest, AContainerTrashListingOvertakenByALocalChangeIsDropped
         });
     }));
     // A course was restored while the trash listing was on its way.
-    model->stampContainerChange();
+    model->library().stampContainerChange();
     runCoro(std::move(reloading));
 
-    EXPECT_EQ(model->library().trashedContainers.get().size(), 1u);
-    EXPECT_EQ(model->library().appliedContainerTrashListing, applied);
+    EXPECT_EQ(model->library().state().trashedContainers.get().size(), 1u);
+    EXPECT_EQ(model->library().state().appliedContainerTrashListing, applied);
 }
 
 TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLibrary)
@@ -188,9 +188,9 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     remote.notebookId = s("n-1");
     RemoteRecording deleted = remote;
     deleted.id = s("d");
-    model->applyRecordingTrashListing({remote, deleted}, 7, LocalRecordingStore::loadAll());
+    model->library().applyRecordingTrashListing({remote, deleted}, 7, LocalRecordingStore::loadAll());
 
-    const WorkbenchLibraryState &library = model->library();
+    const WorkbenchLibraryState &library = model->library().state();
     ASSERT_EQ(library.trashedRecordings.get().size(), 1u); // "d" was deleted for good
     const Recording &row = library.trashedRecordings.get().front();
     EXPECT_EQ(row.title, s("My own title"));
@@ -227,7 +227,7 @@ TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCap
     remote.purgeAfter = QDateTime::currentDateTimeUtc().addDays(30); // not due, or the stand-in purges it
     backend.onServerThread([&](StandInServer &, StandInState &state) { state.recordings.seed(s("user-1"), remote); });
 
-    runCoro(model->reloadTrashedRecordings(client(), model->account().guard(model.get())));
+    runCoro(model->library().reloadTrashedRecordings(client(), model->account().guard(model.get())));
 
     EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
     const CaptionTranscript &shown = model->captions().transcriptSegments.get();
@@ -288,11 +288,11 @@ TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
     const Recording member = ownRecording(s("r-1"), 9);
     LocalRecordingStore::save(member);
     model->recordings().recordings.set({member});
-    model->library().purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
+    ModelTestAccess::state(model->library()).purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
 
-    runCoro(model->finishContainerPurges({s("c-listed")}));
+    runCoro(model->library().finishContainerPurges({s("c-listed")}));
 
-    EXPECT_EQ(model->library().purgingContainerMembers.keys(), QStringList{s("c-listed")});
+    EXPECT_EQ(model->library().state().purgingContainerMembers.keys(), QStringList{s("c-listed")});
     EXPECT_TRUE(model->recordings().recordings.get().empty());
     EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("r-1")).reason,
               RecordingDismissal::Reason::cloudDeleted);
@@ -301,11 +301,11 @@ TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
     // A state for a container that is not listed changes nothing.
     RemoteTrashedContainer listed;
     listed.id = s("c-listed");
-    model->library().trashedContainers.set({listed});
-    model->setTrashedContainerState(s("other"), TrashGroupState::purging);
-    EXPECT_EQ(model->library().trashedContainers.get().front().state, TrashGroupState::trashed);
-    model->setTrashedContainerState(s("c-listed"), TrashGroupState::purging);
-    EXPECT_EQ(model->library().trashedContainers.get().front().state, TrashGroupState::purging);
+    ModelTestAccess::state(model->library()).trashedContainers.set({listed});
+    model->library().setTrashedContainerState(s("other"), TrashGroupState::purging);
+    EXPECT_EQ(model->library().state().trashedContainers.get().front().state, TrashGroupState::trashed);
+    model->library().setTrashedContainerState(s("c-listed"), TrashGroupState::purging);
+    EXPECT_EQ(model->library().state().trashedContainers.get().front().state, TrashGroupState::purging);
 }
 
 } // namespace

@@ -58,15 +58,15 @@ RemoteNotebook notebook(const QString &id, const QString &course)
 TEST_F(NoteContextModelTest, TheKnownNotebooksOfACourse)
 {
     WorkbenchModel &m = makeModel();
-    m.library().notebooksByCourse.set({{s("c1"), {notebook(s("n1"), s("c1"))}}});
-    m.library().notebooks.set({notebook(s("n2"), s("c2")), notebook(s("n3"), s("c2"))});
+    ModelTestAccess::state(m.library()).notebooksByCourse.set({{s("c1"), {notebook(s("n1"), s("c1"))}}});
+    ModelTestAccess::state(m.library()).notebooks.set({notebook(s("n2"), s("c2")), notebook(s("n3"), s("c2"))});
     ModelTestAccess::state(m.notes()).courseSpaceID.set(s("c2"));
 
-    ASSERT_TRUE(m.notebooks(s("c1")));
-    EXPECT_EQ(m.notebooks(s("c1"))->size(), 1u);
-    ASSERT_TRUE(m.notebooks(s("c2")));
-    EXPECT_EQ(m.notebooks(s("c2"))->size(), 2u) << "the note context's course: the listed notebooks";
-    EXPECT_FALSE(m.notebooks(s("c3"))) << "neither listed by course nor the current course";
+    ASSERT_TRUE(m.library().notebooks(s("c1")));
+    EXPECT_EQ(m.library().notebooks(s("c1"))->size(), 1u);
+    ASSERT_TRUE(m.library().notebooks(s("c2")));
+    EXPECT_EQ(m.library().notebooks(s("c2"))->size(), 2u) << "the note context's course: the listed notebooks";
+    EXPECT_FALSE(m.library().notebooks(s("c3"))) << "neither listed by course nor the current course";
 }
 
 TEST_F(NoteContextModelTest, NotesLiveOrTrashedStillInTheDeviceOnlyContainers)

@@ -12,7 +12,7 @@
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "support/TestStrings.h"
 
 #include <QAbstractButton>
@@ -203,7 +203,7 @@ TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText
     AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
     WorkbenchBannerState &banner = ModelTestAccess::banner(account);
     WorkbenchLibraryState library;
-    WorkbenchBannerColumn column(account, library);
+    WorkbenchBannerColumn column(account, library, [&library] { library.libraryNotice.set(std::nullopt); });
     column.show();
     AccessibilityEventLog log;
     const struct
@@ -239,7 +239,7 @@ TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingO
     AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
     WorkbenchBannerState &banner = ModelTestAccess::banner(account);
     WorkbenchLibraryState library;
-    WorkbenchBannerColumn column(account, library);
+    WorkbenchBannerColumn column(account, library, [&library] { library.libraryNotice.set(std::nullopt); });
     column.show();
     banner.bannerError.set(s("Network lost"));
     column.refresh();

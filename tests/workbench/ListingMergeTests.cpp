@@ -3,6 +3,7 @@
 // keep an answer older than a local change from undoing it.
 
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/AuthManagerTestSupport.h"
 #include "recordings/LocalRecordingStore.h"
@@ -313,7 +314,7 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     trashed.trashGroupId = s("group");
     trashed.purgeAfter = morning.addDays(30);
     LocalRecordingStore::save(trashed);
-    model->library().trashedRecordings.set({trashed});
+    ModelTestAccess::state(model->library()).trashedRecordings.set({trashed});
     model->recordings().recordingDismissals.set(
         {{s("r"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}}});
     RemoteRecording server = listed(s("r"));
@@ -327,7 +328,7 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     EXPECT_EQ(restored.notebookId, s("notebook"));
     EXPECT_FALSE(restored.trashedAt);
     EXPECT_FALSE(restored.purgeAfter);
-    EXPECT_TRUE(model->library().trashedRecordings.get().empty());
+    EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
     EXPECT_FALSE(model->recordings().recordingDismissals.get().contains(s("r")));
     EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(s("r")));
     const std::optional<Recording> file = LocalRecordingStore::load(s("r"));
@@ -336,12 +337,12 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     EXPECT_EQ(file->courseSpaceId, s("course"));
 
     // Removed from this computer only: it leaves the trash but stays hidden.
-    model->library().trashedRecordings.set({localRecording(s("kept-away"))});
+    ModelTestAccess::state(model->library()).trashedRecordings.set({localRecording(s("kept-away"))});
     model->recordings().recordingDismissals.set(
         {{s("kept-away"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     runCoro(model->applyRestoredRecording(localRecording(s("kept-away")), listed(s("kept-away")), std::nullopt,
                                                std::nullopt));
-    EXPECT_TRUE(model->library().trashedRecordings.get().empty());
+    EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
     EXPECT_TRUE(model->recordings().recordingDismissals.get().contains(s("kept-away")));
     EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("r")});
 }

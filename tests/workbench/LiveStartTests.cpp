@@ -88,8 +88,8 @@ protected:
     void selectDestination(const QString &courseID, const QString &notebookID)
     {
         const QDateTime at = QDateTime::currentDateTimeUtc();
-        model->library().courseSpaces.set({RemoteCourseSpace{s("c1"), s("user-1"), s("Biology"), {}, at, at}});
-        model->library().notebooksByCourse.set(
+        ModelTestAccess::state(model->library()).courseSpaces.set({RemoteCourseSpace{s("c1"), s("user-1"), s("Biology"), {}, at, at}});
+        ModelTestAccess::state(model->library()).notebooksByCourse.set(
             {{s("c1"), {RemoteNotebook{s("n1"), s("user-1"), s("c1"), s("Week 1"), {}, at, at}}}});
         ModelTestAccess::state(model->notes()).courseSpaceID.set(courseID);
         ModelTestAccess::state(model->notes()).notebookID.set(notebookID);

@@ -513,7 +513,7 @@ TEST_F(NoteEditingTest, TheNoteContextPrefersTheLatestNotebookAndTheGreaterIdOnA
 {
     WorkbenchModel &m = build();
     const QDateTime noon(QDate(2026, 3, 2), QTime(12, 0), QTimeZone::utc());
-    m.library().notebooksByCourse.set({{s("cs-1"),
+    ModelTestAccess::state(m.library()).notebooksByCourse.set({{s("cs-1"),
                                         {listedNotebook(s("nb-a"), s("cs-1"), s("A"), noon),
                                          listedNotebook(s("nb-c"), s("cs-1"), s("C"), noon),
                                          listedNotebook(s("nb-b"), s("cs-1"), s("B"), noon.addSecs(-60))}}});

@@ -104,7 +104,7 @@ TEST_F(RecordingDetailTest, OpeningARecordingCallsOffOnlyAnotherRecordingsWaitin
 // is still listed stays, whatever else of the list changes.
 TEST_F(RecordingDetailTest, TheMainWindowCallsOffAPlaybackWhoseRecordingLeftTheList)
 {
-    WorkbenchNavigator navigation(model->library());
+    WorkbenchNavigator navigation(model->library().state());
     const WorkbenchShellObservers observers(*model, navigation);
     listInCloud({cloudLecture(s("kept")), cloudLecture(s("leaving"))});
 

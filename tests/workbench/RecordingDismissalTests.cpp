@@ -158,18 +158,18 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     runCoro(m.applyAccessToken(std::nullopt));
     m.recordings().recordingDismissals.set(guestOwn);
     m.persistRecordingDismissals();
-    m.library().trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
-    m.library().supportsRecordingTrash.set(true);
-    m.library().recordingTrashProbe = LibraryCapabilityProbe::supported;
+    ModelTestAccess::state(m.library()).trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
+    ModelTestAccess::state(m.library()).supportsRecordingTrash.set(true);
+    ModelTestAccess::state(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
     ASSERT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn);
 
     runCoro(m.applyAccessToken(signInToken(s("alice"))));
 
     EXPECT_EQ(m.recordings().recordingDismissals.get(), aliceOwn);
     EXPECT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn) << "the anonymous ones stay stored";
-    EXPECT_TRUE(m.library().trashedRecordings.get().empty()) << "the library's bookkeeping is reset";
-    EXPECT_FALSE(m.library().supportsRecordingTrash.get());
-    EXPECT_FALSE(m.library().recordingTrashProbe);
+    EXPECT_TRUE(m.library().state().trashedRecordings.get().empty()) << "the library's bookkeeping is reset";
+    EXPECT_FALSE(m.library().state().supportsRecordingTrash.get());
+    EXPECT_FALSE(m.library().state().recordingTrashProbe);
 
     runCoro(m.applyAccessToken(std::nullopt));
     EXPECT_EQ(m.recordings().recordingDismissals.get(), guestOwn);
@@ -221,28 +221,28 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         trashed.purgeAfter = RecordingStoreTest::at(8).addDays(30);
         LocalRecordingStore::save(trashed);
         m.recordings().recordingDismissals.set({{id, c.before}});
-        m.library().recordingTrashListingByRecording.clear();
+        ModelTestAccess::state(m.library()).recordingTrashListingByRecording.clear();
         if (c.trashListing)
-            m.library().recordingTrashListingByRecording.insert(id, *c.trashListing);
-        m.library().purgedRecordingCandidates = c.purgeCandidate ? QSet{id} : QSet<QString>{};
-        m.library().trashedRecordings.set({trashed, localRecording(s("other"), std::nullopt)});
+            ModelTestAccess::state(m.library()).recordingTrashListingByRecording.insert(id, *c.trashListing);
+        ModelTestAccess::state(m.library()).purgedRecordingCandidates = c.purgeCandidate ? QSet{id} : QSet<QString>{};
+        ModelTestAccess::state(m.library()).trashedRecordings.set({trashed, localRecording(s("other"), std::nullopt)});
         defaults->remove(key);
 
-        const QStringList restored = m.settleTrashedDismissals(c.listed ? QSet{id, s("x")} : QSet{s("x")},
+        const QStringList restored = m.library().settleTrashedDismissals(c.listed ? QSet{id, s("x")} : QSet{s("x")},
                                                                         listing);
 
         EXPECT_EQ(restored, c.restored ? QStringList{id} : QStringList{});
         const DismissalMap &now = m.recordings().recordingDismissals.get();
         EXPECT_EQ(now.contains(id) ? std::optional(now[id]) : std::nullopt, c.after);
-        EXPECT_EQ(m.library().purgedRecordingCandidates.contains(id), c.stillCandidate);
+        EXPECT_EQ(m.library().state().purgedRecordingCandidates.contains(id), c.stillCandidate);
         std::vector<QString> expectedTrash{s("other")};
         if (c.stillInTrash)
             expectedTrash.insert(expectedTrash.begin(), id);
-        EXPECT_EQ(idsOf(m.library().trashedRecordings.get()), expectedTrash);
+        EXPECT_EQ(idsOf(m.library().state().trashedRecordings.get()), expectedTrash);
         EXPECT_EQ(defaults->contains(key), c.saved);
         if (c.saved) {
             EXPECT_EQ(stored(key), now);
-            EXPECT_FALSE(m.library().recordingTrashListingByRecording.contains(id)) << "a changed id is forgotten";
+            EXPECT_FALSE(m.library().state().recordingTrashListingByRecording.contains(id)) << "a changed id is forgotten";
         }
         const std::optional<Recording> local = LocalRecordingStore::load(id);
         ASSERT_TRUE(local);
@@ -259,7 +259,7 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
     LocalRecordingStore::save(trashed);
     WorkbenchModel &m = makeModel();
     m.recordings().recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
-    m.library().trashedRecordings.set({trashed});
+    ModelTestAccess::state(m.library()).trashedRecordings.set({trashed});
     RemoteRecording listedAgain;
     listedAgain.id = s("r");
     listedAgain.createdAt = trashed.createdAt;
@@ -271,7 +271,7 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
     EXPECT_FALSE(m.recordings().recordings.get().front().trashedAt);
     EXPECT_TRUE(m.recordings().recordingDismissals.get().isEmpty());
     EXPECT_EQ(stored(m.recordingDismissalsKey()), DismissalMap{});
-    EXPECT_TRUE(m.library().trashedRecordings.get().empty());
+    EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
     const std::optional<Recording> local = LocalRecordingStore::load(s("r"));
     ASSERT_TRUE(local);
     EXPECT_FALSE(local->trashedAt) << "its copy on this computer loses the trash dates";
@@ -315,7 +315,7 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
         {s("seen"), dismissal(R::cloudTrashed, true)},
         {s("deleted"), dismissal(R::cloudDeleted)},
     });
-    m.library().trashedRecordings.set({trashedHere, localRecording(s("seen"), std::nullopt)});
+    ModelTestAccess::state(m.library()).trashedRecordings.set({trashedHere, localRecording(s("seen"), std::nullopt)});
 
     runCoro(m.showHiddenRecordings());
 
@@ -326,7 +326,7 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
     EXPECT_EQ(m.recordings().recordingDismissals.get(), stillHidden);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), stillHidden);
     // Signed out there is no cloud trash: the refresh's trash reload empties the list.
-    EXPECT_TRUE(m.library().trashedRecordings.get().empty());
+    EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), (std::vector{s("trashed-here"), s("device-only"), s("legacy")}));
     const std::optional<Recording> local = LocalRecordingStore::load(s("trashed-here"));
     ASSERT_TRUE(local);
@@ -346,14 +346,14 @@ TEST_F(RecordingDismissalsTest, ARecordingTheServiceNoLongerHoldsLeavesTheLibrar
     runCoro(m.refreshWorkspace());
     ASSERT_EQ(m.recordings().selectedRecordingID.get(), s("gone"));
     m.recordings().remoteRecordingIDs = {s("gone"), s("other")};
-    m.library().trashedRecordings.set({gone});
+    ModelTestAccess::state(m.library()).trashedRecordings.set({gone});
 
     runCoro(m.removeLocalRecordingCopy(s("gone")));
 
     const DismissalMap dismissed{{s("gone"), dismissal(DismissalReason::cloudDeleted)}};
     EXPECT_EQ(m.recordings().recordingDismissals.get(), dismissed);
     EXPECT_EQ(stored(m.recordingDismissalsKey()), dismissed);
-    EXPECT_TRUE(m.library().trashedRecordings.get().empty());
+    EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("other")});
     EXPECT_EQ(m.recordings().remoteRecordingIDs, QSet{s("other")});
     EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("other"));
@@ -448,7 +448,7 @@ TEST_F(RecordingDismissalsTest, SkippingAPendingUploadDropsTheSignedInOwnersQueu
 TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordingsNotesAndDismissalsAlone)
 {
     WorkbenchModel &m = makeModel();
-    WorkbenchLibraryState &library = m.library();
+    WorkbenchLibraryState &library = ModelTestAccess::state(m.library());
     library.supportsRecordingTrash.set(true);
     library.supportsContainerTrash.set(true);
     library.trashedRecordings.set({RecordingStoreTest::recording(s("t"))});
@@ -481,7 +481,7 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     m.recordings().remoteRecordingIDs = {s("r")};
     ModelTestAccess::state(m.notes()).notes.set({Note{}});
 
-    m.resetLibraryState();
+    m.library().resetLibraryState();
 
     EXPECT_FALSE(library.supportsRecordingTrash.get());
     EXPECT_FALSE(library.supportsContainerTrash.get());

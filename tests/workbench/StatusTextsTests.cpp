@@ -1,7 +1,7 @@
 #include "workbench/WorkbenchBannerContent.h"
 #include "workspace/AccountWorkspace.h"
 #include "workbench/WorkbenchCaptureState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchStatusTexts.h"
 #include "support/TestStrings.h"
@@ -166,7 +166,7 @@ TEST(BannerTexts, BannersFollowTheModelAndCloseOneAtATime)
     EXPECT_FALSE(banner.bannerError.get());
     EXPECT_TRUE(noticeBanner(library));
 
-    dismissNoticeBanner(library);
+    library.libraryNotice.set(std::nullopt);
     EXPECT_FALSE(noticeBanner(library));
     // Closing a notice posts none.
     EXPECT_EQ(library.libraryNoticeSerial.get(), noticesPosted);

@@ -6,7 +6,7 @@
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "support/TestStrings.h"
 
 #include <QAbstractButton>
@@ -115,7 +115,7 @@ protected:
         auto *page = new QWidget;
         auto *layout = new QVBoxLayout(page);
         layout->setContentsMargins(0, 0, 0, 0);
-        column = new WorkbenchBannerColumn(account, library);
+        column = new WorkbenchBannerColumn(account, library, [this] { library.libraryNotice.set(std::nullopt); });
         layout->addWidget(column);
         layout->addStretch(1);
         stage.setContent(page, {});

@@ -54,8 +54,8 @@ RemoteNotebook notebook(const char *id, const char *courseID)
 // Courses c1 (notebooks n1, n2) and c2 (notebook n3).
 void listLibrary(WorkbenchModel &m)
 {
-    m.library().courseSpaces.set({course("c1", "Physics"), course("c2", "History")});
-    m.library().notebooksByCourse.set(
+    ModelTestAccess::state(m.library()).courseSpaces.set({course("c1", "Physics"), course("c2", "History")});
+    ModelTestAccess::state(m.library()).notebooksByCourse.set(
         {{s("c1"), {notebook("n1", "c1"), notebook("n2", "c1")}}, {s("c2"), {notebook("n3", "c2")}}});
 }
 
@@ -80,11 +80,11 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
 {
     using Change = std::function<void(WorkbenchModel &)>;
     const Change removeNotebookN1 = [](WorkbenchModel &m) {
-        m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].erase(byCourse[s("c1")].begin()); });
+        ModelTestAccess::state(m.library()).notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].erase(byCourse[s("c1")].begin()); });
     };
     const Change removeCourseC1 = [](WorkbenchModel &m) {
-        m.library().courseSpaces.set({course("c2", "History")});
-        m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse.remove(s("c1")); });
+        ModelTestAccess::state(m.library()).courseSpaces.set({course("c2", "History")});
+        ModelTestAccess::state(m.library()).notebooksByCourse.modify([](auto &byCourse) { byCourse.remove(s("c1")); });
     };
     const struct
     {
@@ -98,13 +98,13 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
         {"notices, errors, recordings, notes and a recording starting",
          placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week"),
          [](WorkbenchModel &m) {
-             m.library().libraryNotice.set(s("Moved to Recently Deleted."));
+             ModelTestAccess::state(m.library()).libraryNotice.set(s("Moved to Recently Deleted."));
              ModelTestAccess::banner(m.account()).bannerError.set(s("The network connection was lost."));
              m.recordings().recordings.set({RecordingStoreTest::recording(s("r2"))});
              m.recordings().selectedRecordingID.set(s("r2"));
              ModelTestAccess::state(m.notes()).notes.set({});
              ModelTestAccess::state(m.notes()).selectedNoteID.set(s("other"));
-             m.library().notebooks.set({});
+             ModelTestAccess::state(m.library()).notebooks.set({});
              m.session().isRecording.set(true);
              m.session().isRecording.set(false);
          },
@@ -112,8 +112,8 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
         {"a course renamed and the courses and notebooks reordered",
          placeAt(WorkbenchRoute::course(s("c1"), s("n2")), {note("x")}),
          [](WorkbenchModel &m) {
-             m.library().courseSpaces.set({course("c2", "History"), course("c1", "Physics II")});
-             m.library().notebooksByCourse.modify(
+             ModelTestAccess::state(m.library()).courseSpaces.set({course("c2", "History"), course("c1", "Physics II")});
+             ModelTestAccess::state(m.library()).notebooksByCourse.modify(
                  [](auto &byCourse) { std::swap(byCourse[s("c1")][0], byCourse[s("c1")][1]); });
          },
          placeAt(WorkbenchRoute::course(s("c1"), s("n2")), {note("x")})},
@@ -144,7 +144,7 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
         SCOPED_TRACE(c.name);
         model.reset();
         WorkbenchModel &m = signedOutModel();
-        WorkbenchNavigator navigation(m.library());
+        WorkbenchNavigator navigation(m.library().state());
         navigation.setNavigation(c.start);
         QSignalSpy changes(&navigation, &WorkbenchNavigator::changed);
 
@@ -159,21 +159,21 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
 TEST_F(WorkbenchNavigatorTest, ALibraryListedAfterTheWindowOpenedRemovesNothing)
 {
     WorkbenchModel &m = makeModel();
-    WorkbenchNavigator navigation(m.library());
+    WorkbenchNavigator navigation(m.library().state());
     navigation.setNavigation(placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1")}));
     listLibrary(m);
     EXPECT_EQ(navigation.navigation(), placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1")}));
     // And what it listed is what a later removal is measured against.
-    m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].pop_back(); });
+    ModelTestAccess::state(m.library()).notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].pop_back(); });
     EXPECT_EQ(navigation.navigation(), placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1")}));
-    m.library().notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].clear(); });
+    ModelTestAccess::state(m.library()).notebooksByCourse.modify([](auto &byCourse) { byCourse[s("c1")].clear(); });
     EXPECT_EQ(navigation.navigation(), placeAt(WorkbenchRoute::course(s("c1"))));
 }
 
 TEST_F(WorkbenchNavigatorTest, WritesAnnounceChangesAndLayoutMovesSeparately)
 {
     WorkbenchModel &m = makeModel();
-    WorkbenchNavigator navigation(m.library());
+    WorkbenchNavigator navigation(m.library().state());
     EXPECT_EQ(navigation.navigation(), WorkbenchNavigation());
     QSignalSpy changes(&navigation, &WorkbenchNavigator::changed);
     QSignalSpy layout(&navigation, &WorkbenchNavigator::layoutChanged);
@@ -218,7 +218,7 @@ TEST_F(WorkbenchNavigatorTest, OnlyTheLatestOpenRequestGoesAhead)
     WorkbenchModel &m = makeModel();
     for (const bool laterFinishesFirst : {true, false}) {
         SCOPED_TRACE(laterFinishesFirst ? "the later request finishes first" : "the earlier request finishes first");
-        WorkbenchNavigator navigation(m.library());
+        WorkbenchNavigator navigation(m.library().state());
         navigation.setNavigation(placeAt(WorkbenchRoute::allRecordings()));
         const WorkbenchOpenTickets::Ticket first = navigation.takeOpenTicket();
         const WorkbenchOpenTickets::Ticket second = navigation.takeOpenTicket();
@@ -239,7 +239,7 @@ TEST_F(WorkbenchNavigatorTest, OnlyTheLatestOpenRequestGoesAhead)
         EXPECT_EQ(navigation.navigation().path, QList<WorkbenchDetail>{rec("r2")});
     }
 
-    WorkbenchNavigator navigation(m.library());
+    WorkbenchNavigator navigation(m.library().state());
     navigation.setNavigation(placeAt(WorkbenchRoute::allNotes(), {}, "week"));
     const struct
     {

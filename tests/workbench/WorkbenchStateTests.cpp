@@ -73,8 +73,8 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
     EXPECT_EQ(m.notes().state().noteListSort.get(), NoteListSort::updated);
 
-    EXPECT_EQ(m.library().periodicLibraryReloadInterval, 60s);
-    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 0);
+    EXPECT_EQ(m.library().state().periodicLibraryReloadInterval, 60s);
+    EXPECT_EQ(m.library().state().libraryNoticeSerial.get(), 0);
     EXPECT_EQ(m.recordings().recordingTitlePollNanoseconds, 10s);
     EXPECT_EQ(m.insights().recordingInsightPollInterval(), 2s);
     EXPECT_FALSE(m.account().isAnonymousWorkspace());
@@ -300,13 +300,13 @@ TEST_F(WorkbenchStateTest, EveryPostedLibraryNoticeCountsOnce)
     WorkbenchModel &m = makeModel();
     m.library().postLibraryNotice(s("Moved to Recently Deleted"));
     m.library().postLibraryNotice(s("Moved to Recently Deleted"));
-    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
-    m.library().libraryNotice.set(std::nullopt);
-    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 2);
+    EXPECT_EQ(m.library().state().libraryNoticeSerial.get(), 2);
+    ModelTestAccess::state(m.library()).libraryNotice.set(std::nullopt);
+    EXPECT_EQ(m.library().state().libraryNoticeSerial.get(), 2);
     // A new text is one change of the notice and one posting, counted once.
     m.library().postLibraryNotice(s("Restored"));
-    EXPECT_EQ(m.library().libraryNotice.get(), s("Restored"));
-    EXPECT_EQ(m.library().libraryNoticeSerial.get(), 3);
+    EXPECT_EQ(m.library().state().libraryNotice.get(), s("Restored"));
+    EXPECT_EQ(m.library().state().libraryNoticeSerial.get(), 3);
 }
 
 TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
@@ -314,7 +314,7 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library(), &m.recordings(), &m.insights().state(),
+             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library().state(), &m.recordings(), &m.insights().state(),
              &m.account().state(), &m.account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);

@@ -496,9 +496,9 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
     // Restoring a recording from the trash changes nothing; moving one there closes it.
     Recording trashed;
     trashed.id = s("r1");
-    model().library().trashedRecordings.set({trashed});
+    ModelTestAccess::state(model().library()).trashedRecordings.set({trashed});
     EXPECT_EQ(window->navigation().navigation().path, QList<WorkbenchDetail>{WorkbenchDetail::note(s("n2"))});
-    model().library().trashedRecordings.set({});
+    ModelTestAccess::state(model().library()).trashedRecordings.set({});
     EXPECT_EQ(window->navigation().navigation().path, QList<WorkbenchDetail>{WorkbenchDetail::note(s("n2"))});
 
     // A playback waiting for a recording that is no longer on the path is called off.

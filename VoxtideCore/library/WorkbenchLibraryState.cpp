@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 
 #include "foundation/IdsNotIn.h"
 

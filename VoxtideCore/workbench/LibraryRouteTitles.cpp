@@ -1,4 +1,4 @@
-#include "library/LibraryRouteTitles.h"
+#include "workbench/LibraryRouteTitles.h"
 
 #include <algorithm>
 

@@ -2,7 +2,12 @@
 // the note context after it: a course or notebook that left the listing is replaced, and
 // the model asks for a course choice when none is left.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "foundation/BoundedFanOut.h"
@@ -13,15 +18,15 @@
 #include <algorithm>
 #include <functional>
 
-QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionAPIClient client, ResumeGuard guard)
+QCoro::Task<std::optional<bool>> LibraryModel::reloadContainerListing(SessionAPIClient client, ResumeGuard guard)
 {
-    const qint64 sequence = takeListingNumber();
+    const qint64 sequence = m_workspace.takeListingNumber();
     QCoro::Task<Attempted<std::vector<RemoteCourseSpace>>> listing = attempt(client.listCourseSpaces());
     Attempted<std::vector<RemoteCourseSpace>> listed = co_await std::move(listing);
     if (!guard.current())
         co_return std::nullopt;
     if (!listed.value) {
-        m_library.activeLibraryListsLoaded = false;
+        m_state.activeLibraryListsLoaded = false;
         co_return false;
     }
     std::vector<RemoteCourseSpace> courses = std::move(*listed.value);
@@ -39,24 +44,24 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
     if (!guard.current())
         co_return std::nullopt;
 
-    if (sequence <= m_library.appliedContainerListing || sequence <= m_library.lastContainerMutation) {
+    if (sequence <= m_state.appliedContainerListing || sequence <= m_state.lastContainerMutation) {
         // Overtaken: the next periodic cycle lists again at once.
-        m_library.lastLibraryReloadAt.reset();
-        m_library.activeLibraryListsLoaded = false;
+        m_state.lastLibraryReloadAt.reset();
+        m_state.activeLibraryListsLoaded = false;
         co_return false;
     }
-    m_library.appliedContainerListing = sequence;
+    m_state.appliedContainerListing = sequence;
 
     QHash<QString, std::vector<RemoteNotebook>> byCourse;
     bool complete = true;
-    const QHash<QString, std::vector<RemoteNotebook>> &previous = m_library.notebooksByCourse.get();
+    const QHash<QString, std::vector<RemoteNotebook>> &previous = m_state.notebooksByCourse.get();
     for (qsizetype i = 0; i < courseIDs.size(); ++i) {
         const QString &courseID = courseIDs[i];
-        m_library.knownServerContainerIDs.insert(courseID);
+        m_state.knownServerContainerIDs.insert(courseID);
         if (std::optional<std::vector<RemoteNotebook>> &notebooks = fetched[std::size_t(i)]) {
             sortNotebooksByName(*notebooks);
             for (const RemoteNotebook &notebook : *notebooks)
-                m_library.knownServerContainerIDs.insert(notebook.id);
+                m_state.knownServerContainerIDs.insert(notebook.id);
             byCourse.insert(courseID, std::move(*notebooks));
             continue;
         }
@@ -65,81 +70,81 @@ QCoro::Task<std::optional<bool>> WorkbenchModel::reloadContainerListing(SessionA
             byCourse.insert(courseID, *kept);
     }
     sortCourseSpacesByName(courses);
-    m_library.courseSpaces.set(std::move(courses));
-    m_library.notebooksByCourse.set(byCourse);
-    if (const std::optional<QString> &current = m_notesModel->state().courseSpaceID.get()) {
+    m_state.courseSpaces.set(std::move(courses));
+    m_state.notebooksByCourse.set(byCourse);
+    if (const std::optional<QString> &current = m_notes.state().courseSpaceID.get()) {
         if (const auto entry = byCourse.constFind(*current); entry != byCourse.constEnd())
-            m_library.notebooks.set(*entry);
+            m_state.notebooks.set(*entry);
     }
-    m_library.activeLibraryListsLoaded = complete;
+    m_state.activeLibraryListsLoaded = complete;
     co_return complete;
 }
 
-void WorkbenchModel::applyNoteContextRepair()
+void LibraryModel::applyNoteContextRepair()
 {
-    const std::optional<QString> &courseID = m_notesModel->state().courseSpaceID.get();
-    const NoteContextFallback outcome = fallbackNoteContext(courseID, m_notesModel->state().notebookID.get(),
-                                                            m_library.courseSpaces.get(),
-                                                            m_library.notebooksByCourse.get());
+    const std::optional<QString> &courseID = m_notes.state().courseSpaceID.get();
+    const NoteContextFallback outcome = fallbackNoteContext(courseID, m_notes.state().notebookID.get(),
+                                                            m_state.courseSpaces.get(),
+                                                            m_state.notebooksByCourse.get());
     switch (outcome.kind) {
     case NoteContextFallback::Kind::keep:
         if (courseID) {
-            m_notesModel->setNeedsCourseChoice(false);
+            m_notes.setNeedsCourseChoice(false);
             refreshNoteContextNames();
         } else {
-            const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
-            m_notesModel->setNeedsCourseChoice(
-                m_library.courseSpaces.get().empty()
+            const std::vector<RemoteTrashedContainer> &trashed = m_state.trashedContainers.get();
+            m_notes.setNeedsCourseChoice(
+                m_state.courseSpaces.get().empty()
                 && std::ranges::any_of(trashed, [](const RemoteTrashedContainer &entry) {
                        return entry.kind == LibraryContainerKind::courseSpace;
                    }));
         }
         return;
     case NoteContextFallback::Kind::noCourse:
-        m_notesModel->setNeedsCourseChoice(true);
+        m_notes.setNeedsCourseChoice(true);
         return;
     case NoteContextFallback::Kind::moveTo:
         break;
     }
 
-    const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+    const std::vector<RemoteCourseSpace> &courses = m_state.courseSpaces.get();
     const auto course = std::ranges::find_if(
         courses, [&](const RemoteCourseSpace &candidate) { return candidate.id == outcome.courseSpaceID; });
     if (course == courses.end())
         return;
     const RemoteCourseSpace moveTo = *course;
-    m_notesModel->settleOnCourse(moveTo);
-    const std::vector<RemoteNotebook> notebooks = m_library.notebooksByCourse.get().value(moveTo.id);
-    m_library.notebooks.set(notebooks);
+    m_notes.settleOnCourse(moveTo);
+    const std::vector<RemoteNotebook> notebooks = m_state.notebooksByCourse.get().value(moveTo.id);
+    m_state.notebooks.set(notebooks);
     const auto notebook = std::ranges::find_if(notebooks, [&](const RemoteNotebook &candidate) {
         return outcome.notebookID && candidate.id == *outcome.notebookID;
     });
     if (notebook != notebooks.end()) {
-        m_notesModel->settleOnNotebook(moveTo, *notebook);
+        m_notes.settleOnNotebook(moveTo, *notebook);
     } else {
-        m_notesModel->deferDefaultNotebook();
+        m_notes.deferDefaultNotebook();
     }
-    m_notesModel->setNeedsCourseChoice(false);
+    m_notes.setNeedsCourseChoice(false);
 }
 
-void WorkbenchModel::refreshNoteContextNames()
+void LibraryModel::refreshNoteContextNames()
 {
-    const std::optional<QString> &courseID = m_notesModel->state().courseSpaceID.get();
+    const std::optional<QString> &courseID = m_notes.state().courseSpaceID.get();
     if (!courseID)
         return;
-    const std::vector<RemoteCourseSpace> &courses = m_library.courseSpaces.get();
+    const std::vector<RemoteCourseSpace> &courses = m_state.courseSpaces.get();
     const auto course
         = std::ranges::find_if(courses, [&](const RemoteCourseSpace &candidate) { return candidate.id == *courseID; });
     if (course == courses.end())
         return;
     std::optional<RemoteNotebook> notebook;
-    if (const std::optional<QString> &notebookID = m_notesModel->state().notebookID.get()) {
-        const std::vector<RemoteNotebook> listed = m_library.notebooksByCourse.get().value(*courseID);
+    if (const std::optional<QString> &notebookID = m_notes.state().notebookID.get()) {
+        const std::vector<RemoteNotebook> listed = m_state.notebooksByCourse.get().value(*courseID);
         const auto found
             = std::ranges::find_if(listed, [&](const RemoteNotebook &candidate) { return candidate.id == *notebookID; });
         if (found != listed.end())
             notebook = *found;
     }
-    m_notesModel->followListedNames(course->name,
+    m_notes.followListedNames(course->name,
                                     notebook ? std::optional<QString>(notebook->name) : std::nullopt);
 }

@@ -2,7 +2,11 @@
 // service, whose answer the lists and the metadata file follow; a note is moved locally
 // first and synced after.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
@@ -11,7 +15,6 @@
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workspace/WorkbenchPlatform.h"
 
 #include <algorithm>
 #include <exception>
@@ -27,19 +30,19 @@ void takePlacement(Recording &recording, const RemoteRecording &answer)
 
 } // namespace
 
-QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::optional<QString> courseSpaceID,
+QCoro::Task<void> LibraryModel::moveRecording(Recording recording, std::optional<QString> courseSpaceID,
                                                 std::optional<QString> notebookID,
                                                 std::optional<WorkbenchErrorSink> errors)
 {
-    if (m_workspace->isAnonymousWorkspace() || !isCloudRecording(recording.id))
+    if (m_workspace.isAnonymousWorkspace() || !m_host.isCloudRecording(recording.id))
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     // A notebook only ever goes with its course: "Remove from Course" clears both.
     if (!courseSpaceID)
         notebookID.reset();
 
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     const QString id = recording.id;
     QCoro::Task<Attempted<RemoteRecording>> moving
         = attempt(client.moveRecording(id, std::move(courseSpaceID), std::move(notebookID)));
@@ -69,21 +72,8 @@ QCoro::Task<void> WorkbenchModel::moveRecording(Recording recording, std::option
     }
 
     // A listing asked for before the move must not undo it.
-    stampRecordingChange(id);
-    m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
-        const auto found = std::ranges::find_if(listed, [&](const Recording &r) { return r.id == id; });
-        if (found == listed.end())
-            return false;
-        takePlacement(*found, *answer);
-        return true;
-    });
-    m_recordings.detailRecordings.modify([&](QHash<QString, Recording> &detail) {
-        const auto found = detail.find(id);
-        if (found == detail.end())
-            return false;
-        takePlacement(*found, *answer);
-        return true;
-    });
+    m_host.stampLocalRecordingChange(id);
+    m_host.changeShownRecording(id, [&](Recording &shown) { takePlacement(shown, *answer); });
     try {
         if (std::optional<Recording> stored = LocalRecordingStore::load(id)) {
             takePlacement(*stored, *answer);

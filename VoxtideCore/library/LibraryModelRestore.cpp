@@ -1,6 +1,11 @@
 // Bringing courses, notebooks and cloud recordings back from Recently Deleted.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
@@ -24,14 +29,14 @@ void removeTrashedContainer(WorkbenchLibraryState &library, const QString &id)
 
 } // namespace
 
-QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(RemoteTrashedContainer container,
+QCoro::Task<ContainerRestoreOutcome> LibraryModel::restoreTrashedContainer(RemoteTrashedContainer container,
                                                                             std::optional<WorkbenchErrorSink> errors)
 {
-    if (!m_library.supportsContainerTrash.get())
+    if (!m_state.supportsContainerTrash.get())
         co_return ContainerRestoreOutcome::of(ContainerKind::failed);
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RemoteGroupRestoreResult>> restoring
         = attempt(client.restoreContainer(container.kind, container.id));
     const Attempted<RemoteGroupRestoreResult> answer = co_await std::move(restoring);
@@ -49,13 +54,13 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
         case LibraryErrorCode::parentTrashed:
             co_return ContainerRestoreOutcome::parentTrashed(refusal.parentGroupId());
         case LibraryErrorCode::groupPurged:
-            removeTrashedContainer(m_library, container.id);
+            removeTrashedContainer(m_state, container.id);
             co_return ContainerRestoreOutcome::of(ContainerKind::purged);
         case LibraryErrorCode::notTrashed:
             break; // back already: finished as a restore
         default:
             if (refusal.status == 410) {
-                removeTrashedContainer(m_library, container.id);
+                removeTrashedContainer(m_state, container.id);
                 co_return ContainerRestoreOutcome::of(ContainerKind::purged);
             }
             sink.reportFailure(answer.failure, QStringLiteral("Unable to restore: "));
@@ -63,11 +68,11 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
         }
     }
 
-    removeTrashedContainer(m_library, container.id);
+    removeTrashedContainer(m_state, container.id);
     // Stamped before the first wait: listings in flight now describe the container trashed.
     stampContainerChange();
-    m_recordings.lastRecordingMutation = takeListingNumber();
-    QCoro::Task<void> syncing = m_notesModel->syncNotes();
+    m_host.stampLocalRecordingChange(std::nullopt);
+    QCoro::Task<void> syncing = m_notes.syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return ContainerRestoreOutcome::of(ContainerKind::restored);
@@ -75,21 +80,21 @@ QCoro::Task<ContainerRestoreOutcome> WorkbenchModel::restoreTrashedContainer(Rem
     co_await std::move(reloading);
     if (!guard.alive())
         co_return ContainerRestoreOutcome::of(ContainerKind::restored);
-    QCoro::Task<void> relisting = relistRecordings();
+    QCoro::Task<void> relisting = m_host.relistRecordings();
     co_await std::move(relisting);
     co_return ContainerRestoreOutcome::of(ContainerKind::restored);
 }
 
-QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recording recording,
+QCoro::Task<LibraryRestoreOutcome> LibraryModel::restoreTrashedRecording(Recording recording,
                                                                           std::optional<LibraryDestination> destination,
                                                                           std::optional<WorkbenchErrorSink> errors)
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.apiClient().hasCredentials())
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     const QString id = recording.id;
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<std::optional<RemoteRecording>>> restoring
         = attempt(client.restoreRecording(id, destination));
     Attempted<std::optional<RemoteRecording>> answer = co_await std::move(restoring);
@@ -101,7 +106,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
             = destination ? std::optional<QString>(destination->courseSpaceID) : std::nullopt;
         const std::optional<QString> notebookID = destination ? destination->notebookID : std::nullopt;
         QCoro::Task<void> applying
-            = applyRestoredRecording(std::move(recording), std::move(*answer.value), courseID, notebookID);
+            = m_host.applyRestoredRecording(std::move(recording), std::move(*answer.value), courseID, notebookID);
         co_await std::move(applying);
         co_return LibraryRestoreOutcome::of(RestoreKind::restored);
     }
@@ -121,7 +126,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     case LibraryErrorCode::containerUnknown:
         co_return LibraryRestoreOutcome::needsDestination(refusal.current(), true);
     case LibraryErrorCode::purgeInProgress:
-        m_library.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
+        m_state.trashedRecordings.modify([&](std::vector<Recording> &trashed) {
             const auto found = std::ranges::find_if(trashed, [&](const Recording &r) { return r.id == id; });
             if (found == trashed.end())
                 return false;
@@ -132,7 +137,7 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     case LibraryErrorCode::notTrashed: {
         // Restored already, from elsewhere: put back as it is, then listed.
         QCoro::Task<void> applying
-            = applyRestoredRecording(std::move(recording), std::nullopt, std::nullopt, std::nullopt);
+            = m_host.applyRestoredRecording(std::move(recording), std::nullopt, std::nullopt, std::nullopt);
         co_await std::move(applying);
         if (!guard.alive())
             co_return LibraryRestoreOutcome::of(RestoreKind::restored);
@@ -145,15 +150,15 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedRecording(Recor
     }
     if (refusal.status == 404) {
         removeFromTrashedRecordings({id});
-        dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+        m_host.dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
         co_return LibraryRestoreOutcome::of(RestoreKind::gone);
     }
     sink.reportFailure(answer.failure, QStringLiteral("Unable to restore the recording: "));
     co_return LibraryRestoreOutcome::of(RestoreKind::failed);
 }
 
-std::optional<RemoteTrashedContainer> WorkbenchModel::trashedContainer(const std::optional<QString> &trashGroupId) const
+std::optional<RemoteTrashedContainer> LibraryModel::trashedContainer(const std::optional<QString> &trashGroupId) const
 {
-    const RemoteTrashedContainer *found = trashedContainerOfGroup(trashGroupId, m_library.trashedContainers.get());
+    const RemoteTrashedContainer *found = trashedContainerOfGroup(trashGroupId, m_state.trashedContainers.get());
     return found ? std::optional(*found) : std::nullopt;
 }

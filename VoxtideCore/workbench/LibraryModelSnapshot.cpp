@@ -1,13 +1,13 @@
-#include "library/LibraryModelSnapshot.h"
+#include "workbench/LibraryModelSnapshot.h"
 
-#include "workbench/WorkbenchLibraryState.h"
+#include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchRecordingsState.h"
 
 LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
 {
-    const WorkbenchLibraryState &library = model.library();
+    const WorkbenchLibraryState &library = model.library().state();
     LibraryScreenInput input;
     input.index.recordings = model.recordings().recordings.get();
     input.index.notes = model.notes().state().notes.get();

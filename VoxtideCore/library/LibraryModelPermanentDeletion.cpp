@@ -2,7 +2,12 @@
 // trashed with it, a recording, a note. The service is asked first (a note that never
 // left this computer is only purged here); what this computer still holds goes after.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
@@ -13,22 +18,22 @@
 #include <algorithm>
 #include <exception>
 
-QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashedContainer container,
+QCoro::Task<void> LibraryModel::permanentlyDeleteTrashedContainer(RemoteTrashedContainer container,
                                                                     std::optional<WorkbenchErrorSink> errors)
 {
-    if (!m_library.supportsContainerTrash.get())
+    if (!m_state.supportsContainerTrash.get())
         co_return;
-    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(containerItemKey(container.id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace.claimItem(containerItemKey(container.id));
     if (!claim)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     QSet<QString> members;
-    for (const Recording &trashed : m_library.trashedRecordings.get())
+    for (const Recording &trashed : m_state.trashedRecordings.get())
         if (trashed.trashGroupId && *trashed.trashGroupId == container.trashGroupId)
             members.insert(trashed.id);
 
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeContainer(container.kind, container.id));
     auto [outcome, failure] = co_await std::move(purging);
     if (!guard.current())
@@ -53,18 +58,18 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     if (outcome->kind == LibraryPurgeOutcome::Kind::inProgress) {
         // The members go once a later trash listing no longer shows the container.
         setTrashedContainerState(container.id, TrashGroupState::purging);
-        m_library.purgingContainerMembers[container.id].unite(members);
+        m_state.purgingContainerMembers[container.id].unite(members);
         co_return;
     }
-    m_library.trashedContainers.modify([&](std::vector<RemoteTrashedContainer> &trashed) {
+    m_state.trashedContainers.modify([&](std::vector<RemoteTrashedContainer> &trashed) {
         return std::erase_if(trashed, [&](const RemoteTrashedContainer &c) { return c.id == container.id; }) > 0;
     });
-    m_library.purgingContainerMembers.remove(container.id);
+    m_state.purgingContainerMembers.remove(container.id);
     QCoro::Task<void> purgingHere = purgeLocalRecordings(std::move(members));
     co_await std::move(purgingHere);
     if (!guard.alive())
         co_return;
-    QCoro::Task<void> syncing = m_notesModel->syncNotes();
+    QCoro::Task<void> syncing = m_notes.syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return;
@@ -72,18 +77,18 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteTrashedContainer(RemoteTrashe
     co_await std::move(reloading);
 }
 
-QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording,
+QCoro::Task<void> LibraryModel::permanentlyDeleteRecording(Recording recording,
                                                              std::optional<WorkbenchErrorSink> errors)
 {
-    if (!m_workspace->hasAPICredentials())
+    if (!m_workspace.hasAPICredentials())
         co_return;
     const QString id = recording.id;
-    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(recordingItemKey(id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace.claimItem(recordingItemKey(id));
     if (!claim)
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<LibraryPurgeOutcome>> purging = attempt(client.purgeRecording(id));
     auto [outcome, failure] = co_await std::move(purging);
     if (!guard.current())
@@ -102,7 +107,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
         } else if (isNotFoundError(failure)) {
             // Already gone on the service; this computer's files are left as they are.
             removeFromTrashedRecordings({id});
-            dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+            m_host.dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
         } else {
             sink.reportFailure(failure, QStringLiteral("Unable to delete the recording permanently: "));
         }
@@ -115,7 +120,7 @@ QCoro::Task<void> WorkbenchModel::permanentlyDeleteRecording(Recording recording
         co_return;
     removeFromTrashedRecordings({id});
     if (outcome->kind == LibraryPurgeOutcome::Kind::purged) {
-        QCoro::Task<void> syncing = m_notesModel->syncNotes();
+        QCoro::Task<void> syncing = m_notes.syncNotes();
         co_await std::move(syncing);
     }
 }

@@ -1,4 +1,4 @@
-#include "library/LibraryRowOpening.h"
+#include "workbench/LibraryRowOpening.h"
 
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchLog.h"

@@ -1,7 +1,12 @@
 // Bringing notes back from Recently Deleted, to their own place or into one the user
 // chose, and giving a conflicted note whose course is gone a new home.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "model/Defaults.h"
@@ -24,13 +29,13 @@ bool listsID(const std::vector<Container> &list, const QString &id)
 
 } // namespace
 
-QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
+QCoro::Task<LibraryRestoreOutcome> LibraryModel::restoreTrashedNote(Note note,
                                                                      std::optional<WorkbenchErrorSink> errors)
 {
     if (std::optional<LibraryRestoreOutcome> problem = restoreDestinationProblem(note.courseSpaceId, note.notebookId))
         co_return *problem;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    const ResumeGuard guard = m_workspace.guard(this);
     QCoro::Task<Attempted<std::optional<Note>>> restoring = attempt(m_noteStore.restoreNote(note.id, note.ownerId));
     const Attempted<std::optional<Note>> answer = co_await std::move(restoring);
     if (!guard.current())
@@ -41,16 +46,16 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreTrashedNote(Note note,
     }
     if (!*answer.value)
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
-    m_notesModel->applyRestoredNote(**answer.value);
+    m_notes.applyRestoredNote(**answer.value);
     co_return LibraryRestoreOutcome::of(RestoreKind::restored);
 }
 
-QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QString courseSpaceID,
+QCoro::Task<LibraryRestoreOutcome> LibraryModel::restoreNote(Note note, QString courseSpaceID,
                                                               std::optional<QString> notebookID,
                                                               std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    const ResumeGuard guard = m_workspace.guard(this);
     QCoro::Task<RestoreNotebook> choosing = ensureNotebookForRestore(courseSpaceID, notebookID);
     const RestoreNotebook notebook = co_await std::move(choosing);
     if (!guard.current())
@@ -86,15 +91,15 @@ QCoro::Task<LibraryRestoreOutcome> WorkbenchModel::restoreNote(Note note, QStrin
         sink.reportFailure(saved.failure, QStringLiteral("Unable to restore note: "));
         co_return LibraryRestoreOutcome::of(RestoreKind::failed);
     }
-    m_notesModel->applyRestoredNote(*saved.value);
+    m_notes.applyRestoredNote(*saved.value);
     co_return LibraryRestoreOutcome::of(RestoreKind::restored);
 }
 
-QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(NoteConflictSnapshot conflict,
+QCoro::Task<std::optional<QString>> LibraryModel::restoreNoteIntoDestination(NoteConflictSnapshot conflict,
                                                                               LibraryDestination destination)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    QCoro::Task<void> flushing = m_notesModel->flushNoteSaves();
+    const ResumeGuard guard = m_workspace.guard(this);
+    QCoro::Task<void> flushing = m_notes.flushNoteSaves();
     co_await std::move(flushing);
     if (!guard.alive())
         co_return std::nullopt;
@@ -103,7 +108,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
     if (!guard.alive())
         co_return std::nullopt;
     if (!notebook.notebookID) {
-        m_notesModel->showSyncError(notebook.failure);
+        m_notes.showSyncError(notebook.failure);
         co_return notebook.failure;
     }
     // The store refuses an empty course or notebook, and rolls the rebinding back on failure.
@@ -114,49 +119,49 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::restoreNoteIntoDestination(N
         co_return std::nullopt;
     if (rebound.failure) {
         const QString text = failureDescription(rebound.failure);
-        m_notesModel->showSyncError(text);
+        m_notes.showSyncError(text);
         co_return text;
     }
-    QCoro::Task<void> reloadingNotes = m_notesModel->reloadNotes();
+    QCoro::Task<void> reloadingNotes = m_notes.reloadNotes();
     co_await std::move(reloadingNotes);
     if (!guard.alive())
         co_return std::nullopt;
-    QCoro::Task<void> reloadingConflicts = m_notesModel->reloadNoteConflicts();
+    QCoro::Task<void> reloadingConflicts = m_notes.reloadNoteConflicts();
     co_await std::move(reloadingConflicts);
     if (!guard.alive())
         co_return std::nullopt;
-    QCoro::Task<void> syncing = m_notesModel->syncNotes();
+    QCoro::Task<void> syncing = m_notes.syncNotes();
     co_await std::move(syncing);
     co_return std::nullopt;
 }
 
 // --- destinations -------------------------------------------------------------------------
 
-std::optional<LibraryRestoreOutcome> WorkbenchModel::restoreDestinationProblem(const QString &courseSpaceID,
+std::optional<LibraryRestoreOutcome> LibraryModel::restoreDestinationProblem(const QString &courseSpaceID,
                                                                                const QString &notebookID) const
 {
-    if (!m_workspace->hasAPICredentials())
+    if (!m_workspace.hasAPICredentials())
         return std::nullopt;
     const RemoteContainerRef place{courseSpaceID, notebookID};
-    const std::vector<RemoteTrashedContainer> &trashed = m_library.trashedContainers.get();
+    const std::vector<RemoteTrashedContainer> &trashed = m_state.trashedContainers.get();
     if (listsID(trashed, courseSpaceID) || listsID(trashed, notebookID))
         return LibraryRestoreOutcome::needsDestination(place, false);
     // Before the lists are loaded in full, only the trash can tell.
-    if (!m_library.activeLibraryListsLoaded)
+    if (!m_state.activeLibraryListsLoaded)
         return std::nullopt;
     // A place the server once reported and no longer lists was deleted for good; one it
     // never reported (made offline, say) is no reason to ask.
-    const QSet<QString> &known = m_library.knownServerContainerIDs;
-    if (!listsID(m_library.courseSpaces.get(), courseSpaceID))
+    const QSet<QString> &known = m_state.knownServerContainerIDs;
+    if (!listsID(m_state.courseSpaces.get(), courseSpaceID))
         return known.contains(courseSpaceID) ? std::optional(LibraryRestoreOutcome::needsDestination(place, true))
                                              : std::nullopt;
-    const std::vector<RemoteNotebook> notebooks = m_library.notebooksByCourse.get().value(courseSpaceID);
+    const std::vector<RemoteNotebook> notebooks = m_state.notebooksByCourse.get().value(courseSpaceID);
     if (!listsID(notebooks, notebookID) && known.contains(notebookID))
         return LibraryRestoreOutcome::needsDestination(place, true);
     return std::nullopt;
 }
 
-std::optional<QString> WorkbenchModel::notebookForRestore(const QString &courseSpaceID,
+std::optional<QString> LibraryModel::notebookForRestore(const QString &courseSpaceID,
                                                           const std::optional<QString> &notebookID) const
 {
     if (notebookID)
@@ -166,15 +171,15 @@ std::optional<QString> WorkbenchModel::notebookForRestore(const QString &courseS
     return latest ? std::optional<QString>(latest->id) : std::nullopt;
 }
 
-QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRestore(QString courseSpaceID,
+QCoro::Task<LibraryModel::RestoreNotebook> LibraryModel::ensureNotebookForRestore(QString courseSpaceID,
                                                                                       std::optional<QString> notebookID)
 {
     if (std::optional<QString> chosen = notebookForRestore(courseSpaceID, notebookID))
         co_return RestoreNotebook{std::move(chosen), {}};
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.apiClient().hasCredentials())
         co_return RestoreNotebook{std::nullopt, QStringLiteral("Sign in to create a notebook in that course.")};
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating
         = attempt(client.createNotebook(Defaults::WorkbenchModel::notebookName(), courseSpaceID));
     const Attempted<RemoteNotebook> answer = co_await std::move(creating);
@@ -186,16 +191,16 @@ QCoro::Task<WorkbenchModel::RestoreNotebook> WorkbenchModel::ensureNotebookForRe
         co_return RestoreNotebook{created.id, {}};
     // Stamped before the lists change, so a container listing in flight is dropped.
     stampContainerChange();
-    std::vector<RemoteNotebook> inCourse = m_library.notebooksByCourse.get().value(courseSpaceID);
+    std::vector<RemoteNotebook> inCourse = m_state.notebooksByCourse.get().value(courseSpaceID);
     std::erase_if(inCourse, [&](const RemoteNotebook &n) { return n.id == created.id; });
     inCourse.push_back(created);
     sortNotebooksByName(inCourse);
-    m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+    m_state.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
         byCourse.insert(courseSpaceID, inCourse);
         return true;
     });
-    if (m_notesModel->state().courseSpaceID.get() == courseSpaceID)
-        m_library.notebooks.set(inCourse);
+    if (m_notes.state().courseSpaceID.get() == courseSpaceID)
+        m_state.notebooks.set(inCourse);
     co_return RestoreNotebook{created.id, {}};
 }
 

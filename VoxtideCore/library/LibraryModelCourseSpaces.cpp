@@ -2,7 +2,12 @@
 // a course, creating and renaming courses and notebooks, and the course a course route
 // picks for new notes.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
@@ -61,15 +66,15 @@ bool isDeletedContainerError(const std::exception_ptr &failure)
 
 } // namespace
 
-QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
+QCoro::Task<void> LibraryModel::reloadCourseSpacesWithNotebooks()
 {
-    if (!m_workspace->hasAPICredentials()) {
-        m_library.courseSpaces.set({});
-        m_library.notebooks.set({});
+    if (!m_workspace.hasAPICredentials()) {
+        m_state.courseSpaces.set({});
+        m_state.notebooks.set({});
         co_return;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     std::vector<RemoteCourseSpace> courses;
     try {
         QCoro::Task<std::vector<RemoteCourseSpace>> listing = client.listCourseSpaces();
@@ -81,18 +86,18 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
     if (!guard.alive())
         co_return;
     sortCourseSpacesByName(courses);
-    m_library.courseSpaces.set(courses);
+    m_state.courseSpaces.set(courses);
 
     // A current course that is gone is left to the repair after the container listing.
     const RemoteCourseSpace *chosen
-        = chooseContainer(courses, m_notesModel->state().courseSpaceID.get(), m_notesModel->state().courseSpaceName.get());
+        = chooseContainer(courses, m_notes.state().courseSpaceID.get(), m_notes.state().courseSpaceName.get());
     if (!chosen) {
-        if (!m_notesModel->state().courseSpaceID.get())
-            m_library.notebooks.set({});
+        if (!m_notes.state().courseSpaceID.get())
+            m_state.notebooks.set({});
         co_return;
     }
     const RemoteCourseSpace course = *chosen;
-    m_notesModel->settleOnCourse(course);
+    m_notes.settleOnCourse(course);
 
     std::vector<RemoteNotebook> notebooks;
     try {
@@ -105,27 +110,27 @@ QCoro::Task<void> WorkbenchModel::reloadCourseSpacesWithNotebooks()
     if (!guard.alive())
         co_return;
     sortNotebooksByName(notebooks);
-    m_library.notebooks.set(notebooks);
-    m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+    m_state.notebooks.set(notebooks);
+    m_state.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
         byCourse.insert(course.id, notebooks);
         return true;
     });
 
-    const RemoteNotebook *notebook = chooseContainer(notebooks, m_notesModel->state().notebookID.get(), m_notesModel->state().notebookName.get());
+    const RemoteNotebook *notebook = chooseContainer(notebooks, m_notes.state().notebookID.get(), m_notes.state().notebookName.get());
     if (!notebook)
         co_return;
-    m_notesModel->settleOnNotebook(course, *notebook);
+    m_notes.settleOnNotebook(course, *notebook);
 }
 
-QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpace)
+QCoro::Task<void> LibraryModel::selectCourseSpace(RemoteCourseSpace courseSpace)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    const std::optional<QString> previousNotebookID = m_notesModel->state().notebookID.get();
-    m_notesModel->openCourseForNewNotes(courseSpace);
+    const ResumeGuard guard = m_workspace.guard(this);
+    const std::optional<QString> previousNotebookID = m_notes.state().notebookID.get();
+    m_notes.openCourseForNewNotes(courseSpace);
 
     std::optional<std::vector<RemoteNotebook>> listed;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         QCoro::Task<std::vector<RemoteNotebook>> listing = client.listNotebooks(courseSpace.id);
         listed = co_await std::move(listing);
     } catch (const std::exception &error) {
@@ -135,44 +140,44 @@ QCoro::Task<void> WorkbenchModel::selectCourseSpace(RemoteCourseSpace courseSpac
         co_return;
     if (listed) {
         sortNotebooksByName(*listed);
-        m_library.notebooks.set(*listed);
-        if (findByID(m_library.courseSpaces.get(), courseSpace.id))
-            m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+        m_state.notebooks.set(*listed);
+        if (findByID(m_state.courseSpaces.get(), courseSpace.id))
+            m_state.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
                 byCourse.insert(courseSpace.id, *listed);
                 return true;
             });
     } else {
-        m_library.notebooks.set({});
+        m_state.notebooks.set({});
     }
 
     // The user may have moved on while the notebooks were asked for.
-    if (m_notesModel->state().courseSpaceID.get() == courseSpace.id && !m_notesModel->state().notebookID.get()) {
-        m_notesModel->resolveNoteContext(courseSpace.id, previousNotebookID);
-        m_notesModel->setNoteListScope(NoteListScope::courseSpace);
+    if (m_notes.state().courseSpaceID.get() == courseSpace.id && !m_notes.state().notebookID.get()) {
+        m_notes.resolveNoteContext(courseSpace.id, previousNotebookID);
+        m_notes.setNoteListScope(NoteListScope::courseSpace);
     }
-    QCoro::Task<void> reloading = m_notesModel->reloadNotes();
+    QCoro::Task<void> reloading = m_notes.reloadNotes();
     co_await std::move(reloading);
 }
 
-void WorkbenchModel::stampContainerChange()
+void LibraryModel::stampContainerChange()
 {
-    m_library.lastContainerMutation = takeListingNumber();
+    m_state.lastContainerMutation = m_workspace.takeListingNumber();
 }
 
-QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(QString name,
+QCoro::Task<std::optional<RemoteCourseSpace>> LibraryModel::createCourseSpace(QString name,
                                                                                std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return std::nullopt;
-    if (!m_workspace->hasAPICredentials()) {
+    if (!m_workspace.hasAPICredentials()) {
         // Signed out a course is a name only.
-        m_notesModel->rememberCourseName(trimmed);
+        m_notes.rememberCourseName(trimmed);
         co_return std::nullopt;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RemoteCourseSpace>> creating = attempt(client.createCourseSpace(trimmed));
     const Attempted<RemoteCourseSpace> answer = co_await std::move(creating);
     if (!guard.alive())
@@ -183,7 +188,7 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
     }
     const std::optional<RemoteCourseSpace> &created = answer.value;
     stampContainerChange();
-    m_library.courseSpaces.modify([&](std::vector<RemoteCourseSpace> &courses) {
+    m_state.courseSpaces.modify([&](std::vector<RemoteCourseSpace> &courses) {
         courses.push_back(*created);
         sortCourseSpacesByName(courses);
         return true;
@@ -193,20 +198,20 @@ QCoro::Task<std::optional<RemoteCourseSpace>> WorkbenchModel::createCourseSpace(
     co_return created;
 }
 
-QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QString name,
+QCoro::Task<std::optional<RemoteNotebook>> LibraryModel::createNotebook(QString name,
                                                                          std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return std::nullopt;
-    const std::optional<QString> courseID = m_notesModel->state().courseSpaceID.get();
-    if (!courseID || !m_workspace->hasAPICredentials()) {
-        m_notesModel->rememberNotebookName(trimmed);
+    const std::optional<QString> courseID = m_notes.state().courseSpaceID.get();
+    if (!courseID || !m_workspace.hasAPICredentials()) {
+        m_notes.rememberNotebookName(trimmed);
         co_return std::nullopt;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RemoteNotebook>> creating = attempt(client.createNotebook(trimmed, *courseID));
     const Attempted<RemoteNotebook> answer = co_await std::move(creating);
     if (!guard.alive())
@@ -217,12 +222,12 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
     }
     const std::optional<RemoteNotebook> &created = answer.value;
     stampContainerChange();
-    m_library.notebooks.modify([&](std::vector<RemoteNotebook> &notebooks) {
+    m_state.notebooks.modify([&](std::vector<RemoteNotebook> &notebooks) {
         notebooks.push_back(*created);
         sortNotebooksByName(notebooks);
         return true;
     });
-    m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+    m_state.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
         const auto entry = byCourse.find(created->courseSpaceId);
         if (entry == byCourse.end())
             return false;
@@ -231,16 +236,16 @@ QCoro::Task<std::optional<RemoteNotebook>> WorkbenchModel::createNotebook(QStrin
         sortNotebooksByName(*entry);
         return true;
     });
-    m_notesModel->applyNoteContext(*created);
+    m_notes.applyNoteContext(*created);
     co_return created;
 }
 
-QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference target, QString name,
+QCoro::Task<void> LibraryModel::renameContainer(LibraryContainerReference target, QString name,
                                                   std::optional<WorkbenchErrorSink> errors)
 {
-    if (!m_library.supportsContainerTrash.get())
+    if (!m_state.supportsContainerTrash.get())
         co_return;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
     const QString trimmed = typedName(name);
     if (trimmed.isEmpty())
         co_return;
@@ -248,8 +253,8 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
         sink.report(QStringLiteral("Use a name of 200 characters or fewer."));
         co_return;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     std::exception_ptr failure;
     std::optional<RemoteCourseSpace> renamedCourse;
     std::optional<RemoteNotebook> renamedNotebook;
@@ -280,7 +285,7 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
         co_return;
     }
     if (renamedCourse) {
-        m_library.courseSpaces.modify([&](std::vector<RemoteCourseSpace> &courses) {
+        m_state.courseSpaces.modify([&](std::vector<RemoteCourseSpace> &courses) {
             const auto found = std::ranges::find_if(courses, [&](const RemoteCourseSpace &c) { return c.id == target.id; });
             if (found == courses.end())
                 return false;
@@ -298,67 +303,56 @@ QCoro::Task<void> WorkbenchModel::renameContainer(LibraryContainerReference targ
             sortNotebooksByName(notebooks);
             return true;
         };
-        m_library.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
+        m_state.notebooksByCourse.modify([&](QHash<QString, std::vector<RemoteNotebook>> &byCourse) {
             const auto entry = byCourse.find(renamedNotebook->courseSpaceId);
             return entry != byCourse.end() && replaceIn(*entry);
         });
-        m_library.notebooks.modify(replaceIn);
+        m_state.notebooks.modify(replaceIn);
     }
     stampContainerChange();
     refreshNoteContextNames();
 }
 
-QCoro::Task<void> WorkbenchModel::selectCourseForNewNotes(QString courseID, std::optional<QString> notebookID)
+QCoro::Task<void> LibraryModel::selectCourseForNewNotes(QString courseID, std::optional<QString> notebookID)
 {
-    const RemoteCourseSpace *listed = findByID(m_library.courseSpaces.get(), courseID);
+    const RemoteCourseSpace *listed = findByID(m_state.courseSpaces.get(), courseID);
     if (!listed)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
-    if (m_notesModel->state().courseSpaceID.get() != courseID) {
+    const ResumeGuard guard = m_workspace.guard(this);
+    if (m_notes.state().courseSpaceID.get() != courseID) {
         QCoro::Task<void> opening = selectCourseSpace(*listed);
         co_await std::move(opening);
         if (!guard.alive())
             co_return;
     }
-    if (!notebookID || notebookID == m_notesModel->state().notebookID.get())
+    if (!notebookID || notebookID == m_notes.state().notebookID.get())
         co_return;
-    const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_library.notebooksByCourse.get();
+    const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_state.notebooksByCourse.get();
     const auto entry = byCourse.constFind(courseID);
-    const std::vector<RemoteNotebook> &candidates = entry != byCourse.constEnd() ? *entry : m_library.notebooks.get();
+    const std::vector<RemoteNotebook> &candidates = entry != byCourse.constEnd() ? *entry : m_state.notebooks.get();
     if (const RemoteNotebook *notebook = findByID(candidates, *notebookID))
-        m_notesModel->applyNoteContext(RemoteNotebook(*notebook));
+        m_notes.applyNoteContext(RemoteNotebook(*notebook));
 }
 
-std::optional<std::vector<RemoteNotebook>> WorkbenchModel::notebooks(const QString &courseID) const
+std::optional<std::vector<RemoteNotebook>> LibraryModel::notebooks(const QString &courseID) const
 {
-    const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_library.notebooksByCourse.get();
+    const QHash<QString, std::vector<RemoteNotebook>> &byCourse = m_state.notebooksByCourse.get();
     if (const auto found = byCourse.constFind(courseID); found != byCourse.constEnd())
         return *found;
-    if (m_notesModel->state().courseSpaceID.get() == courseID)
-        return m_library.notebooks.get();
+    if (m_notes.state().courseSpaceID.get() == courseID)
+        return m_state.notebooks.get();
     return std::nullopt;
 }
 
-
-bool WorkbenchModel::libraryListsLoaded() const
+bool LibraryModel::hasTrashedCourseSpace() const
 {
-    return m_library.activeLibraryListsLoaded;
-}
-
-const std::vector<RemoteCourseSpace> &WorkbenchModel::courseSpaces() const
-{
-    return m_library.courseSpaces.get();
-}
-
-bool WorkbenchModel::hasTrashedCourseSpace() const
-{
-    return std::ranges::any_of(m_library.trashedContainers.get(), [](const RemoteTrashedContainer &entry) {
+    return std::ranges::any_of(m_state.trashedContainers.get(), [](const RemoteTrashedContainer &entry) {
         return entry.kind == LibraryContainerKind::courseSpace;
     });
 }
 
-void WorkbenchModel::containerCreatedOnServer()
+void LibraryModel::containerCreatedOnServer()
 {
-    m_library.lastContainerMutation = takeListingNumber();
-    m_library.lastLibraryReloadAt.reset();
+    m_state.lastContainerMutation = m_workspace.takeListingNumber();
+    m_state.lastLibraryReloadAt.reset();
 }

@@ -2,7 +2,11 @@
 // deletes it everywhere, or from this computer only. Also the claim that lets each
 // deletion, move and purge of an item run once at a time.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
@@ -12,24 +16,14 @@
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workspace/WorkbenchPlatform.h"
 
 #include <algorithm>
 #include <exception>
 #include <limits>
 
-void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
+QCoro::Task<bool> LibraryModel::hasQueuedAudioUpload(QString recordingID)
 {
-    m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
-        dismissals.insert(id, RecordingDismissal{reason, false});
-        return true;
-    });
-    persistRecordingDismissals();
-}
-
-QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
-{
-    const std::optional<QString> owner = m_workspace->currentUserID();
+    const std::optional<QString> owner = m_workspace.currentUserID();
     if (!owner)
         co_return false;
     QCoro::Task<std::vector<PendingAudioUpload>> reading
@@ -38,32 +32,31 @@ QCoro::Task<bool> WorkbenchModel::hasQueuedAudioUpload(QString recordingID)
     co_return std::ranges::any_of(queued, [&](const PendingAudioUpload &row) { return row.recordingId == recordingID; });
 }
 
-QCoro::Task<void> WorkbenchModel::deleteRecording(Recording recording, bool cloud,
+QCoro::Task<void> LibraryModel::deleteRecording(Recording recording, bool cloud,
                                                   std::optional<WorkbenchErrorSink> errors)
 {
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    if (m_session.activeRecordingID == recording.id) {
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    if (m_host.isActiveRecording(recording.id)) {
         sink.report(QStringLiteral("Stop the active recording before deleting it"));
         co_return;
     }
-    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace->claimItem(recordingItemKey(recording.id));
+    const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace.claimItem(recordingItemKey(recording.id));
     if (!claim)
         co_return;
-    if (m_playback->recordingID() == recording.id)
-        m_playback->stop();
+    m_host.stopPlaybackOf(recording.id);
     QCoro::Task<void> deleting = cloud ? deleteCloudRecording(std::move(recording), sink)
                                        : deleteRecordingFromThisDevice(std::move(recording), sink);
     co_await std::move(deleting);
 }
 
-QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink)
+QCoro::Task<void> LibraryModel::deleteRecordingFromThisDevice(Recording recording, WorkbenchErrorSink sink)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const QString id = recording.id;
     // The dialog promises that the cloud keeps a copy. While the audio still waits in the
     // upload queue the cloud has none, and this computer's file is the only audio there
     // is: it goes up first, and stays here when it cannot.
-    if (isCloudRecording(id)) {
+    if (m_host.isCloudRecording(id)) {
         bool queued = false;
         try {
             QCoro::Task<bool> asking = hasQueuedAudioUpload(id);
@@ -75,7 +68,7 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
         if (!guard.alive())
             co_return;
         if (queued) {
-            QCoro::Task<void> uploading = drainAudioUploadOutbox();
+            QCoro::Task<void> uploading = m_host.drainAudioUploadOutbox();
             co_await std::move(uploading);
             if (!guard.alive())
                 co_return;
@@ -101,21 +94,21 @@ QCoro::Task<void> WorkbenchModel::deleteRecordingFromThisDevice(Recording record
         sink.reportFailure(std::current_exception(), QStringLiteral("Unable to delete recording: "));
         co_return;
     }
-    dismissRecording(id, RecordingDismissal::Reason::deviceOnly);
-    QCoro::Task<void> removing = removeRecordingFromLists(id);
+    m_host.dismissRecording(id, RecordingDismissal::Reason::deviceOnly);
+    QCoro::Task<void> removing = m_host.removeRecordingFromLists(id);
     co_await std::move(removing);
     if (!guard.alive())
         co_return;
-    QCoro::Task<void> skipping = skipPendingUpload(id);
+    QCoro::Task<void> skipping = m_host.skipPendingUpload(id);
     co_await std::move(skipping);
 }
 
-QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, WorkbenchErrorSink sink)
+QCoro::Task<void> LibraryModel::deleteCloudRecording(Recording recording, WorkbenchErrorSink sink)
 {
     using Kind = RecordingDeleteOutcome::Kind;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const QString id = recording.id;
-    const SessionAPIClient client = m_workspace->apiClient();
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RecordingDeleteOutcome>> asking = attempt(client.deleteRecording(id));
     auto [outcome, failure] = co_await std::move(asking);
     if (!guard.current())
@@ -129,7 +122,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
     }
 
     if (outcome->kind == Kind::trashed) {
-        dismissRecording(id, RecordingDismissal::Reason::cloudTrashed);
+        m_host.dismissRecording(id, RecordingDismissal::Reason::cloudTrashed);
         std::optional<Recording> stored;
         try {
             stored = LocalRecordingStore::load(id);
@@ -138,7 +131,7 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         }
         Recording trashed = stored.value_or(recording);
         const std::optional<RemoteRecordingDeleteResult> &result = outcome->result;
-        trashed.trashedAt = result && result->trashedAt ? *result->trashedAt : m_platform.clock().now();
+        trashed.trashedAt = result && result->trashedAt ? *result->trashedAt : m_clock.now();
         trashed.purgeAfter = result ? result->purgeAfter : std::nullopt;
         if (stored) {
             try {
@@ -147,20 +140,20 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
                 qCWarning(workbenchLog, "a trashed recording's metadata file keeps no trash dates: %s", error.what());
             }
         }
-        QCoro::Task<void> removing = removeRecordingFromLists(id);
+        QCoro::Task<void> removing = m_host.removeRecordingFromLists(id);
         co_await std::move(removing);
         if (!guard.alive())
             co_return;
-        m_library.trashedRecordings.modify([&](std::vector<Recording> &list) {
+        m_state.trashedRecordings.modify([&](std::vector<Recording> &list) {
             std::erase_if(list, [&](const Recording &r) { return r.id == id; });
             list.insert(list.begin(), trashed);
             return true;
         });
-        m_library.postLibraryNotice(QStringLiteral("Move to Recently Deleted. You can restore it for 30 days."));
-        if (m_library.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
-            m_library.recordingTrashProbe.reset();
-        if (m_library.supportsRecordingTrash.get()) {
-            QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace->apiClient(), m_workspace->guard(this));
+        m_state.postLibraryNotice(QStringLiteral("Move to Recently Deleted. You can restore it for 30 days."));
+        if (m_state.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
+            m_state.recordingTrashProbe.reset();
+        if (m_state.supportsRecordingTrash.get()) {
+            QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace.apiClient(), m_workspace.guard(this));
             co_await std::move(reloading);
         }
         co_return;
@@ -173,21 +166,21 @@ QCoro::Task<void> WorkbenchModel::deleteCloudRecording(Recording recording, Work
         sink.reportFailure(std::current_exception(),
                            QStringLiteral("The recording was deleted, but its local copy could not be removed: "));
     }
-    dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
-    QCoro::Task<void> removing = removeRecordingFromLists(id);
+    m_host.dismissRecording(id, RecordingDismissal::Reason::cloudDeleted);
+    QCoro::Task<void> removing = m_host.removeRecordingFromLists(id);
     co_await std::move(removing);
     if (!guard.alive())
         co_return;
     removeFromTrashedRecordings({id});
-    QCoro::Task<void> skipping = skipPendingUpload(id);
+    QCoro::Task<void> skipping = m_host.skipPendingUpload(id);
     co_await std::move(skipping);
     if (!guard.alive())
         co_return;
     if (outcome->kind == Kind::permanentlyDeleted) {
-        m_library.supportsRecordingTrash.set(false);
-        m_library.recordingTrashProbe.reset();
+        m_state.supportsRecordingTrash.set(false);
+        m_state.recordingTrashProbe.reset();
     }
-    m_library.postLibraryNotice(QStringLiteral("Recording deleted permanently."));
-    QCoro::Task<void> syncing = m_notesModel->syncNotes();
+    m_state.postLibraryNotice(QStringLiteral("Recording deleted permanently."));
+    QCoro::Task<void> syncing = m_notes.syncNotes();
     co_await std::move(syncing);
 }

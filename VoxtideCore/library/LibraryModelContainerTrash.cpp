@@ -1,21 +1,26 @@
 // Moving a course or notebook, with everything in it, to Recently Deleted.
 
-#include "workbench/WorkbenchModel.h"
+#include "library/LibraryModel.h"
+
+#include "library/LibraryHost.h"
+#include "notes/NotesModel.h"
+#include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchClock.h"
 
 #include "foundation/Attempt.h"
 #include "library/LibraryRefusal.h"
 #include "library/LibraryTrashTexts.h"
 #include "workspace/ErrorClassifiers.h"
 
-QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference target,
+QCoro::Task<bool> LibraryModel::trashContainer(LibraryContainerReference target,
                                                  std::optional<WorkbenchErrorSink> errors)
 {
     // Without the container library on the server there is nothing to move it to.
-    if (!m_library.supportsContainerTrash.get())
+    if (!m_state.supportsContainerTrash.get())
         co_return false;
-    const WorkbenchErrorSink sink = errors.value_or(m_workspace->bannerSink());
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const WorkbenchErrorSink sink = errors.value_or(m_workspace.bannerSink());
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     QCoro::Task<Attempted<RemoteTrashGroupResult>> trashing = attempt(client.trashContainer(target.kind, target.id));
     const Attempted<RemoteTrashGroupResult> answer = co_await std::move(trashing);
     if (!guard.current())
@@ -54,9 +59,9 @@ QCoro::Task<bool> WorkbenchModel::trashContainer(LibraryContainerReference targe
 
     const RemoteTrashGroupResult &group = *answer.value;
     stampContainerChange();
-    m_library.lastTrashedGroup.set(group);
-    m_library.postLibraryNotice(trashedGroupNotice(target.kind, group.counts));
-    QCoro::Task<void> syncing = m_notesModel->syncNotes();
+    m_state.lastTrashedGroup.set(group);
+    m_state.postLibraryNotice(trashedGroupNotice(target.kind, group.counts));
+    QCoro::Task<void> syncing = m_notes.syncNotes();
     co_await std::move(syncing);
     if (!guard.alive())
         co_return false;
