@@ -3,6 +3,9 @@
 
 #include "workbench/WorkbenchModel.h"
 
+#include "audio/AudioCaptureCoordinator.h"
+#include "realtime/RealtimeSessionController.h"
+
 NoteAnchor WorkbenchModel::activeRecordingAnchor() const
 {
     NoteAnchor anchor;
