@@ -9,6 +9,7 @@
 
 #include "model/AcademicSubject.h"
 #include "model/AudioInputKind.h"
+#include "model/Recording.h"
 #include "workspace/WorkbenchClock.h"
 
 #include <algorithm>
