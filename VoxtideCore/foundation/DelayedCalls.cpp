@@ -12,6 +12,8 @@ public:
     QtPendingCall(std::chrono::milliseconds delay, std::function<void()> fire)
     {
         m_timer.setSingleShot(true);
+        // A coarse timer may fire up to a twentieth of its delay early; a call comes after it.
+        m_timer.setTimerType(Qt::PreciseTimer);
         // Queued, so that `fire` may destroy this handle: the call then no longer runs inside
         // the timer's own signal, and a call still queued goes with the timer.
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, std::move(fire), Qt::QueuedConnection);

@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
@@ -118,9 +117,11 @@ private:
     const WorkbenchButton &m_button;
 };
 
-CopyButton::CopyButton(const QString &help, TextSource text, QWidget *parent)
+CopyButton::CopyButton(const QString &help, TextSource text, DelayedCalls *delayedCalls, QWidget *parent)
     : QWidget(parent)
     , m_text(std::move(text))
+    , m_ownDelayedCalls(delayedCalls ? nullptr : std::make_unique<QtDelayedCalls>())
+    , m_delayedCalls(delayedCalls ? *delayedCalls : *m_ownDelayedCalls)
 {
     m_button = new WorkbenchButton(WorkbenchButton::Style::secondary, QString(), this);
     m_button->setControlSize(ControlSize::small);
@@ -138,13 +139,6 @@ CopyButton::CopyButton(const QString &help, TextSource text, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_button);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-
-    // A timer on the monotonic clock, restarted by every click.
-    m_reset = new QTimer(this);
-    m_reset->setSingleShot(true);
-    m_reset->setTimerType(Qt::PreciseTimer);
-    m_reset->setInterval(copiedDurationMs);
-    connect(m_reset, &QTimer::timeout, this, [this] { setShowsCopied(false); });
 
     m_fade = new QVariantAnimation(this);
     connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
@@ -164,7 +158,7 @@ QSize CopyButton::sizeHint() const
 
 void CopyButton::setCopiedDuration(int milliseconds)
 {
-    m_reset->setInterval(milliseconds);
+    m_copiedDuration = std::chrono::milliseconds(milliseconds);
 }
 
 void CopyButton::copy()
@@ -175,7 +169,7 @@ void CopyButton::copy()
     announceForAccessibility(this, QStringLiteral("Copied"));
     ++m_copies;
     setShowsCopied(true);
-    m_reset->start();
+    m_reset = m_delayedCalls.schedule(m_copiedDuration, [this] { setShowsCopied(false); });
     Q_EMIT copied();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "foundation/DelayedCalls.h"
+
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
-class QTimer;
 class QVariantAnimation;
 class WorkbenchButton;
 
@@ -26,8 +29,10 @@ public:
     static constexpr int copiedDurationMs = 1500;
 
     // `help` is the button's tooltip and accessibility label ("Copy the outline as
-    // Markdown").
-    CopyButton(const QString &help, TextSource text, QWidget *parent = nullptr);
+    // Markdown"). `delayedCalls` times the confirmation and outlives the button; null for
+    // Qt's timers.
+    CopyButton(const QString &help, TextSource text, DelayedCalls *delayedCalls = nullptr,
+               QWidget *parent = nullptr);
     ~CopyButton() override;
 
     [[nodiscard]] WorkbenchButton &button() const { return *m_button; }
@@ -39,7 +44,8 @@ public:
     // How far the label has faded from "Copy" (0) to "Copied" (1).
     [[nodiscard]] qreal copiedOpacity() const { return m_copiedOpacity; }
 
-    // For tests: how long the confirmation stays after the last click.
+    // For tests: how long the confirmation stays after the last click, from the next click
+    // on.
     void setCopiedDuration(int milliseconds);
 
     [[nodiscard]] QSize sizeHint() const override;
@@ -60,6 +66,10 @@ private:
     int m_copies = 0;
     bool m_showsCopied = false;
     qreal m_copiedOpacity = 0;
-    QTimer *m_reset = nullptr;
+    std::unique_ptr<DelayedCalls> m_ownDelayedCalls;
+    DelayedCalls &m_delayedCalls;
+    std::chrono::milliseconds m_copiedDuration{copiedDurationMs};
+    // The end of the confirmation of the last click; replacing it cancels the one before.
+    std::unique_ptr<DelayedCalls::Pending> m_reset;
     QVariantAnimation *m_fade = nullptr;
 };

@@ -1,6 +1,7 @@
 // The copy button: what it puts on the clipboard, its "Copied" confirmation and how long that
 // stays, with screenshots of both labels in light and dark.
 
+#include "foundation/ManualDelayedCalls.h"
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/CopyButton.h"
 #include "kit/WorkbenchButton.h"
@@ -9,12 +10,13 @@
 #include "support/TestStrings.h"
 
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace {
 
@@ -22,12 +24,17 @@ const QString help = s("Copy the outline as Markdown");
 
 struct CopyButtonScene
 {
+    // The confirmation's time passes only when a test moves it.
+    ManualDelayedCalls delayedCalls;
     ScreenshotStage stage{QSize(160, 60)};
     int builds = 0;
-    CopyButton *button = new CopyButton(help, [this] {
-        ++builds;
-        return s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (%1)").arg(builds);
-    });
+    CopyButton *button = new CopyButton(
+        help,
+        [this] {
+            ++builds;
+            return s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (%1)").arg(builds);
+        },
+        &delayedCalls);
 
     CopyButtonScene() { stage.setContent(button); }
 
@@ -76,22 +83,24 @@ TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)
 {
     CopyButtonScene scene;
     scene.stage.window().show();
-    constexpr int duration = 400;
-    scene.button->setCopiedDuration(duration);
+    const std::chrono::milliseconds duration(CopyButton::copiedDurationMs);
+    const std::chrono::milliseconds instant(1);
 
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
-    // Bounded on purpose: the second click comes half a duration after the first, which is
-    // the timing under test.
-    QTest::qWait(duration / 2);
+    scene.delayedCalls.advance(duration / 2);
+    EXPECT_TRUE(scene.button->showsCopied());
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
-    QElapsedTimer sinceSecond;
-    sinceSecond.start();
     EXPECT_TRUE(scene.button->showsCopied());
     EXPECT_EQ(scene.button->copies(), 2);
+    // Fully faded in, so that the end below fades all the way out.
+    ASSERT_TRUE(scene.settled());
+    EXPECT_EQ(scene.button->copiedOpacity(), 1.0);
 
-    // A timer kept from the first click would end the confirmation half a duration early.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scene.button->showsCopied(); }, 10000));
-    EXPECT_GE(sinceSecond.elapsed(), duration);
+    // The end kept from the first click would come half a duration into this wait.
+    scene.delayedCalls.advance(duration - instant);
+    EXPECT_TRUE(scene.button->showsCopied()) << "the second click restarts the confirmation's time";
+    scene.delayedCalls.advance(instant);
+    EXPECT_FALSE(scene.button->showsCopied()) << "a full duration after the last click";
     EXPECT_TRUE(scene.settled());
     EXPECT_EQ(scene.button->copiedOpacity(), 0.0);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (2)"));
