@@ -64,10 +64,10 @@ class WorkbenchPlatform;
 
 // The main window's model: every page, window and menu reads it and calls it. It builds
 // the models of the window's areas and hands them out (the account's workspace with the
-// banner, the insights, the notes), owns the long-lived services of the window (audio
-// capture, the realtime session, playback, the preferences, the network and wake observers),
-// and still holds the areas not yet in a model of their own (capture, live session, clock,
-// captions, library, recordings), each area with its own change signal.
+// banner, the insights, the notes, the library), owns the long-lived services of the window
+// (audio capture, the realtime session, playback, the preferences, the network and wake
+// observers), and still holds the areas not yet in a model of their own (capture, live
+// session, clock, captions, recordings), each area with its own change signal.
 //
 // The process has one, built at start-up and kept until the end; building it never
 // suspends, never fails and loads nothing (the workspace is loaded afterwards, off the
