@@ -26,6 +26,7 @@
 //     thread in a live session, with the windows that paint the captions, is measured by
 //     LiveViewsSecond (build/bench/voxtide_live_views_bench).
 #include "audio/AudioCaptureCoordinator.h"
+#include "workspace/ModelTestAccess.h"
 #include "audio/AudioSnapshotBuilder.h"
 #include "LectureMessages.h"
 #include "notestore/LocalNoteStore.h"
@@ -187,7 +188,7 @@ void TranscriptEvent(benchmark::State &state)
 {
     LiveSession session(int(state.range(0)));
     // No autosave comes due during the run: its cost is TranscriptAutosave's.
-    session.model->session().liveTranscriptSaveInterval = 1h;
+    ModelTestAccess::timings(*session.model).liveTranscriptSaveInterval = 1h;
     // The page has read the rows after every message so far: one message, untimed, takes
     // the rows from the whole pairing of the setup to their steady state (the first growth
     // after a whole pairing reallocates the rows once).
@@ -227,7 +228,7 @@ void TranscriptEvent(benchmark::State &state)
 void TranscriptAutosave(benchmark::State &state)
 {
     LiveSession session(threeHourSegments);
-    session.model->session().liveTranscriptSaveInterval = 0ms;
+    ModelTestAccess::timings(*session.model).liveTranscriptSaveInterval = 0ms;
     const QString file = LocalRecordingStore::metadataURL(QStringLiteral("live-lecture")).toLocalFile();
     const std::vector<QByteArray> messages = session.nextMessages(int(state.max_iterations));
     double mainSeconds = 0;

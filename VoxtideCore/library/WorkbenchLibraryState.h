@@ -67,7 +67,6 @@ public:
     std::optional<LibraryCapabilityProbe> recordingTrashProbe;
     std::optional<LibraryCapabilityProbe> containerTrashProbe;
     std::optional<QDateTime> lastLibraryReloadAt;
-    std::chrono::seconds periodicLibraryReloadInterval = Defaults::WorkbenchModel::periodicLibraryReloadInterval;
 
 Q_SIGNALS:
     // Recordings newly in "Recently Deleted", after the area's change; a restore (an id

@@ -18,6 +18,7 @@
 #include "notestore/PendingAudioUpload.h"
 #include "realtime/RealtimeConnectionState.h"
 #include "workspace/AccountWorkspace.h"
+#include "workspace/WorkbenchTimings.h"
 #include "workbench/WorkbenchCaptionsState.h"
 #include "workbench/WorkbenchCaptureState.h"
 #include "workbench/WorkbenchClockState.h"
@@ -81,6 +82,7 @@ class WorkbenchModel final : public QObject, private InsightsHost, private Notes
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchModel)
+    friend struct ModelTestAccess;
 
 public:
     // `noteStore`, `playback` (when given), `defaults` and `platform` outlive the model.
@@ -132,6 +134,9 @@ public:
     [[nodiscard]] NetworkReachability *networkMonitor() const { return m_networkMonitor.get(); }
     // As last reported: none until the first report.
     [[nodiscard]] std::optional<bool> lastNetworkAvailable() const { return m_lastNetworkAvailable; }
+
+    // How long the window's work waits; tests change them through ModelTestAccess.
+    [[nodiscard]] const WorkbenchTimings &timings() const { return m_timings; }
 
     // --- derived --------------------------------------------------------------------
     // The preference's microphone; a write stores it there and follows it unless
@@ -196,7 +201,7 @@ public:
 
     // --- error routing and notices ---------------------------------------------------
     // Capture moved to another microphone while recording: names the new one and, with
-    // `notify`, says so in the banner for microphoneNoticeDuration.
+    // `notify`, says so in the banner for the timings' microphoneNoticeDuration.
     void announceMicrophoneFallback(const QString &from, const QString &to, bool notify);
 
     // --- reactions to capture, session and system events ----------------------------------
@@ -594,6 +599,7 @@ private:
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;
+    WorkbenchTimings m_timings;
     WorkbenchPlatform &m_platform;
     LocalNoteStore &m_noteStore;
 

@@ -100,7 +100,7 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
     // The heavy part: at most once a minute for the timer's cycles.
     if (periodic && m_libraryModel->state().lastLibraryReloadAt
         && m_libraryModel->state().lastLibraryReloadAt->msecsTo(m_platform.clock().now())
-               < std::chrono::milliseconds(m_libraryModel->state().periodicLibraryReloadInterval).count()) {
+               < std::chrono::milliseconds(m_timings.periodicLibraryReloadInterval).count()) {
         co_return;
     }
     co_await m_libraryModel->reloadTrashedContainers();

@@ -149,7 +149,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
     if (handle.isCancelled() || !m_session.activeRecordingID)
         co_return;
 
-    const auto &backoff = m_session.reconnectBackoff;
+    const auto &backoff = m_timings.reconnectBackoff;
     for (std::size_t attempt = 0;; ++attempt) {
         // A network return or a wake cancels this wait only: the attempt runs at once and
         // the count goes on.
@@ -168,7 +168,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
         // hours or more after the loss.
         if (m_session.reconnectingSince
             && m_session.reconnectingSince->msecsTo(m_platform.clock().now())
-                   >= std::chrono::milliseconds(m_session.reconnectGiveUpInterval).count()) {
+                   >= std::chrono::milliseconds(m_timings.reconnectGiveUpInterval).count()) {
             co_await endLiveSessionAfterFailure(giveUpMessage);
             co_return;
         }
@@ -194,7 +194,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
                                                              client.userID},
                                 true);
             try {
-                co_await m_realtime->waitUntilReady(timeoutNanoseconds(m_session.liveSessionReadyTimeout));
+                co_await m_realtime->waitUntilReady(timeoutNanoseconds(m_timings.liveSessionReadyTimeout));
             } catch (...) {
                 failure = std::current_exception();
             }

@@ -146,7 +146,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
             m_realtime->selectTargetLanguage(first);
         }
 
-        const auto readyTimeout = std::chrono::duration_cast<std::chrono::nanoseconds>(m_session.liveSessionReadyTimeout);
+        const auto readyTimeout = std::chrono::duration_cast<std::chrono::nanoseconds>(m_timings.liveSessionReadyTimeout);
         co_await m_realtime->waitUntilReady(quint64(std::max<qint64>(readyTimeout.count(), 0)));
         if (!guard.alive())
             co_return;
@@ -399,7 +399,7 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
         co_return;
 
     WorkbenchClock &clock = m_platform.clock();
-    const auto deadline = clock.monotonicNow() + m_session.sessionConflictRetryWindow;
+    const auto deadline = clock.monotonicNow() + m_timings.sessionConflictRetryWindow;
     while (!handle.isCancelled()) {
         co_await startLiveSession(startCapture);
         if (!guard.alive() || handle.isCancelled())
@@ -408,7 +408,7 @@ QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QStr
             m_session.sessionConflict.set(std::nullopt);
             break;
         }
-        const std::chrono::milliseconds interval = m_session.sessionConflictRetryInterval;
+        const std::chrono::milliseconds interval = m_timings.sessionConflictRetryInterval;
         // The conflict of the last refusal stays shown.
         if (clock.monotonicNow() + interval >= deadline)
             break;

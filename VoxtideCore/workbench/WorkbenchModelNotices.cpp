@@ -25,7 +25,7 @@ void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QStri
 QCoro::Task<void> WorkbenchModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)
 {
     const ResumeGuard guard = m_workspace->guard(this);
-    const bool elapsed = co_await m_platform.clock().sleep(handle, m_session.microphoneNoticeDuration);
+    const bool elapsed = co_await m_platform.clock().sleep(handle, m_timings.microphoneNoticeDuration);
     if (!elapsed || !guard.alive())
         co_return;
     if (m_workspace->banner().bannerError.get() == text)

@@ -208,7 +208,7 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
 {
     const ResumeGuard guard = m_workspace->guard(this);
     // Also a cancelled wait saves: what changed must reach the disk.
-    (void)co_await m_platform.clock().sleep(handle, m_session.liveTranscriptSaveInterval);
+    (void)co_await m_platform.clock().sleep(handle, m_timings.liveTranscriptSaveInterval);
     if (!guard.alive())
         co_return;
     if (m_session.liveTranscriptSaveTask == handle)

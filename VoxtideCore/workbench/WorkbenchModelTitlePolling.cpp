@@ -46,7 +46,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
 {
     for (int request = 0; request < maximumTitleRequests; ++request) {
         const bool waited = co_await m_platform.clock().sleep(
-            poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_recordings.recordingTitlePollNanoseconds));
+            poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_timings.recordingTitlePollInterval));
         if (!guard.alive())
             co_return;
         if (!waited || poll.isCancelled() || !guard.current())

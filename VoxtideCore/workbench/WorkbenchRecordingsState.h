@@ -65,7 +65,6 @@ public:
     QSet<QString> hydratedRecordingIDs;
     // Per recording, the sequence number of its last local rename.
     QHash<QString, qint64> recordingTitleChangeByID;
-    std::chrono::nanoseconds recordingTitlePollNanoseconds = Defaults::WorkbenchModel::recordingTitlePollNanoseconds;
     // The running title poll of each recording; a new poll cancels the old one.
     QHash<QString, TaskHandle> recordingTitlePollTasks;
     qint64 playbackRequestGeneration = 0;

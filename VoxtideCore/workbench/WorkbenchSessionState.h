@@ -64,8 +64,6 @@ public:
     bool isStartingLiveSession = false;
     // Set by the application while a confirmed stop-and-quit runs: no new session starts.
     bool quitInProgress = false;
-    // How long a start or a reconnect waits for the service to say it is ready.
-    std::chrono::milliseconds liveSessionReadyTimeout{20000};
     // Incremented at every start; late steps compare it so that an older session's
     // result never reaches a newer one.
     int liveSessionStarts = 0;
@@ -84,22 +82,14 @@ public:
     std::optional<qint64> finishingDurationMs;
     TaskHandle sessionConflictResolution;
     bool lastStartRefusedForConflict = false;
-    std::chrono::seconds sessionConflictRetryWindow = Defaults::WorkbenchModel::sessionConflictRetryWindow;
-    std::chrono::seconds sessionConflictRetryInterval = Defaults::WorkbenchModel::sessionConflictRetryInterval;
-    std::chrono::seconds reconnectGiveUpInterval = Defaults::WorkbenchModel::reconnectGiveUpInterval;
-    // Attempt n waits element min(n - 1, 5).
-    std::array<std::chrono::seconds, 6> reconnectBackoff = Defaults::WorkbenchModel::reconnectBackoff;
     std::optional<QDateTime> reconnectingSince;
     TaskHandle reconnectTask;
     // The back-off wait of the reconnect loop; cancelling it makes the loop try at once.
     TaskHandle reconnectWait;
-    // Removes the microphone-fallback notice after microphoneNoticeDuration.
+    // Removes the microphone-fallback notice once its time is up.
     TaskHandle microphoneNoticeClear;
-    std::chrono::milliseconds microphoneNoticeDuration{8000};
     // The silent-input text shown in the banner, so that it can be taken back.
     std::optional<QString> silentInputWarning;
-    // Delay of the live transcript save; a negative one counts as none.
-    std::chrono::milliseconds liveTranscriptSaveInterval = Defaults::WorkbenchModel::liveTranscriptSaveInterval;
     TaskHandle liveTranscriptSaveTask;
 
     // --- derived --------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "insights/InsightsModel.h"
 #include "library/LibraryModel.h"
+#include "workbench/WorkbenchModel.h"
 #include "notes/NotesModel.h"
 #include "workspace/AccountWorkspace.h"
 
@@ -15,6 +16,7 @@ struct ModelTestAccess
     static WorkbenchInsightsState &state(InsightsModel &insights) { return insights.m_state; }
     static WorkbenchNotesState &state(NotesModel &notes) { return notes.m_state; }
     static WorkbenchLibraryState &state(LibraryModel &library) { return library.m_state; }
+    static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)
     {

@@ -180,7 +180,7 @@ protected:
     {
         WorkbenchModel &device = *other.emplace(backend, home() + s("/device-2"), anonymousOwnerID).model;
         // Every cycle of this device is due for the library reload.
-        ModelTestAccess::state(device.library()).periodicLibraryReloadInterval = std::chrono::seconds(0);
+        ModelTestAccess::timings(device).periodicLibraryReloadInterval = std::chrono::seconds(0);
         return device;
     }
 

@@ -121,7 +121,7 @@ TEST_F(ErrorRoutingTest, CancellationsAreNeverShownOtherFailuresCarryTheirPrefix
 
 TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNotice)
 {
-    model->session().microphoneNoticeDuration = 40ms;
+    ModelTestAccess::timings(*model).microphoneNoticeDuration = 40ms;
     const QString notice = s("Desk is no longer available. Recording continues on Lapel.");
 
     // Not recording, or stopping: nothing at all.
@@ -151,7 +151,7 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
 TEST_F(ErrorRoutingTest, ANewerFallbackCancelsTheOlderClearing)
 {
     model->session().isRecording.set(true);
-    model->session().microphoneNoticeDuration = 1h;
+    ModelTestAccess::timings(*model).microphoneNoticeDuration = 1h;
     model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     const TaskHandle first = model->session().microphoneNoticeClear;
 

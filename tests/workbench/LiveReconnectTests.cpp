@@ -1,4 +1,5 @@
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/CaptureErrorText.h"
@@ -247,7 +248,7 @@ TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
 {
     // Paused before the loss: the new connection must hear of it again.
     model->session().isTranslationPaused.set(true);
-    model->session().liveSessionReadyTimeout = 60s;
+    ModelTestAccess::timings(*model).liveSessionReadyTimeout = 60s;
     loseConnection();
     const qsizetype socketsBefore = platform.sockets.sockets().size();
     ASSERT_TRUE(clock().advanceToNextSleep());
@@ -269,7 +270,7 @@ TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
 
 TEST_F(ReconnectTest, AServiceThatEndsTheSessionDuringTheReconnectStopsItWithItsError)
 {
-    model->session().liveSessionReadyTimeout = 60s;
+    ModelTestAccess::timings(*model).liveSessionReadyTimeout = 60s;
     loseConnection();
     ASSERT_TRUE(clock().advanceToNextSleep());
     ASSERT_TRUE(waitUntil([&] { return platform.sockets.sockets().size() == 2; }));
@@ -318,7 +319,7 @@ TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
     const QString id = created.sessionId;
     model->session().isRecording.set(true);
     model->session().activeRecordingID = id;
-    model->session().liveSessionReadyTimeout = 20s;
+    ModelTestAccess::timings(*model).liveSessionReadyTimeout = 20s;
     model->realtime().connect(RealtimeSessionConfiguration{id, created.wsTicket, backend.apiBaseURL(),
                                                            created.acceptedTargetLanguages, token, std::nullopt},
                               false);

@@ -318,7 +318,7 @@ TEST_F(LiveStartTest, AServiceThatNeverGetsReadyFailsTheStartAndLeavesNothing)
 {
     backend.onServerThread([](StandInServer &, StandInState &state) { state.realtime.readyDelay = 10min; });
     build();
-    model->session().liveSessionReadyTimeout = 300ms;
+    ModelTestAccess::timings(*model).liveSessionReadyTimeout = 300ms;
 
     start();
 
@@ -350,7 +350,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
         SCOPED_TRACE(c.name);
         if (!c.startSucceeds)
             backend.onServerThread([](StandInServer &, StandInState &state) { state.realtime.readyDelay = 10min; });
-        model->session().liveSessionReadyTimeout = c.startSucceeds ? 20s : 300ms;
+        ModelTestAccess::timings(*model).liveSessionReadyTimeout = c.startSucceeds ? 20s : 300ms;
 
         Recording earlier;
         earlier.id = c.id;

@@ -120,7 +120,7 @@ protected:
     {
         platform.realSockets = true;
         build(s("user-1"));
-        model->recordings().recordingTitlePollNanoseconds = titlePoll;
+        ModelTestAccess::timings(*model).recordingTitlePollInterval = titlePoll;
         runCoro(model->startLiveSession(), 30s);
         ASSERT_TRUE(model->session().isRecording.get())
             << model->account().banner().bannerError.get().value_or(QString()).toStdString();
@@ -615,7 +615,7 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
         {"both", true, true, bothFailedText.arg(notAFile)},
     };
     build(s("user-1"));
-    model->session().liveTranscriptSaveInterval = 0ms;
+    ModelTestAccess::timings(*model).liveTranscriptSaveInterval = 0ms;
     const auto bannerIs = [this](const QString &text) {
         const bool shown = spinUntil([&] { return model->account().banner().bannerError.get() == text; });
         if (!shown)

@@ -2,6 +2,7 @@
 // network path and the wake from sleep.
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "workspace/ModelTestAccess.h"
 #include "audio/SystemAudioStreamError.h"
 #include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
@@ -66,7 +67,7 @@ protected:
         recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
         model->session().activeRecordingID = recording.id;
         model->session().activeRecording = recording;
-        model->session().liveTranscriptSaveInterval = saveInterval;
+        ModelTestAccess::timings(*model).liveTranscriptSaveInterval = saveInterval;
         return recording;
     }
 

@@ -57,10 +57,10 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_EQ(m.clock().elapsedMs.get(), 0);
     EXPECT_FALSE(m.clock().clockTask.isValid());
     EXPECT_FALSE(m.session().isSettlingStop());
-    EXPECT_EQ(m.session().reconnectBackoff.back(), 30s);
-    EXPECT_EQ(m.session().reconnectGiveUpInterval, 7200s);
-    EXPECT_EQ(m.session().sessionConflictRetryWindow, 75s);
-    EXPECT_EQ(m.session().liveTranscriptSaveInterval, 5s);
+    EXPECT_EQ(m.timings().reconnectBackoff.back(), 30s);
+    EXPECT_EQ(m.timings().reconnectGiveUpInterval, 7200s);
+    EXPECT_EQ(m.timings().sessionConflictRetryWindow, 75s);
+    EXPECT_EQ(m.timings().liveTranscriptSaveInterval, 5s);
     EXPECT_FALSE(m.session().reconnectWait.isValid());
 
     EXPECT_TRUE(m.notes().state().linkNewNotesToRecording.get());
@@ -73,9 +73,9 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_EQ(draft.blocks.front().type, RichBlock::BlockType::paragraph);
     EXPECT_EQ(m.notes().state().noteListSort.get(), NoteListSort::updated);
 
-    EXPECT_EQ(m.library().state().periodicLibraryReloadInterval, 60s);
+    EXPECT_EQ(m.timings().periodicLibraryReloadInterval, 60s);
     EXPECT_EQ(m.library().state().libraryNoticeSerial.get(), 0);
-    EXPECT_EQ(m.recordings().recordingTitlePollNanoseconds, 10s);
+    EXPECT_EQ(m.timings().recordingTitlePollInterval, 10s);
     EXPECT_EQ(m.insights().recordingInsightPollInterval(), 2s);
     EXPECT_FALSE(m.account().isAnonymousWorkspace());
     EXPECT_FALSE(m.account().state().accountRestrictions.get().current());
