@@ -84,7 +84,7 @@ WorkbenchModel &WorkbenchFlow::model() const
 void WorkbenchFlow::connectSources()
 {
     WorkbenchModel &m = model();
-    WorkbenchSessionState &live = m.session();
+    const WorkbenchSessionState &live = m.session();
     connect(&live, &WorkbenchSessionState::recordingStarted, this, &WorkbenchFlow::recordingStarted);
     connect(&live, &WorkbenchSessionState::recordingEnded, this, &WorkbenchFlow::recordingEnded);
     connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::captureChanged);
