@@ -38,11 +38,11 @@ void NotesModel::resetForNewOwner()
     m_state.noteDraftDirtyIDs.clear();
     // Saves still pending (a retry after a failed flush, an edit during it) belong to the
     // previous owner's notes, which are gone from the lists.
-    for (const TaskHandle &save : std::as_const(m_state.noteSaveTasks))
+    for (const TaskHandle &save : std::as_const(m_noteSaveTasks))
         save.cancel();
-    m_state.noteSaveTasks.clear();
-    m_state.noteSaveRetryDelays.clear();
-    m_state.noteEditBases.clear();
+    m_noteSaveTasks.clear();
+    m_noteSaveRetryDelays.clear();
+    m_noteEditBases.clear();
 
     m_state.courseSpaceID.set(std::nullopt);
     m_state.notebookID.set(std::nullopt);
@@ -53,8 +53,8 @@ void NotesModel::resetForNewOwner()
 QCoro::Task<void> NotesModel::settleBeforeOwnerChange()
 {
     // A scheduled sync would push and pull under the token that is about to go.
-    m_state.noteSyncTask.cancel();
-    m_state.noteSyncTask = TaskHandle();
+    m_noteSyncTask.cancel();
+    m_noteSyncTask = TaskHandle();
     // Edits not yet written are written now, under the owner they were made for.
     QCoro::Task<void> flushing = flushNoteSaves();
     co_await std::move(flushing);

@@ -10,6 +10,7 @@
 #include "workspace/WorkbenchErrorSink.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -241,7 +242,7 @@ private:
     void settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved);
     // Takes the saved revision and time into the in-memory copy, nothing else.
     void mergeSavedNote(const Note &saved);
-    // Counts a returned write of the note (see WorkbenchNotesState::noteWriteSerial).
+    // Counts a returned write of the note (see m_noteWriteSerial).
     void recordNoteWrite(const QString &noteID);
     // A failed write of the note's current generation, tried again after the back-off.
     void retryNoteSaveLater(const QString &noteID, qint64 generation);
@@ -257,6 +258,27 @@ private:
     WorkbenchClock &m_clock;
     WorkbenchNotesState m_state;
     std::unique_ptr<NoteSyncCoordinator> m_noteSync;
+    // The saves and the sync under way, and what tells a newer edit or write from an
+    // older one.
+    // Incremented on every editor change of the selected note.
+    qint64 m_noteDraftGeneration = 0;
+    // The pending debounced save of each note, and the generation of its saves.
+    QHash<QString, TaskHandle> m_noteSaveTasks;
+    QHash<QString, qint64> m_noteSaveGenerations;
+    // The scheduled sync; a new schedule cancels the old one.
+    TaskHandle m_noteSyncTask;
+    // The delayed sync came while a run was under way: another follows that run.
+    bool m_noteSyncRequestedDuringRun = false;
+    // The wait before a failed save of a note is tried again: 2 s, doubling up to a
+    // minute; an edit starts the note's saves afresh.
+    QHash<QString, std::chrono::milliseconds> m_noteSaveRetryDelays;
+    // Counts the writes of notes that returned; per note, the count at its last write. A
+    // reload keeps the in-memory copy of a note written after its load began (what it
+    // loaded may predate the write).
+    qint64 m_noteWriteSerial = 0;
+    // Per note with unsaved edits, the content they were made from.
+    QHash<QString, NoteEditBase> m_noteEditBases;
+    QHash<QString, qint64> m_noteWrittenAtSerial;
     // One resolve of the note context on the server at a time: it lists, then creates what
     // is missing, so two at once would create the course and notebook twice.
     AsyncSerialGate m_noteContextResolveGate;

@@ -51,7 +51,7 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
     const ResumeGuard guard = m_workspace.guard(this);
 
     // A debounced save still waiting is written now, before the deletion's own writes.
-    if (m_state.noteSaveTasks.contains(id)) {
+    if (m_noteSaveTasks.contains(id)) {
         QCoro::Task<void> flushing = flushNoteSaves();
         co_await std::move(flushing);
         if (!guard.alive())
@@ -75,8 +75,8 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
     }
 
     // A debounced save that still wakes up for this note finds its generation stale.
-    m_state.noteSaveTasks.remove(id);
-    m_state.noteSaveGenerations.insert(id, m_state.noteSaveGenerations.value(id, 0) + 1);
+    m_noteSaveTasks.remove(id);
+    m_noteSaveGenerations.insert(id, m_noteSaveGenerations.value(id, 0) + 1);
     m_state.noteDraftDirtyIDs.remove(id);
 
     std::exception_ptr failure;

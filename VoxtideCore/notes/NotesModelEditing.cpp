@@ -58,7 +58,7 @@ void NotesModel::updateSelectedNoteDocument(const RichTextDocument &document)
     if (current.document == document && current.plainText == text)
         return;
     rememberNoteEditBase(current);
-    ++m_state.noteDraftGeneration;
+    ++m_noteDraftGeneration;
     m_state.noteDraftDirtyIDs.insert(*id);
     const QDateTime now = m_clock.now();
     m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
@@ -118,13 +118,13 @@ void NotesModel::setSelectedNoteRecordingLink(bool linked)
 void NotesModel::scheduleNoteSave(const QString &noteID)
 {
     // An edit starts the note's saves afresh: no back-off from an earlier failure.
-    m_state.noteSaveRetryDelays.remove(noteID);
-    const qint64 generation = m_state.noteSaveGenerations.value(noteID, 0) + 1;
-    m_state.noteSaveGenerations.insert(noteID, generation);
-    if (const auto pending = m_state.noteSaveTasks.constFind(noteID); pending != m_state.noteSaveTasks.constEnd())
+    m_noteSaveRetryDelays.remove(noteID);
+    const qint64 generation = m_noteSaveGenerations.value(noteID, 0) + 1;
+    m_noteSaveGenerations.insert(noteID, generation);
+    if (const auto pending = m_noteSaveTasks.constFind(noteID); pending != m_noteSaveTasks.constEnd())
         pending->cancel();
     const TaskHandle handle = TaskHandle::make();
-    m_state.noteSaveTasks.insert(noteID, handle);
+    m_noteSaveTasks.insert(noteID, handle);
     saveNoteLater(noteID, generation, handle, WorkbenchNotesState::noteSaveDelay);
 }
 
@@ -174,7 +174,7 @@ QCoro::Task<NotesModel::EditedNoteOutcome> NotesModel::writeEditedNote(Note copy
 {
     EditedNoteOutcome outcome;
     try {
-        std::optional<NoteEditBase> base = editBaseOf(m_state.noteEditBases, copy.id);
+        std::optional<NoteEditBase> base = editBaseOf(m_noteEditBases, copy.id);
         QCoro::Task<EditedNoteWrite> saving = storeSaveEditedNote(std::move(copy), std::move(base));
         outcome.write = co_await std::move(saving);
     } catch (...) {
@@ -185,16 +185,16 @@ QCoro::Task<NotesModel::EditedNoteOutcome> NotesModel::writeEditedNote(Note copy
 
 void NotesModel::rememberNoteEditBase(const Note &note)
 {
-    if (!m_state.noteEditBases.contains(note.id))
-        m_state.noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
+    if (!m_noteEditBases.contains(note.id))
+        m_noteEditBases.insert(note.id, NoteEditBase{note.title, note.document});
 }
 
 void NotesModel::settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved)
 {
     if (stillUnsaved)
-        m_state.noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
+        m_noteEditBases.insert(noteID, NoteEditBase{written.title, written.document});
     else
-        m_state.noteEditBases.remove(noteID);
+        m_noteEditBases.remove(noteID);
 }
 
 void NotesModel::mergeSavedNote(const Note &saved)
@@ -216,19 +216,19 @@ void NotesModel::mergeSavedNote(const Note &saved)
 
 void NotesModel::recordNoteWrite(const QString &noteID)
 {
-    m_state.noteWrittenAtSerial.insert(noteID, ++m_state.noteWriteSerial);
+    m_noteWrittenAtSerial.insert(noteID, ++m_noteWriteSerial);
 }
 
 void NotesModel::retryNoteSaveLater(const QString &noteID, qint64 generation)
 {
-    const auto previous = m_state.noteSaveRetryDelays.constFind(noteID);
+    const auto previous = m_noteSaveRetryDelays.constFind(noteID);
     const std::chrono::milliseconds delay
-        = previous == m_state.noteSaveRetryDelays.constEnd()
+        = previous == m_noteSaveRetryDelays.constEnd()
               ? WorkbenchNotesState::firstNoteSaveRetryDelay
               : std::min(*previous * 2, WorkbenchNotesState::longestNoteSaveRetryDelay);
-    m_state.noteSaveRetryDelays.insert(noteID, delay);
+    m_noteSaveRetryDelays.insert(noteID, delay);
     const TaskHandle handle = TaskHandle::make();
-    m_state.noteSaveTasks.insert(noteID, handle);
+    m_noteSaveTasks.insert(noteID, handle);
     saveNoteLater(noteID, generation, handle, delay);
 }
 
@@ -237,14 +237,14 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
 {
     const ResumeGuard guard = m_workspace.guard(this);
     const bool slept = co_await m_clock.sleep(handle, delay);
-    if (!guard.alive() || !slept || handle.isCancelled() || m_state.noteSaveGenerations.value(noteID) != generation)
+    if (!guard.alive() || !slept || handle.isCancelled() || m_noteSaveGenerations.value(noteID) != generation)
         co_return;
     const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), noteID);
     if (index < 0) {
         // The note went meanwhile: nothing is written, and nothing is left pending.
-        if (m_state.noteSaveTasks.value(noteID) == handle)
-            m_state.noteSaveTasks.remove(noteID);
-        m_state.noteSaveRetryDelays.remove(noteID);
+        if (m_noteSaveTasks.value(noteID) == handle)
+            m_noteSaveTasks.remove(noteID);
+        m_noteSaveRetryDelays.remove(noteID);
         co_return;
     }
     // The note as it is now, with every edit made up to this moment.
@@ -253,7 +253,7 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
     const auto [write, failure] = co_await std::move(saving);
     if (!guard.alive())
         co_return;
-    const bool current = m_state.noteSaveGenerations.value(noteID) == generation;
+    const bool current = m_noteSaveGenerations.value(noteID) == generation;
     const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
     if (saved) {
         recordNoteWrite(noteID);
@@ -266,17 +266,17 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
         mergeSavedNote(*saved);
         if (current) {
             m_state.noteDraftDirtyIDs.remove(noteID);
-            m_state.noteSaveRetryDelays.remove(noteID);
+            m_noteSaveRetryDelays.remove(noteID);
         }
         startPendingNoteCount();
         scheduleNoteSync();
-        if (current && m_state.noteSaveTasks.value(noteID) == handle)
-            m_state.noteSaveTasks.remove(noteID);
+        if (current && m_noteSaveTasks.value(noteID) == handle)
+            m_noteSaveTasks.remove(noteID);
         co_return;
     }
     qCWarning(workbenchLog) << "a note could not be saved; it is tried again";
     m_workspace.bannerSink().report(failureDescription(failure));
-    if (!current || m_state.noteSaveTasks.value(noteID) != handle)
+    if (!current || m_noteSaveTasks.value(noteID) != handle)
         co_return;
     // The edit is still only in memory: it is written again after a back-off, until a
     // write succeeds or a new edit restarts the save.
@@ -286,14 +286,14 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
 QCoro::Task<void> NotesModel::flushNoteSaves()
 {
     const ResumeGuard guard = m_workspace.guard(this);
-    const QStringList pending = m_state.noteSaveTasks.keys();
+    const QStringList pending = m_noteSaveTasks.keys();
     for (const QString &id : pending) {
         // A save of the note already past its wait no longer clears anything.
-        const qint64 generation = m_state.noteSaveGenerations.value(id, 0) + 1;
-        m_state.noteSaveGenerations.insert(id, generation);
-        if (const TaskHandle task = m_state.noteSaveTasks.take(id))
+        const qint64 generation = m_noteSaveGenerations.value(id, 0) + 1;
+        m_noteSaveGenerations.insert(id, generation);
+        if (const TaskHandle task = m_noteSaveTasks.take(id))
             task.cancel();
-        m_state.noteSaveRetryDelays.remove(id);
+        m_noteSaveRetryDelays.remove(id);
         const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), id);
         if (index < 0)
             continue;
@@ -306,13 +306,13 @@ QCoro::Task<void> NotesModel::flushNoteSaves()
         if (!saved) {
             m_workspace.bannerSink().report(failureDescription(failure));
             // Unless an edit came meanwhile (it has its own save), the note is tried again.
-            if (m_state.noteSaveGenerations.value(id) == generation && !m_state.noteSaveTasks.contains(id))
+            if (m_noteSaveGenerations.value(id) == generation && !m_noteSaveTasks.contains(id))
                 retryNoteSaveLater(id, generation);
             continue;
         }
         recordNoteWrite(id);
         // An edit made while the flush wrote has a save of its own, made from this content.
-        settleNoteEditBase(id, copy, m_state.noteSaveTasks.contains(id));
+        settleNoteEditBase(id, copy, m_noteSaveTasks.contains(id));
         if (write->conflictRecorded)
             (void)reloadNoteConflicts();
         mergeSavedNote(*saved);
@@ -338,9 +338,9 @@ QCoro::Task<Note> NotesModel::openNote(Note note)
 
 void NotesModel::scheduleNoteSync()
 {
-    m_state.noteSyncTask.cancel();
-    m_state.noteSyncTask = TaskHandle::make();
-    syncNotesLater(m_state.noteSyncTask);
+    m_noteSyncTask.cancel();
+    m_noteSyncTask = TaskHandle::make();
+    syncNotesLater(m_noteSyncTask);
 }
 
 QCoro::Task<void> NotesModel::syncNotesLater(TaskHandle handle)
@@ -349,12 +349,12 @@ QCoro::Task<void> NotesModel::syncNotesLater(TaskHandle handle)
     const bool slept = co_await m_clock.sleep(handle, WorkbenchNotesState::noteSyncDelay);
     if (!guard.alive() || !slept || handle.isCancelled())
         co_return;
-    if (m_state.noteSyncTask == handle)
-        m_state.noteSyncTask = TaskHandle();
+    if (m_noteSyncTask == handle)
+        m_noteSyncTask = TaskHandle();
     // A run under way may have read the outbox before the write that asked for this
     // one: it asks again when it ends.
     if (m_state.isSyncingNotes.get()) {
-        m_state.noteSyncRequestedDuringRun = true;
+        m_noteSyncRequestedDuringRun = true;
         co_return;
     }
     QCoro::Task<void> syncing = syncNotes();

@@ -111,7 +111,7 @@ QCoro::Task<void> NotesModel::syncNotes()
     }
     startPendingNoteCount();
     m_state.isSyncingNotes.set(false);
-    if (std::exchange(m_state.noteSyncRequestedDuringRun, false))
+    if (std::exchange(m_noteSyncRequestedDuringRun, false))
         scheduleNoteSync();
 }
 
@@ -212,7 +212,7 @@ QCoro::Task<void> NotesModel::reloadNotes()
 {
     const ResumeGuard guard = m_workspace.guard(this);
     // A write that returns after this point may be newer than what the load reads.
-    const qint64 writesBefore = m_state.noteWriteSerial;
+    const qint64 writesBefore = m_noteWriteSerial;
     std::vector<Note> loaded;
     try {
         QCoro::Task<std::vector<Note>> loading = m_noteStore.notes();
@@ -229,8 +229,8 @@ QCoro::Task<void> NotesModel::reloadNotes()
     // The in-memory copy stays for a note with an unsaved edit, a pending save (a retry
     // included) or a write that returned after the load began.
     const auto keepsInMemoryCopy = [&](const QString &id) {
-        return m_state.noteSaveTasks.contains(id) || m_state.noteDraftDirtyIDs.contains(id)
-               || m_state.noteWrittenAtSerial.value(id, 0) > writesBefore;
+        return m_noteSaveTasks.contains(id) || m_state.noteDraftDirtyIDs.contains(id)
+               || m_noteWrittenAtSerial.value(id, 0) > writesBefore;
     };
     const std::vector<Note> &shown = m_state.notes.get();
     QHash<QString, qsizetype> shownIndex;
@@ -290,7 +290,7 @@ QCoro::Task<void> NotesModel::reloadNotes()
     if (selected != notes.end()) {
         m_state.selectedNoteID.set(selected->id);
         // The editor's copy of a note with unsaved edits is newer than any stored one.
-        if (!m_state.noteDraftDirtyIDs.contains(selected->id) && !m_state.noteSaveTasks.contains(selected->id))
+        if (!m_state.noteDraftDirtyIDs.contains(selected->id) && !m_noteSaveTasks.contains(selected->id))
             m_state.noteDraft.set(selected->document);
         co_return;
     }

@@ -86,25 +86,6 @@ public:
     bool isNotebookCreationDeferred = false;
     // Notes with edits not yet saved.
     QSet<QString> noteDraftDirtyIDs;
-    // Incremented on every editor change of the selected note.
-    qint64 noteDraftGeneration = 0;
-    // The pending debounced save of each note, and the generation of its saves.
-    QHash<QString, TaskHandle> noteSaveTasks;
-    QHash<QString, qint64> noteSaveGenerations;
-    // The scheduled sync; a new schedule cancels the old one.
-    TaskHandle noteSyncTask;
-    // The delayed sync came while a run was under way: another follows that run.
-    bool noteSyncRequestedDuringRun = false;
-    // The wait before a failed save of a note is tried again: 2 s, doubling up to a
-    // minute; an edit starts the note's saves afresh.
-    QHash<QString, std::chrono::milliseconds> noteSaveRetryDelays;
-    // Counts the writes of notes that returned; per note, the count at its last write. A
-    // reload keeps the in-memory copy of a note written after its load began (what it
-    // loaded may predate the write).
-    qint64 noteWriteSerial = 0;
-    // Per note with unsaved edits, the content they were made from.
-    QHash<QString, NoteEditBase> noteEditBases;
-    QHash<QString, qint64> noteWrittenAtSerial;
 
     // A note is written this long after its last edit, and notes are synced this long
     // after the last write.

@@ -15,6 +15,9 @@ struct ModelTestAccess
     static WorkbenchBannerState &banner(AccountWorkspace &workspace) { return workspace.m_banner; }
     static WorkbenchInsightsState &state(InsightsModel &insights) { return insights.m_state; }
     static WorkbenchNotesState &state(NotesModel &notes) { return notes.m_state; }
+    static QHash<QString, TaskHandle> &noteSaveTasks(NotesModel &notes) { return notes.m_noteSaveTasks; }
+    static TaskHandle &noteSyncTask(NotesModel &notes) { return notes.m_noteSyncTask; }
+    static qint64 noteDraftGeneration(const NotesModel &notes) { return notes.m_noteDraftGeneration; }
     static WorkbenchLibraryState &state(LibraryModel &library) { return library.m_state; }
     static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }

@@ -3,6 +3,7 @@
 // stand-in back end where the note context needs the server.
 
 #include "notes/NotesModel.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "auth/TestJwt.h"
 #include "insights/InsightsHost.h"
@@ -102,7 +103,7 @@ protected:
         EXPECT_EQ(notes.state().selectedNoteID.get(), stored.id);
         notes.updateSelectedNoteDocument(paragraph(text));
         notes.editNoteDraft(paragraph(text));
-        EXPECT_TRUE(notes.state().noteSaveTasks.contains(stored.id));
+        EXPECT_TRUE(ModelTestAccess::noteSaveTasks(notes).contains(stored.id));
         return stored.id;
     }
 
@@ -160,7 +161,7 @@ TEST_F(NotesModelTest, ANewOwnerSeesNothingOfThePreviousOnesNotesAndTheirWaiting
     EXPECT_EQ(notes.newNoteContainerIDs(),
               std::pair(NotesModel::localContainerID(s("Physics")), NotesModel::localContainerID(s("Week 1"))))
         << "bob's new notes would go into alice's notebook";
-    EXPECT_TRUE(state.noteSaveTasks.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::noteSaveTasks(notes).isEmpty());
     EXPECT_EQ(clock.pendingSleeps(), 0) << "alice's save still waits to run under bob";
 
     // Past the moment the save was due: a save that ran would reach the store before this read.
@@ -187,7 +188,7 @@ TEST_F(NotesModelTest, SettlingBeforeAnOwnerChangeWritesTheWaitingEditAndLeavesN
     EXPECT_EQ(stored.plainText, s("written before bob comes"));
     EXPECT_EQ(stored.ownerId, s("alice"));
     EXPECT_EQ(shownRevision, stored.revision) << "the settling returned before the write did";
-    EXPECT_TRUE(notes.state().noteSaveTasks.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::noteSaveTasks(notes).isEmpty());
     EXPECT_EQ(clock.pendingSleeps(), 0) << "a save or sync left to run under the next token";
 }
 

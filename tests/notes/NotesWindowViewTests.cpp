@@ -362,16 +362,16 @@ TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
         } else {
             // A pause long enough for the save and the sync after it.
             ASSERT_TRUE(waitUntil([&] {
-                return model().notes().state().noteSaveTasks.isEmpty() && !model().notes().state().isSyncingNotes.get();
+                return ModelTestAccess::noteSaveTasks(model().notes()).isEmpty() && !model().notes().state().isSyncingNotes.get();
             }));
         }
     }
 
     ASSERT_TRUE(waitUntil([&] {
         const WorkbenchNotesState &notes = model().notes().state();
-        return notes.noteSaveTasks.isEmpty() && notes.noteDraftDirtyIDs.isEmpty() && !notes.isSyncingNotes.get()
+        return ModelTestAccess::noteSaveTasks(model().notes()).isEmpty() && notes.noteDraftDirtyIDs.isEmpty() && !notes.isSyncingNotes.get()
                && notes.pendingNoteMutationCount.get() == 0;
-    }, std::chrono::seconds(30))) << "saves " << model().notes().state().noteSaveTasks.size() << ", unsaved "
+    }, std::chrono::seconds(30))) << "saves " << ModelTestAccess::noteSaveTasks(model().notes()).size() << ", unsaved "
                                    << model().notes().state().noteDraftDirtyIDs.size() << ", syncing "
                                    << model().notes().state().isSyncingNotes.get() << ", queued "
                                    << model().notes().state().pendingNoteMutationCount.get() << ", sync error "

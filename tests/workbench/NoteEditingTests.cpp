@@ -85,7 +85,7 @@ TEST_F(NoteEditingTest, TenEditsATenthOfASecondApartAreWrittenOnceHalfASecondAft
     EXPECT_EQ(storedRevision(id), created + 1) << "one write for ten edits";
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("word10"));
     EXPECT_EQ(shownNote(m, id)->revision, created + 1);
-    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
+    EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
 TEST_F(NoteEditingTest, AnUnchangedDocumentMarksAndSchedulesNothing)
@@ -93,13 +93,13 @@ TEST_F(NoteEditingTest, AnUnchangedDocumentMarksAndSchedulesNothing)
     WorkbenchModel &m = build();
     const QString id = createSelectedNote(m);
     const Note note = *shownNote(m, id);
-    const qint64 generation = m.notes().state().noteDraftGeneration;
+    const qint64 generation = ModelTestAccess::noteDraftGeneration(m.notes());
 
     m.notes().updateSelectedNoteDocument(note.document);
 
-    EXPECT_EQ(m.notes().state().noteDraftGeneration, generation);
+    EXPECT_EQ(ModelTestAccess::noteDraftGeneration(m.notes()), generation);
     EXPECT_FALSE(m.notes().state().noteDraftDirtyIDs.contains(id));
-    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
+    EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
 TEST_F(NoteEditingTest, AnEditDuringTheWriteStaysDirtyAndIsWrittenByTheNextSave)
@@ -153,7 +153,7 @@ TEST_F(NoteEditingTest, ANoteRemovedBeforeItsSaveFiresIsNotWritten)
 
     advance(500ms);
     EXPECT_EQ(storedRevision(id), created);
-    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
+    EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
 TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
@@ -207,7 +207,7 @@ TEST_F(NoteEditingTest, LinkingWithoutARecordingSaysSoAndChangesNothing)
     m.notes().setSelectedNoteRecordingLink(true);
     EXPECT_EQ(m.account().banner().bannerError.get(), s("Start a translation before linking this note to a recording"));
     EXPECT_FALSE(shownNote(m, id)->anchor);
-    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
+    EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
 TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithBackOff)
@@ -244,7 +244,7 @@ TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithB
     advance(8000ms);
     ASSERT_TRUE(waitUntil([&] { return !m.notes().state().noteDraftDirtyIDs.contains(id); }));
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("kept"));
-    EXPECT_FALSE(m.notes().state().noteSaveTasks.contains(id));
+    EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
 TEST_F(NoteEditingTest, AnEditAfterAFailedSaveRestartsTheSaveAtHalfASecond)
@@ -275,7 +275,7 @@ TEST_F(NoteEditingTest, FlushWritesPendingSavesAtOnceAndCountsEvenWithNone)
     runCoro(m.notes().flushNoteSaves());
     EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("flushed"));
     EXPECT_FALSE(m.notes().state().noteDraftDirtyIDs.contains(id));
-    EXPECT_TRUE(m.notes().state().noteSaveTasks.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::noteSaveTasks(m.notes()).isEmpty());
 }
 
 TEST_F(NoteEditingTest, OpeningANoteNotListedSelectsItAsGiven)
@@ -310,7 +310,7 @@ TEST_F(NoteEditingTest, ReloadKeepsPendingEditsAndMovesALostSelectionToTheNewest
 
     // The selected note deleted elsewhere: the newest is selected with its document.
     advance(500ms);
-    ASSERT_TRUE(waitUntil([&] { return m.notes().state().noteSaveTasks.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return ModelTestAccess::noteSaveTasks(m.notes()).isEmpty(); }));
     // A note opened while the store is read stays selected.
     QCoro::Task<void> reloading = m.notes().reloadNotes();
     (void)runCoro(m.notes().openNote(*shownNote(m, newer.id)));

@@ -236,7 +236,7 @@ TEST_F(NoteSyncModelTest, AnAccountSwitchWritesUnsavedEditsUnderTheOldAccountFir
     runCoro(m.notes().createNote(std::nullopt));
     const QString id = *m.notes().state().selectedNoteID.get();
     m.notes().updateSelectedNoteDocument(paragraphDocument(s("written by alice")));
-    ASSERT_TRUE(m.notes().state().noteSaveTasks.contains(id));
+    ASSERT_TRUE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 
     const QString bob = backend.acceptToken(s("bob"), noteSyncJwt(s("bob")));
     runCoro(m.applyAccessToken(bob));
@@ -246,7 +246,7 @@ TEST_F(NoteSyncModelTest, AnAccountSwitchWritesUnsavedEditsUnderTheOldAccountFir
     EXPECT_EQ(stored->ownerId, s("alice"));
     EXPECT_EQ(stored->plainText, s("written by alice"));
     EXPECT_TRUE(m.notes().state().notes.get().empty());
-    EXPECT_TRUE(m.notes().state().noteSaveTasks.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::noteSaveTasks(m.notes()).isEmpty());
     runCoro(m.notes().reloadNotes());
     EXPECT_TRUE(m.notes().state().notes.get().empty()) << "bob sees alice's note";
 }

@@ -136,13 +136,13 @@ TEST_F(QuickNoteModelTest, APanelWithNothingToGiveLeavesTheQuickNoteAsItWas)
     WorkbenchModel &m = build();
     const Note quick = createQuickNoteOf(m, storedRecording(s("rec-1")), s("kept"));
     createPlainNote(m);
-    const qint64 generation = m.notes().state().noteDraftGeneration;
+    const qint64 generation = ModelTestAccess::noteDraftGeneration(m.notes());
 
     runCoro(m.notes().applyQuickNoteEdit(quick, [] { return std::optional<RichTextDocument>(); }));
 
     EXPECT_EQ(m.notes().state().selectedNoteID.get(), quick.id);
     EXPECT_EQ(shownNote(m, quick.id)->plainText, s("kept"));
-    EXPECT_EQ(m.notes().state().noteDraftGeneration, generation);
+    EXPECT_EQ(ModelTestAccess::noteDraftGeneration(m.notes()), generation);
 }
 
 TEST_F(QuickNoteModelTest, ARestrictedAccountGetsNoQuickNoteAndKeepsItsSelection)

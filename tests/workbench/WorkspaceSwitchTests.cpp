@@ -94,7 +94,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         const TaskHandle sync = TaskHandle::make();
         const TaskHandle insightPoll = TaskHandle::make();
         const TaskHandle titlePoll = TaskHandle::make();
-        ModelTestAccess::state(m.notes()).noteSyncTask = sync;
+        ModelTestAccess::noteSyncTask(m.notes()) = sync;
         ModelTestAccess::insightPollTask(m.insights()) = insightPoll;
         m.recordings().recordingTitlePollTasks.insert(s("r1"), titlePoll);
         const qint64 epoch = m.account().accountEpoch();
@@ -111,7 +111,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_TRUE(sync.isCancelled());
         EXPECT_TRUE(insightPoll.isCancelled());
         EXPECT_TRUE(titlePoll.isCancelled());
-        EXPECT_FALSE(m.notes().state().noteSyncTask.isValid());
+        EXPECT_FALSE(ModelTestAccess::noteSyncTask(m.notes()).isValid());
         EXPECT_FALSE(m.insights().isPollingInsights());
         EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
         EXPECT_EQ(m.account().accountEpoch(), epoch + 1) << "late answers of the old owner see the epoch move";
@@ -140,7 +140,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
     runCoro(m.applyAccessToken(tokenFor(s("alice"), s("first"))));
     fillWorkspace(m);
     const TaskHandle sync = TaskHandle::make();
-    ModelTestAccess::state(m.notes()).noteSyncTask = sync;
+    ModelTestAccess::noteSyncTask(m.notes()) = sync;
     const qint64 epoch = m.account().accountEpoch();
 
     const QString refreshed = tokenFor(s("alice"), s("second"));
