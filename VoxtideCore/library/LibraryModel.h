@@ -10,6 +10,7 @@
 #include "model/RemoteRecording.h"
 #include "model/TrashGroupState.h"
 #include "notestore/NoteConflictSnapshot.h"
+#include "library/LibraryBookkeeping.h"
 #include "library/WorkbenchLibraryState.h"
 #include "workspace/ResumeGuard.h"
 #include "workspace/WorkbenchErrorSink.h"
@@ -56,7 +57,9 @@ public:
     [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &courseID) const;
 
     // The course and notebook lists have been loaded in full for the account shown.
-    [[nodiscard]] bool libraryListsLoaded() const { return m_state.activeLibraryListsLoaded; }
+    [[nodiscard]] bool libraryListsLoaded() const { return m_books.activeLibraryListsLoaded; }
+    // When the library was last reloaded in full; none before the first time.
+    [[nodiscard]] std::optional<QDateTime> lastReloadAt() const { return m_books.lastLibraryReloadAt; }
     // Some course waits in "Recently Deleted".
     [[nodiscard]] bool hasTrashedCourseSpace() const;
     // The server now holds a course or notebook the lists do not show yet: the next reload is
@@ -259,4 +262,5 @@ private:
     LocalNoteStore &m_noteStore;
     WorkbenchClock &m_clock;
     WorkbenchLibraryState m_state;
+    LibraryBookkeeping m_books;
 };

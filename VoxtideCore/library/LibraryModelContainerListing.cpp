@@ -26,7 +26,7 @@ QCoro::Task<std::optional<bool>> LibraryModel::reloadContainerListing(SessionAPI
     if (!guard.current())
         co_return std::nullopt;
     if (!listed.value) {
-        m_state.activeLibraryListsLoaded = false;
+        m_books.activeLibraryListsLoaded = false;
         co_return false;
     }
     std::vector<RemoteCourseSpace> courses = std::move(*listed.value);
@@ -44,24 +44,24 @@ QCoro::Task<std::optional<bool>> LibraryModel::reloadContainerListing(SessionAPI
     if (!guard.current())
         co_return std::nullopt;
 
-    if (sequence <= m_state.appliedContainerListing || sequence <= m_state.lastContainerMutation) {
+    if (sequence <= m_books.appliedContainerListing || sequence <= m_books.lastContainerMutation) {
         // Overtaken: the next periodic cycle lists again at once.
-        m_state.lastLibraryReloadAt.reset();
-        m_state.activeLibraryListsLoaded = false;
+        m_books.lastLibraryReloadAt.reset();
+        m_books.activeLibraryListsLoaded = false;
         co_return false;
     }
-    m_state.appliedContainerListing = sequence;
+    m_books.appliedContainerListing = sequence;
 
     QHash<QString, std::vector<RemoteNotebook>> byCourse;
     bool complete = true;
     const QHash<QString, std::vector<RemoteNotebook>> &previous = m_state.notebooksByCourse.get();
     for (qsizetype i = 0; i < courseIDs.size(); ++i) {
         const QString &courseID = courseIDs[i];
-        m_state.knownServerContainerIDs.insert(courseID);
+        m_books.knownServerContainerIDs.insert(courseID);
         if (std::optional<std::vector<RemoteNotebook>> &notebooks = fetched[std::size_t(i)]) {
             sortNotebooksByName(*notebooks);
             for (const RemoteNotebook &notebook : *notebooks)
-                m_state.knownServerContainerIDs.insert(notebook.id);
+                m_books.knownServerContainerIDs.insert(notebook.id);
             byCourse.insert(courseID, std::move(*notebooks));
             continue;
         }
@@ -76,7 +76,7 @@ QCoro::Task<std::optional<bool>> LibraryModel::reloadContainerListing(SessionAPI
         if (const auto entry = byCourse.constFind(*current); entry != byCourse.constEnd())
             m_state.notebooks.set(*entry);
     }
-    m_state.activeLibraryListsLoaded = complete;
+    m_books.activeLibraryListsLoaded = complete;
     co_return complete;
 }
 

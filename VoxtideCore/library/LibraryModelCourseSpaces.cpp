@@ -161,7 +161,7 @@ QCoro::Task<void> LibraryModel::selectCourseSpace(RemoteCourseSpace courseSpace)
 
 void LibraryModel::stampContainerChange()
 {
-    m_state.lastContainerMutation = m_workspace.takeListingNumber();
+    m_books.lastContainerMutation = m_workspace.takeListingNumber();
 }
 
 QCoro::Task<std::optional<RemoteCourseSpace>> LibraryModel::createCourseSpace(QString name,
@@ -353,6 +353,6 @@ bool LibraryModel::hasTrashedCourseSpace() const
 
 void LibraryModel::containerCreatedOnServer()
 {
-    m_state.lastContainerMutation = m_workspace.takeListingNumber();
-    m_state.lastLibraryReloadAt.reset();
+    m_books.lastContainerMutation = m_workspace.takeListingNumber();
+    m_books.lastLibraryReloadAt.reset();
 }

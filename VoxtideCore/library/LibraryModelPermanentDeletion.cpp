@@ -58,13 +58,13 @@ QCoro::Task<void> LibraryModel::permanentlyDeleteTrashedContainer(RemoteTrashedC
     if (outcome->kind == LibraryPurgeOutcome::Kind::inProgress) {
         // The members go once a later trash listing no longer shows the container.
         setTrashedContainerState(container.id, TrashGroupState::purging);
-        m_state.purgingContainerMembers[container.id].unite(members);
+        m_books.purgingContainerMembers[container.id].unite(members);
         co_return;
     }
     m_state.trashedContainers.modify([&](std::vector<RemoteTrashedContainer> &trashed) {
         return std::erase_if(trashed, [&](const RemoteTrashedContainer &c) { return c.id == container.id; }) > 0;
     });
-    m_state.purgingContainerMembers.remove(container.id);
+    m_books.purgingContainerMembers.remove(container.id);
     QCoro::Task<void> purgingHere = purgeLocalRecordings(std::move(members));
     co_await std::move(purgingHere);
     if (!guard.alive())

@@ -150,8 +150,8 @@ QCoro::Task<void> LibraryModel::deleteCloudRecording(Recording recording, Workbe
             return true;
         });
         m_state.postLibraryNotice(QStringLiteral("Move to Recently Deleted. You can restore it for 30 days."));
-        if (m_state.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
-            m_state.recordingTrashProbe.reset();
+        if (m_books.recordingTrashProbe == LibraryCapabilityProbe::unsupported)
+            m_books.recordingTrashProbe.reset();
         if (m_state.supportsRecordingTrash.get()) {
             QCoro::Task<void> reloading = reloadTrashedRecordings(m_workspace.apiClient(), m_workspace.guard(this));
             co_await std::move(reloading);
@@ -178,7 +178,7 @@ QCoro::Task<void> LibraryModel::deleteCloudRecording(Recording recording, Workbe
         co_return;
     if (outcome->kind == Kind::permanentlyDeleted) {
         m_state.supportsRecordingTrash.set(false);
-        m_state.recordingTrashProbe.reset();
+        m_books.recordingTrashProbe.reset();
     }
     m_state.postLibraryNotice(QStringLiteral("Recording deleted permanently."));
     QCoro::Task<void> syncing = m_notes.syncNotes();

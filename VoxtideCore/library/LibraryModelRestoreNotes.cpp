@@ -147,11 +147,11 @@ std::optional<LibraryRestoreOutcome> LibraryModel::restoreDestinationProblem(con
     if (listsID(trashed, courseSpaceID) || listsID(trashed, notebookID))
         return LibraryRestoreOutcome::needsDestination(place, false);
     // Before the lists are loaded in full, only the trash can tell.
-    if (!m_state.activeLibraryListsLoaded)
+    if (!m_books.activeLibraryListsLoaded)
         return std::nullopt;
     // A place the server once reported and no longer lists was deleted for good; one it
     // never reported (made offline, say) is no reason to ask.
-    const QSet<QString> &known = m_state.knownServerContainerIDs;
+    const QSet<QString> &known = m_books.knownServerContainerIDs;
     if (!listsID(m_state.courseSpaces.get(), courseSpaceID))
         return known.contains(courseSpaceID) ? std::optional(LibraryRestoreOutcome::needsDestination(place, true))
                                              : std::nullopt;

@@ -20,17 +20,17 @@ QCoro::Task<void> LibraryModel::finishContainerPurges(QSet<QString> listedTrashI
 {
     // Taken once: purges started while these run wait for a later listing.
     QStringList finished;
-    for (auto it = m_state.purgingContainerMembers.cbegin(); it != m_state.purgingContainerMembers.cend(); ++it)
+    for (auto it = m_books.purgingContainerMembers.cbegin(); it != m_books.purgingContainerMembers.cend(); ++it)
         if (!listedTrashIDs.contains(it.key()))
             finished.append(it.key());
     const ResumeGuard guard = m_workspace.guard(this);
     for (const QString &containerID : std::as_const(finished)) {
         // Another operation may have finished this one meanwhile.
-        const auto entry = m_state.purgingContainerMembers.constFind(containerID);
-        if (entry == m_state.purgingContainerMembers.cend())
+        const auto entry = m_books.purgingContainerMembers.constFind(containerID);
+        if (entry == m_books.purgingContainerMembers.cend())
             continue;
         QSet<QString> members = *entry;
-        m_state.purgingContainerMembers.erase(entry);
+        m_books.purgingContainerMembers.erase(entry);
         QCoro::Task<void> purging = purgeLocalRecordings(std::move(members));
         co_await std::move(purging);
         if (!guard.alive())
@@ -79,7 +79,7 @@ QCoro::Task<void> LibraryModel::purgeLocalRecordings(QSet<QString> ids)
         co_await std::move(purging);
         if (!guard.alive())
             co_return;
-        m_state.purgedRecordingCandidates.remove(id);
+        m_books.purgedRecordingCandidates.remove(id);
         QCoro::Task<void> removing = m_host.removeRecordingFromLists(id);
         co_await std::move(removing);
         if (!guard.alive())
@@ -117,8 +117,8 @@ QStringList LibraryModel::settleTrashedDismissals(const QSet<QString> &listedIDs
         if (dismissal.reason != Reason::cloudTrashed)
             continue;
         // A trash listing at least as recent as this listing has shown it in the trash.
-        if (const auto trashListing = m_state.recordingTrashListingByRecording.constFind(id);
-            trashListing != m_state.recordingTrashListingByRecording.constEnd() && *trashListing >= sequence)
+        if (const auto trashListing = m_books.recordingTrashListingByRecording.constFind(id);
+            trashListing != m_books.recordingTrashListingByRecording.constEnd() && *trashListing >= sequence)
             continue;
         const bool listed = listedIDs.contains(id);
         if (dismissal.seenInTrash && listed) {
@@ -130,7 +130,7 @@ QStringList LibraryModel::settleTrashedDismissals(const QSet<QString> &listedIDs
         } else if (listed) {
             // Trashed here after this listing was asked for.
             continue;
-        } else if (m_state.purgedRecordingCandidates.contains(id)) {
+        } else if (m_books.purgedRecordingCandidates.contains(id)) {
             // Gone from the trash and from the library: deleted for good.
             settled.insert(id, RecordingDismissal{Reason::cloudDeleted, true});
             changed.insert(id);
@@ -139,7 +139,7 @@ QStringList LibraryModel::settleTrashedDismissals(const QSet<QString> &listedIDs
 
     QSet<QString> keptCandidates;
     QSet<QString> droppedCandidates;
-    for (const QString &id : std::as_const(m_state.purgedRecordingCandidates)) {
+    for (const QString &id : std::as_const(m_books.purgedRecordingCandidates)) {
         const auto dismissal = settled.constFind(id);
         if (dismissal != settled.constEnd() && dismissal->reason == Reason::cloudTrashed && !changed.contains(id))
             keptCandidates.insert(id);
@@ -151,9 +151,9 @@ QStringList LibraryModel::settleTrashedDismissals(const QSet<QString> &listedIDs
     for (const QString &id : restored)
         leavingTrash.insert(id);
     removeFromTrashedRecordings(leavingTrash);
-    m_state.purgedRecordingCandidates = std::move(keptCandidates);
+    m_books.purgedRecordingCandidates = std::move(keptCandidates);
     for (const QString &id : std::as_const(changed))
-        m_state.recordingTrashListingByRecording.remove(id);
+        m_books.recordingTrashListingByRecording.remove(id);
 
     m_host.replaceRecordingDismissals(std::move(settled), !changed.isEmpty());
     return restored;
@@ -178,13 +178,13 @@ void LibraryModel::resetLibraryState()
     m_notes.setNeedsCourseChoice(false);
     m_state.libraryNotice.set(std::nullopt);
     m_state.lastTrashedGroup.set(std::nullopt);
-    m_state.activeLibraryListsLoaded = false;
-    m_state.knownServerContainerIDs.clear();
-    m_state.purgedRecordingCandidates.clear();
-    m_state.recordingTrashListingByRecording.clear();
-    m_state.purgingContainerMembers.clear();
-    m_state.recordingTrashProbe.reset();
-    m_state.containerTrashProbe.reset();
-    m_state.lastLibraryReloadAt.reset();
+    m_books.activeLibraryListsLoaded = false;
+    m_books.knownServerContainerIDs.clear();
+    m_books.purgedRecordingCandidates.clear();
+    m_books.recordingTrashListingByRecording.clear();
+    m_books.purgingContainerMembers.clear();
+    m_books.recordingTrashProbe.reset();
+    m_books.containerTrashProbe.reset();
+    m_books.lastLibraryReloadAt.reset();
 }
 

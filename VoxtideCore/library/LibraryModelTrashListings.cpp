@@ -47,24 +47,24 @@ QCoro::Task<void> LibraryModel::reloadTrashedContainers()
     }
     const ResumeGuard guard = m_workspace.guard(this);
     // The listing cycle counts its minute from this reload's start.
-    m_state.lastLibraryReloadAt = m_clock.now();
+    m_books.lastLibraryReloadAt = m_clock.now();
     const SessionAPIClient client = m_workspace.apiClient();
 
     // Both probes at once; the tasks start running as they are made.
     QCoro::Task<std::optional<LibraryCapabilityProbe>> recordingProbe
-        = probeIfUnsettled(client, QStringLiteral("v1/recordings/trash"), m_state.recordingTrashProbe);
+        = probeIfUnsettled(client, QStringLiteral("v1/recordings/trash"), m_books.recordingTrashProbe);
     QCoro::Task<std::optional<LibraryCapabilityProbe>> containerProbe
-        = probeIfUnsettled(client, QStringLiteral("v1/course-spaces/trash"), m_state.containerTrashProbe);
+        = probeIfUnsettled(client, QStringLiteral("v1/course-spaces/trash"), m_books.containerTrashProbe);
     const std::optional<LibraryCapabilityProbe> recordingAnswer = co_await std::move(recordingProbe);
     const std::optional<LibraryCapabilityProbe> containerAnswer = co_await std::move(containerProbe);
     if (!guard.current())
         co_return;
     if (recordingAnswer)
-        m_state.recordingTrashProbe = recordingAnswer;
+        m_books.recordingTrashProbe = recordingAnswer;
     if (containerAnswer)
-        m_state.containerTrashProbe = containerAnswer;
-    m_state.supportsRecordingTrash.set(m_state.recordingTrashProbe == LibraryCapabilityProbe::supported);
-    m_state.supportsContainerTrash.set(m_state.containerTrashProbe == LibraryCapabilityProbe::supported);
+        m_books.containerTrashProbe = containerAnswer;
+    m_state.supportsRecordingTrash.set(m_books.recordingTrashProbe == LibraryCapabilityProbe::supported);
+    m_state.supportsContainerTrash.set(m_books.containerTrashProbe == LibraryCapabilityProbe::supported);
 
     QCoro::Task<std::optional<bool>> listing = reloadContainerListing(client, guard);
     const std::optional<bool> listed = co_await std::move(listing);
@@ -89,20 +89,20 @@ QCoro::Task<void> LibraryModel::reloadTrashedContainers()
             co_return;
         std::optional<std::vector<RemoteTrashedContainer>> &trashed = answer.value;
         const bool sameUser = guard.current();
-        if (trashed && sameUser && sequence > m_state.appliedContainerTrashListing
-            && sequence > m_state.lastContainerMutation) {
-            m_state.appliedContainerTrashListing = sequence;
+        if (trashed && sameUser && sequence > m_books.appliedContainerTrashListing
+            && sequence > m_books.lastContainerMutation) {
+            m_books.appliedContainerTrashListing = sequence;
             QSet<QString> listedIDs;
             for (const RemoteTrashedContainer &entry : *trashed)
                 listedIDs.insert(entry.id);
             m_state.trashedContainers.set(std::move(*trashed));
-            m_state.knownServerContainerIDs.unite(listedIDs);
+            m_books.knownServerContainerIDs.unite(listedIDs);
             QCoro::Task<void> finishing = finishContainerPurges(std::move(listedIDs));
             co_await std::move(finishing);
             if (!guard.alive())
                 co_return;
         } else if (sameUser && isNotFoundError(answer.failure)) {
-            m_state.containerTrashProbe = LibraryCapabilityProbe::unsupported;
+            m_books.containerTrashProbe = LibraryCapabilityProbe::unsupported;
             m_state.supportsContainerTrash.set(false);
             m_state.trashedContainers.set({});
         }
@@ -123,7 +123,7 @@ QCoro::Task<void> LibraryModel::reloadTrashedRecordings(SessionAPIClient client,
     if (!guard.current())
         co_return;
     if (answer.value) {
-        if (sequence <= m_state.appliedRecordingTrashListing)
+        if (sequence <= m_books.appliedRecordingTrashListing)
             co_return;
         // This computer's copies give the rows their titles and transcripts. Hundreds of
         // metadata files with their transcripts are read off the main thread.
@@ -134,9 +134,9 @@ QCoro::Task<void> LibraryModel::reloadTrashedRecordings(SessionAPIClient client,
         } catch (const std::exception &error) {
             qCWarning(workbenchLog, "the local recordings could not be read for the trash: %s", error.what());
         }
-        if (!guard.current() || sequence <= m_state.appliedRecordingTrashListing)
+        if (!guard.current() || sequence <= m_books.appliedRecordingTrashListing)
             co_return;
-        m_state.appliedRecordingTrashListing = sequence;
+        m_books.appliedRecordingTrashListing = sequence;
         const std::optional<QString> selectedBefore = m_host.selectedRecordingID();
         applyRecordingTrashListing(*answer.value, sequence, std::move(local));
         // The listed rows hold no transcripts: the recording selected in place of one that
@@ -147,7 +147,7 @@ QCoro::Task<void> LibraryModel::reloadTrashedRecordings(SessionAPIClient client,
             co_await std::move(showing);
         }
     } else if (isNotFoundError(answer.failure)) {
-        m_state.recordingTrashProbe = LibraryCapabilityProbe::unsupported;
+        m_books.recordingTrashProbe = LibraryCapabilityProbe::unsupported;
         m_state.supportsRecordingTrash.set(false);
         m_state.trashedRecordings.set({});
     }
@@ -176,10 +176,10 @@ void LibraryModel::applyRecordingTrashListing(const std::vector<RemoteRecording>
     for (auto it = dismissals.cbegin(); it != dismissals.cend(); ++it) {
         if (it->reason != RecordingDismissal::Reason::cloudTrashed || !it->seenInTrash)
             continue;
-        m_state.recordingTrashListingByRecording.insert(it.key(), sequence);
+        m_books.recordingTrashListingByRecording.insert(it.key(), sequence);
         // Seen in the trash before, gone from it now: perhaps deleted for good.
         if (!listedIDs.contains(it.key()))
-            m_state.purgedRecordingCandidates.insert(it.key());
+            m_books.purgedRecordingCandidates.insert(it.key());
     }
 
     QHash<QString, Recording> localByID;

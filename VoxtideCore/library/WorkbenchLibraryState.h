@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/LibraryCapabilityProbe.h"
 #include "model/Defaults.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
@@ -9,7 +8,6 @@
 #include "recordings/RecordingDismissal.h"
 #include "workspace/WorkbenchStateArea.h"
 
-#include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -19,8 +17,7 @@
 #include <vector>
 
 // The library of the current owner: course spaces and notebooks, "Recently Deleted", the
-// library notice, and the bookkeeping that keeps an older listing from undoing a newer
-// local change. The library operations change it.
+// library notice. The library operations change it.
 // One rule of its own: every posted notice (not its removal) increments
 // libraryNoticeSerial, so that the same text posted twice is two changes; a notice is
 // posted through postLibraryNotice(), the one place that counts it.
@@ -52,21 +49,6 @@ public:
     Published<std::optional<QString>> libraryNotice{*this};
     // Moved on by postLibraryNotice() alone.
     Published<qint64> libraryNoticeSerial{*this, 0};
-
-    // --- plain ----------------------------------------------------------------
-    bool activeLibraryListsLoaded = false;
-    QSet<QString> knownServerContainerIDs;
-    QSet<QString> purgedRecordingCandidates;
-    qint64 appliedRecordingTrashListing = 0;
-    qint64 appliedContainerListing = 0;
-    qint64 appliedContainerTrashListing = 0;
-    qint64 lastContainerMutation = 0;
-    QHash<QString, qint64> recordingTrashListingByRecording;
-    // Per course space or notebook being deleted for good, its members.
-    QHash<QString, QSet<QString>> purgingContainerMembers;
-    std::optional<LibraryCapabilityProbe> recordingTrashProbe;
-    std::optional<LibraryCapabilityProbe> containerTrashProbe;
-    std::optional<QDateTime> lastLibraryReloadAt;
 
 Q_SIGNALS:
     // Recordings newly in "Recently Deleted", after the area's change; a restore (an id

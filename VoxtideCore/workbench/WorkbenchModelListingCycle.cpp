@@ -98,8 +98,9 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
 
     // The heavy part: at most once a minute for the timer's cycles.
-    if (periodic && m_libraryModel->state().lastLibraryReloadAt
-        && m_libraryModel->state().lastLibraryReloadAt->msecsTo(m_platform.clock().now())
+    if (const std::optional<QDateTime> reloaded = m_libraryModel->lastReloadAt();
+        periodic && reloaded
+        && reloaded->msecsTo(m_platform.clock().now())
                < std::chrono::milliseconds(m_timings.periodicLibraryReloadInterval).count()) {
         co_return;
     }

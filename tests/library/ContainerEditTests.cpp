@@ -40,7 +40,7 @@ TEST_F(ContainerEditTest, ABlankNameChangesNothing)
     const RemoteCourseSpace physics = course(s("Physics"));
     runCoro(model->library().reloadCourseSpacesWithNotebooks());
     backend.clearRequests();
-    const qint64 stamp = model->library().state().lastContainerMutation;
+    const qint64 stamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
 
     EXPECT_EQ(createCourse(s("  \n ")), std::nullopt);
     EXPECT_EQ(createNotebook(s("\t")), std::nullopt);
@@ -48,7 +48,7 @@ TEST_F(ContainerEditTest, ABlankNameChangesNothing)
 
     EXPECT_TRUE(backend.requests().isEmpty());
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, stamp);
     EXPECT_EQ(model->notes().state().courseSpaceName.get(), s("Physics"));
 }
 
@@ -80,7 +80,7 @@ TEST_F(ContainerEditTest, ACreatedCourseAndNotebookBecomeTheNoteContext)
     EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
     EXPECT_EQ(model->notes().state().courseSpaceID.get(), created->id);
     EXPECT_TRUE(model->notes().state().isNotebookCreationDeferred);
-    const qint64 afterCourse = model->library().state().lastContainerMutation;
+    const qint64 afterCourse = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
     EXPECT_GT(afterCourse, 0);
 
     const std::optional<RemoteNotebook> optics = createNotebook(s("Optics"));
@@ -91,7 +91,7 @@ TEST_F(ContainerEditTest, ACreatedCourseAndNotebookBecomeTheNoteContext)
     EXPECT_FALSE(model->notes().state().isNotebookCreationDeferred);
     EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Optics")});
     EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(created->id)), QStringList{s("Optics")});
-    EXPECT_GT(model->library().state().lastContainerMutation, afterCourse);
+    EXPECT_GT(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, afterCourse);
 }
 
 TEST_F(ContainerEditTest, AFailedCreationSaysWhatFailed)

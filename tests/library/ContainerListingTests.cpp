@@ -44,8 +44,8 @@ TEST_F(ContainerListingTest, ListsEveryCourseWithItsNotebooks)
     EXPECT_EQ(library.notebooksByCourse.get().keys().size(), 2);
     EXPECT_TRUE(library.notebooksByCourse.get().value(art.id).empty());
     EXPECT_EQ(names(library.notebooks.get()), (QStringList{s("Mechanics"), s("Optics")}));
-    EXPECT_TRUE(library.activeLibraryListsLoaded);
-    EXPECT_EQ(library.knownServerContainerIDs, (QSet<QString>{physics.id, art.id, optics.id, mechanics.id}));
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->library()).activeLibraryListsLoaded);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).knownServerContainerIDs, (QSet<QString>{physics.id, art.id, optics.id, mechanics.id}));
 }
 
 // However many courses, no more than four notebook requests wait at once; all are sent.
@@ -69,7 +69,7 @@ TEST_F(ContainerListingTest, AListingOvertakenByALocalChangeIsDropped)
     course(s("Server course"));
     const std::vector<RemoteCourseSpace> local{courseNamed(s("c-local"), s("Made here"))};
     ModelTestAccess::state(model->library()).courseSpaces.set(local);
-    ModelTestAccess::state(model->library()).lastLibraryReloadAt = QDateTime::currentDateTimeUtc();
+    ModelTestAccess::bookkeeping(model->library()).lastLibraryReloadAt = QDateTime::currentDateTimeUtc();
 
     QCoro::Task<std::optional<bool>> listing = model->library().reloadContainerListing(client(), model->account().guard(model.get()));
     // A course was created while the listing was on its way.
@@ -77,8 +77,8 @@ TEST_F(ContainerListingTest, AListingOvertakenByALocalChangeIsDropped)
     EXPECT_EQ(runCoro(std::move(listing)), false);
 
     EXPECT_EQ(model->library().state().courseSpaces.get(), local);
-    EXPECT_EQ(model->library().state().lastLibraryReloadAt, std::nullopt);
-    EXPECT_FALSE(model->library().state().activeLibraryListsLoaded);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastLibraryReloadAt, std::nullopt);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->library()).activeLibraryListsLoaded);
 }
 
 TEST_F(ContainerListingTest, AnOlderListingAnsweredLastIsDropped)
@@ -113,7 +113,7 @@ TEST_F(ContainerListingTest, AnAccountChangeDuringTheListingDropsIt)
 
     EXPECT_EQ(runCoro(std::move(listing)), std::nullopt);
     EXPECT_TRUE(model->library().state().courseSpaces.get().empty());
-    EXPECT_EQ(model->library().state().appliedContainerListing, 0);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).appliedContainerListing, 0);
 }
 
 TEST_F(ContainerListingTest, AFailedNotebookRequestKeepsThatCoursesPreviousList)
@@ -132,7 +132,7 @@ TEST_F(ContainerListingTest, AFailedNotebookRequestKeepsThatCoursesPreviousList)
 
     EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(a.id)), QStringList{s("Fresh")});
     EXPECT_EQ(model->library().state().notebooksByCourse.get().value(b.id), previous);
-    EXPECT_FALSE(model->library().state().activeLibraryListsLoaded);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->library()).activeLibraryListsLoaded);
 }
 
 // The repair after a listing, on the lists as they stand: what the note context becomes.

@@ -39,7 +39,7 @@ TEST_F(ContainerTrashTest, ATrashedCourseLeavesTheListsAndTheNoteContextMovesOn)
     EXPECT_TRUE(trash(LibraryContainerKind::courseSpace, physics->id));
 
     const WorkbenchLibraryState &library = model->library().state();
-    EXPECT_EQ(library.lastContainerMutation, before + 1); // stamped before the reload's listings
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, before + 1); // stamped before the reload's listings
     ASSERT_TRUE(library.lastTrashedGroup.get());
     EXPECT_EQ(library.lastTrashedGroup.get()->rootId, physics->id);
     EXPECT_EQ(library.libraryNotice.get(), s("The course and its 1 notebook, 0 notes and 0 recordings moved to "
@@ -80,7 +80,7 @@ TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
 {
     signedInWithTrash();
     const RemoteCourseSpace physics = course(s("Physics"));
-    const qint64 stamp = model->library().state().lastContainerMutation;
+    const qint64 stamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
     QCoro::Task<bool> moving = model->library().trashContainer({LibraryContainerKind::courseSpace, physics.id});
     SessionAPIClient other = client();
     other.accessToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
@@ -91,7 +91,7 @@ TEST_F(ContainerTrashTest, AMoveAnsweredAfterTheAccountChangedIsDropped)
     EXPECT_FALSE(runCoro(std::move(moving)));
     EXPECT_EQ(model->library().state().libraryNotice.get(), std::nullopt);
     EXPECT_EQ(model->library().state().lastTrashedGroup.get(), std::nullopt);
-    EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, stamp);
 }
 
 TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
@@ -135,7 +135,7 @@ TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
                                 + id.toUtf8();
         refuseNext("DELETE", path, c.refusal);
         backend.clearRequests();
-        const qint64 stamp = model->library().state().lastContainerMutation;
+        const qint64 stamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
         const qint64 serial = model->library().state().libraryNoticeSerial.get();
 
         EXPECT_EQ(trash(c.kind, id), c.result);
@@ -148,7 +148,7 @@ TEST_F(ContainerTrashTest, ARefusalSaysWhyAndChangesNothing)
             EXPECT_EQ(banner(), c.text);
         }
         EXPECT_EQ(requestsTo("GET", "/v1/course-spaces/trash") > 0, c.reloadsTrash);
-        EXPECT_EQ(model->library().state().lastContainerMutation, stamp);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, stamp);
         EXPECT_EQ(model->library().state().libraryNoticeSerial.get(), serial);
         EXPECT_EQ(model->library().state().lastTrashedGroup.get(), std::nullopt);
     }

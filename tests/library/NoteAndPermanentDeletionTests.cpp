@@ -208,13 +208,13 @@ TEST_F(NoteAndPermanentDeletionTest, ACoursePurgeTheServiceFinishesLaterKeepsIts
     const RemoteTrashedContainer physics = trashedCourseWith(s("rec-1"));
     backend.queueAnswer("DELETE", "/api/v1/course-spaces/" + physics.id.toUtf8() + "/permanent",
                         StandInAnswer::json(202, "{}"));
-    const qint64 stamp = model->library().state().lastContainerMutation;
+    const qint64 stamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
 
     runCoro(model->library().permanentlyDeleteTrashedContainer(physics));
 
-    EXPECT_GT(model->library().state().lastContainerMutation, stamp);
+    EXPECT_GT(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, stamp);
     EXPECT_EQ(model->library().state().trashedContainers.get().front().state, TrashGroupState::purging);
-    EXPECT_EQ(model->library().state().purgingContainerMembers.value(physics.id), QSet<QString>{s("rec-1")});
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).purgingContainerMembers.value(physics.id), QSet<QString>{s("rec-1")});
     EXPECT_TRUE(hasFiles(s("rec-1")));
 }
 

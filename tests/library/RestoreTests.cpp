@@ -55,7 +55,7 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
     EXPECT_EQ(runCoro(model->library().restoreTrashedContainer(trashed)), ContainerRestoreOutcome::of(ContainerKind::restored));
 
     const WorkbenchLibraryState &library = model->library().state();
-    EXPECT_EQ(library.lastContainerMutation, before + 1);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, before + 1);
     EXPECT_EQ(model->recordings().lastRecordingMutation, before + 2);
     EXPECT_TRUE(library.trashedContainers.get().empty());
     EXPECT_TRUE(courseNames().contains(s("Physics")));
@@ -105,7 +105,7 @@ TEST_F(RestoreContainerTest, EachRefusalHasItsOutcome)
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         ModelTestAccess::state(model->library()).trashedContainers.set({parent, child});
         refuseNext("POST", "/v1/course-spaces/cs_child/restore", c.refusal);
-        const qint64 containerStamp = model->library().state().lastContainerMutation;
+        const qint64 containerStamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
 
         const ContainerRestoreOutcome outcome = runCoro(model->library().restoreTrashedContainer(child));
 
@@ -119,7 +119,7 @@ TEST_F(RestoreContainerTest, EachRefusalHasItsOutcome)
         if (entry != listed.end()) {
             EXPECT_EQ(entry->state, c.state);
         }
-        EXPECT_EQ(model->library().state().lastContainerMutation > containerStamp, outcome.kind == ContainerKind::restored);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation > containerStamp, outcome.kind == ContainerKind::restored);
         EXPECT_EQ(banner().has_value(), c.bannerShown);
         if (c.bannerShown) {
             EXPECT_TRUE(banner()->startsWith(s("Unable to restore: "))) << banner()->toStdString();
@@ -322,8 +322,8 @@ TEST_F(RestoreNoteTest, WhenANoteNeedsAnotherPlace)
             notebooks.push_back(listedNotebook(id, s("c"), id, 1));
         if (!c.courses.empty())
             library.notebooksByCourse.set({{s("c"), notebooks}});
-        library.activeLibraryListsLoaded = c.listsLoaded;
-        library.knownServerContainerIDs = QSet<QString>(c.known.begin(), c.known.end());
+        ModelTestAccess::bookkeeping(model->library()).activeLibraryListsLoaded = c.listsLoaded;
+        ModelTestAccess::bookkeeping(model->library()).knownServerContainerIDs = QSet<QString>(c.known.begin(), c.known.end());
 
         EXPECT_EQ(model->library().restoreDestinationProblem(s("c"), s("n")), c.problem);
     }
@@ -349,7 +349,7 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     const std::optional<RemoteNotebook> archive = runCoro(model->library().createNotebook(s("Archive")));
     ASSERT_TRUE(archive);
     const Note note = trashedNote(s("user-1"), s("cs_gone"), s("nb_gone"));
-    const qint64 stamp = model->library().state().lastContainerMutation;
+    const qint64 stamp = ModelTestAccess::bookkeeping(model->library()).lastContainerMutation;
 
     EXPECT_EQ(runCoro(model->library().restoreNote(note, history->id, std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::restored));
@@ -360,7 +360,7 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     EXPECT_EQ(saved->trashedAt, std::nullopt);
     EXPECT_FALSE(runCoro(noteStore->pendingMutations(note.id)).empty()); // the sync sends it
     EXPECT_EQ(model->notes().state().selectedNoteID.get(), note.id);
-    EXPECT_EQ(model->library().state().lastContainerMutation, stamp); // nothing was made
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, stamp); // nothing was made
 
     // The current course without notebooks gets "Lecture notes".
     const RemoteCourseSpace biology = course(s("Biology"));
@@ -369,7 +369,7 @@ TEST_F(RestoreNoteTest, IntoACourseWithoutNotebooksALectureNotesNotebookIsMade)
     const qint64 beforeCreation = model->account().lastListingNumber();
     EXPECT_EQ(runCoro(model->library().restoreNote(second, biology.id, std::nullopt)),
               LibraryRestoreOutcome::of(RestoreKind::restored));
-    EXPECT_EQ(model->library().state().lastContainerMutation, beforeCreation + 1);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, beforeCreation + 1);
     EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Lecture notes")});
     EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(biology.id)), QStringList{s("Lecture notes")});
     EXPECT_EQ(stored(second.id)->notebookId, model->library().state().notebooks.get().front().id);

@@ -33,8 +33,8 @@ protected:
 
     void setProbes(std::optional<LibraryCapabilityProbe> recordings, std::optional<LibraryCapabilityProbe> containers)
     {
-        ModelTestAccess::state(model->library()).recordingTrashProbe = recordings;
-        ModelTestAccess::state(model->library()).containerTrashProbe = containers;
+        ModelTestAccess::bookkeeping(model->library()).recordingTrashProbe = recordings;
+        ModelTestAccess::bookkeeping(model->library()).containerTrashProbe = containers;
     }
 
     static Recording ownRecording(const QString &id, int hour)
@@ -63,8 +63,8 @@ TEST_F(TrashListingsTest, SignedOutAReloadResetsTheLibraryAndSendsNothing)
 
     EXPECT_FALSE(library.supportsRecordingTrash.get());
     EXPECT_TRUE(library.trashedRecordings.get().empty());
-    EXPECT_EQ(library.recordingTrashProbe, std::nullopt);
-    EXPECT_EQ(library.containerTrashProbe, std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashProbe, std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).containerTrashProbe, std::nullopt);
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
@@ -83,7 +83,7 @@ TEST_F(TrashListingsTest, OnlyAnUnknownOrFailedCapabilityIsProbed)
     backend.queueAnswer("GET", "/api/v1/recordings/trash", StandInAnswer::json(500, R"({"error":"internal"})"));
     backend.clearRequests();
     reload();
-    EXPECT_EQ(model->library().state().recordingTrashProbe, LibraryCapabilityProbe::failed);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashProbe, LibraryCapabilityProbe::failed);
     EXPECT_FALSE(model->library().state().supportsRecordingTrash.get());
     EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
 
@@ -104,8 +104,8 @@ TEST_F(TrashListingsTest, AnAccountChangeWhileProbingStoresNothing)
     model->account().beginNewOwner();
     runCoro(std::move(reloading));
 
-    EXPECT_EQ(model->library().state().recordingTrashProbe, std::nullopt);
-    EXPECT_EQ(model->library().state().containerTrashProbe, std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashProbe, std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).containerTrashProbe, std::nullopt);
     EXPECT_FALSE(model->library().state().supportsContainerTrash.get());
     EXPECT_EQ(requestsTo("GET", "/v1/course-spaces"), 0);
 }
@@ -124,8 +124,8 @@ TEST_F(TrashListingsTest, ATrashListingAnswered404TurnsThatTrashOff)
     reload();
 
     const WorkbenchLibraryState &library = model->library().state();
-    EXPECT_EQ(library.recordingTrashProbe, LibraryCapabilityProbe::unsupported);
-    EXPECT_EQ(library.containerTrashProbe, LibraryCapabilityProbe::unsupported);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashProbe, LibraryCapabilityProbe::unsupported);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).containerTrashProbe, LibraryCapabilityProbe::unsupported);
     EXPECT_FALSE(library.supportsRecordingTrash.get());
     EXPECT_FALSE(library.supportsContainerTrash.get());
     EXPECT_TRUE(library.trashedContainers.get().empty());
@@ -145,7 +145,7 @@ TEST_F(TrashListingsTest, AContainerTrashListingOvertakenByALocalChangeIsDropped
     late.delay = 200ms;
     backend.queueAnswer("GET", "/api/v1/course-spaces/trash", late);
     backend.clearRequests();
-    const qint64 applied = model->library().state().appliedContainerTrashListing;
+    const qint64 applied = ModelTestAccess::bookkeeping(model->library()).appliedContainerTrashListing;
 
     QCoro::Task<void> reloading = model->library().reloadTrashedContainers();
     ASSERT_TRUE(waitUntil([&] {
@@ -159,7 +159,7 @@ TEST_F(TrashListingsTest, AContainerTrashListingOvertakenByALocalChangeIsDropped
     runCoro(std::move(reloading));
 
     EXPECT_EQ(model->library().state().trashedContainers.get().size(), 1u);
-    EXPECT_EQ(model->library().state().appliedContainerTrashListing, applied);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).appliedContainerTrashListing, applied);
 }
 
 TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLibrary)
@@ -205,9 +205,9 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("b")),
               (RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}));
     EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
-    EXPECT_EQ(library.recordingTrashListingByRecording.value(s("b")), 7);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashListingByRecording.value(s("b")), 7);
     // Seen in the trash before and missing now: perhaps purged.
-    EXPECT_EQ(library.purgedRecordingCandidates, QSet<QString>{s("e")});
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).purgedRecordingCandidates, QSet<QString>{s("e")});
 }
 
 TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCaptions)
@@ -288,11 +288,11 @@ TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
     const Recording member = ownRecording(s("r-1"), 9);
     LocalRecordingStore::save(member);
     model->recordings().recordings.set({member});
-    ModelTestAccess::state(model->library()).purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
+    ModelTestAccess::bookkeeping(model->library()).purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
 
     runCoro(model->library().finishContainerPurges({s("c-listed")}));
 
-    EXPECT_EQ(model->library().state().purgingContainerMembers.keys(), QStringList{s("c-listed")});
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).purgingContainerMembers.keys(), QStringList{s("c-listed")});
     EXPECT_TRUE(model->recordings().recordings.get().empty());
     EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("r-1")).reason,
               RecordingDismissal::Reason::cloudDeleted);

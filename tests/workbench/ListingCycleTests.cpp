@@ -151,19 +151,19 @@ TEST_F(ListingCycleTest, APeriodicCycleSkipsWhileRecordingAndReloadsTheLibraryAt
     EXPECT_EQ(listings(), 1) << "coming back to the window lists even while recording";
     model->session().isRecording.set(false);
 
-    const QDateTime first = *model->library().state().lastLibraryReloadAt;
+    const QDateTime first = *model->library().lastReloadAt();
     platform.manualClock.advance(30s);
     runCoro(model->reloadRecordings(true));
     EXPECT_EQ(listings(), 2);
-    EXPECT_EQ(model->library().state().lastLibraryReloadAt, first) << "30 s after the last library reload";
+    EXPECT_EQ(model->library().lastReloadAt(), first) << "30 s after the last library reload";
 
     runCoro(model->reloadRecordings(false));
-    EXPECT_EQ(model->library().state().lastLibraryReloadAt, first.addSecs(30)) << "a non-periodic cycle reloads";
+    EXPECT_EQ(model->library().lastReloadAt(), first.addSecs(30)) << "a non-periodic cycle reloads";
 
     platform.manualClock.advance(61s);
     backend.queueAnswer("GET", "/api/v1/recordings", StandInAnswer::json(500, "{}"));
     runCoro(model->reloadRecordings(true));
-    EXPECT_EQ(model->library().state().lastLibraryReloadAt, first.addSecs(91)) << "a failed listing still reloads";
+    EXPECT_EQ(model->library().lastReloadAt(), first.addSecs(91)) << "a failed listing still reloads";
     EXPECT_FALSE(model->recordings().isRefreshingWorkspace);
 }
 

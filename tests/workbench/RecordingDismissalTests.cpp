@@ -160,7 +160,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     m.persistRecordingDismissals();
     ModelTestAccess::state(m.library()).trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
     ModelTestAccess::state(m.library()).supportsRecordingTrash.set(true);
-    ModelTestAccess::state(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
+    ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
     ASSERT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn);
 
     runCoro(m.applyAccessToken(signInToken(s("alice"))));
@@ -169,7 +169,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     EXPECT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn) << "the anonymous ones stay stored";
     EXPECT_TRUE(m.library().state().trashedRecordings.get().empty()) << "the library's bookkeeping is reset";
     EXPECT_FALSE(m.library().state().supportsRecordingTrash.get());
-    EXPECT_FALSE(m.library().state().recordingTrashProbe);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe);
 
     runCoro(m.applyAccessToken(std::nullopt));
     EXPECT_EQ(m.recordings().recordingDismissals.get(), guestOwn);
@@ -221,10 +221,10 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         trashed.purgeAfter = RecordingStoreTest::at(8).addDays(30);
         LocalRecordingStore::save(trashed);
         m.recordings().recordingDismissals.set({{id, c.before}});
-        ModelTestAccess::state(m.library()).recordingTrashListingByRecording.clear();
+        ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.clear();
         if (c.trashListing)
-            ModelTestAccess::state(m.library()).recordingTrashListingByRecording.insert(id, *c.trashListing);
-        ModelTestAccess::state(m.library()).purgedRecordingCandidates = c.purgeCandidate ? QSet{id} : QSet<QString>{};
+            ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.insert(id, *c.trashListing);
+        ModelTestAccess::bookkeeping(m.library()).purgedRecordingCandidates = c.purgeCandidate ? QSet{id} : QSet<QString>{};
         ModelTestAccess::state(m.library()).trashedRecordings.set({trashed, localRecording(s("other"), std::nullopt)});
         defaults->remove(key);
 
@@ -234,7 +234,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         EXPECT_EQ(restored, c.restored ? QStringList{id} : QStringList{});
         const DismissalMap &now = m.recordings().recordingDismissals.get();
         EXPECT_EQ(now.contains(id) ? std::optional(now[id]) : std::nullopt, c.after);
-        EXPECT_EQ(m.library().state().purgedRecordingCandidates.contains(id), c.stillCandidate);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(m.library()).purgedRecordingCandidates.contains(id), c.stillCandidate);
         std::vector<QString> expectedTrash{s("other")};
         if (c.stillInTrash)
             expectedTrash.insert(expectedTrash.begin(), id);
@@ -242,7 +242,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         EXPECT_EQ(defaults->contains(key), c.saved);
         if (c.saved) {
             EXPECT_EQ(stored(key), now);
-            EXPECT_FALSE(m.library().state().recordingTrashListingByRecording.contains(id)) << "a changed id is forgotten";
+            EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.contains(id)) << "a changed id is forgotten";
         }
         const std::optional<Recording> local = LocalRecordingStore::load(id);
         ASSERT_TRUE(local);
@@ -459,14 +459,14 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     ModelTestAccess::state(m.notes()).needsCourseChoice.set(true);
     library.postLibraryNotice(s("Moved"));
     library.lastTrashedGroup.set(RemoteTrashGroupResult{});
-    library.activeLibraryListsLoaded = true;
-    library.knownServerContainerIDs = {s("c")};
-    library.purgedRecordingCandidates = {s("t")};
-    library.recordingTrashListingByRecording = {{s("t"), 3}};
-    library.purgingContainerMembers = {{s("c"), {s("t")}}};
-    library.recordingTrashProbe = LibraryCapabilityProbe::supported;
-    library.containerTrashProbe = LibraryCapabilityProbe::failed;
-    library.lastLibraryReloadAt = RecordingStoreTest::at(9);
+    ModelTestAccess::bookkeeping(m.library()).activeLibraryListsLoaded = true;
+    ModelTestAccess::bookkeeping(m.library()).knownServerContainerIDs = {s("c")};
+    ModelTestAccess::bookkeeping(m.library()).purgedRecordingCandidates = {s("t")};
+    ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording = {{s("t"), 3}};
+    ModelTestAccess::bookkeeping(m.library()).purgingContainerMembers = {{s("c"), {s("t")}}};
+    ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
+    ModelTestAccess::bookkeeping(m.library()).containerTrashProbe = LibraryCapabilityProbe::failed;
+    ModelTestAccess::bookkeeping(m.library()).lastLibraryReloadAt = RecordingStoreTest::at(9);
     // What the reset must leave.
     const qint64 listingNumber = m.account().takeListingNumber();
     m.recordings().appliedActiveRecordingListing = 6;
@@ -492,14 +492,14 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     EXPECT_FALSE(library.libraryNotice.get());
     EXPECT_EQ(library.libraryNoticeSerial.get(), 1);
     EXPECT_FALSE(library.lastTrashedGroup.get());
-    EXPECT_FALSE(library.activeLibraryListsLoaded);
-    EXPECT_TRUE(library.knownServerContainerIDs.isEmpty());
-    EXPECT_TRUE(library.purgedRecordingCandidates.isEmpty());
-    EXPECT_TRUE(library.recordingTrashListingByRecording.isEmpty());
-    EXPECT_TRUE(library.purgingContainerMembers.isEmpty());
-    EXPECT_FALSE(library.recordingTrashProbe);
-    EXPECT_FALSE(library.containerTrashProbe);
-    EXPECT_FALSE(library.lastLibraryReloadAt);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).activeLibraryListsLoaded);
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(m.library()).knownServerContainerIDs.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(m.library()).purgedRecordingCandidates.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(m.library()).purgingContainerMembers.isEmpty());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).containerTrashProbe);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).lastLibraryReloadAt);
 
     EXPECT_EQ(m.account().lastListingNumber(), listingNumber);
     EXPECT_EQ(m.recordings().appliedActiveRecordingListing, 6);
