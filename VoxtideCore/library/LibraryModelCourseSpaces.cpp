@@ -83,7 +83,7 @@ QCoro::Task<void> LibraryModel::reloadCourseSpacesWithNotebooks()
         qCDebug(workbenchLog, "the course spaces could not be listed: %s", error.what());
         co_return;
     }
-    if (!guard.alive())
+    if (!guard.current())
         co_return;
     sortCourseSpacesByName(courses);
     m_state.courseSpaces.set(courses);
@@ -107,7 +107,7 @@ QCoro::Task<void> LibraryModel::reloadCourseSpacesWithNotebooks()
         qCDebug(workbenchLog, "the notebooks of the current course could not be listed: %s", error.what());
         co_return;
     }
-    if (!guard.alive())
+    if (!guard.current())
         co_return;
     sortNotebooksByName(notebooks);
     m_state.notebooks.set(notebooks);

@@ -5,23 +5,14 @@
 #include "notes/NotesModel.h"
 #include "workspace/ModelTestAccess.h"
 
-#include "auth/TestJwt.h"
-#include "insights/InsightsHost.h"
-#include "insights/InsightsModel.h"
 #include "model/RichTextDocument.h"
 #include "notes/NotesHost.h"
-#include "notestore/LocalNoteStore.h"
+#include "notes/NotesModelParts.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
-#include "support/StandInBackend.h"
-#include "support/TestStrings.h"
-#include "workspace/AccountWorkspace.h"
-#include "workspace/ManualWorkbenchClock.h"
 
 #include <QHash>
 #include <QJsonDocument>
-#include <QJsonObject>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +30,7 @@ static void PrintTo(const NoteAnchor &anchor, std::ostream *os)
 namespace {
 
 using namespace std::chrono_literals;
+using NotesTest::tokenOf;
 
 // What the live session and the library would answer: whether a recording runs and where it
 // stands, and the courses and notebooks the library lists.
@@ -67,22 +59,6 @@ public:
     int containersCreated = 0;
 };
 
-// The notes only read the insights' state; nothing here asks the recordings' side anything.
-class NoInsightsHost final : public InsightsHost
-{
-public:
-    [[nodiscard]] const Recording *recording(const QString &) const override { return nullptr; }
-    [[nodiscard]] bool canUseRecordingAI(const QString &) const override { return false; }
-    [[nodiscard]] LanguageCode selectedOutputLanguage() const override { return LanguageCode::japanese; }
-    [[nodiscard]] bool needsRecordingOutline(const QString &) const override { return false; }
-    void applyRecordingOutline(const LiveOutline &, const QString &) override {}
-};
-
-QString tokenOf(const QString &subject)
-{
-    return AuthTest::jwt(QJsonObject{{s("sub"), subject}});
-}
-
 RichTextDocument paragraph(const QString &text)
 {
     RichBlock block;
@@ -92,7 +68,8 @@ RichTextDocument paragraph(const QString &text)
     return RichTextDocument::withBlocks({block});
 }
 
-class NotesModelTest : public ::testing::Test
+class NotesModelTest : public ::testing::Test,
+                       protected NotesTest::NotesModelParts<FakeNotesHost>
 {
 protected:
     // A note of alice's in the store, shown and selected, with an edit that waits for its save.
@@ -123,18 +100,6 @@ protected:
                          : 0;
         return count;
     }
-
-    StandInBackend backend;
-    const QString aliceToken = backend.acceptToken(s("alice"), tokenOf(s("alice")));
-    AccountWorkspace workspace{SessionAPIClient{backend.apiBaseURL(), std::nullopt, aliceToken, HTTPSession()},
-                               s("anonymous")};
-    FakeNotesHost host;
-    QTemporaryDir folder;
-    LocalNoteStore store{folder.path()};
-    NoInsightsHost insightsHost;
-    ManualWorkbenchClock clock;
-    InsightsModel insights{workspace, insightsHost, clock};
-    NotesModel notes{workspace, host, store, insights, clock};
 };
 
 TEST_F(NotesModelTest, ANewOwnerSeesNothingOfThePreviousOnesNotesAndTheirWaitingEditIsNeverWritten)
