@@ -136,7 +136,8 @@ QCoro::Task<void> LibraryModel::selectCourseSpace(RemoteCourseSpace courseSpace)
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "the notebooks of the opened course could not be listed: %s", error.what());
     }
-    if (!guard.alive())
+    // Another account's notebooks are not this one's to show.
+    if (!guard.current())
         co_return;
     if (listed) {
         sortNotebooksByName(*listed);

@@ -20,6 +20,7 @@ struct ModelTestAccess
     static qint64 noteDraftGeneration(const NotesModel &notes) { return notes.m_noteDraftGeneration; }
     static WorkbenchLibraryState &state(LibraryModel &library) { return library.m_state; }
     static LibraryBookkeeping &bookkeeping(LibraryModel &library) { return library.m_books; }
+    static const LibraryBookkeeping &bookkeeping(const LibraryModel &library) { return library.m_books; }
     static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)

@@ -12,6 +12,7 @@
 #include "standin/StandInState.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
+#include "workspace/ModelTestAccess.h"
 #include "workspace/SheetErrorCapture.h"
 
 #include <QDateTime>
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -253,8 +255,8 @@ protected:
         EXPECT_FALSE(state.supportsRecordingTrash.get());
         EXPECT_FALSE(state.supportsContainerTrash.get());
         // Unanswered: the new account's first reload asks the server again.
-        EXPECT_EQ(state.recordingTrashProbe, std::nullopt);
-        EXPECT_EQ(state.containerTrashProbe, std::nullopt);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(library).recordingTrashProbe, std::nullopt);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(library).containerTrashProbe, std::nullopt);
         EXPECT_EQ(notes.state().courseSpaceID.get(), std::nullopt)
             << "the new account's notes would go to a course of the previous one";
     }
@@ -292,7 +294,7 @@ TEST_F(LibraryModelTest, AListingAskedForByThePreviousAccountIsNotAppliedAfterTh
     const struct
     {
         const char *name;
-        QCoro::Task<void> (LibraryModel::*reload)();
+        std::function<QCoro::Task<void>(LibraryModel &)> reload;
         QByteArray inFlight; // the request whose answer comes after the change
         std::optional<StandInAnswer> held; // none: the change comes before any answer
     } cases[] = {
@@ -301,6 +303,14 @@ TEST_F(LibraryModelTest, AListingAskedForByThePreviousAccountIsNotAppliedAfterTh
          "/api/v1/course-spaces/" + week1.courseSpaceId.toUtf8() + "/notebooks", heldNotebooks},
         {"the trash probes, before the full container listing", &LibraryModel::reloadTrashedContainers,
          "/api/v1/recordings/trash", std::nullopt},
+        {"the notebooks of a course being opened",
+         [&](LibraryModel &model) {
+             RemoteCourseSpace course;
+             course.id = week1.courseSpaceId;
+             course.name = s("Physics");
+             return model.selectCourseSpace(course);
+         },
+         "/api/v1/course-spaces/" + week1.courseSpaceId.toUtf8() + "/notebooks", heldNotebooks},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,7 +319,7 @@ TEST_F(LibraryModelTest, AListingAskedForByThePreviousAccountIsNotAppliedAfterTh
         if (c.held)
             backend.queueAnswer("GET", c.inFlight, *c.held);
 
-        QCoro::Task<void> reloading = (library.*c.reload)();
+        QCoro::Task<void> reloading = c.reload(library);
         if (c.held) {
             ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", c.inFlight) == 1; }));
         }
