@@ -94,6 +94,9 @@ TEST_F(NoteAndPermanentDeletionTest, AMovedNoteKeepsItsPendingEditsAndTakesTheNe
 
 TEST_F(NoteAndPermanentDeletionTest, ADeletedNoteGoesToTheTrashAndHandsOnTheSelection)
 {
+    // The revisions are counted here: a background sync (due 50 ms after each write) taking
+    // the service's revision meanwhile must not run on its own.
+    platform.manualTime = true;
     signedIn();
     const Note older = newNote(s("older"));
     const Note newer = newNote(s("newer"));
