@@ -290,13 +290,13 @@ public:
 
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
-    // than the one shown, the scheduled note sync stops and pending note saves are
-    // written under the old owner before the token changes; insight polling and title
-    // polls stop, everything of the previous owner is cleared, the account workspace's
-    // epoch moves on (accountChanged: the insights clear themselves), the library's bookkeeping is reset and the new owner's capture
-    // settings are restored. Either way the recording dismissals of the owner shown then are read again
-    // and the note sync gets the token. Reloads nothing else: refreshWorkspace() follows.
-    // Never throws.
+    // than the one shown, the notes settle first (the scheduled sync stops, pending saves
+    // are written under the old owner) before the token changes; title polls stop, the
+    // recordings of the previous owner are cleared, the account workspace's epoch moves on
+    // (accountChanged: the notes, the library and the insights clear themselves) and the
+    // new owner's capture settings are restored. Either way the recording dismissals of the
+    // owner shown then are read again and the note sync gets the token. Reloads nothing
+    // else: refreshWorkspace() follows. Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
     // Loads the shown owner's workspace: its recording dismissals, then its local
     // recordings that are not dismissed, newest first, with the selection and its
@@ -414,7 +414,7 @@ public:
     // `recording` with the outline the model's copy has, when it has none of its own.
     [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
 
-    // --- recording dismissals and the library's reset --------------------------------------
+    // --- recording dismissals ------------------------------------------------------------------
     // Why recordings left the library, stored per owner in the user defaults under
     // recordingDismissalsKey(): the signed-in account's user id, else the anonymous owner
     // id. The list of dismissed ids that earlier versions kept under
