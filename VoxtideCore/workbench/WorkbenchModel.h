@@ -312,9 +312,9 @@ public:
 
     // --- the cloud recordings listing --------------------------------------------------------
     // Every listing request and every local change of a recording takes the next number of
-    // one counter; an answer is applied only when no newer listing was applied and no local
-    // change was made after it was asked for (then it may only add what is missing).
-    [[nodiscard]] qint64 takeListingNumber();
+    // the workspace's one counter (AccountWorkspace::takeListingNumber()); an answer is
+    // applied only when no newer listing was applied and no local change was made after it
+    // was asked for (then it may only add what is missing).
     void stampRecordingChange(const QString &recordingID);
     // A listing entry as a recording of the library: no audio file, transcript or outline
     // yet; unknown languages, kinds and subjects read as the defaults.

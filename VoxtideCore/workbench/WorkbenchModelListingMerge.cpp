@@ -128,11 +128,6 @@ std::optional<Recording> readLocalRecord(const QString &id)
 
 } // namespace
 
-qint64 WorkbenchModel::takeListingNumber()
-{
-    return m_workspace->takeListingNumber();
-}
-
 void WorkbenchModel::stampRecordingChange(const QString &recordingID)
 {
     const qint64 stamp = m_workspace->takeListingNumber();
@@ -352,7 +347,7 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
     const ResumeGuard guard = m_workspace->guard(this);
-    const qint64 sequence = takeListingNumber();
+    const qint64 sequence = m_workspace->takeListingNumber();
     const SessionAPIClient client = m_workspace->apiClient();
     std::vector<RemoteRecording> listing;
     try {

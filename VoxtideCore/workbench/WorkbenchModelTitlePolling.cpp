@@ -52,7 +52,7 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
         if (!waited || poll.isCancelled() || !guard.current())
             break;
 
-        const qint64 stamp = takeListingNumber();
+        const qint64 stamp = m_workspace->takeListingNumber();
         std::optional<RemoteRecording> answer;
         std::exception_ptr failure;
         try {

@@ -153,7 +153,7 @@ QCoro::Task<void> WorkbenchModel::mergeCloudListing(std::vector<Recording> local
     if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
         co_return;
     const ResumeGuard guard = m_workspace->guard(this);
-    const qint64 sequence = takeListingNumber();
+    const qint64 sequence = m_workspace->takeListingNumber();
     std::optional<std::vector<RemoteRecording>> listing;
     try {
         const SessionAPIClient client = m_workspace->apiClient();

@@ -75,7 +75,7 @@ protected:
     // Applies `listing` with `local` under a fresh listing number; the recordings shown.
     const std::vector<Recording> &merge(const std::vector<RemoteRecording> &listing, std::vector<Recording> local = {})
     {
-        model->applyRecordingListing(listing, std::move(local), model->takeListingNumber());
+        model->applyRecordingListing(listing, std::move(local), model->account().takeListingNumber());
         return model->recordings().recordings.get();
     }
 };
@@ -261,15 +261,15 @@ TEST_F(ListingMergeTest, TheSelectionStaysElseTheActiveRecordingOrTheNewestIsSel
 TEST_F(ListingMergeTest, AnAnswerOlderThanAnotherAnswerOrALocalChangeCannotUndoIt)
 {
     // Two listings asked for one after the other and answered the other way round.
-    const qint64 first = model->takeListingNumber();
-    const qint64 second = model->takeListingNumber();
+    const qint64 first = model->account().takeListingNumber();
+    const qint64 second = model->account().takeListingNumber();
     model->applyRecordingListing({listed(s("new"))}, {}, second);
     model->applyRecordingListing({listed(s("stale"))}, {}, first);
     EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("new")});
     EXPECT_EQ(model->recordings().appliedActiveRecordingListing, second);
 
     // A rename while a listing is under way: the listing only adds what is missing.
-    const qint64 inFlight = model->takeListingNumber();
+    const qint64 inFlight = model->account().takeListingNumber();
     model->recordings().recordings.modify([](std::vector<Recording> &recordings) {
         recordings.front().title = s("Renamed here");
     });
@@ -298,7 +298,7 @@ TEST_F(ListingMergeTest, AdditionsAfterALocalChangeSkipRecordingsWithFilesHereAn
     LocalRecordingStore::save(localRecording(s("on-disk")));
     model->recordings().recordingDismissals.set(
         {{s("dismissed"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false}}});
-    const qint64 sequence = model->takeListingNumber();
+    const qint64 sequence = model->account().takeListingNumber();
     model->stampRecordingChange(s("changed"));
     model->applyRecordingListing(
         {listed(s("on-disk")), listed(s("dismissed")), listed(s("changed")), listed(s("cloud-only"))}, {}, sequence);

@@ -265,7 +265,7 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
     listedAgain.createdAt = trashed.createdAt;
     listedAgain.status = s("active");
 
-    m.applyRecordingListing({listedAgain}, {}, m.takeListingNumber());
+    m.applyRecordingListing({listedAgain}, {}, m.account().takeListingNumber());
 
     EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("r")});
     EXPECT_FALSE(m.recordings().recordings.get().front().trashedAt);
