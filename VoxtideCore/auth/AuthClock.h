@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/DelayedCalls.h"
+
 #include <QDateTime>
 
 #include <chrono>
@@ -8,31 +10,24 @@
 
 // Wall-clock time and delayed calls for the sign-in code, injectable so that tests can
 // move time by hand. Main thread only.
-class AuthClock
+class AuthClock : public DelayedCalls
 {
 public:
     // A pending delayed call; destroying it cancels the call.
-    class Timer
-    {
-    public:
-        virtual ~Timer() = default;
-    };
-
-    virtual ~AuthClock() = default;
+    using Timer = DelayedCalls::Pending;
 
     [[nodiscard]] virtual QDateTime now() const = 0;
-
-    // Calls `fire` once, on the main thread, after `delay` (0 or more), unless the returned
-    // timer is destroyed first. `fire` may destroy the timer.
-    [[nodiscard]] virtual std::unique_ptr<Timer> schedule(std::chrono::milliseconds delay,
-                                                          std::function<void()> fire) = 0;
 };
 
-// The system clock and Qt timers.
+// The system clock and Qt's timers (precise ones: a refresh may wait a week, and a coarse
+// timer would drift by minutes over that).
 class SystemAuthClock final : public AuthClock
 {
 public:
     [[nodiscard]] QDateTime now() const override;
     [[nodiscard]] std::unique_ptr<Timer> schedule(std::chrono::milliseconds delay,
                                                   std::function<void()> fire) override;
+
+private:
+    QtDelayedCalls m_timers;
 };
