@@ -111,10 +111,15 @@ void NotesModel::settleOnCourse(const RemoteCourseSpace &course)
 
 void NotesModel::settleOnNotebook(const RemoteCourseSpace &course, const RemoteNotebook &notebook)
 {
+    takeNotebook(course.name, notebook);
+}
+
+void NotesModel::takeNotebook(const QString &courseName, const RemoteNotebook &notebook)
+{
     m_state.notebookID.set(notebook.id);
     m_state.notebookName.set(notebook.name);
     m_state.resolvedNoteContextNames
-        = NoteContextNames{normalizedContextName(course.name), normalizedContextName(notebook.name)};
+        = NoteContextNames{normalizedContextName(courseName), normalizedContextName(notebook.name)};
     m_state.isNotebookCreationDeferred = false;
 }
 
@@ -190,11 +195,6 @@ void NotesModel::selectNote(const Note &note)
 
 void NotesModel::loadSelectedNoteDraft()
 {
-    RichTextDocument draft = RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
-    if (const std::optional<QString> &selected = m_state.selectedNoteID.get()) {
-        for (const Note &note : m_state.notes.get())
-            if (note.id == *selected)
-                draft = note.document;
-    }
-    m_state.noteDraft.set(std::move(draft));
+    std::optional<Note> selected = selectedNote();
+    m_state.noteDraft.set(selected ? std::move(selected->document) : Defaults::WorkbenchModel::noteDraft());
 }

@@ -206,6 +206,8 @@ public:
 
 private:
     void resetForNewOwner();
+    // The notebook of the course named `courseName` becomes where new notes go.
+    void takeNotebook(const QString &courseName, const RemoteNotebook &notebook);
     // reloadNotes(), then reloadTrashedNotes().
     [[nodiscard]] QCoro::Task<void> reloadNotesAndTrash();
     // When the note was the selected one, the first note left is selected and shown (the

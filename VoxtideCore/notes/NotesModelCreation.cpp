@@ -201,12 +201,8 @@ void NotesModel::resolveNoteContext(const QString &courseID, const std::optional
 void NotesModel::applyNoteContext(const RemoteNotebook &notebook)
 {
     m_state.courseSpaceID.set(notebook.courseSpaceId);
-    m_state.notebookID.set(notebook.id);
-    m_state.notebookName.set(notebook.name);
+    takeNotebook(m_state.courseSpaceName.get(), notebook);
     m_state.noteListScope.set(NoteListScope::notebook);
-    m_state.resolvedNoteContextNames
-        = NoteContextNames{normalizedContextName(m_state.courseSpaceName.get()), normalizedContextName(notebook.name)};
-    m_state.isNotebookCreationDeferred = false;
 }
 
 void NotesModel::deferDefaultNotebook()
