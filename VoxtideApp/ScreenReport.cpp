@@ -271,7 +271,7 @@ QStringList ScreenReport::screenLines() const
                              .arg(playback.positionMs() / 1000)
                              .arg(double(playback.rate())));
         // A play request waiting for its audio, in whole percent once the size is known.
-        const WorkbenchRecordingsState &recordings = m_session->model().recordings();
+        const WorkbenchRecordingsState &recordings = m_session->model().recordings().state();
         if (const std::optional<QString> &waiting = recordings.pendingPlaybackRecordingID.get()) {
             const std::optional<double> &progress = recordings.pendingPlaybackDownloadProgress.get();
             lines.append(QStringLiteral("download: %1 %2")

@@ -85,8 +85,8 @@ void ContainerTrash_CourseWithItsLectures(benchmark::State &state)
         auto model = std::make_unique<WorkbenchModel>(
             backend.apiBaseURL(), std::nullopt, token, HTTPSession(), noteStore,
             QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), nullptr, defaults, platform);
-        runCoro(model->refreshWorkspace(), std::chrono::minutes(2));
-        if (model->recordings().recordings.get().size() != std::size_t(counts.recordings)
+        runCoro(model->account().refreshWorkspace(), std::chrono::minutes(2));
+        if (model->recordings().state().recordings.get().size() != std::size_t(counts.recordings)
             || !model->library().state().supportsContainerTrash.get()) {
             state.SkipWithError("the library did not load in full");
             return;

@@ -137,12 +137,12 @@ void ListingCycle_OneTurn(benchmark::State &state)
     // The launch's refresh, and a first cycle: the timer's cycles come after both. The
     // refresh replaces nothing yet; the first cycle replaces the process's first listing.
     const double launchCpuBefore = threadCpuMs();
-    runCoro(model.refreshWorkspace(), std::chrono::minutes(2));
+    runCoro(model.account().refreshWorkspace(), std::chrono::minutes(2));
     const double refreshMainMs = threadCpuMs() - launchCpuBefore;
     const double firstCycleCpuBefore = threadCpuMs();
-    runCoro(model.reloadRecordings(false), std::chrono::minutes(2));
+    runCoro(model.recordings().reloadRecordings(false), std::chrono::minutes(2));
     const double firstCycleMainMs = threadCpuMs() - firstCycleCpuBefore;
-    if (model.recordings().recordings.get().size() != std::size_t(std::max(cloudCount, localCount))) {
+    if (model.recordings().state().recordings.get().size() != std::size_t(std::max(cloudCount, localCount))) {
         state.SkipWithError("the library did not list in full");
         return;
     }
@@ -154,7 +154,7 @@ void ListingCycle_OneTurn(benchmark::State &state)
         const double cpuBefore = threadCpuMs();
         QElapsedTimer wall;
         wall.start();
-        runCoro(model.reloadRecordings(true), std::chrono::minutes(2));
+        runCoro(model.recordings().reloadRecordings(true), std::chrono::minutes(2));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const double mainMs = threadCpuMs() - cpuBefore;
         state.SetIterationTime(wallMs / 1e3);

@@ -259,7 +259,7 @@ bool AppSession::holdsCurrentAccessToken() const
 QCoro::Task<void> AppSession::refreshWorkspace()
 {
     // The model's refresh syncs the notes too, and records a refusal of the account.
-    QCoro::Task<void> refreshing = m_model->refreshWorkspace();
+    QCoro::Task<void> refreshing = m_model->account().refreshWorkspace();
     co_await std::move(refreshing);
 }
 

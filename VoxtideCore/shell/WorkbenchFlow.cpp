@@ -63,7 +63,7 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
     , m_lastInputKind(session.model().capture().inputKind.get())
     , m_reloadTimer(new QTimer(this))
-    , m_reload([this](bool periodic) { (void)model().reloadRecordings(periodic); })
+    , m_reload([this](bool periodic) { (void)model().recordings().reloadRecordings(periodic); })
 {
     m_reloadTimer->setInterval(periodicReloadIntervalMs);
     connect(m_reloadTimer, &QTimer::timeout, this, &WorkbenchFlow::periodicReload);
@@ -99,7 +99,7 @@ void WorkbenchFlow::connectSources()
     connect(&m.account().state(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::scheduleStartAfterSignIn);
     connect(&m.notes().state(), &WorkbenchNotesState::selectedNoteIDChanged, this, &WorkbenchFlow::selectedNoteChanged);
     connect(&m.notes().state(), &WorkbenchNotesState::noteDraftChanged, this, &WorkbenchFlow::noteDraftChanged);
-    connect(&m.recordings(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::retryWaitingRecordingLink);
+    connect(&m.recordings().state(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::retryWaitingRecordingLink);
 }
 
 void WorkbenchFlow::start()
@@ -425,7 +425,7 @@ QCoro::Task<void> WorkbenchFlow::newNoteCommand()
     const std::optional<QString> previous = m.notes().state().selectedNoteID.get();
     const QList<WorkbenchDetail> &path = m_navigation.navigation().path;
     const Recording *shown = !path.isEmpty() && path.last().kind == WorkbenchDetail::Kind::recording
-                                 ? m.recording(path.last().id)
+                                 ? m.recordings().recording(path.last().id)
                                  : nullptr;
     if (shown) {
         const PlaybackController &playback = m.playback();

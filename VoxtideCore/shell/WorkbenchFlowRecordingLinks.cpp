@@ -22,7 +22,7 @@ bool WorkbenchFlow::followRecordingLink(const QUrl &url)
     const std::optional<RecordingTimestamp> moment = parseRecordingTimestampLink(url.toString(QUrl::FullyEncoded));
     if (!moment)
         return false;
-    if (!model().recording(moment->recordingID)) {
+    if (!model().recordings().recording(moment->recordingID)) {
         // Not listed yet (a link that came with the launch, before the library loaded):
         // the recordings area's next changes try again.
         m_waitingRecordingLink = std::pair(moment->recordingID, moment->ms);
@@ -35,7 +35,7 @@ bool WorkbenchFlow::followRecordingLink(const QUrl &url)
 
 void WorkbenchFlow::retryWaitingRecordingLink()
 {
-    if (!m_waitingRecordingLink || !model().recording(m_waitingRecordingLink->first))
+    if (!m_waitingRecordingLink || !model().recordings().recording(m_waitingRecordingLink->first))
         return;
     const auto [recordingID, ms] = *std::exchange(m_waitingRecordingLink, std::nullopt);
     jumpToRecordingMoment(recordingID, ms);
@@ -62,7 +62,7 @@ bool WorkbenchFlow::followQuickNoteLink(const QUrl &url, const QString &recordin
     if (moment->recordingID != recordingID)
         return true;
     WorkbenchModel &m = model();
-    const Recording *recording = m.knownRecording(recordingID);
+    const Recording *recording = m.recordings().knownRecording(recordingID);
     if (!recording)
         return true;
     const bool isLoaded = m.playback().recordingID() == recordingID;
@@ -94,7 +94,7 @@ void WorkbenchFlow::jumpToLiveOutlinePoint(const LiveOutlinePoint &point)
 void WorkbenchFlow::jumpToChapter(const QString &recordingID, const RecordingChapter &chapter)
 {
     WorkbenchModel &m = model();
-    const Recording *recording = m.recording(recordingID);
+    const Recording *recording = m.recordings().recording(recordingID);
     if (!recording)
         return;
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
@@ -109,7 +109,7 @@ void WorkbenchFlow::jumpToChapter(const QString &recordingID, const RecordingCha
 void WorkbenchFlow::jumpToRecordingOutlinePoint(const QString &recordingID, const LiveOutlinePoint &point)
 {
     WorkbenchModel &m = model();
-    const Recording *recording = m.recording(recordingID);
+    const Recording *recording = m.recordings().recording(recordingID);
     if (!recording)
         return;
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
@@ -125,7 +125,7 @@ void WorkbenchFlow::jumpToRecordingOutlinePoint(const QString &recordingID, cons
 void WorkbenchFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
 {
     WorkbenchModel &m = model();
-    const Recording *recording = m.recording(recordingID);
+    const Recording *recording = m.recordings().recording(recordingID);
     if (!recording)
         return;
 
@@ -160,8 +160,8 @@ void WorkbenchFlow::performRecordingLinkAction(const RecordingLinkAction &action
                 setDetailFollowing(true);
             } else {
                 setDetailFollowing(true);
-                if (const Recording *recording = m.recording(recordingID))
-                    m.playRecording(*recording, step.ms);
+                if (const Recording *recording = m.recordings().recording(recordingID))
+                    m.recordings().playRecording(*recording, step.ms);
             }
         },
         action.action);

@@ -3,17 +3,17 @@
 #include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
 {
     const WorkbenchLibraryState &library = model.library().state();
     LibraryScreenInput input;
-    input.index.recordings = model.recordings().recordings.get();
+    input.index.recordings = model.recordings().state().recordings.get();
     input.index.notes = model.notes().state().notes.get();
     input.index.notebooksByCourse = library.notebooksByCourse.get();
     input.index.courseSpaces = library.courseSpaces.get();
-    input.index.detailRecordings = model.recordings().detailRecordings.get();
+    input.index.detailRecordings = model.recordings().state().detailRecordings.get();
     input.supportsRecordingTrash = library.supportsRecordingTrash.get();
     input.supportsContainerTrash = library.supportsContainerTrash.get();
     input.trashedContainers = library.trashedContainers.get();

@@ -26,12 +26,12 @@ WorkbenchNavigation navigationOpeningDetail(WorkbenchNavigation navigation, cons
 void openLibraryRecording(WorkbenchModel &model, WorkbenchNavigator &navigation, const QString &recordingID,
                           bool clearsSearch)
 {
-    const Recording *found = model.recording(recordingID);
+    const Recording *found = model.recordings().recording(recordingID);
     if (found == nullptr)
         return;
     const Recording recording = *found;
     (void)navigation.takeOpenTicket();
-    model.openRecordingDetail(recording);
+    model.recordings().openRecordingDetail(recording);
     navigation.setNavigation(
         navigationOpeningDetail(navigation.navigation(), WorkbenchDetail::recording(recordingID), clearsSearch));
 }

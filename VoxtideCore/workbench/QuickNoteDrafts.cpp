@@ -137,7 +137,7 @@ QCoro::Task<void> QuickNoteDrafts::createFromPanel(QString recordingID, bool isL
             recording.reset();
         positionMs = m_model.currentRecordingPositionMs();
     } else {
-        if (const Recording *stored = m_model.recording(recordingID))
+        if (const Recording *stored = m_model.recordings().recording(recordingID))
             recording = *stored;
         const PlaybackController &playback = m_model.playback();
         positionMs = playback.recordingID() == recordingID ? playback.positionMs() : 0;

@@ -37,10 +37,14 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
                                                             [&clock = platform.clock()] { return clock.now(); }))
     , m_ownPlayback(playback ? nullptr : std::make_unique<PlaybackController>())
     , m_playback(playback ? playback : m_ownPlayback.get())
+    , m_recordingsModel(std::make_unique<RecordingsModel>(*m_workspace, static_cast<RecordingsHost &>(*this),
+                                                          *m_libraryModel, *m_notesModel, *m_insightsModel, noteStore,
+                                                          *m_playback, defaults, platform.clock(), m_timings))
     , m_ownPreferences(std::make_unique<AppPreferences>(defaults))
     , m_preferences(m_ownPreferences.get())
 {
     installObservers();
+    addRefreshSteps();
 
     // The stored microphone choice, as it is: copying it in is not the user's pick.
     m_capture.selectedMicrophoneID.store(m_preferences->selectedMicrophoneID());
@@ -51,7 +55,6 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     installCaptureCallbacks();
     installRecordingFailureReport();
     subscribeToRealtime();
-    subscribeToPlayback();
     subscribeToConnectionState();
     startNetworkMonitor();
     startWakeObserver();
@@ -77,7 +80,6 @@ WorkbenchModel::~WorkbenchModel()
     m_audio->setOnRecordingFailure({});
     m_audio->stop();
     disconnect(m_realtime.get(), nullptr, this, nullptr);
-    disconnect(m_playback, nullptr, this, nullptr);
     if (m_networkMonitor)
         disconnect(m_networkMonitor.get(), nullptr, this, nullptr);
     if (m_sleepWake)
@@ -172,4 +174,17 @@ void WorkbenchModel::selectMicrophone(std::optional<QString> deviceID, bool asDe
     // counts as the user's pick all the same.
     if (!m_capture.selectedMicrophoneID.set(std::move(deviceID)))
         applySelectedMicrophone();
+}
+
+void WorkbenchModel::addRefreshSteps()
+{
+    // The shown owner's recordings (dismissals, local files, the selection, the cloud
+    // listing); the courses with the current course's notebooks, then the trash (which lists
+    // every course's notebooks); the selected recording's insights; the notes last, with
+    // their context settled on the listed courses.
+    m_workspace->addRefreshStep([this] { return m_recordingsModel->loadShownRecordings(); });
+    m_workspace->addRefreshStep([this] { return m_libraryModel->reloadCourseSpacesWithNotebooks(); });
+    m_workspace->addRefreshStep([this] { return m_libraryModel->reloadTrashedContainers(); });
+    m_workspace->addRefreshStep([this] { return m_recordingsModel->loadSelectedRecordingInsights(); });
+    m_workspace->addRefreshStep([this] { return m_notesModel->refresh(); });
 }

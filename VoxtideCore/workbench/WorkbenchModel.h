@@ -29,7 +29,8 @@
 #include "notes/NotesModel.h"
 #include "library/LibraryHost.h"
 #include "library/LibraryModel.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "recordingsmodel/RecordingsModel.h"
 #include "workbench/WorkbenchSessionState.h"
 
 #include <QJsonObject>
@@ -51,14 +52,12 @@
 
 class AppPreferences;
 class AudioCaptureCoordinator;
-struct ListingMergeInput;
 class LocalNoteStore;
 class MainThreadRelay;
 class NetworkReachability;
 class NoteSyncCoordinator;
 class PlaybackController;
 class RealtimeSessionController;
-struct RecordingAudioDownloadJob;
 class SleepWakeMonitor;
 class UserDefaults;
 class WorkbenchPlatform;
@@ -78,7 +77,8 @@ class WorkbenchPlatform;
 // Main thread only, like every area and service it owns. Callbacks that arrive on other
 // threads (audio frames) reach it through a queued call that is dropped once the model is
 // gone.
-class WorkbenchModel final : public QObject, private InsightsHost, private NotesHost, private LibraryHost
+class WorkbenchModel final : public QObject, private InsightsHost, private NotesHost, private LibraryHost,
+                             private RecordingsHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchModel)
@@ -108,8 +108,10 @@ public:
     // Courses and notebooks, "Recently Deleted", moves, deletions and restores.
     [[nodiscard]] LibraryModel &library() { return *m_libraryModel; }
     [[nodiscard]] const LibraryModel &library() const { return *m_libraryModel; }
-    [[nodiscard]] WorkbenchRecordingsState &recordings() { return m_recordings; }
-    [[nodiscard]] const WorkbenchRecordingsState &recordings() const { return m_recordings; }
+    // The library's recordings with their cloud copies, the selected and opened recording,
+    // uploads, titles, dismissals and playback requests.
+    [[nodiscard]] RecordingsModel &recordings() { return *m_recordingsModel; }
+    [[nodiscard]] const RecordingsModel &recordings() const { return *m_recordingsModel; }
     // The live summary and outline, a recording's insights, outlines and the glossary.
     [[nodiscard]] InsightsModel &insights() { return *m_insightsModel; }
     [[nodiscard]] const InsightsModel &insights() const { return *m_insightsModel; }
@@ -215,8 +217,6 @@ public:
     void startNetworkMonitor();
     void handleNetworkPathUpdate(bool satisfied);
     void handleWake();
-    // The library's listing cycle; the network's return starts a non-periodic one.
-    [[nodiscard]] QCoro::Task<void> reloadRecordings(bool periodic);
 
     // --- live session ---------------------------------------------------------------------
     // Starts a live translation: creates the session on the server, records it as a new
@@ -262,32 +262,6 @@ public:
     void beginReconnect(QDateTime lostSince);
     [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
 
-    // --- automatic titles -----------------------------------------------------------------
-    // Asks for the recording's automatic title every ten seconds, twelve times at most, until
-    // it is no longer pending; a second poll of a recording replaces the first. Signed out,
-    // nothing is asked.
-    void startTitlePolling(const QString &recordingID);
-    // Writes the title fields into the lists and, unless it is the running session's, into
-    // the recording's file, changing nothing else there.
-    void applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID);
-
-    // --- recording sync -------------------------------------------------------------------
-    // Uploads the signed-in account's queued recording audio: one page of the outbox, one
-    // upload at a time, each row deleted once the cloud has the audio. A row is dropped
-    // only when the service says the recording is gone for good (or it was dismissed other
-    // than into the cloud trash); any other failure stays on the row, which waits out a
-    // back-off of its own while the drain goes on with the next, and the banner says the
-    // recording remains local. An account refusal records the restriction and ends the
-    // drain. A drain while another runs returns at once. Never throws.
-    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override;
-    // Sends the final transcript segments of each ended, unsynced recording of the
-    // signed-in account to the service, one recording after another, and marks it synced
-    // (transcriptSyncedAt, and the model's outline when its file has none) in its metadata
-    // file and in the published list. Without `recordings`, every local recording. A
-    // failure leaves the recording unsynced for a later pass and, unless the service is
-    // merely purging the recording, ends the pass. Never throws.
-    [[nodiscard]] QCoro::Task<void> reconcileTranscript(std::optional<std::vector<Recording>> recordings = std::nullopt);
-
     // --- workspace ------------------------------------------------------------------------
     // Takes every new access token (none: signed out). When it belongs to another owner
     // than the one shown, the notes settle first (the scheduled sync stops, pending saves
@@ -298,157 +272,10 @@ public:
     // owner shown then are read again and the note sync gets the token. Reloads nothing
     // else: refreshWorkspace() follows. Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
-    // Loads the shown owner's workspace: its recording dismissals, then its local
-    // recordings that are not dismissed, newest first, with the selection and its
-    // transcript unless a live session is busy; then, signed in, the cloud listing merged
-    // in and the selected recording's transcript joined with the service's; then the course
-    // spaces with the current course's notebooks, and the trash listings; then, unless a
-    // live session is busy, the selected recording's insights; then the notes (each time
-    // with their trash): shown, the note context ensured, shown again, synced, shown again
-    // with their conflicts, and the queued changes counted (that count ends after the
-    // refresh).
-    // Never throws.
-    [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
-    // --- the cloud recordings listing --------------------------------------------------------
-    // Every listing request and every local change of a recording takes the next number of
-    // the workspace's one counter (AccountWorkspace::takeListingNumber()); an answer is
-    // applied only when no newer listing was applied and no local change was made after it
-    // was asked for (then it may only add what is missing).
-    void stampRecordingChange(const QString &recordingID);
-    // A listing entry as a recording of the library: no audio file, transcript or outline
-    // yet; unknown languages, kinds and subjects read as the defaults.
-    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const override;
-    // Merges listing number `sequence` with `local`, the shown owner's recordings on this
-    // computer: the listing wins placement, trash state and titles, the local copy its audio,
-    // transcript and outline; recordings only here stay, dismissed ones go; the selection is
-    // kept, else the active recording's or the newest. Older answers change nothing.
-    void applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
-                               qint64 sequence);
-    // The same with the merge itself on a pool thread, for the listing cycle: a large
-    // library's merge would cost the main thread several frames. The checks and the
-    // publishing stay here; an answer overtaken meanwhile by a newer listing is dropped, and
-    // one overtaken by a local change only adds.
-    [[nodiscard]] QCoro::Task<void> applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
-                                                                      std::vector<Recording> local, qint64 sequence);
-    // Adds the listed recordings the library lacks, touching none it shows.
-    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
-    // One more listing and its merge, outside the cycle; failures are dropped.
-    [[nodiscard]] QCoro::Task<void> relistRecordings() override;
-    // A title the service accepted: listings and title answers asked for before it lose.
-    void noteRecordingTitleChange(const QString &recordingID);
-    // The selected recording's transcript joined with the service's copy, shown on the live
-    // page and written to its file; nothing happens once a session starts or another
-    // recording is selected meanwhile.
-    [[nodiscard]] QCoro::Task<void> loadTranscriptSegments(Recording recording);
-    // The same for a recording opened in the detail page; the running session's file is
-    // never written from here.
-    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
-    // The transcript of recording(id); empty when the id is unknown.
-    [[nodiscard]] QList<TranscriptSegment> recordingTranscriptSegments(const QString &recordingID) const;
-    // Puts a recording restored from "Recently Deleted" back into the library, filed where
-    // the service's record (`remote`), else the chosen destination, says; without the
-    // record a listing follows.
-    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
-                                                           std::optional<QString> courseSpaceID,
-                                                           std::optional<QString> notebookID) override;
 
-    // --- playback requests --------------------------------------------------------------
-    // Plays the recording from `fromMs` (none: from where the player stands), downloading
-    // its audio first when this computer has none. Every request moves
-    // playbackRequestGeneration on, so an older request still waiting for its download no
-    // longer plays. A dismissed recording is ignored. Failures reach the banner.
-    void playRecording(const Recording &recording, std::optional<qint64> fromMs);
-    // Pauses while playing; otherwise resumes the loaded recording unless a live
-    // recording runs, stops or wraps up. Loads nothing.
-    void togglePlayback();
-    // Drops a play request that waits for its audio; its download still stores the file.
-    void cancelPendingPlayback();
-    // Learns, from the response head alone, the file format of a cloud recording's audio
-    // that this computer does not have yet. Silent; never throws.
-    [[nodiscard]] QCoro::Task<void> fetchRecordingAudio(Recording recording);
-    // Whether this computer can play the recording's audio (webm, ogg and opus it cannot).
-    [[nodiscard]] bool canPlayAudioFormat(const Recording &recording) const;
-    // Downloads the recording's audio into the recordings folder, records the file on the
-    // recording and plays it while `generation` is still the current request.
-    [[nodiscard]] QCoro::Task<void> downloadRecordingAudioThenPlay(Recording recording, qint64 generation,
-                                                                   std::optional<qint64> fromMs);
-    // Loads the local file into the player and plays from `fromMs`; nothing while a live
-    // recording is busy.
-    void startLocalPlayback(const Recording &recording, const QUrl &file, std::optional<qint64> fromMs);
-    void stopPlayback();
-
-    // --- recording detail --------------------------------------------------------------------
-    // Keeps the recording (its listed copy when there is one) as the detail page's, selects
-    // it unless a live session is busy, and starts its outline, transcript and then
-    // insight loads. Returns at once.
-    void openRecordingDetail(const Recording &recording);
-    // Shows a past recording on the live page with its capture settings; nothing while a
-    // live session is busy.
-    void selectRecording(const Recording &recording);
-    void applyRecordingSettings(const Recording &recording);
-
-    // --- recording outlines (what the insights ask of the recordings) --------------------------
-    [[nodiscard]] bool needsRecordingOutline(const QString &recordingID) const override;
-    void applyRecordingOutline(const LiveOutline &outline, const QString &recordingID) override;
-
-    // --- recording rename -----------------------------------------------------------------------
-    // Why the recording cannot take a new name now; none when it can.
-    [[nodiscard]] std::optional<QString> recordingRenameBlockReason(const Recording &recording) const;
-    // Renames the recording here and, for a cloud recording, on the service (an empty name
-    // hands the title back to the service or the date). True when the title was applied;
-    // failures reach the banner. Never throws.
-    [[nodiscard]] QCoro::Task<bool> renameRecording(QString id, QString name);
-
-    // --- recording lookups ----------------------------------------------------------------
-    // The listing's copy, else the detail page's; null when neither has the id. Valid
-    // until the next change of the recordings area.
-    [[nodiscard]] const Recording *recording(const QString &id) const override;
-    // recording(id), else the live session's recording when it has the id.
-    [[nodiscard]] const Recording *knownRecording(const QString &id) const;
+    // A live recording runs, stops or wraps up.
     [[nodiscard]] bool isLiveRecordingBusy() const override;
-    [[nodiscard]] bool canUseRecordingAI(const Recording &recording) const;
-    [[nodiscard]] bool canUseRecordingAI(const QString &recordingID) const override;
-    // Only recordings the cloud listing reported have cloud data.
-    [[nodiscard]] bool isCloudRecording(const QString &id) const override;
-    // `recording` with the outline the model's copy has, when it has none of its own.
-    [[nodiscard]] Recording recordingKeepingKnownOutline(Recording recording) const;
-
-    // --- recording dismissals ------------------------------------------------------------------
-    // Why recordings left the library, stored per owner in the user defaults under
-    // recordingDismissalsKey(): the signed-in account's user id, else the anonymous owner
-    // id. The list of dismissed ids that earlier versions kept under
-    // legacyDismissedRecordingsKey() is taken over once, then removed.
-    [[nodiscard]] QString recordingDismissalsKey() const;
-    [[nodiscard]] QString legacyDismissedRecordingsKey() const;
-    // Reads the current owner's dismissals; an entry that does not decode is skipped, the
-    // others stay. Writes them back when an earlier list was merged in.
-    void loadRecordingDismissals();
-    // Stores the whole map under the current owner's key.
-    void persistRecordingDismissals();
-    [[nodiscard]] bool isRecordingDismissed(const QString &id) const;
-    // No dismissal, or one for the cloud trash: the transcript may still be reconciled.
-    [[nodiscard]] bool isRecordingKeptOrCloudTrashed(const QString &id) const;
-    // Brings back what was removed from this computer only, dismissed by an earlier
-    // version, or trashed here without the cloud trash having shown it; then refreshes the
-    // workspace. Nothing to bring back: nothing is saved or refreshed.
-    [[nodiscard]] QCoro::Task<void> showHiddenRecordings();
-    // The service no longer holds the recording: dismisses it as deleted, takes it out of
-    // the trash and the lists, and deletes its files on this computer.
-    [[nodiscard]] QCoro::Task<void> removeLocalRecordingCopy(QString recordingID);
-    // Clears the trash dates, group and purge flag of the recording's metadata file; a
-    // file that is missing or cannot be read or written is left as it is.
-    void clearLocalRecordingTrashState(const QString &recordingID);
-    // Takes the recording out of the listing, the detail pages and the cloud ids; a
-    // selected one hands the selection to the first recording left. Files, dismissals and
-    // the trash are not touched.
-    [[nodiscard]] QCoro::Task<void> removeRecordingFromLists(QString id) override;
-    // Drops the recording's queued audio uploads of the signed-in owner; nothing in the
-    // anonymous workspace. A store failure is shown in the banner.
-    [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString recordingID) override;
-    // The recording carries traces of a signed-in account: a synced transcript, a title
-    // status, or an owner other than the local and anonymous ones.
-    [[nodiscard]] bool isAccountRecording(const Recording &recording) const;
 
     // --- the live recording, for notes ------------------------------------------------------
     // Where the running recording stands now, with the captions shown at this moment; the
@@ -457,8 +284,6 @@ public:
     // The finishing recording's length while it finishes, else the capture clock.
     [[nodiscard]] qint64 currentRecordingPositionMs() const;
 
-    // Some dismissal calls for the "Show recordings removed from this Mac" button.
-    [[nodiscard]] bool hasRecordingsRemovedFromThisMac() const;
 
 
     // --- quick note --------------------------------------------------------------------------
@@ -484,25 +309,46 @@ private:
     [[nodiscard]] bool hasTrashedCourseSpace() const override;
     void containerCreatedOnServer() override;
     [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &courseID) const override;
-    // What the library asks of the recordings.
+    // What the insights and the library ask of the recordings, answered by the recordings
+    // model.
+    [[nodiscard]] const Recording *recording(const QString &id) const override;
+    [[nodiscard]] bool canUseRecordingAI(const QString &recordingID) const override;
+    [[nodiscard]] bool needsRecordingOutline(const QString &recordingID) const override;
+    void applyRecordingOutline(const LiveOutline &outline, const QString &recordingID) override;
+    [[nodiscard]] bool isCloudRecording(const QString &id) const override;
     [[nodiscard]] bool isActiveRecording(const QString &id) const override;
+    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const override;
     [[nodiscard]] const QHash<QString, RecordingDismissal> &recordingDismissals() const override;
     void dismissRecording(const QString &id, RecordingDismissal::Reason reason) override;
     void replaceRecordingDismissals(QHash<QString, RecordingDismissal> dismissals, bool persist) override;
     void stampLocalRecordingChange(const std::optional<QString> &id) override;
     void changeShownRecording(const QString &id, const std::function<void(Recording &)> &change) override;
+    [[nodiscard]] QCoro::Task<void> removeRecordingFromLists(QString id) override;
     void removeTrashedFromLibrary(const QSet<QString> &ids) override;
     [[nodiscard]] std::optional<QString> selectedRecordingID() const override;
     [[nodiscard]] QCoro::Task<void> showMovedSelection(std::optional<QString> selected) override;
+    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+                                                           std::optional<QString> courseSpaceID,
+                                                           std::optional<QString> notebookID) override;
+    [[nodiscard]] QCoro::Task<void> relistRecordings() override;
     void stopPlaybackOf(const QString &id) override;
+    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override;
+    [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString recordingID) override;
+    // What the recordings ask of the live session.
+    [[nodiscard]] std::optional<QString> activeRecordingID() const override;
+    [[nodiscard]] const Recording *activeRecording() const override;
+    [[nodiscard]] int liveSessionStarts() const override;
+    [[nodiscard]] const CaptionTranscript &shownTranscript() const override;
+    void showTranscript(CaptionTranscript transcript) override;
+    void applyRecordingSettings(const Recording &recording) override;
     void installObservers();
+    // The areas' steps of the workspace refresh, in order.
+    void addRefreshSteps();
     void installCaptureCallbacks();
     void subscribeToRealtime();
-    void subscribeToPlayback();
     void startWakeObserver();
 
     void mirrorTranslations();
-    void mirrorPlayback();
     void followPreferredMicrophone();
     void writeInputKindFromPreference();
     void handleCaptureError(const std::exception_ptr &error);
@@ -533,70 +379,6 @@ private:
     // Moves a recording already on this computer under the new session's id aside, so
     // that the session's files never replace it; throws when that cannot be done.
     void keepEarlierRecording(const QString &recordingID);
-    void resetWorkspaceForNewOwner();
-    // A full merge's start: the listing numbers checked (an old answer refused, one overtaken
-    // by a local change reduced to additions, both ending here), the trash dismissals
-    // settled, and what the merge needs taken.
-    struct FullMerge
-    {
-        std::shared_ptr<ListingMergeInput> input;
-        std::optional<QString> previousSelection;
-    };
-    [[nodiscard]] std::optional<FullMerge> beginRecordingListing(const std::vector<RemoteRecording> &listing,
-                                                                 std::vector<Recording> local, qint64 sequence);
-    // Shows a merged list and keeps or moves the selection.
-    void publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
-                      const std::optional<QString> &previousSelection);
-    // The local recordings of the owner shown when the listing ends; none when the folder
-    // cannot be listed.
-    [[nodiscard]] QCoro::Task<std::vector<Recording>> loadShownLocalRecordings();
-    // Selects `remembered` when it is listed, else the newest recording, and shows its
-    // transcript, read from its file (listed copies carry none).
-    [[nodiscard]] QCoro::Task<void> selectRememberedOrNewest(std::optional<QString> remembered);
-    // The cloud listing merged with `local`, then the selected recording's transcript
-    // joined with the service's; signed out, nothing.
-    [[nodiscard]] QCoro::Task<void> mergeCloudListing(std::vector<Recording> local);
-    // The listed recording the selection names; null when there is none.
-    [[nodiscard]] const Recording *selectedListedRecording() const;
-    // startTitlePolling()'s loop, on `poll`, for the account `guard` was taken for.
-    [[nodiscard]] QCoro::Task<void> pollRecordingTitle(QString recordingID, TaskHandle poll, ResumeGuard guard);
-    // The recording whose play request waits for its audio, and no download progress yet.
-    void setPendingPlayback(std::optional<QString> recordingID);
-    // The one download of a recording's audio that every play request made while it runs
-    // waits for: the bytes requested, written into the recordings folder and the file named
-    // on the recording (in the lists and its metadata file); `job` ends with the outcome.
-    [[nodiscard]] QCoro::Task<void> runRecordingAudioDownload(QString recordingID,
-                                                              std::shared_ptr<RecordingAudioDownloadJob> job);
-    // The newest copy of the recording to write whole: the listed one, else the detail
-    // page's, with the transcript and outline the model knows; none when neither has it.
-    [[nodiscard]] std::optional<Recording> recordingCopyToSave(const QString &recordingID) const;
-    // Writes `fields` (members of the metadata file, in its coding) into the recording's
-    // file, keeping the rest of it as it is; without a file, recordingCopyToSave() is
-    // written. A failure is logged and otherwise ignored. Never throws.
-    [[nodiscard]] QCoro::Task<void> writeRecordingFields(QString recordingID, QJsonObject fields);
-    // The detail page's loads after an opening: the transcript (from the file when the
-    // detail copy came without one, then the service's), then the insights unless another
-    // recording was opened meanwhile.
-    [[nodiscard]] QCoro::Task<void> loadOpenedRecordingDetail(QString recordingID);
-    // selectRecording()'s loads: the transcript of the file when the recording came
-    // without one, the service's transcript, then the insights.
-    [[nodiscard]] QCoro::Task<void> loadSelectedRecording(Recording recording);
-    // After each listing applied: the outline of the detail page shown, quietly.
-    void loadOpenedRecordingOutlineAfterListing();
-    void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
-    // One queued upload, for the account of the drain's `guard`; false when the drain must
-    // end there.
-    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying);
-    // Notes a failure on the row and when it may be tried again.
-    [[nodiscard]] QCoro::Task<void> deferAudioUpload(PendingAudioUpload row, QString failure);
-    // Marks the recording's transcript synced at `at` in its file and in the published
-    // list; false when its file is gone. Throws what the file's patch throws.
-    [[nodiscard]] QCoro::Task<bool> markTranscriptSynced(QString recordingID, QDateTime at);
-    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
-    // recordings without an owner, "local-user" and its anonymous owner id.
-    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
-    // Owned by the shown owner and not dismissed.
-    [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
     UserDefaults &m_captureSettingsDefaults;
     WorkbenchTimings m_timings;
@@ -608,7 +390,6 @@ private:
     WorkbenchSessionState m_session;
     WorkbenchClockState m_clock;
     WorkbenchCaptionsState m_captions;
-    WorkbenchRecordingsState m_recordings;
     std::unique_ptr<AccountWorkspace> m_workspace;
     std::unique_ptr<InsightsModel> m_insightsModel;
     std::unique_ptr<NotesModel> m_notesModel;
@@ -619,6 +400,7 @@ private:
     std::unique_ptr<RealtimeSessionController> m_realtime;
     std::unique_ptr<PlaybackController> m_ownPlayback;
     PlaybackController *m_playback;
+    std::unique_ptr<RecordingsModel> m_recordingsModel;
     std::unique_ptr<AppPreferences> m_ownPreferences;
     AppPreferences *m_preferences;
     std::unique_ptr<NetworkReachability> m_networkMonitor;

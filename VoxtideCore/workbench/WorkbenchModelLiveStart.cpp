@@ -126,7 +126,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
         ownsLocalFiles = true;
         m_session.activeRecordingID = created.sessionId;
         m_playback->pause();
-        m_recordings.selectedRecordingID.set(created.sessionId);
+        m_recordingsModel->selectLiveRecording(created.sessionId);
 
         m_session.activeRecording = makeLiveRecording(created);
         try {
@@ -219,15 +219,7 @@ void WorkbenchModel::keepEarlierRecording(const QString &recordingID)
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "the recording kept apart could not be read back: %s", error.what());
     }
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
-        for (Recording &listed : recordings) {
-            if (listed.id != recordingID)
-                continue;
-            listed.id = *keptID;
-            if (kept)
-                listed.localFileName = kept->localFileName;
-        }
-    });
+    m_recordingsModel->relabelListedRecording(recordingID, *keptID, kept);
 }
 
 QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
@@ -340,7 +332,7 @@ void WorkbenchModel::resetForNewLiveSession()
     m_insightsModel->setLiveOutline(std::nullopt);
     m_playback->pause();
     // A playback whose audio is still downloading must not start over the session.
-    cancelPendingPlayback();
+    m_recordingsModel->cancelPendingPlayback();
 }
 
 Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &session) const

@@ -201,17 +201,17 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     }
 
     if (recordingID && signedInUser) {
-        co_await drainAudioUploadOutbox();
+        co_await m_recordingsModel->drainAudioUploadOutbox();
         if (!guard.alive())
             co_return;
-        co_await reconcileTranscript();
+        co_await m_recordingsModel->reconcileTranscript();
         if (!guard.alive())
             co_return;
         if (signedInGuard.current())
-            startTitlePolling(*recordingID);
+            m_recordingsModel->startTitlePolling(*recordingID);
     }
 
-    if (m_recordings.selectedRecordingID.get() == recordingID) {
+    if (m_recordingsModel->selectedRecordingID() == recordingID) {
         co_await m_insightsModel->loadRecordingInsights(recordingID.value_or(QString()));
         if (!guard.alive())
             co_return;
@@ -227,7 +227,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
     recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
     // After a switch of account during the session, the recording is its owner's alone:
     // saved, but neither listed, selected nor shown in the other account's workspace.
-    const bool shown = belongsToShownWorkspace(recording);
+    const bool shown = m_recordingsModel->belongsToShownWorkspace(recording);
     if (shown) {
         // Only what differs from the shown transcript counts as changed for the caption views.
         m_captions.transcriptSegments.modify(
@@ -245,12 +245,7 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
 
     if (!shown)
         return saving;
-    const QString id = recording.id;
-    m_recordings.recordings.modify([&recording](std::vector<Recording> &recordings) {
-        std::erase_if(recordings, [&recording](const Recording &listed) { return listed.id == recording.id; });
-        recordings.insert(recordings.begin(), std::move(recording));
-    });
-    m_recordings.selectedRecordingID.set(id);
+    m_recordingsModel->showStoppedRecording(std::move(recording));
     return saving;
 }
 

@@ -115,24 +115,6 @@ void WorkbenchModel::mirrorTranslations()
     m_captions.translations.set(std::move(texts));
 }
 
-void WorkbenchModel::subscribeToPlayback()
-{
-    connect(m_playback, &PlaybackController::changed, this, &WorkbenchModel::mirrorPlayback);
-    mirrorPlayback();
-}
-
-void WorkbenchModel::mirrorPlayback()
-{
-    // The player announces every position step while it plays; only a change of the
-    // playing flag or the recording is one here.
-    const bool isPlaying = m_playback->isPlaying();
-    const std::optional<QString> playingID = isPlaying ? m_playback->recordingID() : std::nullopt;
-    if (m_recordings.isPlayingRecording.get() != isPlaying)
-        m_recordings.isPlayingRecording.set(isPlaying);
-    if (m_recordings.playingRecordingID.get() != playingID)
-        m_recordings.playingRecordingID.set(playingID);
-}
-
 void WorkbenchModel::clearSilentInputWarning()
 {
     const std::optional<QString> warning = std::exchange(m_session.silentInputWarning, std::nullopt);
@@ -265,7 +247,7 @@ void WorkbenchModel::handleNetworkPathUpdate(bool satisfied)
     m_session.reconnectWait.cancel();
     // Only a return after a loss reloads; the first report after launch never does.
     if (previous == false)
-        (void)reloadRecordings(false);
+        (void)m_recordingsModel->reloadRecordings(false);
 }
 
 void WorkbenchModel::startWakeObserver()

@@ -28,13 +28,13 @@ WorkbenchShellObservers::WorkbenchShellObservers(WorkbenchModel &model, Workbenc
     connect(&navigation, &WorkbenchNavigator::changed, this, &WorkbenchShellObservers::navigationChanged);
     connect(&model.notes().state(), &WorkbenchNotesState::notesRemoved, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::note, ids); });
-    connect(&model.recordings(), &WorkbenchRecordingsState::detailRecordingsRemoved, this,
+    connect(&model.recordings().state(), &WorkbenchRecordingsState::detailRecordingsRemoved, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::recording, ids); });
     // Only recordings newly moved to "Recently Deleted" close their pages; a restore changes
     // nothing.
     connect(&model.library().state(), &WorkbenchLibraryState::recordingsTrashed, this,
             [this](const QSet<QString> &ids) { prune(WorkbenchDetail::Kind::recording, ids); });
-    connect(&model.recordings(), &WorkbenchStateArea::changed, this, &WorkbenchShellObservers::recordingsChanged);
+    connect(&model.recordings().state(), &WorkbenchStateArea::changed, this, &WorkbenchShellObservers::recordingsChanged);
 }
 
 WorkbenchShellObservers::~WorkbenchShellObservers() = default;
@@ -55,16 +55,16 @@ void WorkbenchShellObservers::navigationChanged()
     if (playback.isPlaying() && playback.recordingID() && !pathShowsRecording(m_path, *playback.recordingID()))
         playback.pause();
 
-    const std::optional<QString> pending = m_model.recordings().pendingPlaybackRecordingID.get();
+    const std::optional<QString> pending = m_model.recordings().state().pendingPlaybackRecordingID.get();
     if (pending && !pathShowsRecording(m_path, *pending))
-        m_model.cancelPendingPlayback();
+        m_model.recordings().cancelPendingPlayback();
 }
 
 void WorkbenchShellObservers::recordingsChanged()
 {
     // A play request whose recording was listed and has left the list no longer waits for
     // its audio. A request is watched from the change that made it on.
-    const WorkbenchRecordingsState &recordings = m_model.recordings();
+    const WorkbenchRecordingsState &recordings = m_model.recordings().state();
     const std::optional<QString> &pending = recordings.pendingPlaybackRecordingID.get();
     if (!pending) {
         m_watchedPlayback.reset();
@@ -77,7 +77,7 @@ void WorkbenchShellObservers::recordingsChanged()
     m_watchedPlayback = pending;
     m_watchedPlaybackListed = isListed;
     if (leftTheList)
-        m_model.cancelPendingPlayback();
+        m_model.recordings().cancelPendingPlayback();
 }
 
 void WorkbenchShellObservers::prune(WorkbenchDetail::Kind kind, const QSet<QString> &ids)

@@ -112,3 +112,16 @@ std::shared_ptr<AccountWorkspace::ItemClaim> AccountWorkspace::claimItem(const Q
         return nullptr;
     return std::make_shared<ItemClaim>(*this, key);
 }
+
+QCoro::Task<void> AccountWorkspace::refreshWorkspace()
+{
+    const ResumeGuard guard = this->guard(this);
+    // A step added meanwhile waits for the next refresh.
+    const std::vector<RefreshStep> steps = m_refreshSteps;
+    for (const RefreshStep &step : steps) {
+        QCoro::Task<void> stepping = step();
+        co_await std::move(stepping);
+        if (!guard.alive())
+            co_return;
+    }
+}

@@ -7,6 +7,7 @@
 #include "workspace/WorkbenchBannerState.h"
 #include "workspace/WorkbenchErrorSink.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Whose workspace the main window shows, and how the models speak to the service for it: the
 // API client with the account's token, the owner of per-account data, the account's
@@ -107,6 +109,15 @@ public:
     // signs the user out.
     TakenRestrictionAlert takeRestrictionAlert();
 
+    // --- loading the workspace ----------------------------------------------------------
+    // One step of loading the shown owner's workspace: an area's own load. Never throws.
+    using RefreshStep = std::function<QCoro::Task<void>()>;
+    // Adds a step after those added before; the window adds each area's once, in the order the
+    // areas need one another (the recordings, the library, the notes last).
+    void addRefreshStep(RefreshStep step) { m_refreshSteps.push_back(std::move(step)); }
+    // Loads the shown owner's workspace: every step, one after another. Never throws.
+    [[nodiscard]] QCoro::Task<void> refreshWorkspace();
+
     // Called when the service rejects the access token; the application session installs it.
     void setOnAccessTokenRejected(std::function<void()> handler) { m_onAccessTokenRejected = std::move(handler); }
 
@@ -124,4 +135,5 @@ private:
     bool m_isAnonymousWorkspace = false;
     qint64 m_accountEpoch = 0;
     std::function<void()> m_onAccessTokenRejected;
+    std::vector<RefreshStep> m_refreshSteps;
 };

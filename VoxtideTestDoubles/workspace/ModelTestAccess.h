@@ -4,6 +4,7 @@
 #include "library/LibraryModel.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/NotesModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 #include "workspace/AccountWorkspace.h"
 
 // What tests may do that only a model does otherwise: write the state it owns, to set up the
@@ -21,6 +22,9 @@ struct ModelTestAccess
     static WorkbenchLibraryState &state(LibraryModel &library) { return library.m_state; }
     static LibraryBookkeeping &bookkeeping(LibraryModel &library) { return library.m_books; }
     static const LibraryBookkeeping &bookkeeping(const LibraryModel &library) { return library.m_books; }
+    static WorkbenchRecordingsState &state(RecordingsModel &recordings) { return recordings.m_state; }
+    static RecordingsBookkeeping &bookkeeping(RecordingsModel &recordings) { return recordings.m_books; }
+    static const RecordingsBookkeeping &bookkeeping(const RecordingsModel &recordings) { return recordings.m_books; }
     static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)

@@ -22,7 +22,7 @@ RecordingChaptersSection::RecordingChaptersSection(WorkbenchModel &model, QWidge
     layout->addWidget(m_list);
     m_list->setOnJump([this](const RecordingChapter &chapter) { jump(chapter); });
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.insights().state(), &model.recordings(), &model.session()})
+             &model.insights().state(), &model.recordings().state(), &model.session()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     setVisible(false);
 }
@@ -44,7 +44,7 @@ void RecordingChaptersSection::setChapterJump(ChapterJump jump)
 
 bool RecordingChaptersSection::canPlayRecording(const WorkbenchModel &model, const QString &recordingID)
 {
-    const Recording *recording = model.recording(recordingID);
+    const Recording *recording = model.recordings().recording(recordingID);
     return recording != nullptr && canPlayRecordingNow(model, *recording);
 }
 
@@ -82,8 +82,8 @@ void RecordingChaptersSection::playFromChapter(const QString &recordingID, const
     if (!canPlayRecording(m_model, recordingID))
         return;
     // A copy: the play request may change the list the found recording sits in.
-    if (const Recording *recording = m_model.recording(recordingID)) {
+    if (const Recording *recording = m_model.recordings().recording(recordingID)) {
         const Recording playing = *recording;
-        m_model.playRecording(playing, chapter.startMs);
+        m_model.recordings().playRecording(playing, chapter.startMs);
     }
 }

@@ -99,7 +99,7 @@ RecordingInsightsPanel::RecordingInsightsPanel(WorkbenchModel &model, QWidget *p
     layout->addWidget(buildBody(), 1);
 
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.insights().state(), &model.recordings(), &model.session(), &model.account().state()})
+             &model.insights().state(), &model.recordings().state(), &model.session(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
@@ -285,7 +285,7 @@ void RecordingInsightsPanel::refresh()
 
     const QString &id = *m_recordingID;
     m_state = recordingInsightsPanelState(m_model.insights().state(), id, m_outline.has_value(),
-                                          m_model.canUseRecordingAI(id));
+                                          m_model.recordings().canUseRecordingAI(id));
     m_assistantName->setVisible(m_state.showsAssistantName);
 
     const bool showsOutline = m_outline && m_outlineView;

@@ -46,7 +46,7 @@ RecordingInspectorHost::RecordingInspectorHost(WorkbenchModel &model, WorkbenchN
     });
     connect(&navigation, &WorkbenchNavigator::changed, this, &RecordingInspectorHost::refresh);
     // The saved outline arrives with the recording's listing.
-    connect(&model.recordings(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::refresh);
+    connect(&model.recordings().state(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::refresh);
     connect(&model.insights().state(), &WorkbenchStateArea::changed, this, &RecordingInspectorHost::loadInsightsIfNeeded);
     refresh();
 }
@@ -79,7 +79,7 @@ void RecordingInspectorHost::setChapterJump(RecordingChaptersSection::ChapterJum
 void RecordingInspectorHost::refresh()
 {
     m_recordingID = inspectedRecordingID(m_navigation.navigation());
-    const Recording *recording = m_recordingID ? m_model.recording(*m_recordingID) : nullptr;
+    const Recording *recording = m_recordingID ? m_model.recordings().recording(*m_recordingID) : nullptr;
     m_panel->setRecording(m_recordingID, recording ? recording->liveOutline : std::nullopt);
     m_panel->setVisible(m_recordingID.has_value());
     loadInsightsIfNeeded();

@@ -10,7 +10,7 @@
 #include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -81,7 +81,7 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area :
-         std::initializer_list<const WorkbenchStateArea *>{&model.library().state(), &model.notes().state(), &model.recordings()})
+         std::initializer_list<const WorkbenchStateArea *>{&model.library().state(), &model.notes().state(), &model.recordings().state()})
         connect(area, &WorkbenchStateArea::changed, this, &LibraryPage::scheduleRefresh);
     connect(&window.navigation(), &WorkbenchNavigator::changed, this, &LibraryPage::scheduleRefresh);
     connect(&ViewEnvironment::of(&window), &ViewEnvironment::changed, this, &LibraryPage::applyAppearance);

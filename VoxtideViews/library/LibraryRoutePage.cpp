@@ -60,7 +60,7 @@ void LibraryRoutePage::refresh()
     switch (m_kind) {
     case WorkbenchRoute::Kind::allRecordings:
         showContent(titleOf(WorkbenchRoute::allRecordings()), allRecordingsRows(input));
-        m_showHidden->setVisible(model.hasRecordingsRemovedFromThisMac());
+        m_showHidden->setVisible(model.recordings().hasRecordingsRemovedFromThisMac());
         break;
     case WorkbenchRoute::Kind::allNotes:
         showContent(titleOf(WorkbenchRoute::allNotes()), allNotesRows(input));
@@ -90,5 +90,5 @@ void LibraryRoutePage::routeChanged(const WorkbenchRoute &route)
 
 void LibraryRoutePage::showHiddenRecordings()
 {
-    (void)runUnawaited(window().model().showHiddenRecordings(), "showing hidden recordings");
+    (void)runUnawaited(window().model().recordings().showHiddenRecordings(), "showing hidden recordings");
 }

@@ -59,7 +59,7 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
     , m_dock(new QuickNoteDock(window, m_stage, this))
     , m_stageColumn(new QVBoxLayout)
     , m_now([] { return QDateTime::currentDateTime(); })
-    , m_openDetail([&window](const Recording &recording) { window.model().openRecordingDetail(recording); })
+    , m_openDetail([&window](const Recording &recording) { window.model().recordings().openRecordingDetail(recording); })
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Recording"));
@@ -84,15 +84,15 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
 
     setTabOrder(m_titleButton, m_stage->captions());
 
-    m_stage->setRowModel(&window.model().recordings().detailCaptionRows);
-    m_highlights.setRows(&window.model().recordings().detailCaptionRows);
+    m_stage->setRowModel(&window.model().recordings().detailCaptionRows());
+    m_highlights.setRows(&window.model().recordings().detailCaptionRows());
 
     connect(m_renameAction, &QAction::triggered, this, &RecordingDetailPage::presentRenameSheet);
     connect(m_stage, &RecordingDetailStage::followingChanged, this,
             [this](bool following) { m_window.setDetailFollowing(following); });
     connect(m_stage, &RecordingDetailStage::playRequested, this, &RecordingDetailPage::playRequested);
     connect(m_stage, &RecordingDetailStage::togglePlayPauseRequested, this,
-            [this] { m_window.model().togglePlayback(); });
+            [this] { m_window.model().recordings().togglePlayback(); });
     connect(&findBar, &CaptionFindBar::queryEdited, this, &RecordingDetailPage::findQueryEdited);
     connectSources();
     refresh();
@@ -125,14 +125,14 @@ void RecordingDetailPage::connectSources()
     // The recordings (the recording, its transcript and outline, the pending download), the
     // live session (what blocks playback, the rename's block) and the selected output.
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.recordings(), &m.session(), &m.capture(), &m.library().state(), &m.account().state()})
+             &m.recordings().state(), &m.session(), &m.capture(), &m.library().state(), &m.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
             m_refresh->schedule();
     });
     // Whichever view brought the rows up to date, the page's find hears of it.
-    connect(&m.recordings().detailCaptionRows, &CaptionRowModel::rowsUpdated, this, [this] { m_rowsChanged = true; });
+    connect(&m.recordings().detailCaptionRows(), &CaptionRowModel::rowsUpdated, this, [this] { m_rowsChanged = true; });
     connect(&m_window.navigation(), &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::captionViewStateChanged, m_refresh, &RefreshScheduler::schedule);
 }
@@ -152,14 +152,14 @@ void RecordingDetailPage::refresh()
     if (const std::optional<QString> onTop = recordingOnTop(m_window.navigation().navigation()))
         m_recordingID = onTop;
     WorkbenchModel &m = m_window.model();
-    const Recording *recording = m_recordingID ? m.recording(*m_recordingID) : nullptr;
+    const Recording *recording = m_recordingID ? m.recordings().recording(*m_recordingID) : nullptr;
 
     const LanguageCode output = recording && !recording->targetLanguages.empty() ? recording->targetLanguages.front()
                                                                                   : m.capture().selectedOutput.get();
     const bool pairsChanged = refreshRows(recording, output);
     // Another page's find is not this page's to redo.
     if (pairsChanged && m_hasDisplayed && isShownPage())
-        m_window.refreshCaptionFind(m.recordings().detailCaptionRows.rows());
+        m_window.refreshCaptionFind(m.recordings().detailCaptionRows().rows());
 
     refreshTitle(recording);
     m_dock->setRecording(m_recordingID, false);
@@ -179,7 +179,7 @@ bool RecordingDetailPage::refreshRows(const Recording *recording, LanguageCode o
         m_transcript.assign(std::vector<TranscriptSegment>(segments.cbegin(), segments.cend()));
         m_segments = segments;
     }
-    CaptionRowModel &rows = m_window.model().recordings().detailCaptionRows;
+    CaptionRowModel &rows = m_window.model().recordings().detailCaptionRows();
     rows.setTranscript(m_transcript, output);
     if (m_highlights.update(recording ? recording->liveOutline : std::nullopt) || !m_hasDisplayed)
         m_stage->captions()->setHighlights(m_highlights.highlights(), m_highlights.meaning());
@@ -208,7 +208,7 @@ void RecordingDetailPage::refreshTitle(const Recording *recording)
     if (!m_titleButton->menu())
         m_titleButton->setTitleMenu(m_titleMenu);
     const WorkbenchModel &m = m_window.model();
-    std::optional<QString> reason = m.recordingRenameBlockReason(*recording);
+    std::optional<QString> reason = m.recordings().recordingRenameBlockReason(*recording);
     const bool beingRecorded = m.session().activeRecordingID == recording->id;
     const bool enabled = !beingRecorded && !reason;
     if (m_renameAction->isEnabled() != enabled)
@@ -227,11 +227,11 @@ void RecordingDetailPage::refreshStage(const Recording *recording)
     if (recording) {
         state.recordingID = recording->id;
         state.recordingDurationMs = recording->durationMs;
-        state.isPlayable = m.canPlayAudioFormat(*recording);
+        state.isPlayable = m.recordings().canPlayAudioFormat(*recording);
     }
     state.isBlockedByRecording =
         live.isRecording.get() || live.activeRecordingID.has_value() || live.isStopping || live.stopsWrappingUp > 0;
-    const WorkbenchRecordingsState &recordings = m.recordings();
+    const WorkbenchRecordingsState &recordings = m.recordings().state();
     state.isDownloading = recording && recordings.pendingPlaybackRecordingID.get() == recording->id;
     if (state.isDownloading)
         state.downloadProgress = recordings.pendingPlaybackDownloadProgress.get();
@@ -267,15 +267,15 @@ void RecordingDetailPage::appear(const Recording *recording)
     m_window.setDetailFollowing(true);
     // An open find comes along from the page shown before: it searches these rows now.
     if (m_window.isCaptionFindPresented())
-        m_window.refreshCaptionFind(m_window.model().recordings().detailCaptionRows.rows());
+        m_window.refreshCaptionFind(m_window.model().recordings().detailCaptionRows().rows());
     if (!recording)
         return;
     WorkbenchModel &m = m_window.model();
-    if (m.recordings().lastOpenedDetailRecordingID != recording->id)
+    if (m.recordings().lastOpenedDetailRecordingID() != recording->id)
         m_openDetail(*recording);
     // The format of audio this computer lacks; the model decides on it when it arrives.
     // The recording is the one known now, whatever the model holds by then.
-    QCoro::Task<void> fetch = m.fetchRecordingAudio(*recording);
+    QCoro::Task<void> fetch = m.recordings().fetchRecordingAudio(*recording);
     QCoro::connect(std::move(fetch), this, [] {});
 }
 
@@ -284,15 +284,15 @@ void RecordingDetailPage::playRequested(std::optional<qint64> fromMs)
     if (!m_recordingID)
         return;
     WorkbenchModel &m = m_window.model();
-    if (const Recording *recording = m.recording(*m_recordingID))
-        m.playRecording(*recording, fromMs);
+    if (const Recording *recording = m.recordings().recording(*m_recordingID))
+        m.recordings().playRecording(*recording, fromMs);
 }
 
 void RecordingDetailPage::presentRenameSheet()
 {
     if (!m_recordingID || m_renameSheet)
         return;
-    const Recording *recording = m_window.model().recording(*m_recordingID);
+    const Recording *recording = m_window.model().recordings().recording(*m_recordingID);
     if (!recording)
         return;
     const QString id = recording->id;
@@ -302,7 +302,7 @@ void RecordingDetailPage::presentRenameSheet()
                                                     if (!model)
                                                         return;
                                                     // Failures reach the window's banner.
-                                                    QCoro::Task<bool> rename = model->renameRecording(id, name);
+                                                    QCoro::Task<bool> rename = model->recordings().renameRecording(id, name);
                                                     QCoro::connect(std::move(rename), model.data(), [](bool) {});
                                                 });
     connect(m_renameSheet, &QDialog::finished, m_renameSheet, &QObject::deleteLater);
@@ -346,5 +346,5 @@ void RecordingDetailPage::findQueryEdited(const QString &query)
     if (m_window.currentPage() != this)
         return;
     refreshNow();
-    m_window.updateCaptionFind(query, m_window.model().recordings().detailCaptionRows.rows());
+    m_window.updateCaptionFind(query, m_window.model().recordings().detailCaptionRows().rows());
 }

@@ -276,7 +276,7 @@ TEST_F(InsightsPanelTest, TheErrorLineShowsUnderAnyStateOfThisRecordingOnly)
 TEST_F(InsightsPanelTest, TheSummaryShowsItsTextsSectionsAndChips)
 {
     openRecording("r1");
-    model().recordings().recordings.set({});
+    ModelTestAccess::state(model().recordings()).recordings.set({});
     hold(nothingHeld.withJob(panelJob(Status::completed, true)));
     InsightSummaryView &summary = panel().summary();
     EXPECT_EQ(summary.title().text(), s("Thermodynamics: heat, work and entropy"));

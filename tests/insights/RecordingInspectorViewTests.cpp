@@ -133,7 +133,7 @@ TEST_F(RecordingInspectorTest, RowsSayPlayFromOnlyWhileTheRecordingCanBePlayedHe
 
     // Unknown to the model: it cannot be played here.
     EXPECT_EQ(firstName(), s("Jump to 00:02 \u2014 Welcome"));
-    model().recordings().recordings.set({recordingKnownHere("r1")});
+    ModelTestAccess::state(model().recordings()).recordings.set({recordingKnownHere("r1")});
     settle();
     EXPECT_EQ(firstName(), s("Play from 00:02 \u2014 Welcome"));
     // Not while a live recording runs.
@@ -178,7 +178,7 @@ TEST_F(RecordingInspectorTest, WithoutAJumpARecordingThatCannotPlayHereIsLeftAlo
 TEST_F(RecordingInspectorTest, Screenshots)
 {
     openRecording("r1");
-    model().recordings().recordings.set({recordingKnownHere("r1")});
+    ModelTestAccess::state(model().recordings()).recordings.set({recordingKnownHere("r1")});
     holdInsights("r1", insightJob(RemoteRecordingInsightJob::Status::completed, true));
     desktop.setReduceMotion(true);
     for (const Appearance appearance : appearances) {

@@ -184,7 +184,7 @@ protected:
         return device;
     }
 
-    void listingCycle(WorkbenchModel &device) { runCoro(device.reloadRecordings(true)); }
+    void listingCycle(WorkbenchModel &device) { runCoro(device.recordings().reloadRecordings(true)); }
 
     std::optional<SecondDevice> other;
 };

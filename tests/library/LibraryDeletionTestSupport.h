@@ -73,11 +73,11 @@ protected:
                                    [&](const PendingAudioUpload &row) { return row.recordingId == id; });
     }
 
-    static void cycle(WorkbenchModel &m) { runCoro(m.reloadRecordings(false), 30s); }
+    static void cycle(WorkbenchModel &m) { runCoro(m.recordings().reloadRecordings(false), 30s); }
 
     [[nodiscard]] const Recording *listed(const QString &id) const
     {
-        for (const Recording &r : model->recordings().recordings.get())
+        for (const Recording &r : model->recordings().state().recordings.get())
             if (r.id == id)
                 return &r;
         return nullptr;
@@ -89,7 +89,7 @@ protected:
     }
     [[nodiscard]] std::optional<RecordingDismissal::Reason> dismissal(const QString &id) const
     {
-        const QHash<QString, RecordingDismissal> &all = model->recordings().recordingDismissals.get();
+        const QHash<QString, RecordingDismissal> &all = model->recordings().state().recordingDismissals.get();
         return all.contains(id) ? std::optional(all.value(id).reason) : std::nullopt;
     }
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }

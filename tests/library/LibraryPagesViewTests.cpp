@@ -15,7 +15,7 @@
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <QAbstractItemView>
 
@@ -103,7 +103,7 @@ protected:
         notebooks.insert(s("hist"), {notebookOf("essays", "hist", "Essays")});
         library.notebooksByCourse.set(notebooks);
         library.supportsRecordingTrash.set(true);
-        model().recordings().recordings.set({
+        ModelTestAccess::state(model().recordings()).recordings.set({
             libraryRecording("r1", "Cell membranes and transport", "bio", "week1", 5),
             libraryRecording("r2", "The Congress of Vienna", "hist", "essays", 4),
             libraryRecording("r3", "Mitosis review", "bio", std::nullopt, 3),
@@ -210,9 +210,9 @@ TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
     EXPECT_EQ(found.sections[1].rows.size(), 1u);
 
     // A rename reaches the page on the next turn.
-    std::vector<Recording> recordings = model().recordings().recordings.get();
+    std::vector<Recording> recordings = model().recordings().state().recordings.get();
     recordings[2].title = s("Meiosis review");
-    model().recordings().recordings.set(recordings);
+    ModelTestAccess::state(model().recordings()).recordings.set(recordings);
     settle();
     search.refreshNow();
     EXPECT_TRUE(search.list()->content().sections[0].rows.empty());
@@ -257,7 +257,7 @@ TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSom
 
     RecordingDismissal dismissal;
     dismissal.reason = RecordingDismissal::Reason::deviceOnly;
-    model().recordings().recordingDismissals.set({{s("gone"), dismissal}});
+    ModelTestAccess::state(model().recordings()).recordingDismissals.set({{s("gone"), dismissal}});
     settle();
     page.refreshNow();
     EXPECT_TRUE(page.showHiddenRecordingsButton()->isVisible());
@@ -294,7 +294,7 @@ TEST_F(LibraryPagesView, ARecordingRowOpensTheRecordingsPage)
     EXPECT_EQ(path(), QList<WorkbenchDetail>{WorkbenchDetail::recording(s("r2"))});
     EXPECT_EQ(window->navigation().navigation().librarySelection, WorkbenchDetail::recording(s("r2")));
     EXPECT_EQ(window->currentPage(), window->recordingDetailPage());
-    EXPECT_EQ(model().recordings().selectedRecordingID.get(), s("r2"));
+    EXPECT_EQ(model().recordings().state().selectedRecordingID.get(), s("r2"));
     EXPECT_GT(window->navigation().latestOpenSerial(), serial);
 
     // A recording the model no longer has opens nothing.
@@ -358,7 +358,7 @@ TEST_F(LibraryNoteOpening, ANoteOpenIsDroppedWhenTheUserMovedOnMeanwhile)
         Meanwhile act;
         QList<WorkbenchDetail> path;
     };
-    model().recordings().recordings.set({libraryRecording("r1", "Cell membranes", std::nullopt, std::nullopt, 5)});
+    ModelTestAccess::state(model().recordings()).recordings.set({libraryRecording("r1", "Cell membranes", std::nullopt, std::nullopt, 5)});
     const Case cases[] = {
         {"another item opened", Meanwhile::anotherOpen, {WorkbenchDetail::recording(s("r1"))}},
         {"another route", Meanwhile::anotherRoute, {}},

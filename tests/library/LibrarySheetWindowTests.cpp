@@ -19,7 +19,7 @@
 #include "workspace/WorkbenchBannerState.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -57,7 +57,7 @@ protected:
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(waitUntil([&] {
             const WorkbenchLibraryState &library = model().library().state();
-            return model().recordings().recordings.get().size() == size_t(seeded.recordings)
+            return model().recordings().state().recordings.get().size() == size_t(seeded.recordings)
                    && model().notes().state().notes.get().size() == size_t(seeded.notes)
                    && library.courseSpaces.get().size() == size_t(seeded.courses)
                    && library.notebooksByCourse.get().size() == seeded.courses
@@ -133,7 +133,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
 {
     const QString id = Seed::courseID(0);
     const QString name = Seed::courseName(0);
-    const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().recordings.get(),
+    const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().state().recordings.get(),
                                                model().notes().state().notes.get(), model().library().state().notebooksByCourse.get());
     ASSERT_EQ(counts.notebooks, 2);
     presenter().presentContainerDeletion({LibraryContainerKind::courseSpace, id, name, counts});
@@ -197,7 +197,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
 TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCourseAndNotebook)
 {
     const QString recordingID = Seed::recordingID(0);
-    const std::optional<Recording> shown = find<Recording>(model().recordings().recordings.get(),
+    const std::optional<Recording> shown = find<Recording>(model().recordings().state().recordings.get(),
                                                            [&](const Recording &r) { return r.id == recordingID; });
     ASSERT_TRUE(shown);
     ASSERT_EQ(shown->courseSpaceId, Seed::courseID(0));
@@ -231,7 +231,7 @@ TEST_F(LibrarySheetWindow, ARecordingWhoseCourseIsDeletedIsRestoredIntoAnotherCo
     EXPECT_EQ(presenter().restoreRequest(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryRestoreRequest; }));
     const std::optional<Recording> restored = find<Recording>(
-        model().recordings().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
+        model().recordings().state().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
     ASSERT_TRUE(restored) << "back in the library";
     EXPECT_EQ(restored->courseSpaceId, target);
     EXPECT_EQ(restored->notebookId, notebooks.back().id);
@@ -268,7 +268,7 @@ TEST_F(OneCourseSheetWindow, WithNoOtherCourseTheSheetMakesOneAndRestoresIntoIt)
     QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return presenter().restoreSheet() == nullptr; }));
     const std::optional<Recording> restored = find<Recording>(
-        model().recordings().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
+        model().recordings().state().recordings.get(), [&](const Recording &r) { return r.id == recordingID; });
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->courseSpaceId, made);
     EXPECT_EQ(restored->notebookId, std::nullopt) << "\"No notebook\" was the choice";

@@ -18,7 +18,7 @@
 #include "workspace/WorkbenchBannerState.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <algorithm>
 #include <functional>
@@ -50,7 +50,7 @@ protected:
         // notebooks and the trash listings, and pulls the notes.
         ASSERT_TRUE(waitUntil(
             [&] {
-                return model().recordings().recordings.get().size() == size_t(recordingCount)
+                return model().recordings().state().recordings.get().size() == size_t(recordingCount)
                        && model().notes().state().notes.get().size() == size_t(noteCount)
                        && model().library().state().courseSpaces.get().size() == size_t(courseCount)
                        && model().library().state().notebooksByCourse.get().size() == size_t(courseCount)
@@ -108,7 +108,7 @@ protected:
         return ids;
     }
 
-    [[nodiscard]] const std::vector<Recording> &recordings() { return model().recordings().recordings.get(); }
+    [[nodiscard]] const std::vector<Recording> &recordings() { return model().recordings().state().recordings.get(); }
     [[nodiscard]] const std::vector<Note> &notes() { return model().notes().state().notes.get(); }
 
     // The name the stand-in holds for a course or notebook of the account.

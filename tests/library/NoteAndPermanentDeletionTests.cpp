@@ -347,7 +347,7 @@ protected:
     }
     static const Recording *listedOn(const WorkbenchModel &m, const QString &id)
     {
-        for (const Recording &r : m.recordings().recordings.get())
+        for (const Recording &r : m.recordings().state().recordings.get())
             if (r.id == id)
                 return &r;
         return nullptr;

@@ -26,7 +26,7 @@ protected:
         if (!model)
             signedIn();
         cycle(*model);
-        EXPECT_TRUE(model->isCloudRecording(id));
+        EXPECT_TRUE(model->recordings().isCloudRecording(id));
         return here;
     }
     void move(const Recording &r, std::optional<QString> course, std::optional<QString> notebook)
@@ -42,17 +42,17 @@ TEST_F(RecordingDeletionTest, AMoveFollowsTheServiceAndRemoveFromCourseSendsNull
     const RemoteCourseSpace physics = course(s("Physics"));
     const RemoteNotebook optics = notebook(s("Optics"), physics.id);
     const Recording r = listedWithFiles(s("rec-1"));
-    model->recordings().detailRecordings.modify([&](QHash<QString, Recording> &d) {
+    ModelTestAccess::state(model->recordings()).detailRecordings.modify([&](QHash<QString, Recording> &d) {
         d.insert(r.id, r);
         return true;
     });
-    const qint64 before = model->recordings().lastRecordingMutation;
+    const qint64 before = ModelTestAccess::bookkeeping(model->recordings()).lastRecordingMutation;
 
     move(r, physics.id, optics.id);
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_GT(model->recordings().lastRecordingMutation, before);
+    EXPECT_GT(ModelTestAccess::bookkeeping(model->recordings()).lastRecordingMutation, before);
     EXPECT_EQ(listed(r.id)->notebookId, optics.id);
-    EXPECT_EQ(model->recordings().detailRecordings.get().value(r.id).courseSpaceId, physics.id);
+    EXPECT_EQ(model->recordings().state().detailRecordings.get().value(r.id).courseSpaceId, physics.id);
     EXPECT_EQ(LocalRecordingStore::load(r.id)->notebookId, optics.id);
 
     backend.clearRequests();
@@ -63,7 +63,7 @@ TEST_F(RecordingDeletionTest, AMoveFollowsTheServiceAndRemoveFromCourseSendsNull
     EXPECT_TRUE(body.value(s("notebookId")).isNull()) << body.value(s("notebookId")).type();
     for (const std::optional<QString> &placement :
          {listed(r.id)->courseSpaceId, listed(r.id)->notebookId,
-          model->recordings().detailRecordings.get().value(r.id).notebookId,
+          model->recordings().state().detailRecordings.get().value(r.id).notebookId,
           LocalRecordingStore::load(r.id)->courseSpaceId,
           LocalRecordingStore::load(r.id)->notebookId})
         EXPECT_EQ(placement, std::nullopt);
@@ -123,7 +123,7 @@ TEST_F(RecordingDeletionTest, MovedToRecentlyDeletedKeepsTheFilesAndPutsTheTrash
 
     EXPECT_EQ(banner(), std::nullopt);
     EXPECT_EQ(listed(r.id), nullptr);
-    EXPECT_FALSE(model->isCloudRecording(r.id));
+    EXPECT_FALSE(model->recordings().isCloudRecording(r.id));
     ASSERT_FALSE(model->library().state().trashedRecordings.get().empty());
     const Recording &first = model->library().state().trashedRecordings.get().front();
     EXPECT_EQ(first.id, r.id);

@@ -56,7 +56,7 @@ TEST_F(RestoreContainerTest, ARestoredCourseComesBackAndStampsBothKinds)
 
     const WorkbenchLibraryState &library = model->library().state();
     EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).lastContainerMutation, before + 1);
-    EXPECT_EQ(model->recordings().lastRecordingMutation, before + 2);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).lastRecordingMutation, before + 2);
     EXPECT_TRUE(library.trashedContainers.get().empty());
     EXPECT_TRUE(courseNames().contains(s("Physics")));
     EXPECT_EQ(banner(), std::nullopt);
@@ -140,7 +140,7 @@ TEST_F(RestoreRecordingTest, ARecordingOfATrashedCourseAsksForAPlaceThenGoesTher
     const QString courseID = StandInLibrarySeed::courseID(0);
     const QString recordingID = StandInLibrarySeed::recordingID(0);
     const RemoteCourseSpace elsewhere = course(s("Elsewhere"));
-    runCoro(model->refreshWorkspace());
+    runCoro(model->account().refreshWorkspace());
     ASSERT_TRUE(runCoro(model->library().trashContainer({LibraryContainerKind::courseSpace, courseID})));
     ASSERT_EQ(model->library().state().trashedRecordings.get().size(), 1u);
     const Recording trashed = model->library().state().trashedRecordings.get().front();
@@ -157,10 +157,10 @@ TEST_F(RestoreRecordingTest, ARecordingOfATrashedCourseAsksForAPlaceThenGoesTher
     EXPECT_EQ(runCoro(model->library().restoreTrashedRecording(trashed, LibraryDestination{elsewhere.id, std::nullopt})),
               LibraryRestoreOutcome::of(RestoreKind::restored));
     EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
-    EXPECT_EQ(model->recordings().lastRecordingMutation, before + 1);
-    EXPECT_EQ(model->recordings().recordingMutationByID.value(recordingID), before + 1);
-    EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(recordingID));
-    const std::vector<Recording> &shown = model->recordings().recordings.get();
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).lastRecordingMutation, before + 1);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).recordingMutationByID.value(recordingID), before + 1);
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.contains(recordingID));
+    const std::vector<Recording> &shown = model->recordings().state().recordings.get();
     const auto restored = std::ranges::find(shown, recordingID, &Recording::id);
     ASSERT_NE(restored, shown.end());
     EXPECT_EQ(restored->courseSpaceId, elsewhere.id);
@@ -207,7 +207,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
         SCOPED_TRACE(c.why);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         ModelTestAccess::state(model->library()).trashedRecordings.set({trashed});
-        model->recordings().recordingDismissals.set({});
+        ModelTestAccess::state(model->recordings()).recordingDismissals.set({});
         refuseNext("POST", "/v1/recordings/rec_1/restore", c.refusal);
 
         const LibraryRestoreOutcome outcome = runCoro(model->library().restoreTrashedRecording(trashed));
@@ -219,7 +219,7 @@ TEST_F(RestoreRecordingTest, EachRefusalHasItsOutcome)
             EXPECT_EQ(inTrash.front().purgeInProgress, true);
         }
         if (outcome.kind == RestoreKind::gone) {
-            EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("rec_1")),
+            EXPECT_EQ(model->recordings().state().recordingDismissals.get().value(s("rec_1")),
                       (RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}));
         }
         EXPECT_EQ(banner().has_value(), c.bannerShown);

@@ -169,10 +169,10 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     Recording trashed = ownRecording(s("b"), 10);
     trashed.title = s("My own title");
     LocalRecordingStore::save(trashed);
-    model->recordings().recordings.set({kept, trashed});
-    model->recordings().remoteRecordingIDs = {s("a"), s("b")};
-    model->recordings().selectedRecordingID.set(s("b"));
-    model->recordings().recordingDismissals.set({
+    ModelTestAccess::state(model->recordings()).recordings.set({kept, trashed});
+    ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs = {s("a"), s("b")};
+    ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("b"));
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set({
         {s("d"), RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}},
         {s("e"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}},
     });
@@ -199,12 +199,12 @@ TEST_F(TrashListingsTest, TheRecordingsTrashListingTakesItsRecordingsOutOfTheLib
     EXPECT_EQ(row.trashGroupId, s("g-1"));
     EXPECT_EQ(row.notebookId, s("n-1"));
 
-    EXPECT_EQ(model->recordings().recordings.get().size(), 1u);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
-    EXPECT_EQ(model->recordings().remoteRecordingIDs, QSet<QString>{s("a")});
-    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("b")),
+    EXPECT_EQ(model->recordings().state().recordings.get().size(), 1u);
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("a"));
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs, QSet<QString>{s("a")});
+    EXPECT_EQ(model->recordings().state().recordingDismissals.get().value(s("b")),
               (RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}));
-    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
+    EXPECT_EQ(model->recordings().state().recordingDismissals.get().value(s("d")).reason, RecordingDismissal::Reason::cloudDeleted);
     EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).recordingTrashListingByRecording.value(s("b")), 7);
     // Seen in the trash before and missing now: perhaps purged.
     EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).purgedRecordingCandidates, QSet<QString>{s("e")});
@@ -218,8 +218,8 @@ TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCap
     LocalRecordingStore::save(kept);
     LocalRecordingStore::save(trashed);
     // As a listing shows them: without their transcripts.
-    model->recordings().recordings.set({RecordingStoreTest::listed(kept), RecordingStoreTest::listed(trashed)});
-    model->recordings().selectedRecordingID.set(s("b"));
+    ModelTestAccess::state(model->recordings()).recordings.set({RecordingStoreTest::listed(kept), RecordingStoreTest::listed(trashed)});
+    ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("b"));
     RemoteRecording remote;
     remote.id = s("b");
     remote.createdAt = at(10);
@@ -229,7 +229,7 @@ TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCap
 
     runCoro(model->library().reloadTrashedRecordings(client(), model->account().guard(model.get())));
 
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("a"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("a"));
     const CaptionTranscript &shown = model->captions().transcriptSegments.get();
     ASSERT_EQ(shown.segments().size(), kept.transcriptSegments.size());
     EXPECT_EQ(shown.segments().front().text, kept.transcriptSegments.front().text);
@@ -287,14 +287,14 @@ TEST_F(TrashListingsTest, APurgeEndsWhenItsContainerLeavesTheTrashListing)
     signedIn();
     const Recording member = ownRecording(s("r-1"), 9);
     LocalRecordingStore::save(member);
-    model->recordings().recordings.set({member});
+    ModelTestAccess::state(model->recordings()).recordings.set({member});
     ModelTestAccess::bookkeeping(model->library()).purgingContainerMembers = {{s("c-gone"), {s("r-1")}}, {s("c-listed"), {s("r-2")}}};
 
     runCoro(model->library().finishContainerPurges({s("c-listed")}));
 
     EXPECT_EQ(ModelTestAccess::bookkeeping(model->library()).purgingContainerMembers.keys(), QStringList{s("c-listed")});
-    EXPECT_TRUE(model->recordings().recordings.get().empty());
-    EXPECT_EQ(model->recordings().recordingDismissals.get().value(s("r-1")).reason,
+    EXPECT_TRUE(model->recordings().state().recordings.get().empty());
+    EXPECT_EQ(model->recordings().state().recordingDismissals.get().value(s("r-1")).reason,
               RecordingDismissal::Reason::cloudDeleted);
     EXPECT_FALSE(std::ranges::any_of(LocalRecordingStore::loadAll(), [](const Recording &r) { return r.id == s("r-1"); }));
 

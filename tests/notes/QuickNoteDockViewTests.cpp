@@ -273,7 +273,7 @@ TEST_F(QuickNoteDockTest, OnlyTheRunningRecordingsPanelStampsNewLines)
     listed.id = s("rec-live");
     listed.createdAt = QDateTime::currentDateTimeUtc();
     listed.targetLanguages = {LanguageCode::german};
-    model().recordings().recordings.set({listed});
+    ModelTestAccess::state(model().recordings()).recordings.set({listed});
     QuickNoteDock detail(*window, new QWidget);
     detail.resize(700, 600);
     detail.setRecording(s("rec-live"), false);

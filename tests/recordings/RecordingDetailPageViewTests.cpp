@@ -15,6 +15,7 @@
 #include "shell/WorkbenchBannerColumn.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -79,7 +80,7 @@ protected:
 
     void showRecordings(std::vector<Recording> recordings)
     {
-        model().recordings().recordings.set(std::move(recordings));
+        ModelTestAccess::state(model().recordings()).recordings.set(std::move(recordings));
         settle();
     }
     void open(const QString &id)
@@ -144,13 +145,13 @@ TEST_F(RecordingDetailPageView, ComingOnScreenFollowsAgainAndOpensEachRecordingO
     EXPECT_TRUE(window->macDetailFollowing());
     EXPECT_EQ(openedRecordings, QStringList{s("r1")});
     // Updates of a page on screen open nothing more.
-    model().recordings().recordings.set({pageRecording(s("r1"), 3), pageRecording(s("r2"), 2)});
+    ModelTestAccess::state(model().recordings()).recordings.set({pageRecording(s("r1"), 3), pageRecording(s("r2"), 2)});
     settle();
     page().refreshNow();
     EXPECT_EQ(openedRecordings, QStringList{s("r1")});
 
     // Back to the live page and to the recording opened last: nothing is opened again.
-    model().recordings().lastOpenedDetailRecordingID = s("r1");
+    ModelTestAccess::bookkeeping(model().recordings()).lastOpenedDetailRecordingID = s("r1");
     window->navigation().setNavigation(WorkbenchNavigation());
     settle();
     open(s("r1"));
@@ -319,7 +320,7 @@ TEST_F(RecordingDetailPageView, AFindOpenOnAnotherPageSearchesTheRecordingsRowsO
     EXPECT_TRUE(window->captionFind().matchIDs.empty());
 
     open(s("r1"));
-    const CaptionRowModel &rows = model().recordings().detailCaptionRows;
+    const CaptionRowModel &rows = model().recordings().detailCaptionRows();
     ASSERT_EQ(window->captionFind().matchIDs.size(), 1u);
     ASSERT_TRUE(rows.rowOf(window->captionFind().matchIDs.front()).has_value());
     EXPECT_EQ(*rows.rowOf(window->captionFind().matchIDs.front()), 1);
@@ -339,7 +340,7 @@ TEST_F(RecordingDetailPageView, ARecordingWithoutOutputsIsPairedForTheSelectedOu
     model().capture().selectedOutput.set(LanguageCode::french);
     showRecordings({recording});
     open(s("r1"));
-    const std::vector<CaptionTimelinePair> &rows = model().recordings().detailCaptionRows.rows();
+    const std::vector<CaptionTimelinePair> &rows = model().recordings().detailCaptionRows().rows();
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_TRUE(rows[0].translation.has_value());
     EXPECT_EQ(rows[0].translation->id, s("fr0"));
@@ -349,13 +350,13 @@ TEST_F(RecordingDetailPageView, WhileItsAudioDownloadsThePlayButtonShowsHowFarAn
 {
     showRecordings({pageRecording(s("r1"), 2)});
     open(s("r1"));
-    model().recordings().pendingPlaybackRecordingID.set(s("r1"));
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r1"));
     settle();
     page().refreshNow();
     ASSERT_TRUE(bar().playButton()->download().has_value());
     EXPECT_EQ(bar().playButton()->download()->fraction, std::nullopt) << "size unknown";
     EXPECT_EQ(bar().playButton()->accessibleName(), s("Downloading audio"));
-    model().recordings().pendingPlaybackDownloadProgress.set(0.4);
+    ModelTestAccess::state(model().recordings()).pendingPlaybackDownloadProgress.set(0.4);
     settle();
     page().refreshNow();
     ASSERT_TRUE(bar().playButton()->download().has_value());
@@ -363,7 +364,7 @@ TEST_F(RecordingDetailPageView, WhileItsAudioDownloadsThePlayButtonShowsHowFarAn
     EXPECT_FALSE(bar().positionSlider()->isEnabled());
 
     // Another recording's download is not this one's.
-    model().recordings().pendingPlaybackRecordingID.set(s("r2"));
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r2"));
     settle();
     page().refreshNow();
     EXPECT_FALSE(bar().playButton()->download().has_value());
@@ -505,15 +506,15 @@ TEST_F(RecordingDetailPageView, Screenshots)
         EXPECT_EQ(bar().playButton()->accessibleName(), s("Pause"));
     });
     model().playback().stop();
-    model().recordings().pendingPlaybackRecordingID.set(s("r1"));
-    model().recordings().pendingPlaybackDownloadProgress.set(0.35);
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r1"));
+    ModelTestAccess::state(model().recordings()).pendingPlaybackDownloadProgress.set(0.35);
     settle();
     page().refreshNow();
     shootBoth("recording-page-downloading", [&](const QImage &, Appearance) {
         EXPECT_EQ(bar().playButton()->accessibleName(), s("Downloading audio"));
     });
-    model().recordings().pendingPlaybackRecordingID.set(std::nullopt);
-    model().recordings().pendingPlaybackDownloadProgress.set(std::nullopt);
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(std::nullopt);
+    ModelTestAccess::state(model().recordings()).pendingPlaybackDownloadProgress.set(std::nullopt);
     model().session().isRecording.set(true);
     settle();
     page().refreshNow();

@@ -118,7 +118,7 @@ protected:
     void runTitlePoll(const QString &id)
     {
         ASSERT_TRUE(waitUntil([&] {
-            if (!model->recordings().recordingTitlePollTasks.contains(id))
+            if (!ModelTestAccess::bookkeeping(model->recordings()).recordingTitlePollTasks.contains(id))
                 return true;
             if (platform.manualClock.pendingSleeps() > 0)
                 (void)platform.manualClock.advanceToNextSleep();
@@ -134,8 +134,8 @@ TEST_F(ListingCycleTest, SignedOutTheCycleAsksNothing)
 {
     build(false);
     backend.clearRequests();
-    runCoro(model->reloadRecordings(true));
-    runCoro(model->reloadRecordings(false));
+    runCoro(model->recordings().reloadRecordings(true));
+    runCoro(model->recordings().reloadRecordings(false));
     EXPECT_TRUE(backend.requests().isEmpty());
 }
 
@@ -145,26 +145,26 @@ TEST_F(ListingCycleTest, APeriodicCycleSkipsWhileRecordingAndReloadsTheLibraryAt
 {
     build();
     model->session().isRecording.set(true);
-    runCoro(model->reloadRecordings(true));
+    runCoro(model->recordings().reloadRecordings(true));
     EXPECT_EQ(listings(), 0) << "a lecture is being recorded";
-    runCoro(model->reloadRecordings(false));
+    runCoro(model->recordings().reloadRecordings(false));
     EXPECT_EQ(listings(), 1) << "coming back to the window lists even while recording";
     model->session().isRecording.set(false);
 
     const QDateTime first = *model->library().lastReloadAt();
     platform.manualClock.advance(30s);
-    runCoro(model->reloadRecordings(true));
+    runCoro(model->recordings().reloadRecordings(true));
     EXPECT_EQ(listings(), 2);
     EXPECT_EQ(model->library().lastReloadAt(), first) << "30 s after the last library reload";
 
-    runCoro(model->reloadRecordings(false));
+    runCoro(model->recordings().reloadRecordings(false));
     EXPECT_EQ(model->library().lastReloadAt(), first.addSecs(30)) << "a non-periodic cycle reloads";
 
     platform.manualClock.advance(61s);
     backend.queueAnswer("GET", "/api/v1/recordings", StandInAnswer::json(500, "{}"));
-    runCoro(model->reloadRecordings(true));
+    runCoro(model->recordings().reloadRecordings(true));
     EXPECT_EQ(model->library().lastReloadAt(), first.addSecs(91)) << "a failed listing still reloads";
-    EXPECT_FALSE(model->recordings().isRefreshingWorkspace);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->recordings()).isRefreshingWorkspace);
 }
 
 TEST_F(ListingCycleTest, ACycleStartedWhileAnotherRunsLeavesItToThatOne)
@@ -175,14 +175,14 @@ TEST_F(ListingCycleTest, ACycleStartedWhileAnotherRunsLeavesItToThatOne)
         answer.delay = 300ms;
         return answer;
     }());
-    QCoro::Task<void> running = model->reloadRecordings(false);
+    QCoro::Task<void> running = model->recordings().reloadRecordings(false);
     ASSERT_TRUE(waitUntil([&] { return listings() == 1; }));
-    EXPECT_TRUE(model->recordings().isRefreshingWorkspace);
-    runCoro(model->reloadRecordings(false));
-    EXPECT_TRUE(model->recordings().isRefreshingWorkspace) << "the running cycle keeps its guard";
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).isRefreshingWorkspace);
+    runCoro(model->recordings().reloadRecordings(false));
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).isRefreshingWorkspace) << "the running cycle keeps its guard";
     runCoro(std::move(running));
     EXPECT_EQ(listings(), 1);
-    EXPECT_FALSE(model->recordings().isRefreshingWorkspace);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->recordings()).isRefreshingWorkspace);
 }
 
 // The listing brings another device's recording; the one on this computer takes the
@@ -203,13 +203,13 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
                         serviceTranscript({{"seg-1", "Cells divide.", 0, 1500}, {"seg-2", "Then they grow.", 1500, 3000}}));
     build();
     // The refresh after launch lists the cloud too.
-    runCoro(model->refreshWorkspace());
+    runCoro(model->account().refreshWorkspace());
 
-    const std::vector<Recording> &shown = model->recordings().recordings.get();
+    const std::vector<Recording> &shown = model->recordings().state().recordings.get();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].id, s("here"));
     EXPECT_EQ(shown[1].id, s("elsewhere"));
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("here"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("here"));
     EXPECT_EQ(shown[0].transcriptSegments.size(), 3);
     EXPECT_EQ(model->captions().transcriptSegments.get().segments().size(), 3u);
     ASSERT_TRUE(waitUntil([] {
@@ -218,7 +218,7 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
     }));
 
     // A cycle with nothing new leaves the page and the file as they are.
-    runCoro(model->reloadRecordings(false));
+    runCoro(model->recordings().reloadRecordings(false));
     EXPECT_EQ(listings(), 2);
     EXPECT_EQ(model->captions().transcriptSegments.get().segments().size(), 3u);
     EXPECT_EQ(LocalRecordingStore::load(s("here"))->transcriptSegments.size(), 3);
@@ -228,17 +228,17 @@ TEST_F(ListingCycleTest, ATranscriptArrivingAfterAnotherRecordingWasSelectedChan
 {
     LocalRecordingStore::save(recordingOnDisk(s("here")));
     build();
-    runCoro(model->refreshWorkspace());
+    runCoro(model->account().refreshWorkspace());
     StandInAnswer late = serviceTranscript({{"seg-9", "Late.", 0, 10}});
     late.delay = 300ms;
     backend.queueAnswer("GET", "/api/v1/sessions/here/transcript-segments", late);
     const int before = requestsTo("GET", "/api/v1/sessions/here/transcript-segments"); // the refresh's own
-    QCoro::Task<void> loading = model->loadTranscriptSegments(*model->recording(s("here")));
+    QCoro::Task<void> loading = model->recordings().loadTranscriptSegments(*model->recordings().recording(s("here")));
     ASSERT_TRUE(
         waitUntil([&] { return requestsTo("GET", "/api/v1/sessions/here/transcript-segments") == before + 1; }));
-    model->recordings().selectedRecordingID.set(s("another"));
+    ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("another"));
     runCoro(std::move(loading));
-    EXPECT_TRUE(model->recording(s("here"))->transcriptSegments.isEmpty()) << "the listed copy is left alone";
+    EXPECT_TRUE(model->recordings().recording(s("here"))->transcriptSegments.isEmpty()) << "the listed copy is left alone";
     EXPECT_EQ(LocalRecordingStore::load(s("here"))->transcriptSegments.size(), 1);
 }
 
@@ -250,7 +250,7 @@ TEST_F(ListingCycleTest, TheAutomaticTitleArrivesByPollingAndChangesOnlyTheTitle
     stored.title.reset();
     LocalRecordingStore::save(stored);
     build();
-    runCoro(model->refreshWorkspace());
+    runCoro(model->account().refreshWorkspace());
     RemoteRecording pending = cloudRecording(s("r"));
     pending.titleStatus = RecordingTitleStatus::pending;
     RemoteRecording titled = pending;
@@ -262,12 +262,12 @@ TEST_F(ListingCycleTest, TheAutomaticTitleArrivesByPollingAndChangesOnlyTheTitle
     backend.queueAnswer("GET", "/api/v1/recordings/r", recordingAnswer(pending));
     backend.queueAnswer("GET", "/api/v1/recordings/r", recordingAnswer(titled));
 
-    model->startTitlePolling(s("r"));
+    model->recordings().startTitlePolling(s("r"));
     ASSERT_NO_FATAL_FAILURE(runTitlePoll(s("r")));
 
     EXPECT_EQ(requestsTo("GET", "/api/v1/recordings/r"), 2) << "done ends the poll";
     EXPECT_EQ(platform.manualClock.sleepsBegun(), (std::vector<std::chrono::milliseconds>{10s, 10s}));
-    const Recording *listed = model->recording(s("r"));
+    const Recording *listed = model->recordings().recording(s("r"));
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->title, s("Cell division and growth"));
     EXPECT_EQ(listed->titleStatus, RecordingTitleStatus::done);
@@ -286,34 +286,34 @@ TEST_F(ListingCycleTest, ARenameWhileATitleRequestIsUnderWayWins)
 {
     LocalRecordingStore::save(recordingOnDisk(s("r")));
     build();
-    runCoro(model->refreshWorkspace());
+    runCoro(model->account().refreshWorkspace());
     RemoteRecording titled = cloudRecording(s("r"));
     titled.title = s("Automatic title");
     titled.titleStatus = RecordingTitleStatus::done;
     backend.queueAnswer("GET", "/api/v1/recordings/r", recordingAnswer(titled, 300ms));
 
-    model->startTitlePolling(s("r"));
+    model->recordings().startTitlePolling(s("r"));
     ASSERT_TRUE(waitUntil([&] { return platform.manualClock.pendingSleeps() == 1; }));
     (void)platform.manualClock.advanceToNextSleep();
     ASSERT_TRUE(waitUntil([&] { return requestsTo("GET", "/api/v1/recordings/r") == 1; }));
-    model->noteRecordingTitleChange(s("r"));
+    model->recordings().noteRecordingTitleChange(s("r"));
     ASSERT_NO_FATAL_FAILURE(runTitlePoll(s("r")));
-    EXPECT_EQ(model->recording(s("r"))->title, s("Mitosis"));
+    EXPECT_EQ(model->recordings().recording(s("r"))->title, s("Mitosis"));
     EXPECT_EQ(LocalRecordingStore::load(s("r"))->title, s("Mitosis"));
 }
 
 TEST_F(ListingCycleTest, ASecondPollReplacesTheFirstAndAGoneRecordingEndsIt)
 {
     build();
-    model->startTitlePolling(s("r"));
-    const TaskHandle first = model->recordings().recordingTitlePollTasks.value(s("r"));
-    model->startTitlePolling(s("r"));
+    model->recordings().startTitlePolling(s("r"));
+    const TaskHandle first = ModelTestAccess::bookkeeping(model->recordings()).recordingTitlePollTasks.value(s("r"));
+    model->recordings().startTitlePolling(s("r"));
     EXPECT_TRUE(first.isCancelled());
-    const TaskHandle second = model->recordings().recordingTitlePollTasks.value(s("r"));
+    const TaskHandle second = ModelTestAccess::bookkeeping(model->recordings()).recordingTitlePollTasks.value(s("r"));
     ASSERT_TRUE(second.isValid());
     EXPECT_FALSE(second == first);
     processPendingEvents();
-    EXPECT_EQ(model->recordings().recordingTitlePollTasks.value(s("r")), second)
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).recordingTitlePollTasks.value(s("r")), second)
         << "the first poll's end leaves the second's entry";
 
     backend.queueAnswer("GET", "/api/v1/recordings/r", StandInAnswer::json(404, R"({"error":"not_found"})"));
@@ -328,13 +328,13 @@ TEST_F(ListingCycleTest, TwelvePendingAnswersEndThePollAndSignedOutNoneStarts)
     pending.titleStatus = RecordingTitleStatus::pending;
     for (int i = 0; i < 13; ++i)
         backend.queueAnswer("GET", "/api/v1/recordings/r", recordingAnswer(pending));
-    model->startTitlePolling(s("r"));
+    model->recordings().startTitlePolling(s("r"));
     ASSERT_NO_FATAL_FAILURE(runTitlePoll(s("r")));
     EXPECT_EQ(requestsTo("GET", "/api/v1/recordings/r"), 12);
 
     build(false);
-    model->startTitlePolling(s("r"));
-    EXPECT_FALSE(model->recordings().recordingTitlePollTasks.contains(s("r")));
+    model->recordings().startTitlePolling(s("r"));
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->recordings()).recordingTitlePollTasks.contains(s("r")));
 }
 
 } // namespace

@@ -75,8 +75,8 @@ protected:
     // Applies `listing` with `local` under a fresh listing number; the recordings shown.
     const std::vector<Recording> &merge(const std::vector<RemoteRecording> &listing, std::vector<Recording> local = {})
     {
-        model->applyRecordingListing(listing, std::move(local), model->account().takeListingNumber());
-        return model->recordings().recordings.get();
+        model->recordings().applyRecordingListing(listing, std::move(local), model->account().takeListingNumber());
+        return model->recordings().state().recordings.get();
     }
 };
 
@@ -201,10 +201,10 @@ TEST_F(ListingMergeTest, EachFieldComesFromTheSideThatOwnsIt)
 // Which recordings a full merge shows, in which order, and what it remembers as cloud ones.
 TEST_F(ListingMergeTest, KeepsLocalOnlyRecordingsDropsDismissedAndGoneOnesAndOrdersNewestFirst)
 {
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{s("hidden"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     // Shown before: a cloud recording that another device deleted since.
-    model->recordings().recordings.set({localRecording(s("deleted-elsewhere"))});
+    ModelTestAccess::state(model->recordings()).recordings.set({localRecording(s("deleted-elsewhere"))});
     const QDateTime noon = morning.addSecs(3 * 3600);
 
     const std::vector<Recording> &shown =
@@ -217,9 +217,9 @@ TEST_F(ListingMergeTest, KeepsLocalOnlyRecordingsDropsDismissedAndGoneOnesAndOrd
     EXPECT_EQ(ids(shown), (QStringList{s("a"), s("b"), s("only-here"), s("old")}));
     EXPECT_EQ(shown[1].createdAt, noon);
     EXPECT_EQ(shown[0].localFileName, s("a.m4a")) << "merged with its local copy";
-    EXPECT_EQ(model->recordings().remoteRecordingIDs, (QSet<QString>{s("a"), s("b"), s("old")}));
-    EXPECT_TRUE(model->recordings().hasListedCloudRecordings.get());
-    EXPECT_TRUE(model->recordings().recordingMutationByID.isEmpty());
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs, (QSet<QString>{s("a"), s("b"), s("old")}));
+    EXPECT_TRUE(model->recordings().state().hasListedCloudRecordings.get());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).recordingMutationByID.isEmpty());
 }
 
 TEST_F(ListingMergeTest, AKnownOutlineStaysWithTheRecordingTheListingBringsAgain)
@@ -227,7 +227,7 @@ TEST_F(ListingMergeTest, AKnownOutlineStaysWithTheRecordingTheListingBringsAgain
     Recording detail = localRecording(s("r"));
     detail.liveOutline = LiveOutline(s("r"), LanguageCode::mandarin, 1, LiveOutlineSessionKind::lecture,
                                      LiveOutlineTagMeaning::importance, {}, {}, morning);
-    model->recordings().detailRecordings.set({{s("r"), detail}});
+    ModelTestAccess::state(model->recordings()).detailRecordings.set({{s("r"), detail}});
     const Recording &merged = only(merge({listed(s("r"))}));
     ASSERT_TRUE(merged.liveOutline);
     EXPECT_EQ(merged.liveOutline, detail.liveOutline);
@@ -238,23 +238,23 @@ TEST_F(ListingMergeTest, TheSelectionStaysElseTheActiveRecordingOrTheNewestIsSel
     const QDateTime noon = morning.addSecs(3 * 3600);
     const std::vector<RemoteRecording> listing = {listed(s("older"), morning), listed(s("newer"), noon)};
 
-    model->recordings().selectedRecordingID.set(s("older"));
+    ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("older"));
     (void)merge(listing);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("older"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("older"));
 
-    model->recordings().selectedRecordingID.set(s("gone"));
+    ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("gone"));
     (void)merge(listing);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("newer"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("newer"));
 
     model->session().activeRecordingID = s("live");
     (void)merge(listing);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("live")) << "a busy live session keeps its own";
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("live")) << "a busy live session keeps its own";
 
     (void)merge({});
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("live"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("live"));
     model->session().activeRecordingID.reset();
     (void)merge({});
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), std::nullopt) << "nothing left to select";
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), std::nullopt) << "nothing left to select";
 }
 
 // The listing numbers: the order of the requests, not of the answers, decides.
@@ -263,48 +263,48 @@ TEST_F(ListingMergeTest, AnAnswerOlderThanAnotherAnswerOrALocalChangeCannotUndoI
     // Two listings asked for one after the other and answered the other way round.
     const qint64 first = model->account().takeListingNumber();
     const qint64 second = model->account().takeListingNumber();
-    model->applyRecordingListing({listed(s("new"))}, {}, second);
-    model->applyRecordingListing({listed(s("stale"))}, {}, first);
-    EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("new")});
-    EXPECT_EQ(model->recordings().appliedActiveRecordingListing, second);
+    model->recordings().applyRecordingListing({listed(s("new"))}, {}, second);
+    model->recordings().applyRecordingListing({listed(s("stale"))}, {}, first);
+    EXPECT_EQ(ids(model->recordings().state().recordings.get()), QStringList{s("new")});
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).appliedActiveRecordingListing, second);
 
     // A rename while a listing is under way: the listing only adds what is missing.
     const qint64 inFlight = model->account().takeListingNumber();
-    model->recordings().recordings.modify([](std::vector<Recording> &recordings) {
+    ModelTestAccess::state(model->recordings()).recordings.modify([](std::vector<Recording> &recordings) {
         recordings.front().title = s("Renamed here");
     });
-    model->noteRecordingTitleChange(s("new"));
+    model->recordings().noteRecordingTitleChange(s("new"));
     RemoteRecording staleTitle = listed(s("new"));
     staleTitle.title = s("Old title");
     RemoteRecording arrived = listed(s("arrived"), morning.addSecs(-60));
-    model->applyRecordingListing({staleTitle, arrived}, {}, inFlight);
-    const std::vector<Recording> &shown = model->recordings().recordings.get();
+    model->recordings().applyRecordingListing({staleTitle, arrived}, {}, inFlight);
+    const std::vector<Recording> &shown = model->recordings().state().recordings.get();
     EXPECT_EQ(ids(shown), (QStringList{s("new"), s("arrived")}));
     EXPECT_EQ(shown.front().title, s("Renamed here"));
-    EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(s("arrived")));
-    EXPECT_TRUE(model->recordings().recordingMutationByID.contains(s("new"))) << "kept until a full merge";
-    EXPECT_EQ(model->recordings().recordingTitleChangeByID.value(s("new")), model->recordings().lastRecordingMutation);
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.contains(s("arrived")));
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).recordingMutationByID.contains(s("new"))) << "kept until a full merge";
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).recordingTitleChangeByID.value(s("new")), ModelTestAccess::bookkeeping(model->recordings()).lastRecordingMutation);
 
     // The next listing, asked for after the rename, merges in full.
     RemoteRecording renamed = listed(s("new"));
     renamed.title = s("Renamed here");
     (void)merge({renamed});
-    EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("new")});
-    EXPECT_TRUE(model->recordings().recordingMutationByID.isEmpty());
+    EXPECT_EQ(ids(model->recordings().state().recordings.get()), QStringList{s("new")});
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).recordingMutationByID.isEmpty());
 }
 
 TEST_F(ListingMergeTest, AdditionsAfterALocalChangeSkipRecordingsWithFilesHereAndDismissedOnes)
 {
     LocalRecordingStore::save(localRecording(s("on-disk")));
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{s("dismissed"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false}}});
     const qint64 sequence = model->account().takeListingNumber();
-    model->stampRecordingChange(s("changed"));
-    model->applyRecordingListing(
+    model->recordings().stampRecordingChange(s("changed"));
+    model->recordings().applyRecordingListing(
         {listed(s("on-disk")), listed(s("dismissed")), listed(s("changed")), listed(s("cloud-only"))}, {}, sequence);
-    EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("cloud-only")});
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("cloud-only"));
-    EXPECT_FALSE(model->recordings().hasListedCloudRecordings.get()) << "additions are no full listing";
+    EXPECT_EQ(ids(model->recordings().state().recordings.get()), QStringList{s("cloud-only")});
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("cloud-only"));
+    EXPECT_FALSE(model->recordings().state().hasListedCloudRecordings.get()) << "additions are no full listing";
 }
 
 TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnlessDismissedOnThisComputer)
@@ -315,22 +315,22 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
     trashed.purgeAfter = morning.addDays(30);
     LocalRecordingStore::save(trashed);
     ModelTestAccess::state(model->library()).trashedRecordings.set({trashed});
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{s("r"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, true}}});
     RemoteRecording server = listed(s("r"));
     server.courseSpaceId = s("course");
     server.notebookId = s("notebook");
 
-    runCoro(model->applyRestoredRecording(trashed, server, s("ignored"), std::nullopt));
+    runCoro(model->recordings().applyRestoredRecording(trashed, server, s("ignored"), std::nullopt));
 
-    const Recording &restored = only(model->recordings().recordings.get());
+    const Recording &restored = only(model->recordings().state().recordings.get());
     EXPECT_EQ(restored.courseSpaceId, s("course"));
     EXPECT_EQ(restored.notebookId, s("notebook"));
     EXPECT_FALSE(restored.trashedAt);
     EXPECT_FALSE(restored.purgeAfter);
     EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
-    EXPECT_FALSE(model->recordings().recordingDismissals.get().contains(s("r")));
-    EXPECT_TRUE(model->recordings().remoteRecordingIDs.contains(s("r")));
+    EXPECT_FALSE(model->recordings().state().recordingDismissals.get().contains(s("r")));
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.contains(s("r")));
     const std::optional<Recording> file = LocalRecordingStore::load(s("r"));
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->trashedAt) << "the file loses its trash state too";
@@ -338,13 +338,13 @@ TEST_F(ListingMergeTest, ARestoredRecordingReturnsFiledWhereTheServiceSaysUnless
 
     // Removed from this computer only: it leaves the trash but stays hidden.
     ModelTestAccess::state(model->library()).trashedRecordings.set({localRecording(s("kept-away"))});
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{s("kept-away"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
-    runCoro(model->applyRestoredRecording(localRecording(s("kept-away")), listed(s("kept-away")), std::nullopt,
+    runCoro(model->recordings().applyRestoredRecording(localRecording(s("kept-away")), listed(s("kept-away")), std::nullopt,
                                                std::nullopt));
     EXPECT_TRUE(model->library().state().trashedRecordings.get().empty());
-    EXPECT_TRUE(model->recordings().recordingDismissals.get().contains(s("kept-away")));
-    EXPECT_EQ(ids(model->recordings().recordings.get()), QStringList{s("r")});
+    EXPECT_TRUE(model->recordings().state().recordingDismissals.get().contains(s("kept-away")));
+    EXPECT_EQ(ids(model->recordings().state().recordings.get()), QStringList{s("r")});
 }
 
 } // namespace

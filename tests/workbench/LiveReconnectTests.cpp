@@ -612,7 +612,7 @@ TEST_F(PauseAndClockTest, ASecondOfRecordingChangesTheClockAreaAlone)
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
              &model->capture(), &model->session(), &model->captions(), &model->notes().state(), &model->library().state(),
-             &model->recordings(), &model->insights().state(), &model->account().state(), &model->account().banner()})
+             &model->recordings().state(), &model->insights().state(), &model->account().state(), &model->account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy clock(&model->clock(), &WorkbenchStateArea::changed);
 

@@ -163,7 +163,7 @@ TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
     ASSERT_EQ(sessionCreations().size(), 1);
 
     const QString id = session.activeRecordingID.value_or(QString());
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), id);
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), id);
     const std::optional<Recording> saved = LocalRecordingStore::load(id);
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(saved->ownerId, s("user-1"));
@@ -367,7 +367,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
             ASSERT_TRUE(audio.open(QIODevice::WriteOnly));
             ASSERT_EQ(audio.write(QByteArray(50000, 'a')), 50000);
         }
-        model->recordings().recordings.set({earlier});
+        ModelTestAccess::state(model->recordings()).recordings.set({earlier});
 
         start();
         ASSERT_EQ(model->session().activeRecordingID == c.id, c.startSucceeds)
@@ -381,8 +381,8 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
         const QString keptAudio = LocalRecordingStore::audioFileURL(*kept).toLocalFile();
         EXPECT_EQ(QFileInfo(keptAudio).fileName(), keptID + s(".m4a"));
         EXPECT_EQ(QFileInfo(keptAudio).size(), 50000);
-        ASSERT_FALSE(model->recordings().recordings.get().empty());
-        EXPECT_EQ(model->recordings().recordings.get().back().id, keptID) << "the listing follows it";
+        ASSERT_FALSE(model->recordings().state().recordings.get().empty());
+        EXPECT_EQ(model->recordings().state().recordings.get().back().id, keptID) << "the listing follows it";
 
         const std::optional<Recording> current = LocalRecordingStore::load(c.id);
         if (c.startSucceeds) {

@@ -147,7 +147,7 @@ protected:
         ++session.liveSessionStarts;
         session.activeRecordingID = id;
         session.activeRecording = recording;
-        model->recordings().selectedRecordingID.set(id);
+        ModelTestAccess::state(model->recordings()).selectedRecordingID.set(id);
 
         model->realtime().connect(RealtimeSessionConfiguration{id, s("ticket-1"), backend.apiBaseURL(),
                                                                {LanguageCode::mandarin}, std::nullopt, std::nullopt},
@@ -287,10 +287,10 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
     EXPECT_EQ(saved->transcriptSegments.front().text, s("Good morning"));
     ASSERT_TRUE(saved->endedAt);
     EXPECT_GE(*saved->endedAt, before);
-    ASSERT_FALSE(model->recordings().recordings.get().empty());
-    EXPECT_EQ(model->recordings().recordings.get().front().id, s("session-1"));
-    EXPECT_EQ(model->recordings().recordings.get().front().transcriptSegments, saved->transcriptSegments);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("session-1"));
+    ASSERT_FALSE(model->recordings().state().recordings.get().empty());
+    EXPECT_EQ(model->recordings().state().recordings.get().front().id, s("session-1"));
+    EXPECT_EQ(model->recordings().state().recordings.get().front().transcriptSegments, saved->transcriptSegments);
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("session-1"));
     EXPECT_EQ(model->captions().transcriptSegments.get().size(), 1);
 
     // The audio went through the outbox to the account's cloud: registered under a new
@@ -322,7 +322,7 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
     const std::optional<Recording> synced = LocalRecordingStore::load(s("session-1"));
     ASSERT_TRUE(synced && synced->transcriptSyncedAt);
     EXPECT_GE(*synced->transcriptSyncedAt, before);
-    EXPECT_EQ(model->recordings().recordings.get().front().transcriptSyncedAt, synced->transcriptSyncedAt);
+    EXPECT_EQ(model->recordings().state().recordings.get().front().transcriptSyncedAt, synced->transcriptSyncedAt);
 }
 
 TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsItsRecording)
@@ -377,7 +377,7 @@ TEST_F(LiveStopTest, AStoppedLectureReachesTheAccountsOtherComputersWithItsAutom
     EXPECT_TRUE(titled->transcriptSyncedAt) << "reconciled with the stop";
     EXPECT_GT(titled->transcriptSegments.size(), 0);
     EXPECT_EQ(titled->localFileName, id + s(".m4a"));
-    EXPECT_EQ(model->recording(id)->title, titled->title);
+    EXPECT_EQ(model->recordings().recording(id)->title, titled->title);
     ASSERT_TRUE(cloudAudio(id)) << "the audio went up with the stop";
 
     // The account's other computer: another data folder, the same account.
@@ -390,13 +390,13 @@ TEST_F(LiveStopTest, AStoppedLectureReachesTheAccountsOtherComputersWithItsAutom
         LocalNoteStore otherNotes(otherHome.filePath(s("notes")));
         WorkbenchModel other(backend.apiBaseURL(), std::nullopt, backend.acceptToken(s("user-1"), jwtFor(s("user-1"))),
                              HTTPSession(), otherNotes, anonymousOwnerID, playback.get(), otherDefaults, platform);
-        runCoro(other.reloadRecordings(true), 30s);
-        const Recording *listed = other.recording(id);
+        runCoro(other.recordings().reloadRecordings(true), 30s);
+        const Recording *listed = other.recordings().recording(id);
         ASSERT_TRUE(listed) << "the other computer lists the lecture";
         EXPECT_EQ(listed->title, titled->title);
         EXPECT_FALSE(listed->localFileName) << "its audio is in the cloud, not here";
         EXPECT_FALSE(QFileInfo::exists(LocalRecordingStore::audioFileURL(*listed).toLocalFile()));
-        EXPECT_TRUE(other.isCloudRecording(id));
+        EXPECT_TRUE(other.recordings().isCloudRecording(id));
         processPendingEvents();
     }
     qputenv("HOME", ownHome);
@@ -466,7 +466,7 @@ TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
         ASSERT_TRUE(LocalRecordingStore::load(id));
         EXPECT_EQ(LocalRecordingStore::load(id)->transcriptSegments.size(), 1);
         EXPECT_TRUE(uploads(owner).empty());
-        EXPECT_EQ(model->recordings().selectedRecordingID.get(), id);
+        EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), id);
     }
     EXPECT_FALSE(hookRan);
     // Nothing but the glossary catalogue, which the model loads once built.
@@ -550,8 +550,8 @@ TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
         EXPECT_TRUE(uploads(anonymousOwnerID).empty());
         EXPECT_EQ(LocalRecordingStore::load(id)->ownerId, s("user-1"));
         // Nor does the other workspace list, select or show the first account's recording.
-        EXPECT_EQ(model->recording(id), nullptr);
-        EXPECT_NE(model->recordings().selectedRecordingID.get(), id);
+        EXPECT_EQ(model->recordings().recording(id), nullptr);
+        EXPECT_NE(model->recordings().state().selectedRecordingID.get(), id);
         EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
         runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
         model->audio().stop();
@@ -582,7 +582,7 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->transcriptSegments.size(), 1);
     EXPECT_TRUE(saved->endedAt);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("session-5"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("session-5"));
     EXPECT_FALSE(model->session().failedAudioRecordingID);
 
     // The next recording's audio is its own: it is queued as usual.

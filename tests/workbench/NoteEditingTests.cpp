@@ -553,8 +553,8 @@ TEST_F(NoteEditingTest, RecordingsRemovedFromThisComputerCallForTheButton)
         QHash<QString, RecordingDismissal> map;
         for (const RecordingDismissal &d : c.dismissals)
             map.insert(QUuid::createUuid().toString(), d);
-        m.recordings().recordingDismissals.set(map);
-        EXPECT_EQ(m.hasRecordingsRemovedFromThisMac(), c.expected) << map.size();
+        ModelTestAccess::state(m.recordings()).recordingDismissals.set(map);
+        EXPECT_EQ(m.recordings().hasRecordingsRemovedFromThisMac(), c.expected) << map.size();
     }
 }
 

@@ -12,6 +12,7 @@
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,8 +85,8 @@ protected:
     void listInCloud(std::vector<Recording> recordings) const
     {
         for (const Recording &r : recordings)
-            model->recordings().remoteRecordingIDs.insert(r.id);
-        model->recordings().recordings.set(std::move(recordings));
+            ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.insert(r.id);
+        ModelTestAccess::state(model->recordings()).recordings.set(std::move(recordings));
     }
 
     [[nodiscard]] int requestsTo(const QByteArray &path) const
@@ -98,13 +99,13 @@ protected:
 
     [[nodiscard]] bool nothingWaitsForAudio() const
     {
-        return !model->recordings().pendingPlaybackRecordingID.get();
+        return !model->recordings().state().pendingPlaybackRecordingID.get();
     }
 
     // Every audio download has ended and what it started has run.
     [[nodiscard]] ::testing::AssertionResult downloadsEnded() const
     {
-        auto ended = waitUntil([this] { return model->recordings().audioDownloads.isEmpty(); });
+        auto ended = waitUntil([this] { return ModelTestAccess::bookkeeping(model->recordings()).audioDownloads.isEmpty(); });
         settle();
         return ended;
     }
@@ -113,7 +114,7 @@ protected:
 
     [[nodiscard]] const Recording *listedCopy(const QString &id) const
     {
-        for (const Recording &r : model->recordings().recordings.get()) {
+        for (const Recording &r : model->recordings().state().recordings.get()) {
             if (r.id == id)
                 return &r;
         }

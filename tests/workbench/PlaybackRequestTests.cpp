@@ -42,13 +42,13 @@ TEST_F(PlaybackRequestTest, ACloudOnlyRecordingIsDownloadedPrivatelyNamedAndPlay
         state.audio.exportRedirects = true;
         state.audio.seedAudio(s("user-1"), s("cloud-1"), audio, s("audio/mp4"), s("cloud-1.m4a"));
     });
-    runCoro(model->relistRecordings());
+    runCoro(model->recordings().relistRecordings());
     const Recording *listed = listedCopy(s("cloud-1"));
     ASSERT_NE(listed, nullptr);
     ASSERT_FALSE(listed->localFileName) << "the listing brings no audio";
 
-    model->playRecording(*listed, 90'000);
-    EXPECT_EQ(model->recordings().pendingPlaybackRecordingID.get(), s("cloud-1"));
+    model->recordings().playRecording(*listed, 90'000);
+    EXPECT_EQ(model->recordings().state().pendingPlaybackRecordingID.get(), s("cloud-1"));
     ASSERT_TRUE(waitUntil([&] { return nothingWaitsForAudio(); }));
 
     const QString file = audioFile(s("cloud-1.m4a"));
@@ -64,10 +64,10 @@ TEST_F(PlaybackRequestTest, ACloudOnlyRecordingIsDownloadedPrivatelyNamedAndPlay
     EXPECT_TRUE(playback->isPlaying());
     EXPECT_EQ(playback->recordingID(), s("cloud-1"));
     EXPECT_EQ(playback->positionMs(), 90'000);
-    EXPECT_EQ(model->recordings().selectedRecordingID.get(), s("cloud-1"));
+    EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("cloud-1"));
     EXPECT_EQ(requestsTo(exportPathOf(s("cloud-1"))), 1);
     EXPECT_FALSE(banner());
-    EXPECT_FALSE(model->recordings().pendingPlaybackDownloadProgress.get());
+    EXPECT_FALSE(model->recordings().state().pendingPlaybackDownloadProgress.get());
 }
 
 // Only the file name is the download's to write: a rename made while the audio came stays
@@ -81,16 +81,16 @@ TEST_F(PlaybackRequestTest, WhatChangedWhileTheAudioCameIsKept)
     LocalRecordingStore::save(onDisk);
     const Recording asListed = RecordingStoreTest::listed(onDisk);
     listInCloud({asListed});
-    model->recordings().detailRecordings.set({{s("cloud-2"), onDisk}});
+    ModelTestAccess::state(model->recordings()).detailRecordings.set({{s("cloud-2"), onDisk}});
     backend.queueAnswer("GET", exportPathOf(s("cloud-2")), exportedAudioAnswer("audio", "audio/mp4"));
 
-    model->playRecording(asListed, std::nullopt);
+    model->recordings().playRecording(asListed, std::nullopt);
     // Renamed before the answer can be handled: this thread handles it.
-    model->recordings().recordings.modify([](std::vector<Recording> &recordings) {
+    ModelTestAccess::state(model->recordings()).recordings.modify([](std::vector<Recording> &recordings) {
         recordings.front().title = s("Renamed meanwhile");
         return true;
     });
-    model->recordings().detailRecordings.modify(
+    ModelTestAccess::state(model->recordings()).detailRecordings.modify(
         [](QHash<QString, Recording> &detail) { detail[s("cloud-2")].title = s("Renamed meanwhile"); });
     Recording renamed = onDisk;
     renamed.title = s("Renamed meanwhile");
@@ -101,7 +101,7 @@ TEST_F(PlaybackRequestTest, WhatChangedWhileTheAudioCameIsKept)
     ASSERT_NE(listed, nullptr);
     EXPECT_EQ(listed->title, s("Renamed meanwhile"));
     EXPECT_EQ(listed->localFileName, s("cloud-2.m4a"));
-    const Recording detail = model->recordings().detailRecordings.get().value(s("cloud-2"));
+    const Recording detail = model->recordings().state().detailRecordings.get().value(s("cloud-2"));
     EXPECT_EQ(detail.title, s("Renamed meanwhile"));
     EXPECT_EQ(detail.localFileName, s("cloud-2.m4a"));
     const std::optional<Recording> stored = LocalRecordingStore::load(s("cloud-2"));
@@ -121,11 +121,11 @@ TEST_F(PlaybackRequestTest, ASecondRequestWhileTheAudioComesJoinsTheDownload)
     // One answer only: a second request of the export would be refused (no audio seeded).
     backend.queueAnswer("GET", exportPathOf(s("cloud-3")), exportedAudioAnswer("audio", "audio/mp4"));
 
-    model->playRecording(lecture, 10'000);
-    const qint64 first = model->recordings().playbackRequestGeneration;
-    model->playRecording(lecture, 20'000);
-    EXPECT_EQ(model->recordings().playbackRequestGeneration, first + 1);
-    EXPECT_EQ(model->recordings().pendingPlaybackRecordingID.get(), s("cloud-3"));
+    model->recordings().playRecording(lecture, 10'000);
+    const qint64 first = ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration;
+    model->recordings().playRecording(lecture, 20'000);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration, first + 1);
+    EXPECT_EQ(model->recordings().state().pendingPlaybackRecordingID.get(), s("cloud-3"));
     ASSERT_TRUE(downloadsEnded());
 
     EXPECT_EQ(requestsTo(exportPathOf(s("cloud-3"))), 1);
@@ -165,8 +165,8 @@ TEST_F(PlaybackRequestTest, AnOvertakenDownloadStoresItsAudioButNeitherPlaysNorR
         loadedFiles.clear();
         backend.queueAnswer("GET", exportPathOf(a), c.answerForA);
 
-        model->playRecording(cloudLecture(a), std::nullopt);
-        model->playRecording(withAudio, 5'000);
+        model->recordings().playRecording(cloudLecture(a), std::nullopt);
+        model->recordings().playRecording(withAudio, 5'000);
         EXPECT_TRUE(nothingWaitsForAudio()) << "B's audio is here";
         EXPECT_EQ(playback->recordingID(), b);
         EXPECT_TRUE(playback->isPlaying());
@@ -217,7 +217,7 @@ TEST_F(PlaybackRequestTest, TheDownloadsOutcomes)
         playerStarts = c.playerStarts;
         backend.queueAnswer("GET", exportPathOf(id), c.answer);
 
-        model->playRecording(cloudLecture(id), std::nullopt);
+        model->recordings().playRecording(cloudLecture(id), std::nullopt);
         ASSERT_TRUE(downloadsEnded());
 
         EXPECT_TRUE(nothingWaitsForAudio());
@@ -254,8 +254,8 @@ TEST_F(PlaybackRequestTest, AnAnswerForARecordingThatLeftTheLibraryIsDropped)
     listInCloud({lecture});
     backend.queueAnswer("GET", exportPathOf(s("gone")), exportedAudioAnswer("audio", "audio/mp4"));
 
-    model->playRecording(lecture, std::nullopt);
-    model->recordings().recordings.set({});
+    model->recordings().playRecording(lecture, std::nullopt);
+    ModelTestAccess::state(model->recordings()).recordings.set({});
     ASSERT_TRUE(downloadsEnded());
 
     EXPECT_TRUE(nothingWaitsForAudio());
@@ -273,7 +273,7 @@ TEST_F(PlaybackRequestTest, AnotherAccountsDownloadIsDropped)
     backend.queueAnswer("GET", exportPathOf(s("shared")), exportedAudioAnswer("audio", "audio/mp4"));
     const QString otherToken = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
 
-    model->playRecording(cloudLecture(s("shared")), std::nullopt);
+    model->recordings().playRecording(cloudLecture(s("shared")), std::nullopt);
     const qint64 epoch = model->account().accountEpoch();
     QCoro::Task<void> switching = model->applyAccessToken(otherToken);
     ASSERT_EQ(model->account().accountEpoch(), epoch + 1) << "the account changed before the answer";
@@ -299,13 +299,13 @@ TEST_F(PlaybackRequestTest, TheDownloadsProgressIsPublishedWhileItsRequestWaits)
     const QByteArray audio(6 * 1024 * 1024, 'a');
     backend.queueAnswer("GET", exportPathOf(s("long")), exportedAudioAnswer(audio, "audio/mp4"));
     QList<double> seen;
-    QObject::connect(&model->recordings(), &WorkbenchStateArea::changed, &model->recordings(), [&] {
-        if (const std::optional<double> progress = model->recordings().pendingPlaybackDownloadProgress.get();
+    QObject::connect(&model->recordings().state(), &WorkbenchStateArea::changed, &model->recordings().state(), [&] {
+        if (const std::optional<double> progress = model->recordings().state().pendingPlaybackDownloadProgress.get();
             progress && (seen.isEmpty() || seen.last() != *progress))
             seen.append(*progress);
     });
 
-    model->playRecording(lecture, std::nullopt);
+    model->recordings().playRecording(lecture, std::nullopt);
     ASSERT_TRUE(downloadsEnded());
 
     ASSERT_FALSE(seen.isEmpty()) << "no progress was published";
@@ -315,7 +315,7 @@ TEST_F(PlaybackRequestTest, TheDownloadsProgressIsPublishedWhileItsRequestWaits)
         EXPECT_GE(progress, 0.0);
         EXPECT_EQ(std::round(progress * 100) / 100, progress);
     }
-    EXPECT_FALSE(model->recordings().pendingPlaybackDownloadProgress.get());
+    EXPECT_FALSE(model->recordings().state().pendingPlaybackDownloadProgress.get());
     EXPECT_TRUE(playback->isPlaying());
 }
 
@@ -330,8 +330,8 @@ TEST_F(PlaybackRequestTest, WhileALiveSessionWindsDownNothingPlays)
     backend.queueAnswer("GET", exportPathOf(s("missing")), exportedAudioAnswer("audio", "audio/mp4"));
     model->session().isStopping = true;
 
-    model->playRecording(present, std::nullopt);
-    model->playRecording(cloudLecture(s("missing")), std::nullopt);
+    model->recordings().playRecording(present, std::nullopt);
+    model->recordings().playRecording(cloudLecture(s("missing")), std::nullopt);
     ASSERT_TRUE(downloadsEnded());
 
     EXPECT_TRUE(QFileInfo::exists(audioFile(s("missing.m4a"))));
@@ -376,7 +376,7 @@ TEST_F(PlaybackRequestTest, TheToggle)
             }
         }
 
-        model->togglePlayback();
+        model->recordings().togglePlayback();
 
         EXPECT_EQ(playback->isPlaying(), c.playsAfter);
         EXPECT_EQ(banner(), c.bannerText ? std::optional(s(*c.bannerText)) : std::nullopt);
@@ -409,8 +409,8 @@ TEST_F(PlaybackRequestTest, WhichFormatsThisComputerCanPlay)
         QHash<QString, QString> reported;
         if (c.remoteExtension)
             reported.insert(s("fmt"), s(*c.remoteExtension));
-        model->recordings().remoteAudioFileExtensions.set(reported);
-        EXPECT_EQ(model->canPlayAudioFormat(r), c.playable);
+        ModelTestAccess::state(model->recordings()).remoteAudioFileExtensions.set(reported);
+        EXPECT_EQ(model->recordings().canPlayAudioFormat(r), c.playable);
     }
 }
 
@@ -422,24 +422,24 @@ TEST_F(PlaybackRequestTest, TheFormatOfACloudRecordingIsLearntFromTheHeadOnce)
         state.audio.exportRedirects = true;
         state.audio.seedAudio(s("user-1"), s("webm-1"), "webm audio", s("audio/webm"), s("webm-1.webm"));
     });
-    runCoro(model->fetchRecordingAudio(cloudLecture(s("webm-1"))));
-    EXPECT_EQ(model->recordings().remoteAudioFileExtensions.get().value(s("webm-1")), s("webm"));
-    EXPECT_FALSE(model->canPlayAudioFormat(cloudLecture(s("webm-1"))));
+    runCoro(model->recordings().fetchRecordingAudio(cloudLecture(s("webm-1"))));
+    EXPECT_EQ(model->recordings().state().remoteAudioFileExtensions.get().value(s("webm-1")), s("webm"));
+    EXPECT_FALSE(model->recordings().canPlayAudioFormat(cloudLecture(s("webm-1"))));
     EXPECT_EQ(requestsTo(exportPathOf(s("webm-1"))), 1);
     for (const RecordedRequest &request : backend.requests())
         EXPECT_FALSE(request.path().startsWith("/storage/")) << "no audio is downloaded for a format";
 
-    runCoro(model->fetchRecordingAudio(cloudLecture(s("webm-1"))));
+    runCoro(model->recordings().fetchRecordingAudio(cloudLecture(s("webm-1"))));
     Recording written = cloudLecture(s("local-1"));
     written.localFileName = s("local-1.m4a");
-    runCoro(model->fetchRecordingAudio(written));
+    runCoro(model->recordings().fetchRecordingAudio(written));
     EXPECT_EQ(requestsTo(exportPathOf(s("webm-1"))), 1) << "already known";
     EXPECT_EQ(requestsTo(exportPathOf(s("local-1"))), 0) << "written on this computer";
 
     // No audio in the cloud: nothing learnt, nothing shown, asked again next time.
-    runCoro(model->fetchRecordingAudio(cloudLecture(s("none"))));
-    runCoro(model->fetchRecordingAudio(cloudLecture(s("none"))));
-    EXPECT_FALSE(model->recordings().remoteAudioFileExtensions.get().contains(s("none")));
+    runCoro(model->recordings().fetchRecordingAudio(cloudLecture(s("none"))));
+    runCoro(model->recordings().fetchRecordingAudio(cloudLecture(s("none"))));
+    EXPECT_FALSE(model->recordings().state().remoteAudioFileExtensions.get().contains(s("none")));
     EXPECT_EQ(requestsTo(exportPathOf(s("none"))), 2);
     EXPECT_FALSE(banner());
 }

@@ -241,7 +241,7 @@ TEST_F(QuickNoteDraftsTest, BlankTextMakesNoNoteAndStaysShown)
 {
     WorkbenchModel &m = build();
     QuickNoteDrafts drafts(m);
-    m.recordings().recordings.set({storedRecording(s("rec-1"))});
+    ModelTestAccess::state(m.recordings()).recordings.set({storedRecording(s("rec-1"))});
 
     drafts.setDocument(blankDocument(), s("rec-1"), false);
     settle();
@@ -321,7 +321,7 @@ TEST_F(QuickNoteDraftsTest, ACreationFromARecordingsPageAnchorsAtPlaybackOnlyWhi
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString id = QStringLiteral("rec-%1").arg(++index);
-        m.recordings().recordings.set({storedRecording(id), storedRecording(s("rec-other"))});
+        ModelTestAccess::state(m.recordings()).recordings.set({storedRecording(id), storedRecording(s("rec-other"))});
         playback->stop();
         if (c.loaded != Loaded::none) {
             playback->load(c.loaded == Loaded::same ? id : s("rec-other"),
@@ -368,7 +368,7 @@ TEST_F(QuickNoteDraftsTest, ADraftNeverReachesAnotherRecordingsNote)
     createPlainNote(m);
     const AccountRestriction restriction(AccountRestriction::Kind::suspended, s("Too many requests"));
     ModelTestAccess::state(m.account()).accountRestrictions.modify([&](AccountRestrictionState &state) { return state.record(restriction); });
-    m.recordings().recordings.set({storedRecording(s("rec-A"))});
+    ModelTestAccess::state(m.recordings()).recordings.set({storedRecording(s("rec-A"))});
     // Refused: the draft of A stays pending.
     drafts.setDocument(paragraphDocument(s("for A")), s("rec-A"), false);
     ASSERT_TRUE(waitUntil([&] { return !drafts.creatingRecordingID(); }));

@@ -83,12 +83,12 @@ TEST_F(RecordingDetailTest, OpeningARecordingCallsOffOnlyAnotherRecordingsWaitin
         playback->stop();
         backend.queueAnswer("GET", exportPathOf(waiting), exportedAudioAnswer("audio", "audio/mp4"));
 
-        model->playRecording(cloudLecture(waiting), std::nullopt);
-        const qint64 generation = model->recordings().playbackRequestGeneration;
-        model->openRecordingDetail(cloudLecture(c.opensTheWaitingOne ? waiting : other));
-        EXPECT_EQ(model->recordings().pendingPlaybackRecordingID.get(),
+        model->recordings().playRecording(cloudLecture(waiting), std::nullopt);
+        const qint64 generation = ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration;
+        model->recordings().openRecordingDetail(cloudLecture(c.opensTheWaitingOne ? waiting : other));
+        EXPECT_EQ(model->recordings().state().pendingPlaybackRecordingID.get(),
                   c.opensTheWaitingOne ? std::optional(waiting) : std::nullopt);
-        EXPECT_EQ(model->recordings().playbackRequestGeneration, generation + (c.opensTheWaitingOne ? 0 : 1));
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration, generation + (c.opensTheWaitingOne ? 0 : 1));
         ASSERT_TRUE(downloadsEnded());
         ASSERT_TRUE(openingLoaded());
 
@@ -108,18 +108,18 @@ TEST_F(RecordingDetailTest, TheMainWindowCallsOffAPlaybackWhoseRecordingLeftTheL
     const WorkbenchShellObservers observers(*model, navigation);
     listInCloud({cloudLecture(s("kept")), cloudLecture(s("leaving"))});
 
-    model->playRecording(cloudLecture(s("leaving")), std::nullopt);
-    const qint64 generation = model->recordings().playbackRequestGeneration;
+    model->recordings().playRecording(cloudLecture(s("leaving")), std::nullopt);
+    const qint64 generation = ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration;
     listInCloud({cloudLecture(s("kept"))});
     EXPECT_TRUE(nothingWaitsForAudio());
-    EXPECT_EQ(model->recordings().playbackRequestGeneration, generation + 1);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).playbackRequestGeneration, generation + 1);
 
-    model->playRecording(cloudLecture(s("kept")), std::nullopt);
-    model->recordings().recordings.modify([](std::vector<Recording> &recordings) {
+    model->recordings().playRecording(cloudLecture(s("kept")), std::nullopt);
+    ModelTestAccess::state(model->recordings()).recordings.modify([](std::vector<Recording> &recordings) {
         recordings.front().title = s("Renamed");
         return true;
     });
-    EXPECT_EQ(model->recordings().pendingPlaybackRecordingID.get(), s("kept"));
+    EXPECT_EQ(model->recordings().state().pendingPlaybackRecordingID.get(), s("kept"));
     ASSERT_TRUE(downloadsEnded());
 }
 
@@ -129,8 +129,8 @@ TEST_F(RecordingDetailTest, AFailureOfACalledOffDownloadIsSilent)
     listInCloud({cloudLecture(s("failing")), cloudLecture(s("opened"))});
     backend.queueAnswer("GET", exportPathOf(s("failing")), StandInAnswer::json(500, R"({"code":"internal"})"));
 
-    model->playRecording(cloudLecture(s("failing")), std::nullopt);
-    model->openRecordingDetail(cloudLecture(s("opened")));
+    model->recordings().playRecording(cloudLecture(s("failing")), std::nullopt);
+    model->recordings().openRecordingDetail(cloudLecture(s("opened")));
     ASSERT_TRUE(downloadsEnded());
 
     EXPECT_FALSE(banner());
@@ -161,18 +161,18 @@ TEST_F(RecordingDetailTest, TheDetailCopyIsTheFreshestAndTheSelectionWaitsForThe
         Recording newer = cloudLecture(id);
         newer.title = s("Newer title");
         listInCloud(c.listed ? std::vector<Recording>{newer} : std::vector<Recording>{});
-        model->recordings().selectedRecordingID.set(s("live"));
+        ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("live"));
         model->session().isRecording.set(c.live == Live::recording);
         model->session().stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
 
         Recording handedIn = cloudLecture(id);
         handedIn.title = s("Older title");
-        model->openRecordingDetail(handedIn);
+        model->recordings().openRecordingDetail(handedIn);
 
-        EXPECT_EQ(model->recordings().detailRecordings.get().value(id).title,
+        EXPECT_EQ(model->recordings().state().detailRecordings.get().value(id).title,
                   c.listed ? s("Newer title") : s("Older title"));
-        EXPECT_EQ(model->recordings().selectedRecordingID.get(), c.live == Live::none ? id : s("live"));
-        EXPECT_EQ(model->recordings().lastOpenedDetailRecordingID, id);
+        EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), c.live == Live::none ? id : s("live"));
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).lastOpenedDetailRecordingID, id);
         ASSERT_TRUE(openingLoaded());
     }
 }
@@ -191,12 +191,12 @@ TEST_F(RecordingDetailTest, OpeningAListedRecordingKeepsTheCaptionsOnlyItsFileHa
     backend.queueAnswer("GET", "/api/v1/sessions/mine/transcript-segments",
                         serviceSegmentAnswer(s("cloud"), s("Said in the cloud."), 2000));
 
-    model->openRecordingDetail(asListed);
+    model->recordings().openRecordingDetail(asListed);
     ASSERT_TRUE(openingLoaded());
     runCoro(LocalRecordingStore::waitForBackgroundSaves());
 
     QStringList shown;
-    for (const TranscriptSegment &segment : model->recordings().detailRecordings.get().value(s("mine")).transcriptSegments)
+    for (const TranscriptSegment &segment : model->recordings().state().detailRecordings.get().value(s("mine")).transcriptSegments)
         shown << segment.id;
     EXPECT_EQ(shown, (QStringList{s("local-only"), s("cloud")}));
     const std::optional<Recording> stored = LocalRecordingStore::load(s("mine"));
@@ -238,7 +238,7 @@ TEST_F(RecordingDetailTest, SelectingARecordingTakesItsCaptureSettings)
         model->capture().sourceLanguage.set(LanguageCode::english);
         model->capture().targetLanguages.set(before);
         model->capture().selectedOutput.set(LanguageCode::japanese);
-        model->recordings().lastOpenedDetailRecordingID = s("opened");
+        ModelTestAccess::bookkeeping(model->recordings()).lastOpenedDetailRecordingID = s("opened");
         model->session().isRecording.set(c.liveRecording);
 
         Recording r = cloudLecture(s("selected-%1").arg(round++));
@@ -247,13 +247,13 @@ TEST_F(RecordingDetailTest, SelectingARecordingTakesItsCaptureSettings)
         r.sourceLanguage = LanguageCode::english;
         r.transcriptSegments = {
             TranscriptSegment{s("seg"), LanguageCode::english, s("Hello."), 0, 900, true, std::nullopt}};
-        model->selectRecording(r);
+        model->recordings().selectRecording(r);
 
         EXPECT_EQ(model->capture().subject.get(), c.expectedSubject);
         EXPECT_EQ(model->capture().targetLanguages.get(), c.expectedTargets);
         EXPECT_TRUE(c.expectedTargets.contains(model->capture().selectedOutput.get()));
-        EXPECT_EQ(model->recordings().selectedRecordingID.get() == r.id, !c.liveRecording);
-        EXPECT_EQ(model->recordings().lastOpenedDetailRecordingID.has_value(), c.liveRecording);
+        EXPECT_EQ(model->recordings().state().selectedRecordingID.get() == r.id, !c.liveRecording);
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).lastOpenedDetailRecordingID.has_value(), c.liveRecording);
         EXPECT_EQ(model->captions().transcriptSegments.get().size(), c.liveRecording ? 0 : 1);
         settle();
     }
@@ -301,7 +301,7 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
         model->session().activeRecordingID =
             c.need == Need::live ? std::optional(id) : std::optional<QString>(std::nullopt);
         if (c.need == Need::localOnly)
-            model->recordings().recordings.set({r});
+            ModelTestAccess::state(model->recordings()).recordings.set({r});
         else
             listInCloud({r});
         model->account().setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt,
@@ -340,7 +340,7 @@ TEST_F(RecordingDetailTest, AnOutlineLandsInTheListTheDetailPageAndTheFile)
         TranscriptSegment{s("seg"), LanguageCode::english, s("Kept."), 0, 900, true, std::nullopt}};
     LocalRecordingStore::save(onDisk);
     listInCloud({RecordingStoreTest::listed(onDisk)});
-    model->recordings().detailRecordings.set({{s("outlined"), onDisk}});
+    ModelTestAccess::state(model->recordings()).detailRecordings.set({{s("outlined"), onDisk}});
     backend.queueAnswer("GET", outlinePathOf(s("outlined")), outlineAnswer(s("Main point")));
 
     model->insights().loadRecordingOutlineIfNeeded(s("outlined"), true);
@@ -362,7 +362,7 @@ TEST_F(RecordingDetailTest, AnOutlineLandsInTheListTheDetailPageAndTheFile)
     }();
     EXPECT_EQ(QUrlQuery(QString::fromLatin1(asked.query())).queryItemValue(s("language")), s("zh-CN"));
     ASSERT_TRUE(listedCopy(s("outlined"))->liveOutline);
-    ASSERT_TRUE(model->recordings().detailRecordings.get().value(s("outlined")).liveOutline);
+    ASSERT_TRUE(model->recordings().state().detailRecordings.get().value(s("outlined")).liveOutline);
     const std::optional<Recording> stored = LocalRecordingStore::load(s("outlined"));
     ASSERT_TRUE(stored);
     ASSERT_TRUE(stored->liveOutline);
@@ -383,7 +383,7 @@ TEST_F(RecordingDetailTest, OutlineFailuresEmptyAnswersAndStaleAnswers)
     model->insights().loadRecordingOutlineIfNeeded(s("fails"), true);
     model->insights().loadRecordingOutlineIfNeeded(s("none"), true);
     model->insights().loadRecordingOutlineIfNeeded(s("dismissed"), true);
-    model->recordings().recordingDismissals.set({{s("dismissed"), RecordingDismissal{}}});
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set({{s("dismissed"), RecordingDismissal{}}});
     ASSERT_TRUE(waitUntil([&] {
         return outlineCheck(s("fails")) != OutlineCheck::pending && outlineCheck(s("none")) != OutlineCheck::pending
                && outlineCheck(s("dismissed")) != OutlineCheck::pending;

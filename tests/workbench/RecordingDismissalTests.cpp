@@ -75,9 +75,9 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
     {
         WorkbenchModel &m = makeModel();
         runCoro(m.applyAccessToken(signInToken(s("alice"))));
-        ASSERT_EQ(m.recordingDismissalsKey(), dismissalsPrefix + s("alice"));
-        m.recordings().recordingDismissals.set(dismissals);
-        m.persistRecordingDismissals();
+        ASSERT_EQ(m.recordings().recordingDismissalsKey(), dismissalsPrefix + s("alice"));
+        ModelTestAccess::state(m.recordings()).recordingDismissals.set(dismissals);
+        m.recordings().persistRecordingDismissals();
     }
     const std::optional<QJsonObject> json
         = Json::parseObject(defaults->object(dismissalsPrefix + s("alice")).toByteArray());
@@ -94,7 +94,7 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
     WorkbenchModel &restarted = makeModel();
     runCoro(restarted.applyAccessToken(signInToken(s("alice"))));
 
-    EXPECT_EQ(restarted.recordings().recordingDismissals.get(), dismissals);
+    EXPECT_EQ(restarted.recordings().state().recordingDismissals.get(), dismissals);
 }
 
 TEST_F(RecordingDismissalsTest, AnEntryThatDoesNotReadIsLeftOutAndTheOthersSurviveTheNextSave)
@@ -116,16 +116,16 @@ TEST_F(RecordingDismissalsTest, AnEntryThatDoesNotReadIsLeftOutAndTheOthersSurvi
         {"text rather than data", QVariant(s("{") + QString::fromUtf8(good) + s("}")), {}},
     };
     WorkbenchModel &m = makeModel();
-    const QString key = m.recordingDismissalsKey();
+    const QString key = m.recordings().recordingDismissalsKey();
     ASSERT_EQ(key, dismissalsPrefix + anonymousOwnerID) << "signed out, the anonymous owner's";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         defaults->set(key, c.stored);
 
-        m.loadRecordingDismissals();
-        EXPECT_EQ(m.recordings().recordingDismissals.get(), c.loaded);
+        m.recordings().loadRecordingDismissals();
+        EXPECT_EQ(m.recordings().state().recordingDismissals.get(), c.loaded);
 
-        m.persistRecordingDismissals();
+        m.recordings().persistRecordingDismissals();
         EXPECT_EQ(stored(key), c.loaded);
     }
 }
@@ -144,7 +144,7 @@ TEST_F(RecordingDismissalsTest, TheEarlierListIsMergedOnceUnderTheCurrentKeyAndT
         {s("a"), dismissal(DismissalReason::deviceOnly)},
         {s("b"), dismissal(DismissalReason::legacy)},
     };
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), merged) << "the current entry wins";
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), merged) << "the current entry wins";
     EXPECT_FALSE(defaults->contains(legacy));
     EXPECT_EQ(stored(current), merged);
 }
@@ -156,8 +156,8 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     defaults->set(dismissalsPrefix + s("alice"), RecordingDismissal::encodeMap(aliceOwn));
     WorkbenchModel &m = makeModel();
     runCoro(m.applyAccessToken(std::nullopt));
-    m.recordings().recordingDismissals.set(guestOwn);
-    m.persistRecordingDismissals();
+    ModelTestAccess::state(m.recordings()).recordingDismissals.set(guestOwn);
+    m.recordings().persistRecordingDismissals();
     ModelTestAccess::state(m.library()).trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
     ModelTestAccess::state(m.library()).supportsRecordingTrash.set(true);
     ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
@@ -165,14 +165,14 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
 
     runCoro(m.applyAccessToken(signInToken(s("alice"))));
 
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), aliceOwn);
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), aliceOwn);
     EXPECT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn) << "the anonymous ones stay stored";
     EXPECT_TRUE(m.library().state().trashedRecordings.get().empty()) << "the library's bookkeeping is reset";
     EXPECT_FALSE(m.library().state().supportsRecordingTrash.get());
     EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe);
 
     runCoro(m.applyAccessToken(std::nullopt));
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), guestOwn);
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), guestOwn);
 }
 
 TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
@@ -212,7 +212,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
     };
 
     WorkbenchModel &m = makeModel();
-    const QString key = m.recordingDismissalsKey();
+    const QString key = m.recordings().recordingDismissalsKey();
     const QString id = s("r");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -220,7 +220,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
         trashed.trashedAt = RecordingStoreTest::at(8);
         trashed.purgeAfter = RecordingStoreTest::at(8).addDays(30);
         LocalRecordingStore::save(trashed);
-        m.recordings().recordingDismissals.set({{id, c.before}});
+        ModelTestAccess::state(m.recordings()).recordingDismissals.set({{id, c.before}});
         ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.clear();
         if (c.trashListing)
             ModelTestAccess::bookkeeping(m.library()).recordingTrashListingByRecording.insert(id, *c.trashListing);
@@ -232,7 +232,7 @@ TEST_F(RecordingDismissalsTest, AFullCloudListingSettlesTheTrashDismissals)
                                                                         listing);
 
         EXPECT_EQ(restored, c.restored ? QStringList{id} : QStringList{});
-        const DismissalMap &now = m.recordings().recordingDismissals.get();
+        const DismissalMap &now = m.recordings().state().recordingDismissals.get();
         EXPECT_EQ(now.contains(id) ? std::optional(now[id]) : std::nullopt, c.after);
         EXPECT_EQ(ModelTestAccess::bookkeeping(m.library()).purgedRecordingCandidates.contains(id), c.stillCandidate);
         std::vector<QString> expectedTrash{s("other")};
@@ -258,19 +258,19 @@ TEST_F(RecordingDismissalsTest, ARecordingRestoredElsewhereComesBackWithTheNextF
     trashed.trashGroupId = s("group");
     LocalRecordingStore::save(trashed);
     WorkbenchModel &m = makeModel();
-    m.recordings().recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
+    ModelTestAccess::state(m.recordings()).recordingDismissals.set({{s("r"), dismissal(DismissalReason::cloudTrashed, true)}});
     ModelTestAccess::state(m.library()).trashedRecordings.set({trashed});
     RemoteRecording listedAgain;
     listedAgain.id = s("r");
     listedAgain.createdAt = trashed.createdAt;
     listedAgain.status = s("active");
 
-    m.applyRecordingListing({listedAgain}, {}, m.account().takeListingNumber());
+    m.recordings().applyRecordingListing({listedAgain}, {}, m.account().takeListingNumber());
 
-    EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("r")});
-    EXPECT_FALSE(m.recordings().recordings.get().front().trashedAt);
-    EXPECT_TRUE(m.recordings().recordingDismissals.get().isEmpty());
-    EXPECT_EQ(stored(m.recordingDismissalsKey()), DismissalMap{});
+    EXPECT_EQ(idsOf(m.recordings().state().recordings.get()), std::vector{s("r")});
+    EXPECT_FALSE(m.recordings().state().recordings.get().front().trashedAt);
+    EXPECT_TRUE(m.recordings().state().recordingDismissals.get().isEmpty());
+    EXPECT_EQ(stored(m.recordings().recordingDismissalsKey()), DismissalMap{});
     EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
     const std::optional<Recording> local = LocalRecordingStore::load(s("r"));
     ASSERT_TRUE(local);
@@ -287,13 +287,13 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsWithOnlyDeletedOnesDoesNo
         {s("deleted"), dismissal(DismissalReason::cloudDeleted)},
         {s("seen"), dismissal(DismissalReason::cloudTrashed, true)},
     };
-    m.recordings().recordingDismissals.set(hidden);
+    ModelTestAccess::state(m.recordings()).recordingDismissals.set(hidden);
 
-    runCoro(m.showHiddenRecordings());
+    runCoro(m.recordings().showHiddenRecordings());
 
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), hidden);
-    EXPECT_FALSE(defaults->contains(m.recordingDismissalsKey())) << "nothing saved";
-    EXPECT_TRUE(m.recordings().recordings.get().empty()) << "no refresh of the workspace";
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), hidden);
+    EXPECT_FALSE(defaults->contains(m.recordings().recordingDismissalsKey())) << "nothing saved";
+    EXPECT_TRUE(m.recordings().state().recordings.get().empty()) << "no refresh of the workspace";
 }
 
 TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnThisComputerOnly)
@@ -308,7 +308,7 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
     LocalRecordingStore::save(localRecording(s("seen"), std::nullopt, 8));
     LocalRecordingStore::save(localRecording(s("deleted"), std::nullopt, 7));
     WorkbenchModel &m = makeModel();
-    m.recordings().recordingDismissals.set({
+    ModelTestAccess::state(m.recordings()).recordingDismissals.set({
         {s("trashed-here"), dismissal(R::cloudTrashed)},
         {s("device-only"), dismissal(R::deviceOnly)},
         {s("legacy"), dismissal(R::legacy)},
@@ -317,17 +317,17 @@ TEST_F(RecordingDismissalsTest, ShowingHiddenRecordingsBringsBackThoseHiddenOnTh
     });
     ModelTestAccess::state(m.library()).trashedRecordings.set({trashedHere, localRecording(s("seen"), std::nullopt)});
 
-    runCoro(m.showHiddenRecordings());
+    runCoro(m.recordings().showHiddenRecordings());
 
     const DismissalMap stillHidden{
         {s("seen"), dismissal(R::cloudTrashed, true)},
         {s("deleted"), dismissal(R::cloudDeleted)},
     };
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), stillHidden);
-    EXPECT_EQ(stored(m.recordingDismissalsKey()), stillHidden);
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), stillHidden);
+    EXPECT_EQ(stored(m.recordings().recordingDismissalsKey()), stillHidden);
     // Signed out there is no cloud trash: the refresh's trash reload empties the list.
     EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
-    EXPECT_EQ(idsOf(m.recordings().recordings.get()), (std::vector{s("trashed-here"), s("device-only"), s("legacy")}));
+    EXPECT_EQ(idsOf(m.recordings().state().recordings.get()), (std::vector{s("trashed-here"), s("device-only"), s("legacy")}));
     const std::optional<Recording> local = LocalRecordingStore::load(s("trashed-here"));
     ASSERT_TRUE(local);
     EXPECT_FALSE(local->trashedAt);
@@ -343,20 +343,20 @@ TEST_F(RecordingDismissalsTest, ARecordingTheServiceNoLongerHoldsLeavesTheLibrar
     RecordingStoreTest::writeFile(audioPath(gone), QByteArray("audio"));
     RecordingStoreTest::writeFile(audioPath(other), QByteArray("audio"));
     WorkbenchModel &m = makeModel();
-    runCoro(m.refreshWorkspace());
-    ASSERT_EQ(m.recordings().selectedRecordingID.get(), s("gone"));
-    m.recordings().remoteRecordingIDs = {s("gone"), s("other")};
+    runCoro(m.account().refreshWorkspace());
+    ASSERT_EQ(m.recordings().state().selectedRecordingID.get(), s("gone"));
+    ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs = {s("gone"), s("other")};
     ModelTestAccess::state(m.library()).trashedRecordings.set({gone});
 
-    runCoro(m.removeLocalRecordingCopy(s("gone")));
+    runCoro(m.recordings().removeLocalRecordingCopy(s("gone")));
 
     const DismissalMap dismissed{{s("gone"), dismissal(DismissalReason::cloudDeleted)}};
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), dismissed);
-    EXPECT_EQ(stored(m.recordingDismissalsKey()), dismissed);
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), dismissed);
+    EXPECT_EQ(stored(m.recordings().recordingDismissalsKey()), dismissed);
     EXPECT_TRUE(m.library().state().trashedRecordings.get().empty());
-    EXPECT_EQ(idsOf(m.recordings().recordings.get()), std::vector{s("other")});
-    EXPECT_EQ(m.recordings().remoteRecordingIDs, QSet{s("other")});
-    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("other"));
+    EXPECT_EQ(idsOf(m.recordings().state().recordings.get()), std::vector{s("other")});
+    EXPECT_EQ(ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs, QSet{s("other")});
+    EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("other"));
     EXPECT_FALSE(QFile::exists(metadataPath(s("gone")))) << "no hidden copy stays behind";
     EXPECT_FALSE(QFile::exists(audioPath(gone)));
     EXPECT_TRUE(QFile::exists(metadataPath(s("other"))));
@@ -390,21 +390,21 @@ TEST_F(RecordingDismissalsTest, TakingARecordingOutOfTheListsHandsOnTheSelection
             LocalRecordingStore::save(listed.back());
             listed.back().transcriptSegments.clear();
         }
-        m.recordings().recordings.set(listed);
-        m.recordings().detailRecordings.set({{c.removed, RecordingStoreTest::recording(c.removed)}});
-        m.recordings().lastOpenedDetailRecordingID = c.removed;
-        m.recordings().selectedRecordingID.set(c.selected);
+        ModelTestAccess::state(m.recordings()).recordings.set(listed);
+        ModelTestAccess::state(m.recordings()).detailRecordings.set({{c.removed, RecordingStoreTest::recording(c.removed)}});
+        ModelTestAccess::bookkeeping(m.recordings()).lastOpenedDetailRecordingID = c.removed;
+        ModelTestAccess::state(m.recordings()).selectedRecordingID.set(c.selected);
         const Recording shown = *LocalRecordingStore::load(listed.front().id);
         m.captions().transcriptSegments.set(CaptionTranscript(
             std::vector<TranscriptSegment>(shown.transcriptSegments.begin(), shown.transcriptSegments.end())));
         const qsizetype segmentsBefore = m.captions().transcriptSegments.get().size();
 
-        runCoro(m.removeRecordingFromLists(c.removed));
+        runCoro(m.recordings().removeRecordingFromLists(c.removed));
 
-        EXPECT_EQ(idsOf(m.recordings().recordings.get()), c.left);
-        EXPECT_TRUE(m.recordings().detailRecordings.get().isEmpty());
-        EXPECT_FALSE(m.recordings().lastOpenedDetailRecordingID);
-        EXPECT_EQ(m.recordings().selectedRecordingID.get(), c.selectedAfter);
+        EXPECT_EQ(idsOf(m.recordings().state().recordings.get()), c.left);
+        EXPECT_TRUE(m.recordings().state().detailRecordings.get().isEmpty());
+        EXPECT_FALSE(ModelTestAccess::bookkeeping(m.recordings()).lastOpenedDetailRecordingID);
+        EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), c.selectedAfter);
         const CaptionTranscript &segments = m.captions().transcriptSegments.get();
         if (c.selected != c.removed) {
             EXPECT_EQ(segments.size(), segmentsBefore) << "the transcript shown stays";
@@ -435,11 +435,11 @@ TEST_F(RecordingDismissalsTest, SkippingAPendingUploadDropsTheSignedInOwnersQueu
     queue(s("r2"), s("alice"));
     queue(s("r1"), anonymousOwnerID);
 
-    runCoro(m.skipPendingUpload(s("r1")));
+    runCoro(m.recordings().skipPendingUpload(s("r1")));
     EXPECT_EQ(queuedFor(anonymousOwnerID), std::vector{s("r1")}) << "nothing in the anonymous workspace";
 
     runCoro(m.applyAccessToken(signInToken(s("alice"))));
-    runCoro(m.skipPendingUpload(s("r1")));
+    runCoro(m.recordings().skipPendingUpload(s("r1")));
     EXPECT_EQ(queuedFor(s("alice")), std::vector{s("r2")});
     EXPECT_EQ(queuedFor(anonymousOwnerID), std::vector{s("r1")});
     EXPECT_FALSE(m.account().banner().bannerError.get());
@@ -469,16 +469,16 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     ModelTestAccess::bookkeeping(m.library()).lastLibraryReloadAt = RecordingStoreTest::at(9);
     // What the reset must leave.
     const qint64 listingNumber = m.account().takeListingNumber();
-    m.recordings().appliedActiveRecordingListing = 6;
-    m.recordings().lastRecordingMutation = 5;
-    m.recordings().recordingMutationByID = {{s("r"), 5}};
+    ModelTestAccess::bookkeeping(m.recordings()).appliedActiveRecordingListing = 6;
+    ModelTestAccess::bookkeeping(m.recordings()).lastRecordingMutation = 5;
+    ModelTestAccess::bookkeeping(m.recordings()).recordingMutationByID = {{s("r"), 5}};
     RemoteCourseSpace course;
     course.id = s("c");
     library.courseSpaces.set({course});
     const DismissalMap dismissals{{s("d"), dismissal(DismissalReason::deviceOnly)}};
-    m.recordings().recordingDismissals.set(dismissals);
-    m.recordings().recordings.set({RecordingStoreTest::recording(s("r"))});
-    m.recordings().remoteRecordingIDs = {s("r")};
+    ModelTestAccess::state(m.recordings()).recordingDismissals.set(dismissals);
+    ModelTestAccess::state(m.recordings()).recordings.set({RecordingStoreTest::recording(s("r"))});
+    ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs = {s("r")};
     ModelTestAccess::state(m.notes()).notes.set({Note{}});
 
     m.library().resetLibraryState();
@@ -502,13 +502,13 @@ TEST_F(RecordingDismissalsTest, ResettingTheLibraryStateLeavesCountersRecordings
     EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).lastLibraryReloadAt);
 
     EXPECT_EQ(m.account().lastListingNumber(), listingNumber);
-    EXPECT_EQ(m.recordings().appliedActiveRecordingListing, 6);
-    EXPECT_EQ(m.recordings().lastRecordingMutation, 5);
-    EXPECT_EQ(m.recordings().recordingMutationByID.value(s("r")), 5);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(m.recordings()).appliedActiveRecordingListing, 6);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(m.recordings()).lastRecordingMutation, 5);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(m.recordings()).recordingMutationByID.value(s("r")), 5);
     EXPECT_EQ(library.courseSpaces.get().size(), 1u);
-    EXPECT_EQ(m.recordings().recordingDismissals.get(), dismissals);
-    EXPECT_EQ(m.recordings().recordings.get().size(), 1u);
-    EXPECT_EQ(m.recordings().remoteRecordingIDs, QSet{s("r")});
+    EXPECT_EQ(m.recordings().state().recordingDismissals.get(), dismissals);
+    EXPECT_EQ(m.recordings().state().recordings.get().size(), 1u);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs, QSet{s("r")});
     EXPECT_EQ(m.notes().state().notes.get().size(), 1u);
 }
 
@@ -543,7 +543,7 @@ TEST_F(RecordingDismissalsTest, AnAccountRecordingCarriesTracesOfASignedInAccoun
         SCOPED_TRACE(c.name);
         Recording r = RecordingStoreTest::recording(s("r"));
         c.change(r, anonymousOwnerID);
-        EXPECT_EQ(m.isAccountRecording(r), c.expected);
+        EXPECT_EQ(m.recordings().isAccountRecording(r), c.expected);
     }
 }
 

@@ -198,7 +198,7 @@ TEST_F(RecordingInsightOperationsTest, AnAccountSwitchEndsInsightAndTitlePollsAn
     WorkbenchModel &m = signedIn();
     seedAutoStatus(s("r1"), s("pending"));
     load(s("r1"));
-    m.startTitlePolling(s("r1"));
+    m.recordings().startTitlePolling(s("r1"));
     ASSERT_EQ(clock().pendingSleeps(), 2);
 
     // Both polls ask before the switch and hear back after it.
@@ -224,16 +224,16 @@ TEST_F(RecordingInsightOperationsTest, AnAccountSwitchEndsInsightAndTitlePollsAn
     own.id = s("r1");
     own.ownerId = s("user-2");
     own.title = s("Mine");
-    m.recordings().recordings.set({own});
+    ModelTestAccess::state(m.recordings()).recordings.set({own});
     load(s("r1"));
 
     // Bounded, twice the answers' delay: both late answers reach polls that must drop them.
     spinFor(1000ms);
     EXPECT_EQ(m.insights().state().recordingInsight.get(), std::nullopt);
     EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt);
-    EXPECT_EQ(m.recordings().recordings.get().front().title, s("Mine"));
+    EXPECT_EQ(m.recordings().state().recordings.get().front().title, s("Mine"));
     EXPECT_FALSE(m.insights().isPollingInsights());
-    EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(m.recordings()).recordingTitlePollTasks.isEmpty());
     EXPECT_EQ(clock().pendingSleeps(), 0);
 }
 
@@ -424,11 +424,11 @@ TEST_F(RecordingInsightOperationsTest, InsightLanguageAndChaptersFollowTheShownJ
     known.ownerId = s("user-1");
     known.sourceLanguage = LanguageCode::japanese;
     known.targetLanguages = {LanguageCode::french, LanguageCode::german};
-    m.recordings().recordings.set({known});
+    ModelTestAccess::state(m.recordings()).recordings.set({known});
 
     EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::french);
     known.targetLanguages.clear();
-    m.recordings().recordings.set({known});
+    ModelTestAccess::state(m.recordings()).recordings.set({known});
     EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::japanese);
     EXPECT_EQ(m.insights().insightLanguage(s("unknown")), m.capture().selectedOutput.get());
 
@@ -460,8 +460,8 @@ TEST_F(RecordingInsightOperationsTest, ARefreshLoadsTheSelectedRecordingsInsight
     seedCompletedJob(s("r1"), lectureSummary());
     WorkbenchModel &m = signedIn();
 
-    runCoro(m.refreshWorkspace(), 30s);
-    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
+    runCoro(m.account().refreshWorkspace(), 30s);
+    EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("r1"));
     EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("r1"));
     ASSERT_TRUE(m.insights().state().recordingInsight.get().has_value());
     EXPECT_EQ(m.insights().state().recordingInsight.get()->id, s("job-r1"));

@@ -44,20 +44,20 @@ protected:
 
 TEST_F(RecordingLookupTest, TheListingWinsOverTheDetailCopyAndTheLiveRecordingIsKnown)
 {
-    model->recordings().recordings.set({recordingWith(s("a"), s("listed"))});
-    model->recordings().detailRecordings.set(
+    ModelTestAccess::state(model->recordings()).recordings.set({recordingWith(s("a"), s("listed"))});
+    ModelTestAccess::state(model->recordings()).detailRecordings.set(
         {{s("a"), recordingWith(s("a"), s("detail"))}, {s("b"), recordingWith(s("b"), s("detail only"))}});
     model->session().activeRecording = recordingWith(s("live"), s("running"));
 
-    ASSERT_TRUE(model->recording(s("a")));
-    EXPECT_EQ(model->recording(s("a"))->title, s("listed"));
-    ASSERT_TRUE(model->recording(s("b")));
-    EXPECT_EQ(model->recording(s("b"))->title, s("detail only"));
-    EXPECT_FALSE(model->recording(s("live"))) << "the plain lookup does not know the live recording";
-    ASSERT_TRUE(model->knownRecording(s("live")));
-    EXPECT_EQ(model->knownRecording(s("live"))->title, s("running"));
-    EXPECT_EQ(model->knownRecording(s("a"))->title, s("listed"));
-    EXPECT_FALSE(model->knownRecording(s("nowhere")));
+    ASSERT_TRUE(model->recordings().recording(s("a")));
+    EXPECT_EQ(model->recordings().recording(s("a"))->title, s("listed"));
+    ASSERT_TRUE(model->recordings().recording(s("b")));
+    EXPECT_EQ(model->recordings().recording(s("b"))->title, s("detail only"));
+    EXPECT_FALSE(model->recordings().recording(s("live"))) << "the plain lookup does not know the live recording";
+    ASSERT_TRUE(model->recordings().knownRecording(s("live")));
+    EXPECT_EQ(model->recordings().knownRecording(s("live"))->title, s("running"));
+    EXPECT_EQ(model->recordings().knownRecording(s("a"))->title, s("listed"));
+    EXPECT_FALSE(model->recordings().knownRecording(s("nowhere")));
 }
 
 TEST_F(RecordingLookupTest, TheLiveSessionIsBusyUntilItsStopsHaveWrappedUp)
@@ -82,40 +82,40 @@ TEST_F(RecordingLookupTest, TheLiveSessionIsBusyUntilItsStopsHaveWrappedUp)
 TEST_F(RecordingLookupTest, CloudDataNeedsAnAccountAndTheListingsWord)
 {
     const Recording unknown = recordingWith(s("x"), s("unknown"));
-    model->recordings().remoteRecordingIDs = {s("a")};
+    ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs = {s("a")};
 
-    EXPECT_FALSE(model->canUseRecordingAI(unknown)) << "no credentials";
-    EXPECT_FALSE(model->isCloudRecording(s("a")));
+    EXPECT_FALSE(model->recordings().canUseRecordingAI(unknown)) << "no credentials";
+    EXPECT_FALSE(model->recordings().isCloudRecording(s("a")));
 
     signIn();
-    EXPECT_TRUE(model->canUseRecordingAI(unknown));
-    EXPECT_TRUE(model->canUseRecordingAI(s("not-known-at-all")));
-    EXPECT_TRUE(model->isCloudRecording(s("a")));
-    EXPECT_FALSE(model->isCloudRecording(s("x")));
+    EXPECT_TRUE(model->recordings().canUseRecordingAI(unknown));
+    EXPECT_TRUE(model->recordings().canUseRecordingAI(s("not-known-at-all")));
+    EXPECT_TRUE(model->recordings().isCloudRecording(s("a")));
+    EXPECT_FALSE(model->recordings().isCloudRecording(s("x")));
 
     ModelTestAccess::setAnonymousWorkspace(model->account(), true);
-    EXPECT_FALSE(model->canUseRecordingAI(s("a")));
-    EXPECT_FALSE(model->isCloudRecording(s("a"))) << "even one the last listing reported";
+    EXPECT_FALSE(model->recordings().canUseRecordingAI(s("a")));
+    EXPECT_FALSE(model->recordings().isCloudRecording(s("a"))) << "even one the last listing reported";
 }
 
 TEST_F(RecordingLookupTest, AReplacementKeepsTheOutlineOnlyTheModelHad)
 {
     Recording known = recordingWith(s("a"), s("listed"));
     known.liveOutline = outline(s("a"));
-    model->recordings().recordings.set({known});
+    ModelTestAccess::state(model->recordings()).recordings.set({known});
 
     const Recording withoutOutline = recordingWith(s("a"), s("downloaded"));
-    const Recording kept = model->recordingKeepingKnownOutline(withoutOutline);
+    const Recording kept = model->recordings().recordingKeepingKnownOutline(withoutOutline);
     EXPECT_EQ(kept.title, s("downloaded"));
     EXPECT_EQ(kept.liveOutline, known.liveOutline);
 
     Recording withOwn = withoutOutline;
     withOwn.liveOutline = outline(s("other"));
-    EXPECT_EQ(model->recordingKeepingKnownOutline(withOwn).liveOutline, withOwn.liveOutline)
+    EXPECT_EQ(model->recordings().recordingKeepingKnownOutline(withOwn).liveOutline, withOwn.liveOutline)
         << "an outline of its own is never replaced";
 
     const Recording stranger = recordingWith(s("z"), s("unknown"));
-    EXPECT_EQ(model->recordingKeepingKnownOutline(stranger), stranger);
+    EXPECT_EQ(model->recordings().recordingKeepingKnownOutline(stranger), stranger);
 }
 
 } // namespace

@@ -79,7 +79,7 @@ protected:
                                                  HTTPSession(), *noteStore, anonymousOwnerID, playback.get(),
                                                  *defaults, platform);
         settle();
-        model->recordings().hasListedCloudRecordings.set(listed);
+        ModelTestAccess::state(model->recordings()).hasListedCloudRecordings.set(listed);
         return *model;
     }
 
@@ -97,13 +97,13 @@ protected:
     void add(const Recording &r, bool inCloud)
     {
         LocalRecordingStore::save(r);
-        model->recordings().recordings.modify([&](std::vector<Recording> &listed) {
+        ModelTestAccess::state(model->recordings()).recordings.modify([&](std::vector<Recording> &listed) {
             listed.push_back(RecordingStoreTest::listed(r));
             return true;
         });
         if (!inCloud)
             return;
-        model->recordings().remoteRecordingIDs.insert(r.id);
+        ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.insert(r.id);
         const RemoteRecording remote = cloudCopy(r);
         backend.onServerThread(
             [&](StandInServer &, StandInState &state) { state.recordings.seed(QStringLiteral("user-1"), remote); });
@@ -111,12 +111,12 @@ protected:
 
     [[nodiscard]] bool rename(const QString &id, const QString &name)
     {
-        return runCoro(model->renameRecording(id, name), 30s);
+        return runCoro(model->recordings().renameRecording(id, name), 30s);
     }
 
     [[nodiscard]] RecordingTitleFields shown(const QString &id) const
     {
-        const Recording *r = model->recording(id);
+        const Recording *r = model->recordings().recording(id);
         EXPECT_TRUE(r) << id.toStdString();
         return r ? r->titleFields() : RecordingTitleFields{};
     }
@@ -227,7 +227,7 @@ TEST_F(RecordingRenameTest, ACloudRecordingShowsTheNewTitleAtOnceAndThenTheServi
         backend.queueAnswer("PATCH", "/api/v1/recordings/cloud-rec", held);
 
         std::optional<bool> result;
-        QCoro::Task<bool> request = model->renameRecording(local.id, QString::fromUtf16(c.typed));
+        QCoro::Task<bool> request = model->recordings().renameRecording(local.id, QString::fromUtf16(c.typed));
         QCoro::Task<void> running = renameInto(std::move(request), result);
         ASSERT_TRUE(waitUntil([&] { return !renameRequests().isEmpty(); }));
         RecordingTitleFields meanwhile = local.titleFields();
@@ -248,7 +248,7 @@ TEST_F(RecordingRenameTest, ACloudRecordingShowsTheNewTitleAtOnceAndThenTheServi
         EXPECT_EQ(inFile(local.id), answer.titleFields());
         EXPECT_FALSE(banner());
         // A listing asked for before the rename no longer restores the old title.
-        EXPECT_GT(model->recordings().recordingTitleChangeByID.value(local.id, 0), 0);
+        EXPECT_GT(ModelTestAccess::bookkeeping(model->recordings()).recordingTitleChangeByID.value(local.id, 0), 0);
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(RecordingRenameTest, AFailedCloudRenameRestoresThePreviousTitleAndSaysWhy
         const Recording local = titledRecording(QStringLiteral("failing-rec"));
         add(local, c.failure != Failure::unknownToTheService);
         if (c.failure == Failure::unknownToTheService)
-            model->recordings().remoteRecordingIDs.insert(local.id); // listed once, gone since
+            ModelTestAccess::bookkeeping(model->recordings()).remoteRecordingIDs.insert(local.id); // listed once, gone since
         if (c.failure == Failure::serverError) {
             backend.queueAnswer("PATCH", "/api/v1/recordings/failing-rec",
                                 StandInAnswer::json(500, R"({"error":"internal"})"));
@@ -376,7 +376,7 @@ TEST_F(RecordingRenameTest, ARenameThatCannotBeDoneNowChangesNothing)
         add(local, c.account != Account::signedOut);
         backend.clearRequests();
 
-        EXPECT_EQ(model->recordingRenameBlockReason(local), c.blockReason);
+        EXPECT_EQ(model->recordings().recordingRenameBlockReason(local), c.blockReason);
         EXPECT_EQ(rename(c.id, c.name), c.renamed);
         EXPECT_EQ(banner(), c.banner);
         if (!c.renamed) {
@@ -400,18 +400,18 @@ TEST_F(RecordingRenameTest, AFailedRenameDoesNotUndoALaterOneThatSucceeded)
     backend.queueAnswer("PATCH", "/api/v1/recordings/twice-rec", slowFailure);
 
     std::optional<bool> first;
-    QCoro::Task<bool> firstRequest = model->renameRecording(local.id, QStringLiteral("First"));
+    QCoro::Task<bool> firstRequest = model->recordings().renameRecording(local.id, QStringLiteral("First"));
     QCoro::Task<void> firstRunning = renameInto(std::move(firstRequest), first);
     ASSERT_TRUE(waitUntil([&] { return renameRequests().size() == 1; }));
     std::optional<bool> second;
-    QCoro::Task<bool> secondRequest = model->renameRecording(local.id, QStringLiteral("Second"));
+    QCoro::Task<bool> secondRequest = model->recordings().renameRecording(local.id, QStringLiteral("Second"));
     QCoro::Task<void> secondRunning = renameInto(std::move(secondRequest), second);
     ASSERT_TRUE(waitUntil([&] { return first.has_value() && second.has_value(); }, 20s));
 
     EXPECT_FALSE(*first);
     EXPECT_TRUE(*second);
-    ASSERT_TRUE(model->recording(local.id));
-    EXPECT_EQ(model->recording(local.id)->title, QStringLiteral("Second"));
+    ASSERT_TRUE(model->recordings().recording(local.id));
+    EXPECT_EQ(model->recordings().recording(local.id)->title, QStringLiteral("Second"));
     EXPECT_EQ(inFile(local.id).title, QStringLiteral("Second"));
     EXPECT_EQ(banner(), renameConnectionText);
 }

@@ -205,7 +205,7 @@ protected:
         return data;
     }
 
-    void drain() { runCoro(model->drainAudioUploadOutbox(), 30s); }
+    void drain() { runCoro(model->recordings().drainAudioUploadOutbox(), 30s); }
 
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
@@ -227,7 +227,7 @@ TEST_F(RecordingSyncTest, ADrainRegistersPutsAndFinalisesEachRowByItsNameInTheRe
     EXPECT_EQ(cloudAudio(QStringLiteral("rec-b")), nested);
     EXPECT_TRUE(rows().empty());
     EXPECT_FALSE(banner());
-    EXPECT_FALSE(model->recordings().isUploadingAudio);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->recordings()).isUploadingAudio);
     for (const RecordedRequest &request : backend.requests()) {
         if (request.path() != registrationPath(QStringLiteral("rec-a")))
             continue;
@@ -285,7 +285,7 @@ TEST_F(RecordingSyncTest, EachRefusalOfAnUploadKeepsOrDropsItsRowAndGoesOnOrEnds
         }
         EXPECT_EQ(banner(), refusal.banner ? std::optional(retryBannerText) : std::nullopt);
         EXPECT_EQ(model->account().state().accountRestrictions.get().current().has_value(), refusal.restricted);
-        EXPECT_FALSE(model->recordings().isUploadingAudio);
+        EXPECT_FALSE(ModelTestAccess::bookkeeping(model->recordings()).isUploadingAudio);
         runCoro(noteStore->deleteAudioUploads(first, QStringLiteral("user-1")));
         runCoro(noteStore->deleteAudioUploads(second, QStringLiteral("user-1")));
     }
@@ -368,7 +368,7 @@ TEST_F(RecordingSyncTest, ARecordingInTheCloudTrashStillUploadsAndOneKeptOnThisC
     build(QStringLiteral("user-1"));
     queueAudio(QStringLiteral("trashed"));
     queueAudio(QStringLiteral("device-only"));
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{QStringLiteral("trashed"), RecordingDismissal{RecordingDismissal::Reason::cloudTrashed, false}},
          {QStringLiteral("device-only"), RecordingDismissal{RecordingDismissal::Reason::deviceOnly, false}}});
     drain();
@@ -409,7 +409,7 @@ TEST_F(RecordingSyncTest, AFailingRowWaitsOutItsOwnBackOffWhileLaterRowsUpload)
 
     // Within its wait the row is passed over; a row queued since goes ahead.
     queueAudio(QStringLiteral("later"));
-    platform.manualClock.advance(WorkbenchRecordingsState::audioUploadFirstRetry - 1s);
+    platform.manualClock.advance(RecordingsBookkeeping::audioUploadFirstRetry - 1s);
     drain();
     EXPECT_EQ(registrations(QStringLiteral("flaky")), 1);
     EXPECT_TRUE(cloudAudio(QStringLiteral("later")));
@@ -420,7 +420,7 @@ TEST_F(RecordingSyncTest, AFailingRowWaitsOutItsOwnBackOffWhileLaterRowsUpload)
     drain();
     EXPECT_EQ(registrations(QStringLiteral("flaky")), 2);
     EXPECT_EQ(row(QStringLiteral("flaky"))->attempts, 2);
-    platform.manualClock.advance(2 * WorkbenchRecordingsState::audioUploadFirstRetry - 1s);
+    platform.manualClock.advance(2 * RecordingsBookkeeping::audioUploadFirstRetry - 1s);
     drain();
     EXPECT_EQ(registrations(QStringLiteral("flaky")), 2);
 
@@ -453,9 +453,9 @@ TEST_F(RecordingSyncTest, ASecondDrainWhileOneRunsReturnsAtOnce)
     queueAudio(QStringLiteral("slow"));
     backend.queueAnswer("POST", registrationPath(QStringLiteral("slow")), heldAnswer(refusalAnswer(503, R"({})")));
     bool firstDone = false;
-    QCoro::Task<void> running = finishInto(model->drainAudioUploadOutbox(), firstDone);
-    ASSERT_TRUE(model->recordings().isUploadingAudio);
-    runCoro(model->drainAudioUploadOutbox(), 2s);
+    QCoro::Task<void> running = finishInto(model->recordings().drainAudioUploadOutbox(), firstDone);
+    ASSERT_TRUE(ModelTestAccess::bookkeeping(model->recordings()).isUploadingAudio);
+    runCoro(model->recordings().drainAudioUploadOutbox(), 2s);
     EXPECT_FALSE(firstDone);
     ASSERT_TRUE(QTest::qWaitFor([&] { return firstDone; }, 20000));
     EXPECT_EQ(registrations(QStringLiteral("slow")), 1);
@@ -525,7 +525,7 @@ protected:
 
     void reconcile(std::optional<std::vector<Recording>> recordings = std::nullopt)
     {
-        runCoro(model->reconcileTranscript(std::move(recordings)), 30s);
+        runCoro(model->recordings().reconcileTranscript(std::move(recordings)), 30s);
     }
 
     // Runs `change` on the stand-in's thread when the first reconcile request of `id`
@@ -596,7 +596,7 @@ TEST_F(TranscriptReconcileTest, OnlyEndedUnsyncedRecordingsOfTheAccountWithFinal
         if (c.dismissal)
             dismissals.insert(recording.id, RecordingDismissal{*c.dismissal, false});
     }
-    model->recordings().recordingDismissals.set(dismissals);
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(dismissals);
     reconcile();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.id);
@@ -639,7 +639,7 @@ TEST_F(TranscriptReconcileTest, EachRefusalMarksOrSkipsTheRecordingAndGoesOnOrEn
         if (refusal.synced) {
             // Gone for good in the cloud: the copy on this computer goes too, hidden for good.
             EXPECT_FALSE(LocalRecordingStore::load(first)) << "the local copy is deleted";
-            EXPECT_EQ(model->recordings().recordingDismissals.get().value(first).reason,
+            EXPECT_EQ(model->recordings().state().recordingDismissals.get().value(first).reason,
                       RecordingDismissal::Reason::cloudDeleted);
         } else {
             EXPECT_FALSE(isSynced(first));
@@ -680,7 +680,7 @@ TEST_F(TranscriptReconcileTest, MarkingARecordingSyncedKeepsWhatChangedMeanwhile
                             QDateTime(QDate(2026, 9, 1), QTime(10, 0), QTimeZone::utc()));
     Recording shown = outlined;
     shown.liveOutline = known;
-    model->recordings().recordings.set({renamed, withUnreadable, shown});
+    ModelTestAccess::state(model->recordings()).recordings.set({renamed, withUnreadable, shown});
 
     whileReconciling(renamed.id, [id = renamed.id] {
         Recording changed = *LocalRecordingStore::load(id);
@@ -704,7 +704,7 @@ TEST_F(TranscriptReconcileTest, MarkingARecordingSyncedKeepsWhatChangedMeanwhile
     EXPECT_EQ(afterOutline->liveOutline, known);
 
     // The published list follows the files.
-    for (const Recording &listed : model->recordings().recordings.get()) {
+    for (const Recording &listed : model->recordings().state().recordings.get()) {
         SCOPED_TRACE(listed.id.toStdString());
         EXPECT_EQ(listed.transcriptSyncedAt, LocalRecordingStore::load(listed.id)->transcriptSyncedAt);
     }
@@ -726,9 +726,9 @@ TEST_F(TranscriptReconcileTest, ADismissalOrAnAccountChangeWhileTheRequestRanLea
     const Recording dismissed = saved(QStringLiteral("dismissed"), finals(1));
     backend.queueAnswer("POST", reconcilePath(dismissed.id), heldAnswer(StandInAnswer::json(200, "{}")));
     bool done = false;
-    QCoro::Task<void> running = finishInto(model->reconcileTranscript(), done);
+    QCoro::Task<void> running = finishInto(model->recordings().reconcileTranscript(), done);
     ASSERT_TRUE(QTest::qWaitFor([&] { return batches(dismissed.id).size() == 1; }, 20000));
-    model->recordings().recordingDismissals.set(
+    ModelTestAccess::state(model->recordings()).recordingDismissals.set(
         {{dismissed.id, RecordingDismissal{RecordingDismissal::Reason::cloudDeleted, false}}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
     EXPECT_FALSE(isSynced(dismissed.id));

@@ -102,7 +102,7 @@ TEST_F(ConstructionTest, ConstructionStartsTheObserversAndMirrorsWhatTheServices
 
     EXPECT_EQ(m.captions().sourceText.get(), QString());
     EXPECT_TRUE(m.captions().translations.get().empty());
-    EXPECT_FALSE(m.recordings().isPlayingRecording.get());
+    EXPECT_FALSE(m.recordings().state().isPlayingRecording.get());
 }
 
 TEST_F(ConstructionTest, TearDownLeavesNoWorkBehind)

@@ -100,8 +100,8 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
          [](WorkbenchModel &m) {
              ModelTestAccess::state(m.library()).libraryNotice.set(s("Moved to Recently Deleted."));
              ModelTestAccess::banner(m.account()).bannerError.set(s("The network connection was lost."));
-             m.recordings().recordings.set({RecordingStoreTest::recording(s("r2"))});
-             m.recordings().selectedRecordingID.set(s("r2"));
+             ModelTestAccess::state(m.recordings()).recordings.set({RecordingStoreTest::recording(s("r2"))});
+             ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("r2"));
              ModelTestAccess::state(m.notes()).notes.set({});
              ModelTestAccess::state(m.notes()).selectedNoteID.set(s("other"));
              ModelTestAccess::state(m.library()).notebooks.set({});

@@ -197,12 +197,12 @@ TEST_F(ReactionTest, PlaybackIsMirroredAndAPausedRecordingIsNotPlaying)
 {
     playback->load(s("rec-1"), QUrl::fromLocalFile(home() + s("/rec-1.m4a")));
     ASSERT_TRUE(playback->play());
-    EXPECT_TRUE(model->recordings().isPlayingRecording.get());
-    EXPECT_EQ(model->recordings().playingRecordingID.get(), s("rec-1"));
+    EXPECT_TRUE(model->recordings().state().isPlayingRecording.get());
+    EXPECT_EQ(model->recordings().state().playingRecordingID.get(), s("rec-1"));
 
     playback->pause();
-    EXPECT_FALSE(model->recordings().isPlayingRecording.get());
-    EXPECT_EQ(model->recordings().playingRecordingID.get(), std::nullopt) << "loaded, but not playing";
+    EXPECT_FALSE(model->recordings().state().isPlayingRecording.get());
+    EXPECT_EQ(model->recordings().state().playingRecordingID.get(), std::nullopt) << "loaded, but not playing";
     EXPECT_EQ(playback->recordingID(), s("rec-1"));
 }
 

@@ -314,7 +314,7 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library().state(), &m.recordings(), &m.insights().state(),
+             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library().state(), &m.recordings().state(), &m.insights().state(),
              &m.account().state(), &m.account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
     QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);

@@ -475,7 +475,7 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
     Recording r1;
     r1.id = s("r1");
     details.insert(s("r1"), r1);
-    model().recordings().detailRecordings.set(details);
+    ModelTestAccess::state(model().recordings()).detailRecordings.set(details);
 
     WorkbenchNavigation navigation;
     navigation.route = WorkbenchRoute::allNotes();
@@ -502,21 +502,21 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
     EXPECT_EQ(window->navigation().navigation().path, QList<WorkbenchDetail>{WorkbenchDetail::note(s("n2"))});
 
     // A playback waiting for a recording that is no longer on the path is called off.
-    model().recordings().pendingPlaybackRecordingID.set(s("r9"));
-    const qint64 generation = model().recordings().playbackRequestGeneration;
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r9"));
+    const qint64 generation = ModelTestAccess::bookkeeping(model().recordings()).playbackRequestGeneration;
     window->navigation().push(WorkbenchDetail::recording(s("r2")));
-    EXPECT_EQ(model().recordings().pendingPlaybackRecordingID.get(), std::nullopt);
-    EXPECT_EQ(model().recordings().playbackRequestGeneration, generation + 1);
+    EXPECT_EQ(model().recordings().state().pendingPlaybackRecordingID.get(), std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model().recordings()).playbackRequestGeneration, generation + 1);
 
     // The detail copy of a recording going away closes its page.
-    model().recordings().detailRecordings.set({});
+    ModelTestAccess::state(model().recordings()).detailRecordings.set({});
     EXPECT_EQ(window->navigation().navigation().path.size(), 2);
     details.clear();
     Recording r2;
     r2.id = s("r2");
     details.insert(s("r2"), r2);
-    model().recordings().detailRecordings.set(details);
-    model().recordings().detailRecordings.set({});
+    ModelTestAccess::state(model().recordings()).detailRecordings.set(details);
+    ModelTestAccess::state(model().recordings()).detailRecordings.set({});
     EXPECT_EQ(window->navigation().navigation().path, QList<WorkbenchDetail>{WorkbenchDetail::note(s("n2"))});
 }
 

@@ -56,15 +56,15 @@ protected:
         ModelTestAccess::state(m.notes()).selectedNoteID.set(s("note-1"));
         ModelTestAccess::state(m.notes()).courseSpaceID.set(s("course-1"));
         ModelTestAccess::state(m.notes()).noteDraftDirtyIDs.insert(s("note-1"));
-        m.recordings().recordings.set({RecordingStoreTest::recording(s("r1"))});
-        m.recordings().selectedRecordingID.set(s("r1"));
-        m.recordings().remoteRecordingIDs.insert(s("r1"));
-        m.recordings().hasListedCloudRecordings.set(true);
+        ModelTestAccess::state(m.recordings()).recordings.set({RecordingStoreTest::recording(s("r1"))});
+        ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("r1"));
+        ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs.insert(s("r1"));
+        ModelTestAccess::state(m.recordings()).hasListedCloudRecordings.set(true);
         m.captions().transcriptSegments.set(CaptionTranscript(
             {TranscriptSegment{s("s0"), L::english, s("Hello"), 0, 900, true, {}}}));
         ModelTestAccess::state(m.insights()).liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
         ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
-        m.recordings().recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
+        ModelTestAccess::state(m.recordings()).recordingDismissals.set({{s("r9"), RecordingDismissal{}}});
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         const TaskHandle titlePoll = TaskHandle::make();
         ModelTestAccess::noteSyncTask(m.notes()) = sync;
         ModelTestAccess::insightPollTask(m.insights()) = insightPoll;
-        m.recordings().recordingTitlePollTasks.insert(s("r1"), titlePoll);
+        ModelTestAccess::bookkeeping(m.recordings()).recordingTitlePollTasks.insert(s("r1"), titlePoll);
         const qint64 epoch = m.account().accountEpoch();
         const qint64 insightGeneration = ModelTestAccess::insightLoadGeneration(m.insights());
         QSignalSpy changes(&m.account(), &AccountWorkspace::accountChanged);
@@ -113,7 +113,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_TRUE(titlePoll.isCancelled());
         EXPECT_FALSE(ModelTestAccess::noteSyncTask(m.notes()).isValid());
         EXPECT_FALSE(m.insights().isPollingInsights());
-        EXPECT_TRUE(m.recordings().recordingTitlePollTasks.isEmpty());
+        EXPECT_TRUE(ModelTestAccess::bookkeeping(m.recordings()).recordingTitlePollTasks.isEmpty());
         EXPECT_EQ(m.account().accountEpoch(), epoch + 1) << "late answers of the old owner see the epoch move";
         EXPECT_EQ(ModelTestAccess::insightLoadGeneration(m.insights()), insightGeneration + 1);
         EXPECT_EQ(changes.count(), 1);
@@ -121,14 +121,14 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_FALSE(m.notes().state().selectedNoteID.get());
         EXPECT_FALSE(m.notes().state().courseSpaceID.get());
         EXPECT_TRUE(m.notes().state().noteDraftDirtyIDs.isEmpty());
-        EXPECT_TRUE(m.recordings().recordings.get().empty());
-        EXPECT_FALSE(m.recordings().selectedRecordingID.get());
-        EXPECT_TRUE(m.recordings().remoteRecordingIDs.isEmpty());
-        EXPECT_FALSE(m.recordings().hasListedCloudRecordings.get());
+        EXPECT_TRUE(m.recordings().state().recordings.get().empty());
+        EXPECT_FALSE(m.recordings().state().selectedRecordingID.get());
+        EXPECT_TRUE(ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs.isEmpty());
+        EXPECT_FALSE(m.recordings().state().hasListedCloudRecordings.get());
         EXPECT_EQ(m.captions().transcriptSegments.get().size(), 0);
         EXPECT_FALSE(m.insights().state().liveSummary.get());
         EXPECT_FALSE(m.insights().state().insightRecordingID.get());
-        EXPECT_TRUE(m.recordings().recordingDismissals.get().isEmpty());
+        EXPECT_TRUE(m.recordings().state().recordingDismissals.get().isEmpty());
     }
     EXPECT_EQ(defaults->object(CaptureSettings::key(s("alice"))).toByteArray(), aliceSettings)
         << "restoring another owner's settings writes nothing";
@@ -151,7 +151,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
     EXPECT_EQ(m.account().accountEpoch(), epoch);
     EXPECT_FALSE(sync.isCancelled());
     EXPECT_EQ(m.notes().state().selectedNoteID.get(), s("note-1"));
-    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("r1"));
+    EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("r1"));
     EXPECT_EQ(m.captions().transcriptSegments.get().size(), 1);
     EXPECT_TRUE(m.insights().state().liveSummary.get());
 }
@@ -187,15 +187,15 @@ TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordings
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         runCoro(m.applyAccessToken(c.token));
-        m.recordings().recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
+        ModelTestAccess::state(m.recordings()).recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
         // The refresh reads the shown owner's dismissals from the defaults first.
-        m.persistRecordingDismissals();
-        m.recordings().selectedRecordingID.set(c.selectedBefore);
+        m.recordings().persistRecordingDismissals();
+        ModelTestAccess::state(m.recordings()).selectedRecordingID.set(c.selectedBefore);
 
-        runCoro(m.refreshWorkspace());
+        runCoro(m.account().refreshWorkspace());
 
-        EXPECT_EQ(ids(m.recordings().recordings.get()), c.shown);
-        EXPECT_EQ(m.recordings().selectedRecordingID.get(), c.selectedAfter);
+        EXPECT_EQ(ids(m.recordings().state().recordings.get()), c.shown);
+        EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), c.selectedAfter);
         const CaptionTranscript &segments = m.captions().transcriptSegments.get();
         ASSERT_EQ(segments.size(), c.selectedAfter ? 2 : 0);
         if (c.selectedAfter) {
@@ -210,14 +210,14 @@ TEST_F(WorkspaceSwitchTest, ARefreshDuringALiveSessionLeavesTheSelectionAndTheLi
     WorkbenchModel &m = makeModel();
     runCoro(m.applyAccessToken(std::nullopt));
     m.session().activeRecordingID = s("live");
-    m.recordings().selectedRecordingID.set(s("live"));
+    ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("live"));
     m.captions().transcriptSegments.set(
         CaptionTranscript({TranscriptSegment{s("s0"), L::english, s("Now"), 0, 900, false, {}}}));
 
-    runCoro(m.refreshWorkspace());
+    runCoro(m.account().refreshWorkspace());
 
-    EXPECT_EQ(ids(m.recordings().recordings.get()), std::vector{s("older")});
-    EXPECT_EQ(m.recordings().selectedRecordingID.get(), s("live"));
+    EXPECT_EQ(ids(m.recordings().state().recordings.get()), std::vector{s("older")});
+    EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("live"));
     ASSERT_EQ(m.captions().transcriptSegments.get().size(), 1);
     EXPECT_EQ(m.captions().transcriptSegments.get().segments()[0].text, s("Now"));
 }
@@ -232,14 +232,14 @@ TEST_F(WorkspaceSwitchTest, ARefreshThatOutlivesASwitchNeverShowsThePreviousOwne
 
     // Whichever ends first, the listing begun for alice lands in bob's workspace or is
     // cleared by the switch: never alice's recordings under bob.
-    QCoro::Task<void> refresh = m.refreshWorkspace();
+    QCoro::Task<void> refresh = m.account().refreshWorkspace();
     runCoro(m.applyAccessToken(tokenFor(s("bob"))));
     runCoro(std::move(refresh));
 
-    for (const Recording &r : m.recordings().recordings.get())
+    for (const Recording &r : m.recordings().state().recordings.get())
         EXPECT_EQ(r.ownerId, s("bob")) << r.id.toStdString();
-    runCoro(m.refreshWorkspace());
-    EXPECT_EQ(ids(m.recordings().recordings.get()), std::vector{s("bob-1")});
+    runCoro(m.account().refreshWorkspace());
+    EXPECT_EQ(ids(m.recordings().state().recordings.get()), std::vector{s("bob-1")});
 }
 
 } // namespace

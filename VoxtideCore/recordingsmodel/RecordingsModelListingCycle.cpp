@@ -3,13 +3,18 @@
 // transcripts reconcile, and the cloud listing merges into the library; at most once a
 // minute the course spaces, notebooks and trash listings reload as well.
 
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
+#include "library/LibraryModel.h"
 #include "model/TranscriptSegmentMerge.h"
+#include "notes/NotesModel.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
 #include <algorithm>
 
@@ -19,30 +24,30 @@ namespace {
 class RefreshingWorkspace final
 {
 public:
-    RefreshingWorkspace(WorkbenchRecordingsState &recordings, ResumeGuard guard)
-        : m_recordings(&recordings)
+    RefreshingWorkspace(RecordingsBookkeeping &books, ResumeGuard guard)
+        : m_books(&books)
         , m_guard(std::move(guard))
     {
-        m_recordings->isRefreshingWorkspace = true;
+        m_books->isRefreshingWorkspace = true;
     }
     ~RefreshingWorkspace()
     {
         if (m_guard.alive())
-            m_recordings->isRefreshingWorkspace = false;
+            m_books->isRefreshingWorkspace = false;
     }
     RefreshingWorkspace(const RefreshingWorkspace &) = delete;
     RefreshingWorkspace &operator=(const RefreshingWorkspace &) = delete;
 
 private:
-    WorkbenchRecordingsState *m_recordings;
+    RecordingsBookkeeping *m_books;
     ResumeGuard m_guard;
 };
 
 } // namespace
 
-QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
+QCoro::Task<std::vector<Recording>> RecordingsModel::loadShownLocalRecordings()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::vector<Recording> local;
     try {
         local = co_await LocalRecordingStore::loadAllInBackground();
@@ -53,31 +58,31 @@ QCoro::Task<std::vector<Recording>> WorkbenchModel::loadShownLocalRecordings()
         co_return std::vector<Recording>{};
     // By the owner shown now: an owner switch while the files were read must not bring
     // the previous owner's recordings back.
-    const std::optional<QString> owner = m_workspace->currentUserID(); // read from the token: once, not per recording
-    std::erase_if(local, [&](const Recording &recording) { return !recording.isOwned(owner, m_workspace->anonymousOwnerId()); });
+    const std::optional<QString> owner = m_workspace.currentUserID(); // read from the token: once, not per recording
+    std::erase_if(local, [&](const Recording &recording) { return !recording.isOwned(owner, m_workspace.anonymousOwnerId()); });
     co_return local;
 }
 
-QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
+QCoro::Task<void> RecordingsModel::reloadRecordings(bool periodic)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // Signed out, there is nothing in the cloud to keep up with; the count of queued note
     // changes is brought up to date on the side.
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials()) {
-        m_notesModel->startPendingNoteCount();
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials()) {
+        m_notes.startPendingNoteCount();
         co_return;
     }
     // Every cycle keeps the notes in step with the other devices, also while recording.
-    co_await m_notesModel->syncNotes();
+    co_await m_notes.syncNotes();
     if (!guard.alive())
         co_return;
     // A live session is kept free of the rest of the cycle's work; a non-periodic cycle
     // (the window coming back, the network returning) still runs in full.
-    if (periodic && m_session.isRecording.get())
+    if (periodic && m_host.isRecording())
         co_return;
-    if (m_recordings.isRefreshingWorkspace)
+    if (m_books.isRefreshingWorkspace)
         co_return;
-    const RefreshingWorkspace refreshing(m_recordings, guard);
+    const RefreshingWorkspace refreshing(m_books, guard);
 
     std::vector<Recording> local = co_await loadShownLocalRecordings();
     if (!guard.alive())
@@ -98,42 +103,42 @@ QCoro::Task<void> WorkbenchModel::reloadRecordings(bool periodic)
         co_return;
 
     // The heavy part: at most once a minute for the timer's cycles.
-    if (const std::optional<QDateTime> reloaded = m_libraryModel->lastReloadAt();
+    if (const std::optional<QDateTime> reloaded = m_library.lastReloadAt();
         periodic && reloaded
-        && reloaded->msecsTo(m_platform.clock().now())
+        && reloaded->msecsTo(m_clock.now())
                < std::chrono::milliseconds(m_timings.periodicLibraryReloadInterval).count()) {
         co_return;
     }
-    co_await m_libraryModel->reloadTrashedContainers();
+    co_await m_library.reloadTrashedContainers();
 }
 
-const Recording *WorkbenchModel::selectedListedRecording() const
+const Recording *RecordingsModel::selectedListedRecording() const
 {
-    const std::optional<QString> &selected = m_recordings.selectedRecordingID.get();
+    const std::optional<QString> &selected = m_state.selectedRecordingID.get();
     if (!selected)
         return nullptr;
-    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const std::vector<Recording> &listed = m_state.recordings.get();
     const auto found = std::ranges::find_if(listed, [&](const Recording &r) { return r.id == *selected; });
     return found != listed.end() ? &*found : nullptr;
 }
 
-QList<TranscriptSegment> WorkbenchModel::recordingTranscriptSegments(const QString &recordingID) const
+QList<TranscriptSegment> RecordingsModel::recordingTranscriptSegments(const QString &recordingID) const
 {
     const Recording *found = recording(recordingID);
     return found ? found->transcriptSegments : QList<TranscriptSegment>();
 }
 
-QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
+QCoro::Task<void> RecordingsModel::loadTranscriptSegments(Recording recording)
 {
     const QString id = recording.id;
-    if (isLiveRecordingBusy() || m_recordings.selectedRecordingID.get() != id || m_workspace->isAnonymousWorkspace()
-        || !m_workspace->hasAPICredentials()) {
+    if (m_host.isLiveRecordingBusy() || m_state.selectedRecordingID.get() != id || m_workspace.isAnonymousWorkspace()
+        || !m_workspace.hasAPICredentials()) {
         co_return;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::vector<TranscriptSegment> fetched;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         fetched = co_await client.fetchTranscriptSegments(id);
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());
@@ -142,7 +147,7 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
     // An empty answer never clears what is stored; a session started or another
     // recording selected meanwhile takes the page.
     const auto stillShown = [&] {
-        return guard.alive() && !isLiveRecordingBusy() && m_recordings.selectedRecordingID.get() == id
+        return guard.alive() && !m_host.isLiveRecordingBusy() && m_state.selectedRecordingID.get() == id
                && selectedListedRecording();
     };
     if (fetched.empty() || !stillShown())
@@ -159,14 +164,14 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
         co_return;
 
     std::optional<Recording> saved;
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == id; });
         const QList<TranscriptSegment> &existing = stored ? stored->transcriptSegments : found->transcriptSegments;
         found->transcriptSegments = mergeTranscriptSegments(existing, fetched);
         saved = *found;
         return true;
     });
-    m_captions.transcriptSegments.set(CaptionTranscript(
+    m_host.showTranscript(CaptionTranscript(
         std::vector<TranscriptSegment>(saved->transcriptSegments.cbegin(), saved->transcriptSegments.cend())));
     try {
         co_await LocalRecordingStore::saveInBackground(std::move(*saved));
@@ -176,22 +181,22 @@ QCoro::Task<void> WorkbenchModel::loadTranscriptSegments(Recording recording)
     }
 }
 
-QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
+QCoro::Task<void> RecordingsModel::loadDetailTranscript(QString recordingID)
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials())
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::vector<TranscriptSegment> fetched;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         fetched = co_await client.fetchTranscriptSegments(recordingID);
     } catch (const std::exception &error) {
         qCDebug(workbenchLog, "a recording's transcript could not be fetched: %s", error.what());
         co_return;
     }
     // The account changed or the recording was forgotten or dismissed meanwhile.
-    if (!guard.alive() || fetched.empty() || !m_recordings.detailRecordings.get().contains(recordingID)
-        || m_recordings.recordingDismissals.get().contains(recordingID)) {
+    if (!guard.alive() || fetched.empty() || !m_state.detailRecordings.get().contains(recordingID)
+        || m_state.recordingDismissals.get().contains(recordingID)) {
         co_return;
     }
     const Recording *known = recording(recordingID);
@@ -200,11 +205,11 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
     Recording merged = *known;
     // The detail copy was read with its transcript; a listed copy comes without one.
     merged.transcriptSegments = mergeTranscriptSegments(
-        m_recordings.detailRecordings.get().value(recordingID).transcriptSegments, fetched);
+        m_state.detailRecordings.get().value(recordingID).transcriptSegments, fetched);
 
-    m_recordings.detailRecordings.modify(
+    m_state.detailRecordings.modify(
         [&](QHash<QString, Recording> &detail) { detail.insert(recordingID, merged); });
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
         if (found == recordings.end())
             return false;
@@ -212,11 +217,78 @@ QCoro::Task<void> WorkbenchModel::loadDetailTranscript(QString recordingID)
         return true;
     });
     // The running session's recording is the live session's to write.
-    if (m_session.activeRecordingID == recordingID)
+    if (m_host.activeRecordingID() == recordingID)
         co_return;
     try {
         co_await LocalRecordingStore::saveInBackground(std::move(merged));
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "a recording's merged transcript could not be written: %s", error.what());
     }
+}
+
+bool RecordingsModel::belongsToShownWorkspace(const Recording &recording) const
+{
+    return !isRecordingDismissed(recording.id) && ownedByShownWorkspace(recording);
+}
+
+bool RecordingsModel::ownedByShownWorkspace(const Recording &recording) const
+{
+    return recording.isOwned(m_workspace.currentUserID(), m_workspace.anonymousOwnerId());
+}
+
+QCoro::Task<void> RecordingsModel::selectRememberedOrNewest(std::optional<QString> remembered)
+{
+    const ResumeGuard guard = m_workspace.guard(this);
+    const std::vector<Recording> &shown = m_state.recordings.get();
+    const auto selected = std::find_if(shown.begin(), shown.end(),
+                                       [&](const Recording &recording) { return recording.id == remembered; });
+    const Recording *selection = selected != shown.end() ? &*selected : (shown.empty() ? nullptr : &shown.front());
+    std::optional<QString> selectionID = selection ? std::optional(selection->id) : std::nullopt;
+
+    // The listing holds no transcripts: the selected one is read from its file.
+    CaptionTranscript segments;
+    if (selectionID) {
+        const int starts = m_host.liveSessionStarts();
+        std::optional<Recording> opened;
+        try {
+            opened = co_await LocalRecordingStore::loadInBackground(*selectionID);
+        } catch (const std::exception &error) {
+            qCWarning(workbenchLog, "the selected recording's transcript could not be read: %s", error.what());
+        }
+        if (!guard.alive())
+            co_return;
+        // A session started meanwhile shows its own captions.
+        if (m_host.isLiveRecordingBusy() || m_host.liveSessionStarts() != starts)
+            co_return;
+        if (opened)
+            segments = CaptionTranscript(
+                std::vector<TranscriptSegment>(opened->transcriptSegments.begin(), opened->transcriptSegments.end()));
+    }
+    m_state.selectedRecordingID.set(std::move(selectionID));
+    m_host.showTranscript(std::move(segments));
+}
+
+QCoro::Task<void> RecordingsModel::mergeCloudListing(std::vector<Recording> local)
+{
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials())
+        co_return;
+    const ResumeGuard guard = m_workspace.guard(this);
+    const qint64 sequence = m_workspace.takeListingNumber();
+    std::optional<std::vector<RemoteRecording>> listing;
+    try {
+        const SessionAPIClient client = m_workspace.apiClient();
+        listing = co_await client.listRecordings();
+    } catch (const std::exception &error) {
+        // The library stays as it is; the listing cycle asks again.
+        qCDebug(workbenchLog, "the cloud recordings could not be listed: %s", error.what());
+        co_return;
+    }
+    if (!guard.alive())
+        co_return;
+    co_await applyRecordingListingInBackground(std::move(*listing), std::move(local), sequence);
+    if (!guard.alive())
+        co_return;
+    // A live session keeps its own captions: the transcript load does nothing meanwhile.
+    if (const Recording *selected = selectedListedRecording())
+        co_await loadTranscriptSegments(*selected);
 }

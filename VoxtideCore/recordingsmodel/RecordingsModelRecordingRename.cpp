@@ -1,8 +1,9 @@
 // Renaming a recording, here and for a cloud recording on the service.
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "model/RemoteRecording.h"
 #include "recordings/RecordingName.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/ErrorClassifiers.h"
 
 #include <exception>
@@ -13,12 +14,12 @@ const QString renameLoadingReason = QStringLiteral("Loading your library…");
 
 } // namespace
 
-std::optional<QString> WorkbenchModel::recordingRenameBlockReason(const Recording &recording) const
+std::optional<QString> RecordingsModel::recordingRenameBlockReason(const Recording &recording) const
 {
-    if (m_workspace->hasAPICredentials()) {
+    if (m_workspace.hasAPICredentials()) {
         // The first listing says which recordings the cloud knows; before it, a rename
         // could not tell whether to ask the service.
-        if (!m_recordings.hasListedCloudRecordings.get())
+        if (!m_state.hasListedCloudRecordings.get())
             return renameLoadingReason;
         return std::nullopt;
     }
@@ -28,9 +29,9 @@ std::optional<QString> WorkbenchModel::recordingRenameBlockReason(const Recordin
     return std::nullopt;
 }
 
-QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
+QCoro::Task<bool> RecordingsModel::renameRecording(QString id, QString name)
 {
-    const WorkbenchErrorSink banner = m_workspace->bannerSink();
+    const WorkbenchErrorSink banner = m_workspace.bannerSink();
     const std::optional<QString> validated = validatedRecordingName(name);
     if (!validated) {
         banner.report(RecordingName::lengthMessage());
@@ -67,11 +68,11 @@ QCoro::Task<bool> WorkbenchModel::renameRecording(QString id, QString name)
     }
     noteRecordingTitleChange(id);
 
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     std::optional<RemoteRecording> answer;
     std::exception_ptr failure;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         QCoro::Task<RemoteRecording> request = client.renameRecording(id, *validated);
         answer = co_await std::move(request);
     } catch (...) {

@@ -1,10 +1,12 @@
 // Playback requests of the main window: playing a recording (downloading its audio first
 // when it is missing), toggling, and the playability of a recording's audio format.
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "foundation/RunOnPool.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <QFileInfo>
@@ -63,19 +65,19 @@ bool isRegularFile(const QUrl &file)
 
 } // namespace
 
-void WorkbenchModel::setPendingPlayback(std::optional<QString> recordingID)
+void RecordingsModel::setPendingPlayback(std::optional<QString> recordingID)
 {
-    m_recordings.pendingPlaybackDownloadProgress.set(std::nullopt);
-    m_recordings.pendingPlaybackRecordingID.set(std::move(recordingID));
+    m_state.pendingPlaybackDownloadProgress.set(std::nullopt);
+    m_state.pendingPlaybackRecordingID.set(std::move(recordingID));
 }
 
-void WorkbenchModel::playRecording(const Recording &recording, std::optional<qint64> fromMs)
+void RecordingsModel::playRecording(const Recording &recording, std::optional<qint64> fromMs)
 {
     if (isRecordingDismissed(recording.id))
         return;
     // Any request still waiting for its audio is overtaken by this one.
     cancelPendingPlayback();
-    const qint64 generation = m_recordings.playbackRequestGeneration;
+    const qint64 generation = m_books.playbackRequestGeneration;
 
     const QUrl file = LocalRecordingStore::audioFileURL(recording);
     if (isRegularFile(file)) {
@@ -86,39 +88,39 @@ void WorkbenchModel::playRecording(const Recording &recording, std::optional<qin
     (void)downloadRecordingAudioThenPlay(recording, generation, fromMs);
 }
 
-void WorkbenchModel::togglePlayback()
+void RecordingsModel::togglePlayback()
 {
-    if (m_playback->isPlaying()) {
-        m_playback->pause();
+    if (m_playback.isPlaying()) {
+        m_playback.pause();
         return;
     }
     // Playback is off while a live recording runs, stops or wraps up.
-    if (isLiveRecordingBusy())
+    if (m_host.isLiveRecordingBusy())
         return;
-    if (!m_playback->play())
-        m_workspace->bannerSink().report(playbackStartFailedText);
+    if (!m_playback.play())
+        m_workspace.bannerSink().report(playbackStartFailedText);
 }
 
-void WorkbenchModel::cancelPendingPlayback()
+void RecordingsModel::cancelPendingPlayback()
 {
-    ++m_recordings.playbackRequestGeneration;
+    ++m_books.playbackRequestGeneration;
     setPendingPlayback(std::nullopt);
 }
 
-QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
+QCoro::Task<void> RecordingsModel::fetchRecordingAudio(Recording requested)
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->apiClient().hasCredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.apiClient().hasCredentials())
         co_return;
     // Audio written on this computer, a format already known, or a file already here.
-    if (requested.localFileName || m_recordings.remoteAudioFileExtensions.get().contains(requested.id)
+    if (requested.localFileName || m_state.remoteAudioFileExtensions.get().contains(requested.id)
         || isRegularFile(LocalRecordingStore::audioFileURL(requested))) {
         co_return;
     }
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const QString id = requested.id;
     std::optional<QString> extension;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         QCoro::Task<std::optional<QString>> probe = client.probeRecordingAudioExtension(id);
         extension = co_await std::move(probe);
     } catch (const std::exception &error) {
@@ -128,7 +130,7 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
     // Another account's answer never lands in this one's workspace.
     if (!guard.current() || !extension || extension->isEmpty())
         co_return;
-    m_recordings.remoteAudioFileExtensions.modify([&](QHash<QString, QString> &extensions) {
+    m_state.remoteAudioFileExtensions.modify([&](QHash<QString, QString> &extensions) {
         if (extensions.value(id) == *extension)
             return false;
         extensions.insert(id, *extension);
@@ -136,10 +138,10 @@ QCoro::Task<void> WorkbenchModel::fetchRecordingAudio(Recording requested)
     });
 }
 
-bool WorkbenchModel::canPlayAudioFormat(const Recording &recording) const
+bool RecordingsModel::canPlayAudioFormat(const Recording &recording) const
 {
     QString extension;
-    const QHash<QString, QString> &remote = m_recordings.remoteAudioFileExtensions.get();
+    const QHash<QString, QString> &remote = m_state.remoteAudioFileExtensions.get();
     if (const auto known = remote.constFind(recording.id); !recording.localFileName && known != remote.constEnd())
         extension = QFileInfo(recording.id + u'.' + *known).suffix();
     else
@@ -147,28 +149,28 @@ bool WorkbenchModel::canPlayAudioFormat(const Recording &recording) const
     return !isUnplayableAudioExtension(extension);
 }
 
-QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording requested, qint64 generation,
+QCoro::Task<void> RecordingsModel::downloadRecordingAudioThenPlay(Recording requested, qint64 generation,
                                                                  std::optional<qint64> fromMs)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const QString id = requested.id;
-    std::shared_ptr<RecordingAudioDownloadJob> job = m_recordings.audioDownloads.value(id);
+    std::shared_ptr<RecordingAudioDownloadJob> job = m_books.audioDownloads.value(id);
     if (!job) {
         job = std::make_shared<RecordingAudioDownloadJob>();
         job->done.start();
-        m_recordings.audioDownloads.insert(id, job);
+        m_books.audioDownloads.insert(id, job);
         (void)runRecordingAudioDownload(id, job);
     }
     QFuture<void> done = job->done.future();
     co_await done;
     // A newer request owns the pending marker; the file, when it came, is stored all the
     // same, and nothing is shown for this one.
-    if (!guard.alive() || m_recordings.playbackRequestGeneration != generation)
+    if (!guard.alive() || m_books.playbackRequestGeneration != generation)
         co_return;
     setPendingPlayback(std::nullopt);
     switch (job->outcome) {
     case RecordingAudioDownloadJob::Outcome::failed:
-        m_workspace->bannerSink().reportFailure(job->failure, QStringLiteral("Unable to download recording: "));
+        m_workspace.bannerSink().reportFailure(job->failure, QStringLiteral("Unable to download recording: "));
         break;
     case RecordingAudioDownloadJob::Outcome::dropped:
         break;
@@ -182,25 +184,25 @@ QCoro::Task<void> WorkbenchModel::downloadRecordingAudioThenPlay(Recording reque
     }
 }
 
-QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
+QCoro::Task<void> RecordingsModel::runRecordingAudioDownload(QString recordingID,
                                                             std::shared_ptr<RecordingAudioDownloadJob> job)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // Whatever happens below, the requests waiting for this download go on.
     const auto ended = qScopeGuard([&] {
-        if (guard.alive() && m_recordings.audioDownloads.value(recordingID) == job)
-            m_recordings.audioDownloads.remove(recordingID);
+        if (guard.alive() && m_books.audioDownloads.value(recordingID) == job)
+            m_books.audioDownloads.remove(recordingID);
         job->done.finish();
     });
 
     // The progress shown is that of the recording whose request waits.
     HTTPSession::DownloadProgress progress = [this, guard, recordingID](qint64 received, qint64 total) {
-        if (guard.alive() && m_recordings.pendingPlaybackRecordingID.get() == recordingID)
-            m_recordings.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
+        if (guard.alive() && m_state.pendingPlaybackRecordingID.get() == recordingID)
+            m_state.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
     };
     RecordingAudioDownload download;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         QCoro::Task<RecordingAudioDownload> request = client.downloadRecordingAudio(recordingID, std::move(progress));
         download = co_await std::move(request);
     } catch (...) {
@@ -212,10 +214,10 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
         co_return;
     // A recording that left the library, another account's, or the live session's own
     // (whose file the session writes) gets nothing.
-    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const std::vector<Recording> &listed = m_state.recordings.get();
     const bool stillListed = std::ranges::any_of(listed, [&](const Recording &r) { return r.id == recordingID; });
     if (!guard.current() || isRecordingDismissed(recordingID) || !stillListed
-        || m_session.activeRecordingID == recordingID) {
+        || m_host.activeRecordingID() == recordingID) {
         releaseOnPool(std::move(download.data));
         co_return;
     }
@@ -240,14 +242,14 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
     // model holds now (a rename, a move, a title made meanwhile) stays as it is.
     const QString fileName = file.fileName();
     stampRecordingChange(recordingID);
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
         if (found == recordings.end() || found->localFileName == fileName)
             return false;
         found->localFileName = fileName;
         return true;
     });
-    m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &detail) {
+    m_state.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &detail) {
         const auto found = detail.find(recordingID);
         if (found == detail.end() || found->localFileName == fileName)
             return false;
@@ -259,7 +261,7 @@ QCoro::Task<void> WorkbenchModel::runRecordingAudioDownload(QString recordingID,
     co_await std::move(saving);
 }
 
-std::optional<Recording> WorkbenchModel::recordingCopyToSave(const QString &recordingID) const
+std::optional<Recording> RecordingsModel::recordingCopyToSave(const QString &recordingID) const
 {
     const Recording *known = recording(recordingID);
     if (!known)
@@ -267,19 +269,19 @@ std::optional<Recording> WorkbenchModel::recordingCopyToSave(const QString &reco
     Recording copy = recordingKeepingKnownOutline(*known);
     // A listed copy comes without its transcript; the detail page's may have one.
     if (copy.transcriptSegments.isEmpty()) {
-        const QHash<QString, Recording> &detail = m_recordings.detailRecordings.get();
+        const QHash<QString, Recording> &detail = m_state.detailRecordings.get();
         if (const auto opened = detail.constFind(recordingID); opened != detail.constEnd())
             copy.transcriptSegments = opened->transcriptSegments;
     }
     return copy;
 }
 
-QCoro::Task<void> WorkbenchModel::writeRecordingFields(QString recordingID, QJsonObject fields)
+QCoro::Task<void> RecordingsModel::writeRecordingFields(QString recordingID, QJsonObject fields)
 {
     // The running session writes its own recording's file.
-    if (m_session.activeRecordingID == recordingID)
+    if (m_host.activeRecordingID() == recordingID)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     try {
         // Patched rather than written whole from a copy here: the file keeps its transcript,
         // which the listed copies do not carry, and whatever else it holds.
@@ -300,27 +302,45 @@ QCoro::Task<void> WorkbenchModel::writeRecordingFields(QString recordingID, QJso
     }
 }
 
-void WorkbenchModel::startLocalPlayback(const Recording &played, const QUrl &file, std::optional<qint64> fromMs)
+void RecordingsModel::startLocalPlayback(const Recording &played, const QUrl &file, std::optional<qint64> fromMs)
 {
-    if (isLiveRecordingBusy())
+    if (m_host.isLiveRecordingBusy())
         return;
     if (isUnplayableAudioExtension(QFileInfo(file.toLocalFile()).suffix())) {
-        m_workspace->bannerSink().report(unplayableAudioText);
+        m_workspace.bannerSink().report(unplayableAudioText);
         return;
     }
     try {
-        m_playback->load(played.id, file);
+        m_playback.load(played.id, file);
     } catch (...) {
-        m_workspace->bannerSink().reportFailure(std::current_exception(), QStringLiteral("Unable to play local recording: "));
+        m_workspace.bannerSink().reportFailure(std::current_exception(), QStringLiteral("Unable to play local recording: "));
         return;
     }
-    if (m_playback->play(fromMs))
-        m_recordings.selectedRecordingID.set(played.id);
+    if (m_playback.play(fromMs))
+        m_state.selectedRecordingID.set(played.id);
     else
-        m_workspace->bannerSink().report(playbackStartFailedText);
+        m_workspace.bannerSink().report(playbackStartFailedText);
 }
 
-void WorkbenchModel::stopPlayback()
+void RecordingsModel::stopPlayback()
 {
-    m_playback->stop();
+    m_playback.stop();
+}
+
+void RecordingsModel::subscribeToPlayback()
+{
+    connect(&m_playback, &PlaybackController::changed, this, &RecordingsModel::mirrorPlayback);
+    mirrorPlayback();
+}
+
+void RecordingsModel::mirrorPlayback()
+{
+    // The player announces every position step while it plays; only a change of the
+    // playing flag or the recording is one here.
+    const bool isPlaying = m_playback.isPlaying();
+    const std::optional<QString> playingID = isPlaying ? m_playback.recordingID() : std::nullopt;
+    if (m_state.isPlayingRecording.get() != isPlaying)
+        m_state.isPlayingRecording.set(isPlaying);
+    if (m_state.playingRecordingID.get() != playingID)
+        m_state.playingRecordingID.set(playingID);
 }

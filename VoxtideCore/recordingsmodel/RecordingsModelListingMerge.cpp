@@ -2,11 +2,14 @@
 // go, which side wins each field, how the selection survives, and how an answer older than
 // a local change is refused or reduced to additions.
 
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "foundation/RawEnum.h"
 #include "foundation/RunOnPool.h"
+#include "library/LibraryModel.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
@@ -128,16 +131,16 @@ std::optional<Recording> readLocalRecord(const QString &id)
 
 } // namespace
 
-void WorkbenchModel::stampRecordingChange(const QString &recordingID)
+void RecordingsModel::stampRecordingChange(const QString &recordingID)
 {
-    const qint64 stamp = m_workspace->takeListingNumber();
-    m_recordings.lastRecordingMutation = stamp;
-    m_recordings.recordingMutationByID.insert(recordingID, stamp);
+    const qint64 stamp = m_workspace.takeListingNumber();
+    m_books.lastRecordingMutation = stamp;
+    m_books.recordingMutationByID.insert(recordingID, stamp);
 }
 
-Recording WorkbenchModel::recordingFromRemote(const RemoteRecording &remote) const
+Recording RecordingsModel::recordingFromRemote(const RemoteRecording &remote) const
 {
-    return convertedRecording(remote, m_workspace->currentUserID());
+    return convertedRecording(remote, m_workspace.currentUserID());
 }
 
 // What a full merge works from, taken on the main thread.
@@ -196,51 +199,51 @@ MergeResult computeMerge(const std::vector<RemoteRecording> &listing, ListingMer
 
 } // namespace
 
-std::optional<WorkbenchModel::FullMerge> WorkbenchModel::beginRecordingListing(const std::vector<RemoteRecording> &listing,
+std::optional<RecordingsModel::FullMerge> RecordingsModel::beginRecordingListing(const std::vector<RemoteRecording> &listing,
                                                                                 std::vector<Recording> local,
                                                                                 qint64 sequence)
 {
     // An answer older than one already applied changes nothing.
-    if (sequence <= m_recordings.appliedActiveRecordingListing)
+    if (sequence <= m_books.appliedActiveRecordingListing)
         return std::nullopt;
-    m_recordings.appliedActiveRecordingListing = sequence;
+    m_books.appliedActiveRecordingListing = sequence;
     // A local change made after the listing was asked for: the listing may only add.
-    if (m_recordings.lastRecordingMutation >= sequence) {
+    if (m_books.lastRecordingMutation >= sequence) {
         addCloudOnlyRecordings(listing, sequence);
         return std::nullopt;
     }
-    m_recordings.recordingMutationByID.clear();
+    m_books.recordingMutationByID.clear();
 
     QSet<QString> listedIDs;
     listedIDs.reserve(qsizetype(listing.size()));
     for (const RemoteRecording &remote : listing)
         listedIDs.insert(remote.id);
     // Recordings restored on another device come back from their files.
-    for (const QString &id : m_libraryModel->settleTrashedDismissals(listedIDs, sequence)) {
+    for (const QString &id : m_library.settleTrashedDismissals(listedIDs, sequence)) {
         std::erase_if(local, [&](const Recording &recording) { return recording.id == id; });
         if (std::optional<Recording> returned = readLocalRecord(id); returned && ownedByShownWorkspace(*returned))
             local.push_back(std::move(*returned));
     }
 
-    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_state.recordingDismissals.get();
     std::erase_if(local, [&](const Recording &recording) { return dismissals.contains(recording.id); });
 
     // Outlines the detail page or the list already know, which a listing never carries.
     QHash<QString, LiveOutline> knownOutlines;
-    for (const Recording &recording : m_recordings.detailRecordings.get()) {
+    for (const Recording &recording : m_state.detailRecordings.get()) {
         if (recording.liveOutline && !knownOutlines.contains(recording.id))
             knownOutlines.insert(recording.id, *recording.liveOutline);
     }
-    for (const Recording &recording : m_recordings.recordings.get()) {
+    for (const Recording &recording : m_state.recordings.get()) {
         if (recording.liveOutline && !knownOutlines.contains(recording.id))
             knownOutlines.insert(recording.id, *recording.liveOutline);
     }
     return FullMerge{std::make_shared<ListingMergeInput>(ListingMergeInput{std::move(local), dismissals, std::move(knownOutlines),
-                                                             m_workspace->currentUserID()}),
-                     m_recordings.selectedRecordingID.get()};
+                                                             m_workspace.currentUserID()}),
+                     m_state.selectedRecordingID.get()};
 }
 
-void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
+void RecordingsModel::applyRecordingListing(const std::vector<RemoteRecording> &listing, std::vector<Recording> local,
                                            qint64 sequence)
 {
     std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
@@ -250,7 +253,7 @@ void WorkbenchModel::applyRecordingListing(const std::vector<RemoteRecording> &l
     publishMerge(std::move(result.merged), std::move(result.remoteIDs), merge->previousSelection);
 }
 
-QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
+QCoro::Task<void> RecordingsModel::applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
                                                                     std::vector<Recording> local, qint64 sequence)
 {
     // Ten thousand listed recordings take over ten milliseconds to free: on the pool too,
@@ -259,7 +262,7 @@ QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<
     std::optional<FullMerge> merge = beginRecordingListing(listing, std::move(local), sequence);
     if (!merge)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // Ten thousand recordings take tens of milliseconds to merge: on the pool. The listing
     // stays in this frame, untouched here until the merge is back.
     auto compute = [&listing, input = merge->input] { return computeMerge(listing, std::move(*input)); };
@@ -268,56 +271,56 @@ QCoro::Task<void> WorkbenchModel::applyRecordingListingInBackground(std::vector<
     if (!guard.alive())
         co_return;
     // A newer listing was applied meanwhile: it knows better.
-    if (m_recordings.appliedActiveRecordingListing != sequence)
+    if (m_books.appliedActiveRecordingListing != sequence)
         co_return;
     // A local change meanwhile: the listing may only add what is missing.
-    if (m_recordings.lastRecordingMutation >= sequence) {
+    if (m_books.lastRecordingMutation >= sequence) {
         addCloudOnlyRecordings(listing, sequence);
         co_return;
     }
     // Recordings dismissed meanwhile stay out.
-    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_state.recordingDismissals.get();
     std::erase_if(result.merged, [&](const Recording &recording) { return dismissals.contains(recording.id); });
     result.remoteIDs.removeIf([&](const QString &id) { return dismissals.contains(id); });
     publishMerge(std::move(result.merged), std::move(result.remoteIDs), merge->previousSelection);
 }
 
-void WorkbenchModel::publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
+void RecordingsModel::publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
                                   const std::optional<QString> &previousSelection)
 {
-    m_recordings.remoteRecordingIDs = std::move(remoteIDs);
-    m_recordings.hasListedCloudRecordings.set(true);
+    m_books.remoteRecordingIDs = std::move(remoteIDs);
+    m_state.hasListedCloudRecordings.set(true);
     // The list this one replaces is taken apart on the pool: a large library's thousands
     // of records would otherwise be freed between two frames.
-    releaseOnPool(m_recordings.recordings.exchange(std::move(merged)));
+    releaseOnPool(m_state.recordings.exchange(std::move(merged)));
 
-    if (isLiveRecordingBusy()) {
-        m_recordings.selectedRecordingID.set(m_session.activeRecordingID ? m_session.activeRecordingID
+    if (m_host.isLiveRecordingBusy()) {
+        m_state.selectedRecordingID.set(m_host.activeRecordingID() ? m_host.activeRecordingID()
                                                                           : previousSelection);
         loadOpenedRecordingOutlineAfterListing();
         return;
     }
-    const std::vector<Recording> &shown = m_recordings.recordings.get();
+    const std::vector<Recording> &shown = m_state.recordings.get();
     const bool keepsSelection = previousSelection && std::ranges::any_of(shown, [&](const Recording &recording) {
                                     return recording.id == *previousSelection;
                                 });
     if (!keepsSelection)
-        m_recordings.selectedRecordingID.set(shown.empty() ? std::nullopt : std::optional(shown.front().id));
+        m_state.selectedRecordingID.set(shown.empty() ? std::nullopt : std::optional(shown.front().id));
     loadOpenedRecordingOutlineAfterListing();
 }
 
-void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence)
+void RecordingsModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence)
 {
     QSet<QString> shownIDs;
-    for (const Recording &recording : m_recordings.recordings.get())
+    for (const Recording &recording : m_state.recordings.get())
         shownIDs.insert(recording.id);
-    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_state.recordingDismissals.get();
 
     std::vector<Recording> added;
     for (const RemoteRecording &remote : listing) {
         if (remote.id.isEmpty() || shownIDs.contains(remote.id) || dismissals.contains(remote.id))
             continue;
-        if (m_recordings.recordingMutationByID.value(remote.id, 0) >= sequence)
+        if (m_books.recordingMutationByID.value(remote.id, 0) >= sequence)
             continue;
         // A recording with a file here is this computer's to show, not the listing's.
         if (readLocalRecord(remote.id))
@@ -331,24 +334,24 @@ void WorkbenchModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> &
         return;
 
     for (const Recording &recording : added)
-        m_recordings.remoteRecordingIDs.insert(recording.id);
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+        m_books.remoteRecordingIDs.insert(recording.id);
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         recordings.insert(recordings.end(), std::make_move_iterator(added.begin()),
                           std::make_move_iterator(added.end()));
         sortInRecordingOrder(recordings);
         return true;
     });
-    if (!isLiveRecordingBusy() && !m_recordings.selectedRecordingID.get())
-        m_recordings.selectedRecordingID.set(m_recordings.recordings.get().front().id);
+    if (!m_host.isLiveRecordingBusy() && !m_state.selectedRecordingID.get())
+        m_state.selectedRecordingID.set(m_state.recordings.get().front().id);
 }
 
-QCoro::Task<void> WorkbenchModel::relistRecordings()
+QCoro::Task<void> RecordingsModel::relistRecordings()
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials())
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
-    const qint64 sequence = m_workspace->takeListingNumber();
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const qint64 sequence = m_workspace.takeListingNumber();
+    const SessionAPIClient client = m_workspace.apiClient();
     std::vector<RemoteRecording> listing;
     try {
         listing = co_await client.listRecordings();
@@ -363,24 +366,24 @@ QCoro::Task<void> WorkbenchModel::relistRecordings()
     co_await applyRecordingListingInBackground(std::move(listing), std::move(local), sequence);
 }
 
-void WorkbenchModel::noteRecordingTitleChange(const QString &recordingID)
+void RecordingsModel::noteRecordingTitleChange(const QString &recordingID)
 {
     stampRecordingChange(recordingID);
-    m_recordings.recordingTitleChangeByID.insert(recordingID, m_workspace->lastListingNumber());
+    m_books.recordingTitleChangeByID.insert(recordingID, m_workspace.lastListingNumber());
 }
 
-QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
+QCoro::Task<void> RecordingsModel::applyRestoredRecording(Recording restored, std::optional<RemoteRecording> remote,
                                                          std::optional<QString> courseSpaceID,
                                                          std::optional<QString> notebookID)
 {
     const QString id = restored.id;
     stampRecordingChange(id);
 
-    if (const auto dismissal = m_recordings.recordingDismissals.get().constFind(id);
-        dismissal != m_recordings.recordingDismissals.get().cend()
+    if (const auto dismissal = m_state.recordingDismissals.get().constFind(id);
+        dismissal != m_state.recordingDismissals.get().cend()
         && (dismissal->reason == RecordingDismissal::Reason::cloudTrashed
             || dismissal->reason == RecordingDismissal::Reason::cloudDeleted)) {
-        m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) { all.remove(id); });
+        m_state.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &all) { all.remove(id); });
         persistRecordingDismissals();
     }
 
@@ -407,10 +410,10 @@ QCoro::Task<void> WorkbenchModel::applyRestoredRecording(Recording restored, std
         }
     }
 
-    m_libraryModel->removeFromTrashedRecordings({id});
-    m_recordings.remoteRecordingIDs.insert(id);
-    if (!m_recordings.recordingDismissals.get().contains(id)) {
-        m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_library.removeFromTrashedRecordings({id});
+    m_books.remoteRecordingIDs.insert(id);
+    if (!m_state.recordingDismissals.get().contains(id)) {
+        m_state.recordings.modify([&](std::vector<Recording> &recordings) {
             std::erase_if(recordings, [&](const Recording &r) { return r.id == id; });
             recordings.push_back(std::move(recording));
             sortInRecordingOrder(recordings);

@@ -1,9 +1,12 @@
 // Opening a recording's detail page, selecting a past recording into the live page, and
 // the recording outlines the detail page and the inspector show.
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "captions/CaptionTranscript.h"
+#include "insights/InsightsModel.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <QJsonObject>
@@ -27,18 +30,18 @@ QCoro::Task<std::optional<Recording>> readRecordingFileForTranscript(QString rec
 
 } // namespace
 
-void WorkbenchModel::openRecordingDetail(const Recording &opened)
+void RecordingsModel::openRecordingDetail(const Recording &opened)
 {
     const QString id = opened.id;
     // A play request of another recording that waits for its audio is called off; one of
     // this recording goes on.
-    if (const std::optional<QString> &pending = m_recordings.pendingPlaybackRecordingID.get(); pending && *pending != id)
+    if (const std::optional<QString> &pending = m_state.pendingPlaybackRecordingID.get(); pending && *pending != id)
         cancelPendingPlayback();
 
     // The listed copy is the freshest. Listed copies come without their transcript: the
     // one handed in, else the one the page already had, stays with it.
     Recording detail = opened;
-    const std::vector<Recording> &listed = m_recordings.recordings.get();
+    const std::vector<Recording> &listed = m_state.recordings.get();
     if (const auto found = std::ranges::find_if(listed, [&](const Recording &r) { return r.id == id; });
         found != listed.end()) {
         detail = *found;
@@ -46,11 +49,11 @@ void WorkbenchModel::openRecordingDetail(const Recording &opened)
             detail.transcriptSegments = opened.transcriptSegments;
     }
     if (detail.transcriptSegments.isEmpty()) {
-        const QHash<QString, Recording> &shown = m_recordings.detailRecordings.get();
+        const QHash<QString, Recording> &shown = m_state.detailRecordings.get();
         if (const auto before = shown.constFind(id); before != shown.constEnd())
             detail.transcriptSegments = before->transcriptSegments;
     }
-    m_recordings.detailRecordings.modify([&](QHash<QString, Recording> &details) {
+    m_state.detailRecordings.modify([&](QHash<QString, Recording> &details) {
         if (const auto before = details.constFind(id); before != details.constEnd() && *before == detail)
             return false;
         details.insert(id, std::move(detail));
@@ -58,27 +61,27 @@ void WorkbenchModel::openRecordingDetail(const Recording &opened)
     });
 
     // While a live session runs or winds down the selection stays on its recording.
-    if (!isLiveRecordingBusy())
-        m_recordings.selectedRecordingID.set(id);
-    m_recordings.lastOpenedDetailRecordingID = id;
-    m_insightsModel->expectDetailInsights(id);
-    m_insightsModel->loadRecordingOutlineIfNeeded(id, true);
+    if (!m_host.isLiveRecordingBusy())
+        m_state.selectedRecordingID.set(id);
+    m_books.lastOpenedDetailRecordingID = id;
+    m_insights.expectDetailInsights(id);
+    m_insights.loadRecordingOutlineIfNeeded(id, true);
     (void)loadOpenedRecordingDetail(id);
 }
 
-QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
+QCoro::Task<void> RecordingsModel::loadOpenedRecordingDetail(QString recordingID)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // A copy without its transcript takes the file's first: the service's transcript is
     // merged into it and written back, which must not drop captions only this file has.
-    if (const QHash<QString, Recording> &details = m_recordings.detailRecordings.get();
+    if (const QHash<QString, Recording> &details = m_state.detailRecordings.get();
         details.value(recordingID).transcriptSegments.isEmpty()) {
         QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(recordingID);
         const std::optional<Recording> stored = co_await std::move(reading);
         if (!guard.alive())
             co_return;
         if (stored && !stored->transcriptSegments.isEmpty()) {
-            m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &shown) {
+            m_state.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &shown) {
                 const auto found = shown.find(recordingID);
                 if (found == shown.end() || !found->transcriptSegments.isEmpty())
                     return false;
@@ -92,44 +95,44 @@ QCoro::Task<void> WorkbenchModel::loadOpenedRecordingDetail(QString recordingID)
     co_await std::move(transcript);
     if (!guard.alive())
         co_return;
-    m_insightsModel->detailInsightsNoLongerExpected(recordingID);
+    m_insights.detailInsightsNoLongerExpected(recordingID);
     // Another recording opened meanwhile loads its own insights.
-    if (m_recordings.lastOpenedDetailRecordingID != recordingID)
+    if (m_books.lastOpenedDetailRecordingID != recordingID)
         co_return;
-    QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(recordingID);
+    QCoro::Task<void> insights = m_insights.loadRecordingInsights(recordingID);
     co_await std::move(insights);
 }
 
-void WorkbenchModel::selectRecording(const Recording &selected)
+void RecordingsModel::selectRecording(const Recording &selected)
 {
-    if (isLiveRecordingBusy())
+    if (m_host.isLiveRecordingBusy())
         return;
     const QString id = selected.id;
-    m_recordings.selectedRecordingID.set(id);
-    m_recordings.lastOpenedDetailRecordingID.reset();
-    applyRecordingSettings(selected);
-    m_captions.transcriptSegments.set(CaptionTranscript(
+    m_state.selectedRecordingID.set(id);
+    m_books.lastOpenedDetailRecordingID.reset();
+    m_host.applyRecordingSettings(selected);
+    m_host.showTranscript(CaptionTranscript(
         std::vector<TranscriptSegment>(selected.transcriptSegments.cbegin(), selected.transcriptSegments.cend())));
-    m_insightsModel->loadRecordingOutlineIfNeeded(id, true);
+    m_insights.loadRecordingOutlineIfNeeded(id, true);
     (void)loadSelectedRecording(selected);
 }
 
-QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
+QCoro::Task<void> RecordingsModel::loadSelectedRecording(Recording selected)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const QString id = selected.id;
     // A listed copy comes without its transcript: the live page shows the file's.
     if (selected.transcriptSegments.isEmpty()) {
-        const int starts = m_session.liveSessionStarts;
+        const int starts = m_host.liveSessionStarts();
         QCoro::Task<std::optional<Recording>> reading = readRecordingFileForTranscript(id);
         const std::optional<Recording> stored = co_await std::move(reading);
         if (!guard.alive())
             co_return;
         // A session started or another recording selected meanwhile keeps the page.
-        const bool stillShown = !isLiveRecordingBusy() && m_session.liveSessionStarts == starts
-                                && m_recordings.selectedRecordingID.get() == id;
-        if (stored && stillShown && m_captions.transcriptSegments.get().segments().empty()) {
-            m_captions.transcriptSegments.set(CaptionTranscript(std::vector<TranscriptSegment>(
+        const bool stillShown = !m_host.isLiveRecordingBusy() && m_host.liveSessionStarts() == starts
+                                && m_state.selectedRecordingID.get() == id;
+        if (stored && stillShown && m_host.shownTranscript().segments().empty()) {
+            m_host.showTranscript(CaptionTranscript(std::vector<TranscriptSegment>(
                 stored->transcriptSegments.cbegin(), stored->transcriptSegments.cend())));
         }
     }
@@ -137,39 +140,20 @@ QCoro::Task<void> WorkbenchModel::loadSelectedRecording(Recording selected)
     co_await std::move(transcript);
     if (!guard.alive())
         co_return;
-    QCoro::Task<void> insights = m_insightsModel->loadRecordingInsights(id);
+    QCoro::Task<void> insights = m_insights.loadRecordingInsights(id);
     co_await std::move(insights);
 }
 
-void WorkbenchModel::applyRecordingSettings(const Recording &applied)
+void RecordingsModel::loadOpenedRecordingOutlineAfterListing()
 {
-    // Biology and chemistry are offered as the combined subject.
-    m_capture.subject.set(selectableSubject(applied.subject));
-    m_session.glossarySnapshotVersion.set(applied.glossarySnapshotVersion);
-    m_session.glossarySelectedTermCount.set(applied.glossarySelectedTermCount);
-    if (!applied.targetLanguages.empty()) {
-        const QList<LanguageCode> targets(applied.targetLanguages.cbegin(), applied.targetLanguages.cend());
-        m_capture.targetLanguages.set(targets);
-        if (!targets.contains(m_capture.selectedOutput.get()))
-            m_capture.selectedOutput.set(targets.first());
-    }
-    m_capture.sourceLanguage.set(applied.sourceLanguage);
-    // The recording's input kind is not the user's own choice.
-    m_capture.isSettingInputKind = true;
-    m_capture.inputKind.set(applied.inputKind);
-    m_capture.isSettingInputKind = false;
+    if (const std::optional<QString> opened = m_books.lastOpenedDetailRecordingID)
+        m_insights.loadRecordingOutlineIfNeeded(*opened, false);
 }
 
-void WorkbenchModel::loadOpenedRecordingOutlineAfterListing()
-{
-    if (const std::optional<QString> opened = m_recordings.lastOpenedDetailRecordingID)
-        m_insightsModel->loadRecordingOutlineIfNeeded(*opened, false);
-}
-
-bool WorkbenchModel::needsRecordingOutline(const QString &recordingID) const
+bool RecordingsModel::needsRecordingOutline(const QString &recordingID) const
 {
     // The live recording's outline arrives with its session.
-    if (m_session.activeRecordingID == recordingID)
+    if (m_host.activeRecordingID() == recordingID)
         return false;
     if (!isCloudRecording(recordingID))
         return false;
@@ -177,18 +161,18 @@ bool WorkbenchModel::needsRecordingOutline(const QString &recordingID) const
     return known && !known->liveOutline && known->endedAt;
 }
 
-void WorkbenchModel::applyRecordingOutline(const LiveOutline &outline, const QString &recordingID)
+void RecordingsModel::applyRecordingOutline(const LiveOutline &outline, const QString &recordingID)
 {
-    if (m_session.activeRecordingID == recordingID || isRecordingDismissed(recordingID))
+    if (m_host.activeRecordingID() == recordingID || isRecordingDismissed(recordingID))
         return;
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
         if (found == recordings.end() || found->liveOutline == outline)
             return false;
         found->liveOutline = outline;
         return true;
     });
-    m_recordings.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &details) {
+    m_state.detailRecordings.modifyInPlace([&](QHash<QString, Recording> &details) {
         const auto found = details.find(recordingID);
         if (found == details.end() || found->liveOutline == outline)
             return false;

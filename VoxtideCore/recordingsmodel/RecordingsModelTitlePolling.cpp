@@ -2,14 +2,17 @@
 // so the model asks every ten seconds, for two minutes at most, and writes the title into
 // its lists and the recording's file.
 
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "model/APIClientError.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
 #include <QJsonObject>
 
@@ -28,35 +31,35 @@ constexpr std::array titleFieldKeys{QLatin1StringView("title"), QLatin1StringVie
 
 } // namespace
 
-void WorkbenchModel::startTitlePolling(const QString &recordingID)
+void RecordingsModel::startTitlePolling(const QString &recordingID)
 {
-    if (m_workspace->isAnonymousWorkspace() || !m_workspace->hasAPICredentials())
+    if (m_workspace.isAnonymousWorkspace() || !m_workspace.hasAPICredentials())
         return;
-    if (const auto running = m_recordings.recordingTitlePollTasks.constFind(recordingID);
-        running != m_recordings.recordingTitlePollTasks.cend()) {
+    if (const auto running = m_books.recordingTitlePollTasks.constFind(recordingID);
+        running != m_books.recordingTitlePollTasks.cend()) {
         running->cancel();
-        m_recordings.recordingTitlePollTasks.erase(running);
+        m_books.recordingTitlePollTasks.erase(running);
     }
     const TaskHandle poll = TaskHandle::make();
-    m_recordings.recordingTitlePollTasks.insert(recordingID, poll);
-    (void)pollRecordingTitle(recordingID, poll, m_workspace->guard(this));
+    m_books.recordingTitlePollTasks.insert(recordingID, poll);
+    (void)pollRecordingTitle(recordingID, poll, m_workspace.guard(this));
 }
 
-QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHandle poll, ResumeGuard guard)
+QCoro::Task<void> RecordingsModel::pollRecordingTitle(QString recordingID, TaskHandle poll, ResumeGuard guard)
 {
     for (int request = 0; request < maximumTitleRequests; ++request) {
-        const bool waited = co_await m_platform.clock().sleep(
+        const bool waited = co_await m_clock.sleep(
             poll, std::chrono::duration_cast<std::chrono::milliseconds>(m_timings.recordingTitlePollInterval));
         if (!guard.alive())
             co_return;
         if (!waited || poll.isCancelled() || !guard.current())
             break;
 
-        const qint64 stamp = m_workspace->takeListingNumber();
+        const qint64 stamp = m_workspace.takeListingNumber();
         std::optional<RemoteRecording> answer;
         std::exception_ptr failure;
         try {
-            const SessionAPIClient client = m_workspace->apiClient();
+            const SessionAPIClient client = m_workspace.apiClient();
             answer = co_await client.fetchRecording(recordingID);
         } catch (...) {
             failure = std::current_exception();
@@ -71,11 +74,11 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
         }
         if (poll.isCancelled() || !guard.current())
             break;
-        const qint64 newest = std::max(m_recordings.recordingTitleChangeByID.value(recordingID, 0),
-                                       m_recordings.appliedActiveRecordingListing);
+        const qint64 newest = std::max(m_books.recordingTitleChangeByID.value(recordingID, 0),
+                                       m_books.appliedActiveRecordingListing);
         // A rename or a listing after the request was sent knows better.
         if (newest < stamp) {
-            m_recordings.recordingTitleChangeByID.insert(recordingID, stamp);
+            m_books.recordingTitleChangeByID.insert(recordingID, stamp);
             applyRemoteRecordingTitle(answer->titleFields(), recordingID);
         }
         if (answer->titleStatus != RecordingTitleStatus::pending)
@@ -84,28 +87,28 @@ QCoro::Task<void> WorkbenchModel::pollRecordingTitle(QString recordingID, TaskHa
     finishTitlePolling(recordingID, poll);
 }
 
-void WorkbenchModel::finishTitlePolling(const QString &recordingID, const TaskHandle &poll)
+void RecordingsModel::finishTitlePolling(const QString &recordingID, const TaskHandle &poll)
 {
     // A newer poll of the same recording keeps its entry.
-    if (m_recordings.recordingTitlePollTasks.value(recordingID) == poll)
-        m_recordings.recordingTitlePollTasks.remove(recordingID);
+    if (m_books.recordingTitlePollTasks.value(recordingID) == poll)
+        m_books.recordingTitlePollTasks.remove(recordingID);
 }
 
-void WorkbenchModel::applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID)
+void RecordingsModel::applyRemoteRecordingTitle(const RecordingTitleFields &fields, const QString &recordingID)
 {
-    m_recordings.recordings.modify([&](std::vector<Recording> &recordings) {
+    m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
         if (found == recordings.end())
             return false;
         found->applyTitleFields(fields);
         return true;
     });
-    if (m_recordings.detailRecordings.get().contains(recordingID)) {
-        m_recordings.detailRecordings.modify(
+    if (m_state.detailRecordings.get().contains(recordingID)) {
+        m_state.detailRecordings.modify(
             [&](QHash<QString, Recording> &detail) { detail[recordingID].applyTitleFields(fields); });
     }
     // The running session writes its own recording's file.
-    if (m_session.activeRecordingID == recordingID)
+    if (m_host.activeRecordingID() == recordingID)
         return;
     // The file is patched, never written whole from a copy read here: whatever else it
     // holds stays as it is.

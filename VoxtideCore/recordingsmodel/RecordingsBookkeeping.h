@@ -1,11 +1,6 @@
 #pragma once
 
-#include "captions/CaptionRowModel.h"
-#include "model/Defaults.h"
-#include "model/Recording.h"
-#include "recordings/RecordingDismissal.h"
 #include "workspace/TaskHandle.h"
-#include "workspace/WorkbenchStateArea.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,43 +9,14 @@
 #include <chrono>
 #include <memory>
 #include <optional>
-#include <vector>
 
 struct RecordingAudioDownloadJob;
 
-// The recordings of the library and of the detail page, what is known of their cloud
-// copies, and playback as the main window shows it (mirrored from the playback
-// controller). The recording operations change it.
-//
-// Main thread only; owned by the WorkbenchModel.
-class WorkbenchRecordingsState final : public WorkbenchStateArea
+// What the recordings model keeps besides what it shows: the listing numbers an older answer
+// loses to, what the cloud listing reported, the running title polls, play requests and
+// downloads, and the upload drain with its back-off. Private to the model.
+struct RecordingsBookkeeping
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(WorkbenchRecordingsState)
-
-public:
-    explicit WorkbenchRecordingsState(QObject *parent = nullptr);
-
-    // --- published ------------------------------------------------------------
-    Published<std::vector<Recording>> recordings{*this};
-    // Recordings opened in the detail page that are not in `recordings`.
-    Published<QHash<QString, Recording>> detailRecordings{*this};
-    // Recording id to the file extension of its audio on the service.
-    Published<QHash<QString, QString>> remoteAudioFileExtensions{*this};
-    Published<std::optional<QString>> selectedRecordingID{*this};
-    Published<bool> hasListedCloudRecordings{*this, false};
-    Published<bool> isPlayingRecording{*this, false};
-    // The recording loaded in the player while it plays; none otherwise.
-    Published<std::optional<QString>> playingRecordingID{*this};
-    // Waits for its audio to be downloaded before it plays.
-    Published<std::optional<QString>> pendingPlaybackRecordingID{*this};
-    // How far that download has come, 0 to 1; none while its size is unknown or nothing
-    // downloads.
-    Published<std::optional<double>> pendingPlaybackDownloadProgress{*this};
-    // Recording id to why it left the library.
-    Published<QHash<QString, RecordingDismissal>> recordingDismissals{*this};
-
-    // --- plain ----------------------------------------------------------------
     std::optional<QString> lastOpenedDetailRecordingID;
     // Guard of the full recordings and library reload, set and read by that reload only.
     bool isRefreshingWorkspace = false;
@@ -82,10 +48,4 @@ public:
     QHash<QString, std::chrono::steady_clock::time_point> audioUploadRetryAt;
     static constexpr std::chrono::milliseconds audioUploadFirstRetry{std::chrono::seconds(30)};
     static constexpr std::chrono::milliseconds audioUploadLongestRetry{std::chrono::minutes(30)};
-    // The recording detail page's rows, over the recording's transcript; never the live rows.
-    CaptionRowModel detailCaptionRows;
-
-Q_SIGNALS:
-    // Recordings whose detail copy went away, after the area's change.
-    void detailRecordingsRemoved(const QSet<QString> &ids);
 };

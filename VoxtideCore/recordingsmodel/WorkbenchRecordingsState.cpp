@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchRecordingsState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include "foundation/IdsNotIn.h"
 

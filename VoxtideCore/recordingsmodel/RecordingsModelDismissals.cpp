@@ -2,12 +2,15 @@
 // helpers that take a recording out of the model's lists and its upload queue; the reset of
 // the library bookkeeping at a change of workspace.
 
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
+#include "insights/InsightsModel.h"
+#include "library/LibraryModel.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
 #include "settings/UserDefaults.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <QStringList>
@@ -37,19 +40,19 @@ std::optional<QStringList> storedDismissedIDs(const QVariant &stored)
 
 } // namespace
 
-QString WorkbenchModel::recordingDismissalsKey() const
+QString RecordingsModel::recordingDismissalsKey() const
 {
-    return dismissalsKeyPrefix + m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
+    return dismissalsKeyPrefix + m_workspace.currentUserID().value_or(m_workspace.anonymousOwnerId());
 }
 
-QString WorkbenchModel::legacyDismissedRecordingsKey() const
+QString RecordingsModel::legacyDismissedRecordingsKey() const
 {
-    return legacyDismissalsKeyPrefix + m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId());
+    return legacyDismissalsKeyPrefix + m_workspace.currentUserID().value_or(m_workspace.anonymousOwnerId());
 }
 
-void WorkbenchModel::loadRecordingDismissals()
+void RecordingsModel::loadRecordingDismissals()
 {
-    UserDefaults &defaults = m_captureSettingsDefaults;
+    UserDefaults &defaults = m_defaults;
     const QString key = recordingDismissalsKey();
 
     QHash<QString, RecordingDismissal> loaded;
@@ -66,40 +69,40 @@ void WorkbenchModel::loadRecordingDismissals()
     const QString legacyKey = legacyDismissedRecordingsKey();
     const std::optional<QStringList> legacyIDs = storedDismissedIDs(defaults.object(legacyKey));
     if (!legacyIDs) {
-        m_recordings.recordingDismissals.set(std::move(loaded));
+        m_state.recordingDismissals.set(std::move(loaded));
         return;
     }
     for (const QString &id : *legacyIDs) {
         if (!loaded.contains(id))
             loaded.insert(id, RecordingDismissal{RecordingDismissal::Reason::legacy, false});
     }
-    m_recordings.recordingDismissals.set(std::move(loaded));
+    m_state.recordingDismissals.set(std::move(loaded));
     persistRecordingDismissals();
     defaults.remove(legacyKey);
 }
 
-void WorkbenchModel::persistRecordingDismissals()
+void RecordingsModel::persistRecordingDismissals()
 {
-    m_captureSettingsDefaults.set(recordingDismissalsKey(),
-                                  RecordingDismissal::encodeMap(m_recordings.recordingDismissals.get()));
+    m_defaults.set(recordingDismissalsKey(),
+                                  RecordingDismissal::encodeMap(m_state.recordingDismissals.get()));
 }
 
-bool WorkbenchModel::isRecordingDismissed(const QString &id) const
+bool RecordingsModel::isRecordingDismissed(const QString &id) const
 {
-    return m_recordings.recordingDismissals.get().contains(id);
+    return m_state.recordingDismissals.get().contains(id);
 }
 
-bool WorkbenchModel::isRecordingKeptOrCloudTrashed(const QString &id) const
+bool RecordingsModel::isRecordingKeptOrCloudTrashed(const QString &id) const
 {
-    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_state.recordingDismissals.get();
     const auto found = dismissals.constFind(id);
     return found == dismissals.constEnd() || found->reason == RecordingDismissal::Reason::cloudTrashed;
 }
 
-QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
+QCoro::Task<void> RecordingsModel::showHiddenRecordings()
 {
     using Reason = RecordingDismissal::Reason;
-    QHash<QString, RecordingDismissal> dismissals = m_recordings.recordingDismissals.get();
+    QHash<QString, RecordingDismissal> dismissals = m_state.recordingDismissals.get();
     QSet<QString> shownAgain;
     for (const QString &id : sortedDismissalIDs(dismissals)) {
         const RecordingDismissal &dismissal = dismissals[id];
@@ -116,21 +119,21 @@ QCoro::Task<void> WorkbenchModel::showHiddenRecordings()
             clearLocalRecordingTrashState(id);
         dismissals.remove(id);
     }
-    m_recordings.recordingDismissals.set(std::move(dismissals));
-    m_libraryModel->removeFromTrashedRecordings(shownAgain);
+    m_state.recordingDismissals.set(std::move(dismissals));
+    m_library.removeFromTrashedRecordings(shownAgain);
     persistRecordingDismissals();
-    co_await refreshWorkspace();
+    co_await m_workspace.refreshWorkspace();
 }
 
-QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
+QCoro::Task<void> RecordingsModel::removeLocalRecordingCopy(QString recordingID)
 {
     dismissRecording(recordingID, RecordingDismissal::Reason::cloudDeleted);
-    m_libraryModel->removeFromTrashedRecordings({recordingID});
+    m_library.removeFromTrashedRecordings({recordingID});
 
     // The service holds no copy any more, so this computer's is the last one: left on
     // disk it would be hidden by the dismissal for good and never come back.
-    if (m_playback->recordingID() == recordingID)
-        m_playback->stop();
+    if (m_playback.recordingID() == recordingID)
+        m_playback.stop();
     try {
         LocalRecordingStore::deleteRecording(recordingID);
     } catch (const std::exception &error) {
@@ -141,36 +144,36 @@ QCoro::Task<void> WorkbenchModel::removeLocalRecordingCopy(QString recordingID)
     co_await removeRecordingFromLists(std::move(recordingID));
 }
 
-void WorkbenchModel::clearLocalRecordingTrashState(const QString &recordingID)
+void RecordingsModel::clearLocalRecordingTrashState(const QString &recordingID)
 {
     LocalRecordingStore::clearTrashState(recordingID);
 }
 
-QCoro::Task<void> WorkbenchModel::removeRecordingFromLists(QString id)
+QCoro::Task<void> RecordingsModel::removeRecordingFromLists(QString id)
 {
-    m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
+    m_state.recordings.modify([&](std::vector<Recording> &listed) {
         return std::erase_if(listed, [&](const Recording &r) { return r.id == id; }) > 0;
     });
-    m_recordings.detailRecordings.modify([&](QHash<QString, Recording> &detail) { return detail.remove(id); });
-    if (m_recordings.lastOpenedDetailRecordingID == id)
-        m_recordings.lastOpenedDetailRecordingID.reset();
-    m_recordings.remoteRecordingIDs.remove(id);
+    m_state.detailRecordings.modify([&](QHash<QString, Recording> &detail) { return detail.remove(id); });
+    if (m_books.lastOpenedDetailRecordingID == id)
+        m_books.lastOpenedDetailRecordingID.reset();
+    m_books.remoteRecordingIDs.remove(id);
 
-    if (m_recordings.selectedRecordingID.get() != id)
+    if (m_state.selectedRecordingID.get() != id)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     co_await selectRememberedOrNewest(std::nullopt);
     if (!guard.alive())
         co_return;
-    co_await m_insightsModel->loadRecordingInsights(m_recordings.selectedRecordingID.get().value_or(QString()));
+    co_await m_insights.loadRecordingInsights(m_state.selectedRecordingID.get().value_or(QString()));
 }
 
-QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
+QCoro::Task<void> RecordingsModel::skipPendingUpload(QString recordingID)
 {
-    const std::optional<QString> owner = m_workspace->currentUserID();
+    const std::optional<QString> owner = m_workspace.currentUserID();
     if (!owner)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     bool failed = false;
     try {
         co_await m_noteStore.deleteAudioUploads(std::move(recordingID), *owner);
@@ -178,20 +181,20 @@ QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
         failed = true;
     }
     if (failed && guard.alive())
-        m_workspace->bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
+        m_workspace.bannerSink().report(QStringLiteral("Recording deleted; its pending upload will be skipped"));
 }
 
-bool WorkbenchModel::isAccountRecording(const Recording &recording) const
+bool RecordingsModel::isAccountRecording(const Recording &recording) const
 {
     if (recording.transcriptSyncedAt || recording.titleStatus)
         return true;
     // An owner that the signed-out workspace would not own is an account.
-    return recording.ownerId && !recording.isOwned(std::nullopt, m_workspace->anonymousOwnerId());
+    return recording.ownerId && !recording.isOwned(std::nullopt, m_workspace.anonymousOwnerId());
 }
 
-bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
+bool RecordingsModel::hasRecordingsRemovedFromThisMac() const
 {
-    const QHash<QString, RecordingDismissal> &dismissals = m_recordings.recordingDismissals.get();
+    const QHash<QString, RecordingDismissal> &dismissals = m_state.recordingDismissals.get();
     return std::any_of(dismissals.cbegin(), dismissals.cend(), [](const RecordingDismissal &dismissal) {
         switch (dismissal.reason) {
         case RecordingDismissal::Reason::cloudTrashed:
@@ -206,9 +209,9 @@ bool WorkbenchModel::hasRecordingsRemovedFromThisMac() const
     });
 }
 
-void WorkbenchModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
+void RecordingsModel::dismissRecording(const QString &id, RecordingDismissal::Reason reason)
 {
-    m_recordings.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
+    m_state.recordingDismissals.modify([&](QHash<QString, RecordingDismissal> &dismissals) {
         dismissals.insert(id, RecordingDismissal{reason, false});
         return true;
     });

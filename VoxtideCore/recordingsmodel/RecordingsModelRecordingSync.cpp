@@ -1,7 +1,7 @@
 // The cloud copies of finished recordings: the audio upload outbox drained into cloud
 // storage, and the final transcript reconciled with the service.
 
-#include "workbench/WorkbenchModel.h"
+#include "recordingsmodel/RecordingsModel.h"
 
 #include "foundation/WireDate.h"
 #include "model/APIClientError.h"
@@ -9,6 +9,7 @@
 #include "notestore/LocalNoteStore.h"
 #include "notestore/SyncError.h"
 #include "recordings/LocalRecordingStore.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchClock.h"
@@ -32,11 +33,11 @@ const QString uploadFileUnavailableText = QStringLiteral("The local recording fi
 // How long an upload that has failed `failedAttempts` times waits before the next try.
 std::chrono::milliseconds uploadRetryDelay(qint64 failedAttempts)
 {
-    std::chrono::milliseconds delay = WorkbenchRecordingsState::audioUploadFirstRetry;
-    for (qint64 attempt = 1; attempt < failedAttempts && delay < WorkbenchRecordingsState::audioUploadLongestRetry;
+    std::chrono::milliseconds delay = RecordingsBookkeeping::audioUploadFirstRetry;
+    for (qint64 attempt = 1; attempt < failedAttempts && delay < RecordingsBookkeeping::audioUploadLongestRetry;
          ++attempt)
         delay *= 2;
-    return std::min(delay, WorkbenchRecordingsState::audioUploadLongestRetry);
+    return std::min(delay, RecordingsBookkeeping::audioUploadLongestRetry);
 }
 
 bool hasFinalSegment(const Recording &recording)
@@ -49,13 +50,13 @@ bool hasFinalSegment(const Recording &recording)
 
 // --- audio upload ----------------------------------------------------------------------
 
-QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
+QCoro::Task<void> RecordingsModel::drainAudioUploadOutbox()
 {
-    const std::optional<QString> owner = m_workspace->currentUserID();
-    if (!owner || m_recordings.isUploadingAudio)
+    const std::optional<QString> owner = m_workspace.currentUserID();
+    if (!owner || m_books.isUploadingAudio)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
-    m_recordings.isUploadingAudio = true;
+    const ResumeGuard guard = m_workspace.guard(this);
+    m_books.isUploadingAudio = true;
 
     std::vector<PendingAudioUpload> rows;
     try {
@@ -79,11 +80,11 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
             break;
     }
     if (retrying)
-        m_workspace->bannerSink().report(uploadRetryingText);
-    m_recordings.isUploadingAudio = false;
+        m_workspace.bannerSink().report(uploadRetryingText);
+    m_books.isUploadingAudio = false;
 }
 
-QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying)
+QCoro::Task<bool> RecordingsModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying)
 {
     // Read afresh for every row: a dismissal made while an upload ran applies to the next.
     if (!isRecordingKeptOrCloudTrashed(row.recordingId)) {
@@ -93,11 +94,11 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, Resu
             qCDebug(workbenchLog, "the upload of a dismissed recording stays queued: %s", error.what());
         }
         if (guard.alive())
-            m_recordings.audioUploadRetryAt.remove(row.operationId);
+            m_books.audioUploadRetryAt.remove(row.operationId);
         co_return true;
     }
-    const auto retryAt = m_recordings.audioUploadRetryAt.constFind(row.operationId);
-    if (retryAt != m_recordings.audioUploadRetryAt.cend() && *retryAt > m_platform.clock().monotonicNow())
+    const auto retryAt = m_books.audioUploadRetryAt.constFind(row.operationId);
+    if (retryAt != m_books.audioUploadRetryAt.cend() && *retryAt > m_clock.monotonicNow())
         co_return true;
 
     // Only the name counts: the file is always looked for in the recordings folder.
@@ -109,7 +110,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, Resu
 
     std::exception_ptr failure;
     try {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         const QUrl file = QUrl::fromLocalFile(path);
         co_await client.uploadRecordingAudio(row.recordingId, file, row.contentType, row.operationId);
         if (!guard.alive())
@@ -121,14 +122,14 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, Resu
     if (!guard.alive())
         co_return false;
     if (!failure) {
-        m_recordings.audioUploadRetryAt.remove(row.operationId);
+        m_books.audioUploadRetryAt.remove(row.operationId);
         co_return true;
     }
 
     if (isCancellationError(failure))
         co_return false;
     if (const std::optional<AccountRestriction> restriction = accountRestriction(failure)) {
-        m_workspace->recordRestriction(*restriction);
+        m_workspace.recordRestriction(*restriction);
         QString description = failureDescription(failure);
         co_await deferAudioUpload(std::move(row), std::move(description));
         co_return false;
@@ -141,7 +142,7 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, Resu
         }
         if (!guard.alive())
             co_return false;
-        m_recordings.audioUploadRetryAt.remove(row.operationId);
+        m_books.audioUploadRetryAt.remove(row.operationId);
         if (guard.current()) {
             co_await removeLocalRecordingCopy(row.recordingId);
             if (!guard.alive())
@@ -160,12 +161,12 @@ QCoro::Task<bool> WorkbenchModel::uploadQueuedAudio(PendingAudioUpload row, Resu
     co_return true;
 }
 
-QCoro::Task<void> WorkbenchModel::deferAudioUpload(PendingAudioUpload row, QString failure)
+QCoro::Task<void> RecordingsModel::deferAudioUpload(PendingAudioUpload row, QString failure)
 {
     qCWarning(workbenchLog, "the audio of recording %s was not uploaded: %s", qUtf8Printable(row.recordingId),
               qUtf8Printable(failure));
-    m_recordings.audioUploadRetryAt.insert(row.operationId,
-                                           m_platform.clock().monotonicNow() + uploadRetryDelay(row.attempts + 1));
+    m_books.audioUploadRetryAt.insert(row.operationId,
+                                           m_clock.monotonicNow() + uploadRetryDelay(row.attempts + 1));
     try {
         co_await m_noteStore.recordAudioUploadFailure(row.operationId, failure);
     } catch (const std::exception &error) {
@@ -175,12 +176,12 @@ QCoro::Task<void> WorkbenchModel::deferAudioUpload(PendingAudioUpload row, QStri
 
 // --- transcript reconcile ----------------------------------------------------------------
 
-QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
+QCoro::Task<void> RecordingsModel::reconcileTranscript(std::optional<std::vector<Recording>> recordings)
 {
-    const std::optional<QString> owner = m_workspace->currentUserID();
+    const std::optional<QString> owner = m_workspace.currentUserID();
     if (!owner)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
 
     std::vector<Recording> candidates;
     if (recordings) {
@@ -216,7 +217,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
 
         std::exception_ptr failure;
         try {
-            const SessionAPIClient client = m_workspace->apiClient();
+            const SessionAPIClient client = m_workspace.apiClient();
             std::vector<TranscriptSegment> sent(segments.cbegin(), segments.cend());
             co_await client.reconcileTranscriptSegments(listed.id, std::move(sent));
         } catch (...) {
@@ -230,7 +231,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
             if (!isRecordingKeptOrCloudTrashed(listed.id) || !guard.current())
                 continue;
             try {
-                const QDateTime now = m_platform.clock().now();
+                const QDateTime now = m_clock.now();
                 (void)co_await markTranscriptSynced(listed.id, now);
             } catch (...) {
                 failure = std::current_exception();
@@ -244,7 +245,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
         if (isRecordingPurgedError(failure) && guard.current()) {
             // Gone for good: never sent again.
             try {
-                const QDateTime now = m_platform.clock().now();
+                const QDateTime now = m_clock.now();
                 (void)co_await markTranscriptSynced(listed.id, now);
             } catch (const std::exception &error) {
                 qCDebug(workbenchLog, "a purged recording was not marked synced: %s", error.what());
@@ -259,7 +260,7 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
         if (isPurgeInProgressError(failure))
             continue;
         if (const std::optional<AccountRestriction> restriction = accountRestriction(failure))
-            m_workspace->recordRestriction(*restriction);
+            m_workspace.recordRestriction(*restriction);
         else if (!isCancellationError(failure))
             qCDebug(workbenchLog, "the transcript reconcile stops at recording %s: %s", qUtf8Printable(listed.id),
                     qUtf8Printable(failureDescription(failure)));
@@ -267,9 +268,9 @@ QCoro::Task<void> WorkbenchModel::reconcileTranscript(std::optional<std::vector<
     }
 }
 
-QCoro::Task<bool> WorkbenchModel::markTranscriptSynced(QString recordingID, QDateTime at)
+QCoro::Task<bool> RecordingsModel::markTranscriptSynced(QString recordingID, QDateTime at)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // The file is patched, never written whole from a copy read before the request: a
     // rename or a title that arrived meanwhile stays, and so does an outline this version
     // cannot read. The model's outline goes in only where the file has none.
@@ -290,7 +291,7 @@ QCoro::Task<bool> WorkbenchModel::markTranscriptSynced(QString recordingID, QDat
     const bool written = co_await LocalRecordingStore::patchMetadataInBackground(recordingID, std::move(patch));
     if (!guard.alive() || !written)
         co_return written;
-    m_recordings.recordings.modify([&](std::vector<Recording> &listed) {
+    m_state.recordings.modify([&](std::vector<Recording> &listed) {
         bool changed = false;
         for (Recording &entry : listed) {
             if (entry.id != recordingID)
