@@ -118,11 +118,11 @@ void VoxtideAppLifecycle::applicationDidFinishLaunching()
     // The toolbar names the microphone: the sound server is asked for its devices once the
     // first frame is on screen, through its module, off the way to that frame.
     WorkbenchModel *model = &m_session->model();
-    AfterFirstPaint::run(model, [model] { (void)model->audio().listDevices(); });
+    AfterFirstPaint::run(model, [model] { (void)model->live().audio().listDevices(); });
 
     (void)runBootstrap(m_session.get());
 
-    connect(&m_session->model(), &WorkbenchModel::mainWindowPopupRequested, this,
+    connect(&m_session->model().live(), &LiveSessionModel::mainWindowPopupRequested, this,
             &VoxtideAppLifecycle::bringUpMainWindow, Qt::QueuedConnection);
     if (const std::optional<QUrl> link = std::exchange(m_launchRecordingLink, std::nullopt))
         (void)openRecordingLink(*link);

@@ -24,6 +24,7 @@
 #include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QApplication>
 #include <QFile>
@@ -87,10 +88,10 @@ public:
                                                std::make_unique<AppPreferences>(*m_defaults));
 
         WorkbenchModel &m = session->model();
-        m.capture().sourceLanguage.set(LanguageCode::english);
-        m.capture().selectedOutput.set(LanguageCode::spanish);
-        m.captions().transcriptSegments.set(lectureTranscript(segments, twoWindowsSegmentAt));
-        m.session().isRecording.set(true);
+        ModelTestAccess::capture(m.live()).sourceLanguage.set(LanguageCode::english);
+        ModelTestAccess::capture(m.live()).selectedOutput.set(LanguageCode::spanish);
+        ModelTestAccess::captions(m.live()).transcriptSegments.set(lectureTranscript(segments, twoWindowsSegmentAt));
+        ModelTestAccess::session(m.live()).isRecording.set(true);
         m_next = segments;
 
         window = std::make_unique<WorkbenchView>(*session, m_desktop, m_gate);
@@ -116,7 +117,7 @@ public:
     // One transcript event, to both windows repainted.
     void event()
     {
-        session->model().captions().transcriptSegments.modify(
+        ModelTestAccess::captions(session->model().live()).transcriptSegments.modify(
             [this](CaptionTranscript &transcript) {
                 transcript.append(twoWindowsSegmentAt(m_next++));
                 return true; // an appended segment is always a change

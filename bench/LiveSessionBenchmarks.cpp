@@ -106,8 +106,8 @@ public:
         model = std::make_unique<WorkbenchModel>(
             QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::nullopt, std::nullopt, HTTPSession(), *m_noteStore,
             QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), m_playback.get(), *m_defaults, platform);
-        model->capture().selectedOutput.set(LanguageCode::spanish);
-        model->realtime().connect(RealtimeSessionConfiguration{QStringLiteral("session-1"), QStringLiteral("ticket"),
+        ModelTestAccess::capture(model->live()).selectedOutput.set(LanguageCode::spanish);
+        model->live().realtime().connect(RealtimeSessionConfiguration{QStringLiteral("session-1"), QStringLiteral("ticket"),
                                                                QUrl(QStringLiteral("https://api.example.com")),
                                                                {LanguageCode::spanish}, QStringLiteral("token"),
                                                                std::nullopt},
@@ -121,9 +121,9 @@ public:
         recording.ownerId = QStringLiteral("local-user");
         recording.createdAt = QDateTime::currentDateTimeUtc();
         recording.targetLanguages = {LanguageCode::spanish};
-        model->session().activeRecordingID = recording.id;
-        model->session().activeRecording = recording;
-        model->session().isRecording.set(true);
+        ModelTestAccess::session(model->live()).activeRecordingID = recording.id;
+        ModelTestAccess::session(model->live()).activeRecording = recording;
+        ModelTestAccess::session(model->live()).isRecording.set(true);
 
         // The lecture so far, untimed: final source and translation of each caption.
         for (int n = 0; n < segments / 2; ++n) {
@@ -132,9 +132,9 @@ public:
             socket->receiveText(messages[5]);
         }
         m_nextCaption = segments / 2;
-        (void)model->liveCaptionRows().rows();
+        (void)model->live().liveCaptionRows().rows();
         settleAutosave();
-        QObject::connect(&model->captions(), &WorkbenchStateArea::changed, [this] { ++captionChanges; });
+        QObject::connect(&model->live().captions(), &WorkbenchStateArea::changed, [this] { ++captionChanges; });
     }
 
     ~LiveSession()
@@ -151,8 +151,8 @@ public:
     // Has the autosave that is waiting, if any, write now, and waits until it is written.
     void settleAutosave()
     {
-        model->session().liveTranscriptSaveTask.cancel();
-        spinUntil([this] { return !model->session().liveTranscriptSaveTask.isValid(); });
+        ModelTestAccess::session(model->live()).liveTranscriptSaveTask.cancel();
+        spinUntil([this] { return !model->live().session().liveTranscriptSaveTask.isValid(); });
         runCoro(LocalRecordingStore::waitForBackgroundSaves(), 1min);
     }
 
@@ -169,7 +169,7 @@ public:
         return messages;
     }
 
-    [[nodiscard]] qsizetype segments() const { return model->captions().transcriptSegments.get().size(); }
+    [[nodiscard]] qsizetype segments() const { return model->live().captions().transcriptSegments.get().size(); }
 
     FakeWorkbenchPlatform platform;
     std::unique_ptr<WorkbenchModel> model;
@@ -194,7 +194,7 @@ void TranscriptEvent(benchmark::State &state)
     // after a whole pairing reallocates the rows once).
     const std::vector<QByteArray> messages = session.nextMessages(int(state.max_iterations) + 1);
     session.socket->receiveText(messages.front());
-    (void)session.model->liveCaptionRows().rows();
+    (void)session.model->live().liveCaptionRows().rows();
     const qsizetype before = session.segments();
     std::vector<double> times;
     times.reserve(messages.size());
@@ -204,7 +204,7 @@ void TranscriptEvent(benchmark::State &state)
         const qint64 changes = session.captionChanges;
         const auto start = Clock::now();
         session.socket->receiveText(messages[next]);
-        benchmark::DoNotOptimize(session.model->liveCaptionRows().rows().data());
+        benchmark::DoNotOptimize(session.model->live().liveCaptionRows().rows().data());
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(seconds);
         times.push_back(seconds);
@@ -222,7 +222,7 @@ void TranscriptEvent(benchmark::State &state)
         state.counters["p99_us"] = times[times.size() * 99 / 100] * 1e6;
         state.counters["max_us"] = times.back() * 1e6;
     }
-    session.model->audio().stop();
+    session.model->live().audio().stop();
 }
 
 void TranscriptAutosave(benchmark::State &state)
@@ -264,17 +264,17 @@ void TranscriptAutosave(benchmark::State &state)
     state.counters["main_ms"] = mainSeconds / runs * 1e3;
     state.counters["worker_ms"] = workerSeconds / runs * 1e3;
     state.counters["wall_ms"] = wallSeconds / runs * 1e3;
-    session.model->audio().stop();
+    session.model->live().audio().stop();
 }
 
 void SynchronousSave(benchmark::State &state)
 {
     LiveSession session(threeHourSegments);
-    const Recording recording = *session.model->session().activeRecording;
+    const Recording recording = *session.model->live().session().activeRecording;
     for (auto _ : state)
         LocalRecordingStore::save(recording);
     state.counters["segments"] = double(recording.transcriptSegments.size());
-    session.model->audio().stop();
+    session.model->live().audio().stop();
 }
 
 void LiveSecond(benchmark::State &state)
@@ -283,9 +283,9 @@ void LiveSecond(benchmark::State &state)
     constexpr int framesPerSecond = 10;
     constexpr int eventsPerSecond = 5;
     LiveSession session(threeHourSegments);
-    runCoro(session.model->audio().start(AudioInputKind::microphone, std::nullopt), 20s);
+    runCoro(session.model->live().audio().start(AudioInputKind::microphone, std::nullopt), 20s);
     FakeCaptureStream *stream = session.platform.backend.lastStream();
-    if (!stream || !session.model->audio().isRunning()) {
+    if (!stream || !session.model->live().audio().isRunning()) {
         state.SkipWithError("the microphone did not start");
         return;
     }
@@ -301,10 +301,10 @@ void LiveSecond(benchmark::State &state)
         events.setTimerType(Qt::PreciseTimer);
         events.setInterval(1000 / eventsPerSecond);
         QObject::connect(&events, &QTimer::timeout, [&] {
-            const TaskHandle &save = session.model->session().liveTranscriptSaveTask;
+            const TaskHandle &save = session.model->live().session().liveTranscriptSaveTask;
             autosaves += savePending && !save.isValid() ? 1 : 0;
             session.socket->receiveText(messages[nextMessage++ % messages.size()]);
-            benchmark::DoNotOptimize(session.model->liveCaptionRows().rows().data());
+            benchmark::DoNotOptimize(session.model->live().liveCaptionRows().rows().data());
             savePending = save.isValid();
         });
         QEventLoop loop;
@@ -329,7 +329,7 @@ void LiveSecond(benchmark::State &state)
         const double main = mainThreadSeconds() - main0;
         state.SetIterationTime(wall);
 
-        session.model->audio().waitForCapturedBuffers();
+        session.model->live().audio().waitForCapturedBuffers();
         QCoreApplication::processEvents();
         state.counters["main_cpu_pct"] = main / wall * 100;
         state.counters["main_ms_per_s"] = main / wall * 1e3;
@@ -338,7 +338,7 @@ void LiveSecond(benchmark::State &state)
         state.counters["autosaves"] = double(autosaves);
     }
     state.counters["segments"] = double(session.segments());
-    session.model->audio().stop();
+    session.model->live().audio().stop();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "LectureMessages.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/PaintCounter.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -163,7 +164,7 @@ void LiveViewsSecond(benchmark::State &state)
     // caption, untimed, with the windows brought up to date once at the end).
     TwoWindows windows(0);
     WorkbenchModel &model = windows.session->model();
-    model.realtime().connect(RealtimeSessionConfiguration{QStringLiteral("session-1"), QStringLiteral("ticket"),
+    model.live().realtime().connect(RealtimeSessionConfiguration{QStringLiteral("session-1"), QStringLiteral("ticket"),
                                                           QUrl(QStringLiteral("https://api.example.com")),
                                                           {LanguageCode::spanish}, QStringLiteral("token"),
                                                           std::nullopt},
@@ -182,24 +183,24 @@ void LiveViewsSecond(benchmark::State &state)
         return;
     }
     TwoWindows::settle();
-    if (model.captions().transcriptSegments.get().size() < threeHourLecture) {
+    if (model.live().captions().transcriptSegments.get().size() < threeHourLecture) {
         state.SkipWithError("the lecture did not reach the transcript");
         return;
     }
 
     const std::vector<QByteArray> messages = lectureGoingOn();
     qint64 elapsedMs = qint64(threeHourLecture / 2) * lectureCaptionSpacingMs;
-    model.clock().elapsedMs.set(elapsedMs);
+    ModelTestAccess::clock(model.live()).elapsedMs.set(elapsedMs);
 
     for (auto _ : state) {
         PaintCounter paints;
-        const qsizetype segmentsBefore = model.captions().transcriptSegments.get().size();
+        const qsizetype segmentsBefore = model.live().captions().transcriptSegments.get().size();
         // The model's clock shows whole seconds, each set once.
         const LiveSeconds run = runLiveSeconds(
             messagesPerSecond, [&](size_t n) { socket->receiveText(messages[n % messages.size()]); },
             [&] {
                 elapsedMs += 1000;
-                model.clock().elapsedMs.set(elapsedMs);
+                ModelTestAccess::clock(model.live()).elapsedMs.set(elapsedMs);
             });
         const double wall = run.wall;
         state.SetIterationTime(wall);
@@ -212,10 +213,10 @@ void LiveViewsSecond(benchmark::State &state)
         state.counters["page_paints_per_s"] = double(paints.inWindow(*windows.window)) / wall;
         state.counters["panel_paints_per_s"] = double(paints.inWindow(*windows.panel)) / wall;
         state.counters["messages"] = double(run.messages);
-        state.counters["segments_added"] = double(model.captions().transcriptSegments.get().size() - segmentsBefore);
+        state.counters["segments_added"] = double(model.live().captions().transcriptSegments.get().size() - segmentsBefore);
     }
     state.counters["x_server"] = onXServer ? 1 : 0;
-    state.counters["segments"] = double(model.captions().transcriptSegments.get().size());
+    state.counters["segments"] = double(model.live().captions().transcriptSegments.get().size());
     state.counters["page_rows"] = double(windows.page->stage()->rowCount());
     state.counters["panel_rows"] = double(windows.panel->content().stage()->rowCount());
 }

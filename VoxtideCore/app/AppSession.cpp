@@ -39,7 +39,7 @@ AppSession::AppSession(std::unique_ptr<WorkbenchModel> model, std::unique_ptr<Ho
     , m_auth(std::move(auth))
     , m_model(std::move(model))
 {
-    m_model->setPreferences(*m_preferences);
+    m_model->live().setPreferences(*m_preferences);
     subscribeToSignIn();
 }
 
@@ -190,7 +190,7 @@ StartDecision AppSession::startDecision() const
 
 QCoro::Task<void> AppSession::start()
 {
-    co_await m_model->startLiveSession();
+    co_await m_model->live().startLiveSession();
 }
 
 void AppSession::requestStart(const std::function<void(const StartPrompt &)> &prompt)
@@ -206,7 +206,7 @@ void AppSession::requestStart(const std::function<void(const StartPrompt &)> &pr
 
 void AppSession::stopOtherSessionAndStartHere()
 {
-    m_model->stopOtherSessionAndStart();
+    m_model->live().stopOtherSessionAndStart();
 }
 
 void AppSession::signOut()
@@ -246,7 +246,7 @@ void AppSession::setWindowAsksToStop(std::optional<int> window, bool asking)
 QCoro::Task<void> AppSession::applyAccessToken(std::optional<QString> token)
 {
     QPointer self(this);
-    co_await m_model->applyAccessToken(std::move(token));
+    co_await m_model->account().applyAccessToken(std::move(token));
     if (self)
         Q_EMIT accessTokenApplied();
 }

@@ -14,7 +14,7 @@ QuitWhileRecording::Decision QuitWhileRecording::decision(bool isRecording, bool
 
 QuitWhileRecording::Decision QuitWhileRecording::decision(const WorkbenchModel &model)
 {
-    const WorkbenchSessionState &live = model.session();
+    const WorkbenchSessionState &live = model.live().session();
     return decision(live.isRecording.get(), live.isFinishingRecording.get(), live.isSettlingStop());
 }
 
@@ -23,16 +23,16 @@ namespace {
 // Fire and forget: the stop reports its own failures through the model.
 QCoro::Task<void> stopRecording(WorkbenchModel *model)
 {
-    co_await model->stopLiveSession();
+    co_await model->live().stopLiveSession();
 }
 
 } // namespace
 
 QCoro::Task<void> QuitWhileRecording::stopAndWait(WorkbenchModel &model)
 {
-    if (model.session().hasRecordingToStop())
+    if (model.live().session().hasRecordingToStop())
         (void)stopRecording(&model);
-    co_await model.waitForStopsToSettle();
+    co_await model.live().waitForStopsToSettle();
 }
 
 QuitWhileRecording::QuitWhileRecording(Services services, QObject *parent)

@@ -25,6 +25,8 @@ RecordingsModel::RecordingsModel(AccountWorkspace &workspace, RecordingsHost &ho
 {
     subscribeToPlayback();
     connect(&m_workspace, &AccountWorkspace::accountChanged, this, &RecordingsModel::resetForNewOwner);
+    // A non-periodic listing cycle brings back what changed while the network was away.
+    connect(&m_workspace, &AccountWorkspace::networkReturned, this, [this] { (void)reloadRecordings(false); });
 }
 
 RecordingsModel::~RecordingsModel()

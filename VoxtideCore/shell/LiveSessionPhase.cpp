@@ -1,7 +1,7 @@
 #include "shell/LiveSessionPhase.h"
 
 #include "model/LiveOutline.h"
-#include "workbench/WorkbenchSessionState.h"
+#include "live/WorkbenchSessionState.h"
 
 LiveSessionPhase liveSessionPhase(LiveSessionFlags flags)
 {

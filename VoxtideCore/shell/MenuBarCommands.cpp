@@ -111,7 +111,7 @@ void MenuBarCommands::perform(MenuBarMenuModel::Item::Kind item)
 void MenuBarCommands::perform(ShortcutAction action)
 {
     using Kind = MenuBarMenuModel::Item::Kind;
-    const WorkbenchSessionState &live = m_session.model().session();
+    const WorkbenchSessionState &live = m_session.model().live().session();
     const MenuBarMenuModel menu(live.isRecording.get(), live.isTranslationPaused.get(),
                                 live.isFinishingRecording.get(), std::nullopt, false,
                                 m_session.model().account().state().accountRestrictions.get().current().has_value());

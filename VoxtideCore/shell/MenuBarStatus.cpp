@@ -6,9 +6,9 @@ MenuBarStatus::MenuBarStatus(WorkbenchModel &model, QObject *parent)
     : QObject(parent)
     , m_model(model)
 {
-    connect(&model.session(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
+    connect(&model.live().session(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
     // The status text is the time while recording.
-    connect(&model.clock(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
+    connect(&model.live().clock(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
     connect(&model.account().state(), &WorkbenchStateArea::changed, this, &MenuBarStatus::refresh);
     refresh();
 }
@@ -23,10 +23,10 @@ void MenuBarStatus::setPanelOpen(bool open)
 
 void MenuBarStatus::refresh()
 {
-    const WorkbenchSessionState &live = m_model.session();
+    const WorkbenchSessionState &live = m_model.live().session();
     const bool isRecording = live.isRecording.get();
     MenuBarMenuModel menu(isRecording, live.isTranslationPaused.get(), live.isFinishingRecording.get(),
-                          MenuBarMenuModel::statusText(m_model.clock().elapsedMs.get(), live.isReconnecting.get()),
+                          MenuBarMenuModel::statusText(m_model.live().clock().elapsedMs.get(), live.isReconnecting.get()),
                           m_isPanelOpen, m_model.account().state().accountRestrictions.get().current().has_value());
     // Compared on its own: a restricted account's menu reads the same before and after a
     // stop, while the icon must still lose its dot.

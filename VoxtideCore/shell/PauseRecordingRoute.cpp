@@ -9,6 +9,6 @@ PauseRecordingRoute::PauseRecordingRoute(WorkbenchModel &model)
 
 void PauseRecordingRoute::toggle()
 {
-    if (m_model.session().isRecording.get())
-        m_model.togglePause();
+    if (m_model.live().session().isRecording.get())
+        m_model.live().togglePause();
 }

@@ -12,18 +12,18 @@ StopRecordingRoute::StopRecordingRoute(WorkbenchModel &model, const AppPreferenc
 StopRecordingRoute::Step StopRecordingRoute::request(const std::function<void()> &ask)
 {
     // Capturing, paused or reconnecting: a recording runs and no stop of it is finishing.
-    if (!m_model.session().hasRecordingToStop())
+    if (!m_model.live().session().hasRecordingToStop())
         return Step::nothing;
     if (m_preferences.confirmsBeforeStopping()) {
         ask();
         return Step::asking;
     }
-    (void)m_model.stopLiveSession();
+    (void)m_model.live().stopLiveSession();
     return Step::stopped;
 }
 
 void StopRecordingRoute::confirm(WorkbenchModel &model)
 {
-    if (model.session().hasRecordingToStop())
-        (void)model.stopLiveSession();
+    if (model.live().session().hasRecordingToStop())
+        (void)model.live().stopLiveSession();
 }

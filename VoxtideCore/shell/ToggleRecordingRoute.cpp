@@ -9,7 +9,7 @@ ToggleRecordingRoute::ToggleRecordingRoute(const WorkbenchModel &model)
 
 void ToggleRecordingRoute::toggle(const std::function<void()> &start, const std::function<void()> &stop) const
 {
-    if (m_model.session().isRecording.get())
+    if (m_model.live().session().isRecording.get())
         stop();
     else
         start();

@@ -28,8 +28,8 @@ namespace {
 // the account is signed out and the model switches to the signed-out workspace.
 QCoro::Task<void> stopRecordingThenSignOut(QPointer<AppSession> session)
 {
-    if (session && session->model().session().isRecording.get())
-        co_await session->model().stopLiveSession();
+    if (session && session->model().live().session().isRecording.get())
+        co_await session->model().live().stopLiveSession();
     if (session)
         session->signOut();
 }
@@ -61,7 +61,7 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     , m_session(session)
     , m_navigation(navigation)
     , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
-    , m_lastInputKind(session.model().capture().inputKind.get())
+    , m_lastInputKind(session.model().live().capture().inputKind.get())
     , m_reloadTimer(new QTimer(this))
     , m_reload([this](bool periodic) { (void)model().recordings().reloadRecordings(periodic); })
 {
@@ -84,10 +84,10 @@ WorkbenchModel &WorkbenchFlow::model() const
 void WorkbenchFlow::connectSources()
 {
     WorkbenchModel &m = model();
-    const WorkbenchSessionState &live = m.session();
+    const WorkbenchSessionState &live = m.live().session();
     connect(&live, &WorkbenchSessionState::recordingStarted, this, &WorkbenchFlow::recordingStarted);
     connect(&live, &WorkbenchSessionState::recordingEnded, this, &WorkbenchFlow::recordingEnded);
-    connect(&m.capture(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::captureChanged);
+    connect(&m.live().capture(), &WorkbenchStateArea::changed, this, &WorkbenchFlow::captureChanged);
     connect(&m_session, &AppSession::pendingPresentationChanged, this, &WorkbenchFlow::takePendingPresentation);
     connect(&m_session.auth(), &HostedAuthManager::accessTokenChanged, this, &WorkbenchFlow::accessTokenChanged);
     connect(&m_session.auth(), &HostedAuthManager::stateChanged, this, &WorkbenchFlow::authStateChanged);
@@ -136,8 +136,8 @@ bool WorkbenchFlow::isModalPresented() const
 {
     const WorkbenchModel &m = model();
     const WorkbenchModalInputs inputs{m.library().state().supportsContainerTrash.get(), m.notes().state().needsCourseChoice.get(),
-                                       m.session().isRecording.get(),
-                                       m.session().microphoneFailure.get().has_value()};
+                                       m.live().session().isRecording.get(),
+                                       m.live().session().microphoneFailure.get().has_value()};
     return ::isModalPresented(m_presentations, inputs);
 }
 
@@ -267,14 +267,14 @@ void WorkbenchFlow::recordingEnded()
 void WorkbenchFlow::captureChanged()
 {
     // The area announces every write; only a change of the input kind counts here.
-    const AudioInputKind kind = model().capture().inputKind.get();
+    const AudioInputKind kind = model().live().capture().inputKind.get();
     if (m_lastInputKind == kind)
         return;
     m_lastInputKind = kind;
     if (kind == AudioInputKind::microphone)
         model().account().bannerSink().report(std::nullopt);
     else
-        (void)model().refreshScreenAudioTargets();
+        (void)model().live().refreshScreenAudioTargets();
 }
 
 // --- captions ----------------------------------------------------------------------------

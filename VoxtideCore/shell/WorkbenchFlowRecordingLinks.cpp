@@ -47,7 +47,7 @@ namespace {
 std::vector<CaptionTimelinePair> recordingPageRows(WorkbenchModel &model, const Recording &recording)
 {
     const LanguageCode output = !recording.targetLanguages.empty() ? recording.targetLanguages.front()
-                                                                    : model.capture().selectedOutput.get();
+                                                                    : model.live().capture().selectedOutput.get();
     return CaptionTimelinePair::pairs(recording.transcriptSegments, output);
 }
 
@@ -70,7 +70,7 @@ bool WorkbenchFlow::followQuickNoteLink(const QUrl &url, const QString &recordin
     const std::vector<CaptionTimelinePair> pageRows
         = isLive ? std::vector<CaptionTimelinePair>() : recordingPageRows(m, *recording);
     const std::span<const CaptionTimelinePair> rows
-        = isLive ? std::span<const CaptionTimelinePair>(m.liveCaptionRows().rows()) : std::span(pageRows);
+        = isLive ? std::span<const CaptionTimelinePair>(m.live().liveCaptionRows().rows()) : std::span(pageRows);
     const std::optional<RecordingLinkAction> action
         = targetPairID(moment->ms, {}, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
     if (action)
@@ -81,12 +81,12 @@ bool WorkbenchFlow::followQuickNoteLink(const QUrl &url, const QString &recordin
 void WorkbenchFlow::jumpToLiveOutlinePoint(const LiveOutlinePoint &point)
 {
     WorkbenchModel &m = model();
-    const std::optional<QString> &recordingID = m.session().activeRecordingID;
+    const std::optional<QString> &recordingID = m.live().session().activeRecordingID;
     const bool isLoaded = recordingID && m.playback().recordingID() == recordingID;
     const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
     // Nothing plays while a session runs: the live captions scroll.
     const std::optional<RecordingLinkAction> action
-        = targetPairID(point.startMs, segmentIDs, true, isLoaded, false, m.liveCaptionRows().rows());
+        = targetPairID(point.startMs, segmentIDs, true, isLoaded, false, m.live().liveCaptionRows().rows());
     if (action)
         performRecordingLinkAction(*action, recordingID.value_or(QString()));
 }
@@ -114,7 +114,7 @@ void WorkbenchFlow::jumpToRecordingOutlinePoint(const QString &recordingID, cons
         return;
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
     const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
-    const bool isLive = m.session().activeRecordingID == recordingID;
+    const bool isLive = m.live().session().activeRecordingID == recordingID;
     const bool isLoaded = m.playback().recordingID() == recordingID;
     const std::optional<RecordingLinkAction> action
         = targetPairID(point.startMs, segmentIDs, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
@@ -139,7 +139,7 @@ void WorkbenchFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
     }
 
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
-    const bool isLive = m.session().activeRecordingID == recordingID;
+    const bool isLive = m.live().session().activeRecordingID == recordingID;
     const bool isLoaded = m.playback().recordingID() == recordingID;
     const std::optional<RecordingLinkAction> action
         = targetPairID(ms, {}, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);

@@ -132,10 +132,10 @@ QCoro::Task<void> QuickNoteDrafts::createFromPanel(QString recordingID, bool isL
     std::optional<Recording> recording;
     qint64 positionMs = 0;
     if (isLive) {
-        recording = m_model.liveRecordingSnapshot();
+        recording = m_model.live().liveRecordingSnapshot();
         if (recording && recording->id != recordingID)
             recording.reset();
-        positionMs = m_model.currentRecordingPositionMs();
+        positionMs = m_model.live().currentRecordingPositionMs();
     } else {
         if (const Recording *stored = m_model.recordings().recording(recordingID))
             recording = *stored;
@@ -193,7 +193,7 @@ std::optional<RichNoteStamp> QuickNoteDrafts::stamp(const QString &recordingID) 
 {
     if (!m_recordingStamp)
         return std::nullopt;
-    const std::optional<qint64> position = m_model.quickNoteStampPositionMs(recordingID);
+    const std::optional<qint64> position = m_model.live().quickNoteStampPositionMs(recordingID);
     if (!position)
         return std::nullopt;
     return m_recordingStamp(recordingID, *position);

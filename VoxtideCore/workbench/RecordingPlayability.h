@@ -6,5 +6,5 @@
 // computer plays, and no live recording is running, stopping or wrapping up.
 [[nodiscard]] inline bool canPlayRecordingNow(const WorkbenchModel &model, const Recording &recording)
 {
-    return model.recordings().canPlayAudioFormat(recording) && !model.isLiveRecordingBusy();
+    return model.recordings().canPlayAudioFormat(recording) && !model.live().isLiveRecordingBusy();
 }

@@ -4,34 +4,9 @@
 
 #include "workbench/WorkbenchModel.h"
 
-bool WorkbenchModel::isLiveRecordingBusy() const
-{
-    return m_session.isRecording.get() || m_session.activeRecordingID || m_session.isStopping
-           || m_session.stopsWrappingUp > 0;
-}
-
-void WorkbenchModel::applyRecordingSettings(const Recording &applied)
-{
-    // Biology and chemistry are offered as the combined subject.
-    m_capture.subject.set(selectableSubject(applied.subject));
-    m_session.glossarySnapshotVersion.set(applied.glossarySnapshotVersion);
-    m_session.glossarySelectedTermCount.set(applied.glossarySelectedTermCount);
-    if (!applied.targetLanguages.empty()) {
-        const QList<LanguageCode> targets(applied.targetLanguages.cbegin(), applied.targetLanguages.cend());
-        m_capture.targetLanguages.set(targets);
-        if (!targets.contains(m_capture.selectedOutput.get()))
-            m_capture.selectedOutput.set(targets.first());
-    }
-    m_capture.sourceLanguage.set(applied.sourceLanguage);
-    // The recording's input kind is not the user's own choice.
-    m_capture.isSettingInputKind = true;
-    m_capture.inputKind.set(applied.inputKind);
-    m_capture.isSettingInputKind = false;
-}
-
 bool WorkbenchModel::isActiveRecording(const QString &id) const
 {
-    return m_session.activeRecordingID == id;
+    return m_liveModel->activeRecordingID() == id;
 }
 
 bool WorkbenchModel::libraryListsLoaded() const
@@ -162,27 +137,52 @@ QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
     return m_recordingsModel->skipPendingUpload(std::move(recordingID));
 }
 
+bool WorkbenchModel::isRecording() const
+{
+    return m_liveModel->isRecording();
+}
+
+bool WorkbenchModel::isLiveRecordingBusy() const
+{
+    return m_liveModel->isLiveRecordingBusy();
+}
+
+NoteAnchor WorkbenchModel::activeRecordingAnchor() const
+{
+    return m_liveModel->activeRecordingAnchor();
+}
+
+LanguageCode WorkbenchModel::selectedOutputLanguage() const
+{
+    return m_liveModel->selectedOutputLanguage();
+}
+
 std::optional<QString> WorkbenchModel::activeRecordingID() const
 {
-    return m_session.activeRecordingID;
+    return m_liveModel->activeRecordingID();
 }
 
 const Recording *WorkbenchModel::activeRecording() const
 {
-    return m_session.activeRecording ? &*m_session.activeRecording : nullptr;
+    return m_liveModel->activeRecording();
 }
 
 int WorkbenchModel::liveSessionStarts() const
 {
-    return m_session.liveSessionStarts;
+    return m_liveModel->liveSessionStarts();
 }
 
 const CaptionTranscript &WorkbenchModel::shownTranscript() const
 {
-    return m_captions.transcriptSegments.get();
+    return m_liveModel->shownTranscript();
 }
 
 void WorkbenchModel::showTranscript(CaptionTranscript transcript)
 {
-    m_captions.transcriptSegments.set(std::move(transcript));
+    m_liveModel->showTranscript(std::move(transcript));
+}
+
+void WorkbenchModel::applyRecordingSettings(const Recording &recording)
+{
+    m_liveModel->applyRecordingSettings(recording);
 }

@@ -1,7 +1,7 @@
 #include "workbench/WorkbenchStatusTexts.h"
 
 #include "foundation/MomentText.h"
-#include "workbench/WorkbenchCaptureState.h"
+#include "live/WorkbenchCaptureState.h"
 #include "notes/WorkbenchNotesState.h"
 
 #include <algorithm>

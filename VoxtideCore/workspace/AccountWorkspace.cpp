@@ -125,3 +125,56 @@ QCoro::Task<void> AccountWorkspace::refreshWorkspace()
             co_return;
     }
 }
+
+void AccountWorkspace::watchNetworkAndWake(std::unique_ptr<NetworkReachability> network,
+                                           std::unique_ptr<SleepWakeMonitor> sleepWake)
+{
+    m_networkMonitor = std::move(network);
+    connect(m_networkMonitor.get(), &NetworkReachability::pathUpdated, this, &AccountWorkspace::handleNetworkPathUpdate,
+            Qt::QueuedConnection);
+    m_networkMonitor->start();
+    m_sleepWake = std::move(sleepWake);
+    connect(m_sleepWake.get(), &SleepWakeMonitor::didWake, this, &AccountWorkspace::woke, Qt::QueuedConnection);
+    m_sleepWake->start();
+}
+
+void AccountWorkspace::handleNetworkPathUpdate(bool satisfied)
+{
+    if (!satisfied) {
+        m_lastNetworkAvailable = false;
+        return;
+    }
+    const std::optional<bool> previous = std::exchange(m_lastNetworkAvailable, true);
+    Q_EMIT networkAvailable();
+    if (previous == false)
+        Q_EMIT networkReturned();
+}
+
+QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> token)
+{
+    const ResumeGuard guard = this->guard(this);
+    const bool ownerChanges = currentUserID() != accountUserID(token);
+    if (ownerChanges) {
+        const std::vector<OwnerChangeStep> settling = m_ownerChangeSteps;
+        for (const OwnerChangeStep &step : settling) {
+            QCoro::Task<void> stepping = step();
+            co_await std::move(stepping);
+            if (!guard.alive())
+                co_return;
+        }
+    }
+
+    setAccessToken(token);
+    if (ownerChanges || !token)
+        clearAccountDetails();
+    if (ownerChanges)
+        beginNewOwner();
+
+    const std::vector<TokenStep> steps = m_tokenSteps;
+    for (const TokenStep &step : steps) {
+        QCoro::Task<void> stepping = step(token);
+        co_await std::move(stepping);
+        if (!guard.alive())
+            co_return;
+    }
+}

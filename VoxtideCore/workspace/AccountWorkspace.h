@@ -2,7 +2,9 @@
 
 #include "api/SessionAPIClient.h"
 #include "model/AccountRestriction.h"
+#include "workspace/NetworkReachability.h"
 #include "workspace/ResumeGuard.h"
+#include "workspace/SleepWakeMonitor.h"
 #include "workspace/WorkbenchAccountState.h"
 #include "workspace/WorkbenchBannerState.h"
 #include "workspace/WorkbenchErrorSink.h"
@@ -109,6 +111,23 @@ public:
     // signs the user out.
     TakenRestrictionAlert takeRestrictionAlert();
 
+    // --- a new access token -------------------------------------------------------------
+    // What an area does before another owner is shown (writing what is pending under the
+    // old one), and with every token applied. Never throw.
+    using OwnerChangeStep = std::function<QCoro::Task<void>()>;
+    using TokenStep = std::function<QCoro::Task<void>(std::optional<QString> token)>;
+    void addOwnerChangeStep(OwnerChangeStep step) { m_ownerChangeSteps.push_back(std::move(step)); }
+    void addTokenStep(TokenStep step) { m_tokenSteps.push_back(std::move(step)); }
+    // Takes every new access token (none: signed out). When it belongs to another owner than
+    // the one shown, the owner-change steps run first (the notes settle: the scheduled sync
+    // stops, pending saves are written under the old owner); then the token changes, the
+    // account details go (also on signing out) and, for another owner, the epoch moves on
+    // (accountChanged: every model clears what was the previous owner's, and the live session
+    // restores the new owner's capture settings). Then the token steps run, in order (the
+    // recording dismissals of the owner shown are read again, the note sync gets the
+    // token). Reloads nothing else: refreshWorkspace() follows. Never throws.
+    [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
+
     // --- loading the workspace ----------------------------------------------------------
     // One step of loading the shown owner's workspace: an area's own load. Never throws.
     using RefreshStep = std::function<QCoro::Task<void>()>;
@@ -118,12 +137,30 @@ public:
     // Loads the shown owner's workspace: every step, one after another. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
+    // --- the network and the computer's sleep ------------------------------------------
+    // Watches both from now on (each started here) and keeps them; reports are handled in
+    // event-loop turns of their own.
+    void watchNetworkAndWake(std::unique_ptr<NetworkReachability> network,
+                             std::unique_ptr<SleepWakeMonitor> sleepWake);
+    [[nodiscard]] NetworkReachability *networkMonitor() const { return m_networkMonitor.get(); }
+    // As last reported: none until the first report.
+    [[nodiscard]] std::optional<bool> lastNetworkAvailable() const { return m_lastNetworkAvailable; }
+    // A report of the network: every report of a usable one says networkAvailable, and the
+    // first after a loss also networkReturned (the first report after launch never does).
+    void handleNetworkPathUpdate(bool satisfied);
+
     // Called when the service rejects the access token; the application session installs it.
     void setOnAccessTokenRejected(std::function<void()> handler) { m_onAccessTokenRejected = std::move(handler); }
 
 Q_SIGNALS:
     // The signed-in account changed.
     void accountChanged();
+    // The network is usable (again, or still).
+    void networkAvailable();
+    // The network came back after a loss.
+    void networkReturned();
+    // The computer woke from sleep.
+    void woke();
 
 private:
     WorkbenchAccountState m_state;
@@ -136,4 +173,9 @@ private:
     qint64 m_accountEpoch = 0;
     std::function<void()> m_onAccessTokenRejected;
     std::vector<RefreshStep> m_refreshSteps;
+    std::vector<OwnerChangeStep> m_ownerChangeSteps;
+    std::vector<TokenStep> m_tokenSteps;
+    std::unique_ptr<NetworkReachability> m_networkMonitor;
+    std::optional<bool> m_lastNetworkAvailable;
+    std::unique_ptr<SleepWakeMonitor> m_sleepWake;
 };

@@ -2,6 +2,7 @@
 
 #include "insights/InsightsModel.h"
 #include "library/LibraryModel.h"
+#include "live/LiveSessionModel.h"
 #include "workbench/WorkbenchModel.h"
 #include "notes/NotesModel.h"
 #include "recordingsmodel/RecordingsModel.h"
@@ -25,6 +26,10 @@ struct ModelTestAccess
     static WorkbenchRecordingsState &state(RecordingsModel &recordings) { return recordings.m_state; }
     static RecordingsBookkeeping &bookkeeping(RecordingsModel &recordings) { return recordings.m_books; }
     static const RecordingsBookkeeping &bookkeeping(const RecordingsModel &recordings) { return recordings.m_books; }
+    static WorkbenchCaptureState &capture(LiveSessionModel &live) { return live.m_capture; }
+    static WorkbenchSessionState &session(LiveSessionModel &live) { return live.m_session; }
+    static WorkbenchClockState &clock(LiveSessionModel &live) { return live.m_clock; }
+    static WorkbenchCaptionsState &captions(LiveSessionModel &live) { return live.m_captions; }
     static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }
     static TaskHandle &insightPollTask(InsightsModel &insights) { return insights.m_insightPollTask; }
     static QHash<QString, InsightsModel::RecordingOutlineCheck> &recordingOutlineChecks(InsightsModel &insights)

@@ -8,7 +8,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
-#include "workbench/CaptureSourceLabel.h"
+#include "live/CaptureSourceLabel.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QActionGroup>
@@ -124,8 +124,8 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
         selectCurrentChoice();
     });
 
-    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
-    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     applyColors();
     refresh();
 }
@@ -139,13 +139,13 @@ bool AudioSourceMenu::isSourceLocked(bool isRecording, AudioInputKind kind, bool
 
 bool AudioSourceMenu::isSourceLocked() const
 {
-    return isSourceLocked(m_model.session().isRecording.get(), m_model.capture().inputKind.get(),
-                          m_model.session().isFinishingRecording.get());
+    return isSourceLocked(m_model.live().session().isRecording.get(), m_model.live().capture().inputKind.get(),
+                          m_model.live().session().isFinishingRecording.get());
 }
 
 void AudioSourceMenu::popup()
 {
-    if (m_model.audio().hasListedDevices()) {
+    if (m_model.live().audio().hasListedDevices()) {
         showMenu();
         return;
     }
@@ -159,10 +159,10 @@ void AudioSourceMenu::showMenu()
 
 void AudioSourceMenu::prepareDevices()
 {
-    if (m_listingRequested || m_model.audio().hasListedDevices())
+    if (m_listingRequested || m_model.live().audio().hasListedDevices())
         return;
     m_listingRequested = true;
-    (void)m_model.audio().listDevices();
+    (void)m_model.live().audio().listDevices();
 }
 
 QCoro::Task<void> AudioSourceMenu::popupOnceListed()
@@ -172,7 +172,7 @@ QCoro::Task<void> AudioSourceMenu::popupOnceListed()
     m_waitingToOpen = true;
     prepareDevices();
     QPointer self(this);
-    std::function<bool()> listed = [self] { return !self || self->m_model.audio().hasListedDevices(); };
+    std::function<bool()> listed = [self] { return !self || self->m_model.live().audio().hasListedDevices(); };
     co_await pollUntil(std::move(listed), devicesWaitLimit);
     if (!self)
         co_return;
@@ -217,9 +217,9 @@ bool AudioSourceMenu::eventFilter(QObject *watched, QEvent *event)
 void AudioSourceMenu::refresh()
 {
     const bool locked = isSourceLocked();
-    const bool isRecording = m_model.session().isRecording.get();
-    const QString name = m_model.audioSourceName();
-    const QString symbol = kindSymbol(m_model.capture().inputKind.get());
+    const bool isRecording = m_model.live().session().isRecording.get();
+    const QString name = m_model.live().audioSourceName();
+    const QString symbol = kindSymbol(m_model.live().capture().inputKind.get());
 
     // One line, cut in the middle so that both the kind and the end of a long device
     // name stay readable.
@@ -238,7 +238,7 @@ void AudioSourceMenu::refresh()
     // before the devices were listed.
     if (!m_menu->isVisible()) {
         rebuildMenu();
-    } else if (m_builtBeforeListing && m_model.audio().hasListedDevices()) {
+    } else if (m_builtBeforeListing && m_model.live().audio().hasListedDevices()) {
         rebuildMenu();
         selectCurrentChoice();
     }
@@ -255,25 +255,25 @@ void AudioSourceMenu::rebuildMenu()
 {
     m_menu->clear();
     m_currentChoice = nullptr;
-    m_builtBeforeListing = !m_model.audio().hasListedDevices();
+    m_builtBeforeListing = !m_model.live().audio().hasListedDevices();
     for (QActionGroup *group : m_menu->findChildren<QActionGroup *>(Qt::FindDirectChildrenOnly))
         delete group;
 
-    const WorkbenchCaptureState &capture = m_model.capture();
-    const bool isRecording = m_model.session().isRecording.get();
+    const WorkbenchCaptureState &capture = m_model.live().capture();
+    const bool isRecording = m_model.live().session().isRecording.get();
     const bool locked = isSourceLocked();
     const AudioInputKind current = capture.inputKind.get();
     const QColor iconColor = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
 
     QActionGroup *kinds = pickerSection(*m_menu, QStringLiteral("Audio source"));
     for (const AudioInputKind kind : {AudioInputKind::microphone, AudioInputKind::system, AudioInputKind::tab}) {
-        const QString text = kind == current ? m_model.audioSourceName() : kindTitle(kind);
+        const QString text = kind == current ? m_model.live().audioSourceName() : kindTitle(kind);
         QAction *row = pickerRow(*m_menu, *kinds, text, static_cast<int>(kind), kind == current);
         row->setIcon(symbolIcon(kindSymbol(kind), iconColor));
         row->setEnabled(!isRecording);
         if (kind == current)
             m_currentChoice = row;
-        connect(row, &QAction::triggered, this, [this, kind] { m_model.selectInputKind(kind); });
+        connect(row, &QAction::triggered, this, [this, kind] { m_model.live().selectInputKind(kind); });
     }
 
     if (current == AudioInputKind::microphone) {
@@ -281,7 +281,7 @@ void AudioSourceMenu::rebuildMenu()
         // The device in use while recording; else the pick when it is still listed; else
         // the system default.
         QString selected;
-        const std::optional<MicrophoneDevice> &capturing = m_model.audio().capturingMicrophone();
+        const std::optional<MicrophoneDevice> &capturing = m_model.live().audio().capturingMicrophone();
         if (isRecording && capturing)
             selected = capturing->id;
         else if (const std::optional<QString> &id = capture.selectedMicrophoneID.get();
@@ -304,7 +304,7 @@ void AudioSourceMenu::rebuildMenu()
             connect(row, &QAction::triggered, this, [this, tag] {
                 // The model's observer of the selection hands it to the coordinator, which
                 // moves a running capture; applying it here as well would move it twice.
-                m_model.selectMicrophone(tag.isEmpty() ? std::nullopt : std::optional(tag), false);
+                m_model.live().selectMicrophone(tag.isEmpty() ? std::nullopt : std::optional(tag), false);
             });
         }
     } else {
@@ -317,14 +317,14 @@ void AudioSourceMenu::rebuildMenu()
                 m_currentChoice = row;
             const QString tag = target.id;
             connect(row, &QAction::triggered, this, [this, tag] {
-                m_model.selectScreenAudioTarget(tag.isEmpty() ? std::nullopt : std::optional(tag));
+                m_model.live().selectScreenAudioTarget(tag.isEmpty() ? std::nullopt : std::optional(tag));
             });
         }
         m_menu->addSeparator();
         QAction *refresh = m_menu->addAction(symbolIcon(QStringLiteral("arrow.clockwise"), iconColor),
                                              QStringLiteral("Refresh sources"));
         refresh->setEnabled(!isRecording);
-        connect(refresh, &QAction::triggered, this, [this] { (void)m_model.refreshScreenAudioTargets(); });
+        connect(refresh, &QAction::triggered, this, [this] { (void)m_model.live().refreshScreenAudioTargets(); });
     }
 }
 

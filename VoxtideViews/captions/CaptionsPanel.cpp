@@ -160,10 +160,10 @@ void CaptionsPanel::setFrameKeeper(std::unique_ptr<CaptionsPanelFrameKeeper> kee
 void CaptionsPanel::connectSources()
 {
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m_model.session(), &m_model.captions(), &m_model.capture(), &m_model.account().state()})
+             &m_model.live().session(), &m_model.live().captions(), &m_model.live().capture(), &m_model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     // A second of the recording moves the bar's time on, and nothing else.
-    connect(&m_model.clock(), &WorkbenchStateArea::changed, this, &CaptionsPanel::showElapsed);
+    connect(&m_model.live().clock(), &WorkbenchStateArea::changed, this, &CaptionsPanel::showElapsed);
     connect(&m_session.preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if ((key == PreferenceKey::captionsPanelOpacity || key == PreferenceKey::captionsPanelOnAllSpaces)
             && isVisible())
@@ -173,13 +173,13 @@ void CaptionsPanel::connectSources()
     });
     connect(m_environment, &ViewEnvironment::changed, m_refresh, &RefreshScheduler::schedule);
     // A recording that ended another way takes the question with it: nothing is left to stop.
-    connect(&m_model.session(), &WorkbenchSessionState::recordingEnded, this,
+    connect(&m_model.live().session(), &WorkbenchSessionState::recordingEnded, this,
             [this] { setStopConfirmationPresented(false); });
 }
 
 LiveSessionPhase CaptionsPanel::phase() const
 {
-    return liveSessionPhase(m_model.session());
+    return liveSessionPhase(m_model.live().session());
 }
 
 WorkbenchCommandActions CaptionsPanel::commandActions()
@@ -434,7 +434,7 @@ void CaptionsPanel::showElapsed()
 {
     // Worded as CaptionsPanelControls words them, for the phase the card shows: a change of
     // phase refreshes the whole card anyway.
-    const qint64 elapsedMs = m_model.clock().elapsedMs.get();
+    const qint64 elapsedMs = m_model.live().clock().elapsedMs.get();
     m_shownState.elapsedMs = elapsedMs;
     m_content->bar()->setElapsed(captionTimestampText(elapsedMs),
                                  elapsedTimeAccessibilityLabel(elapsedMs, m_shownState.phase));
@@ -442,7 +442,7 @@ void CaptionsPanel::showElapsed()
 
 void CaptionsPanel::refresh()
 {
-    const WorkbenchSessionState &live = m_model.session();
+    const WorkbenchSessionState &live = m_model.live().session();
     const bool isRecording = live.isRecording.get();
 
     CaptionsPanelState state;
@@ -450,13 +450,13 @@ void CaptionsPanel::refresh()
     // A hidden window shows no rows and follows none: its stage has nothing to redraw.
     CaptionRowModel *rows = nullptr;
     if (isRecording && isVisible()) {
-        rows = &m_model.liveCaptionRows();
+        rows = &m_model.live().liveCaptionRows();
         state.pairs = rows->rows();
     }
-    state.sourceLanguage = m_model.capture().sourceLanguage.get();
-    state.targetLanguage = m_model.capture().selectedOutput.get();
-    state.audioSourceName = m_model.audioSourceName();
-    state.elapsedMs = m_model.clock().elapsedMs.get();
+    state.sourceLanguage = m_model.live().capture().sourceLanguage.get();
+    state.targetLanguage = m_model.live().capture().selectedOutput.get();
+    state.audioSourceName = m_model.live().audioSourceName();
+    state.elapsedMs = m_model.live().clock().elapsedMs.get();
     if (const std::optional<AccountRestriction> restriction = m_model.account().currentAccountRestriction())
         state.restrictionHelp = restriction->titleAndReason();
     state.style = CaptionStyle::fromPreferences(m_session.preferences());

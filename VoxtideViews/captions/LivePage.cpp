@@ -97,14 +97,14 @@ void LivePage::connectSources()
 {
     WorkbenchModel &m = m_window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.session(), &m.captions(), &m.capture(), &m.account().state(), &m.insights().state()})
+             &m.live().session(), &m.live().captions(), &m.live().capture(), &m.account().state(), &m.insights().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
             m_refresh->schedule();
     });
     // Whichever view brings the shared rows up to date first, the page's find hears of it.
-    connect(&m.captions().liveCaptionRows, &CaptionRowModel::rowsUpdated, this, [this] {
+    connect(&m.live().captions().liveCaptionRows, &CaptionRowModel::rowsUpdated, this, [this] {
         if (m_rows)
             m_rowsChanged = true;
     });
@@ -122,7 +122,7 @@ void LivePage::refreshNow()
 void LivePage::refresh()
 {
     WorkbenchModel &m = m_window.model();
-    const bool isRecording = m.session().isRecording.get();
+    const bool isRecording = m.live().session().isRecording.get();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
 
     // The rows are read once here; the stage, the find and the highlights share them.
@@ -132,7 +132,7 @@ void LivePage::refresh()
 
     refreshStage(phase);
     // The quick note of the running recording, once it has an id.
-    m_dock->setRecording(isRecording ? m.session().activeRecordingID : std::nullopt, true);
+    m_dock->setRecording(isRecording ? m.live().session().activeRecordingID : std::nullopt, true);
     m_dock->setVisible(isRecording);
     m_stage->setVisible(isRecording);
     m_indicator->setPhase(phase);
@@ -149,7 +149,7 @@ void LivePage::refresh()
 bool LivePage::refreshPairs(bool isRecording)
 {
     WorkbenchModel &m = m_window.model();
-    CaptionRowModel *rows = isRecording ? &m.liveCaptionRows() : nullptr;
+    CaptionRowModel *rows = isRecording ? &m.live().liveCaptionRows() : nullptr;
     bool changed = std::exchange(m_rowsChanged, false);
     if (rows != m_rows) {
         changed = !pairs().empty() || (rows && !rows->isEmpty());
@@ -166,7 +166,7 @@ void LivePage::refreshStage(LiveSessionPhase phase)
 {
     WorkbenchModel &m = m_window.model();
     m_stage->setMode(CaptionStageView::Mode::live(phase == LiveSessionPhase::paused));
-    m_stage->setLanguages(m.capture().sourceLanguage.get(), m.capture().selectedOutput.get());
+    m_stage->setLanguages(m.live().capture().sourceLanguage.get(), m.live().capture().selectedOutput.get());
     const CaptionFind &find = m_window.captionFind();
     if (m_shownFind != find) {
         QSet<QString> matches;
@@ -190,7 +190,7 @@ void LivePage::refreshIdleStage()
     state.isSigningIn = auth.state().is(HostedAuthManager::State::Case::signingIn);
     state.restriction = m_window.restrictionBlockingStart();
     state.sourceLine =
-        sourceLine(m.audioSourceName(), m.capture().sourceLanguage.get(), m.capture().selectedOutput.get());
+        sourceLine(m.live().audioSourceName(), m.live().capture().sourceLanguage.get(), m.live().capture().selectedOutput.get());
     m_idle->setState(state);
 }
 

@@ -39,7 +39,7 @@ LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
     m_stack->addWidget(m_summaryScroll);
     m_stack->addWidget(m_outline);
 
-    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.insights().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
@@ -65,7 +65,7 @@ void LiveInspectorView::refreshNow()
 
 void LiveInspectorView::refresh()
 {
-    const WorkbenchSessionState &session = m_model.session();
+    const WorkbenchSessionState &session = m_model.live().session();
     const WorkbenchInsightsState &insights = m_model.insights().state();
     const bool isRecording = session.isRecording.get();
     const bool isFinishing = session.isFinishingRecording.get();

@@ -22,7 +22,7 @@ RecordingChaptersSection::RecordingChaptersSection(WorkbenchModel &model, QWidge
     layout->addWidget(m_list);
     m_list->setOnJump([this](const RecordingChapter &chapter) { jump(chapter); });
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.insights().state(), &model.recordings().state(), &model.session()})
+             &model.insights().state(), &model.recordings().state(), &model.live().session()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     setVisible(false);
 }

@@ -99,7 +99,7 @@ RecordingInsightsPanel::RecordingInsightsPanel(WorkbenchModel &model, QWidget *p
     layout->addWidget(buildBody(), 1);
 
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.insights().state(), &model.recordings().state(), &model.session(), &model.account().state()})
+             &model.insights().state(), &model.recordings().state(), &model.live().session(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }

@@ -92,7 +92,7 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = m_window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.notes().state(), &model.session(), &model.account().state(), &model.capture()})
+             &model.notes().state(), &model.live().session(), &model.account().state(), &model.live().capture()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
     // Another note's document goes into the editor before the next key can reach it: a key
@@ -315,7 +315,7 @@ void NotesPanel::refresh()
 
     if (m_titleField->text() != selected->title)
         m_titleField->setText(selected->title);
-    const bool recording = model.session().isRecording.get();
+    const bool recording = model.live().session().isRecording.get();
     m_linkNewNotes->setVisible(recording);
     m_linkNewNotes->setChecked(notes.linkNewNotesToRecording.get());
 
@@ -339,7 +339,7 @@ void NotesPanel::refreshLinkSection()
     const QColor muted = environment.color(WorkbenchStyle::notesMutedShade());
     const StyleColor mutedColor =
         WorkbenchStyle::notesMutedShade().resolved(environment.appearance(), environment.increasedContrast());
-    const bool recording = model.session().isRecording.get();
+    const bool recording = model.live().session().isRecording.get();
     const std::optional<NoteAnchor> &anchor = selected->anchor;
 
     if (!anchor) {
@@ -369,9 +369,9 @@ void NotesPanel::refreshLinkSection()
         return snapshot && !snapshot->isEmpty() ? nativeName(language) + QStringLiteral(": ") + *snapshot : QString();
     };
     const QString source = snapshotLine(anchor->sourceTextSnapshot,
-                                        anchor->sourceLanguage.value_or(model.capture().sourceLanguage.get()));
+                                        anchor->sourceLanguage.value_or(model.live().capture().sourceLanguage.get()));
     const QString target = snapshotLine(anchor->targetTextSnapshot,
-                                        anchor->targetLanguage.value_or(model.capture().selectedOutput.get()));
+                                        anchor->targetLanguage.value_or(model.live().capture().selectedOutput.get()));
     m_sourceSnapshot->setText(source);
     m_sourceSnapshot->setVisible(!source.isEmpty());
     setTextColor(m_sourceSnapshot, environment.color(WorkbenchStyle::mutedShade()));

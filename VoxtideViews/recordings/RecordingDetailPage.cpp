@@ -125,7 +125,7 @@ void RecordingDetailPage::connectSources()
     // The recordings (the recording, its transcript and outline, the pending download), the
     // live session (what blocks playback, the rename's block) and the selected output.
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.recordings().state(), &m.session(), &m.capture(), &m.library().state(), &m.account().state()})
+             &m.recordings().state(), &m.live().session(), &m.live().capture(), &m.library().state(), &m.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window.session().preferences(), &AppPreferences::changed, this, [this](const QString &key) {
         if (CaptionStyle::dependsOn(key))
@@ -155,7 +155,7 @@ void RecordingDetailPage::refresh()
     const Recording *recording = m_recordingID ? m.recordings().recording(*m_recordingID) : nullptr;
 
     const LanguageCode output = recording && !recording->targetLanguages.empty() ? recording->targetLanguages.front()
-                                                                                  : m.capture().selectedOutput.get();
+                                                                                  : m.live().capture().selectedOutput.get();
     const bool pairsChanged = refreshRows(recording, output);
     // Another page's find is not this page's to redo.
     if (pairsChanged && m_hasDisplayed && isShownPage())
@@ -209,7 +209,7 @@ void RecordingDetailPage::refreshTitle(const Recording *recording)
         m_titleButton->setTitleMenu(m_titleMenu);
     const WorkbenchModel &m = m_window.model();
     std::optional<QString> reason = m.recordings().recordingRenameBlockReason(*recording);
-    const bool beingRecorded = m.session().activeRecordingID == recording->id;
+    const bool beingRecorded = m.live().session().activeRecordingID == recording->id;
     const bool enabled = !beingRecorded && !reason;
     if (m_renameAction->isEnabled() != enabled)
         m_renameAction->setEnabled(enabled);
@@ -222,7 +222,7 @@ void RecordingDetailPage::refreshTitle(const Recording *recording)
 void RecordingDetailPage::refreshStage(const Recording *recording)
 {
     WorkbenchModel &m = m_window.model();
-    const WorkbenchSessionState &live = m.session();
+    const WorkbenchSessionState &live = m.live().session();
     RecordingDetailStage::State state;
     if (recording) {
         state.recordingID = recording->id;
@@ -238,9 +238,9 @@ void RecordingDetailPage::refreshStage(const Recording *recording)
     m_stage->setState(state);
 
     CaptionStageView &captions = *m_stage->captions();
-    captions.setLanguages(recording ? recording->sourceLanguage : m.capture().sourceLanguage.get(),
+    captions.setLanguages(recording ? recording->sourceLanguage : m.live().capture().sourceLanguage.get(),
                           recording && !recording->targetLanguages.empty() ? recording->targetLanguages.front()
-                                                                           : m.capture().selectedOutput.get());
+                                                                           : m.live().capture().selectedOutput.get());
     captions.setFollowingLatest(m_window.macDetailFollowing());
     captions.setScrollRequest(m_window.macCaptionScrollRequest());
     captions.setCaptionStyle(CaptionStyle::fromPreferences(m_window.session().preferences()));

@@ -20,7 +20,7 @@ TranslationPane::TranslationPane(WorkbenchModel &model, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_form);
 
-    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
 
@@ -28,7 +28,7 @@ TranslationPane::~TranslationPane() = default;
 
 void TranslationPane::refresh()
 {
-    const bool recording = m_model.session().isRecording.get();
+    const bool recording = m_model.live().session().isRecording.get();
     m_section->setNote(recording ? QStringLiteral("Stop recording to change the languages.")
                                  : QStringLiteral("New recordings start with these. The toolbar's language button "
                                                   "changes the same settings."));

@@ -61,7 +61,7 @@ TranslationSettingsPickers::TranslationSettingsPickers(WorkbenchModel &model, QW
                new SettingsRow(QStringLiteral("Subject glossary"), m_subject, &host), m_glossaryLine,
                new SettingsRow(QStringLiteral("Target language"), m_target, &host), enhanced};
 
-    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.insights().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refresh();
 }
@@ -71,7 +71,7 @@ TranslationSettingsPickers::~TranslationSettingsPickers() = default;
 void TranslationSettingsPickers::followPreferences()
 {
     // The application session puts its own store into the model after it is built.
-    AppPreferences *preferences = &m_model.preferences();
+    AppPreferences *preferences = &m_model.live().preferences();
     if (m_followedPreferences == preferences)
         return;
     if (m_followedPreferences)
@@ -83,7 +83,7 @@ void TranslationSettingsPickers::followPreferences()
 void TranslationSettingsPickers::refresh()
 {
     followPreferences();
-    const WorkbenchCaptureState &capture = m_model.capture();
+    const WorkbenchCaptureState &capture = m_model.live().capture();
 
     m_source->selectTag(int(capture.sourceLanguage.get()));
     // Biology and chemistry alone are no longer offered; the combined subject stands for
@@ -97,14 +97,14 @@ void TranslationSettingsPickers::refresh()
 
     refillTargets();
     m_target->selectTag(
-        int(WorkbenchModel::singleTargetLanguage(capture.sourceLanguage.get(), capture.targetLanguages.get())));
+        int(LiveSessionModel::singleTargetLanguage(capture.sourceLanguage.get(), capture.targetLanguages.get())));
 
-    m_enhanced->setChecked(m_model.preferences().enhancedTranslation());
+    m_enhanced->setChecked(m_model.live().preferences().enhancedTranslation());
 }
 
 void TranslationSettingsPickers::refillTargets()
 {
-    const LanguageCode source = m_model.capture().sourceLanguage.get();
+    const LanguageCode source = m_model.live().capture().sourceLanguage.get();
     QList<int> offered;
     for (const LanguageCode language : allCases<LanguageCode>()) {
         if (language != source)
@@ -119,20 +119,20 @@ void TranslationSettingsPickers::refillTargets()
 
 void TranslationSettingsPickers::chooseSource(int index)
 {
-    m_model.selectSourceLanguage(LanguageCode(m_source->tagAt(index)));
+    m_model.live().selectSourceLanguage(LanguageCode(m_source->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseSubject(int index)
 {
-    m_model.selectSubject(AcademicSubject(m_subject->tagAt(index)));
+    m_model.live().selectSubject(AcademicSubject(m_subject->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseTarget(int index)
 {
-    m_model.selectTargetLanguage(LanguageCode(m_target->tagAt(index)));
+    m_model.live().selectTargetLanguage(LanguageCode(m_target->tagAt(index)));
 }
 
 void TranslationSettingsPickers::chooseEnhancedTranslation(bool on)
 {
-    m_model.preferences().setEnhancedTranslation(on);
+    m_model.live().preferences().setEnhancedTranslation(on);
 }

@@ -177,8 +177,8 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
     connect(m_inspector, &WorkbenchButton::clicked, this, [this] { m_window.toggleInspector(); });
 
     WorkbenchModel &model = window.model();
-    connect(&model.session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
-    connect(&model.capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.live().capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window.navigation(), &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
@@ -196,8 +196,8 @@ WorkbenchPrimaryItems::~WorkbenchPrimaryItems()
 void WorkbenchPrimaryItems::refresh()
 {
     const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
-    const bool isRecording = m_window.model().session().isRecording.get();
-    const WorkbenchCaptureState &capture = m_window.model().capture();
+    const bool isRecording = m_window.model().live().session().isRecording.get();
+    const WorkbenchCaptureState &capture = m_window.model().live().capture();
 
     m_audioSource->setVisible(onLivePage);
     m_captions->setVisible(onLivePage);
@@ -229,7 +229,7 @@ void WorkbenchPrimaryItems::refreshPopover(bool onLivePage)
     // without being on it.
     if (shown && !m_form) {
         m_form = new TranslationSettingsForm(m_window.model());
-        m_form->setEnabled(!m_window.model().session().isRecording.get());
+        m_form->setEnabled(!m_window.model().live().session().isRecording.get());
         m_popover = new LanguagePopover(m_form, [this] { popoverClosed(); }, this);
     }
     if (!m_popover)

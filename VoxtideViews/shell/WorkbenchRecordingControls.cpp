@@ -194,11 +194,11 @@ WorkbenchRecordingControls::WorkbenchRecordingControls(WorkbenchWindow &window, 
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.session(), &model.capture(), &model.account().state()})
+             &model.live().session(), &model.live().capture(), &model.account().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     // A second of the recording moves the clocks on, on the live page and on the return
     // button, and nothing else.
-    connect(&model.clock(), &WorkbenchStateArea::changed, this, &WorkbenchRecordingControls::showElapsed);
+    connect(&model.live().clock(), &WorkbenchStateArea::changed, this, &WorkbenchRecordingControls::showElapsed);
     connect(&window.navigation(), &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
@@ -209,10 +209,10 @@ WorkbenchRecordingControls::~WorkbenchRecordingControls() = default;
 
 void WorkbenchRecordingControls::refresh()
 {
-    const WorkbenchSessionState &live = m_window.model().session();
+    const WorkbenchSessionState &live = m_window.model().live().session();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
     const bool isRecording = live.isRecording.get();
-    const qint64 elapsedMs = m_window.model().clock().elapsedMs.get();
+    const qint64 elapsedMs = m_window.model().live().clock().elapsedMs.get();
     const bool onLivePage = m_window.navigation().navigation().isShowingLivePage();
 
     m_startStop->setVisible(onLivePage);
@@ -245,7 +245,7 @@ void WorkbenchRecordingControls::refresh()
 void WorkbenchRecordingControls::showElapsed()
 {
     // For the phase the group shows: a change of phase refreshes the whole group anyway.
-    applyElapsed(m_clock->phase(), m_window.model().clock().elapsedMs.get());
+    applyElapsed(m_clock->phase(), m_window.model().live().clock().elapsedMs.get());
 }
 
 void WorkbenchRecordingControls::applyElapsed(LiveSessionPhase phase, qint64 elapsedMs)
@@ -358,7 +358,7 @@ void WorkbenchRecordingControls::transitionLabel()
 
 void WorkbenchRecordingControls::startStopClicked()
 {
-    if (m_window.model().session().isRecording.get())
+    if (m_window.model().live().session().isRecording.get())
         m_window.requestStop();
     else
         m_window.startRecording();

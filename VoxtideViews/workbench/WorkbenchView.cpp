@@ -178,11 +178,11 @@ void WorkbenchView::build()
     connect(m_conflictSheet, &SessionConflictSheet::stopRequested, this,
             [this] { m_session.stopOtherSessionAndStartHere(); });
     connect(m_conflictSheet, &SessionConflictSheet::dismissRequested, this,
-            [this] { model().dismissSessionConflict(); });
+            [this] { model().live().dismissSessionConflict(); });
 
     m_microphoneSheet = new MicrophoneStartFailureSheet(*this, this);
     connect(m_microphoneSheet, &MicrophoneStartFailureSheet::dismissRequested, this,
-            [this] { model().dismissMicrophoneFailure(); });
+            [this] { model().live().dismissMicrophoneFailure(); });
 
     m_libraryPresenter = new LibraryPresenter(model(), *this);
     connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
@@ -200,7 +200,7 @@ void WorkbenchView::connectModel()
     // The areas the window itself reads: the live session (phase, cards, the stop
     // route), the account (restriction card), the library and notes (the modal reading).
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.session(), &m.account().state(), &m.library().state(), &m.notes().state()})
+             &m.live().session(), &m.account().state(), &m.library().state(), &m.notes().state()})
         connect(area, &WorkbenchStateArea::changed, this, &WorkbenchView::scheduleRefresh);
     connect(m_navigation, &WorkbenchNavigator::changed, this, &WorkbenchView::scheduleRefresh);
     // The follow flags decide whether "jump to the latest caption" applies.
@@ -380,13 +380,13 @@ void WorkbenchView::refreshRestrictionCard()
 
 void WorkbenchView::refreshConflictCard()
 {
-    const WorkbenchSessionState &live = model().session();
+    const WorkbenchSessionState &live = model().live().session();
     m_conflictSheet->setConflict(live.sessionConflict.get(), live.isResolvingSessionConflict.get());
 }
 
 void WorkbenchView::refreshMicrophoneCard()
 {
-    m_microphoneSheet->setFailure(model().session().microphoneFailure.get());
+    m_microphoneSheet->setFailure(model().live().session().microphoneFailure.get());
 }
 
 void WorkbenchView::refreshUpdateOverlay()

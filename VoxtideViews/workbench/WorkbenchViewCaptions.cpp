@@ -8,7 +8,7 @@
 
 LiveSessionPhase WorkbenchView::liveSessionPhase() const
 {
-    return ::liveSessionPhase(m_session.model().session());
+    return ::liveSessionPhase(m_session.model().live().session());
 }
 
 std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() const
@@ -16,7 +16,7 @@ std::optional<AccountRestriction> WorkbenchView::restrictionBlockingStart() cons
     // A running session is not blocked by a restriction recorded meanwhile: that is the
     // restriction card's business, and the session is stopped there if it must be.
     const WorkbenchModel &m = m_session.model();
-    if (m.session().isRecording.get())
+    if (m.live().session().isRecording.get())
         return std::nullopt;
     return m.account().currentAccountRestriction();
 }

@@ -47,7 +47,7 @@ bool moveFocusedTextEditorToEnd()
 
 WorkbenchCommandActions WorkbenchView::macCommandActions()
 {
-    const WorkbenchSessionState &live = model().session();
+    const WorkbenchSessionState &live = model().live().session();
     const WorkbenchNavigation &navigation = m_navigation->navigation();
     const bool isRecording = live.isRecording.get();
 

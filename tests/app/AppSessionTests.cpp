@@ -90,7 +90,7 @@ TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket
 {
     storeSession(token);
     AppSession &app = build();
-    EXPECT_EQ(&app.model().preferences(), &app.preferences());
+    EXPECT_EQ(&app.model().live().preferences(), &app.preferences());
     EXPECT_EQ(app.startDecision(), StartDecision::signIn(SignInReason::startTranslation));
 
     runCoro(app.bootstrap());
@@ -115,11 +115,11 @@ TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket
         LanguageCode::english, {LanguageCode::mandarin}, AudioInputKind::microphone,
         AcademicSubject::general, true, std::nullopt, std::nullopt, false));
     const SessionAPIClient &client = app.model().account().apiClient();
-    app.model().realtime().connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, client.baseURL,
+    app.model().live().realtime().connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, client.baseURL,
                                                                 created.acceptedTargetLanguages, client.accessToken,
                                                                 client.userID},
                                    false);
-    runCoro(app.model().realtime().waitUntilReady(20'000'000'000));
+    runCoro(app.model().live().realtime().waitUntilReady(20'000'000'000));
     bool upgraded = false;
     for (const RecordedRequest &request : backend.requests()) {
         if (!request.path().startsWith("/api/v1/realtime/"))
@@ -130,7 +130,7 @@ TEST_F(AppSessionTest, ARestoredSignInReachesTheFirstRequestAndTheRealtimeSocket
         EXPECT_TRUE(request.header("Sec-WebSocket-Protocol").value_or(QByteArray()).contains(expected));
     }
     EXPECT_TRUE(upgraded);
-    runCoro(app.model().realtime().stop());
+    runCoro(app.model().live().realtime().stop());
 }
 
 TEST_F(AppSessionTest, WithoutAStoredSignInTheWorkspaceIsAnonymousAndSendsNoCredentials)
@@ -196,7 +196,7 @@ TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStar
     EXPECT_EQ(prompts, std::vector<StartPrompt>{StartPrompt{SignInReason::startTranslation}});
     QTest::qWait(50); // bounded: proves that no session is created
     EXPECT_EQ(sessionCreations(), 0);
-    EXPECT_FALSE(signedOut.model().session().isRecording.get());
+    EXPECT_FALSE(signedOut.model().live().session().isRecording.get());
 
     session.reset();
     storeSession(token);
@@ -207,9 +207,9 @@ TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStar
     EXPECT_EQ(sessionCreations(), 0);
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sessionCreations() == 1; }, 10'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().session().isStartingLiveSession; }, 30'000));
-    if (app.model().session().isRecording.get())
-        runCoro(app.model().stopLiveSession());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().live().session().isStartingLiveSession; }, 30'000));
+    if (app.model().live().session().isRecording.get())
+        runCoro(app.model().live().stopLiveSession());
 }
 
 TEST_F(AppSessionTest, ATokenThatChangesWhileTheWorkspaceLoadsIsAppliedBeforeTheBootstrapEnds)
@@ -317,7 +317,7 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
         EXPECT_EQ(model.account().apiClient().baseURL, APIBaseURL::apiBaseURL());
         EXPECT_FALSE(model.account().apiClient().accessToken);
         EXPECT_FALSE(model.account().apiClient().userID);
-        EXPECT_EQ(&model.preferences(), &app->preferences());
+        EXPECT_EQ(&model.live().preferences(), &app->preferences());
         owner = model.account().anonymousOwnerId();
         EXPECT_TRUE(LocalIdentity::isAnonymousOwnerID(owner)) << owner.toStdString();
 
@@ -337,7 +337,7 @@ TEST_F(AppSessionFactoryTest, BuildsTheGraphOnTheUsersDefaultsWithTheBuiltInSign
     std::unique_ptr<AppSession> next = AppSession::make(platform, std::move(auth));
     EXPECT_EQ(&next->auth(), given);
     EXPECT_EQ(next->model().account().anonymousOwnerId(), owner);
-    EXPECT_EQ(&next->model().preferences(), &next->preferences());
+    EXPECT_EQ(&next->model().live().preferences(), &next->preferences());
 }
 
 // A settings file that no longer reads costs only what is lost in it: the guest owner

@@ -191,28 +191,28 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng or sox failed";
     players.push_back(pulse.play(speech, s("lecture")));
     ASSERT_TRUE(players.back()->waitForStarted(5000));
-    model.setDefaultInputKind(AudioInputKind::system);
+    model.live().setDefaultInputKind(AudioInputKind::system);
 
     ASSERT_EQ(app.startDecision(), StartDecision::start());
     runCoro(app.start(), 40s);
-    ASSERT_TRUE(model.session().isRecording.get())
+    ASSERT_TRUE(model.live().session().isRecording.get())
         << model.account().banner().bannerError.get().value_or(QString()).toStdString();
-    ASSERT_EQ(model.capture().inputKind.get(), AudioInputKind::system);
-    ASSERT_TRUE(model.session().activeRecordingID);
-    const QString sessionID = *model.session().activeRecordingID;
+    ASSERT_EQ(model.live().capture().inputKind.get(), AudioInputKind::system);
+    ASSERT_TRUE(model.live().session().activeRecordingID);
+    const QString sessionID = *model.live().session().activeRecordingID;
     const QByteArray sessionPath = "/api/v1/sessions/" + sessionID.toUtf8();
 
     // Captions: lines of the lecture with their translations into the selected output.
     const auto translatedRows = [&] {
-        return std::ranges::count_if(model.liveCaptionRows().rows(), [](const CaptionTimelinePair &pair) {
+        return std::ranges::count_if(model.live().liveCaptionRows().rows(), [](const CaptionTimelinePair &pair) {
             return pair.source && pair.translation && pair.source->isFinal && pair.translation->isFinal;
         });
     };
     ASSERT_TRUE(waitUntil([&] { return translatedRows() >= 2; }, 30s))
-        << model.liveCaptionRows().rows().size() << " rows, " << realtimeRecord(sessionID).frames << " frames sent";
-    const std::optional<LanguageCode> output = model.capture().selectedOutput.get();
+        << model.live().liveCaptionRows().rows().size() << " rows, " << realtimeRecord(sessionID).frames << " frames sent";
+    const std::optional<LanguageCode> output = model.live().capture().selectedOutput.get();
     ASSERT_TRUE(output);
-    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows()) {
+    for (const CaptionTimelinePair &pair : model.live().liveCaptionRows().rows()) {
         if (!pair.translation)
             continue;
         EXPECT_EQ(pair.translation->language, *output);
@@ -221,11 +221,11 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     }
 
     // Pause and resume: the service hears of both.
-    model.togglePause();
-    EXPECT_TRUE(model.session().isTranslationPaused.get());
+    model.live().togglePause();
+    EXPECT_TRUE(model.live().session().isTranslationPaused.get());
     ASSERT_TRUE(waitUntil([&] { return realtimeRecord(sessionID).paused; }, 10s));
-    model.togglePause();
-    EXPECT_FALSE(model.session().isTranslationPaused.get());
+    model.live().togglePause();
+    EXPECT_FALSE(model.live().session().isTranslationPaused.get());
     ASSERT_TRUE(waitUntil([&] { return !realtimeRecord(sessionID).paused; }, 10s));
     {
         QStringList types;
@@ -240,7 +240,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     // flows live; the second is armed while the first loss lasts, so that it comes in the
     // middle of the replay on the next connection.
     QStringList rowsBeforeDrops;
-    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows())
+    for (const CaptionTimelinePair &pair : model.live().liveCaptionRows().rows())
         rowsBeforeDrops << pair.id;
     const auto rowsBefore = translatedRows();
     const auto dropped = [&](size_t connection) {
@@ -250,8 +250,8 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     const auto resumedAndCaughtUp = [&](size_t connections) {
         const RealtimeSessionRecord record = realtimeRecord(sessionID);
         return record.connections.size() == connections && record.connections.back().frames > 0
-               && !model.session().isReconnecting.get() && !model.realtime().isReplaying()
-               && model.realtime().catchUp().empty();
+               && !model.live().session().isReconnecting.get() && !model.live().realtime().isReplaying()
+               && model.live().realtime().catchUp().empty();
     };
     dropConnectionAfterFrames(sessionID, 8);
     ASSERT_TRUE(waitUntil([&] { return dropped(0); }, 20s));
@@ -261,19 +261,19 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     dropConnectionAfterFrames(sessionID, 8);
     ASSERT_TRUE(waitUntil([&] { return dropped(2); }, 20s));
     ASSERT_TRUE(waitUntil([&] { return resumedAndCaughtUp(4); }, 20s)) << "not resumed after the third drop";
-    EXPECT_TRUE(model.session().isRecording.get());
+    EXPECT_TRUE(model.live().session().isRecording.get());
     EXPECT_EQ(requestCount("POST", sessionPath + "/resume"), 3);
     // The captions went on where they were: the earlier rows stay, new ones follow.
     EXPECT_TRUE(waitUntil([&] { return translatedRows() > rowsBefore; }, 20s));
     QStringList rowsAfterDrops;
-    for (const CaptionTimelinePair &pair : model.liveCaptionRows().rows())
+    for (const CaptionTimelinePair &pair : model.live().liveCaptionRows().rows())
         rowsAfterDrops << pair.id;
     for (const QString &id : rowsBeforeDrops)
         EXPECT_TRUE(rowsAfterDrops.contains(id)) << "row " << id.toStdString() << " went missing";
 
-    runCoro(model.stopLiveSession(), 60s);
-    EXPECT_FALSE(model.session().isRecording.get());
-    EXPECT_FALSE(model.session().activeRecordingID);
+    runCoro(model.live().stopLiveSession(), 60s);
+    EXPECT_FALSE(model.live().session().isRecording.get());
+    EXPECT_FALSE(model.live().session().activeRecordingID);
     EXPECT_EQ(model.account().banner().bannerError.get(), std::nullopt);
 
     // The service got every captured sample once, in order: four connections, the first
@@ -305,7 +305,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     EXPECT_EQ(saved->ownerId, subject);
     EXPECT_TRUE(saved->endedAt);
     ASSERT_FALSE(saved->transcriptSegments.isEmpty());
-    const std::vector<TranscriptSegment> &live = model.realtime().transcriptSegments();
+    const std::vector<TranscriptSegment> &live = model.live().realtime().transcriptSegments();
     EXPECT_EQ(std::vector<TranscriptSegment>(saved->transcriptSegments.cbegin(), saved->transcriptSegments.cend()),
               live);
     // The media clock counts whole milliseconds: within 2 ms of the samples' own time.

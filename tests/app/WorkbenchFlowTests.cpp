@@ -27,6 +27,7 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
 #include "support/TestStrings.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -67,9 +68,9 @@ protected:
     void TearDown() override
     {
         if (session) {
-            EXPECT_TRUE(waitUntil([&] { return !model().session().isStartingLiveSession; }, 30s));
-            if (model().session().isRecording.get())
-                runCoro(model().stopLiveSession());
+            EXPECT_TRUE(waitUntil([&] { return !model().live().session().isStartingLiveSession; }, 30s));
+            if (model().live().session().isRecording.get())
+                runCoro(model().live().stopLiveSession());
         }
         flow.reset();
         navigation.reset();
@@ -184,7 +185,7 @@ TEST_F(WorkbenchFlowTest, ARecordingsStartAndEndAreHandledAlsoWithinOneTurn)
         SCOPED_TRACE(c.name);
         // Arranged: the flag as the case's first write finds it, the captions scrolled away,
         // the stop question and the find up.
-        model().session().isRecording.set(!c.writes.front());
+        ModelTestAccess::session(model().live()).isRecording.set(!c.writes.front());
         WorkbenchNavigation at = navigation->navigation();
         at.path.clear();
         if (c.onRecordingPage)
@@ -196,14 +197,14 @@ TEST_F(WorkbenchFlowTest, ARecordingsStartAndEndAreHandledAlsoWithinOneTurn)
         focusRequests.clear();
 
         for (const bool recording : c.writes)
-            model().session().isRecording.set(recording);
+            ModelTestAccess::session(model().live()).isRecording.set(recording);
 
         EXPECT_EQ(flow->sourceCaptionFollowing(), c.following);
         EXPECT_EQ(focusRequests.size(), c.focusRequests);
         EXPECT_EQ(flow->presentations().isStopConfirmationPresented, c.asksToStop);
         EXPECT_EQ(flow->isCaptionFindPresented(), c.findPresented);
     }
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
 }
 
 // The window reloads the recordings as soon as it becomes active and every ten seconds while
@@ -280,8 +281,8 @@ TEST_F(WorkbenchFlowTest, TheWindowAsksToStopExactlyWhenTheSharedRouteAsks)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model().session().isRecording.set(c.recording);
-        model().session().isFinishingRecording.set(c.finishing);
+        ModelTestAccess::session(model().live()).isRecording.set(c.recording);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(c.finishing);
         session->preferences().setConfirmsBeforeStopping(c.confirms);
         flow->setStopConfirmationPresented(false);
 
@@ -296,11 +297,11 @@ TEST_F(WorkbenchFlowTest, TheWindowAsksToStopExactlyWhenTheSharedRouteAsks)
         // The answer stops nothing here: nothing runs, or a stop already finishes.
         if (c.step == StopRecordingRoute::Step::nothing) {
             StopRecordingRoute::confirm(model());
-            EXPECT_FALSE(model().session().isStopping);
+            EXPECT_FALSE(model().live().session().isStopping);
         }
     }
-    model().session().isFinishingRecording.set(false);
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
 }
 
 // The record button toggles through the route the tray shares: while a recording runs it is
@@ -324,16 +325,16 @@ TEST_F(WorkbenchFlowTest, TheRecordButtonStopsWhileARecordingRunsAndStartsOtherw
     session->preferences().setConfirmsBeforeStopping(true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model().session().isRecording.set(c.recording);
-        model().session().isFinishingRecording.set(c.finishing);
+        ModelTestAccess::session(model().live()).isRecording.set(c.recording);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(c.finishing);
         flow->setLoginPresented(false);
         flow->setStopConfirmationPresented(false);
 
         flow->toggleRecording();
         EXPECT_EQ(flow->presentations().isLoginPresented, c.asksToSignIn);
         EXPECT_EQ(flow->presentations().isStopConfirmationPresented, c.asksToStop);
-        EXPECT_FALSE(model().session().isStopping) << "asked first, or nothing to stop";
+        EXPECT_FALSE(model().live().session().isStopping) << "asked first, or nothing to stop";
     }
-    model().session().isFinishingRecording.set(false);
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
 }

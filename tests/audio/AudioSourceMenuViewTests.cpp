@@ -8,6 +8,7 @@
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
@@ -41,7 +42,7 @@ protected:
         platform.windows.displayIDs = {1, 2};
         platform.windows.windowList = {};
         makeModel();
-        model->refreshMicrophones();
+        model->live().refreshMicrophones();
         stage = std::make_unique<ScreenshotStage>(QSize(420, 300));
         menu = new AudioSourceMenu(*model);
         stage->setContent(menu, Qt::AlignTop | Qt::AlignRight);
@@ -53,7 +54,7 @@ protected:
     {
         stage.reset();
         if (model)
-            model->audio().stop();
+            model->live().audio().stop();
         ModelTest::TearDown();
     }
 
@@ -157,23 +158,23 @@ TEST_F(AudioSourceMenuView, TheButtonAndItsHelpFollowTheLockedStates)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        model->session().isRecording.set(false);
-        model->capture().inputKind.set(c.kind);
-        model->session().isRecording.set(c.isRecording);
-        model->session().isFinishingRecording.set(c.isFinishing);
+        ModelTestAccess::session(model->live()).isRecording.set(false);
+        ModelTestAccess::capture(model->live()).inputKind.set(c.kind);
+        ModelTestAccess::session(model->live()).isRecording.set(c.isRecording);
+        ModelTestAccess::session(model->live()).isFinishingRecording.set(c.isFinishing);
         refresh();
         EXPECT_EQ(button->isEnabled(), c.enabled);
         EXPECT_EQ(button->toolTip(), s(c.help));
         EXPECT_EQ(button->symbol(), s(c.symbol));
-        EXPECT_EQ(button->accessibleName(), s("Audio source: ") + model->audioSourceName());
+        EXPECT_EQ(button->accessibleName(), s("Audio source: ") + model->live().audioSourceName());
         // While recording the kind cannot change.
-        EXPECT_EQ(row(model->audioSourceName())->isEnabled(), !c.isRecording);
+        EXPECT_EQ(row(model->live().audioSourceName())->isEnabled(), !c.isRecording);
     }
 }
 
 TEST_F(AudioSourceMenuView, ALongSourceNameIsCutInTheMiddleWithinTheWidth)
 {
-    model->capture().microphoneName.set(s("Studio Condenser Microphone With An Unusually Long Product Name Mk II"));
+    ModelTestAccess::capture(model->live()).microphoneName.set(s("Studio Condenser Microphone With An Unusually Long Product Name Mk II"));
     refresh();
     const QString shown = menu->button()->text();
     EXPECT_TRUE(shown.startsWith(s("Microphone"))) << shown.toStdString();
@@ -182,32 +183,32 @@ TEST_F(AudioSourceMenuView, ALongSourceNameIsCutInTheMiddleWithinTheWidth)
     EXPECT_LE(menu->button()->sizeHint().width(), AudioSourceMenu::maximumButtonWidth);
     EXPECT_LE(menu->width(), AudioSourceMenu::maximumButtonWidth);
     // The whole name is still spoken.
-    EXPECT_EQ(menu->button()->accessibleName(), s("Audio source: ") + model->audioSourceName());
+    EXPECT_EQ(menu->button()->accessibleName(), s("Audio source: ") + model->live().audioSourceName());
 }
 
 TEST_F(AudioSourceMenuView, MicrophoneRowsNameTheDefaultAndEachDevice)
 {
-    EXPECT_EQ(rows(), (QStringList{s("# Audio source"), s("[x] ") + model->audioSourceName(), s("[ ] System audio"),
+    EXPECT_EQ(rows(), (QStringList{s("# Audio source"), s("[x] ") + model->live().audioSourceName(), s("[ ] System audio"),
                                    s("[ ] Browser tab"), s("# Microphone"), s("[x] Default \u2013 Desk Mic (USB)"),
                                    s("[ ] Desk Mic (USB)"), s("[ ] Lapel")}));
 
     // No default input device: the first row is the system's default.
-    model->capture().defaultMicrophoneName.set(std::nullopt);
+    ModelTestAccess::capture(model->live()).defaultMicrophoneName.set(std::nullopt);
     refresh();
     EXPECT_EQ(rows().at(5), s("[x] System default"));
 
     // A pick shows; one of a device no longer listed falls back to the default row.
     row(s("Lapel"))->trigger();
     refresh();
-    EXPECT_EQ(model->capture().selectedMicrophoneID.get(), s("lapel"));
+    EXPECT_EQ(model->live().capture().selectedMicrophoneID.get(), s("lapel"));
     EXPECT_EQ(rows().at(7), s("[x] Lapel"));
-    model->capture().microphones.set({MicrophoneDevice{s("usb-desk"), s("Desk Mic"), s("USB")}});
+    ModelTestAccess::capture(model->live()).microphones.set({MicrophoneDevice{s("usb-desk"), s("Desk Mic"), s("USB")}});
     refresh();
     EXPECT_EQ(rows().at(5), s("[x] System default"));
 
     // The default row means no particular device.
     row(s("System default"))->trigger();
-    EXPECT_EQ(model->capture().selectedMicrophoneID.get(), std::nullopt);
+    EXPECT_EQ(model->live().capture().selectedMicrophoneID.get(), std::nullopt);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         shootOpenMenu(s("audio-source-menu-microphone"), appearance);
@@ -215,22 +216,22 @@ TEST_F(AudioSourceMenuView, MicrophoneRowsNameTheDefaultAndEachDevice)
 
 TEST_F(AudioSourceMenuView, WhileRecordingAMicrophoneAnotherDeviceTakesOverTheCaptureOnce)
 {
-    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 5s);
-    ASSERT_TRUE(model->audio().capturingMicrophone());
-    ASSERT_EQ(model->audio().capturingMicrophone()->id, s("usb-desk"));
-    model->session().isRecording.set(true);
+    runCoro(model->live().audio().start(AudioInputKind::microphone, std::nullopt), 5s);
+    ASSERT_TRUE(model->live().audio().capturingMicrophone());
+    ASSERT_EQ(model->live().audio().capturingMicrophone()->id, s("usb-desk"));
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     refresh();
     // The device in use is the one ticked; the kind waits for the stop.
     EXPECT_EQ(rows().mid(4), (QStringList{s("# Microphone"), s("[ ] Default \u2013 Desk Mic (USB)"),
                                           s("[x] Desk Mic (USB)"), s("[ ] Lapel")}));
     EXPECT_FALSE(row(s("System audio"))->isEnabled());
     row(s("System audio"))->trigger();
-    EXPECT_EQ(model->capture().inputKind.get(), AudioInputKind::microphone);
+    EXPECT_EQ(model->live().capture().inputKind.get(), AudioInputKind::microphone);
 
     const int starts = platform.backend.startCount();
     row(s("Lapel"))->trigger();
-    EXPECT_EQ(model->capture().selectedMicrophoneID.get(), s("lapel"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->audio().capturingMicrophone()->id == s("lapel"); }, 5000));
+    EXPECT_EQ(model->live().capture().selectedMicrophoneID.get(), s("lapel"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->live().audio().capturingMicrophone()->id == s("lapel"); }, 5000));
     settle();
     EXPECT_EQ(platform.backend.startCount(), starts + 1) << "the capture moves once per pick";
 }
@@ -238,16 +239,16 @@ TEST_F(AudioSourceMenuView, WhileRecordingAMicrophoneAnotherDeviceTakesOverTheCa
 TEST_F(AudioSourceMenuView, SystemAudioOffersTheSharedSourcesAndRefreshesThem)
 {
     row(s("System audio"))->trigger();
-    EXPECT_EQ(model->capture().inputKind.get(), AudioInputKind::system);
-    EXPECT_TRUE(model->capture().hasInputKindOverride());
+    EXPECT_EQ(model->live().capture().inputKind.get(), AudioInputKind::system);
+    EXPECT_TRUE(model->live().capture().hasInputKindOverride());
     refresh();
     // Nothing listed yet: the title, then a divider and the refresh.
     EXPECT_EQ(rows().mid(4), (QStringList{s("# Share audio from"), s("---"), s("Refresh sources")}));
 
     row(s("Refresh sources"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->capture().screenAudioTargets.get().isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->live().capture().screenAudioTargets.get().isEmpty(); }, 5000));
     refresh();
-    const QList<ScreenAudioTargetInfo> targets = model->capture().screenAudioTargets.get();
+    const QList<ScreenAudioTargetInfo> targets = model->live().capture().screenAudioTargets.get();
     ASSERT_GE(targets.size(), 2);
     QStringList expected{s("# Share audio from")};
     for (const ScreenAudioTargetInfo &target : targets)
@@ -258,14 +259,14 @@ TEST_F(AudioSourceMenuView, SystemAudioOffersTheSharedSourcesAndRefreshesThem)
     EXPECT_EQ(rows().at(2), s("[x] System audio \u00B7 ") + targets.first().title);
 
     row(targets.at(1).title)->trigger();
-    EXPECT_EQ(model->capture().selectedScreenAudioTargetID.get(), targets.at(1).id);
-    EXPECT_EQ(model->audio().screenAudioTarget(), targets.at(1).target);
+    EXPECT_EQ(model->live().capture().selectedScreenAudioTargetID.get(), targets.at(1).id);
+    EXPECT_EQ(model->live().audio().screenAudioTarget(), targets.at(1).target);
 
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         shootOpenMenu(s("audio-source-menu-system"), appearance);
 
     // Recording system audio: nothing can change.
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     refresh();
     EXPECT_FALSE(menu->button()->isEnabled());
     EXPECT_FALSE(row(targets.first().title)->isEnabled());
@@ -288,7 +289,7 @@ TEST_F(AudioSourceMenuView, TheMenuOpensWithTheKeyboardOnTheCurrentChoice)
         {"system audio sharing a source",
          [&] {
              row(s("Refresh sources"))->trigger();
-             ASSERT_TRUE(waitUntil([&] { return !model->capture().screenAudioTargets.get().isEmpty(); }));
+             ASSERT_TRUE(waitUntil([&] { return !model->live().capture().screenAudioTargets.get().isEmpty(); }));
          },
          QString()},
     };
@@ -297,7 +298,7 @@ TEST_F(AudioSourceMenuView, TheMenuOpensWithTheKeyboardOnTheCurrentChoice)
         c.choose();
         refresh();
         const QString expected
-            = c.row.isEmpty() ? model->capture().screenAudioTargets.get().first().title : c.row;
+            = c.row.isEmpty() ? model->live().capture().screenAudioTargets.get().first().title : c.row;
         menu->popup();
         ASSERT_TRUE(waitUntil([&] { return menu->menu()->isVisible(); }));
         const QAction *active = menu->menu()->activeAction();
@@ -371,9 +372,9 @@ class AudioSourceMenuApproach : public AudioSourceMenuBeforeListing, public ::te
 
 TEST_P(AudioSourceMenuApproach, TheButtonShowsThePlaceholderUntilTheUserComesNearAndTheServerIsListed)
 {
-    EXPECT_FALSE(model->audio().hasListedDevices());
+    EXPECT_FALSE(model->live().audio().hasListedDevices());
     EXPECT_EQ(platform.directory.refreshCount(), 0) << "nothing asks the server at start";
-    EXPECT_EQ(model->capture().microphoneName.get(), s("Default microphone"));
+    EXPECT_EQ(model->live().capture().microphoneName.get(), s("Default microphone"));
     const QString placeholder = menu->button()->text();
 
     for (int time = 0; time < 2; ++time) {

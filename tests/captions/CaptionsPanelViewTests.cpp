@@ -78,8 +78,8 @@ protected:
         LiveCaptionsWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        model().capture().sourceLanguage.set(L::english);
-        model().capture().selectedOutput.set(L::spanish);
+        ModelTestAccess::capture(model().live()).sourceLanguage.set(L::english);
+        ModelTestAccess::capture(model().live()).selectedOutput.set(L::spanish);
         panel = std::make_unique<CaptionsPanel>(*session, desktop);
         panel->setMainWindowOpener([this] {
             ++mainWindowOpenings;
@@ -180,7 +180,7 @@ TEST_F(CaptionsPanelTest, OpensAt520By180AsAPinnedUtilityWindowAndEveryOpeningSt
 TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePageAndBothStayInStep)
 {
     EXPECT_TRUE(card().idleContent()->isVisible());
-    EXPECT_EQ(card().captureLine()->text(), model().audioSourceName() + s(" · English → Español"));
+    EXPECT_EQ(card().captureLine()->text(), model().live().audioSourceName() + s(" · English → Español"));
     EXPECT_EQ(card().idleStartButton()->text(), s("Start"));
 
     setPhase(LiveSessionPhase::capturing);
@@ -201,7 +201,7 @@ TEST_F(CaptionsPanelTest, ShowsTheNewestCaptionPairsOfTheSessionBesideTheLivePag
     // before the page: the page must still see the change.
     for (int round = 0; round < 2; ++round) {
         segments.back().text += s(" Otra frase.");
-        model().captions().transcriptSegments.modify(
+        ModelTestAccess::captions(model().live()).transcriptSegments.modify(
             [&](CaptionTranscript &transcript) { transcript.assign(segments); });
         if (round == 0) {
             panel->refreshNow();
@@ -269,7 +269,7 @@ TEST_F(CaptionsPanelTest, AnAppendedCaptionUpdatesOneRowInEachOpenView)
     setTranscript(lecture(40));
 
     // Both windows view the model's one set of rows; neither holds rows of its own.
-    const CaptionRowModel &rows = model().captions().liveCaptionRows;
+    const CaptionRowModel &rows = model().live().captions().liveCaptionRows;
     const std::array<const CaptionStageView *, 2> stages{page->stage(), card().stage()};
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
     std::vector<std::unique_ptr<CaptionViewSignals>> views;
@@ -284,7 +284,7 @@ TEST_F(CaptionsPanelTest, AnAppendedCaptionUpdatesOneRowInEachOpenView)
 
     // A new caption: one row inserted in each view, the rows paired once for both.
     const qint64 startMs = 3000 + 40 * 3000;
-    model().captions().transcriptSegments.modify([&](CaptionTranscript &transcript) {
+    ModelTestAccess::captions(model().live()).transcriptSegments.modify([&](CaptionTranscript &transcript) {
         transcript.append(segment(s("seg-41"), L::english, s("Misfolded proteins can clump."), startMs));
     });
     settle();
@@ -295,7 +295,7 @@ TEST_F(CaptionsPanelTest, AnAppendedCaptionUpdatesOneRowInEachOpenView)
     EXPECT_EQ(rows.counters().computeCount, pairings + 1);
 
     // Its translation: that row alone changes in each view.
-    model().captions().transcriptSegments.modify([&](CaptionTranscript &transcript) {
+    ModelTestAccess::captions(model().live()).transcriptSegments.modify([&](CaptionTranscript &transcript) {
         transcript.append(segment(s("seg-41:translation:es"), L::spanish, s("Las proteínas mal plegadas se agrupan."),
                                   startMs, L::spanish));
     });
@@ -437,7 +437,7 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     settle();
     EXPECT_EQ(panel->stopConfirmation(), nullptr);
     EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
-    EXPECT_TRUE(model().session().isRecording.get());
+    EXPECT_TRUE(model().live().session().isRecording.get());
 
     // A recording that ends meanwhile takes the question with it.
     panel->requestStop();
@@ -456,7 +456,7 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     setPhase(LiveSessionPhase::capturing);
     bar().pauseButton()->click();
     settle();
-    EXPECT_TRUE(model().session().isTranslationPaused.get());
+    EXPECT_TRUE(model().live().session().isTranslationPaused.get());
     EXPECT_EQ(bar().pauseButton()->text(), s("Resume"));
 
     // The keys of the recording commands act on the captions while they have the keyboard.
@@ -464,7 +464,7 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == panel.get(); }, 5000));
     QTest::keyClick(panel.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
     settle();
-    EXPECT_FALSE(model().session().isTranslationPaused.get()) << "resumed by Ctrl+Shift+P";
+    EXPECT_FALSE(model().live().session().isTranslationPaused.get()) << "resumed by Ctrl+Shift+P";
     QTest::keyClick(panel.get(), Qt::Key_R, Qt::ControlModifier);
     settle();
     ASSERT_NE(panel->stopConfirmation(), nullptr) << "Ctrl+R asks to stop";
@@ -473,13 +473,13 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
 
     // Confirmed, the stop starts.
     bool sawFinishing = false;
-    QObject::connect(&model().session(), &WorkbenchStateArea::changed, panel.get(),
-                     [&] { sawFinishing = sawFinishing || model().session().isFinishingRecording.get(); });
+    QObject::connect(&model().live().session(), &WorkbenchStateArea::changed, panel.get(),
+                     [&] { sawFinishing = sawFinishing || model().live().session().isFinishingRecording.get(); });
     panel->requestStop();
     ASSERT_NE(panel->stopConfirmation(), nullptr);
     panel->stopConfirmation()->stopButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sawFinishing; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isStopping; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isStopping; }, 10000));
 }
 
 TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
@@ -518,7 +518,7 @@ TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
 TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 {
     setPhase(LiveSessionPhase::capturing);
-    model().clock().elapsedMs.set(75 * 60 * 1000 + 4000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(75 * 60 * 1000 + 4000);
     setTranscript(lecture(3));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         const QImage image = shootPanel(s("captions-panel-captions"), appearance);

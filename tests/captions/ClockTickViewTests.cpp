@@ -15,6 +15,7 @@
 #include "shell/WorkbenchRecordingControls.h"
 #include "shell/MenuBarStatus.h"
 #include "support/AccessibilityEventLog.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -77,7 +78,7 @@ protected:
 TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoViewWhole)
 {
     setPhase(LiveSessionPhase::capturing);
-    model().clock().elapsedMs.set(61'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(61'000);
     settle();
     const std::map<const RefreshScheduler *, ViewRefreshes> before = refreshesSoFar();
     std::set<QString> counted;
@@ -93,7 +94,7 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
     QSignalSpy panelActions(panel.get(), &CaptionsPanel::commandActionsChanged);
     QSignalSpy trayMenu(tray.get(), &MenuBarStatus::menuChanged);
 
-    model().clock().elapsedMs.set(62'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(62'000);
     settle();
 
     // The views that show the time (the toolbar's recording controls, the floating window)
@@ -130,7 +131,7 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
 TEST_F(ClockTickTest, AnUnchangedRefreshOfTheFloatingBarAndTheListeningLinesAnnouncesNoName)
 {
     setPhase(LiveSessionPhase::capturing);
-    model().clock().elapsedMs.set(61'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(61'000);
     settle();
     CaptionsPanelBar *bar = panel->content().bar();
     QList<QWidget *> quiet{bar};
@@ -149,7 +150,7 @@ TEST_F(ClockTickTest, AnUnchangedRefreshOfTheFloatingBarAndTheListeningLinesAnno
     };
 
     AccessibilityEventLog log;
-    model().clock().elapsedMs.set(62'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(62'000);
     settle();
     panel->refreshNow();
     for (QWidget *widget : quiet) {
@@ -168,7 +169,7 @@ TEST_F(ClockTickTest, AnUnchangedRefreshOfTheFloatingBarAndTheListeningLinesAnno
 TEST_F(ClockTickTest, ARefreshRunTwiceInARowChangesNothing)
 {
     setPhase(LiveSessionPhase::capturing);
-    model().clock().elapsedMs.set(62'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(62'000);
     settle();
     auto *controls = window->findChild<WorkbenchRecordingControls *>();
     ASSERT_NE(controls, nullptr);

@@ -10,6 +10,7 @@
 #include "auth/TokenResponse.h"
 #include "shell/LiveSessionPhase.h"
 #include "support/StandInBackend.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonObject>
 
@@ -56,7 +57,7 @@ protected:
 
     void setPhase(LiveSessionPhase phase)
     {
-        WorkbenchSessionState &live = model().session();
+        WorkbenchSessionState &live = ModelTestAccess::session(model().live());
         live.isRecording.set(phase != LiveSessionPhase::idle);
         live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
         live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
@@ -66,7 +67,7 @@ protected:
 
     void setTranscript(std::vector<TranscriptSegment> segments)
     {
-        model().captions().transcriptSegments.modify(
+        ModelTestAccess::captions(model().live()).transcriptSegments.modify(
             [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
         settle();
     }

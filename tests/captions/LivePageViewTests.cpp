@@ -75,8 +75,8 @@ protected:
         ASSERT_NE(page, nullptr);
         findBar = window->findChild<CaptionFindBar *>();
         ASSERT_NE(findBar, nullptr);
-        model().capture().sourceLanguage.set(L::english);
-        model().capture().selectedOutput.set(L::mandarin);
+        ModelTestAccess::capture(model().live()).sourceLanguage.set(L::english);
+        ModelTestAccess::capture(model().live()).selectedOutput.set(L::mandarin);
         settle();
     }
 
@@ -115,7 +115,7 @@ TEST_F(LivePageTest, SignedOutThePageAsksForAnAccountAndItsButtonOpensSignInToSt
     EXPECT_FALSE(idle().recordButton()->isVisible());
     EXPECT_EQ(idle().visibleTexts(),
               (QStringList{s("Live translation needs an account. Notes and Settings work without one."), s("Sign in"),
-                           LivePage::sourceLine(model().audioSourceName(), L::english, L::mandarin),
+                           LivePage::sourceLine(model().live().audioSourceName(), L::english, L::mandarin),
                            s("Ctrl+R start · Ctrl+N note · Ctrl+Alt+I inspector")}));
     EXPECT_TRUE(idle().visibleTexts()[2].endsWith(s(" · English → 普通话"))) << idle().visibleTexts()[2].toStdString();
     WorkbenchButton *signInButton = window->findChild<WorkbenchButton *>(s("idle-stage-sign-in"));
@@ -161,9 +161,9 @@ TEST_F(LivePageTest, TheStartRouteAsksASignedOutUserToSignInAndStartsTheModelOnc
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sessionRequests().isEmpty(); }, 10000));
     EXPECT_EQ(sessionRequests().first().header("Authorization"), (s("Bearer ") + token).toUtf8());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().session().isStartingLiveSession; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isStartingLiveSession; }, 10000));
     EXPECT_FALSE(window->presentations().isLoginPresented) << "a signed-in start asks for nothing";
-    EXPECT_FALSE(model().session().isRecording.get());
+    EXPECT_FALSE(model().live().session().isRecording.get());
 }
 
 TEST_F(LivePageTest, SignedInTheRecordButtonInvitesAStartAndARestrictionDisablesItAndExplainsWhy)
@@ -368,7 +368,7 @@ TEST_F(LivePageTest, PausedCaptionsDimUnlessContrastIsIncreasedAndTheChangeIsAni
         desktop.setReduceMotion(row.reduceMotion);
         settle();
         // Updated at once, so that the animation is looked at before it can have ended.
-        model().session().isTranslationPaused.set(true);
+        ModelTestAccess::session(model().live()).isTranslationPaused.set(true);
         page->refreshNow();
         EXPECT_DOUBLE_EQ(page->stageOpacityTarget(), LivePage::pausedOpacity);
         QVariantAnimation *animation = page->stageOpacityAnimation();

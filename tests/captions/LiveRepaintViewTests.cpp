@@ -13,6 +13,7 @@
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
 #include "workbench/WorkbenchNavigator.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -77,8 +78,8 @@ protected:
         viewport = list->viewport();
         controls = window->findChild<WorkbenchRecordingControls *>();
         ASSERT_NE(controls, nullptr);
-        model().capture().sourceLanguage.set(LanguageCode::english);
-        model().capture().selectedOutput.set(LanguageCode::spanish);
+        ModelTestAccess::capture(model().live()).sourceLanguage.set(LanguageCode::english);
+        ModelTestAccess::capture(model().live()).selectedOutput.set(LanguageCode::spanish);
         signIn();
         setPhase(LiveSessionPhase::capturing);
         setTranscript(lectureWithAGrowingLine());
@@ -111,7 +112,7 @@ protected:
     // Starts a roll of the toolbar clock's digits.
     void tickTheClock()
     {
-        model().clock().elapsedMs.set(model().clock().elapsedMs.get() + 1000);
+        ModelTestAccess::clock(model().live()).elapsedMs.set(model().live().clock().elapsedMs.get() + 1000);
         settle();
     }
 
@@ -160,7 +161,7 @@ TEST_F(LiveRepaintTest, ACaptionEventRepaintsTheListAndNothingBehindIt)
     PaintCounter paints;
     std::vector<TranscriptSegment> segments = lectureWithAGrowingLine();
     segments.back().text += s(" about enzymes");
-    model().captions().transcriptSegments.modify(
+    ModelTestAccess::captions(model().live()).transcriptSegments.modify(
         [&](CaptionTranscript &transcript) { transcript.assign(std::move(segments)); });
     EXPECT_TRUE(waitUntil([&] { return paints.of(viewport) >= 1; }));
     settle();

@@ -71,8 +71,8 @@ protected:
 
     void record(bool recording, bool finishing = false)
     {
-        model().session().isRecording.set(recording);
-        model().session().isFinishingRecording.set(finishing);
+        ModelTestAccess::session(model().live()).isRecording.set(recording);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(finishing);
         settle();
     }
 
@@ -348,7 +348,7 @@ TEST_F(LiveInspectorTest, AWindowJumpToAPointScrollsTheLiveCaptionsToItsSegmentE
         source.isFinal = true;
         transcript.push_back(source);
     }
-    model().captions().transcriptSegments.set(CaptionTranscript(transcript));
+    ModelTestAccess::captions(model().live()).transcriptSegments.set(CaptionTranscript(transcript));
     settle();
     const struct
     {

@@ -137,10 +137,10 @@ TEST_F(RecordingInspectorTest, RowsSayPlayFromOnlyWhileTheRecordingCanBePlayedHe
     settle();
     EXPECT_EQ(firstName(), s("Play from 00:02 \u2014 Welcome"));
     // Not while a live recording runs.
-    model().session().isRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
     settle();
     EXPECT_EQ(firstName(), s("Jump to 00:02 \u2014 Welcome"));
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
     settle();
     EXPECT_EQ(firstName(), s("Play from 00:02 \u2014 Welcome"));
 }

@@ -230,7 +230,7 @@ TEST_F(TrashListingsTest, TheRecordingSelectedInPlaceOfATrashedOneShowsItsOwnCap
     runCoro(model->library().reloadTrashedRecordings(client(), model->account().guard(model.get())));
 
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("a"));
-    const CaptionTranscript &shown = model->captions().transcriptSegments.get();
+    const CaptionTranscript &shown = model->live().captions().transcriptSegments.get();
     ASSERT_EQ(shown.segments().size(), kept.transcriptSegments.size());
     EXPECT_EQ(shown.segments().front().text, kept.transcriptSegments.front().text);
 }

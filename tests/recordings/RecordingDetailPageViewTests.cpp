@@ -116,10 +116,10 @@ TEST_F(RecordingDetailPageView, TheTitleIsTheRecordingsAndItsMenuOffersRenameUnl
     EXPECT_EQ(page().titleButton()->focusPolicy(), Qt::StrongFocus) << "reachable by Tab";
 
     // The recording being recorded cannot take a new name.
-    model().session().activeRecordingID = s("r1");
+    ModelTestAccess::session(model().live()).activeRecordingID = s("r1");
     page().refreshNow();
     EXPECT_FALSE(page().renameAction()->isEnabled());
-    model().session().activeRecordingID.reset();
+    ModelTestAccess::session(model().live()).activeRecordingID.reset();
     page().refreshNow();
     EXPECT_TRUE(page().renameAction()->isEnabled());
 
@@ -256,7 +256,7 @@ TEST_F(RecordingDetailPageView, ALiveRecordingBlocksPlaybackAndTimeStampsBeforeA
     EXPECT_TRUE(stage().captions()->hasTimestampTaps());
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::controls);
 
-    model().session().isRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
     settle();
     page().refreshNow();
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::blocked);
@@ -265,11 +265,11 @@ TEST_F(RecordingDetailPageView, ALiveRecordingBlocksPlaybackAndTimeStampsBeforeA
     EXPECT_FALSE(stage().captions()->hasTimestampTaps());
 
     // Still wrapping up after the session stopped.
-    model().session().isRecording.set(false);
-    model().session().stopsWrappingUp = 1;
+    ModelTestAccess::session(model().live()).isRecording.set(false);
+    ModelTestAccess::session(model().live()).stopsWrappingUp = 1;
     page().refreshNow();
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::blocked);
-    model().session().stopsWrappingUp = 0;
+    ModelTestAccess::session(model().live()).stopsWrappingUp = 0;
     page().refreshNow();
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::controls);
     EXPECT_TRUE(stage().captions()->hasTimestampTaps());
@@ -337,7 +337,7 @@ TEST_F(RecordingDetailPageView, ARecordingWithoutOutputsIsPairedForTheSelectedOu
     french.targetLanguage = LanguageCode::french;
     TranscriptSegment spanish = pageSegment(0, true);
     recording.transcriptSegments = {said, spanish, french};
-    model().capture().selectedOutput.set(LanguageCode::french);
+    ModelTestAccess::capture(model().live()).selectedOutput.set(LanguageCode::french);
     showRecordings({recording});
     open(s("r1"));
     const std::vector<CaptionTimelinePair> &rows = model().recordings().detailCaptionRows().rows();
@@ -515,14 +515,14 @@ TEST_F(RecordingDetailPageView, Screenshots)
     });
     ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(std::nullopt);
     ModelTestAccess::state(model().recordings()).pendingPlaybackDownloadProgress.set(std::nullopt);
-    model().session().isRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
     settle();
     page().refreshNow();
     shootBoth("recording-page-blocked", [&](const QImage &, Appearance) {
         EXPECT_TRUE(bar().notice()->isVisible());
         EXPECT_EQ(bar().notice()->accessibleName(), s("Playback is off while recording"));
     });
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
     settle();
     open(s("r0"));
     shootBoth("recording-page-no-captions", [&](const QImage &, Appearance) {

@@ -104,7 +104,7 @@ protected:
     }
 
     TranslationSettingsPickers &pickers() const { return form->pickers(); }
-    WorkbenchCaptureState &capture() const { return model->capture(); }
+    WorkbenchCaptureState &capture() const { return ModelTestAccess::capture(model->live()); }
 
     std::unique_ptr<ScreenshotStage> stage;
     TranslationSettingsForm *form = nullptr;
@@ -234,11 +234,11 @@ TEST_F(TranslationSettingsTest, TheToggleWritesTheEnhancedTranslationPreference)
     EXPECT_TRUE(toggle.isChecked()) << "on while nothing is stored";
 
     QTest::mouseClick(&toggle, Qt::LeftButton);
-    EXPECT_FALSE(model->preferences().enhancedTranslation());
+    EXPECT_FALSE(model->live().preferences().enhancedTranslation());
     EXPECT_EQ(defaults->object(s("preferences.translation.enhanced")), QVariant(false));
 
     // A change made elsewhere shows here.
-    model->preferences().setEnhancedTranslation(true);
+    model->live().preferences().setEnhancedTranslation(true);
     settle();
     EXPECT_TRUE(toggle.isChecked());
 }
@@ -310,7 +310,7 @@ TEST_F(TranslationPaneTest, TheNoteAndTheSectionFollowTheRecording)
     };
     for (const auto &state : states) {
         SCOPED_TRACE(state.screenshot);
-        model->session().isRecording.set(state.recording);
+        ModelTestAccess::session(model->live()).isRecording.set(state.recording);
         settle();
         for (const Appearance appearance : appearances) {
             SCOPED_TRACE(nameOf(appearance));
@@ -327,10 +327,10 @@ TEST_F(TranslationPaneTest, TheNoteAndTheSectionFollowTheRecording)
     }
 
     // While recording, the controls do not respond.
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     settle();
     QTest::mouseClick(&pane->pickers().enhancedTranslationToggle(), Qt::LeftButton);
-    EXPECT_TRUE(model->preferences().enhancedTranslation());
+    EXPECT_TRUE(model->live().preferences().enhancedTranslation());
     QTest::keyClick(&pane->pickers().sourcePicker(), Qt::Key_Down);
     EXPECT_EQ(capture().sourceLanguage.get(), L::english);
 }

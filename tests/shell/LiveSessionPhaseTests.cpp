@@ -1,6 +1,6 @@
 #include "shell/LiveSessionPhase.h"
 
-#include "workbench/WorkbenchSessionState.h"
+#include "live/WorkbenchSessionState.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include "shell/MenuCommandRenderer.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAction>
 #include <QMenu>
@@ -65,9 +66,9 @@ class MenuBarExtraTest : public WindowTest
 protected:
     void recording(bool recording, bool paused = false, bool finishing = false)
     {
-        model().session().isRecording.set(recording);
-        model().session().isTranslationPaused.set(paused);
-        model().session().isFinishingRecording.set(finishing);
+        ModelTestAccess::session(model().live()).isRecording.set(recording);
+        ModelTestAccess::session(model().live()).isTranslationPaused.set(paused);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(finishing);
     }
 
     FakeAppWindows windows;
@@ -94,7 +95,7 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
         {"recording 65 s",
          [&] {
              recording(true);
-             model().clock().elapsedMs.set(65'000);
+             ModelTestAccess::clock(model().live()).elapsedMs.set(65'000);
          },
          "+Stop Recording · 01:05 [Ctrl+R], +Pause [Ctrl+Shift+P], +Show Floating Captions [Ctrl+Alt+F], |, "
          "+Open Voxtide [], +Settings… [Ctrl+,], |, +Quit Voxtide [Ctrl+Q]"},
@@ -143,7 +144,7 @@ TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
     MenuBarExtra tray(status, [](Kind) {});
     tray.setAppearanceSource(window.get());
     recording(true);
-    model().clock().elapsedMs.set(754'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(754'000);
     EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 12:34"));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
@@ -221,7 +222,7 @@ TEST_F(MenuBarExtraTest, StopRoutesFollowThePreferenceAndWhoIsAsking)
         }
         if (c.route.kind == Route::Kind::stopNow) {
             EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); },
+                [&] { return model().live().session().isFinishingRecording.get() || !model().live().session().isRecording.get(); },
                 5000));
         }
         for (int number : c.asking)
@@ -258,7 +259,7 @@ TEST_F(MenuBarExtraTest, TheTraysStopAsksTheMainWindowsOwnQuestion)
     EXPECT_EQ(window->stopConfirmation(), nullptr);
     EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
     EXPECT_TRUE(waitUntil(
-        [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); }));
+        [&] { return model().live().session().isFinishingRecording.get() || !model().live().session().isRecording.get(); }));
 }
 
 // The floating captions and the tray take the same stop route: while the captions window asks
@@ -291,7 +292,7 @@ TEST_F(MenuBarExtraTest, TheTraysStopBringsTheFloatingCaptionsQuestionForward)
     EXPECT_EQ(panel.stopConfirmation(), nullptr);
     EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
     EXPECT_TRUE(waitUntil(
-        [&] { return model().session().isFinishingRecording.get() || !model().session().isRecording.get(); }));
+        [&] { return model().live().session().isFinishingRecording.get() || !model().live().session().isRecording.get(); }));
 }
 
 TEST_F(MenuBarExtraTest, TheStopAlertStopsOnlyWhatStillRunsAndNothingIsStoppedTwice)
@@ -303,7 +304,7 @@ TEST_F(MenuBarExtraTest, TheStopAlertStopsOnlyWhatStillRunsAndNothingIsStoppedTw
     recording(false);
     windows.pendingAlert();
     settle();
-    EXPECT_FALSE(model().session().isFinishingRecording.get());
+    EXPECT_FALSE(model().live().session().isFinishingRecording.get());
 
     // Nothing runs, or it is being finished: the stop route does nothing at all.
     for (const bool finishing : {false, true}) {
@@ -333,7 +334,7 @@ TEST_F(MenuBarExtraTest, StartRoutesFrontASheetOrAskForTheSignIn)
     EXPECT_EQ(session->pendingPresentation(),
               (MainWindowRequest{MainWindowPresentation::signIn(SignInReason::startTranslation),
                                  MainWindowRequest::Target::newWindow({90007})}));
-    EXPECT_FALSE(model().session().isRecording.get());
+    EXPECT_FALSE(model().live().session().isRecording.get());
 }
 
 TEST_F(MenuBarExtraTest, TrayEntriesAndShortcutsActOnTheModelNotOnTheMenuShown)

@@ -96,22 +96,22 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
 
     QSignalSpy menuChanges(&status, &MenuBarStatus::menuChanged);
     QSignalSpy recordingChanges(&status, &MenuBarStatus::isRecordingChanged);
-    model.clock().elapsedMs.set(400);
-    model.session().isTranslationPaused.set(false);
+    ModelTestAccess::clock(model.live()).elapsedMs.set(400);
+    ModelTestAccess::session(model.live()).isTranslationPaused.set(false);
     EXPECT_EQ(menuChanges.count(), 0) << "idle: the clock changes nothing";
 
-    model.session().isRecording.set(true);
+    ModelTestAccess::session(model.live()).isRecording.set(true);
     EXPECT_EQ(status.menu().item(Kind::recording).title, s("Stop Recording · 00:00"));
     EXPECT_EQ(recordingChanges.count(), 1);
     EXPECT_TRUE(status.isRecording());
-    model.clock().elapsedMs.set(900);
+    ModelTestAccess::clock(model.live()).elapsedMs.set(900);
     EXPECT_EQ(menuChanges.count(), 1) << "the same second";
-    model.clock().elapsedMs.set(65'000);
+    ModelTestAccess::clock(model.live()).elapsedMs.set(65'000);
     EXPECT_EQ(status.menu().item(Kind::recording).title, s("Stop Recording · 01:05"));
     EXPECT_EQ(menuChanges.count(), 2);
     EXPECT_EQ(recordingChanges.count(), 1);
 
-    model.session().isReconnecting.set(true);
+    ModelTestAccess::session(model.live()).isReconnecting.set(true);
     EXPECT_EQ(status.menu().item(Kind::recording).title, s("Stop Recording · Reconnecting…"));
 
     status.setPanelOpen(true);
@@ -119,7 +119,7 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
     status.setPanelOpen(false);
     EXPECT_EQ(status.menu().item(Kind::panel).title, s("Show Floating Captions"));
 
-    model.session().isRecording.set(false);
+    ModelTestAccess::session(model.live()).isRecording.set(false);
     ModelTestAccess::state(model.account()).accountRestrictions.modify([](AccountRestrictionState &state) {
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended, s("Unpaid")));
     });
@@ -129,11 +129,11 @@ TEST_F(MenuBarStatusTest, FollowsTheModelAndTellsOnlyOfRealChanges)
 
     // A restricted account's recording that ends while its stop finishes: the menu reads the
     // same before and after, and the icon still hears that the recording ended.
-    model.session().isFinishingRecording.set(true);
-    model.session().isRecording.set(true);
+    ModelTestAccess::session(model.live()).isFinishingRecording.set(true);
+    ModelTestAccess::session(model.live()).isRecording.set(true);
     EXPECT_TRUE(status.isRecording());
     EXPECT_EQ(recordingChanges.count(), 3);
-    model.session().isRecording.set(false);
+    ModelTestAccess::session(model.live()).isRecording.set(false);
     EXPECT_FALSE(status.isRecording());
     EXPECT_EQ(recordingChanges.count(), 4);
 }

@@ -276,7 +276,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
          "show-main-window toggle-floating-captions contact-support"},
         {"recording on the live page, scrolled away",
          [this] {
-             model().session().isRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
              settle(); // a start makes the captions follow
              window->setSourceCaptionFollowing(false);
          },
@@ -285,8 +285,8 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
          "show-all-notes start-stop-recording pause-resume show-main-window toggle-floating-captions contact-support"},
         {"paused, captions window open",
          [this] {
-             model().session().isRecording.set(true);
-             model().session().isTranslationPaused.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
+             ModelTestAccess::session(model().live()).isTranslationPaused.set(true);
              window->setCaptionsPanelOpen(true);
          },
          "Stop Recording", "Resume", "Hide Floating Captions",
@@ -294,9 +294,9 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
          "start-stop-recording pause-resume show-main-window toggle-floating-captions contact-support"},
         {"a paused stop finishing",
          [this] {
-             model().session().isRecording.set(true);
-             model().session().isTranslationPaused.set(true);
-             model().session().isFinishingRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
+             ModelTestAccess::session(model().live()).isTranslationPaused.set(true);
+             ModelTestAccess::session(model().live()).isFinishingRecording.set(true);
          },
          "Start Recording", "Pause", "Floating Captions",
          "new-note find-in-captions toggle-inspector show-live show-all-recordings show-all-notes "
@@ -307,14 +307,14 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
         {"restricted, recording",
          [this] {
              restrict();
-             model().session().isRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
          },
          "Stop Recording", "Pause", "Floating Captions",
          "find-in-captions toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
          "pause-resume show-main-window toggle-floating-captions contact-support"},
         {"a sheet of the window is up",
          [this] {
-             model().session().isRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
              WorkbenchPresentations presentations = window->presentations();
              presentations.isStopConfirmationPresented = true;
              window->setPresentations(presentations);
@@ -322,7 +322,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
          "Stop Recording", "Pause", "Floating Captions", "show-main-window contact-support"},
         {"no focused window, captions window on screen",
          [this] {
-             model().session().isRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
              windowFocused = false;
              captionsWindowVisible = true;
          },
@@ -352,9 +352,9 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
         presentations.isStopConfirmationPresented = false;
         window->setPresentations(presentations);
         ModelTestAccess::state(model().account()).accountRestrictions.modify([](AccountRestrictionState &state) { state.clear(); });
-        model().session().isFinishingRecording.set(false);
-        model().session().isTranslationPaused.set(false);
-        model().session().isRecording.set(false);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
+        ModelTestAccess::session(model().live()).isTranslationPaused.set(false);
+        ModelTestAccess::session(model().live()).isRecording.set(false);
         window->setCaptionsPanelOpen(false);
         window->setSourceCaptionFollowing(true);
         windowFocused = true;
@@ -395,7 +395,7 @@ TEST_F(MenuCommands, ChoosingAnItemDoesWhatItsTitleSays)
         {"Find in Captions", "find-in-captions",
          [this] {
              window->showLive();
-             model().session().isRecording.set(true);
+             ModelTestAccess::session(model().live()).isRecording.set(true);
          },
          [this] { return window->isCaptionFindPresented(); }, ""},
         {"Jump to Latest Caption", "jump-to-latest-caption", [this] { window->setSourceCaptionFollowing(false); },
@@ -408,7 +408,7 @@ TEST_F(MenuCommands, ChoosingAnItemDoesWhatItsTitleSays)
          [this] {
              if (QDialog *confirmation = window->stopConfirmation())
                  confirmation->reject();
-             model().session().isRecording.set(false);
+             ModelTestAccess::session(model().live()).isRecording.set(false);
              settle();
          },
          [this] { return window->signInSheet() != nullptr && window->signInReason() == SignInReason::startTranslation; },
@@ -447,7 +447,7 @@ TEST_F(MenuCommands, AnItemChosenAfterItsWindowLostTheFocusDoesNothing)
 TEST_F(MenuCommands, ScreenshotsOfTheOpenRecordingMenu)
 {
     const MenusOpenAtOnce menus;
-    model().session().isRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
     settle();
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
@@ -488,7 +488,7 @@ TEST_F(MenuCommands, JumpToLatestByItsKeyLeavesAFocusedTextFieldItsKey)
     auto *page = new QWidget;
     auto *field = new QLineEdit(s("Entropy"), page);
     window->setRoutePage(WorkbenchRoute::Kind::live, page);
-    model().session().isRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
     settle();
     window->activateWindow();
     field->setFocus();

@@ -138,12 +138,12 @@ protected:
 
     void setPhase(LiveSessionPhase phase, qint64 elapsedMs = 0)
     {
-        WorkbenchSessionState &live = model().session();
+        WorkbenchSessionState &live = ModelTestAccess::session(model().live());
         live.isRecording.set(phase != LiveSessionPhase::idle);
         live.isTranslationPaused.set(phase == LiveSessionPhase::paused);
         live.isReconnecting.set(phase == LiveSessionPhase::reconnecting);
         live.isFinishingRecording.set(phase == LiveSessionPhase::finishing);
-        model().clock().elapsedMs.set(elapsedMs);
+        ModelTestAccess::clock(model().live()).elapsedMs.set(elapsedMs);
         settle();
     }
 
@@ -265,7 +265,7 @@ TEST_F(ToolbarView, ThePauseButtonSaysWhatItWillDoAndTogglesThePause)
 
     pause->click();
     settle();
-    EXPECT_TRUE(model().session().isTranslationPaused.get());
+    EXPECT_TRUE(model().live().session().isTranslationPaused.get());
     EXPECT_EQ(controls().clock()->text(), s("Paused"));
     EXPECT_EQ(pause->text(), s("Resume"));
     EXPECT_EQ(pause->symbol(), s("play.fill"));
@@ -275,7 +275,7 @@ TEST_F(ToolbarView, ThePauseButtonSaysWhatItWillDoAndTogglesThePause)
     EXPECT_FALSE(controls().clock()->isDotActive());
 
     // A pause outranks a reconnect.
-    model().session().isReconnecting.set(true);
+    ModelTestAccess::session(model().live()).isReconnecting.set(true);
     settle();
     EXPECT_EQ(controls().clock()->text(), s("Paused"));
     EXPECT_EQ(controls().clock()->toolTip(), s("Translation is paused"));
@@ -434,8 +434,8 @@ TEST_F(ToolbarView, TheLanguagePopoverIsMadeOnItsFirstPresentation)
 
 TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileRecording)
 {
-    model().capture().sourceLanguage.set(LanguageCode::english);
-    model().capture().selectedOutput.set(LanguageCode::mandarin);
+    ModelTestAccess::capture(model().live()).sourceLanguage.set(LanguageCode::english);
+    ModelTestAccess::capture(model().live()).selectedOutput.set(LanguageCode::mandarin);
     settle();
     WorkbenchPrimaryItems &trailing = items();
     WorkbenchButton *button = trailing.languagesButton();
@@ -513,7 +513,7 @@ TEST_F(ToolbarView, TheLanguagesButtonOpensThePopoverUnderItAndIsLockedWhileReco
 TEST_F(ToolbarView, TheLanguagePopoverHoldsEachLabelAndItsChoiceOnOneLine)
 {
     // The longest subject beside the longest label of the narrow card.
-    model().capture().subject.set(AcademicSubject::biologyChemistry);
+    ModelTestAccess::capture(model().live()).subject.set(AcademicSubject::biologyChemistry);
     settle();
     items().languagesButton()->click();
     settle();
@@ -590,7 +590,7 @@ TEST_F(ToolbarView, ASecondOfARecordingAndAnUnchangedRefreshAnnounceNoName)
         ToolbarTextChangeCounter counter;
         // One second, then every part refreshed whole with nothing else changed, as a
         // caption update or a change of the session's state refreshes them.
-        model().clock().elapsedMs.set(62'000);
+        ModelTestAccess::clock(model().live()).elapsedMs.set(62'000);
         settle();
         controls().refresh();
         items().refresh();
@@ -630,7 +630,7 @@ TEST_F(ToolbarView, AReconnectionIsSaidOnceAsItBeginsAndTheClocksNameCarriesIt)
     EXPECT_GE(said, 1);
 
     // A second of it, and a refresh with nothing new: said no more.
-    model().clock().elapsedMs.set(66'000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(66'000);
     settle();
     controls().refresh();
     settle();

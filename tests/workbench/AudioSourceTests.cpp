@@ -4,6 +4,7 @@
 #include "WorkbenchModelTestSupport.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "workspace/ModelTestAccess.h"
 #include "audio/AudioError.h"
 #include "audio/CaptureCancelled.h"
 #include "support/RunCoro.h"
@@ -102,14 +103,14 @@ protected:
     void TearDown() override
     {
         if (model)
-            model->audio().stop();
+            model->live().audio().stop();
         ModelTest::TearDown();
     }
 
-    [[nodiscard]] WorkbenchCaptureState &capture() { return model->capture(); }
+    [[nodiscard]] WorkbenchCaptureState &capture() { return ModelTestAccess::capture(model->live()); }
     [[nodiscard]] const std::optional<ScreenAudioCaptureTarget> &coordinatorTarget()
     {
-        return model->audio().screenAudioTarget();
+        return model->live().audio().screenAudioTarget();
     }
     [[nodiscard]] QStringList listedIDs()
     {
@@ -143,24 +144,24 @@ TEST_F(AudioSourceTest, TheLabelNamesTheMicrophoneOrTheSelectedTarget)
     for (const auto &c : cases) {
         capture().inputKind.set(c.kind);
         capture().selectedScreenAudioTargetID.set(c.selected);
-        EXPECT_EQ(model->audioSourceName(), s(c.label)) << c.selected.value_or(s("none")).toStdString();
+        EXPECT_EQ(model->live().audioSourceName(), s(c.label)) << c.selected.value_or(s("none")).toStdString();
     }
 }
 
 TEST_F(AudioSourceTest, TheFirstRefreshSelectsTheFirstDisplayAndALaterOneKeepsTheChoice)
 {
-    runCoro(model->refreshScreenAudioTargets(), 10s);
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
     EXPECT_EQ(listedIDs(), (QStringList{s("display:1"), s("display:2"), s("application:Browser"), s("window:77")}));
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("display:1"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::display(1));
 
-    model->selectScreenAudioTarget(s("window:77"));
+    model->live().selectScreenAudioTarget(s("window:77"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::window(77));
 
     // A second display goes away: the window stays chosen and is handed over again.
     platform.windows.displayIDs = {1};
-    model->audio().setScreenAudioTarget(std::nullopt);
-    runCoro(model->refreshScreenAudioTargets(), 10s);
+    model->live().audio().setScreenAudioTarget(std::nullopt);
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
     EXPECT_EQ(listedIDs(), (QStringList{s("display:1"), s("application:Browser"), s("window:77")}));
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("window:77"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::window(77));
@@ -172,7 +173,7 @@ TEST_F(AudioSourceTest, NothingToListLeavesNothingSelected)
     platform.windows.displayIDs = {};
     platform.windows.windowList = {};
     platform.directory.setSnapshot(AudioSnapshotBuilder().microphone(1, s("desk"), s("Desk")).defaults(s("desk")));
-    runCoro(model->refreshScreenAudioTargets(), 10s);
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
     EXPECT_TRUE(capture().screenAudioTargets.get().isEmpty());
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), std::nullopt);
     EXPECT_EQ(coordinatorTarget(), std::nullopt);
@@ -180,13 +181,13 @@ TEST_F(AudioSourceTest, NothingToListLeavesNothingSelected)
 
 TEST_F(AudioSourceTest, AFailedListingShowsThePermissionBannerAndKeepsThePreviousList)
 {
-    runCoro(model->refreshScreenAudioTargets(), 10s);
-    model->selectScreenAudioTarget(s("application:Browser"));
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
+    model->live().selectScreenAudioTarget(s("application:Browser"));
     const QStringList before = listedIDs();
 
     failingPlatform.windows.failing = true;
     platform.windows.displayIDs = {1, 2, 3};
-    runCoro(model->refreshScreenAudioTargets(), 10s); // never throws
+    runCoro(model->live().refreshScreenAudioTargets(), 10s); // never throws
     EXPECT_EQ(model->account().banner().bannerError.get(), permissionBanner);
     EXPECT_EQ(listedIDs(), before);
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("application:Browser"));
@@ -195,69 +196,69 @@ TEST_F(AudioSourceTest, AFailedListingShowsThePermissionBannerAndKeepsThePreviou
 
 TEST_F(AudioSourceTest, ChoosingATargetTheListLacksMeansTheWholeFirstDisplay)
 {
-    runCoro(model->refreshScreenAudioTargets(), 10s);
-    model->selectScreenAudioTarget(s("application:Browser"));
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
+    model->live().selectScreenAudioTarget(s("application:Browser"));
     ASSERT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::application(s("Browser")));
 
-    model->selectScreenAudioTarget(s("application:Unknown"));
+    model->live().selectScreenAudioTarget(s("application:Unknown"));
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("application:Unknown"));
     EXPECT_EQ(coordinatorTarget(), std::nullopt);
 
-    model->selectScreenAudioTarget(s("display:2"));
-    model->selectScreenAudioTarget(std::nullopt);
+    model->live().selectScreenAudioTarget(s("display:2"));
+    model->live().selectScreenAudioTarget(std::nullopt);
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), std::nullopt);
     EXPECT_EQ(coordinatorTarget(), std::nullopt);
 }
 
 TEST_F(AudioSourceTest, AVanishedTargetStaysChosenAndItsStartFailsUnchanged)
 {
-    runCoro(model->refreshScreenAudioTargets(), 10s);
-    model->selectScreenAudioTarget(s("application:Browser"));
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
+    model->live().selectScreenAudioTarget(s("application:Browser"));
 
     // The application stops playing and its window closes.
     platform.directory.setSnapshot(
         AudioSnapshotBuilder().sink(10, s("speakers"), 11).microphone(1, s("desk"), s("Desk")).defaults(s("desk"),
                                                                                                        s("speakers")));
     platform.windows.windowList = {};
-    runCoro(model->refreshScreenAudioTargets(), 10s);
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
     EXPECT_EQ(listedIDs(), (QStringList{s("display:1"), s("display:2")}));
     EXPECT_EQ(capture().selectedScreenAudioTargetID.get(), s("application:Browser"));
     EXPECT_EQ(coordinatorTarget(), ScreenAudioCaptureTarget::application(s("Browser")));
-    EXPECT_EQ(model->audioSourceName(), s("Microphone \u00B7 Desk")) << "the kind is still the microphone";
+    EXPECT_EQ(model->live().audioSourceName(), s("Microphone \u00B7 Desk")) << "the kind is still the microphone";
 
     const QUrl file = QUrl::fromLocalFile(home() + s("/recordings/take.m4a"));
     try {
-        runCoro(model->startCapture(AudioInputKind::system, file), 10s);
+        runCoro(model->live().startCapture(AudioInputKind::system, file), 10s);
         FAIL() << "the start succeeded";
     } catch (const AudioError &error) {
         EXPECT_EQ(error, AudioError::noInput());
     }
-    EXPECT_FALSE(model->audio().isRunning());
+    EXPECT_FALSE(model->live().audio().isRunning());
 }
 
 TEST_F(AudioSourceTest, BothCaptureStartsRecordIntoTheGivenFile)
 {
-    runCoro(model->refreshScreenAudioTargets(), 10s);
-    model->selectScreenAudioTarget(s("window:77"));
+    runCoro(model->live().refreshScreenAudioTargets(), 10s);
+    model->live().selectScreenAudioTarget(s("window:77"));
 
-    const WorkbenchModel::CaptureStart starts[] = {
-        [this](AudioInputKind kind, QUrl url) { return model->startCapture(kind, std::move(url)); },
-        WorkbenchModel::captureStartBoundTo(model->audio()),
+    const LiveSessionModel::CaptureStart starts[] = {
+        [this](AudioInputKind kind, QUrl url) { return model->live().startCapture(kind, std::move(url)); },
+        LiveSessionModel::captureStartBoundTo(model->live().audio()),
     };
     int take = 0;
-    for (const WorkbenchModel::CaptureStart &start : starts) {
+    for (const LiveSessionModel::CaptureStart &start : starts) {
         const QString path = home() + s("/recordings/take-%1.m4a").arg(++take);
         runCoro(start(AudioInputKind::system, QUrl::fromLocalFile(path)), 10s);
-        ASSERT_TRUE(model->audio().isRunning());
+        ASSERT_TRUE(model->live().audio().isRunning());
         FakeCaptureStream *stream = platform.backend.lastStream();
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(stream->spec().sourceName, s("speakers.monitor"));
         EXPECT_EQ(stream->spec().monitorSinkInput, std::optional<AudioObjectID>(30)) << "the window's application alone";
         for (int i = 0; i < 10; ++i)
             stream->deliver(4800);
-        model->audio().waitForCapturedBuffers();
-        model->audio().stop();
-        runCoro(model->audio().waitForRecordingFinish(), 20s);
+        model->live().audio().waitForCapturedBuffers();
+        model->live().audio().stop();
+        runCoro(model->live().audio().waitForRecordingFinish(), 20s);
         EXPECT_GT(QFileInfo(path).size(), 0) << path.toStdString();
     }
 }
@@ -265,7 +266,7 @@ TEST_F(AudioSourceTest, BothCaptureStartsRecordIntoTheGivenFile)
 TEST_F(AudioSourceTest, AStartBoundToACoordinatorThatIsGoneIsCancelled)
 {
     auto coordinator = std::make_unique<AudioCaptureCoordinator>(platform.directory, platform.backend, platform.windows);
-    const WorkbenchModel::CaptureStart start = WorkbenchModel::captureStartBoundTo(*coordinator);
+    const LiveSessionModel::CaptureStart start = LiveSessionModel::captureStartBoundTo(*coordinator);
     coordinator.reset();
     EXPECT_THROW(runCoro(start(AudioInputKind::microphone, QUrl::fromLocalFile(home() + s("/take.m4a"))), 10s),
                  CaptureCancelled);

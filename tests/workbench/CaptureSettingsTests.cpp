@@ -7,7 +7,7 @@
 #include "audio/AudioCaptureCoordinator.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "realtime/RealtimeSessionController.h"
-#include "workbench/CaptureSettings.h"
+#include "live/CaptureSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,9 +40,9 @@ protected:
 TEST_F(CaptureSettingsTest, TheRecordIsCompactJsonDataWithTheTextsKeys)
 {
     WorkbenchModel &m = makeModel();
-    m.preferences().setDefaultInputKind(AudioInputKind::tab);
-    m.capture().targetLanguages.set({L::cantonese, L::arabic});
-    m.capture().subject.set(AcademicSubject::computerScience);
+    m.live().preferences().setDefaultInputKind(AudioInputKind::tab);
+    ModelTestAccess::capture(m.live()).targetLanguages.set({L::cantonese, L::arabic});
+    ModelTestAccess::capture(m.live()).subject.set(AcademicSubject::computerScience);
 
     const QVariant stored = storedValue(anonymousOwnerID);
     ASSERT_EQ(stored.typeId(), QMetaType::QByteArray) << "stored as data, not as text";
@@ -88,11 +88,11 @@ TEST_F(CaptureSettingsTest, RestoringAppliesTheLanguagesWithoutTheSourceAmongThe
         model.reset();
         storeRecord(anonymousOwnerID, c.record);
         WorkbenchModel &m = makeModel();
-        EXPECT_EQ(m.capture().sourceLanguage.get(), c.source);
-        EXPECT_EQ(m.capture().targetLanguages.get(), c.targets);
-        EXPECT_EQ(m.capture().selectedOutput.get(), c.output);
-        EXPECT_EQ(m.realtime().selectedTargetLanguage().value_or(L::mandarin), c.output);
-        EXPECT_EQ(m.capture().subject.get(), c.subject);
+        EXPECT_EQ(m.live().capture().sourceLanguage.get(), c.source);
+        EXPECT_EQ(m.live().capture().targetLanguages.get(), c.targets);
+        EXPECT_EQ(m.live().capture().selectedOutput.get(), c.output);
+        EXPECT_EQ(m.live().realtime().selectedTargetLanguage().value_or(L::mandarin), c.output);
+        EXPECT_EQ(m.live().capture().subject.get(), c.subject);
         EXPECT_EQ(storedValue(anonymousOwnerID).toByteArray(), QByteArray(c.record)) << "restoring saves nothing";
     }
 }
@@ -123,11 +123,11 @@ TEST_F(CaptureSettingsTest, ARecordThatDoesNotDecodeChangesNothingAndStaysStored
         defaults->set(CaptureSettings::key(anonymousOwnerID), record);
         defaults->set(PreferenceKey::defaultInputKind, QStringLiteral("tab"));
         WorkbenchModel &m = makeModel();
-        EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
-        EXPECT_EQ(m.capture().targetLanguages.get(), QList<L>{L::mandarin});
-        EXPECT_EQ(m.capture().subject.get(), AcademicSubject::general);
-        EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::tab) << "only the default input kind is applied";
-        EXPECT_EQ(m.preferences().defaultInputKind(), AudioInputKind::tab) << "no migration from a bad record";
+        EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::english);
+        EXPECT_EQ(m.live().capture().targetLanguages.get(), QList<L>{L::mandarin});
+        EXPECT_EQ(m.live().capture().subject.get(), AcademicSubject::general);
+        EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::tab) << "only the default input kind is applied";
+        EXPECT_EQ(m.live().preferences().defaultInputKind(), AudioInputKind::tab) << "no migration from a bad record";
         EXPECT_EQ(storedValue(anonymousOwnerID), record);
     }
 }
@@ -139,16 +139,16 @@ TEST_F(CaptureSettingsTest, AFirstFormatScreenSourceSeedsAnUnsetPreferenceOnly)
     storeRecord(anonymousOwnerID, firstFormat);
     {
         WorkbenchModel &m = makeModel();
-        EXPECT_EQ(m.preferences().defaultInputKind(), AudioInputKind::system);
-        EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
-        EXPECT_FALSE(m.capture().hasInputKindOverride());
+        EXPECT_EQ(m.live().preferences().defaultInputKind(), AudioInputKind::system);
+        EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
+        EXPECT_FALSE(m.live().capture().hasInputKindOverride());
     }
 
     model.reset();
     defaults->set(PreferenceKey::defaultInputKind, QStringLiteral("microphone"));
     WorkbenchModel &m = makeModel();
-    EXPECT_EQ(m.preferences().defaultInputKind(), AudioInputKind::microphone) << "a set preference stays";
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::microphone);
+    EXPECT_EQ(m.live().preferences().defaultInputKind(), AudioInputKind::microphone) << "a set preference stays";
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone);
 
     // Version 2 records carry the preference as it was: they never seed it.
     model.reset();
@@ -156,13 +156,13 @@ TEST_F(CaptureSettingsTest, AFirstFormatScreenSourceSeedsAnUnsetPreferenceOnly)
     storeRecord(anonymousOwnerID, QByteArray(firstFormat).replace("}", R"(,"version":2})"));
     WorkbenchModel &again = makeModel();
     EXPECT_FALSE(defaults->contains(PreferenceKey::defaultInputKind));
-    EXPECT_EQ(again.capture().inputKind.get(), AudioInputKind::microphone);
+    EXPECT_EQ(again.live().capture().inputKind.get(), AudioInputKind::microphone);
 }
 
 TEST_F(CaptureSettingsTest, EachOwnerKeepsItsOwnSettings)
 {
     WorkbenchModel &m = makeModel();
-    m.capture().subject.set(AcademicSubject::history);
+    ModelTestAccess::capture(m.live()).subject.set(AcademicSubject::history);
     ASSERT_TRUE(storedValue(anonymousOwnerID).isValid());
 
     // Another owner takes over the window.
@@ -170,20 +170,20 @@ TEST_F(CaptureSettingsTest, EachOwnerKeepsItsOwnSettings)
     ASSERT_EQ(m.account().currentUserID(), s("user-b"));
     storeRecord(s("user-b"),
                 R"({"sourceLanguage":"ko","targetLanguages":["en"],"selectedOutput":"en","subject":"statistics","inputKind":"microphone","version":2})");
-    m.restoreCaptureSettings();
-    EXPECT_EQ(m.capture().sourceLanguage.get(), L::korean);
-    EXPECT_EQ(m.capture().subject.get(), AcademicSubject::statistics);
+    m.live().restoreCaptureSettings();
+    EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::korean);
+    EXPECT_EQ(m.live().capture().subject.get(), AcademicSubject::statistics);
 
-    m.capture().subject.set(AcademicSubject::psychology);
+    ModelTestAccess::capture(m.live()).subject.set(AcademicSubject::psychology);
     EXPECT_EQ(CaptureSettings::decode(storedValue(s("user-b")).toByteArray())->subject, AcademicSubject::psychology);
     EXPECT_EQ(CaptureSettings::decode(storedValue(anonymousOwnerID).toByteArray())->subject, AcademicSubject::history)
         << "the signed-out workspace keeps its record";
 
     // Back to the signed-out workspace: its settings return.
     ModelTestAccess::setAnonymousWorkspace(m.account(), true);
-    m.restoreCaptureSettings();
-    EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
-    EXPECT_EQ(m.capture().subject.get(), AcademicSubject::history);
+    m.live().restoreCaptureSettings();
+    EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::english);
+    EXPECT_EQ(m.live().capture().subject.get(), AcademicSubject::history);
 }
 
 TEST_F(CaptureSettingsTest, NothingIsRestoredWhileASessionRunsOrStops)
@@ -191,7 +191,7 @@ TEST_F(CaptureSettingsTest, NothingIsRestoredWhileASessionRunsOrStops)
     WorkbenchModel &m = makeModel();
     storeRecord(anonymousOwnerID,
                 R"({"sourceLanguage":"de","targetLanguages":["en"],"selectedOutput":"en","subject":"history","inputKind":"microphone","version":2})");
-    m.preferences().setDefaultInputKind(AudioInputKind::system);
+    m.live().preferences().setDefaultInputKind(AudioInputKind::system);
 
     const std::vector<std::pair<const char *, std::function<void(WorkbenchSessionState &)>>> busy{
         {"recording", [](WorkbenchSessionState &s) { s.isRecording.set(true); }},
@@ -201,57 +201,57 @@ TEST_F(CaptureSettingsTest, NothingIsRestoredWhileASessionRunsOrStops)
     };
     for (const auto &[name, makeBusy] : busy) {
         SCOPED_TRACE(name);
-        WorkbenchSessionState &session = m.session();
+        WorkbenchSessionState &session = ModelTestAccess::session(m.live());
         session.isRecording.set(false);
         session.activeRecordingID.reset();
         session.isStopping = false;
         session.stopsWrappingUp = 0;
         makeBusy(session);
-        m.restoreCaptureSettings();
-        EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
-        EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::microphone) << "not even the input kind";
+        m.live().restoreCaptureSettings();
+        EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::english);
+        EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone) << "not even the input kind";
     }
 }
 
 TEST_F(CaptureSettingsTest, AnInputKindPickedInTheWindowHoldsUntilAResetOrStop)
 {
     WorkbenchModel &m = makeModel();
-    m.capture().inputKind.set(AudioInputKind::system);
-    m.setDefaultInputKind(AudioInputKind::tab);
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
-    m.restoreCaptureSettings();
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::system);
+    m.live().setDefaultInputKind(AudioInputKind::tab);
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
+    m.live().restoreCaptureSettings();
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
 
     // The stop's reset while the recording is still being finished clears the pick only.
-    m.session().activeRecordingID = s("r1");
-    m.resetInputKindToDefault();
-    EXPECT_FALSE(m.capture().hasInputKindOverride());
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
-    m.session().activeRecordingID.reset();
-    m.resetInputKindToDefault();
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::tab);
+    ModelTestAccess::session(m.live()).activeRecordingID = s("r1");
+    m.live().resetInputKindToDefault();
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride());
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
+    ModelTestAccess::session(m.live()).activeRecordingID.reset();
+    m.live().resetInputKindToDefault();
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::tab);
 
-    m.capture().inputKind.set(AudioInputKind::microphone);
-    m.resetAudioSourcesToDefaults();
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::tab);
-    EXPECT_FALSE(m.capture().hasInputKindOverride());
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::microphone);
+    m.live().resetAudioSourcesToDefaults();
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::tab);
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride());
 }
 
 TEST_F(CaptureSettingsTest, AMicrophoneThatIsOnlyBeingFinishedDoesNotHoldTheDefault)
 {
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
-    m.session().activeRecordingID = s("r1");
+    ModelTestAccess::session(m.live()).activeRecordingID = s("r1");
 
-    m.setDefaultInputKind(AudioInputKind::system);
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::microphone) << "the input kind waits for the recording";
-    m.setDefaultMicrophoneID(s("lapel"));
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel")) << "the microphone does not";
-    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
+    m.live().setDefaultInputKind(AudioInputKind::system);
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone) << "the input kind waits for the recording";
+    m.live().setDefaultMicrophoneID(s("lapel"));
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lapel")) << "the microphone does not";
+    EXPECT_FALSE(m.live().capture().hasMicrophoneOverride());
 
-    m.session().isRecording.set(true);
-    m.setDefaultMicrophoneID(s("desk"));
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel")) << "a running recording holds it";
+    ModelTestAccess::session(m.live()).isRecording.set(true);
+    m.live().setDefaultMicrophoneID(s("desk"));
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lapel")) << "a running recording holds it";
 }
 
 TEST_F(CaptureSettingsTest, APickedMicrophoneHoldsUntilResetAndAPreferenceIsFollowed)
@@ -259,23 +259,23 @@ TEST_F(CaptureSettingsTest, APickedMicrophoneHoldsUntilResetAndAPreferenceIsFoll
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
 
-    m.selectMicrophone(s("lapel"), false);
-    EXPECT_TRUE(m.capture().hasMicrophoneOverride());
-    EXPECT_EQ(m.audio().preferredMicrophoneID(), s("lapel"));
-    EXPECT_FALSE(m.preferences().selectedMicrophoneID()) << "a pick for this window is not the preference";
+    m.live().selectMicrophone(s("lapel"), false);
+    EXPECT_TRUE(m.live().capture().hasMicrophoneOverride());
+    EXPECT_EQ(m.live().audio().preferredMicrophoneID(), s("lapel"));
+    EXPECT_FALSE(m.live().preferences().selectedMicrophoneID()) << "a pick for this window is not the preference";
 
-    m.selectMicrophone(s("desk"), true);
-    EXPECT_EQ(m.preferences().selectedMicrophoneID(), s("desk"));
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel")) << "the pick holds";
+    m.live().selectMicrophone(s("desk"), true);
+    EXPECT_EQ(m.live().preferences().selectedMicrophoneID(), s("desk"));
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lapel")) << "the pick holds";
 
-    m.resetMicrophoneToDefault();
-    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("desk"));
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Desk"));
+    m.live().resetMicrophoneToDefault();
+    EXPECT_FALSE(m.live().capture().hasMicrophoneOverride());
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("desk"));
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Desk"));
 
-    m.selectMicrophone(std::nullopt, true);
-    EXPECT_FALSE(m.preferences().selectedMicrophoneID());
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), std::nullopt);
+    m.live().selectMicrophone(std::nullopt, true);
+    EXPECT_FALSE(m.live().preferences().selectedMicrophoneID());
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), std::nullopt);
 }
 
 TEST_F(CaptureSettingsTest, TheDefaultMicrophoneNameShowsItsConnectionWhenKnown)
@@ -285,20 +285,20 @@ TEST_F(CaptureSettingsTest, TheDefaultMicrophoneNameShowsItsConnectionWhenKnown)
                                        .microphone(2, s("desk"), s("Desk"))
                                        .defaults(s("usb")));
     WorkbenchModel &m = makeModel();
-    ASSERT_TRUE(m.capture().defaultMicrophoneName.get());
-    EXPECT_TRUE(m.capture().defaultMicrophoneName.get()->startsWith(s("Podcast Mic (")))
-        << m.capture().defaultMicrophoneName.get()->toStdString();
-    EXPECT_EQ(m.capture().microphones.get().size(), 2);
+    ASSERT_TRUE(m.live().capture().defaultMicrophoneName.get());
+    EXPECT_TRUE(m.live().capture().defaultMicrophoneName.get()->startsWith(s("Podcast Mic (")))
+        << m.live().capture().defaultMicrophoneName.get()->toStdString();
+    EXPECT_EQ(m.live().capture().microphones.get().size(), 2);
 
     platform.directory.setSnapshot(AudioSnapshotBuilder().microphone(2, s("desk"), s("Desk")).defaults(s("desk")));
     settle();
-    EXPECT_EQ(m.capture().defaultMicrophoneName.get(), s("Desk"));
+    EXPECT_EQ(m.live().capture().defaultMicrophoneName.get(), s("Desk"));
 
     platform.directory.setSnapshot(AudioSnapshotBuilder());
     settle();
-    EXPECT_EQ(m.capture().defaultMicrophoneName.get(), std::nullopt);
-    EXPECT_TRUE(m.capture().microphones.get().isEmpty());
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Default microphone"));
+    EXPECT_EQ(m.live().capture().defaultMicrophoneName.get(), std::nullopt);
+    EXPECT_TRUE(m.live().capture().microphones.get().isEmpty());
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Default microphone"));
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "auth/AuthManagerTestSupport.h"
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionError.h"
-#include "workbench/CaptureSourceLabel.h"
+#include "live/CaptureSourceLabel.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/TaskHandle.h"
 

@@ -125,24 +125,24 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
     const QString notice = s("Desk is no longer available. Recording continues on Lapel.");
 
     // Not recording, or stopping: nothing at all.
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
-    model->session().isRecording.set(true);
-    model->session().isStopping = true;
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
-    EXPECT_EQ(model->capture().microphoneName.get(), s("Default microphone"));
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
+    ModelTestAccess::session(model->live()).isStopping = true;
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    EXPECT_EQ(model->live().capture().microphoneName.get(), s("Default microphone"));
     EXPECT_EQ(banner(), std::nullopt);
-    model->session().isStopping = false;
+    ModelTestAccess::session(model->live()).isStopping = false;
 
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), false);
-    EXPECT_EQ(model->capture().microphoneName.get(), s("Lapel"));
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), false);
+    EXPECT_EQ(model->live().capture().microphoneName.get(), s("Lapel"));
     EXPECT_EQ(banner(), std::nullopt) << "without notify only the name changes";
 
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     EXPECT_EQ(banner(), notice);
     EXPECT_TRUE(waitUntil([&] { return !banner(); }));
 
     // Another text shown meanwhile stays.
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     model->account().bannerSink().report(s("Upload failed"));
     spinFor(200ms); // bounded, five times the notice's time: proves that its clearing leaves the other text
     EXPECT_EQ(banner(), s("Upload failed"));
@@ -150,15 +150,15 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
 
 TEST_F(ErrorRoutingTest, ANewerFallbackCancelsTheOlderClearing)
 {
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     ModelTestAccess::timings(*model).microphoneNoticeDuration = 1h;
-    model->announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
-    const TaskHandle first = model->session().microphoneNoticeClear;
+    model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    const TaskHandle first = model->live().session().microphoneNoticeClear;
 
-    model->announceMicrophoneFallback(s("Lapel"), s("Desk"), true);
+    model->live().announceMicrophoneFallback(s("Lapel"), s("Desk"), true);
     EXPECT_TRUE(first.isCancelled());
-    EXPECT_FALSE(model->session().microphoneNoticeClear.isCancelled());
-    EXPECT_NE(model->session().microphoneNoticeClear, first);
+    EXPECT_FALSE(model->live().session().microphoneNoticeClear.isCancelled());
+    EXPECT_NE(model->live().session().microphoneNoticeClear, first);
     EXPECT_EQ(banner(), s("Lapel is no longer available. Recording continues on Desk."));
 }
 

@@ -9,6 +9,7 @@
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,12 +145,12 @@ TEST_F(ListingCycleTest, SignedOutTheCycleAsksNothing)
 TEST_F(ListingCycleTest, APeriodicCycleSkipsWhileRecordingAndReloadsTheLibraryAtMostOnceAMinute)
 {
     build();
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     runCoro(model->recordings().reloadRecordings(true));
     EXPECT_EQ(listings(), 0) << "a lecture is being recorded";
     runCoro(model->recordings().reloadRecordings(false));
     EXPECT_EQ(listings(), 1) << "coming back to the window lists even while recording";
-    model->session().isRecording.set(false);
+    ModelTestAccess::session(model->live()).isRecording.set(false);
 
     const QDateTime first = *model->library().lastReloadAt();
     platform.manualClock.advance(30s);
@@ -211,7 +212,7 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
     EXPECT_EQ(shown[1].id, s("elsewhere"));
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("here"));
     EXPECT_EQ(shown[0].transcriptSegments.size(), 3);
-    EXPECT_EQ(model->captions().transcriptSegments.get().segments().size(), 3u);
+    EXPECT_EQ(model->live().captions().transcriptSegments.get().segments().size(), 3u);
     ASSERT_TRUE(waitUntil([] {
         const std::optional<Recording> file = LocalRecordingStore::load(s("here"));
         return file && file->transcriptSegments.size() == 3;
@@ -220,7 +221,7 @@ TEST_F(ListingCycleTest, TheListingAndTheSelectedRecordingsTranscriptReachTheLib
     // A cycle with nothing new leaves the page and the file as they are.
     runCoro(model->recordings().reloadRecordings(false));
     EXPECT_EQ(listings(), 2);
-    EXPECT_EQ(model->captions().transcriptSegments.get().segments().size(), 3u);
+    EXPECT_EQ(model->live().captions().transcriptSegments.get().segments().size(), 3u);
     EXPECT_EQ(LocalRecordingStore::load(s("here"))->transcriptSegments.size(), 3);
 }
 

@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         if (model)
-            model->audio().stop();
+            model->live().audio().stop();
         ModelTest::TearDown();
     }
 };
@@ -81,9 +81,9 @@ protected:
         const CreatedRealtimeSession created = createServerSession(model->account().apiClient());
         sessionID = created.sessionId;
         resumePath = "/api/v1/sessions/" + sessionID.toUtf8() + "/resume";
-        model->session().isRecording.set(true);
-        model->session().activeRecordingID = sessionID;
-        model->realtime().connect(RealtimeSessionConfiguration{sessionID, created.wsTicket, model->account().apiClient().baseURL,
+        ModelTestAccess::session(model->live()).isRecording.set(true);
+        ModelTestAccess::session(model->live()).activeRecordingID = sessionID;
+        model->live().realtime().connect(RealtimeSessionConfiguration{sessionID, created.wsTicket, model->account().apiClient().baseURL,
                                                                created.acceptedTargetLanguages, token, std::nullopt},
                                   false);
         platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
@@ -96,7 +96,7 @@ protected:
         const std::size_t sleeps = clock().sleepsBegun().size();
         platform.sockets.last()->fail(RealtimeSocketFailure{s("The network connection was lost."), std::nullopt});
         ASSERT_TRUE(waitUntil([&] { return clock().sleepsBegun().size() > sleeps; }));
-        ASSERT_TRUE(model->session().isReconnecting.get());
+        ASSERT_TRUE(model->live().session().isReconnecting.get());
     }
 
     // Ends the current wait and lets the attempt after it run until it waits again or
@@ -106,7 +106,7 @@ protected:
         const std::size_t sleeps = clock().sleepsBegun().size();
         ASSERT_TRUE(clock().advanceToNextSleep());
         ASSERT_TRUE(waitUntil(
-            [&] { return clock().sleepsBegun().size() > sleeps || !model->session().reconnectTask; }));
+            [&] { return clock().sleepsBegun().size() > sleeps || !model->live().session().reconnectTask; }));
     }
 
     [[nodiscard]] qsizetype resumeRequests() const
@@ -145,7 +145,7 @@ TEST_F(ReconnectTest, TransientFailuresAreRetriedAfterTheBackOffTable)
     }
     EXPECT_EQ(attemptTimes, seconds({1, 3, 7, 15, 31, 61, 91}));
     EXPECT_EQ(clock().sleepsBegun(), seconds({1, 2, 4, 8, 16, 30, 30, 30}));
-    EXPECT_TRUE(model->session().isReconnecting.get());
+    EXPECT_TRUE(model->live().session().isReconnecting.get());
     EXPECT_EQ(banner(), std::nullopt) << "a server error is transient";
 }
 
@@ -180,7 +180,7 @@ TEST_F(ReconnectTest, GivesUpAtTheFirstAttemptTwoHoursAfterTheLoss)
     const int attemptsBefore = 5 + 238;
     queueResumeAnswers(503, attemptsBefore);
     loseConnection();
-    while (model->session().reconnectTask)
+    while (model->live().session().reconnectTask)
         runAttempt();
     ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
 
@@ -211,21 +211,21 @@ TEST_F(ReconnectTest, ResumeRefusalsEndTheSessionWithTheirText)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.status);
         model->account().bannerSink().report(std::nullopt);
-        model->cancelReconnect();
+        model->live().cancelReconnect();
         // Each case is a new loss of a new connection, as the stop of the one before ended it.
-        model->session().isRecording.set(true);
-        model->session().activeRecordingID = sessionID;
-        model->realtime().connect(RealtimeSessionConfiguration{sessionID, s("t"), model->account().apiClient().baseURL,
+        ModelTestAccess::session(model->live()).isRecording.set(true);
+        ModelTestAccess::session(model->live()).activeRecordingID = sessionID;
+        model->live().realtime().connect(RealtimeSessionConfiguration{sessionID, s("t"), model->account().apiClient().baseURL,
                                                                {LanguageCode::mandarin}, std::nullopt, std::nullopt},
                                   true);
         platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
         ASSERT_TRUE(waitUntil(
-            [&] { return model->realtime().connectionState().is(RealtimeConnectionState::Case::connected); }));
+            [&] { return model->live().realtime().connectionState().is(RealtimeConnectionState::Case::connected); }));
         backend.clearRequests();
         queueResumeAnswers(c.status, 1, c.body);
         loseConnection();
         runAttempt();
-        EXPECT_FALSE(model->session().reconnectTask);
+        EXPECT_FALSE(model->live().session().reconnectTask);
         ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
         EXPECT_EQ(resumeRequests(), 1);
         EXPECT_EQ(banner(), c.banner);
@@ -238,7 +238,7 @@ TEST_F(ReconnectTest, AnAccountRestrictionOnResumeIsRecordedWithoutABanner)
     queueResumeAnswers(423, 1, errorBody("account_suspended", "This account is suspended."));
     loseConnection();
     runAttempt();
-    EXPECT_FALSE(model->session().reconnectTask);
+    EXPECT_FALSE(model->live().session().reconnectTask);
     EXPECT_EQ(banner(), std::nullopt);
     ASSERT_TRUE(model->account().currentAccountRestriction());
     EXPECT_EQ(model->account().currentAccountRestriction()->kind(), AccountRestriction::Kind::suspended);
@@ -247,7 +247,7 @@ TEST_F(ReconnectTest, AnAccountRestrictionOnResumeIsRecordedWithoutABanner)
 TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
 {
     // Paused before the loss: the new connection must hear of it again.
-    model->session().isTranslationPaused.set(true);
+    ModelTestAccess::session(model->live()).isTranslationPaused.set(true);
     ModelTestAccess::timings(*model).liveSessionReadyTimeout = 60s;
     loseConnection();
     const qsizetype socketsBefore = platform.sockets.sockets().size();
@@ -256,14 +256,14 @@ TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
     FakeRealtimeSocket *socket = platform.sockets.last();
     EXPECT_FALSE(socket->sentTexts().join().contains(R"("type":"pause")")) << "not before the service is ready";
     socket->receiveText(R"({"type":"session.ready"})");
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isReconnecting.get(); }));
+    ASSERT_TRUE(waitUntil([&] { return !model->live().session().isReconnecting.get(); }));
 
     settle();
     EXPECT_TRUE(socket->sentTexts().join().contains(R"("type":"pause")"));
     EXPECT_EQ(resumeRequests(), 1);
-    EXPECT_FALSE(model->session().reconnectTask);
-    EXPECT_FALSE(model->session().reconnectWait);
-    EXPECT_EQ(model->session().reconnectingSince, std::nullopt);
+    EXPECT_FALSE(model->live().session().reconnectTask);
+    EXPECT_FALSE(model->live().session().reconnectWait);
+    EXPECT_EQ(model->live().session().reconnectingSince, std::nullopt);
     EXPECT_EQ(clock().pendingSleeps(), 0);
     EXPECT_EQ(banner(), std::nullopt);
 }
@@ -287,8 +287,8 @@ TEST_F(ReconnectTest, StoppingDuringAWaitEndsTheLoopWithoutAnotherRequest)
     ASSERT_EQ(resumeRequests(), 1);
 
     // What the stop does first.
-    model->cancelReconnect();
-    EXPECT_FALSE(model->session().isReconnecting.get());
+    model->live().cancelReconnect();
+    EXPECT_FALSE(model->live().session().isReconnecting.get());
     EXPECT_EQ(clock().pendingSleeps(), 0);
     clock().advance(10min);
     spinFor(100ms); // bounded: proves that no further attempt comes
@@ -317,30 +317,30 @@ TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
     model->account().setAPIClient(SessionAPIClient{backend.apiBaseURL(), std::nullopt, token, HTTPSession()});
     const CreatedRealtimeSession created = createServerSession(model->account().apiClient());
     const QString id = created.sessionId;
-    model->session().isRecording.set(true);
-    model->session().activeRecordingID = id;
+    ModelTestAccess::session(model->live()).isRecording.set(true);
+    ModelTestAccess::session(model->live()).activeRecordingID = id;
     ModelTestAccess::timings(*model).liveSessionReadyTimeout = 20s;
-    model->realtime().connect(RealtimeSessionConfiguration{id, created.wsTicket, backend.apiBaseURL(),
+    model->live().realtime().connect(RealtimeSessionConfiguration{id, created.wsTicket, backend.apiBaseURL(),
                                                            created.acceptedTargetLanguages, token, std::nullopt},
                               false);
-    runCoro(model->realtime().waitUntilReady(20'000'000'000));
+    runCoro(model->live().realtime().waitUntilReady(20'000'000'000));
 
     backend.onServerThread([&](StandInServer &, StandInState &state) { state.realtime.dropAfterFrames[id] = 3; });
     const QByteArray pcm(4800, '\x10');
     for (qint64 sequence = 1; sequence <= 3; ++sequence)
-        model->realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
-    ASSERT_TRUE(waitUntil([&] { return model->session().isReconnecting.get(); }, 20s));
+        model->live().realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
+    ASSERT_TRUE(waitUntil([&] { return model->live().session().isReconnecting.get(); }, 20s));
 
     // During the loss: paused, and more audio waits for the new connection.
-    model->togglePause();
-    ASSERT_TRUE(model->session().isTranslationPaused.get());
+    model->live().togglePause();
+    ASSERT_TRUE(model->live().session().isTranslationPaused.get());
     for (qint64 sequence = 4; sequence <= 5; ++sequence)
-        model->realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
+        model->live().realtime().sendAudio(sequence, (sequence - 1) * 100, pcm);
 
     ASSERT_TRUE(waitUntil([&] { return clock.pendingSleeps() == 1; }));
     ASSERT_TRUE(clock.advanceToNextSleep());
-    ASSERT_TRUE(waitUntil([&] { return !model->session().isReconnecting.get(); }, 20s));
-    EXPECT_EQ(model->realtime().connectionState(), RealtimeConnectionState::connected());
+    ASSERT_TRUE(waitUntil([&] { return !model->live().session().isReconnecting.get(); }, 20s));
+    EXPECT_EQ(model->live().realtime().connectionState(), RealtimeConnectionState::connected());
     EXPECT_EQ(model->account().banner().bannerError.get(), std::nullopt);
 
     int resumes = 0;
@@ -375,12 +375,12 @@ protected:
         LiveModelTest::SetUp();
         if (HasFatalFailure())
             return;
-        model->session().isRecording.set(true);
+        ModelTestAccess::session(model->live()).isRecording.set(true);
     }
 
     void publish(const RealtimeConnectionState &state)
     {
-        Q_EMIT model->realtime().connectionStateChanged(state);
+        Q_EMIT model->live().realtime().connectionStateChanged(state);
         settle();
     }
 
@@ -397,7 +397,7 @@ TEST_F(ConnectionStateTest, AStatePublishedTwiceInARowIsHandledOnce)
 
     // The stop ended the session; another one records.
     model->account().bannerSink().report(std::nullopt);
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     publish(RealtimeConnectionState::ended());
     spinFor(50ms); // bounded: proves that no banner comes
     EXPECT_EQ(banner(), std::nullopt) << "the same state again";
@@ -410,30 +410,30 @@ TEST_F(ConnectionStateTest, AStatePublishedTwiceInARowIsHandledOnce)
 
 TEST_F(ConnectionStateTest, EndedWhileReconnectingDoesNothing)
 {
-    model->session().isReconnecting.set(true);
+    ModelTestAccess::session(model->live()).isReconnecting.set(true);
     publish(RealtimeConnectionState::ended());
     EXPECT_EQ(banner(), std::nullopt);
 }
 
 TEST_F(ConnectionStateTest, ALossBeginsOneReconnectAndTwoLossesAtTheSameMomentAreOne)
 {
-    model->session().activeRecordingID = s("session-1");
+    ModelTestAccess::session(model->live()).activeRecordingID = s("session-1");
     const QDateTime since = platform.manualClock.now().addSecs(-3);
     publish(RealtimeConnectionState::lost(since));
-    EXPECT_TRUE(model->session().isReconnecting.get());
-    EXPECT_EQ(model->session().reconnectingSince, since);
+    EXPECT_TRUE(model->live().session().isReconnecting.get());
+    EXPECT_EQ(model->live().session().reconnectingSince, since);
     EXPECT_EQ(platform.manualClock.sleepsBegun(), seconds({1}));
 
     // Another loss report while one reconnect runs starts nothing new.
     publish(RealtimeConnectionState::connecting());
     publish(RealtimeConnectionState::lost(since.addSecs(1)));
-    EXPECT_EQ(model->session().reconnectingSince, since);
+    EXPECT_EQ(model->live().session().reconnectingSince, since);
     EXPECT_EQ(platform.manualClock.sleepsBegun(), seconds({1}));
 
-    model->cancelReconnect();
-    model->session().isStopping = true;
+    model->live().cancelReconnect();
+    ModelTestAccess::session(model->live()).isStopping = true;
     publish(RealtimeConnectionState::lost(since.addSecs(2)));
-    EXPECT_FALSE(model->session().isReconnecting.get()) << "not while a stop runs";
+    EXPECT_FALSE(model->live().session().isReconnecting.get()) << "not while a stop runs";
 }
 
 TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescription)
@@ -442,7 +442,7 @@ TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescr
                                        .sink(10, s("speakers"), 11)
                                        .microphone(1, s("desk"), s("Desk"))
                                        .defaults(s("desk"), s("speakers")));
-    runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
+    runCoro(model->live().audio().start(AudioInputKind::system, std::nullopt), 10s);
     const std::exception_ptr error = std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed")));
     platform.backend.lastStream()->end(error);
     ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
@@ -451,12 +451,12 @@ TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescr
 
     // Not while a stop runs.
     model->account().bannerSink().report(std::nullopt);
-    model->session().isStopping = true;
-    runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
+    ModelTestAccess::session(model->live()).isStopping = true;
+    runCoro(model->live().audio().start(AudioInputKind::system, std::nullopt), 10s);
     platform.backend.lastStream()->end(error);
     spinFor(50ms); // bounded: proves that no banner comes
     EXPECT_EQ(banner(), std::nullopt);
-    model->audio().stop();
+    model->live().audio().stop();
 }
 
 // --- pause and the session clock ---------------------------------------------------------
@@ -469,22 +469,22 @@ protected:
         LiveModelTest::SetUp();
         if (HasFatalFailure())
             return;
-        model->realtime().connect(RealtimeSessionConfiguration{s("session-1"), s("ticket-1"),
+        model->live().realtime().connect(RealtimeSessionConfiguration{s("session-1"), s("ticket-1"),
                                                                QUrl(s("https://api.example.com/base")),
                                                                {LanguageCode::mandarin}, s("token"), std::nullopt},
                                   false);
         socket = platform.sockets.last();
         socket->receiveText(R"({"type":"session.ready"})");
-        runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
-        ASSERT_TRUE(model->audio().isRunning());
-        model->session().isRecording.set(true);
+        runCoro(model->live().audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+        ASSERT_TRUE(model->live().audio().isRunning());
+        ModelTestAccess::session(model->live()).isRecording.set(true);
     }
 
     // Captures `ms` of audio at the device's 48 kHz.
     void capture(qint64 ms)
     {
         platform.backend.lastStream()->deliver(ms * 48);
-        model->audio().waitForCapturedBuffers();
+        model->live().audio().waitForCapturedBuffers();
     }
 
     // One tick of the session clock.
@@ -511,25 +511,25 @@ protected:
 
 TEST_F(PauseAndClockTest, TogglePauseTellsTheServiceAfterCaptureStopsAndBeforeItRestarts)
 {
-    model->togglePause();
-    EXPECT_TRUE(model->session().isTranslationPaused.get());
-    EXPECT_TRUE(model->audio().isPaused());
+    model->live().togglePause();
+    EXPECT_TRUE(model->live().session().isTranslationPaused.get());
+    EXPECT_TRUE(model->live().audio().isPaused());
     settle();
     EXPECT_EQ(controlTypes(), QList<QByteArray>{"pause"});
 
-    model->togglePause();
-    EXPECT_FALSE(model->session().isTranslationPaused.get());
-    EXPECT_FALSE(model->audio().isPaused());
+    model->live().togglePause();
+    EXPECT_FALSE(model->live().session().isTranslationPaused.get());
+    EXPECT_FALSE(model->live().audio().isPaused());
     settle();
     EXPECT_EQ(controlTypes(), (QList<QByteArray>{"pause", "resume"}));
 
     // Not while a stop runs, nor without a session.
-    model->session().isStopping = true;
-    model->togglePause();
-    model->session().isStopping = false;
-    model->session().isRecording.set(false);
-    model->togglePause();
-    EXPECT_FALSE(model->session().isTranslationPaused.get());
+    ModelTestAccess::session(model->live()).isStopping = true;
+    model->live().togglePause();
+    ModelTestAccess::session(model->live()).isStopping = false;
+    ModelTestAccess::session(model->live()).isRecording.set(false);
+    model->live().togglePause();
+    EXPECT_FALSE(model->live().session().isTranslationPaused.get());
     settle();
     EXPECT_EQ(controlTypes().size(), 2);
 }
@@ -539,9 +539,9 @@ TEST_F(PauseAndClockTest, TogglePauseTellsTheServiceAfterCaptureStopsAndBeforeIt
 TEST_F(PauseAndClockTest, FramesCapturedBeforeAPauseGoAheadOfThePauseMessage)
 {
     capture(300); // numbered and handed over, not yet handled by the model
-    const qint64 captured = model->audio().sequence();
+    const qint64 captured = model->live().audio().sequence();
     ASSERT_GT(captured, 0);
-    model->togglePause();
+    model->live().togglePause();
     capture(200); // paused: nothing of it is numbered or sent
     settle();
 
@@ -561,43 +561,43 @@ TEST_F(PauseAndClockTest, FramesCapturedBeforeAPauseGoAheadOfThePauseMessage)
     ASSERT_EQ(sequences.size(), captured);
     for (qsizetype i = 0; i < sequences.size(); ++i)
         EXPECT_EQ(sequences[i], quint32(i));
-    EXPECT_EQ(model->session().forwardFramesBelow, 0);
+    EXPECT_EQ(model->live().session().forwardFramesBelow, 0);
 }
 
 TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsWhilePaused)
 {
-    model->startClock();
+    model->live().startClock();
     capture(960);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get(), 0);
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), 0);
 
     capture(80);
-    ASSERT_EQ(model->audio().mediaClockMs(), 1040);
+    ASSERT_EQ(model->live().audio().mediaClockMs(), 1040);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get(), 1040);
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), 1040);
 
     capture(500);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get(), 1040) << "still the same second";
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), 1040) << "still the same second";
 
-    model->togglePause();
+    model->live().togglePause();
     capture(1000);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get(), 1040) << "paused capture does not move the clock";
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), 1040) << "paused capture does not move the clock";
 
-    model->togglePause();
+    model->live().togglePause();
     capture(500);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get(), model->audio().mediaClockMs());
-    EXPECT_EQ(model->clock().elapsedMs.get() / 1000, 2);
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), model->live().audio().mediaClockMs());
+    EXPECT_EQ(model->live().clock().elapsedMs.get() / 1000, 2);
 
     // A stop in progress keeps the value; a finished stop ends the clock.
-    model->session().isStopping = true;
+    ModelTestAccess::session(model->live()).isStopping = true;
     capture(1000);
     tick();
-    EXPECT_EQ(model->clock().elapsedMs.get() / 1000, 2);
-    model->session().isRecording.set(false);
-    model->session().isStopping = false;
+    EXPECT_EQ(model->live().clock().elapsedMs.get() / 1000, 2);
+    ModelTestAccess::session(model->live()).isRecording.set(false);
+    ModelTestAccess::session(model->live()).isStopping = false;
     platform.manualClock.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return platform.manualClock.pendingSleeps() == 0; }));
     spinFor(50ms); // bounded: proves that the clock does not start again
@@ -606,15 +606,15 @@ TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsW
 
 TEST_F(PauseAndClockTest, ASecondOfRecordingChangesTheClockAreaAlone)
 {
-    model->startClock();
+    model->live().startClock();
     capture(960);
     tick();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model->capture(), &model->session(), &model->captions(), &model->notes().state(), &model->library().state(),
+             &model->live().capture(), &model->live().session(), &model->live().captions(), &model->notes().state(), &model->library().state(),
              &model->recordings().state(), &model->insights().state(), &model->account().state(), &model->account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
-    QSignalSpy clock(&model->clock(), &WorkbenchStateArea::changed);
+    QSignalSpy clock(&model->live().clock(), &WorkbenchStateArea::changed);
 
     capture(80);
     tick();
@@ -622,15 +622,15 @@ TEST_F(PauseAndClockTest, ASecondOfRecordingChangesTheClockAreaAlone)
     tick(); // the same second again: no change to tell of
 
     EXPECT_EQ(clock.count(), 1);
-    EXPECT_EQ(model->clock().elapsedMs.get(), 1040);
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), 1040);
     for (const auto &spy : others)
         EXPECT_EQ(spy->count(), 0);
 }
 
 TEST_F(PauseAndClockTest, StartingTheClockAgainReplacesTheRunningOne)
 {
-    model->startClock();
-    model->startClock();
+    model->live().startClock();
+    model->live().startClock();
     settle();
     EXPECT_EQ(platform.manualClock.pendingSleeps(), 1);
 }

@@ -8,7 +8,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workbench/CaptureSettings.h"
+#include "live/CaptureSettings.h"
 #include "workbench/WorkbenchModelTestSupport.h"
 
 #include <QFile>
@@ -53,11 +53,11 @@ protected:
                                                  signedIn ? std::optional(token) : std::nullopt, HTTPSession(),
                                                  *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
         awaitStartUp(*model);
-        popups = std::make_unique<QSignalSpy>(model.get(), &WorkbenchModel::mainWindowPopupRequested);
+        popups = std::make_unique<QSignalSpy>(&model->live(), &LiveSessionModel::mainWindowPopupRequested);
         return *model;
     }
 
-    void start() { runCoro(model->startLiveSession(), 30s); }
+    void start() { runCoro(model->live().startLiveSession(), 30s); }
 
     [[nodiscard]] QList<RecordedRequest> sessionCreations() const
     {
@@ -106,8 +106,8 @@ protected:
             L::english, {L::mandarin}, AudioInputKind::microphone, AcademicSubject::general, true, std::nullopt,
             std::nullopt, true));
         start();
-        EXPECT_EQ(model->session().sessionConflict.get(), SessionConflict(other.sessionId));
-        EXPECT_TRUE(model->session().lastStartRefusedForConflict);
+        EXPECT_EQ(model->live().session().sessionConflict.get(), SessionConflict(other.sessionId));
+        EXPECT_TRUE(model->live().session().lastStartRefusedForConflict);
         EXPECT_EQ(popups->count(), 1);
         backend.clearRequests();
 
@@ -116,8 +116,8 @@ protected:
                                     .toJson(QJsonDocument::Compact);
         for (int i = 0; i < refusals; ++i)
             backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(429, body));
-        model->stopOtherSessionAndStart();
-        EXPECT_TRUE(model->session().isResolvingSessionConflict.get());
+        model->live().stopOtherSessionAndStart();
+        EXPECT_TRUE(model->live().session().isResolvingSessionConflict.get());
         return other.sessionId;
     }
 
@@ -130,7 +130,7 @@ protected:
     void runResolution()
     {
         qsizetype pauses = retryPauses();
-        const auto resolving = [this] { return model->session().isResolvingSessionConflict.get(); };
+        const auto resolving = [this] { return model->live().session().isResolvingSessionConflict.get(); };
         while (resolving()) {
             ASSERT_TRUE(waitUntil([&] { return retryPauses() > pauses || !resolving(); }, 30s));
             if (retryPauses() > pauses) {
@@ -148,18 +148,18 @@ protected:
 TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
 {
     build();
-    model->capture().subject.set(AcademicSubject::chemistry);
+    ModelTestAccess::capture(model->live()).subject.set(AcademicSubject::chemistry);
 
     // A second start while the first runs does nothing.
-    QCoro::Task<void> first = model->startLiveSession();
-    runCoro(model->startLiveSession(), 1s);
+    QCoro::Task<void> first = model->live().startLiveSession();
+    runCoro(model->live().startLiveSession(), 1s);
     runCoro(std::move(first), 30s);
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     ASSERT_TRUE(session.isRecording.get()) << model->account().banner().bannerError.get().value_or(QString()).toStdString();
     EXPECT_FALSE(session.isStartingLiveSession);
-    EXPECT_TRUE(model->realtime().isConnected());
-    EXPECT_TRUE(model->audio().isRunning());
+    EXPECT_TRUE(model->live().realtime().isConnected());
+    EXPECT_TRUE(model->live().audio().isRunning());
     ASSERT_EQ(sessionCreations().size(), 1);
 
     const QString id = session.activeRecordingID.value_or(QString());
@@ -177,7 +177,7 @@ TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
     const QJsonObject body = sessionCreations().first().jsonObject();
     EXPECT_EQ(body.value(s("subject")).toString(), s("biology-chemistry"));
     EXPECT_EQ(body.value(s("recording")).toBool(), true);
-    EXPECT_EQ(model->capture().subject.get(), AcademicSubject::biologyChemistry);
+    EXPECT_EQ(model->live().capture().subject.get(), AcademicSubject::biologyChemistry);
     const std::optional<CaptureSettings> stored
         = CaptureSettings::decode(defaults->object(CaptureSettings::key(s("user-1"))).toByteArray());
     ASSERT_TRUE(stored.has_value());
@@ -201,8 +201,8 @@ TEST_F(LiveStartTest, ARestrictedAccountOnlySeesTheRestrictionInTheBanner)
 
     EXPECT_EQ(model->account().banner().bannerError.get(), restriction.titleAndReason());
     EXPECT_TRUE(backend.requests().isEmpty());
-    EXPECT_EQ(model->session().liveSessionStarts, 0);
-    EXPECT_FALSE(model->session().isStartingLiveSession);
+    EXPECT_EQ(model->live().session().liveSessionStarts, 0);
+    EXPECT_FALSE(model->live().session().isStartingLiveSession);
 }
 
 TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
@@ -214,7 +214,7 @@ TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
 
     EXPECT_EQ(model->account().banner().bannerError.get(), s("Sign in with your Cognito account to use the service"));
     EXPECT_TRUE(backend.requests().isEmpty());
-    EXPECT_FALSE(model->session().isStartingLiveSession);
+    EXPECT_FALSE(model->live().session().isStartingLiveSession);
     EXPECT_EQ(popups->count(), 0);
 }
 
@@ -235,12 +235,12 @@ TEST_F(LiveStartTest, TheSessionTranslatesIntoOneLanguageOtherThanTheSource)
     build();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wire);
-        model->capture().sourceLanguage.set(c.source);
-        model->capture().targetLanguages.set(c.targets);
+        ModelTestAccess::capture(model->live()).sourceLanguage.set(c.source);
+        ModelTestAccess::capture(model->live()).targetLanguages.set(c.targets);
         failNextCreations();
         start();
-        EXPECT_EQ(model->capture().targetLanguages.get(), QList<LanguageCode>{c.expected});
-        EXPECT_EQ(model->capture().selectedOutput.get(), c.expected);
+        EXPECT_EQ(model->live().capture().targetLanguages.get(), QList<LanguageCode>{c.expected});
+        EXPECT_EQ(model->live().capture().selectedOutput.get(), c.expected);
         EXPECT_EQ(sessionCreations().last().jsonObject().value(s("targetLanguages")).toArray(),
                   QJsonArray{s(c.wire)});
     }
@@ -307,7 +307,7 @@ TEST_F(LiveStartTest, ARefusedDestinationIsDroppedForOneMoreRequest)
             EXPECT_FALSE(creations[1].jsonObject().contains(s("courseSpaceId")));
             EXPECT_FALSE(creations[1].jsonObject().contains(s("notebookId")));
         }
-        EXPECT_FALSE(model->session().isRecording.get());
+        EXPECT_FALSE(model->live().session().isRecording.get());
         EXPECT_TRUE(model->account().banner().bannerError.get().has_value());
         // Nothing was created, so nothing is ended.
         EXPECT_TRUE(sessionEnds().isEmpty());
@@ -322,14 +322,14 @@ TEST_F(LiveStartTest, AServiceThatNeverGetsReadyFailsTheStartAndLeavesNothing)
 
     start();
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     EXPECT_EQ(model->account().banner().bannerError.get(), s("Translation service took too long to become ready"));
     EXPECT_FALSE(session.isRecording.get());
     EXPECT_FALSE(session.isStartingLiveSession);
     EXPECT_EQ(session.activeRecordingID, std::nullopt);
     EXPECT_EQ(session.activeRecording, std::nullopt);
     EXPECT_EQ(platform.backend.startCount(), 0) << "no capture before the service is ready";
-    EXPECT_FALSE(model->realtime().isConnected());
+    EXPECT_FALSE(model->live().realtime().isConnected());
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_EQ(sessionEnds(), QList<QByteArray>{"/api/v1/sessions/session-1"});
 }
@@ -370,7 +370,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
         ModelTestAccess::state(model->recordings()).recordings.set({earlier});
 
         start();
-        ASSERT_EQ(model->session().activeRecordingID == c.id, c.startSucceeds)
+        ASSERT_EQ(model->live().session().activeRecordingID == c.id, c.startSucceeds)
             << model->account().banner().bannerError.get().value_or(QString()).toStdString();
 
         const QString keptID = c.id + s("-kept-1");
@@ -388,7 +388,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
         if (c.startSucceeds) {
             ASSERT_TRUE(current);
             EXPECT_TRUE(current->transcriptSegments.isEmpty()) << "the new session's own file";
-            runCoro(model->stopLiveSession(), 30s);
+            runCoro(model->live().stopLiveSession(), 30s);
         } else {
             EXPECT_FALSE(current) << "the failed start removes its own files only";
         }
@@ -402,7 +402,7 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     build();
     start();
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     ASSERT_TRUE(session.microphoneFailure.get().has_value());
     EXPECT_EQ(session.microphoneFailure.get()->code, -10851);
     EXPECT_EQ(session.microphoneFailure.get()->inputName, s("Desk"));
@@ -410,7 +410,7 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     EXPECT_EQ(popups->count(), 1);
     EXPECT_FALSE(session.isRecording.get());
     EXPECT_EQ(session.activeRecordingID, std::nullopt);
-    EXPECT_FALSE(model->audio().isRunning());
+    EXPECT_FALSE(model->live().audio().isRunning());
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::audioFileURL(s("session-1")).toLocalFile()));
     EXPECT_EQ(sessionEnds(), QList<QByteArray>{"/api/v1/sessions/session-1"});
@@ -426,7 +426,7 @@ TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsIsReconnectedRatherThanFailin
     platform.realSockets = false;
     platform.backend.holdStarts = true;
     build();
-    QCoro::Task<void> starting = model->startLiveSession();
+    QCoro::Task<void> starting = model->live().startLiveSession();
     ASSERT_TRUE(waitUntil([&] { return platform.sockets.last() != nullptr; }, 30s));
     platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
     ASSERT_TRUE(waitUntil([&] { return platform.backend.startCount() > 0; }, 30s));
@@ -434,11 +434,11 @@ TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsIsReconnectedRatherThanFailin
     platform.backend.releaseStarts();
     runCoro(std::move(starting), 30s);
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     EXPECT_TRUE(session.isRecording.get());
     EXPECT_FALSE(session.isStartingLiveSession);
     EXPECT_EQ(session.activeRecordingID, s("session-1"));
-    EXPECT_TRUE(model->realtime().connectionState().is(RealtimeConnectionState::Case::lost));
+    EXPECT_TRUE(model->live().realtime().connectionState().is(RealtimeConnectionState::Case::lost));
     EXPECT_TRUE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_TRUE(sessionEnds().isEmpty()) << "the session goes on, to be resumed";
     EXPECT_TRUE(session.isReconnecting.get());
@@ -449,7 +449,7 @@ TEST_F(LiveStartTest, ResolvingAConflictEndsTheOtherSessionAndRetriesUntilTheSta
     const QString other = startResolvingAConflict(2);
     runResolution();
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     EXPECT_TRUE(session.isRecording.get());
     EXPECT_EQ(session.sessionConflict.get(), std::nullopt);
     EXPECT_FALSE(session.sessionConflictResolution.isValid());
@@ -468,18 +468,18 @@ TEST_F(LiveStartTest, AConflictResolutionGivesUpWhenItsWindowCloses)
     // Starts at 0, 3, ..., 72 s: a start at 75 s would be too late.
     EXPECT_EQ(sessionCreations().size(), 25);
     EXPECT_EQ(platform.manualClock.elapsed(), 72s);
-    EXPECT_EQ(model->session().sessionConflict.get(), SessionConflict(other));
-    EXPECT_FALSE(model->session().isRecording.get());
-    EXPECT_FALSE(model->session().sessionConflictResolution.isValid());
+    EXPECT_EQ(model->live().session().sessionConflict.get(), SessionConflict(other));
+    EXPECT_FALSE(model->live().session().isRecording.get());
+    EXPECT_FALSE(model->live().session().sessionConflictResolution.isValid());
 }
 
 TEST_F(LiveStartTest, DismissingAConflictCancelsItsRetries)
 {
     (void)startResolvingAConflict(5);
     ASSERT_TRUE(waitUntil([&] { return retryPauses() == 1; }, 30s));
-    model->dismissSessionConflict();
+    model->live().dismissSessionConflict();
 
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     EXPECT_FALSE(session.isResolvingSessionConflict.get());
     EXPECT_EQ(session.sessionConflict.get(), std::nullopt);
     EXPECT_EQ(platform.manualClock.pendingSleeps(), 0);

@@ -68,13 +68,13 @@ struct RunningStop
 
 QCoro::Task<void> runStop(WorkbenchModel &model, RunningStop &stop)
 {
-    co_await model.stopLiveSession();
+    co_await model.live().stopLiveSession();
     stop.done = true;
 }
 
 QCoro::Task<void> waitForSettlement(WorkbenchModel &model, bool &done)
 {
-    co_await model.waitForStopsToSettle();
+    co_await model.live().waitForStopsToSettle();
     done = true;
 }
 
@@ -95,7 +95,7 @@ protected:
     void TearDown() override
     {
         if (model)
-            model->audio().stop();
+            model->live().audio().stop();
         ModelTest::TearDown();
     }
 
@@ -108,7 +108,7 @@ protected:
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(),
                                                  *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
         if (!subject)
-            runCoro(model->applyAccessToken(std::nullopt));
+            runCoro(model->account().applyAccessToken(std::nullopt));
         return *model;
     }
 
@@ -121,15 +121,15 @@ protected:
         platform.realSockets = true;
         build(s("user-1"));
         ModelTestAccess::timings(*model).recordingTitlePollInterval = titlePoll;
-        runCoro(model->startLiveSession(), 30s);
-        ASSERT_TRUE(model->session().isRecording.get())
+        runCoro(model->live().startLiveSession(), 30s);
+        ASSERT_TRUE(model->live().session().isRecording.get())
             << model->account().banner().bannerError.get().value_or(QString()).toStdString();
-        id = model->session().activeRecordingID.value_or(QString());
+        id = model->live().session().activeRecordingID.value_or(QString());
         FakeCaptureStream *stream = platform.backend.lastStream();
         ASSERT_NE(stream, nullptr);
         for (int i = 0; i < 20; ++i)
             stream->deliver(4800, 0.25f);
-        ASSERT_TRUE(spinUntil([this] { return model->captions().transcriptSegments.get().size() > 0; }));
+        ASSERT_TRUE(spinUntil([this] { return model->live().captions().transcriptSegments.get().size() > 0; }));
     }
 
     // The session `id` as a start leaves it, recorded for `owner`; a second of audio and one
@@ -143,24 +143,24 @@ protected:
         recording.localFileName = id + s(".m4a");
         recording.targetLanguages = {LanguageCode::mandarin};
         LocalRecordingStore::save(recording);
-        WorkbenchSessionState &session = model->session();
+        WorkbenchSessionState &session = ModelTestAccess::session(model->live());
         ++session.liveSessionStarts;
         session.activeRecordingID = id;
         session.activeRecording = recording;
         ModelTestAccess::state(model->recordings()).selectedRecordingID.set(id);
 
-        model->realtime().connect(RealtimeSessionConfiguration{id, s("ticket-1"), backend.apiBaseURL(),
+        model->live().realtime().connect(RealtimeSessionConfiguration{id, s("ticket-1"), backend.apiBaseURL(),
                                                                {LanguageCode::mandarin}, std::nullopt, std::nullopt},
                                   false);
         FakeRealtimeSocket *socket = platform.sockets.last();
         socket->receiveText(R"({"type":"session.ready"})");
-        runCoro(model->audio().start(AudioInputKind::microphone, LocalRecordingStore::audioFileURL(id)), 10s);
+        runCoro(model->live().audio().start(AudioInputKind::microphone, LocalRecordingStore::audioFileURL(id)), 10s);
         session.isRecording.set(true);
 
         FakeCaptureStream *stream = platform.backend.lastStream();
         for (int i = 0; i < 10; ++i)
             stream->deliver(4800);
-        model->audio().waitForCapturedBuffers();
+        model->live().audio().waitForCapturedBuffers();
         socket->receiveText(R"({"type":"source.transcript.final","segmentId":"s1","text":"Good morning",)"
                             R"("startMs":0,"endMs":900})");
         settle();
@@ -173,7 +173,7 @@ protected:
         stop.task = runStop(*model, stop);
         // Frames captured before the stop go first: the close follows once they have.
         ASSERT_TRUE(spinUntil([this] {
-            return stop.done || model->realtime().isStopping() || model->realtime().hasLostConnection();
+            return stop.done || model->live().realtime().isStopping() || model->live().realtime().hasLostConnection();
         }));
     }
 
@@ -229,18 +229,18 @@ protected:
 
     void expectIdleAfterStop() const
     {
-        const WorkbenchSessionState &session = model->session();
+        const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
         EXPECT_FALSE(session.isRecording.get());
         EXPECT_FALSE(session.isFinishingRecording.get());
         EXPECT_FALSE(session.isTranslationPaused.get());
         EXPECT_FALSE(session.isStopping);
-        EXPECT_EQ(model->clock().elapsedMs.get(), 0);
+        EXPECT_EQ(model->live().clock().elapsedMs.get(), 0);
         EXPECT_FALSE(session.finishingDurationMs);
         EXPECT_FALSE(session.activeRecordingID);
         EXPECT_FALSE(session.activeRecording);
         EXPECT_EQ(session.stopsSettling, 0);
         EXPECT_EQ(session.stopsWrappingUp, 0);
-        EXPECT_FALSE(model->audio().isRunning());
+        EXPECT_FALSE(model->live().audio().isRunning());
     }
 
     StandInBackend backend;
@@ -251,23 +251,23 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
 {
     build(s("user-1"));
     QPointer<FakeRealtimeSocket> socket = startSession(s("session-1"), s("user-1"));
-    const qint64 capturedMs = model->audio().mediaClockMs();
+    const qint64 capturedMs = model->live().audio().mediaClockMs();
     ASSERT_GT(capturedMs, 0);
     const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
 
     launchStop();
     // The close handshake is waiting for the service.
     ASSERT_EQ(closeMessages(socket), 1);
-    const WorkbenchSessionState &session = model->session();
+    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
     EXPECT_TRUE(session.isStopping);
     EXPECT_TRUE(session.isFinishingRecording.get());
     EXPECT_TRUE(session.isRecording.get());
-    EXPECT_EQ(model->clock().elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
+    EXPECT_EQ(model->live().clock().elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
     EXPECT_EQ(session.finishingDurationMs, capturedMs);
     EXPECT_EQ(session.stopsSettling, 1);
-    EXPECT_FALSE(model->audio().isRunning());
+    EXPECT_FALSE(model->live().audio().isRunning());
     // A second stop meanwhile returns at once and closes nothing more.
-    runCoro(model->stopLiveSession(), 2s);
+    runCoro(model->live().stopLiveSession(), 2s);
     settle();
     EXPECT_TRUE(session.isRecording.get());
     EXPECT_EQ(closeMessages(socket), 1);
@@ -291,7 +291,7 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
     EXPECT_EQ(model->recordings().state().recordings.get().front().id, s("session-1"));
     EXPECT_EQ(model->recordings().state().recordings.get().front().transcriptSegments, saved->transcriptSegments);
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("session-1"));
-    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 1);
+    EXPECT_EQ(model->live().captions().transcriptSegments.get().size(), 1);
 
     // The audio went through the outbox to the account's cloud: registered under a new
     // operation, the file put to the storage address the service handed out, finalised.
@@ -330,7 +330,7 @@ TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsI
     QString id;
     ASSERT_NO_FATAL_FAILURE(speakIntoASessionOnTheService(id));
 
-    runCoro(model->stopLiveSession(), 60s);
+    runCoro(model->live().stopLiveSession(), 60s);
     expectIdleAfterStop();
     EXPECT_FALSE(sentEnd(id));
     bool ended = false;
@@ -345,7 +345,7 @@ TEST_F(LiveStopTest, ASessionStartedAgainstTheServiceEndsWithItsCloseAndUploadsI
 
     const std::optional<Recording> saved = LocalRecordingStore::load(id);
     ASSERT_TRUE(saved);
-    EXPECT_EQ(saved->transcriptSegments.size(), qsizetype(model->realtime().transcriptSegments().size()));
+    EXPECT_EQ(saved->transcriptSegments.size(), qsizetype(model->live().realtime().transcriptSegments().size()));
     EXPECT_GT(saved->transcriptSegments.size(), 0);
     EXPECT_GT(QFileInfo(LocalRecordingStore::audioFileURL(id).toLocalFile()).size(), 0);
     const std::optional<AudioState::Object> uploaded = cloudAudio(id);
@@ -363,7 +363,7 @@ TEST_F(LiveStopTest, AStoppedLectureReachesTheAccountsOtherComputersWithItsAutom
     backend.onServerThread([](StandInServer &, StandInState &state) { state.recordings.automaticTitleDelay = 0ms; });
     QString id;
     ASSERT_NO_FATAL_FAILURE(speakIntoASessionOnTheService(id, 20ms));
-    runCoro(model->stopLiveSession(), 60s);
+    runCoro(model->live().stopLiveSession(), 60s);
 
     // The title: asked for after the stop, written into the list and the file alone.
     ASSERT_TRUE(spinUntil([&] {
@@ -410,9 +410,9 @@ TEST_F(LiveStopTest, AStopAfterALostConnectionSkipsTheHandshakeAndEndsTheSession
     QPointer<FakeRealtimeSocket> socket = startSession(s("session-2"), s("user-1"));
     socket->fail(RealtimeSocketFailure{s("The network connection was lost."), std::nullopt});
     settle();
-    ASSERT_TRUE(model->realtime().hasLostConnection());
+    ASSERT_TRUE(model->live().realtime().hasLostConnection());
 
-    runCoro(model->stopLiveSession(), 20s);
+    runCoro(model->live().stopLiveSession(), 20s);
     EXPECT_EQ(closeMessages(socket), 0);
     EXPECT_EQ(platform.sockets.sockets().size(), 1) << "no socket was opened to say goodbye";
     EXPECT_TRUE(sentEnd(s("session-2")));
@@ -451,13 +451,13 @@ TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
     build(std::nullopt);
     ASSERT_FALSE(model->account().currentUserID());
     bool hookRan = false;
-    model->session().beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
+    ModelTestAccess::session(model->live()).beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
         hookRan = true;
         co_return;
     };
     for (const QString &owner : {s("local-user"), anonymousOwnerID}) {
         SCOPED_TRACE(owner.toStdString());
-        const QString id = s("signed-out-") + QString::number(model->session().liveSessionStarts);
+        const QString id = s("signed-out-") + QString::number(model->live().session().liveSessionStarts);
         QPointer<FakeRealtimeSocket> socket = startSession(id, owner);
         launchStop();
         socket->receiveText(R"({"type":"session.ended"})");
@@ -478,9 +478,9 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
 {
     build(s("user-1"));
     // Nothing records, nothing settles.
-    runCoro(model->waitForStopsToSettle(), 2s);
+    runCoro(model->live().waitForStopsToSettle(), 2s);
     // A stop without a recording only resets the flags.
-    runCoro(model->stopLiveSession(), 5s);
+    runCoro(model->live().stopLiveSession(), 5s);
     expectIdleAfterStop();
     // Nothing sent but the glossary catalogue, which the model loads once built and which
     // may reach the stand-in at any time until now.
@@ -490,7 +490,7 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     // The hook holds the stop just before its upload is queued.
     RealtimeWaiter release;
     bool hookReached = false;
-    model->session().beforeQueueingStoppedUpload = [release, &hookReached]() -> QCoro::Task<void> {
+    ModelTestAccess::session(model->live()).beforeQueueingStoppedUpload = [release, &hookReached]() -> QCoro::Task<void> {
         hookReached = true;
         co_await release;
     };
@@ -504,8 +504,8 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     ASSERT_TRUE(spinUntil([&] { return hookReached; }));
     settle();
     // Recording is over and the recording saved, but its upload is not queued yet.
-    EXPECT_FALSE(model->session().isRecording.get());
-    EXPECT_TRUE(model->session().isSettlingStop());
+    EXPECT_FALSE(model->live().session().isRecording.get());
+    EXPECT_TRUE(model->live().session().isSettlingStop());
     EXPECT_FALSE(settled);
     EXPECT_TRUE(uploads(s("user-1")).empty());
 
@@ -514,7 +514,7 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     EXPECT_EQ(uploads(s("user-1")).size(), 1u);
     finishStop();
     // Settled is not finished: the stop goes on to upload and reconcile the recording.
-    ASSERT_TRUE(spinUntil([this] { return model->session().stopsWrappingUp == 0; }));
+    ASSERT_TRUE(spinUntil([this] { return model->live().session().stopsWrappingUp == 0; }));
     expectIdleAfterStop();
 }
 
@@ -536,7 +536,7 @@ TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
         std::optional<QString> token;
         if (switchTo.nextOwner)
             token = backend.acceptToken(*switchTo.nextOwner, jwtFor(*switchTo.nextOwner));
-        runCoro(model->applyAccessToken(token));
+        runCoro(model->account().applyAccessToken(token));
         ASSERT_EQ(model->account().currentUserID(), switchTo.nextOwner);
 
         launchStop();
@@ -552,9 +552,9 @@ TEST_F(LiveStopTest, TheUploadIsQueuedForTheOwnerTheRecordingStartedWith)
         // Nor does the other workspace list, select or show the first account's recording.
         EXPECT_EQ(model->recordings().recording(id), nullptr);
         EXPECT_NE(model->recordings().state().selectedRecordingID.get(), id);
-        EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
+        EXPECT_EQ(model->live().captions().transcriptSegments.get().size(), 0);
         runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
-        model->audio().stop();
+        model->live().audio().stop();
         model.reset();
         settle();
     }
@@ -583,7 +583,7 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     ASSERT_EQ(saved->transcriptSegments.size(), 1);
     EXPECT_TRUE(saved->endedAt);
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("session-5"));
-    EXPECT_FALSE(model->session().failedAudioRecordingID);
+    EXPECT_FALSE(model->live().session().failedAudioRecordingID);
 
     // The next recording's audio is its own: it is queued as usual.
     ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
@@ -642,14 +642,14 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
                                 R"("startMs":1000,"endMs":1900})");
             bannerIs(transcriptSaveFailingText.arg(notAFile));
         }
-        EXPECT_TRUE(model->session().isRecording.get()) << "the captions go on";
+        EXPECT_TRUE(model->live().session().isRecording.get()) << "the captions go on";
 
         launchStop();
         socket->receiveText(R"({"type":"session.ended"})");
         finishStop();
         expectIdleAfterStop();
         EXPECT_EQ(model->account().banner().bannerError.get(), c.atStop);
-        EXPECT_FALSE(model->session().failedTranscriptRecordingID);
+        EXPECT_FALSE(model->live().session().failedTranscriptRecordingID);
         if (c.audioFails) {
             EXPECT_TRUE(uploads(s("user-1")).empty()) << "a broken audio file is not uploaded";
         }

@@ -57,27 +57,27 @@ TEST_F(MicrophoneDeviceTest, AMicrophoneUnpluggedWhileIdleLeavesTheListAndTheSel
                                              *system);
     WorkbenchModel &m = *model;
     // The sound server is connected on first use, as the audio-source menu does.
-    runCoro(m.audio().listDevices(), 10s);
-    ASSERT_TRUE(waitUntil([&] { return m.capture().microphones.get().size() == 2; }));
-    EXPECT_EQ(m.capture().defaultMicrophoneName.get(), s("Ceiling (Virtual)"));
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Ceiling"));
+    runCoro(m.live().audio().listDevices(), 10s);
+    ASSERT_TRUE(waitUntil([&] { return m.live().capture().microphones.get().size() == 2; }));
+    EXPECT_EQ(m.live().capture().defaultMicrophoneName.get(), s("Ceiling (Virtual)"));
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Ceiling"));
 
-    m.selectMicrophone(s("lectern"), false);
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Lectern"));
+    m.live().selectMicrophone(s("lectern"), false);
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Lectern"));
 
     // Unplugged while nothing records.
     ASSERT_TRUE(pulse.unloadModule(lectern));
-    ASSERT_TRUE(waitUntil([&] { return m.capture().microphones.get().size() == 1; }));
-    EXPECT_EQ(m.capture().microphones.get().front().id, s("ceiling"));
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Ceiling")) << "capture would use the default now";
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lectern")) << "the pick is kept for its return";
-    EXPECT_TRUE(m.capture().hasMicrophoneOverride());
+    ASSERT_TRUE(waitUntil([&] { return m.live().capture().microphones.get().size() == 1; }));
+    EXPECT_EQ(m.live().capture().microphones.get().front().id, s("ceiling"));
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Ceiling")) << "capture would use the default now";
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lectern")) << "the pick is kept for its return";
+    EXPECT_TRUE(m.live().capture().hasMicrophoneOverride());
     EXPECT_EQ(m.account().banner().bannerError.get(), std::nullopt) << "nothing to announce while idle";
 
     // Plugged in again: the pick applies once more.
     ASSERT_GE(plugIn("lectern", "Lectern"), 0);
-    ASSERT_TRUE(waitUntil([&] { return m.capture().microphones.get().size() == 2; }));
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Lectern"));
+    ASSERT_TRUE(waitUntil([&] { return m.live().capture().microphones.get().size() == 2; }));
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Lectern"));
 }
 
 } // namespace

@@ -171,9 +171,9 @@ TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
          [](const Note &note) { EXPECT_EQ(note.title, s("  Week 3 ")); }},
         {"linking during a recording without id stores the placeholder",
          [](WorkbenchModel &m) {
-             m.session().isRecording.set(true);
-             m.session().activeRecordingID.reset();
-             m.session().finishingDurationMs = 42'000;
+             ModelTestAccess::session(m.live()).isRecording.set(true);
+             ModelTestAccess::session(m.live()).activeRecordingID.reset();
+             ModelTestAccess::session(m.live()).finishingDurationMs = 42'000;
              m.notes().setSelectedNoteRecordingLink(true);
          },
          [](const Note &note) {
@@ -194,7 +194,7 @@ TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
         advance(500ms);
         ASSERT_TRUE(waitUntil([&] { return storedRevision(id) == created + 1; }));
         c.check(*storedNote(*noteStore, id));
-        m.session().isRecording.set(false);
+        ModelTestAccess::session(m.live()).isRecording.set(false);
         model.reset();
         settle();
     }
@@ -441,7 +441,7 @@ TEST_F(NoteEditingTest, ANoteForARecordingTakesTheCaptionsShownAtItsPosition)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WorkbenchModel &m = build();
-        m.capture().selectedOutput.set(LanguageCode::mandarin);
+        ModelTestAccess::capture(m.live()).selectedOutput.set(LanguageCode::mandarin);
         recording.targetLanguages = c.targets;
         runCoro(m.notes().createNoteForRecording(recording, c.atMs));
         ASSERT_FALSE(m.notes().state().notes.get().empty());
@@ -461,8 +461,8 @@ TEST_F(NoteEditingTest, ANoteForARecordingTakesTheCaptionsShownAtItsPosition)
 TEST_F(NoteEditingTest, TheNewNoteCommandLinksOnlyWhenRecordingAndAsked)
 {
     WorkbenchModel &m = build();
-    m.session().isRecording.set(true);
-    m.session().activeRecordingID = s("live-1");
+    ModelTestAccess::session(m.live()).isRecording.set(true);
+    ModelTestAccess::session(m.live()).activeRecordingID = s("live-1");
     ModelTestAccess::state(m.notes()).linkNewNotesToRecording.set(false);
     runCoro(m.notes().createNoteForActiveRecording());
     EXPECT_FALSE(m.notes().state().notes.get().front().anchor);
@@ -471,7 +471,7 @@ TEST_F(NoteEditingTest, TheNewNoteCommandLinksOnlyWhenRecordingAndAsked)
     ModelTestAccess::state(m.notes()).linkNewNotesToRecording.set(true);
     runCoro(m.notes().createNoteForActiveRecording());
     EXPECT_EQ(m.notes().state().notes.get().front().recordingId, s("live-1"));
-    m.session().isRecording.set(false);
+    ModelTestAccess::session(m.live()).isRecording.set(false);
 }
 
 TEST_F(NoteEditingTest, ASummaryBecomesANoteOnlyForTheLoadedFinishedInsight)

@@ -146,7 +146,7 @@ TEST_F(NoteSyncModelTest, OneRunAtATimeAndNoneWithoutAnAccount)
     ModelTestAccess::state(m.notes()).isSyncingNotes.set(false);
 
     // Signed out: no run, only the count (0 for the guest).
-    runCoro(m.applyAccessToken(std::nullopt));
+    runCoro(m.account().applyAccessToken(std::nullopt));
     backend.clearRequests();
     ModelTestAccess::state(m.notes()).pendingNoteMutationCount.set(5);
     syncNow(m);
@@ -239,7 +239,7 @@ TEST_F(NoteSyncModelTest, AnAccountSwitchWritesUnsavedEditsUnderTheOldAccountFir
     ASSERT_TRUE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 
     const QString bob = backend.acceptToken(s("bob"), noteSyncJwt(s("bob")));
-    runCoro(m.applyAccessToken(bob));
+    runCoro(m.account().applyAccessToken(bob));
 
     const std::optional<Note> stored = storedNote(*noteStore, id);
     ASSERT_TRUE(stored);

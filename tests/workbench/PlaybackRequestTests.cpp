@@ -275,7 +275,7 @@ TEST_F(PlaybackRequestTest, AnotherAccountsDownloadIsDropped)
 
     model->recordings().playRecording(cloudLecture(s("shared")), std::nullopt);
     const qint64 epoch = model->account().accountEpoch();
-    QCoro::Task<void> switching = model->applyAccessToken(otherToken);
+    QCoro::Task<void> switching = model->account().applyAccessToken(otherToken);
     ASSERT_EQ(model->account().accountEpoch(), epoch + 1) << "the account changed before the answer";
     EXPECT_TRUE(nothingWaitsForAudio());
     Recording theirs = cloudLecture(s("shared"));
@@ -328,7 +328,7 @@ TEST_F(PlaybackRequestTest, WhileALiveSessionWindsDownNothingPlays)
     RecordingStoreTest::writeFile(audioFile(s("here.m4a")), "audio");
     listInCloud({present, cloudLecture(s("missing"))});
     backend.queueAnswer("GET", exportPathOf(s("missing")), exportedAudioAnswer("audio", "audio/mp4"));
-    model->session().isStopping = true;
+    ModelTestAccess::session(model->live()).isStopping = true;
 
     model->recordings().playRecording(present, std::nullopt);
     model->recordings().playRecording(cloudLecture(s("missing")), std::nullopt);
@@ -367,8 +367,8 @@ TEST_F(PlaybackRequestTest, TheToggle)
         SCOPED_TRACE(c.name);
         playback->stop();
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
-        model->session().isRecording.set(c.live == Live::recording);
-        model->session().stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
+        ModelTestAccess::session(model->live()).isRecording.set(c.live == Live::recording);
+        ModelTestAccess::session(model->live()).stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
         if (c.loaded) {
             playback->load(s("loaded"), QUrl::fromLocalFile(audioFile(s("loaded.m4a"))));
             if (c.playing) {

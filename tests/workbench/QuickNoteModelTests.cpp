@@ -43,9 +43,9 @@ protected:
     // A recording that runs under `id`, `positionMs` into it.
     static void startRecording(WorkbenchModel &m, const QString &id, qint64 positionMs)
     {
-        m.session().activeRecordingID = id;
-        m.session().finishingDurationMs = positionMs;
-        m.session().isRecording.set(true);
+        ModelTestAccess::session(m.live()).activeRecordingID = id;
+        ModelTestAccess::session(m.live()).finishingDurationMs = positionMs;
+        ModelTestAccess::session(m.live()).isRecording.set(true);
     }
 
     // The quick note of `recording` as the model creates it, selected.
@@ -84,10 +84,10 @@ TEST_F(QuickNoteModelTest, AStampPointsIntoTheRunningRecordingOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WorkbenchModel &m = build();
-        m.session().activeRecordingID = c.activeID;
-        m.session().finishingDurationMs = c.positionMs;
-        m.session().isRecording.set(c.recording);
-        EXPECT_EQ(m.quickNoteStampPositionMs(s("rec-1")), c.expected);
+        ModelTestAccess::session(m.live()).activeRecordingID = c.activeID;
+        ModelTestAccess::session(m.live()).finishingDurationMs = c.positionMs;
+        ModelTestAccess::session(m.live()).isRecording.set(c.recording);
+        EXPECT_EQ(m.live().quickNoteStampPositionMs(s("rec-1")), c.expected);
         model.reset();
         settle();
     }
@@ -189,17 +189,17 @@ TEST_F(QuickNoteModelTest, ACreatedQuickNoteIsAnchoredAtItsPositionWithThePanels
 TEST_F(QuickNoteModelTest, TheLiveSnapshotWithoutARecordComesFromTheCaptureSettings)
 {
     WorkbenchModel &m = build();
-    EXPECT_FALSE(m.liveRecordingSnapshot()) << "a snapshot while nothing records";
-    m.capture().sourceLanguage.set(LanguageCode::french);
-    m.capture().selectedOutput.set(LanguageCode::japanese);
+    EXPECT_FALSE(m.live().liveRecordingSnapshot()) << "a snapshot while nothing records";
+    ModelTestAccess::capture(m.live()).sourceLanguage.set(LanguageCode::french);
+    ModelTestAccess::capture(m.live()).selectedOutput.set(LanguageCode::japanese);
     const std::vector<TranscriptSegment> live = {
         TranscriptSegment{s("s1"), LanguageCode::french, s("Bonjour"), 0, 900, true, {}},
     };
-    m.captions().transcriptSegments.set(CaptionTranscript(live));
+    ModelTestAccess::captions(m.live()).transcriptSegments.set(CaptionTranscript(live));
     startRecording(m, s("rec-live"), 3000);
-    m.session().activeRecording.reset();
+    ModelTestAccess::session(m.live()).activeRecording.reset();
 
-    const std::optional<Recording> snapshot = m.liveRecordingSnapshot();
+    const std::optional<Recording> snapshot = m.live().liveRecordingSnapshot();
 
     ASSERT_TRUE(snapshot);
     EXPECT_EQ(snapshot->id, s("rec-live"));
@@ -212,8 +212,8 @@ TEST_F(QuickNoteModelTest, TheLiveSnapshotWithoutARecordComesFromTheCaptureSetti
 
     Recording record = storedRecording(s("rec-live"));
     record.localFileName = s("rec-live.m4a");
-    m.session().activeRecording = record;
-    const std::optional<Recording> fromRecord = m.liveRecordingSnapshot();
+    ModelTestAccess::session(m.live()).activeRecording = record;
+    const std::optional<Recording> fromRecord = m.live().liveRecordingSnapshot();
     ASSERT_TRUE(fromRecord);
     EXPECT_EQ(fromRecord->localFileName, s("rec-live.m4a"));
     EXPECT_EQ(fromRecord->transcriptSegments.size(), 1) << "the record's transcript replaced the live one";

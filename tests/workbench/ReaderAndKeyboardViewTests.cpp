@@ -150,9 +150,9 @@ TEST_F(ReaderAndKeyboard, EveryControlThatCanTakeTheFocusHasANameInEveryPhase)
     };
     for (const auto &phase : phases) {
         SCOPED_TRACE(phase.name);
-        model().session().isRecording.set(phase.recording);
-        model().session().isTranslationPaused.set(phase.paused);
-        model().session().isFinishingRecording.set(phase.finishing);
+        ModelTestAccess::session(model().live()).isRecording.set(phase.recording);
+        ModelTestAccess::session(model().live()).isTranslationPaused.set(phase.paused);
+        ModelTestAccess::session(model().live()).isFinishingRecording.set(phase.finishing);
         settle();
         EXPECT_EQ(others(unnamedFocusables(*window)), QStringList());
         QWidget *focused = window->focusWidget();
@@ -230,13 +230,13 @@ TEST_F(ReaderAndKeyboard, TheRedCardSheetsAreNamedAndHandTheKeyboardBack)
         bool startStaysEnabled;
     } cards[] = {
         {"session conflict",
-         [this] { model().session().sessionConflict.set(SessionConflict::make(s("session-7"))); },
+         [this] { ModelTestAccess::session(model().live()).sessionConflict.set(SessionConflict::make(s("session-7"))); },
          [this]() -> RedPopupSheet & { return window->sessionConflictSheet().sheet(); },
          [this] { return window->sessionConflictSheet().card()->notNowButton(); },
          true},
         {"microphone start failure",
          [this] {
-             model().session().microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
+             ModelTestAccess::session(model().live()).microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
          },
          [this]() -> RedPopupSheet & { return window->microphoneFailureSheet().sheet(); },
          [this] { return window->microphoneFailureSheet().card()->okButton(); },
@@ -284,7 +284,7 @@ TEST_F(ReaderAndKeyboard, TheRedCardSheetsAreNamedAndHandTheKeyboardBack)
 TEST_F(ReaderAndKeyboard, AWithdrawnSheetLeavesTheKeyboardInTheWindowInUse)
 {
     startButton()->setFocus(Qt::TabFocusReason);
-    model().session().microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
+    ModelTestAccess::session(model().live()).microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
     settle();
     RedPopupSheet &sheet = window->microphoneFailureSheet().sheet();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == sheet.dialog(); }));
@@ -293,7 +293,7 @@ TEST_F(ReaderAndKeyboard, AWithdrawnSheetLeavesTheKeyboardInTheWindowInUse)
     elsewhere.show();
     elsewhere.activateWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &elsewhere; }));
-    model().session().microphoneFailure.set(std::nullopt);
+    ModelTestAccess::session(model().live()).microphoneFailure.set(std::nullopt);
     settle();
     ASSERT_FALSE(sheet.isPresented());
     settle();

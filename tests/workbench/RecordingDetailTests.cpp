@@ -162,8 +162,8 @@ TEST_F(RecordingDetailTest, TheDetailCopyIsTheFreshestAndTheSelectionWaitsForThe
         newer.title = s("Newer title");
         listInCloud(c.listed ? std::vector<Recording>{newer} : std::vector<Recording>{});
         ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("live"));
-        model->session().isRecording.set(c.live == Live::recording);
-        model->session().stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
+        ModelTestAccess::session(model->live()).isRecording.set(c.live == Live::recording);
+        ModelTestAccess::session(model->live()).stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
 
         Recording handedIn = cloudLecture(id);
         handedIn.title = s("Older title");
@@ -232,14 +232,14 @@ TEST_F(RecordingDetailTest, SelectingARecordingTakesItsCaptureSettings)
     int round = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        model->session().isRecording.set(false);
-        model->captions().transcriptSegments.set(CaptionTranscript());
-        model->capture().subject.set(AcademicSubject::general);
-        model->capture().sourceLanguage.set(LanguageCode::english);
-        model->capture().targetLanguages.set(before);
-        model->capture().selectedOutput.set(LanguageCode::japanese);
+        ModelTestAccess::session(model->live()).isRecording.set(false);
+        ModelTestAccess::captions(model->live()).transcriptSegments.set(CaptionTranscript());
+        ModelTestAccess::capture(model->live()).subject.set(AcademicSubject::general);
+        ModelTestAccess::capture(model->live()).sourceLanguage.set(LanguageCode::english);
+        ModelTestAccess::capture(model->live()).targetLanguages.set(before);
+        ModelTestAccess::capture(model->live()).selectedOutput.set(LanguageCode::japanese);
         ModelTestAccess::bookkeeping(model->recordings()).lastOpenedDetailRecordingID = s("opened");
-        model->session().isRecording.set(c.liveRecording);
+        ModelTestAccess::session(model->live()).isRecording.set(c.liveRecording);
 
         Recording r = cloudLecture(s("selected-%1").arg(round++));
         r.subject = c.subject;
@@ -249,12 +249,12 @@ TEST_F(RecordingDetailTest, SelectingARecordingTakesItsCaptureSettings)
             TranscriptSegment{s("seg"), LanguageCode::english, s("Hello."), 0, 900, true, std::nullopt}};
         model->recordings().selectRecording(r);
 
-        EXPECT_EQ(model->capture().subject.get(), c.expectedSubject);
-        EXPECT_EQ(model->capture().targetLanguages.get(), c.expectedTargets);
-        EXPECT_TRUE(c.expectedTargets.contains(model->capture().selectedOutput.get()));
+        EXPECT_EQ(model->live().capture().subject.get(), c.expectedSubject);
+        EXPECT_EQ(model->live().capture().targetLanguages.get(), c.expectedTargets);
+        EXPECT_TRUE(c.expectedTargets.contains(model->live().capture().selectedOutput.get()));
         EXPECT_EQ(model->recordings().state().selectedRecordingID.get() == r.id, !c.liveRecording);
         EXPECT_EQ(ModelTestAccess::bookkeeping(model->recordings()).lastOpenedDetailRecordingID.has_value(), c.liveRecording);
-        EXPECT_EQ(model->captions().transcriptSegments.get().size(), c.liveRecording ? 0 : 1);
+        EXPECT_EQ(model->live().captions().transcriptSegments.get().size(), c.liveRecording ? 0 : 1);
         settle();
     }
 }
@@ -298,7 +298,7 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
             r.liveOutline = LiveOutline::fromJson(outlineForDetail(s("known")));
         if (c.need == Need::running)
             r.endedAt.reset();
-        model->session().activeRecordingID =
+        ModelTestAccess::session(model->live()).activeRecordingID =
             c.need == Need::live ? std::optional(id) : std::optional<QString>(std::nullopt);
         if (c.need == Need::localOnly)
             ModelTestAccess::state(model->recordings()).recordings.set({r});
@@ -327,7 +327,7 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
             EXPECT_EQ(listedCopy(id)->liveOutline->points().front().text, s("From the service"));
         }
     }
-    model->session().activeRecordingID.reset();
+    ModelTestAccess::session(model->live()).activeRecordingID.reset();
 }
 
 // The outline request names the recording's first target language; the answer lands in the
@@ -401,7 +401,7 @@ TEST_F(RecordingDetailTest, OutlineFailuresEmptyAnswersAndStaleAnswers)
     const qint64 epoch = model->account().accountEpoch();
     QCoro::Task<void> asking = ModelTestAccess::requestRecordingOutline(model->insights(), s("stale"));
     // The account changes before the answer can be handled on this thread.
-    QCoro::Task<void> signingOut = model->applyAccessToken(std::nullopt);
+    QCoro::Task<void> signingOut = model->account().applyAccessToken(std::nullopt);
     ASSERT_EQ(model->account().accountEpoch(), epoch + 1);
     runCoro(std::move(signingOut));
     runCoro(std::move(asking));

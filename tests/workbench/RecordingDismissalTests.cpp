@@ -74,7 +74,7 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
     };
     {
         WorkbenchModel &m = makeModel();
-        runCoro(m.applyAccessToken(signInToken(s("alice"))));
+        runCoro(m.account().applyAccessToken(signInToken(s("alice"))));
         ASSERT_EQ(m.recordings().recordingDismissalsKey(), dismissalsPrefix + s("alice"));
         ModelTestAccess::state(m.recordings()).recordingDismissals.set(dismissals);
         m.recordings().persistRecordingDismissals();
@@ -92,7 +92,7 @@ TEST_F(RecordingDismissalsTest, AreStoredUnderTheOwnersKeyAndReadBackAfterAResta
     defaults.reset();
     defaults = std::make_unique<UserDefaults>(file);
     WorkbenchModel &restarted = makeModel();
-    runCoro(restarted.applyAccessToken(signInToken(s("alice"))));
+    runCoro(restarted.account().applyAccessToken(signInToken(s("alice"))));
 
     EXPECT_EQ(restarted.recordings().state().recordingDismissals.get(), dismissals);
 }
@@ -138,7 +138,7 @@ TEST_F(RecordingDismissalsTest, TheEarlierListIsMergedOnceUnderTheCurrentKeyAndT
     defaults->set(legacy, QStringList{s("a"), s("b")});
     WorkbenchModel &m = makeModel();
 
-    runCoro(m.applyAccessToken(signInToken(s("alice"))));
+    runCoro(m.account().applyAccessToken(signInToken(s("alice"))));
 
     const DismissalMap merged{
         {s("a"), dismissal(DismissalReason::deviceOnly)},
@@ -155,7 +155,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     const DismissalMap guestOwn{{s("guest-1"), dismissal(DismissalReason::deviceOnly)}};
     defaults->set(dismissalsPrefix + s("alice"), RecordingDismissal::encodeMap(aliceOwn));
     WorkbenchModel &m = makeModel();
-    runCoro(m.applyAccessToken(std::nullopt));
+    runCoro(m.account().applyAccessToken(std::nullopt));
     ModelTestAccess::state(m.recordings()).recordingDismissals.set(guestOwn);
     m.recordings().persistRecordingDismissals();
     ModelTestAccess::state(m.library()).trashedRecordings.set({RecordingStoreTest::recording(s("guest-1"))});
@@ -163,7 +163,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe = LibraryCapabilityProbe::supported;
     ASSERT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn);
 
-    runCoro(m.applyAccessToken(signInToken(s("alice"))));
+    runCoro(m.account().applyAccessToken(signInToken(s("alice"))));
 
     EXPECT_EQ(m.recordings().state().recordingDismissals.get(), aliceOwn);
     EXPECT_EQ(stored(dismissalsPrefix + anonymousOwnerID), guestOwn) << "the anonymous ones stay stored";
@@ -171,7 +171,7 @@ TEST_F(RecordingDismissalsTest, SignedOutTheyAreTheAnonymousOwnersAndSigningInRe
     EXPECT_FALSE(m.library().state().supportsRecordingTrash.get());
     EXPECT_FALSE(ModelTestAccess::bookkeeping(m.library()).recordingTrashProbe);
 
-    runCoro(m.applyAccessToken(std::nullopt));
+    runCoro(m.account().applyAccessToken(std::nullopt));
     EXPECT_EQ(m.recordings().state().recordingDismissals.get(), guestOwn);
 }
 
@@ -395,9 +395,9 @@ TEST_F(RecordingDismissalsTest, TakingARecordingOutOfTheListsHandsOnTheSelection
         ModelTestAccess::bookkeeping(m.recordings()).lastOpenedDetailRecordingID = c.removed;
         ModelTestAccess::state(m.recordings()).selectedRecordingID.set(c.selected);
         const Recording shown = *LocalRecordingStore::load(listed.front().id);
-        m.captions().transcriptSegments.set(CaptionTranscript(
+        ModelTestAccess::captions(m.live()).transcriptSegments.set(CaptionTranscript(
             std::vector<TranscriptSegment>(shown.transcriptSegments.begin(), shown.transcriptSegments.end())));
-        const qsizetype segmentsBefore = m.captions().transcriptSegments.get().size();
+        const qsizetype segmentsBefore = m.live().captions().transcriptSegments.get().size();
 
         runCoro(m.recordings().removeRecordingFromLists(c.removed));
 
@@ -405,7 +405,7 @@ TEST_F(RecordingDismissalsTest, TakingARecordingOutOfTheListsHandsOnTheSelection
         EXPECT_TRUE(m.recordings().state().detailRecordings.get().isEmpty());
         EXPECT_FALSE(ModelTestAccess::bookkeeping(m.recordings()).lastOpenedDetailRecordingID);
         EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), c.selectedAfter);
-        const CaptionTranscript &segments = m.captions().transcriptSegments.get();
+        const CaptionTranscript &segments = m.live().captions().transcriptSegments.get();
         if (c.selected != c.removed) {
             EXPECT_EQ(segments.size(), segmentsBefore) << "the transcript shown stays";
         } else if (c.selectedAfter) {
@@ -438,7 +438,7 @@ TEST_F(RecordingDismissalsTest, SkippingAPendingUploadDropsTheSignedInOwnersQueu
     runCoro(m.recordings().skipPendingUpload(s("r1")));
     EXPECT_EQ(queuedFor(anonymousOwnerID), std::vector{s("r1")}) << "nothing in the anonymous workspace";
 
-    runCoro(m.applyAccessToken(signInToken(s("alice"))));
+    runCoro(m.account().applyAccessToken(signInToken(s("alice"))));
     runCoro(m.recordings().skipPendingUpload(s("r1")));
     EXPECT_EQ(queuedFor(s("alice")), std::vector{s("r2")});
     EXPECT_EQ(queuedFor(anonymousOwnerID), std::vector{s("r1")});

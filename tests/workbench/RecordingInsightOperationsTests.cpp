@@ -218,7 +218,7 @@ TEST_F(RecordingInsightOperationsTest, AnAccountSwitchEndsInsightAndTitlePollsAn
     ASSERT_TRUE(waitUntil([&] { return polls() == 2 && !requestsTo("GET", "/api/v1/recordings/r1").empty(); }));
 
     const QString next = backend.acceptToken(s("user-2"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-2")}}));
-    runCoro(m.applyAccessToken(next), 20s);
+    runCoro(m.account().applyAccessToken(next), 20s);
     // The next account shows a recording of the same id, with insights of its own.
     Recording own;
     own.id = s("r1");
@@ -430,7 +430,7 @@ TEST_F(RecordingInsightOperationsTest, InsightLanguageAndChaptersFollowTheShownJ
     known.targetLanguages.clear();
     ModelTestAccess::state(m.recordings()).recordings.set({known});
     EXPECT_EQ(m.insights().insightLanguage(s("r1")), LanguageCode::japanese);
-    EXPECT_EQ(m.insights().insightLanguage(s("unknown")), m.capture().selectedOutput.get());
+    EXPECT_EQ(m.insights().insightLanguage(s("unknown")), m.live().capture().selectedOutput.get());
 
     ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
     RemoteRecordingInsightJob shown = job("job-1", Status::completed, lectureSummary());

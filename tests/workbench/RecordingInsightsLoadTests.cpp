@@ -158,7 +158,7 @@ TEST_F(RecordingInsightsLoadTest, AnAnswerForTheAccountThatSignedOutIsDropped)
                         after(StandInAnswer::json(404, R"({"autoStatus":"pending"})"), 500ms));
     QCoro::Task<void> loading = m.insights().loadRecordingInsights(s("r1"));
     ASSERT_TRUE(waitUntil([&] { return insightRequests("/api/v1/recordings/r1/insights") == 1; }));
-    runCoro(m.applyAccessToken(std::nullopt), 20s);
+    runCoro(m.account().applyAccessToken(std::nullopt), 20s);
     runCoro(std::move(loading), 20s);
     EXPECT_EQ(m.insights().state().insightRecordingID.get(), std::nullopt);
     EXPECT_EQ(m.insights().state().recordingInsightAutoStatus.get(), std::nullopt);

@@ -47,7 +47,7 @@ TEST_F(RecordingLookupTest, TheListingWinsOverTheDetailCopyAndTheLiveRecordingIs
     ModelTestAccess::state(model->recordings()).recordings.set({recordingWith(s("a"), s("listed"))});
     ModelTestAccess::state(model->recordings()).detailRecordings.set(
         {{s("a"), recordingWith(s("a"), s("detail"))}, {s("b"), recordingWith(s("b"), s("detail only"))}});
-    model->session().activeRecording = recordingWith(s("live"), s("running"));
+    ModelTestAccess::session(model->live()).activeRecording = recordingWith(s("live"), s("running"));
 
     ASSERT_TRUE(model->recordings().recording(s("a")));
     EXPECT_EQ(model->recordings().recording(s("a"))->title, s("listed"));
@@ -62,21 +62,21 @@ TEST_F(RecordingLookupTest, TheListingWinsOverTheDetailCopyAndTheLiveRecordingIs
 
 TEST_F(RecordingLookupTest, TheLiveSessionIsBusyUntilItsStopsHaveWrappedUp)
 {
-    WorkbenchSessionState &session = model->session();
-    EXPECT_FALSE(model->isLiveRecordingBusy());
+    WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    EXPECT_FALSE(model->live().isLiveRecordingBusy());
     session.isRecording.set(true);
-    EXPECT_TRUE(model->isLiveRecordingBusy());
+    EXPECT_TRUE(model->live().isLiveRecordingBusy());
     session.isRecording.set(false);
     session.activeRecordingID = s("r1");
-    EXPECT_TRUE(model->isLiveRecordingBusy());
+    EXPECT_TRUE(model->live().isLiveRecordingBusy());
     session.activeRecordingID.reset();
     session.isStopping = true;
-    EXPECT_TRUE(model->isLiveRecordingBusy());
+    EXPECT_TRUE(model->live().isLiveRecordingBusy());
     session.isStopping = false;
     session.stopsWrappingUp = 1;
-    EXPECT_TRUE(model->isLiveRecordingBusy()) << "after the session stopped, while a stop wraps up";
+    EXPECT_TRUE(model->live().isLiveRecordingBusy()) << "after the session stopped, while a stop wraps up";
     session.stopsWrappingUp = 0;
-    EXPECT_FALSE(model->isLiveRecordingBusy());
+    EXPECT_FALSE(model->live().isLiveRecordingBusy());
 }
 
 TEST_F(RecordingLookupTest, CloudDataNeedsAnAccountAndTheListingsWord)

@@ -1,6 +1,6 @@
 #include "workbench/WorkbenchBannerContent.h"
 #include "workspace/AccountWorkspace.h"
-#include "workbench/WorkbenchCaptureState.h"
+#include "live/WorkbenchCaptureState.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchStatusTexts.h"

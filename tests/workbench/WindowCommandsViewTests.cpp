@@ -28,7 +28,7 @@ class WindowCommands : public WindowTest
 protected:
     void setRecording(bool recording)
     {
-        model().session().isRecording.set(recording);
+        ModelTestAccess::session(model().live()).isRecording.set(recording);
         settle();
     }
 
@@ -70,9 +70,9 @@ TEST_F(WindowCommands, TheValueDescribesThisWindowAndTheModel)
     EXPECT_EQ(WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording).face(actions).title,
               s("Start Recording"));
 
-    model().session().isRecording.set(true);
-    model().session().isTranslationPaused.set(true);
-    model().session().isFinishingRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
+    ModelTestAccess::session(model().live()).isTranslationPaused.set(true);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(true);
     window->setCaptionsPanelOpen(true);
     actions = window->macCommandActions();
     EXPECT_TRUE(actions.isRecording);
@@ -288,7 +288,7 @@ TEST_F(WindowCommands, TheRecordingActionsRunTheWindowsRoutes)
 {
     WorkbenchCommandActions actions = window->macCommandActions();
     actions.togglePause();
-    EXPECT_FALSE(model().session().isTranslationPaused.get()) << "nothing records, so nothing pauses";
+    EXPECT_FALSE(model().live().session().isTranslationPaused.get()) << "nothing records, so nothing pauses";
     actions.requestStop();
     EXPECT_FALSE(window->presentations().isStopConfirmationPresented) << "nothing to stop";
 
@@ -351,8 +351,8 @@ TEST_F(WindowCommands, TheWindowTellsOnlyOfRealChangesOfItsValue)
     QSignalSpy changes(window.get(), &WorkbenchView::commandActionsChanged);
 
     // The clock ticks and an equal navigation is written: the value stays equal.
-    model().clock().elapsedMs.set(1000);
-    model().clock().elapsedMs.set(2000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(1000);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(2000);
     window->navigation().setNavigation(window->navigation().navigation());
     settle();
     EXPECT_EQ(changes.count(), 0);

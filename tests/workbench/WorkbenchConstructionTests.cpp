@@ -14,6 +14,7 @@
 #include "support/StandInBackend.h"
 #include "workspace/NetworkReachability.h"
 #include "workspace/SystemWorkbenchPlatform.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QDir>
 #include <QJsonObject>
@@ -74,12 +75,12 @@ TEST_F(ConstructionTest, TheStoredMicrophoneChoiceIsFollowedWithoutCountingAsAPi
     defaults->set(PreferenceKey::selectedMicrophoneID, s("lapel"));
 
     WorkbenchModel &m = makeModel();
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel"));
-    EXPECT_EQ(m.audio().preferredMicrophoneID(), s("lapel"));
-    EXPECT_FALSE(m.capture().hasMicrophoneOverride()) << "even though it is not the system default";
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Lapel"));
-    EXPECT_EQ(m.capture().microphones.get().size(), 2);
-    EXPECT_EQ(m.capture().defaultMicrophoneName.get(), s("Desk"));
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lapel"));
+    EXPECT_EQ(m.live().audio().preferredMicrophoneID(), s("lapel"));
+    EXPECT_FALSE(m.live().capture().hasMicrophoneOverride()) << "even though it is not the system default";
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Lapel"));
+    EXPECT_EQ(m.live().capture().microphones.get().size(), 2);
+    EXPECT_EQ(m.live().capture().defaultMicrophoneName.get(), s("Desk"));
 }
 
 TEST_F(ConstructionTest, ConstructionStartsTheObserversAndMirrorsWhatTheServicesHold)
@@ -89,40 +90,40 @@ TEST_F(ConstructionTest, ConstructionStartsTheObserversAndMirrorsWhatTheServices
 
     ASSERT_TRUE(platform.network);
     EXPECT_TRUE(platform.network->isStarted());
-    EXPECT_EQ(m.networkMonitor(), platform.network.data());
+    EXPECT_EQ(m.account().networkMonitor(), platform.network.data());
     ASSERT_TRUE(platform.sleepWake);
     EXPECT_TRUE(platform.sleepWake->isStarted());
-    EXPECT_FALSE(m.lastNetworkAvailable()) << "unknown until the first report";
+    EXPECT_FALSE(m.account().lastNetworkAvailable()) << "unknown until the first report";
 
     // The restore ran last: the preference's input kind is in place.
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
-    EXPECT_FALSE(m.capture().hasInputKindOverride());
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride());
     EXPECT_EQ(m.account().currentUserID(), s("user-9"));
     EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), s("user:user-9"));
 
-    EXPECT_EQ(m.captions().sourceText.get(), QString());
-    EXPECT_TRUE(m.captions().translations.get().empty());
+    EXPECT_EQ(m.live().captions().sourceText.get(), QString());
+    EXPECT_TRUE(m.live().captions().translations.get().empty());
     EXPECT_FALSE(m.recordings().state().isPlayingRecording.get());
 }
 
 TEST_F(ConstructionTest, TearDownLeavesNoWorkBehind)
 {
     WorkbenchModel &m = makeModel();
-    QPointer<AudioCaptureCoordinator> audio = &m.audio();
-    QPointer<RealtimeSessionController> realtime = &m.realtime();
-    QPointer<NetworkReachability> network = m.networkMonitor();
+    QPointer<AudioCaptureCoordinator> audio = &m.live().audio();
+    QPointer<RealtimeSessionController> realtime = &m.live().realtime();
+    QPointer<NetworkReachability> network = m.account().networkMonitor();
 
     // Sleeping work at the moment the model goes: a notice clearing and a transcript save.
-    m.session().isRecording.set(true);
-    m.announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
+    ModelTestAccess::session(m.live()).isRecording.set(true);
+    m.live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     Recording recording;
     recording.id = s("r1");
     recording.createdAt = QDateTime::currentDateTimeUtc();
-    m.session().activeRecordingID = recording.id;
-    m.session().activeRecording = recording;
-    m.updateActiveRecordingTranscript(
+    ModelTestAccess::session(m.live()).activeRecordingID = recording.id;
+    ModelTestAccess::session(m.live()).activeRecording = recording;
+    m.live().updateActiveRecordingTranscript(
         {TranscriptSegment{s("s1"), LanguageCode::english, s("Hello"), 0, 500, true, {}}});
-    ASSERT_TRUE(m.session().liveTranscriptSaveTask.isValid());
+    ASSERT_TRUE(m.live().session().liveTranscriptSaveTask.isValid());
 
     model.reset();
     EXPECT_FALSE(audio);
@@ -181,10 +182,10 @@ TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
         EXPECT_TRUE(runCoro(m.account().apiClient().listRecordings()).empty());
         const NoteSyncResult synced = runCoro(m.notes().noteSync().sync());
         EXPECT_EQ(synced.pushed, 0);
-        EXPECT_EQ(m.capture().sourceLanguage.get(), LanguageCode::english);
+        EXPECT_EQ(m.live().capture().sourceLanguage.get(), LanguageCode::english);
         // The sound server is connected on first use, as the audio-source menu does.
-        runCoro(m.audio().listDevices(), 10s);
-        EXPECT_TRUE(m.audio().hasListedDevices());
+        runCoro(m.live().audio().listDevices(), 10s);
+        EXPECT_TRUE(m.live().audio().hasListedDevices());
     };
     // Qt starts a few threads of its own once and keeps them for the process (the D-Bus
     // connection manager, the network information backend, the shared network manager of
@@ -207,8 +208,8 @@ TEST_F(RealServicesTest, TheModelWorksOnTheRealServicesAndLeavesNoThreadBehind)
 
         if (PrivatePulseAudio::isAvailable()) {
             ASSERT_GE(pulse.loadModule(s("module-null-source"), {s("source_name=podium"), s("description=Podium")}), 0);
-            EXPECT_TRUE(waitUntil([&] { return m->capture().microphones.get().size() == 1; }));
-            EXPECT_EQ(m->capture().microphoneName.get(), s("Podium"));
+            EXPECT_TRUE(waitUntil([&] { return m->live().capture().microphones.get().size() == 1; }));
+            EXPECT_EQ(m->live().capture().microphoneName.get(), s("Podium"));
         }
         m.reset();
     }

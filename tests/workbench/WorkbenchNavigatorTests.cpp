@@ -70,7 +70,7 @@ protected:
     WorkbenchModel &signedOutModel()
     {
         WorkbenchModel &m = makeModel();
-        runCoro(m.applyAccessToken(std::nullopt));
+        runCoro(m.account().applyAccessToken(std::nullopt));
         listLibrary(m);
         return m;
     }
@@ -105,8 +105,8 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
              ModelTestAccess::state(m.notes()).notes.set({});
              ModelTestAccess::state(m.notes()).selectedNoteID.set(s("other"));
              ModelTestAccess::state(m.library()).notebooks.set({});
-             m.session().isRecording.set(true);
-             m.session().isRecording.set(false);
+             ModelTestAccess::session(m.live()).isRecording.set(true);
+             ModelTestAccess::session(m.live()).isRecording.set(false);
          },
          placeAt(WorkbenchRoute::course(s("c1"), s("n1")), {rec("r1"), note("x")}, "week")},
         {"a course renamed and the courses and notebooks reordered",
@@ -135,9 +135,9 @@ TEST_F(WorkbenchNavigatorTest, StaysPutThroughTheModelUntilItsPlaceIsGone)
         {"a course deleted while on the live page", placeAt(WorkbenchRoute::live(), {rec("r1")}), removeCourseC1,
          placeAt(WorkbenchRoute::live(), {rec("r1")})},
         {"another owner signing in", placeAt(WorkbenchRoute::course(s("c2"), s("n3")), {rec("r1")}),
-         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); }, placeAt(WorkbenchRoute::allRecordings())},
+         [](WorkbenchModel &m) { runCoro(m.account().applyAccessToken(tokenFor("alice"))); }, placeAt(WorkbenchRoute::allRecordings())},
         {"another owner signing in while on All notes", placeAt(WorkbenchRoute::allNotes(), {note("x")}),
-         [](WorkbenchModel &m) { runCoro(m.applyAccessToken(tokenFor("alice"))); },
+         [](WorkbenchModel &m) { runCoro(m.account().applyAccessToken(tokenFor("alice"))); },
          placeAt(WorkbenchRoute::allNotes(), {note("x")})},
     };
     for (const auto &c : cases) {

@@ -41,7 +41,7 @@ protected:
     void TearDown() override
     {
         if (model)
-            model->audio().stop();
+            model->live().audio().stop();
         ModelTest::TearDown();
     }
 
@@ -50,7 +50,7 @@ protected:
     // The realtime session on a fake socket, ready for audio.
     FakeRealtimeSocket *connectReady()
     {
-        model->realtime().connect(RealtimeSessionConfiguration{s("session-1"), s("ticket-1"),
+        model->live().realtime().connect(RealtimeSessionConfiguration{s("session-1"), s("ticket-1"),
                                                                QUrl(s("https://api.example.com/base")),
                                                                {LanguageCode::mandarin}, s("token"), std::nullopt},
                                   false);
@@ -65,8 +65,8 @@ protected:
         Recording recording;
         recording.id = s("live-1");
         recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
-        model->session().activeRecordingID = recording.id;
-        model->session().activeRecording = recording;
+        ModelTestAccess::session(model->live()).activeRecordingID = recording.id;
+        ModelTestAccess::session(model->live()).activeRecording = recording;
         ModelTestAccess::timings(*model).liveTranscriptSaveInterval = saveInterval;
         return recording;
     }
@@ -77,7 +77,7 @@ protected:
         FakeCaptureStream *stream = platform.backend.lastStream();
         ASSERT_NE(stream, nullptr);
         stream->deliver(4800);
-        model->audio().waitForCapturedBuffers();
+        model->live().audio().waitForCapturedBuffers();
         settle();
     }
 };
@@ -85,22 +85,22 @@ protected:
 TEST_F(ReactionTest, FramesGoToTheSessionOnlyWhileItRecordsUnpausedAndNotStopping)
 {
     FakeRealtimeSocket *socket = connectReady();
-    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
-    ASSERT_TRUE(model->audio().isRunning());
+    runCoro(model->live().audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    ASSERT_TRUE(model->live().audio().isRunning());
 
     deliverFrame();
     EXPECT_EQ(socket->sentBinaries().size(), 0) << "not recording";
 
-    model->session().isRecording.set(true);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
     deliverFrame();
     EXPECT_EQ(socket->sentBinaries().size(), 1);
 
-    model->session().isTranslationPaused.set(true);
+    ModelTestAccess::session(model->live()).isTranslationPaused.set(true);
     deliverFrame();
-    model->session().isTranslationPaused.set(false);
-    model->session().isStopping = true;
+    ModelTestAccess::session(model->live()).isTranslationPaused.set(false);
+    ModelTestAccess::session(model->live()).isStopping = true;
     deliverFrame();
-    model->session().isStopping = false;
+    ModelTestAccess::session(model->live()).isStopping = false;
     EXPECT_EQ(socket->sentBinaries().size(), 1) << "paused, then stopping";
 
     deliverFrame();
@@ -109,59 +109,59 @@ TEST_F(ReactionTest, FramesGoToTheSessionOnlyWhileItRecordsUnpausedAndNotStoppin
 
 TEST_F(ReactionTest, AFrameTakesBackTheSilentInputWarningButNotAnotherBanner)
 {
-    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    runCoro(model->live().audio().start(AudioInputKind::microphone, std::nullopt), 10s);
     const QString warning = s("No audio is coming from Desk. Another app may be using it. Choose another microphone "
                               "in the audio source menu.");
 
-    model->showSilentInputWarning(s("Desk"));
+    model->live().showSilentInputWarning(s("Desk"));
     EXPECT_EQ(banner(), std::nullopt) << "only while recording";
 
-    model->session().isRecording.set(true);
-    model->session().isTranslationPaused.set(true);
-    model->showSilentInputWarning(s("Desk"));
+    ModelTestAccess::session(model->live()).isRecording.set(true);
+    ModelTestAccess::session(model->live()).isTranslationPaused.set(true);
+    model->live().showSilentInputWarning(s("Desk"));
     EXPECT_EQ(banner(), std::nullopt) << "not while paused";
-    model->session().isTranslationPaused.set(false);
+    ModelTestAccess::session(model->live()).isTranslationPaused.set(false);
 
-    model->showSilentInputWarning(s("Desk"));
+    model->live().showSilentInputWarning(s("Desk"));
     EXPECT_EQ(banner(), warning);
-    model->session().isRecording.set(false);
+    ModelTestAccess::session(model->live()).isRecording.set(false);
     deliverFrame(); // a frame clears it whatever the recording state
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_FALSE(model->session().silentInputWarning);
+    EXPECT_FALSE(model->live().session().silentInputWarning);
 
-    model->session().isRecording.set(true);
-    model->showSilentInputWarning(s("Desk"));
+    ModelTestAccess::session(model->live()).isRecording.set(true);
+    model->live().showSilentInputWarning(s("Desk"));
     model->account().bannerSink().report(s("Upload failed"));
     deliverFrame();
     EXPECT_EQ(banner(), s("Upload failed"));
-    EXPECT_FALSE(model->session().silentInputWarning);
+    EXPECT_FALSE(model->live().session().silentInputWarning);
 }
 
 TEST_F(ReactionTest, AMicrophoneThatVanishesWhileRecordingIsAnnouncedThroughTheCoordinator)
 {
-    model->session().isRecording.set(true);
-    runCoro(model->audio().start(AudioInputKind::microphone, std::nullopt), 10s);
+    ModelTestAccess::session(model->live()).isRecording.set(true);
+    runCoro(model->live().audio().start(AudioInputKind::microphone, std::nullopt), 10s);
     deliverFrame();
 
     platform.directory.setSnapshot(AudioSnapshotBuilder().microphone(2, s("lapel"), s("Lapel")).defaults(s("lapel")));
     ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
     EXPECT_EQ(banner(), s("Desk is no longer available. Recording continues on Lapel."));
-    EXPECT_EQ(model->capture().microphoneName.get(), s("Lapel"));
-    EXPECT_EQ(model->capture().microphones.get().size(), 1) << "the list follows as well";
+    EXPECT_EQ(model->live().capture().microphoneName.get(), s("Lapel"));
+    EXPECT_EQ(model->live().capture().microphones.get().size(), 1) << "the list follows as well";
 }
 
 TEST_F(ReactionTest, ACaptureErrorOutsideASessionChangesNothing)
 {
-    runCoro(model->audio().start(AudioInputKind::system, std::nullopt), 10s);
+    runCoro(model->live().audio().start(AudioInputKind::system, std::nullopt), 10s);
     platform.backend.lastStream()->end(std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed"))));
     settle();
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_FALSE(model->session().isRecording.get());
+    EXPECT_FALSE(model->live().session().isRecording.get());
 }
 
 TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
 {
-    RealtimeSessionController &realtime = model->realtime();
+    RealtimeSessionController &realtime = model->live().realtime();
     connectReady();
     realtime.handle(event(R"({"type":"session.ready","glossarySnapshotVersion":"g7","selectedTermCount":12})"));
     realtime.handle(event(
@@ -170,27 +170,27 @@ TEST_F(ReactionTest, TheRealtimeSessionsValuesAreMirrored)
         R"({"type":"translation.transcript.delta","language":"zh-CN","segmentId":"s1:translation:zh-CN","text":"细胞分裂","startMs":0,"endMs":800})"));
     realtime.handle(event(R"({"type":"recording.summary.updated","targetLanguage":"zh-CN","summary":"About cells"})"));
 
-    EXPECT_EQ(model->captions().sourceText.get(), s("Cells divide"));
-    EXPECT_EQ(model->captions().translations.get(),
+    EXPECT_EQ(model->live().captions().sourceText.get(), s("Cells divide"));
+    EXPECT_EQ(model->live().captions().translations.get(),
               (std::map<LanguageCode, QString>{{LanguageCode::mandarin, s("细胞分裂")}}));
-    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 2);
-    ASSERT_EQ(model->liveCaptionRows().rows().size(), 1u);
-    ASSERT_TRUE(model->liveCaptionRows().rows().front().translation);
-    EXPECT_EQ(model->liveCaptionRows().rows().front().translation->text, s("细胞分裂"));
+    EXPECT_EQ(model->live().captions().transcriptSegments.get().size(), 2);
+    ASSERT_EQ(model->live().liveCaptionRows().rows().size(), 1u);
+    ASSERT_TRUE(model->live().liveCaptionRows().rows().front().translation);
+    EXPECT_EQ(model->live().liveCaptionRows().rows().front().translation->text, s("细胞分裂"));
     ASSERT_TRUE(model->insights().state().liveSummary.get());
     EXPECT_EQ(model->insights().state().liveSummary.get()->text, s("About cells"));
-    EXPECT_EQ(model->session().glossarySnapshotVersion.get(), s("g7"));
-    EXPECT_EQ(model->session().glossarySelectedTermCount.get(), 12);
+    EXPECT_EQ(model->live().session().glossarySnapshotVersion.get(), s("g7"));
+    EXPECT_EQ(model->live().session().glossarySelectedTermCount.get(), 12);
 
     // A new session starts empty, and so do the mirrors.
     realtime.connect(RealtimeSessionConfiguration{s("session-2"), s("ticket-2"),
                                                   QUrl(s("https://api.example.com/base")), {LanguageCode::mandarin},
                                                   s("token"), std::nullopt},
                      false);
-    EXPECT_EQ(model->captions().sourceText.get(), QString());
-    EXPECT_TRUE(model->captions().translations.get().empty());
-    EXPECT_EQ(model->captions().transcriptSegments.get().size(), 0);
-    EXPECT_TRUE(model->liveCaptionRows().rows().empty());
+    EXPECT_EQ(model->live().captions().sourceText.get(), QString());
+    EXPECT_TRUE(model->live().captions().translations.get().empty());
+    EXPECT_EQ(model->live().captions().transcriptSegments.get().size(), 0);
+    EXPECT_TRUE(model->live().liveCaptionRows().rows().empty());
 }
 
 TEST_F(ReactionTest, PlaybackIsMirroredAndAPausedRecordingIsNotPlaying)
@@ -208,10 +208,10 @@ TEST_F(ReactionTest, PlaybackIsMirroredAndAPausedRecordingIsNotPlaying)
 
 TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
 {
-    RealtimeSessionController &realtime = model->realtime();
+    RealtimeSessionController &realtime = model->live().realtime();
     connectReady();
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"a","text":"No recording yet"})"));
-    EXPECT_FALSE(model->session().liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
+    EXPECT_FALSE(model->live().session().liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
 
     const Recording recording = startLiveRecording(150ms);
     const QString file = LocalRecordingStore::metadataURL(recording.id).toLocalFile();
@@ -220,15 +220,15 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"c","text":"Two","startMs":2000})"));
     realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"c","text":"Two.","startMs":2000,"endMs":2600})"));
     EXPECT_FALSE(QFile::exists(file)) << "coalesced into one save after the delay";
-    EXPECT_EQ(model->session().activeRecording->transcriptSegments.size(), 3u);
-    EXPECT_EQ(model->session().activeRecording->durationMs, 0) << "the capture clock has not moved";
+    EXPECT_EQ(model->live().session().activeRecording->transcriptSegments.size(), 3u);
+    EXPECT_EQ(model->live().session().activeRecording->durationMs, 0) << "the capture clock has not moved";
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }));
     const std::optional<Recording> saved = LocalRecordingStore::load(recording.id);
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->transcriptSegments.size(), 3u);
     EXPECT_EQ(saved->transcriptSegments.back().text, s("Two."));
-    EXPECT_FALSE(model->session().liveTranscriptSaveTask.isValid());
+    EXPECT_FALSE(model->live().session().liveTranscriptSaveTask.isValid());
 
     // One save only: the file is not written again without a change.
     ASSERT_TRUE(QFile::remove(file));
@@ -236,7 +236,7 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     EXPECT_FALSE(QFile::exists(file));
 
     // A recording that is no longer the active one is not written.
-    model->session().activeRecordingID = s("another");
+    ModelTestAccess::session(model->live()).activeRecordingID = s("another");
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Three","startMs":3000})"));
     spinFor(300ms); // bounded, twice the save's delay: proves that no save comes
     EXPECT_FALSE(QFile::exists(file));
@@ -247,7 +247,7 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
 // copy that missed a change takes the whole list. Its save lands off the main thread.
 TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
 {
-    RealtimeSessionController &realtime = model->realtime();
+    RealtimeSessionController &realtime = model->live().realtime();
     connectReady();
     std::set<TranscriptSegmentsChange::Kind> kinds;
     QObject::connect(&realtime, &RealtimeSessionController::transcriptSegmentsChanged,
@@ -257,7 +257,7 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     const auto expectFollowed = [&](const char *step) {
         SCOPED_TRACE(step);
         const std::vector<TranscriptSegment> &live = realtime.transcriptSegments();
-        EXPECT_EQ(model->session().activeRecording->transcriptSegments,
+        EXPECT_EQ(model->live().session().activeRecording->transcriptSegments,
                   QList<TranscriptSegment>(live.begin(), live.end()));
     };
 
@@ -271,11 +271,11 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"b","text":"Zero.","startMs":500,"endMs":900})"));
     expectFollowed("moved to the front");
 
-    model->session().activeRecording->transcriptSegments.removeLast();
+    ModelTestAccess::session(model->live()).activeRecording->transcriptSegments.removeLast();
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Four","startMs":4000})"));
     expectFollowed("a copy that missed a change");
 
-    model->realtime().connect(RealtimeSessionConfiguration{s("session-2"), s("ticket-2"),
+    model->live().realtime().connect(RealtimeSessionConfiguration{s("session-2"), s("ticket-2"),
                                                            QUrl(s("https://api.example.com/base")),
                                                            {LanguageCode::mandarin}, s("token"), std::nullopt},
                               false);
@@ -287,47 +287,47 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"e","text":"Again","startMs":100})"));
     // A cancelled wait saves at once.
-    model->session().liveTranscriptSaveTask.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !model->session().liveTranscriptSaveTask.isValid(); }));
+    ModelTestAccess::session(model->live()).liveTranscriptSaveTask.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !model->live().session().liveTranscriptSaveTask.isValid(); }));
     runCoro(LocalRecordingStore::waitForBackgroundSaves());
-    EXPECT_EQ(LocalRecordingStore::load(recording.id), model->session().activeRecording);
+    EXPECT_EQ(LocalRecordingStore::load(recording.id), model->live().session().activeRecording);
 }
 
 TEST_F(ReactionTest, OnlyTheNetworksReturnAfterALossCountsAndEveryGoodPathEndsAReconnectWait)
 {
     FakeNetworkReachability &network = *platform.network;
-    ASSERT_FALSE(model->lastNetworkAvailable());
+    ASSERT_FALSE(model->account().lastNetworkAvailable());
 
-    model->session().reconnectWait = TaskHandle::make();
+    ModelTestAccess::session(model->live()).reconnectWait = TaskHandle::make();
     network.report(true);
     settle();
-    EXPECT_EQ(model->lastNetworkAvailable(), true);
-    EXPECT_TRUE(model->session().reconnectWait.isCancelled());
+    EXPECT_EQ(model->account().lastNetworkAvailable(), true);
+    EXPECT_TRUE(model->live().session().reconnectWait.isCancelled());
 
     network.report(false);
     settle();
-    EXPECT_EQ(model->lastNetworkAvailable(), false);
+    EXPECT_EQ(model->account().lastNetworkAvailable(), false);
 
-    model->session().reconnectWait = TaskHandle::make();
+    ModelTestAccess::session(model->live()).reconnectWait = TaskHandle::make();
     network.report(false);
     settle();
-    EXPECT_FALSE(model->session().reconnectWait.isCancelled()) << "a bad path leaves the wait alone";
+    EXPECT_FALSE(model->live().session().reconnectWait.isCancelled()) << "a bad path leaves the wait alone";
 
     network.report(true);
     settle();
-    EXPECT_EQ(model->lastNetworkAvailable(), true);
-    EXPECT_TRUE(model->session().reconnectWait.isCancelled());
+    EXPECT_EQ(model->account().lastNetworkAvailable(), true);
+    EXPECT_TRUE(model->live().session().reconnectWait.isCancelled());
 }
 
 TEST_F(ReactionTest, AWakeEndsAReconnectWaitAndNothingElse)
 {
     platform.sleepWake->wake();
     settle();
-    EXPECT_FALSE(model->session().reconnectWait.isValid());
-    EXPECT_FALSE(model->lastNetworkAvailable());
+    EXPECT_FALSE(model->live().session().reconnectWait.isValid());
+    EXPECT_FALSE(model->account().lastNetworkAvailable());
 
     const TaskHandle wait = TaskHandle::make();
-    model->session().reconnectWait = wait;
+    ModelTestAccess::session(model->live()).reconnectWait = wait;
     platform.sleepWake->wake();
     settle();
     EXPECT_TRUE(wait.isCancelled());

@@ -6,7 +6,7 @@
 #include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
-#include "workbench/CaptureSettings.h"
+#include "live/CaptureSettings.h"
 #include "WorkbenchModelTestSupport.h"
 
 #include <QSignalSpy>
@@ -44,24 +44,24 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
 {
     WorkbenchModel &m = makeModel();
 
-    EXPECT_EQ(m.capture().sourceLanguage.get(), L::english);
-    EXPECT_EQ(m.capture().targetLanguages.get(), QList<L>{L::mandarin});
-    EXPECT_EQ(m.capture().selectedOutput.get(), L::mandarin);
-    EXPECT_EQ(m.capture().subject.get(), AcademicSubject::general);
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::microphone);
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Default microphone"));
-    EXPECT_FALSE(m.capture().hasInputKindOverride());
-    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
+    EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::english);
+    EXPECT_EQ(m.live().capture().targetLanguages.get(), QList<L>{L::mandarin});
+    EXPECT_EQ(m.live().capture().selectedOutput.get(), L::mandarin);
+    EXPECT_EQ(m.live().capture().subject.get(), AcademicSubject::general);
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone);
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Default microphone"));
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride());
+    EXPECT_FALSE(m.live().capture().hasMicrophoneOverride());
 
-    EXPECT_FALSE(m.session().isRecording.get());
-    EXPECT_EQ(m.clock().elapsedMs.get(), 0);
-    EXPECT_FALSE(m.clock().clockTask.isValid());
-    EXPECT_FALSE(m.session().isSettlingStop());
+    EXPECT_FALSE(m.live().session().isRecording.get());
+    EXPECT_EQ(m.live().clock().elapsedMs.get(), 0);
+    EXPECT_FALSE(m.live().clock().clockTask.isValid());
+    EXPECT_FALSE(m.live().session().isSettlingStop());
     EXPECT_EQ(m.timings().reconnectBackoff.back(), 30s);
     EXPECT_EQ(m.timings().reconnectGiveUpInterval, 7200s);
     EXPECT_EQ(m.timings().sessionConflictRetryWindow, 75s);
     EXPECT_EQ(m.timings().liveTranscriptSaveInterval, 5s);
-    EXPECT_FALSE(m.session().reconnectWait.isValid());
+    EXPECT_FALSE(m.live().session().reconnectWait.isValid());
 
     EXPECT_TRUE(m.notes().state().linkNewNotesToRecording.get());
     EXPECT_EQ(m.notes().state().courseSpaceName.get(), s("My courses"));
@@ -80,8 +80,8 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.account().isAnonymousWorkspace());
     EXPECT_FALSE(m.account().state().accountRestrictions.get().current());
     EXPECT_FALSE(m.account().banner().bannerError.get());
-    EXPECT_FALSE(m.lastNetworkAvailable());
-    EXPECT_TRUE(m.liveCaptionRows().rows().empty());
+    EXPECT_FALSE(m.account().lastNetworkAvailable());
+    EXPECT_TRUE(m.live().liveCaptionRows().rows().empty());
 }
 
 TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows)
@@ -105,15 +105,15 @@ TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows
         model.reset();
         forgetStored();
         WorkbenchModel &m = makeModel();
-        m.capture().targetLanguages.set(c.targets);
-        m.capture().selectedOutput.set(c.output);
+        ModelTestAccess::capture(m.live()).targetLanguages.set(c.targets);
+        ModelTestAccess::capture(m.live()).selectedOutput.set(c.output);
         forgetStored();
 
-        m.capture().sourceLanguage.set(c.newSource);
+        ModelTestAccess::capture(m.live()).sourceLanguage.set(c.newSource);
 
-        EXPECT_EQ(m.capture().targetLanguages.get(), c.expectedTargets);
-        EXPECT_EQ(m.capture().selectedOutput.get(), c.expectedTargets.first());
-        EXPECT_EQ(m.realtime().selectedTargetLanguage(), c.expectedTargets.first());
+        EXPECT_EQ(m.live().capture().targetLanguages.get(), c.expectedTargets);
+        EXPECT_EQ(m.live().capture().selectedOutput.get(), c.expectedTargets.first());
+        EXPECT_EQ(m.live().realtime().selectedTargetLanguage(), c.expectedTargets.first());
         const std::optional<CaptureSettings> saved = stored();
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->sourceLanguage, c.newSource);
@@ -124,22 +124,22 @@ TEST_F(WorkbenchStateTest, ANewSourceLanguageLeavesOneTargetThatTheOutputFollows
 TEST_F(WorkbenchStateTest, WritesThatChangeNothingSaveNothing)
 {
     WorkbenchModel &m = makeModel();
-    m.capture().targetLanguages.set({L::spanish, L::french});
+    ModelTestAccess::capture(m.live()).targetLanguages.set({L::spanish, L::french});
     forgetStored();
 
-    m.capture().sourceLanguage.set(L::english);
-    m.capture().targetLanguages.set({L::spanish, L::french});
-    m.capture().subject.set(AcademicSubject::general);
-    m.capture().selectedOutput.set(m.capture().selectedOutput.get());
+    ModelTestAccess::capture(m.live()).sourceLanguage.set(L::english);
+    ModelTestAccess::capture(m.live()).targetLanguages.set({L::spanish, L::french});
+    ModelTestAccess::capture(m.live()).subject.set(AcademicSubject::general);
+    ModelTestAccess::capture(m.live()).selectedOutput.set(m.live().capture().selectedOutput.get());
     EXPECT_FALSE(stored());
-    EXPECT_FALSE(m.realtime().selectedTargetLanguage()) << "an unchanged output is not sent";
+    EXPECT_FALSE(m.live().realtime().selectedTargetLanguage()) << "an unchanged output is not sent";
 
-    m.capture().targetLanguages.set({L::french, L::spanish});
+    ModelTestAccess::capture(m.live()).targetLanguages.set({L::french, L::spanish});
     ASSERT_TRUE(stored()) << "the same languages in another order are a change";
     EXPECT_EQ(stored()->targetLanguages, (QList<L>{L::french, L::spanish}));
 
     forgetStored();
-    m.capture().subject.set(AcademicSubject::history);
+    ModelTestAccess::capture(m.live()).subject.set(AcademicSubject::history);
     ASSERT_TRUE(stored());
     EXPECT_EQ(stored()->subject, AcademicSubject::history);
 }
@@ -147,16 +147,16 @@ TEST_F(WorkbenchStateTest, WritesThatChangeNothingSaveNothing)
 TEST_F(WorkbenchStateTest, OnlyTheUsersOwnChangeOfInputKindIsAnOverride)
 {
     WorkbenchModel &m = makeModel();
-    m.capture().inputKind.set(AudioInputKind::microphone);
-    EXPECT_FALSE(m.capture().hasInputKindOverride()) << "the same kind again";
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::microphone);
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride()) << "the same kind again";
 
-    m.capture().isSettingInputKind = true;
-    m.capture().inputKind.set(AudioInputKind::tab);
-    m.capture().isSettingInputKind = false;
-    EXPECT_FALSE(m.capture().hasInputKindOverride()) << "the model's own write";
+    ModelTestAccess::capture(m.live()).isSettingInputKind = true;
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::tab);
+    ModelTestAccess::capture(m.live()).isSettingInputKind = false;
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride()) << "the model's own write";
 
-    m.capture().inputKind.set(AudioInputKind::system);
-    EXPECT_TRUE(m.capture().hasInputKindOverride());
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::system);
+    EXPECT_TRUE(m.live().capture().hasInputKindOverride());
     EXPECT_FALSE(stored()) << "the input kind itself is not saved";
 }
 
@@ -164,40 +164,40 @@ TEST_F(WorkbenchStateTest, EveryMicrophonePickIsAppliedAgainAndCountsAsAPick)
 {
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
-    ASSERT_FALSE(m.capture().hasMicrophoneOverride());
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Desk"));
+    ASSERT_FALSE(m.live().capture().hasMicrophoneOverride());
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Desk"));
 
-    m.selectMicrophone(std::nullopt, false); // the device it already had
-    EXPECT_TRUE(m.capture().hasMicrophoneOverride());
+    m.live().selectMicrophone(std::nullopt, false); // the device it already had
+    EXPECT_TRUE(m.live().capture().hasMicrophoneOverride());
 
-    m.capture().selectedMicrophoneID.set(s("lapel"));
-    EXPECT_EQ(m.audio().preferredMicrophoneID(), s("lapel"));
-    EXPECT_EQ(m.capture().microphoneName.get(), s("Lapel"));
+    ModelTestAccess::capture(m.live()).selectedMicrophoneID.set(s("lapel"));
+    EXPECT_EQ(m.live().audio().preferredMicrophoneID(), s("lapel"));
+    EXPECT_EQ(m.live().capture().microphoneName.get(), s("Lapel"));
 }
 
 TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
 {
     WorkbenchModel &m = makeModel();
     std::vector<int> resumed;
-    auto first = waitForSettlement(&m.session(), &resumed, 1);
-    auto second = waitForSettlement(&m.session(), &resumed, 2);
-    auto third = waitForSettlement(&m.session(), &resumed, 3);
+    auto first = waitForSettlement(&ModelTestAccess::session(m.live()), &resumed, 1);
+    auto second = waitForSettlement(&ModelTestAccess::session(m.live()), &resumed, 2);
+    auto third = waitForSettlement(&ModelTestAccess::session(m.live()), &resumed, 3);
 
-    m.session().isRecording.set(true);
+    ModelTestAccess::session(m.live()).isRecording.set(true);
     settle();
     EXPECT_TRUE(resumed.empty()) << "a write of true resumes nobody";
 
-    m.session().isRecording.set(false);
+    ModelTestAccess::session(m.live()).isRecording.set(false);
     EXPECT_TRUE(waitUntil([&] { return resumed.size() == 3; }));
     EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(m.session().stopSettlementWaiters.empty());
+    EXPECT_TRUE(m.live().session().stopSettlementWaiters.empty());
 
-    auto late = waitForSettlement(&m.session(), &resumed, 4);
+    auto late = waitForSettlement(&ModelTestAccess::session(m.live()), &resumed, 4);
     settle();
-    m.session().isRecording.set(true);
+    ModelTestAccess::session(m.live()).isRecording.set(true);
     settle();
     EXPECT_EQ(resumed.size(), 3u) << "a waiter added afterwards waits for the next end of a recording";
-    m.session().isRecording.set(false);
+    ModelTestAccess::session(m.live()).isRecording.set(false);
     EXPECT_TRUE(waitUntil([&] { return resumed.size() == 4; }));
     settle();
     EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3, 4}));
@@ -210,8 +210,8 @@ TEST_F(WorkbenchStateTest, EveryTurnOfTheRecordingFlagIsAnnouncedAtItsWrite)
 {
     WorkbenchModel &m = makeModel();
     QStringList heard;
-    QObject::connect(&m.session(), &WorkbenchSessionState::recordingStarted, [&] { heard.append(s("started")); });
-    QObject::connect(&m.session(), &WorkbenchSessionState::recordingEnded, [&] { heard.append(s("ended")); });
+    QObject::connect(&m.live().session(), &WorkbenchSessionState::recordingStarted, [&] { heard.append(s("started")); });
+    QObject::connect(&m.live().session(), &WorkbenchSessionState::recordingEnded, [&] { heard.append(s("ended")); });
 
     struct Case
     {
@@ -232,7 +232,7 @@ TEST_F(WorkbenchStateTest, EveryTurnOfTheRecordingFlagIsAnnouncedAtItsWrite)
         SCOPED_TRACE(c.name);
         heard.clear();
         for (const bool recording : c.writes)
-            m.session().isRecording.set(recording);
+            ModelTestAccess::session(m.live()).isRecording.set(recording);
         EXPECT_EQ(heard.join(u','), s(c.heard)) << "heard at the writes, before any turn of the event loop";
         settle();
         EXPECT_EQ(heard.join(u','), s(c.heard)) << "and nothing more afterwards";
@@ -248,23 +248,23 @@ TEST_F(WorkbenchStateTest, AnotherPreferencesObjectIsFollowedUnlessOverridden)
     other.setSelectedMicrophoneID(s("lapel"));
     other.setDefaultInputKind(AudioInputKind::tab);
 
-    m.setPreferences(m.preferences());
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), std::nullopt) << "the same object changes nothing";
+    m.live().setPreferences(m.live().preferences());
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), std::nullopt) << "the same object changes nothing";
 
-    m.setPreferences(other);
-    EXPECT_EQ(&m.preferences(), &other);
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("lapel"));
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::tab);
-    EXPECT_FALSE(m.capture().hasMicrophoneOverride());
-    EXPECT_FALSE(m.capture().hasInputKindOverride());
+    m.live().setPreferences(other);
+    EXPECT_EQ(&m.live().preferences(), &other);
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("lapel"));
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::tab);
+    EXPECT_FALSE(m.live().capture().hasMicrophoneOverride());
+    EXPECT_FALSE(m.live().capture().hasInputKindOverride());
 
     // Picks made in the window survive a further replacement.
-    m.capture().selectedMicrophoneID.set(s("desk"));
-    m.capture().inputKind.set(AudioInputKind::system);
+    ModelTestAccess::capture(m.live()).selectedMicrophoneID.set(s("desk"));
+    ModelTestAccess::capture(m.live()).inputKind.set(AudioInputKind::system);
     AppPreferences third(otherDefaults);
-    m.setPreferences(third);
-    EXPECT_EQ(m.capture().selectedMicrophoneID.get(), s("desk"));
-    EXPECT_EQ(m.capture().inputKind.get(), AudioInputKind::system);
+    m.live().setPreferences(third);
+    EXPECT_EQ(m.live().capture().selectedMicrophoneID.get(), s("desk"));
+    EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
     model.reset(); // before the preferences it holds
 }
 
@@ -314,10 +314,10 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     WorkbenchModel &m = makeModel();
     std::vector<std::unique_ptr<QSignalSpy>> others;
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &m.capture(), &m.session(), &m.clock(), &m.notes().state(), &m.library().state(), &m.recordings().state(), &m.insights().state(),
+             &m.live().capture(), &m.live().session(), &m.live().clock(), &m.notes().state(), &m.library().state(), &m.recordings().state(), &m.insights().state(),
              &m.account().state(), &m.account().banner()})
         others.push_back(std::make_unique<QSignalSpy>(area, &WorkbenchStateArea::changed));
-    QSignalSpy captions(&m.captions(), &WorkbenchStateArea::changed);
+    QSignalSpy captions(&m.live().captions(), &WorkbenchStateArea::changed);
 
     RealtimeEvent event;
     event.type = s("source.transcript.delta");
@@ -326,14 +326,14 @@ TEST_F(WorkbenchStateTest, ACaptionEventChangesTheCaptionsAreaAlone)
     event.text = s("Good morning");
     event.startMs = 0;
     event.endMs = 900;
-    m.realtime().handle(event);
+    m.live().realtime().handle(event);
 
     EXPECT_GE(captions.count(), 1);
     for (const auto &spy : others)
         EXPECT_EQ(spy->count(), 0);
-    EXPECT_EQ(m.captions().sourceText.get(), s("Good morning"));
-    ASSERT_EQ(m.liveCaptionRows().rows().size(), 1u);
-    EXPECT_EQ(m.liveCaptionRows().rows().front().source->text, s("Good morning"));
+    EXPECT_EQ(m.live().captions().sourceText.get(), s("Good morning"));
+    ASSERT_EQ(m.live().liveCaptionRows().rows().size(), 1u);
+    EXPECT_EQ(m.live().liveCaptionRows().rows().front().source->text, s("Good morning"));
 }
 
 TEST(RecordingDismissalTest, BothMembersAreRequiredAndTheReasonIsOneOfFour)

@@ -55,7 +55,7 @@ class WorkbenchWindowView : public WindowTest
 protected:
     void startRecording()
     {
-        model().session().isRecording.set(true);
+        ModelTestAccess::session(model().live()).isRecording.set(true);
         settle();
     }
 
@@ -123,8 +123,8 @@ TEST_F(WorkbenchWindowView, AnErrorShowsInABannerAtTheTopOfThePageAsPlainTextAnd
 
 TEST_F(WorkbenchWindowView, WhileAStopIsFinishingTheFrameShowsTheFinishingIndicator)
 {
-    model().session().isRecording.set(true);
-    model().session().isFinishingRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(true);
     WorkbenchRecordingControls *controls = window->findChild<WorkbenchRecordingControls *>();
     ASSERT_NE(controls, nullptr);
     FinishingIndicator *indicator = controls->startStopFinishing();
@@ -141,8 +141,8 @@ TEST_F(WorkbenchWindowView, WhileAStopIsFinishingTheFrameShowsTheFinishingIndica
         EXPECT_LT(at.y(), WorkbenchToolbar::barHeight);
     }
 
-    model().session().isFinishingRecording.set(false);
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
     settle();
     EXPECT_FALSE(indicator->isVisible());
 }
@@ -185,12 +185,12 @@ TEST_F(WorkbenchWindowView, TheStopRouteAsksFirstWhenThePreferenceSaysSo)
     EXPECT_EQ(window->stopConfirmation(), nullptr);
     EXPECT_FALSE(window->presentations().isStopConfirmationPresented);
     EXPECT_FALSE(window->isModalPresented());
-    EXPECT_TRUE(model().session().isRecording.get());
+    EXPECT_TRUE(model().live().session().isRecording.get());
 
     // A recording that ends while the question is up takes the question with it.
     window->requestStop();
     ASSERT_NE(window->stopConfirmation(), nullptr);
-    model().session().isRecording.set(false);
+    ModelTestAccess::session(model().live()).isRecording.set(false);
     settle();
     EXPECT_EQ(window->stopConfirmation(), nullptr);
     EXPECT_FALSE(window->presentations().isStopConfirmationPresented);
@@ -221,15 +221,15 @@ TEST_F(WorkbenchWindowView, ASecondRefreshChangesNothing)
     EXPECT_EQ(actionsChanged.size(), 0);
     EXPECT_EQ(modalChanged.size(), 0);
     EXPECT_EQ(captionsChanged.size(), 0);
-    EXPECT_TRUE(model().session().isRecording.get());
-    EXPECT_FALSE(model().session().isFinishingRecording.get());
+    EXPECT_TRUE(model().live().session().isRecording.get());
+    EXPECT_FALSE(model().live().session().isFinishingRecording.get());
 }
 
 TEST_F(WorkbenchWindowView, TheStopRouteDoesNothingWhileAStopIsFinishing)
 {
     setPreferenceToConfirmStops();
-    model().session().isRecording.set(true);
-    model().session().isFinishingRecording.set(true);
+    ModelTestAccess::session(model().live()).isRecording.set(true);
+    ModelTestAccess::session(model().live()).isFinishingRecording.set(true);
     settle();
     window->requestStop();
     settle();
@@ -245,9 +245,9 @@ TEST_F(WorkbenchWindowView, TheStopRouteDoesNothingWhileAStopIsFinishing)
     confirmation->stopButton()->click();
     settle();
     EXPECT_EQ(window->stopConfirmation(), nullptr);
-    EXPECT_TRUE(model().session().isRecording.get());
-    EXPECT_TRUE(model().session().isFinishingRecording.get());
-    EXPECT_FALSE(model().session().isStopping);
+    EXPECT_TRUE(model().live().session().isRecording.get());
+    EXPECT_TRUE(model().live().session().isFinishingRecording.get());
+    EXPECT_FALSE(model().live().session().isStopping);
 }
 
 TEST_F(WorkbenchWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOKSignsOutABan)
@@ -278,7 +278,7 @@ TEST_F(WorkbenchWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOK
     EXPECT_FALSE(model().account().state().accountRestrictions.get().alertSignsOut());
     settle();
     EXPECT_FALSE(window->restrictionSheet().isPresented());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isRecording.get(); }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().isAnonymousWorkspace(); }, 10000));
 }
 
@@ -303,12 +303,12 @@ TEST_F(WorkbenchWindowView, ASuspensionCardOnlyClearsItsAlert)
 
 TEST_F(WorkbenchWindowView, TheSessionConflictCardFollowsTheModelAndItsButtonsReachIt)
 {
-    model().session().sessionConflict.set(SessionConflict::make(s("session-7")));
+    ModelTestAccess::session(model().live()).sessionConflict.set(SessionConflict::make(s("session-7")));
     settle();
     ASSERT_TRUE(window->sessionConflictSheet().isPresented());
     EXPECT_FALSE(window->isModalPresented()) << "the conflict card does not count as modal";
 
-    model().session().isResolvingSessionConflict.set(true);
+    ModelTestAccess::session(model().live()).isResolvingSessionConflict.set(true);
     settle();
     SessionConflictCard *card = window->sessionConflictSheet().card();
     ASSERT_NE(card, nullptr);
@@ -317,21 +317,21 @@ TEST_F(WorkbenchWindowView, TheSessionConflictCardFollowsTheModelAndItsButtonsRe
 
     card->cancelButton()->click();
     settle();
-    EXPECT_EQ(model().session().sessionConflict.get(), std::nullopt);
-    EXPECT_FALSE(model().session().isResolvingSessionConflict.get());
+    EXPECT_EQ(model().live().session().sessionConflict.get(), std::nullopt);
+    EXPECT_FALSE(model().live().session().isResolvingSessionConflict.get());
     EXPECT_FALSE(window->sessionConflictSheet().isPresented());
 }
 
 TEST_F(WorkbenchWindowView, TheMicrophoneFailureCardIsModalUntilDismissed)
 {
-    model().session().microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
+    ModelTestAccess::session(model().live()).microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
     settle();
     ASSERT_TRUE(window->microphoneFailureSheet().isPresented());
     EXPECT_TRUE(window->isModalPresented());
 
     Q_EMIT window->microphoneFailureSheet().dismissRequested();
     settle();
-    EXPECT_EQ(model().session().microphoneFailure.get(), std::nullopt);
+    EXPECT_EQ(model().live().session().microphoneFailure.get(), std::nullopt);
     EXPECT_FALSE(window->microphoneFailureSheet().isPresented());
     EXPECT_FALSE(window->isModalPresented());
 }
@@ -523,7 +523,7 @@ TEST_F(WorkbenchWindowView, DetailPagesOfDeletedNotesAndTrashedRecordingsLeaveTh
 TEST_F(WorkbenchWindowView, ACardWaitsUntilItsWindowIsOnScreen)
 {
     window->hide();
-    model().session().microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
+    ModelTestAccess::session(model().live()).microphoneFailure.set(MicrophoneStartFailure::make(-10868, s("Desk")));
     settle();
     EXPECT_FALSE(window->microphoneFailureSheet().isPresented());
     EXPECT_TRUE(window->isModalPresented());
@@ -545,13 +545,13 @@ TEST_F(WorkbenchWindowView, TheInitialLoadBootstrapsTheSessionAndStartsAnEmptyDr
 
 TEST_F(WorkbenchWindowView, ChoosingTheMicrophoneClearsTheBannerError)
 {
-    model().capture().inputKind.set(AudioInputKind::system);
+    ModelTestAccess::capture(model().live()).inputKind.set(AudioInputKind::system);
     settle();
     ModelTestAccess::banner(model().account()).bannerError.set(s("Screen recording permission was denied."));
     // A write of the same kind is no choice.
-    model().capture().inputKind.set(AudioInputKind::system);
+    ModelTestAccess::capture(model().live()).inputKind.set(AudioInputKind::system);
     EXPECT_TRUE(model().account().banner().bannerError.get().has_value());
-    model().capture().inputKind.set(AudioInputKind::microphone);
+    ModelTestAccess::capture(model().live()).inputKind.set(AudioInputKind::microphone);
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
@@ -563,7 +563,7 @@ TEST_F(WorkbenchWindowView, StopRecordingInTheQuestionStopsTheRecordingAndWithou
     auto *confirmation = static_cast<StopRecordingConfirmation *>(window->stopConfirmation());
     ASSERT_NE(confirmation, nullptr);
     confirmation->stopButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isRecording.get(); }, 10000));
     settle();
     EXPECT_EQ(window->stopConfirmation(), nullptr);
 
@@ -571,7 +571,7 @@ TEST_F(WorkbenchWindowView, StopRecordingInTheQuestionStopsTheRecordingAndWithou
     startRecording();
     window->requestStop();
     EXPECT_EQ(window->stopConfirmation(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().session().isRecording.get(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isRecording.get(); }, 10000));
 }
 
 TEST_F(WorkbenchWindowView, ARequestFromAnotherWindowIsTakenByTheMainWindowItIsAddressedTo)
@@ -622,7 +622,7 @@ TEST_F(WorkbenchWindowView, AStopRequestAsksLikeTheStopButtonAndTheQuestionIsReg
     confirmation->cancelButton()->click();
     settle();
     EXPECT_TRUE(session->windowsAskingToStop().isEmpty());
-    EXPECT_TRUE(model().session().isRecording.get());
+    EXPECT_TRUE(model().live().session().isRecording.get());
 
     // A window that goes while it asks leaves the registry.
     window->requestStop();

@@ -9,7 +9,7 @@
 #include "auth/AuthManagerTestSupport.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "recordings/LocalRecordingStore.h"
-#include "workbench/CaptureSettings.h"
+#include "live/CaptureSettings.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -60,7 +60,7 @@ protected:
         ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("r1"));
         ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs.insert(s("r1"));
         ModelTestAccess::state(m.recordings()).hasListedCloudRecordings.set(true);
-        m.captions().transcriptSegments.set(CaptionTranscript(
+        ModelTestAccess::captions(m.live()).transcriptSegments.set(CaptionTranscript(
             {TranscriptSegment{s("s0"), L::english, s("Hello"), 0, 900, true, {}}}));
         ModelTestAccess::state(m.insights()).liveSummary.set(LiveTranslationSummary{L::german, s("Summary"), false, {}});
         ModelTestAccess::state(m.insights()).insightRecordingID.set(s("r1"));
@@ -73,8 +73,8 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
     defaults->set(CaptureSettings::key(anonymousOwnerID), guestSettings);
     defaults->set(CaptureSettings::key(s("alice")), aliceSettings);
     WorkbenchModel &m = makeModel();
-    runCoro(m.applyAccessToken(std::nullopt));
-    ASSERT_EQ(m.capture().sourceLanguage.get(), L::french);
+    runCoro(m.account().applyAccessToken(std::nullopt));
+    ASSERT_EQ(m.live().capture().sourceLanguage.get(), L::french);
     ASSERT_EQ(runCoro(m.notes().noteSync().syncScope()), s("guest"));
 
     struct Step
@@ -101,12 +101,12 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         const qint64 insightGeneration = ModelTestAccess::insightLoadGeneration(m.insights());
         QSignalSpy changes(&m.account(), &AccountWorkspace::accountChanged);
 
-        runCoro(m.applyAccessToken(step.token));
+        runCoro(m.account().applyAccessToken(step.token));
 
         EXPECT_EQ(m.account().isAnonymousWorkspace(), !step.token);
         EXPECT_EQ(m.account().apiClient().accessToken, step.token);
         EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), step.scope) << "the note sync follows the token";
-        EXPECT_EQ(m.capture().sourceLanguage.get(), step.source) << "the new owner's capture settings";
+        EXPECT_EQ(m.live().capture().sourceLanguage.get(), step.source) << "the new owner's capture settings";
 
         EXPECT_TRUE(sync.isCancelled());
         EXPECT_TRUE(insightPoll.isCancelled());
@@ -125,7 +125,7 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
         EXPECT_FALSE(m.recordings().state().selectedRecordingID.get());
         EXPECT_TRUE(ModelTestAccess::bookkeeping(m.recordings()).remoteRecordingIDs.isEmpty());
         EXPECT_FALSE(m.recordings().state().hasListedCloudRecordings.get());
-        EXPECT_EQ(m.captions().transcriptSegments.get().size(), 0);
+        EXPECT_EQ(m.live().captions().transcriptSegments.get().size(), 0);
         EXPECT_FALSE(m.insights().state().liveSummary.get());
         EXPECT_FALSE(m.insights().state().insightRecordingID.get());
         EXPECT_TRUE(m.recordings().state().recordingDismissals.get().isEmpty());
@@ -137,14 +137,14 @@ TEST_F(WorkspaceSwitchTest, AnotherOwnerClearsTheWorkspaceStopsItsWorkAndRestore
 TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
 {
     WorkbenchModel &m = makeModel();
-    runCoro(m.applyAccessToken(tokenFor(s("alice"), s("first"))));
+    runCoro(m.account().applyAccessToken(tokenFor(s("alice"), s("first"))));
     fillWorkspace(m);
     const TaskHandle sync = TaskHandle::make();
     ModelTestAccess::noteSyncTask(m.notes()) = sync;
     const qint64 epoch = m.account().accountEpoch();
 
     const QString refreshed = tokenFor(s("alice"), s("second"));
-    runCoro(m.applyAccessToken(refreshed));
+    runCoro(m.account().applyAccessToken(refreshed));
 
     EXPECT_EQ(m.account().apiClient().accessToken, refreshed);
     EXPECT_EQ(runCoro(m.notes().noteSync().syncScope()), s("user:alice"));
@@ -152,7 +152,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshedTokenOfTheSameOwnerKeepsTheWorkspace)
     EXPECT_FALSE(sync.isCancelled());
     EXPECT_EQ(m.notes().state().selectedNoteID.get(), s("note-1"));
     EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("r1"));
-    EXPECT_EQ(m.captions().transcriptSegments.get().size(), 1);
+    EXPECT_EQ(m.live().captions().transcriptSegments.get().size(), 1);
     EXPECT_TRUE(m.insights().state().liveSummary.get());
 }
 
@@ -186,7 +186,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordings
     WorkbenchModel &m = makeModel();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        runCoro(m.applyAccessToken(c.token));
+        runCoro(m.account().applyAccessToken(c.token));
         ModelTestAccess::state(m.recordings()).recordingDismissals.set({{s("alice-gone"), RecordingDismissal{}}});
         // The refresh reads the shown owner's dismissals from the defaults first.
         m.recordings().persistRecordingDismissals();
@@ -196,7 +196,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshShowsOnlyTheShownOwnersUndismissedRecordings
 
         EXPECT_EQ(ids(m.recordings().state().recordings.get()), c.shown);
         EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), c.selectedAfter);
-        const CaptionTranscript &segments = m.captions().transcriptSegments.get();
+        const CaptionTranscript &segments = m.live().captions().transcriptSegments.get();
         ASSERT_EQ(segments.size(), c.selectedAfter ? 2 : 0);
         if (c.selectedAfter) {
             EXPECT_TRUE(segments.segments()[0].text.endsWith(*c.selectedAfter));
@@ -208,18 +208,18 @@ TEST_F(WorkspaceSwitchTest, ARefreshDuringALiveSessionLeavesTheSelectionAndTheLi
 {
     LocalRecordingStore::save(ownedBy(s("older"), std::nullopt, 9));
     WorkbenchModel &m = makeModel();
-    runCoro(m.applyAccessToken(std::nullopt));
-    m.session().activeRecordingID = s("live");
+    runCoro(m.account().applyAccessToken(std::nullopt));
+    ModelTestAccess::session(m.live()).activeRecordingID = s("live");
     ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("live"));
-    m.captions().transcriptSegments.set(
+    ModelTestAccess::captions(m.live()).transcriptSegments.set(
         CaptionTranscript({TranscriptSegment{s("s0"), L::english, s("Now"), 0, 900, false, {}}}));
 
     runCoro(m.account().refreshWorkspace());
 
     EXPECT_EQ(ids(m.recordings().state().recordings.get()), std::vector{s("older")});
     EXPECT_EQ(m.recordings().state().selectedRecordingID.get(), s("live"));
-    ASSERT_EQ(m.captions().transcriptSegments.get().size(), 1);
-    EXPECT_EQ(m.captions().transcriptSegments.get().segments()[0].text, s("Now"));
+    ASSERT_EQ(m.live().captions().transcriptSegments.get().size(), 1);
+    EXPECT_EQ(m.live().captions().transcriptSegments.get().segments()[0].text, s("Now"));
 }
 
 TEST_F(WorkspaceSwitchTest, ARefreshThatOutlivesASwitchNeverShowsThePreviousOwnersRecordings)
@@ -228,12 +228,12 @@ TEST_F(WorkspaceSwitchTest, ARefreshThatOutlivesASwitchNeverShowsThePreviousOwne
         LocalRecordingStore::save(ownedBy(s("alice-%1").arg(i), s("alice"), 8));
     LocalRecordingStore::save(ownedBy(s("bob-1"), s("bob"), 9));
     WorkbenchModel &m = makeModel();
-    runCoro(m.applyAccessToken(tokenFor(s("alice"))));
+    runCoro(m.account().applyAccessToken(tokenFor(s("alice"))));
 
     // Whichever ends first, the listing begun for alice lands in bob's workspace or is
     // cleared by the switch: never alice's recordings under bob.
     QCoro::Task<void> refresh = m.account().refreshWorkspace();
-    runCoro(m.applyAccessToken(tokenFor(s("bob"))));
+    runCoro(m.account().applyAccessToken(tokenFor(s("bob"))));
     runCoro(std::move(refresh));
 
     for (const Recording &r : m.recordings().state().recordings.get())

@@ -1,19 +1,20 @@
 // The capture configuration: its observers, the settings saved per owner, and the rules
 // that let the preferences choose the audio source until the user picks one here.
 
-#include "workbench/WorkbenchModel.h"
+#include "live/LiveSessionModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "live/CaptureSettings.h"
 #include "realtime/RealtimeSessionController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
-#include "workbench/CaptureSettings.h"
+#include "workspace/AccountWorkspace.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 
-void WorkbenchModel::installObservers()
+void LiveSessionModel::installObservers()
 {
     m_capture.sourceLanguage.observe([this](LanguageCode old) {
         const LanguageCode source = m_capture.sourceLanguage.get();
@@ -49,7 +50,7 @@ void WorkbenchModel::installObservers()
     m_capture.selectedMicrophoneID.observe([this](const std::optional<QString> &) { applySelectedMicrophone(); });
 }
 
-LanguageCode WorkbenchModel::singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets)
+LanguageCode LiveSessionModel::singleTargetLanguage(LanguageCode source, const QList<LanguageCode> &targets)
 {
     if (const auto other = std::find_if(targets.begin(), targets.end(),
                                         [source](LanguageCode language) { return language != source; });
@@ -62,12 +63,12 @@ LanguageCode WorkbenchModel::singleTargetLanguage(LanguageCode source, const QLi
     return source;
 }
 
-QString WorkbenchModel::captureSettingsKey() const
+QString LiveSessionModel::captureSettingsKey() const
 {
-    return CaptureSettings::key(m_workspace->currentUserID().value_or(m_workspace->anonymousOwnerId()));
+    return CaptureSettings::key(m_workspace.currentUserID().value_or(m_workspace.anonymousOwnerId()));
 }
 
-void WorkbenchModel::saveCaptureSettings()
+void LiveSessionModel::saveCaptureSettings()
 {
     if (m_capture.isRestoringCaptureSettings)
         return;
@@ -81,7 +82,7 @@ void WorkbenchModel::saveCaptureSettings()
     m_captureSettingsDefaults.set(captureSettingsKey(), settings.encode());
 }
 
-void WorkbenchModel::restoreCaptureSettings()
+void LiveSessionModel::restoreCaptureSettings()
 {
     if (m_session.isRecording.get() || m_session.activeRecordingID || m_session.isStopping
         || m_session.stopsWrappingUp >= 1)
@@ -116,21 +117,21 @@ void WorkbenchModel::restoreCaptureSettings()
     applyDefaultInputKindIfNotOverridden();
 }
 
-void WorkbenchModel::writeInputKindFromPreference()
+void LiveSessionModel::writeInputKindFromPreference()
 {
     m_capture.isSettingInputKind = true;
     m_capture.inputKind.set(m_preferences->defaultInputKind());
     m_capture.isSettingInputKind = false;
 }
 
-void WorkbenchModel::applyDefaultInputKindIfNotOverridden()
+void LiveSessionModel::applyDefaultInputKindIfNotOverridden()
 {
     if (m_capture.m_hasInputKindOverride || m_session.isRecording.get() || m_session.activeRecordingID)
         return;
     writeInputKindFromPreference();
 }
 
-void WorkbenchModel::resetInputKindToDefault()
+void LiveSessionModel::resetInputKindToDefault()
 {
     m_capture.m_hasInputKindOverride = false;
     if (m_session.isRecording.get() || m_session.activeRecordingID)
@@ -138,7 +139,7 @@ void WorkbenchModel::resetInputKindToDefault()
     writeInputKindFromPreference();
 }
 
-void WorkbenchModel::applySelectedMicrophone()
+void LiveSessionModel::applySelectedMicrophone()
 {
     if (!m_capture.isFollowingDefaultMicrophone)
         m_capture.m_hasMicrophoneOverride = true;
@@ -146,7 +147,7 @@ void WorkbenchModel::applySelectedMicrophone()
     m_capture.microphoneName.set(m_audio->currentMicrophoneName());
 }
 
-void WorkbenchModel::followPreferredMicrophone()
+void LiveSessionModel::followPreferredMicrophone()
 {
     m_capture.isFollowingDefaultMicrophone = true;
     // The same device again is applied again: while recording, the name shown may have
@@ -156,7 +157,7 @@ void WorkbenchModel::followPreferredMicrophone()
     m_capture.isFollowingDefaultMicrophone = false;
 }
 
-void WorkbenchModel::applyDefaultMicrophoneIfNotOverridden()
+void LiveSessionModel::applyDefaultMicrophoneIfNotOverridden()
 {
     // Unlike the input kind, a recording that is only being finished does not hold this.
     if (m_capture.m_hasMicrophoneOverride || m_session.isRecording.get())
@@ -164,14 +165,14 @@ void WorkbenchModel::applyDefaultMicrophoneIfNotOverridden()
     followPreferredMicrophone();
 }
 
-void WorkbenchModel::resetMicrophoneToDefault()
+void LiveSessionModel::resetMicrophoneToDefault()
 {
     m_capture.m_hasMicrophoneOverride = false;
     if (!m_session.isRecording.get())
         followPreferredMicrophone();
 }
 
-void WorkbenchModel::resetAudioSourcesToDefaults()
+void LiveSessionModel::resetAudioSourcesToDefaults()
 {
     m_capture.m_hasMicrophoneOverride = false;
     m_capture.m_hasInputKindOverride = false;
@@ -182,7 +183,7 @@ void WorkbenchModel::resetAudioSourcesToDefaults()
         writeInputKindFromPreference();
 }
 
-void WorkbenchModel::refreshMicrophones()
+void LiveSessionModel::refreshMicrophones()
 {
     m_capture.microphones.set(m_audio->availableMicrophones());
     const std::optional<MicrophoneDevice> defaultDevice = m_audio->defaultMicrophone();

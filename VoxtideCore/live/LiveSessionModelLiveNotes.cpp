@@ -1,7 +1,7 @@
 // The live recording as the notes see it: where it stands for a linked note or a quick
 // note stamp, and the snapshot a new quick note is anchored to.
 
-#include "workbench/WorkbenchModel.h"
+#include "live/LiveSessionModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "realtime/RealtimeSessionController.h"
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <span>
 
-NoteAnchor WorkbenchModel::activeRecordingAnchor() const
+NoteAnchor LiveSessionModel::activeRecordingAnchor() const
 {
     NoteAnchor anchor;
     anchor.recordingId = m_session.activeRecordingID.value_or(QStringLiteral("active-recording"));
@@ -32,7 +32,7 @@ NoteAnchor WorkbenchModel::activeRecordingAnchor() const
     return anchor;
 }
 
-qint64 WorkbenchModel::currentRecordingPositionMs() const
+qint64 LiveSessionModel::currentRecordingPositionMs() const
 {
     if (m_session.finishingDurationMs)
         return *m_session.finishingDurationMs;
@@ -40,14 +40,14 @@ qint64 WorkbenchModel::currentRecordingPositionMs() const
 }
 
 
-std::optional<qint64> WorkbenchModel::quickNoteStampPositionMs(const QString &recordingID) const
+std::optional<qint64> LiveSessionModel::quickNoteStampPositionMs(const QString &recordingID) const
 {
     if (!m_session.isRecording.get() || !m_session.activeRecordingID || *m_session.activeRecordingID != recordingID)
         return std::nullopt;
     return std::max<qint64>(currentRecordingPositionMs(), 0);
 }
 
-std::optional<Recording> WorkbenchModel::liveRecordingSnapshot() const
+std::optional<Recording> LiveSessionModel::liveRecordingSnapshot() const
 {
     if (!m_session.isRecording.get() || !m_session.activeRecordingID)
         return std::nullopt;
@@ -66,8 +66,4 @@ std::optional<Recording> WorkbenchModel::liveRecordingSnapshot() const
     const std::span<const TranscriptSegment> live = m_captions.transcriptSegments.get().segments();
     snapshot.transcriptSegments = QList<TranscriptSegment>(live.begin(), live.end());
     return snapshot;
-}
-bool WorkbenchModel::isRecording() const
-{
-    return m_session.isRecording.get();
 }

@@ -1,19 +1,28 @@
 // Starting a live session, and answering a session conflict in favour of this computer.
 
+#include "live/LiveSessionModel.h"
+
+#include "api/SessionAPIClient.h"
 #include "audio/AudioCaptureCoordinator.h"
+#include "insights/InsightsModel.h"
+#include "library/LibraryModel.h"
 #include "model/APIClientError.h"
 #include "model/LibraryErrorCode.h"
+#include "model/RemoteCourseSpace.h"
+#include "notes/NotesModel.h"
 #include "notestore/SyncError.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
+#include "recordingsmodel/RecordingsModel.h"
 #include "settings/AppPreferences.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/FailureDescription.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
 #include <QFileInfo>
 
@@ -77,23 +86,23 @@ std::optional<QString> nonEmpty(const std::optional<QString> &id)
 
 } // namespace
 
-QCoro::Task<void> WorkbenchModel::startLiveSession()
+QCoro::Task<void> LiveSessionModel::startLiveSession()
 {
     return startLiveSession([this](AudioInputKind kind, QUrl recordingURL) {
         return startCapture(kind, std::move(recordingURL));
     });
 }
 
-QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
+QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
 {
     if (m_session.isStartingLiveSession || m_session.quitInProgress)
         co_return;
-    if (const std::optional<AccountRestriction> restriction = m_workspace->currentAccountRestriction()) {
-        m_workspace->bannerSink().report(restriction->titleAndReason());
+    if (const std::optional<AccountRestriction> restriction = m_workspace.currentAccountRestriction()) {
+        m_workspace.bannerSink().report(restriction->titleAndReason());
         co_return;
     }
 
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     m_session.isStartingLiveSession = true;
     applyDefaultInputKindIfNotOverridden();
     resetForNewLiveSession();
@@ -107,7 +116,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     bool ownsLocalFiles = false;
     std::exception_ptr failure;
     try {
-        if (!m_workspace->hasAPICredentials())
+        if (!m_workspace.hasAPICredentials())
             throw APIClientError::httpStatus(401, QStringLiteral("Sign in to use live translation"));
 
         const LanguageCode target
@@ -125,8 +134,8 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
         keepEarlierRecording(created.sessionId);
         ownsLocalFiles = true;
         m_session.activeRecordingID = created.sessionId;
-        m_playback->pause();
-        m_recordingsModel->selectLiveRecording(created.sessionId);
+        m_playback.pause();
+        m_recordings.selectLiveRecording(created.sessionId);
 
         m_session.activeRecording = makeLiveRecording(created);
         try {
@@ -136,9 +145,9 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
             qCWarning(workbenchLog, "live recording not saved at start: %s", error.what());
         }
 
-        m_realtime->connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, m_workspace->apiClient().baseURL,
-                                                         created.acceptedTargetLanguages, m_workspace->apiClient().accessToken,
-                                                         m_workspace->apiClient().userID},
+        m_realtime->connect(RealtimeSessionConfiguration{created.sessionId, created.wsTicket, m_workspace.apiClient().baseURL,
+                                                         created.acceptedTargetLanguages, m_workspace.apiClient().accessToken,
+                                                         m_workspace.apiClient().userID},
                             false);
         if (!created.acceptedTargetLanguages.isEmpty()) {
             const LanguageCode first = created.acceptedTargetLanguages.first();
@@ -198,7 +207,7 @@ QCoro::Task<void> WorkbenchModel::startLiveSession(CaptureStart startCapture)
     m_session.isStartingLiveSession = false;
 }
 
-void WorkbenchModel::keepEarlierRecording(const QString &recordingID)
+void LiveSessionModel::keepEarlierRecording(const QString &recordingID)
 {
     std::optional<QString> keptID;
     try {
@@ -219,13 +228,13 @@ void WorkbenchModel::keepEarlierRecording(const QString &recordingID)
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "the recording kept apart could not be read back: %s", error.what());
     }
-    m_recordingsModel->relabelListedRecording(recordingID, *keptID, kept);
+    m_recordings.relabelListedRecording(recordingID, *keptID, kept);
 }
 
-QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
+QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
                                                      bool ownsLocalFiles)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     m_audio->stop();
     co_await m_audio->waitForRecordingFinish();
     if (!guard.alive())
@@ -249,7 +258,7 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
     m_session.activeRecording.reset();
 
     if (const std::optional<AccountRestriction> restriction = accountRestriction(error)) {
-        m_workspace->recordRestriction(*restriction);
+        m_workspace.recordRestriction(*restriction);
     } else if (isCancellationError(error)) {
         // Called off, not failed.
     } else if (const std::optional<SessionConflict> conflict = SessionConflict::fromError(error)) {
@@ -259,16 +268,16 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
                = MicrophoneStartFailure::fromError(error, m_audio->currentMicrophoneName())) {
         m_session.microphoneFailure.set(microphone);
     } else {
-        m_workspace->bannerSink().report(failureDescription(error));
+        m_workspace.bannerSink().report(failureDescription(error));
     }
 
     // A conflict resolution keeps retrying on its own: its refusals need no window.
     if (!m_session.sessionConflictResolution
-        && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || m_workspace->currentAccountRestriction()))
+        && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || m_workspace.currentAccountRestriction()))
         Q_EMIT mainWindowPopupRequested();
 
     if (sessionID) {
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         try {
             co_await client.endSession(*sessionID);
         } catch (const std::exception &endError) {
@@ -281,17 +290,17 @@ QCoro::Task<void> WorkbenchModel::abandonFailedStart(std::exception_ptr error, s
     m_session.isStartingLiveSession = false;
 }
 
-QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
+QCoro::Task<CreatedRealtimeSession> LiveSessionModel::createServerSession()
 {
     // A course space or notebook the library does not know (deleted, or another
     // account's) would only be refused: such a destination is left out.
     LiveSessionDestination destination;
-    if (const std::optional<QString> courseID = nonEmpty(m_notesModel->state().courseSpaceID.get())) {
-        const std::vector<RemoteCourseSpace> &courses = m_libraryModel->state().courseSpaces.get();
+    if (const std::optional<QString> courseID = nonEmpty(m_notes.state().courseSpaceID.get())) {
+        const std::vector<RemoteCourseSpace> &courses = m_library.state().courseSpaces.get();
         if (std::ranges::any_of(courses, [&](const RemoteCourseSpace &course) { return course.id == *courseID; })) {
             destination.courseSpaceID = courseID;
-            const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = notebooks(*courseID);
-            if (const std::optional<QString> notebookID = nonEmpty(m_notesModel->state().notebookID.get());
+            const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = m_library.notebooks(*courseID);
+            if (const std::optional<QString> notebookID = nonEmpty(m_notes.state().notebookID.get());
                 notebookID && notebooksOfCourse
                 && std::ranges::any_of(*notebooksOfCourse,
                                        [&](const RemoteNotebook &notebook) { return notebook.id == *notebookID; }))
@@ -300,7 +309,7 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     }
 
     const LiveSessionRequest request{
-        .client = m_workspace->apiClient(),
+        .client = m_workspace.apiClient(),
         .sourceLanguage = m_capture.sourceLanguage.get(),
         .targetLanguages = m_capture.targetLanguages.get(),
         .inputKind = m_capture.inputKind.get(),
@@ -316,30 +325,30 @@ QCoro::Task<CreatedRealtimeSession> WorkbenchModel::createServerSession()
     if (!destination.courseSpaceID || !isUnusableDestinationError(failure))
         std::rethrow_exception(failure);
 
-    const ResumeGuard guard = m_workspace->guard(this);
-    co_await m_libraryModel->reloadTrashedContainers();
+    const ResumeGuard guard = m_workspace.guard(this);
+    co_await m_library.reloadTrashedContainers();
     if (!guard.alive())
         throw TaskCancelled();
     co_return co_await requestLiveSession(request, LiveSessionDestination{});
 }
 
-void WorkbenchModel::resetForNewLiveSession()
+void LiveSessionModel::resetForNewLiveSession()
 {
     ++m_session.liveSessionStarts;
-    m_workspace->bannerSink().report(std::nullopt);
+    m_workspace.bannerSink().report(std::nullopt);
     m_session.isTranslationPaused.set(false);
-    m_insightsModel->setLiveSummary(std::nullopt);
-    m_insightsModel->setLiveOutline(std::nullopt);
-    m_playback->pause();
+    m_insights.setLiveSummary(std::nullopt);
+    m_insights.setLiveOutline(std::nullopt);
+    m_playback.pause();
     // A playback whose audio is still downloading must not start over the session.
-    m_recordingsModel->cancelPendingPlayback();
+    m_recordings.cancelPendingPlayback();
 }
 
-Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &session) const
+Recording LiveSessionModel::makeLiveRecording(const CreatedRealtimeSession &session) const
 {
     Recording recording;
     recording.id = session.sessionId;
-    recording.ownerId = m_workspace->currentUserID().value_or(QStringLiteral("local-user"));
+    recording.ownerId = m_workspace.currentUserID().value_or(QStringLiteral("local-user"));
     recording.createdAt = m_platform.clock().now();
     recording.durationMs = 0;
     recording.localFileName = QFileInfo(LocalRecordingStore::audioFileURL(session.sessionId).toLocalFile()).fileName();
@@ -353,12 +362,12 @@ Recording WorkbenchModel::makeLiveRecording(const CreatedRealtimeSession &sessio
     return recording;
 }
 
-void WorkbenchModel::stopOtherSessionAndStart()
+void LiveSessionModel::stopOtherSessionAndStart()
 {
     stopOtherSessionAndStart(captureStartBoundTo(*m_audio));
 }
 
-void WorkbenchModel::stopOtherSessionAndStart(CaptureStart startCapture)
+void LiveSessionModel::stopOtherSessionAndStart(CaptureStart startCapture)
 {
     const std::optional<SessionConflict> &conflict = m_session.sessionConflict.get();
     if (!conflict || !conflict->activeSessionID() || m_session.sessionConflictResolution)
@@ -369,18 +378,18 @@ void WorkbenchModel::stopOtherSessionAndStart(CaptureStart startCapture)
     (void)resolveSessionConflict(m_session.sessionConflictResolution, activeSessionID, std::move(startCapture));
 }
 
-void WorkbenchModel::dismissSessionConflict()
+void LiveSessionModel::dismissSessionConflict()
 {
     std::exchange(m_session.sessionConflictResolution, {}).cancel();
     m_session.isResolvingSessionConflict.set(false);
     m_session.sessionConflict.set(std::nullopt);
 }
 
-QCoro::Task<void> WorkbenchModel::resolveSessionConflict(TaskHandle handle, QString activeSessionID,
+QCoro::Task<void> LiveSessionModel::resolveSessionConflict(TaskHandle handle, QString activeSessionID,
                                                          CaptureStart startCapture)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
-    const SessionAPIClient client = m_workspace->apiClient();
+    const ResumeGuard guard = m_workspace.guard(this);
+    const SessionAPIClient client = m_workspace.apiClient();
     try {
         co_await client.endSession(activeSessionID);
     } catch (const std::exception &error) {

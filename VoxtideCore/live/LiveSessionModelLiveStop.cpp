@@ -1,14 +1,18 @@
 // Stopping a live session: the recording completed, saved and queued for upload.
 
-#include "workbench/WorkbenchModel.h"
+#include "live/LiveSessionModel.h"
 
+#include "api/SessionAPIClient.h"
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/RecordingWriter.h"
+#include "insights/InsightsModel.h"
 #include "model/LocalIdentity.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordingsmodel/RecordingsModel.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
 #include "workspace/WorkbenchPlatform.h"
@@ -68,7 +72,7 @@ QCoro::Task<std::optional<QString>> saveStoppedRecording(Recording recording)
 
 } // namespace
 
-void WorkbenchModel::installRecordingFailureReport()
+void LiveSessionModel::installRecordingFailureReport()
 {
     // The coordinator reports on the main thread, once per recording, while that
     // recording is still the active one: a stop waits for the file to finish before it
@@ -83,15 +87,15 @@ void WorkbenchModel::installRecordingFailureReport()
         // While the session runs the user learns of it at once; a stop under way says
         // it in its own final message.
         if (!m_session.isStopping)
-            m_workspace->bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
+            m_workspace.bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
     });
 }
 
-QCoro::Task<void> WorkbenchModel::stopLiveSession()
+QCoro::Task<void> LiveSessionModel::stopLiveSession()
 {
     if (m_session.isStopping)
         co_return;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     m_session.isStopping = true;
     const bool connectionWasLost = m_realtime->hasLostConnection();
     cancelReconnect();
@@ -120,7 +124,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     if (audioFailed)
         m_session.failedAudioRecordingID.reset();
     m_session.failedTranscriptRecordingID.reset();
-    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_workspace->anonymousOwnerId());
+    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_workspace.anonymousOwnerId());
 
     m_session.isRecording.set(false);
     m_session.isTranslationPaused.set(false);
@@ -138,9 +142,9 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     resetInputKindToDefault();
     m_session.isFinishingRecording.set(false);
 
-    const std::optional<QString> signedInUser = m_workspace->currentUserID();
+    const std::optional<QString> signedInUser = m_workspace.currentUserID();
     // Taken with the user: the title is asked for only while that account is still shown.
-    const ResumeGuard signedInGuard = m_workspace->guard(this);
+    const ResumeGuard signedInGuard = m_workspace.guard(this);
 
     // The quit waits for the stops to settle: by then the recording must be on disk.
     co_await LocalRecordingStore::waitForBackgroundSaves();
@@ -155,11 +159,11 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     }
 
     if (recordingID && audioFailed && transcriptFailure) {
-        m_workspace->bannerSink().report(bothFailedText.arg(*transcriptFailure));
+        m_workspace.bannerSink().report(bothFailedText.arg(*transcriptFailure));
     } else if (recordingID && audioFailed) {
-        m_workspace->bannerSink().report(audioFailedText);
+        m_workspace.bannerSink().report(audioFailedText);
     } else if (recordingID && transcriptFailure) {
-        m_workspace->bannerSink().report(transcriptFailedText.arg(*transcriptFailure));
+        m_workspace.bannerSink().report(transcriptFailedText.arg(*transcriptFailure));
     }
     if (recordingID && !audioFailed && owner) {
         const QUrl audioFile = LocalRecordingStore::audioFileURL(*recordingID);
@@ -178,7 +182,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
             } catch (const std::exception &error) {
                 qCWarning(workbenchLog, "the stopped recording's upload was not queued: %s", error.what());
                 if (guard.alive())
-                    m_workspace->bannerSink().report(uploadNotQueuedText);
+                    m_workspace.bannerSink().report(uploadNotQueuedText);
             }
             if (!guard.alive())
                 co_return;
@@ -191,7 +195,7 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     if (recordingID && connectionWasLost) {
         // The close handshake could not reach the service, so the session is ended here.
         try {
-            const SessionAPIClient client = m_workspace->apiClient();
+            const SessionAPIClient client = m_workspace.apiClient();
             co_await client.endSession(*recordingID);
         } catch (const std::exception &error) {
             qCDebug(workbenchLog, "the stopped session was not ended on the server: %s", error.what());
@@ -201,18 +205,18 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     }
 
     if (recordingID && signedInUser) {
-        co_await m_recordingsModel->drainAudioUploadOutbox();
+        co_await m_recordings.drainAudioUploadOutbox();
         if (!guard.alive())
             co_return;
-        co_await m_recordingsModel->reconcileTranscript();
+        co_await m_recordings.reconcileTranscript();
         if (!guard.alive())
             co_return;
         if (signedInGuard.current())
-            m_recordingsModel->startTitlePolling(*recordingID);
+            m_recordings.startTitlePolling(*recordingID);
     }
 
-    if (m_recordingsModel->selectedRecordingID() == recordingID) {
-        co_await m_insightsModel->loadRecordingInsights(recordingID.value_or(QString()));
+    if (m_recordings.selectedRecordingID() == recordingID) {
+        co_await m_insights.loadRecordingInsights(recordingID.value_or(QString()));
         if (!guard.alive())
             co_return;
     }
@@ -220,14 +224,14 @@ QCoro::Task<void> WorkbenchModel::stopLiveSession()
     --m_session.stopsWrappingUp;
 }
 
-QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
+QCoro::Task<std::optional<QString>> LiveSessionModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
 {
     recording.durationMs = std::max(recording.durationMs, durationMs);
     const std::vector<TranscriptSegment> &segments = m_realtime->transcriptSegments();
     recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
     // After a switch of account during the session, the recording is its owner's alone:
     // saved, but neither listed, selected nor shown in the other account's workspace.
-    const bool shown = m_recordingsModel->belongsToShownWorkspace(recording);
+    const bool shown = m_recordings.belongsToShownWorkspace(recording);
     if (shown) {
         // Only what differs from the shown transcript counts as changed for the caption views.
         m_captions.transcriptSegments.modify(
@@ -245,13 +249,13 @@ QCoro::Task<std::optional<QString>> WorkbenchModel::finalizeStoppedRecording(Rec
 
     if (!shown)
         return saving;
-    m_recordingsModel->showStoppedRecording(std::move(recording));
+    m_recordings.showStoppedRecording(std::move(recording));
     return saving;
 }
 
-QCoro::Task<void> WorkbenchModel::waitForStopsToSettle()
+QCoro::Task<void> LiveSessionModel::waitForStopsToSettle()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // A session started after the wait began does not prolong it.
     const int starts = m_session.liveSessionStarts;
     while (m_session.stopsSettling > 0 || (m_session.isRecording.get() && m_session.liveSessionStarts == starts)) {

@@ -1,4 +1,4 @@
-#include "workbench/CaptureSettings.h"
+#include "live/CaptureSettings.h"
 
 #include "foundation/JsonCoding.h"
 

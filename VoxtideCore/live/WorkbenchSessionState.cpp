@@ -1,4 +1,4 @@
-#include "workbench/WorkbenchSessionState.h"
+#include "live/WorkbenchSessionState.h"
 
 WorkbenchSessionState::WorkbenchSessionState(QObject *parent)
     : WorkbenchStateArea(parent)

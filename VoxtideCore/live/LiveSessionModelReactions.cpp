@@ -2,21 +2,25 @@
 // callbacks, the realtime session's and the player's published values, the network path
 // and the wake from sleep.
 
+#include "live/LiveSessionModel.h"
+
 #include "audio/AudioCaptureCoordinator.h"
 #include "foundation/MainThreadRelay.h"
+#include "insights/InsightsModel.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/NetworkReachability.h"
 #include "workspace/SleepWakeMonitor.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
 #include <system_error>
 
-void WorkbenchModel::installCaptureCallbacks()
+void LiveSessionModel::installCaptureCallbacks()
 {
     // Each callback reaches the model in a call of its own from the event loop, dropped
     // once the model is gone; onFrame comes from the capture thread.
@@ -45,7 +49,7 @@ void WorkbenchModel::installCaptureCallbacks()
     });
 }
 
-void WorkbenchModel::afterCapturedFrames(std::function<void()> work)
+void LiveSessionModel::afterCapturedFrames(std::function<void()> work)
 {
     // The capture thread hands its frames over in the order it numbers them, and so does
     // the relay: once the thread is idle, every frame numbered so far is queued ahead of
@@ -58,14 +62,14 @@ void WorkbenchModel::afterCapturedFrames(std::function<void()> work)
     });
 }
 
-QCoro::Task<void> WorkbenchModel::capturedFramesHandled()
+QCoro::Task<void> LiveSessionModel::capturedFramesHandled()
 {
     const RealtimeWaiter handled;
     afterCapturedFrames([handled] { handled.finish(); });
     co_await handled;
 }
 
-void WorkbenchModel::subscribeToRealtime()
+void LiveSessionModel::subscribeToRealtime()
 {
     RealtimeSessionController *realtime = m_realtime.get();
     const auto mirrorSource = [this, realtime] {
@@ -75,8 +79,8 @@ void WorkbenchModel::subscribeToRealtime()
     connect(realtime, &RealtimeSessionController::sourceTranscriptChanged, this, mirrorSource);
     mirrorSource();
 
-    connect(realtime, &RealtimeSessionController::translationsChanged, this, &WorkbenchModel::mirrorTranslations);
-    connect(realtime, &RealtimeSessionController::translationsCleared, this, &WorkbenchModel::mirrorTranslations);
+    connect(realtime, &RealtimeSessionController::translationsChanged, this, &LiveSessionModel::mirrorTranslations);
+    connect(realtime, &RealtimeSessionController::translationsCleared, this, &LiveSessionModel::mirrorTranslations);
     mirrorTranslations();
 
     connect(realtime, &RealtimeSessionController::transcriptSegmentsChanged, this,
@@ -91,11 +95,11 @@ void WorkbenchModel::subscribeToRealtime()
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
     updateActiveRecordingTranscript(realtime->transcriptSegments());
 
-    const auto mirrorSummary = [this, realtime] { m_insightsModel->setLiveSummary(realtime->liveSummary()); };
+    const auto mirrorSummary = [this, realtime] { m_insights.setLiveSummary(realtime->liveSummary()); };
     connect(realtime, &RealtimeSessionController::liveSummaryChanged, this, mirrorSummary);
     mirrorSummary();
 
-    const auto mirrorOutline = [this, realtime] { m_insightsModel->setLiveOutline(realtime->liveOutline()); };
+    const auto mirrorOutline = [this, realtime] { m_insights.setLiveOutline(realtime->liveOutline()); };
     connect(realtime, &RealtimeSessionController::liveOutlineChanged, this, mirrorOutline);
     mirrorOutline();
 
@@ -107,7 +111,7 @@ void WorkbenchModel::subscribeToRealtime()
     mirrorGlossary();
 }
 
-void WorkbenchModel::mirrorTranslations()
+void LiveSessionModel::mirrorTranslations()
 {
     std::map<LanguageCode, QString> texts;
     for (const auto &[language, segment] : m_realtime->translations())
@@ -115,15 +119,15 @@ void WorkbenchModel::mirrorTranslations()
     m_captions.translations.set(std::move(texts));
 }
 
-void WorkbenchModel::clearSilentInputWarning()
+void LiveSessionModel::clearSilentInputWarning()
 {
     const std::optional<QString> warning = std::exchange(m_session.silentInputWarning, std::nullopt);
     // A banner that shows another text meanwhile stays.
-    if (warning && m_workspace->banner().bannerError.get() == warning)
-        m_workspace->bannerSink().report(std::nullopt);
+    if (warning && m_workspace.banner().bannerError.get() == warning)
+        m_workspace.bannerSink().report(std::nullopt);
 }
 
-void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
+void LiveSessionModel::showSilentInputWarning(const QString &deviceName)
 {
     if (!m_session.isRecording.get() || m_session.isStopping || m_session.isTranslationPaused.get())
         return;
@@ -131,7 +135,7 @@ void WorkbenchModel::showSilentInputWarning(const QString &deviceName)
                          + QStringLiteral(". Another app may be using it. Choose another microphone in the audio "
                                           "source menu.");
     m_session.silentInputWarning = text;
-    m_workspace->bannerSink().report(text);
+    m_workspace.bannerSink().report(text);
 }
 
 namespace {
@@ -168,7 +172,7 @@ void followTranscriptChange(QList<TranscriptSegment> &copy, const TranscriptSegm
 
 } // namespace
 
-void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments,
+void LiveSessionModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments,
                                                      const TranscriptSegmentsChange &change)
 {
     if (!m_session.activeRecording)
@@ -186,9 +190,9 @@ void WorkbenchModel::updateActiveRecordingTranscript(const std::vector<Transcrip
     saveLiveTranscriptLater(m_session.liveTranscriptSaveTask);
 }
 
-QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
+QCoro::Task<void> LiveSessionModel::saveLiveTranscriptLater(TaskHandle handle)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // Also a cancelled wait saves: what changed must reach the disk.
     (void)co_await m_platform.clock().sleep(handle, m_timings.liveTranscriptSaveInterval);
     if (!guard.alive())
@@ -223,42 +227,7 @@ QCoro::Task<void> WorkbenchModel::saveLiveTranscriptLater(TaskHandle handle)
     const bool alreadyFailing = m_session.failedTranscriptRecordingID == id;
     m_session.failedTranscriptRecordingID = id;
     if (!alreadyFailing && !m_session.isStopping)
-        m_workspace->bannerSink().report(
+        m_workspace.bannerSink().report(
             QStringLiteral("The transcript could not be saved: %1. Captions continue, and saving is tried again.")
                 .arg(*failure));
-}
-
-void WorkbenchModel::startNetworkMonitor()
-{
-    m_networkMonitor = m_platform.makeNetworkReachability();
-    // Queued: each report is handled in an event-loop turn of its own.
-    connect(m_networkMonitor.get(), &NetworkReachability::pathUpdated, this, &WorkbenchModel::handleNetworkPathUpdate,
-            Qt::QueuedConnection);
-    m_networkMonitor->start();
-}
-
-void WorkbenchModel::handleNetworkPathUpdate(bool satisfied)
-{
-    if (!satisfied) {
-        m_lastNetworkAvailable = false;
-        return;
-    }
-    const std::optional<bool> previous = std::exchange(m_lastNetworkAvailable, true);
-    m_session.reconnectWait.cancel();
-    // Only a return after a loss reloads; the first report after launch never does.
-    if (previous == false)
-        (void)m_recordingsModel->reloadRecordings(false);
-}
-
-void WorkbenchModel::startWakeObserver()
-{
-    m_sleepWake = m_platform.makeSleepWakeMonitor();
-    connect(m_sleepWake.get(), &SleepWakeMonitor::didWake, this, &WorkbenchModel::handleWake, Qt::QueuedConnection);
-    m_sleepWake->start();
-}
-
-void WorkbenchModel::handleWake()
-{
-    // A wake only cuts a reconnect's back-off short; it reloads nothing.
-    m_session.reconnectWait.cancel();
 }

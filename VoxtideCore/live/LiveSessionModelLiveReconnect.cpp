@@ -1,15 +1,19 @@
 // Carrying a live session through interruptions: pause and resume, a lost connection and
 // its reconnect, a session that ended or whose capture failed, and the session clock.
 
+#include "live/LiveSessionModel.h"
+
+#include "api/SessionAPIClient.h"
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/CaptureErrorText.h"
 #include "foundation/MainThreadRelay.h"
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionController.h"
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
 #include <algorithm>
 
@@ -31,7 +35,7 @@ quint64 timeoutNanoseconds(std::chrono::milliseconds duration)
 
 } // namespace
 
-void WorkbenchModel::handleCaptureError(const std::exception_ptr &error)
+void LiveSessionModel::handleCaptureError(const std::exception_ptr &error)
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
         return;
@@ -40,7 +44,7 @@ void WorkbenchModel::handleCaptureError(const std::exception_ptr &error)
     (void)handleSessionEnded(QStringLiteral("Audio capture failed: ") + description);
 }
 
-void WorkbenchModel::subscribeToConnectionState()
+void LiveSessionModel::subscribeToConnectionState()
 {
     // The state at subscription is the controller's, not a change; a state published
     // twice in a row is one change. Each change is handled in an event-loop turn of its
@@ -55,7 +59,7 @@ void WorkbenchModel::subscribeToConnectionState()
             });
 }
 
-void WorkbenchModel::togglePause()
+void LiveSessionModel::togglePause()
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
         return;
@@ -74,7 +78,7 @@ void WorkbenchModel::togglePause()
     m_session.isTranslationPaused.set(m_audio->isPaused());
 }
 
-void WorkbenchModel::cancelReconnect()
+void LiveSessionModel::cancelReconnect()
 {
     std::exchange(m_session.reconnectTask, {}).cancel();
     std::exchange(m_session.reconnectWait, {}).cancel();
@@ -82,31 +86,31 @@ void WorkbenchModel::cancelReconnect()
     m_session.isReconnecting.set(false);
 }
 
-QCoro::Task<void> WorkbenchModel::endLiveSessionAfterFailure(std::optional<QString> message)
+QCoro::Task<void> LiveSessionModel::endLiveSessionAfterFailure(std::optional<QString> message)
 {
     // Not cancelled: the stop below runs inside the reconnect task, whose own
     // cancelReconnect() then finds nothing to cancel.
     m_session.reconnectTask = {};
     const int starts = m_session.liveSessionStarts;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     co_await stopLiveSession();
     if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts && message)
-        m_workspace->bannerSink().report(*message);
+        m_workspace.bannerSink().report(*message);
 }
 
-void WorkbenchModel::startClock()
+void LiveSessionModel::startClock()
 {
     m_clock.clockTask.cancel();
     m_clock.clockTask = TaskHandle::make();
     (void)runClock(m_clock.clockTask);
 }
 
-QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
+QCoro::Task<void> LiveSessionModel::runClock(TaskHandle handle)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     for (;;) {
         if (handle.isCancelled())
             co_return;
@@ -129,14 +133,14 @@ QCoro::Task<void> WorkbenchModel::runClock(TaskHandle handle)
     }
 }
 
-QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
+QCoro::Task<void> LiveSessionModel::reconnectLoop(TaskHandle handle)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     // However the loop ends, it is no longer the model's reconnect task (unless a newer
     // reconnect replaced it meanwhile).
     struct ForgetTaskOnExit
     {
-        WorkbenchModel *model;
+        LiveSessionModel *model;
         ResumeGuard guard;
         TaskHandle handle;
         ~ForgetTaskOnExit()
@@ -176,7 +180,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
             co_return;
 
         std::exception_ptr failure;
-        const SessionAPIClient client = m_workspace->apiClient();
+        const SessionAPIClient client = m_workspace.apiClient();
         CreatedRealtimeSession resumed;
         try {
             resumed = co_await client.resumeSession(*m_session.activeRecordingID);
@@ -226,7 +230,7 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
         }
         if (restriction) {
             // The restriction alert speaks for itself; no banner besides it.
-            m_workspace->recordRestriction(*restriction);
+            m_workspace.recordRestriction(*restriction);
             co_await endLiveSessionAfterFailure(std::nullopt);
             co_return;
         }
@@ -251,21 +255,21 @@ QCoro::Task<void> WorkbenchModel::reconnectLoop(TaskHandle handle)
     }
 }
 
-QCoro::Task<void> WorkbenchModel::handleSessionEnded(QString message)
+QCoro::Task<void> LiveSessionModel::handleSessionEnded(QString message)
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
         co_return;
     const int starts = m_session.liveSessionStarts;
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     co_await stopLiveSession();
     if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
     if (m_session.liveSessionStarts == starts)
-        m_workspace->bannerSink().report(stoppedMessage(message));
+        m_workspace.bannerSink().report(stoppedMessage(message));
 }
 
-void WorkbenchModel::beginReconnect(QDateTime lostSince)
+void LiveSessionModel::beginReconnect(QDateTime lostSince)
 {
     if (m_session.reconnectTask || m_session.isStopping)
         return;
@@ -275,7 +279,7 @@ void WorkbenchModel::beginReconnect(QDateTime lostSince)
     (void)reconnectLoop(m_session.reconnectTask);
 }
 
-QCoro::Task<void> WorkbenchModel::handleConnectionStateChange(RealtimeConnectionState state)
+QCoro::Task<void> LiveSessionModel::handleConnectionStateChange(RealtimeConnectionState state)
 {
     if (!m_session.isRecording.get() || m_session.isStopping || m_realtime->isStopping())
         co_return;

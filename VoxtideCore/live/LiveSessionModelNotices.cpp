@@ -1,11 +1,13 @@
 // The notices the model posts by itself: a microphone that went away while recording.
 
-#include "workbench/WorkbenchModel.h"
+#include "live/LiveSessionModel.h"
 
+#include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchPlatform.h"
+#include "workspace/WorkbenchTimings.h"
 
-void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QString &to, bool notify)
+void LiveSessionModel::announceMicrophoneFallback(const QString &from, const QString &to, bool notify)
 {
     if (!m_session.isRecording.get() || m_session.isStopping)
         return;
@@ -15,19 +17,19 @@ void WorkbenchModel::announceMicrophoneFallback(const QString &from, const QStri
 
     const QString text = from + QStringLiteral(" is no longer available. Recording continues on ") + to
                          + QLatin1Char('.');
-    m_workspace->bannerSink().report(text);
+    m_workspace.bannerSink().report(text);
     // Only the newest notice is cleared, and only while the banner still shows it.
     m_session.microphoneNoticeClear.cancel();
     m_session.microphoneNoticeClear = TaskHandle::make();
     clearMicrophoneNoticeLater(m_session.microphoneNoticeClear, text);
 }
 
-QCoro::Task<void> WorkbenchModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)
+QCoro::Task<void> LiveSessionModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     const bool elapsed = co_await m_platform.clock().sleep(handle, m_timings.microphoneNoticeDuration);
     if (!elapsed || !guard.alive())
         co_return;
-    if (m_workspace->banner().bannerError.get() == text)
-        m_workspace->bannerSink().report(std::nullopt);
+    if (m_workspace.banner().bannerError.get() == text)
+        m_workspace.bannerSink().report(std::nullopt);
 }

@@ -2,12 +2,13 @@
 // it: its label, the list of screens, applications and windows whose sound can be
 // shared, and the capture starts that the live-session start is given.
 
-#include "workbench/WorkbenchModel.h"
+#include "live/LiveSessionModel.h"
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/CaptureCancelled.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
-#include "workbench/CaptureSourceLabel.h"
+#include "live/CaptureSourceLabel.h"
+#include "workspace/AccountWorkspace.h"
 
 #include <QPointer>
 
@@ -35,7 +36,7 @@ QCoro::Task<void> startOn(QPointer<AudioCaptureCoordinator> coordinator, AudioIn
 
 } // namespace
 
-QString WorkbenchModel::audioSourceName() const
+QString LiveSessionModel::audioSourceName() const
 {
     const AudioInputKind kind = m_capture.inputKind.get();
     std::optional<QString> targetName;
@@ -47,9 +48,9 @@ QString WorkbenchModel::audioSourceName() const
     return captureSourceLabel(kind, m_capture.microphoneName.get(), targetName);
 }
 
-QCoro::Task<void> WorkbenchModel::refreshScreenAudioTargets()
+QCoro::Task<void> LiveSessionModel::refreshScreenAudioTargets()
 {
-    const ResumeGuard guard = m_workspace->guard(this);
+    const ResumeGuard guard = m_workspace.guard(this);
     QList<ScreenAudioTargetInfo> targets;
     try {
         targets = co_await m_audio->systemAudioSource().availableTargets();
@@ -57,7 +58,7 @@ QCoro::Task<void> WorkbenchModel::refreshScreenAudioTargets()
         // Whatever went wrong, the user's way out is the same: allow the recording and
         // refresh again. The previous list stays usable meanwhile.
         if (guard.alive())
-            m_workspace->bannerSink().report(QStringLiteral(
+            m_workspace.bannerSink().report(QStringLiteral(
                 "System audio needs Screen Recording permission. Open System Settings > Privacy & Security > "
                 "Screen & System Audio Recording, allow Voxtide, then choose Refresh sources."));
         co_return;
@@ -76,19 +77,19 @@ QCoro::Task<void> WorkbenchModel::refreshScreenAudioTargets()
         m_audio->setScreenAudioTarget(target->target);
 }
 
-void WorkbenchModel::selectScreenAudioTarget(std::optional<QString> id)
+void LiveSessionModel::selectScreenAudioTarget(std::optional<QString> id)
 {
     m_capture.selectedScreenAudioTargetID.set(id);
     const ScreenAudioTargetInfo *target = findTarget(m_capture.screenAudioTargets.get(), id);
     m_audio->setScreenAudioTarget(target ? std::optional(target->target) : std::nullopt);
 }
 
-QCoro::Task<void> WorkbenchModel::startCapture(AudioInputKind kind, QUrl recordingURL)
+QCoro::Task<void> LiveSessionModel::startCapture(AudioInputKind kind, QUrl recordingURL)
 {
     return m_audio->start(kind, std::move(recordingURL));
 }
 
-WorkbenchModel::CaptureStart WorkbenchModel::captureStartBoundTo(AudioCaptureCoordinator &coordinator)
+LiveSessionModel::CaptureStart LiveSessionModel::captureStartBoundTo(AudioCaptureCoordinator &coordinator)
 {
     return [coordinator = QPointer(&coordinator)](AudioInputKind kind, QUrl recordingURL) {
         return startOn(coordinator, kind, std::move(recordingURL));

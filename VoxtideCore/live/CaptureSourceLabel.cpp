@@ -1,4 +1,4 @@
-#include "workbench/CaptureSourceLabel.h"
+#include "live/CaptureSourceLabel.h"
 
 QString captureSourceLabel(AudioInputKind kind, const QString &microphoneName, const std::optional<QString> &targetName)
 {

@@ -13,14 +13,14 @@
 
 #include <optional>
 
-class WorkbenchModel;
+class LiveSessionModel;
 
 // The capture configuration of the main window: the languages, the subject and the audio
 // source of the next (or running) live session. The observers of the languages, subject,
 // input kind and microphone are the model's (they save the settings, tell the realtime
 // session and move the capture), installed at its construction.
 //
-// Main thread only; owned by the WorkbenchModel.
+// Main thread only; owned by the LiveSessionModel.
 class WorkbenchCaptureState final : public WorkbenchStateArea
 {
     Q_OBJECT
@@ -67,7 +67,7 @@ public:
     [[nodiscard]] bool hasMicrophoneOverride() const { return m_hasMicrophoneOverride; }
 
 private:
-    friend class WorkbenchModel;
+    friend class LiveSessionModel;
 
     bool m_hasInputKindOverride = false;
     bool m_hasMicrophoneOverride = false;

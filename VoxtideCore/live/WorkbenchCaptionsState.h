@@ -14,7 +14,7 @@
 // A caption event changes this area alone, so the caption views repaint and nothing
 // else does.
 //
-// Main thread only; owned by the WorkbenchModel.
+// Main thread only; owned by the LiveSessionModel.
 class WorkbenchCaptionsState final : public WorkbenchStateArea
 {
     Q_OBJECT
@@ -38,6 +38,6 @@ public:
     // --- plain ----------------------------------------------------------------
     // The rows of the live transcript for the selected output, one model that the live
     // page and the floating captions window both view. Brought up to date by
-    // WorkbenchModel::liveCaptionRows(), which every view reads in its update.
+    // LiveSessionModel::liveCaptionRows(), which every view reads in its update.
     CaptionRowModel liveCaptionRows;
 };

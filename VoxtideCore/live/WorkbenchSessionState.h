@@ -27,7 +27,7 @@
 // announces the recording's start or end. Its clock is an area of its own,
 // WorkbenchClockState, so that its ticks reach only the views that show the time.
 //
-// Main thread only; owned by the WorkbenchModel.
+// Main thread only; owned by the LiveSessionModel.
 class WorkbenchSessionState final : public WorkbenchStateArea
 {
     Q_OBJECT

@@ -10,7 +10,7 @@
 // a tick repaints the clocks and nothing else. The live-session operations start,
 // stop and reset it.
 //
-// Main thread only; owned by the WorkbenchModel.
+// Main thread only; owned by the LiveSessionModel.
 class WorkbenchClockState final : public WorkbenchStateArea
 {
     Q_OBJECT
