@@ -158,7 +158,7 @@ private:
     [[nodiscard]] QCoro::Task<void> runBootstrapWork();
     [[nodiscard]] QCoro::Task<void> handleTokenChange(std::optional<QString> token);
     void synchronizeRestriction();
-    // The model's side of a sign-in change (WorkbenchModel::applyAccessToken).
+    // The model's side of a sign-in change (AccountWorkspace::applyAccessToken).
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
     // What the model reloads for its owner once a token has been applied.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();

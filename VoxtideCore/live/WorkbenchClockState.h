@@ -28,6 +28,6 @@ public:
     Published<qint64> elapsedMs{*this, 0};
 
     // --- plain ----------------------------------------------------------------
-    // The loop that publishes elapsedMs; see WorkbenchModel::startClock().
+    // The loop that publishes elapsedMs; see LiveSessionModel::startClock().
     TaskHandle clockTask;
 };
