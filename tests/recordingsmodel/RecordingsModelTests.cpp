@@ -1,0 +1,344 @@
+// The recordings model on its own: the account's workspace, a fake of the live session it asks
+// what records and which page it shows, the real library, notes and insights models below it,
+// recordings in a temporary home and user defaults of the test's own, against the stand-in back
+// end.
+
+#include "recordingsmodel/RecordingsModel.h"
+
+#include "library/LibraryHost.h"
+#include "library/LibraryModel.h"
+#include "notes/NotesHost.h"
+#include "notes/NotesModelParts.h"
+#include "recordings/FakeAudioPlayer.h"
+#include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackController.h"
+#include "recordings/RecordingStoreTestSupport.h"
+#include "recordingsmodel/RecordingsHost.h"
+#include "settings/UserDefaults.h"
+#include "support/EventLoopWaits.h"
+#include "support/RunCoro.h"
+#include "workspace/ModelTestAccess.h"
+#include "workspace/WorkbenchTimings.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using Reason = RecordingDismissal::Reason;
+
+// The live session as the recordings see it: busy or not as a test says, and the live page,
+// which keeps the transcript and the settings it was last told to show.
+class FakeRecordingsHost final : public RecordingsHost
+{
+public:
+    [[nodiscard]] bool isRecording() const override { return busy; }
+    [[nodiscard]] bool isLiveRecordingBusy() const override { return busy; }
+    [[nodiscard]] std::optional<QString> activeRecordingID() const override { return activeID; }
+    [[nodiscard]] const Recording *activeRecording() const override { return nullptr; }
+    [[nodiscard]] int liveSessionStarts() const override { return starts; }
+
+    [[nodiscard]] const CaptionTranscript &shownTranscript() const override { return shown; }
+    void showTranscript(CaptionTranscript transcript) override
+    {
+        shown = std::move(transcript);
+        ++transcriptsShown;
+    }
+    void applyRecordingSettings(const Recording &recording) override { settingsApplied.append(recording.id); }
+
+    bool busy = false;
+    std::optional<QString> activeID;
+    int starts = 0;
+
+    CaptionTranscript shown;
+    int transcriptsShown = 0;
+    QStringList settingsApplied;
+};
+
+// The library's questions to the recordings' side; these tests make no library change, so
+// nothing here answers more than "no".
+class QuietLibraryHost final : public LibraryHost
+{
+public:
+    [[nodiscard]] bool isCloudRecording(const QString &) const override { return false; }
+    [[nodiscard]] bool isLiveRecordingBusy() const override { return false; }
+    [[nodiscard]] bool isActiveRecording(const QString &) const override { return false; }
+    [[nodiscard]] Recording recordingFromRemote(const RemoteRecording &remote) const override
+    {
+        Recording recording;
+        recording.id = remote.id;
+        return recording;
+    }
+    [[nodiscard]] const QHash<QString, RecordingDismissal> &recordingDismissals() const override
+    {
+        return dismissals;
+    }
+    void dismissRecording(const QString &, Reason) override {}
+    void replaceRecordingDismissals(QHash<QString, RecordingDismissal>, bool) override {}
+    void stampLocalRecordingChange(const std::optional<QString> &) override {}
+    void changeShownRecording(const QString &, const std::function<void(Recording &)> &) override {}
+    [[nodiscard]] QCoro::Task<void> removeRecordingFromLists(QString) override { co_return; }
+    void removeTrashedFromLibrary(const QSet<QString> &) override {}
+    [[nodiscard]] std::optional<QString> selectedRecordingID() const override { return std::nullopt; }
+    [[nodiscard]] QCoro::Task<void> showMovedSelection(std::optional<QString>) override { co_return; }
+    [[nodiscard]] QCoro::Task<void> applyRestoredRecording(Recording, std::optional<RemoteRecording>,
+                                                           std::optional<QString>, std::optional<QString>) override
+    {
+        co_return;
+    }
+    [[nodiscard]] QCoro::Task<void> relistRecordings() override { co_return; }
+    void stopPlaybackOf(const QString &) override {}
+    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override { co_return; }
+    [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString) override { co_return; }
+
+    QHash<QString, RecordingDismissal> dismissals;
+};
+
+// Nothing records as far as the notes know, and no course or notebook is listed.
+class QuietNotesHost final : public NotesHost
+{
+public:
+    [[nodiscard]] bool isRecording() const override { return false; }
+    [[nodiscard]] NoteAnchor activeRecordingAnchor() const override { return {}; }
+    [[nodiscard]] LanguageCode selectedOutputLanguage() const override { return LanguageCode::japanese; }
+    [[nodiscard]] bool libraryListsLoaded() const override { return false; }
+    [[nodiscard]] const std::vector<RemoteCourseSpace> &courseSpaces() const override { return noCourses; }
+    [[nodiscard]] bool hasTrashedCourseSpace() const override { return false; }
+    [[nodiscard]] std::optional<std::vector<RemoteNotebook>> notebooks(const QString &) const override
+    {
+        return std::nullopt;
+    }
+    void containerCreatedOnServer() override {}
+
+    std::vector<RemoteCourseSpace> noCourses;
+};
+
+const QDateTime nineOClock(QDate(2026, 9, 14), QTime(9, 0), QTimeZone::utc());
+const QDateTime tenOClock(QDate(2026, 9, 14), QTime(10, 0), QTimeZone::utc());
+
+[[nodiscard]] QStringList textsOf(const CaptionTranscript &transcript)
+{
+    QStringList texts;
+    for (const TranscriptSegment &segment : transcript.segments())
+        texts.append(segment.text);
+    return texts;
+}
+
+[[nodiscard]] QStringList textsOf(const Recording &recording)
+{
+    QStringList texts;
+    for (const TranscriptSegment &segment : recording.transcriptSegments)
+        texts.append(segment.text);
+    return texts;
+}
+
+[[nodiscard]] QStringList idsOf(const std::vector<Recording> &recordings)
+{
+    QStringList ids;
+    for (const Recording &recording : recordings)
+        ids.append(recording.id);
+    return ids;
+}
+
+// In a home of its own, so the recordings folder is the test's; alice is signed in.
+class RecordingsModelTest : public RecordingStoreTest::StoreTest,
+                            protected NotesTest::NotesModelParts<QuietNotesHost>
+{
+protected:
+    // What the workspace does when another account signs in.
+    void changeAccountTo(const QString &subject)
+    {
+        workspace.setAccessToken(backend.acceptToken(subject, NotesTest::tokenOf(subject)));
+        workspace.clearAccountDetails();
+        workspace.beginNewOwner();
+    }
+
+    static Recording alicesRecording(const QString &id, const QDateTime &createdAt)
+    {
+        Recording recording = RecordingStoreTest::recording(id, createdAt);
+        recording.ownerId = s("alice");
+        return recording;
+    }
+
+    // Alice's two recordings on this computer: rec-1 at nine, rec-2, the newest, at ten.
+    void saveAlicesRecordings()
+    {
+        LocalRecordingStore::save(alicesRecording(s("rec-1"), nineOClock));
+        LocalRecordingStore::save(alicesRecording(s("rec-2"), tenOClock));
+    }
+
+    [[nodiscard]] std::unique_ptr<RecordingsModel> makeRecordingsModel()
+    {
+        return std::make_unique<RecordingsModel>(workspace, liveHost, library, notes, insights, store, playback,
+                                                 defaults, clock, timings);
+    }
+
+    FakeRecordingsHost liveHost;
+    QuietLibraryHost libraryHost;
+    LibraryModel library{workspace, libraryHost, notes, store, clock};
+    QTemporaryDir settingsFolder;
+    UserDefaults defaults{settingsFolder.filePath(s("Voxtide/Voxtide.json"))};
+    PlaybackController playback{[](const QUrl &) { return std::make_shared<FakeAudioPlayer>(60); }};
+    WorkbenchTimings timings;
+    std::unique_ptr<RecordingsModel> recordings = makeRecordingsModel();
+};
+
+TEST_F(RecordingsModelTest, WhileTheLiveSessionIsBusyTheLibraryLoadsButTheLivePageAndSelectionStay)
+{
+    saveAlicesRecordings();
+    liveHost.busy = true;
+    liveHost.activeID = s("live-1");
+    liveHost.shown = CaptionTranscript({TranscriptSegment{s("l0"), LanguageCode::english, s("Said live"), 0, 900, true, {}}});
+    recordings->selectLiveRecording(s("live-1"));
+
+    runCoro(recordings->loadShownRecordings());
+
+    const WorkbenchRecordingsState &state = recordings->state();
+    EXPECT_EQ(idsOf(state.recordings.get()), (QStringList{s("rec-2"), s("rec-1")}));
+    EXPECT_EQ(state.selectedRecordingID.get(), s("live-1"));
+
+    recordings->selectRecording(alicesRecording(s("rec-1"), nineOClock));
+
+    EXPECT_EQ(state.selectedRecordingID.get(), s("live-1"));
+    EXPECT_EQ(liveHost.transcriptsShown, 0) << "the live page's transcript was replaced";
+    EXPECT_EQ(textsOf(liveHost.shown), QStringList{s("Said live")});
+    EXPECT_TRUE(liveHost.settingsApplied.isEmpty()) << "the live session's settings were replaced";
+}
+
+TEST_F(RecordingsModelTest, WithNothingRecordingTheSelectedRecordingsTranscriptAndSettingsReachTheLivePage)
+{
+    saveAlicesRecordings();
+    const Recording rec1 = alicesRecording(s("rec-1"), nineOClock);
+    const Recording rec2 = alicesRecording(s("rec-2"), tenOClock);
+
+    runCoro(recordings->loadShownRecordings());
+
+    // The newest is selected, its transcript read from its file.
+    EXPECT_EQ(recordings->state().selectedRecordingID.get(), rec2.id);
+    EXPECT_EQ(textsOf(liveHost.shown), textsOf(rec2));
+
+    // A listed copy carries no transcript: the page shows the file's.
+    recordings->selectRecording(RecordingStoreTest::listed(rec1));
+
+    EXPECT_EQ(recordings->state().selectedRecordingID.get(), rec1.id);
+    EXPECT_EQ(liveHost.settingsApplied, QStringList{rec1.id});
+    EXPECT_TRUE(waitUntil([&] { return textsOf(liveHost.shown) == textsOf(rec1); }));
+    // The selection's loads end with its insights.
+    EXPECT_TRUE(waitUntil([&] { return insights.state().insightRecordingID.get() == rec1.id; }));
+    EXPECT_EQ(textsOf(liveHost.shown), textsOf(rec1));
+}
+
+TEST_F(RecordingsModelTest, AChangeOfAccountClearsTheRecordingsAndTheLivePage)
+{
+    saveAlicesRecordings();
+    runCoro(recordings->loadShownRecordings());
+    recordings->dismissRecording(s("rec-0"), Reason::deviceOnly);
+    ModelTestAccess::state(*recordings).detailRecordings.set(
+        {{s("rec-9"), alicesRecording(s("rec-9"), nineOClock)}});
+    const WorkbenchRecordingsState &state = recordings->state();
+    ASSERT_EQ(state.recordings.get().size(), 2u);
+    ASSERT_NE(state.selectedRecordingID.get(), std::nullopt);
+    ASSERT_FALSE(liveHost.shown.segments().empty());
+    liveHost.transcriptsShown = 0;
+
+    changeAccountTo(s("bob"));
+
+    EXPECT_TRUE(state.recordings.get().empty());
+    EXPECT_TRUE(state.detailRecordings.get().isEmpty());
+    EXPECT_EQ(state.selectedRecordingID.get(), std::nullopt);
+    EXPECT_TRUE(state.recordingDismissals.get().isEmpty());
+    EXPECT_EQ(recordings->recording(s("rec-9")), nullptr);
+    EXPECT_EQ(liveHost.transcriptsShown, 1);
+    EXPECT_TRUE(liveHost.shown.segments().empty());
+}
+
+// Alice's load is still reading the recordings folder when bob signs in.
+TEST_F(RecordingsModelTest, ALoadBegunForThePreviousAccountShowsNoneOfItsRecordings)
+{
+    saveAlicesRecordings();
+    QCoro::Task<void> loading = recordings->loadShownRecordings();
+    changeAccountTo(s("bob"));
+    runCoro(std::move(loading));
+
+    EXPECT_TRUE(recordings->state().recordings.get().empty());
+    EXPECT_EQ(recordings->state().selectedRecordingID.get(), std::nullopt);
+    EXPECT_TRUE(liveHost.shown.segments().empty());
+}
+
+TEST_F(RecordingsModelTest, TheLiveSessionsStoppedAndKeptApartRecordingsShowInTheList)
+{
+    Recording earlierCopy = alicesRecording(s("stopped"), nineOClock);
+    earlierCopy.title = s("While recording");
+    ModelTestAccess::state(*recordings)
+        .recordings.set({alicesRecording(s("rec-2"), tenOClock), earlierCopy, alicesRecording(s("rec-1"), nineOClock)});
+    ModelTestAccess::state(*recordings).selectedRecordingID.set(s("rec-2"));
+
+    Recording stopped = alicesRecording(s("stopped"), nineOClock);
+    stopped.title = s("Stopped");
+    recordings->showStoppedRecording(stopped);
+
+    const WorkbenchRecordingsState &state = recordings->state();
+    EXPECT_EQ(idsOf(state.recordings.get()), (QStringList{s("stopped"), s("rec-2"), s("rec-1")}));
+    EXPECT_EQ(state.recordings.get().front().title, s("Stopped"));
+    EXPECT_EQ(state.selectedRecordingID.get(), s("stopped"));
+
+    const struct
+    {
+        const char *name;
+        QString id;
+        QString keptID;
+        std::optional<Recording> kept;
+        QString fileName;
+    } cases[] = {
+        {"its record read back: the kept file", s("rec-2"), s("rec-2-kept"),
+         alicesRecording(s("rec-2-kept"), tenOClock), s("rec-2-kept.m4a")},
+        {"no record read back: the file it had", s("rec-1"), s("rec-1-kept"), std::nullopt, s("rec-1.m4a")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+
+        recordings->relabelListedRecording(c.id, c.keptID, c.kept);
+
+        EXPECT_EQ(recordings->recording(c.id), nullptr);
+        const Recording *relabelled = recordings->recording(c.keptID);
+        ASSERT_NE(relabelled, nullptr);
+        EXPECT_EQ(relabelled->localFileName, c.fileName);
+    }
+    EXPECT_EQ(idsOf(state.recordings.get()), (QStringList{s("stopped"), s("rec-2-kept"), s("rec-1-kept")}));
+}
+
+TEST_F(RecordingsModelTest, DismissalsAreReadBackForTheOwnerWhoMadeThem)
+{
+    saveAlicesRecordings();
+    recordings->dismissRecording(s("rec-1"), Reason::deviceOnly);
+    changeAccountTo(s("bob"));
+    recordings->dismissRecording(s("rec-bob"), Reason::cloudDeleted);
+    changeAccountTo(s("alice"));
+
+    // As the next start of the app finds them.
+    recordings.reset();
+    recordings = makeRecordingsModel();
+    recordings->loadRecordingDismissals();
+
+    const QHash<QString, RecordingDismissal> alices{{s("rec-1"), RecordingDismissal{Reason::deviceOnly, false}}};
+    EXPECT_EQ(recordings->recordingDismissals(), alices);
+    // The dismissed recording stays out of the library.
+    runCoro(recordings->loadShownRecordings());
+    EXPECT_EQ(idsOf(recordings->state().recordings.get()), QStringList{s("rec-2")});
+
+    changeAccountTo(s("bob"));
+    recordings->loadRecordingDismissals();
+    const QHash<QString, RecordingDismissal> bobs{{s("rec-bob"), RecordingDismissal{Reason::cloudDeleted, false}}};
+    EXPECT_EQ(recordings->recordingDismissals(), bobs);
+}
+
+} // namespace
