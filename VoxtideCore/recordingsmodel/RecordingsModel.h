@@ -106,8 +106,6 @@ public:
     // one overtaken by a local change only adds.
     [[nodiscard]] QCoro::Task<void> applyRecordingListingInBackground(std::vector<RemoteRecording> listing,
                                                                       std::vector<Recording> local, qint64 sequence);
-    // Adds the listed recordings the library lacks, touching none it shows.
-    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
     // One more listing and its merge, outside the cycle; failures are dropped.
     [[nodiscard]] QCoro::Task<void> relistRecordings();
     // A title the service accepted: listings and title answers asked for before it lose.
@@ -116,9 +114,6 @@ public:
     // page and written to its file; nothing happens once a session starts or another
     // recording is selected meanwhile.
     [[nodiscard]] QCoro::Task<void> loadTranscriptSegments(Recording recording);
-    // The same for a recording opened in the detail page; the running session's file is
-    // never written from here.
-    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
     // The transcript of recording(id); empty when the id is unknown.
     [[nodiscard]] QList<TranscriptSegment> recordingTranscriptSegments(const QString &recordingID) const;
     // Puts a recording restored from "Recently Deleted" back into the library, filed where
@@ -170,13 +165,6 @@ public:
     [[nodiscard]] QCoro::Task<void> fetchRecordingAudio(Recording recording);
     // Whether this computer can play the recording's audio (webm, ogg and opus it cannot).
     [[nodiscard]] bool canPlayAudioFormat(const Recording &recording) const;
-    // Downloads the recording's audio into the recordings folder, records the file on the
-    // recording and plays it while `generation` is still the current request.
-    [[nodiscard]] QCoro::Task<void> downloadRecordingAudioThenPlay(Recording recording, qint64 generation,
-                                                                   std::optional<qint64> fromMs);
-    // Loads the local file into the player and plays from `fromMs`; nothing while a live
-    // recording is busy.
-    void startLocalPlayback(const Recording &recording, const QUrl &file, std::optional<qint64> fromMs);
     void stopPlayback();
 
     // --- recording detail, outlines and names -------------------------------------------------
@@ -215,7 +203,6 @@ public:
     // id. The list of dismissed ids that earlier versions kept under
     // legacyDismissedRecordingsKey() is taken over once, then removed.
     [[nodiscard]] QString recordingDismissalsKey() const;
-    [[nodiscard]] QString legacyDismissedRecordingsKey() const;
     // Reads the current owner's dismissals; an entry that does not decode is skipped, the
     // others stay. Writes them back when an earlier list was merged in.
     void loadRecordingDismissals();
@@ -231,9 +218,6 @@ public:
     // The service no longer holds the recording: dismisses it as deleted, takes it out of
     // the trash and the lists, and deletes its files on this computer.
     [[nodiscard]] QCoro::Task<void> removeLocalRecordingCopy(QString recordingID);
-    // Clears the trash dates, group and purge flag of the recording's metadata file; a
-    // file that is missing or cannot be read or written is left as it is.
-    void clearLocalRecordingTrashState(const QString &recordingID);
     // Takes the recording out of the listing, the detail pages and the cloud ids; a
     // selected one hands the selection to the first recording left. Files, dismissals and
     // the trash are not touched.
@@ -247,9 +231,6 @@ public:
     // Some dismissal calls for the "Show recordings removed from this Mac" button.
     [[nodiscard]] bool hasRecordingsRemovedFromThisMac() const;
 
-    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
-    // recordings without an owner, "local-user" and its anonymous owner id.
-    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
     // Owned by the shown owner and not dismissed.
     [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const;
 
@@ -345,6 +326,26 @@ private:
     [[nodiscard]] QCoro::Task<bool> markTranscriptSynced(QString recordingID, QDateTime at);
     void subscribeToPlayback();
     void mirrorPlayback();
+    // Owned by the shown owner: the signed-in account's, or in the signed-out workspace the
+    // recordings without an owner, "local-user" and its anonymous owner id.
+    [[nodiscard]] bool ownedByShownWorkspace(const Recording &recording) const;
+    // Where earlier versions kept the current owner's dismissed ids.
+    [[nodiscard]] QString legacyDismissedRecordingsKey() const;
+    // Downloads the recording's audio into the recordings folder, records the file on the
+    // recording and plays it while `generation` is still the current request.
+    [[nodiscard]] QCoro::Task<void> downloadRecordingAudioThenPlay(Recording recording, qint64 generation,
+                                                                   std::optional<qint64> fromMs);
+    // Loads the local file into the player and plays from `fromMs`; nothing while a live
+    // recording is busy.
+    void startLocalPlayback(const Recording &recording, const QUrl &file, std::optional<qint64> fromMs);
+    // Adds the listed recordings the library lacks, touching none it shows.
+    void addCloudOnlyRecordings(const std::vector<RemoteRecording> &listing, qint64 sequence);
+    // loadTranscriptSegments() for a recording opened in the detail page; the running
+    // session's file is never written from here.
+    [[nodiscard]] QCoro::Task<void> loadDetailTranscript(QString recordingID);
+    // Clears the trash dates, group and purge flag of the recording's metadata file; a
+    // file that is missing or cannot be read or written is left as it is.
+    void clearLocalRecordingTrashState(const QString &recordingID);
     // The previous owner's recordings, title polls and play requests go.
     void resetForNewOwner();
 
