@@ -15,9 +15,9 @@
 #include "kit/WindowOnScreenReader.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "settings/AppearanceChoice.h"
-#include "shell/WorkbenchFlow.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsWindowRoute.h"
+#include "shell/WorkbenchFlow.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 

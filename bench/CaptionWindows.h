@@ -7,8 +7,8 @@
 
 #include "api/ClientUpdateGate.h"
 #include "app/AppSession.h"
-#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/OfflineSignIn.h"
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelContent.h"
@@ -21,9 +21,9 @@
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
 #include "style/FixedDesktopAppearance.h"
-#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 #include "workspace/ModelTestAccess.h"
 
 #include <QApplication>

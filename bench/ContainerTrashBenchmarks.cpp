@@ -13,8 +13,8 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 
 #include "StallWatch.h"
 

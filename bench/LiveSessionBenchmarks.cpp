@@ -26,7 +26,6 @@
 //     thread in a live session, with the windows that paint the captions, is measured by
 //     LiveViewsSecond (build/bench/voxtide_live_views_bench).
 #include "audio/AudioCaptureCoordinator.h"
-#include "workspace/ModelTestAccess.h"
 #include "audio/AudioSnapshotBuilder.h"
 #include "LectureMessages.h"
 #include "notestore/LocalNoteStore.h"
@@ -36,8 +35,9 @@
 #include "recordings/PlaybackController.h"
 #include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
-#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/FakeWorkbenchPlatform.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

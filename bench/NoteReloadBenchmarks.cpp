@@ -7,8 +7,8 @@
 #include "notestore/NoteStoreEngine.h"
 #include "settings/UserDefaults.h"
 #include "support/RunCoro.h"
-#include "workspace/FakeWorkbenchPlatform.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/FakeWorkbenchPlatform.h"
 
 #include <QTemporaryDir>
 

@@ -1,8 +1,8 @@
 #include "app/AppSession.h"
 
 #include "api/APIBaseURL.h"
-#include "auth/HostedAuthManager.h"
 #include "auth/DefaultAuthDependencies.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/KeychainTokenStore.h"
 #include "model/AccountRestriction.h"
 #include "model/LocalIdentity.h"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
+#include "library/LibraryBookkeeping.h"
+#include "library/WorkbenchLibraryState.h"
 #include "model/LibraryContainerReference.h"
 #include "model/LibraryDestination.h"
 #include "model/LibraryRestoreOutcome.h"
@@ -10,8 +12,6 @@
 #include "model/RemoteRecording.h"
 #include "model/TrashGroupState.h"
 #include "notestore/NoteConflictSnapshot.h"
-#include "library/LibraryBookkeeping.h"
-#include "library/WorkbenchLibraryState.h"
 #include "workspace/ResumeGuard.h"
 #include "workspace/WorkbenchErrorSink.h"
 

@@ -3,8 +3,8 @@
 #include "model/Defaults.h"
 #include "model/Recording.h"
 #include "model/RemoteCourseSpace.h"
-#include "model/RemoteTrashGroupResult.h"
 #include "model/RemoteTrashedContainer.h"
+#include "model/RemoteTrashGroupResult.h"
 #include "recordings/RecordingDismissal.h"
 #include "workspace/WorkbenchStateArea.h"
 

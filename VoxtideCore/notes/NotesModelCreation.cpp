@@ -4,17 +4,17 @@
 
 #include "notes/NotesModel.h"
 
+#include "insights/InsightsModel.h"
 #include "notes/NotesHost.h"
 #include "workspace/AccountWorkspace.h"
-#include "insights/InsightsModel.h"
 
 #include "captions/CaptionTimelinePair.h"
 #include "model/Defaults.h"
 #include "notes/NoteContext.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
-#include "workspace/ListOrderings.h"
 #include "workspace/FailureDescription.h"
+#include "workspace/ListOrderings.h"
 #include "workspace/WorkbenchClock.h"
 
 #include <QUuid>

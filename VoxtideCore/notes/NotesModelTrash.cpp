@@ -6,8 +6,8 @@
 #include "foundation/Attempt.h"
 #include "notes/NotesHost.h"
 #include "notestore/LocalNoteStore.h"
-#include "workspace/ListOrderings.h"
 #include "workspace/AccountWorkspace.h"
+#include "workspace/ListOrderings.h"
 #include "workspace/WorkbenchLog.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "shell/LiveSessionPhase.h"
 
-#include "model/LiveOutline.h"
 #include "live/WorkbenchSessionState.h"
+#include "model/LiveOutline.h"
 
 LiveSessionPhase liveSessionPhase(LiveSessionFlags flags)
 {

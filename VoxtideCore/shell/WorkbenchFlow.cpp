@@ -2,19 +2,19 @@
 
 #include "app/AppSession.h"
 #include "auth/AccountRestrictionState.h"
-#include "auth/HostedAuthManager.h"
 #include "auth/EmailSignInFlowStore.h"
+#include "auth/HostedAuthManager.h"
 #include "model/Note.h"
 #include "model/RichTextDocument.h"
+#include "notes/WorkbenchNotesState.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingRoute.h"
 #include "shell/ToggleRecordingRoute.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
-#include "notes/WorkbenchNotesState.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QMetaObject>
 #include <QPointer>

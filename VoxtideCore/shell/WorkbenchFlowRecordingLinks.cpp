@@ -6,9 +6,9 @@
 #include "captions/CaptionTimelinePair.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingTimestampLinks.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/RecordingPlayability.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QSet>
 #include <QUrl>

@@ -1,9 +1,9 @@
 #include "workbench/LibraryModelSnapshot.h"
 
 #include "library/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
+#include "workbench/WorkbenchModel.h"
 
 LibraryScreenInput libraryScreenInput(const WorkbenchModel &model)
 {

@@ -1,9 +1,9 @@
 #include "workbench/LibraryRowOpening.h"
 
+#include "notes/WorkbenchNotesState.h"
+#include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
-#include "notes/WorkbenchNotesState.h"
 
 #include <QPointer>
 

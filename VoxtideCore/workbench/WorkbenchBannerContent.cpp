@@ -1,7 +1,7 @@
 #include "workbench/WorkbenchBannerContent.h"
 
-#include "workspace/WorkbenchBannerState.h"
 #include "library/WorkbenchLibraryState.h"
+#include "workspace/WorkbenchBannerState.h"
 
 WorkbenchBannerContent WorkbenchBannerContent::error(QString message)
 {

@@ -1,8 +1,8 @@
 #include "workbench/WorkbenchShellObservers.h"
 
 #include "recordings/PlaybackController.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <algorithm>
 

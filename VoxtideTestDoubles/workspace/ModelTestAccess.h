@@ -3,9 +3,9 @@
 #include "insights/InsightsModel.h"
 #include "library/LibraryModel.h"
 #include "live/LiveSessionModel.h"
-#include "workbench/WorkbenchModel.h"
 #include "notes/NotesModel.h"
 #include "recordingsmodel/RecordingsModel.h"
+#include "workbench/WorkbenchModel.h"
 #include "workspace/AccountWorkspace.h"
 
 // What tests may do that only a model does otherwise: write the state it owns, to set up the

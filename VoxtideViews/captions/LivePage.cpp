@@ -15,8 +15,8 @@
 #include "shell/WorkbenchBannerColumn.h"
 #include "shell/WorkbenchWindow.h"
 #include "style/WorkbenchStyle.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>

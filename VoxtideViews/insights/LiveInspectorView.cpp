@@ -3,8 +3,8 @@
 #include "foundation/RefreshScheduler.h"
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveSummaryCard.h"
-#include "shell/LiveSessionPhase.h"
 #include "shell/InspectorChoice.h"
+#include "shell/LiveSessionPhase.h"
 #include "workbench/WorkbenchModel.h"
 
 #include <QScrollArea>

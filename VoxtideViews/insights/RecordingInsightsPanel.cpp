@@ -12,8 +12,8 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>

@@ -1,8 +1,8 @@
 #include "insights/RecordingInspectorHost.h"
 
 #include "insights/ChapterListView.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

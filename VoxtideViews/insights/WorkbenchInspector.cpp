@@ -4,8 +4,8 @@
 #include "insights/LiveInspectorView.h"
 #include "insights/RecordingInspectorHost.h"
 #include "kit/ContentUnavailableView.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QStackedLayout>
 

@@ -3,14 +3,14 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryListView.h"
-#include "workbench/LibraryRowOpening.h"
 #include "library/LibraryRowStyle.h"
-#include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "library/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/LibraryRowOpening.h"
+#include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

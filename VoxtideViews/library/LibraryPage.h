@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/RefreshScheduler.h"
-#include "workbench/LibraryRouteTitles.h"
 #include "library/LibraryScreenContent.h"
+#include "workbench/LibraryRouteTitles.h"
 
 #include <QWidget>
 

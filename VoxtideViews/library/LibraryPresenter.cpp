@@ -1,13 +1,13 @@
 #include "library/LibraryPresenter.h"
 
 #include "library/CourseDeletionSheet.h"
+#include "library/WorkbenchLibraryState.h"
 #include "model/LibraryContainerReference.h"
 #include "model/LibraryRestoreOutcome.h"
+#include "notes/WorkbenchNotesState.h"
+#include "workbench/WorkbenchModel.h"
 #include "workspace/SheetErrorCapture.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "library/WorkbenchLibraryState.h"
-#include "workbench/WorkbenchModel.h"
-#include "notes/WorkbenchNotesState.h"
 
 #include <QWidget>
 

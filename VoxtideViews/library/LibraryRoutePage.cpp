@@ -1,13 +1,13 @@
 #include "library/LibraryRoutePage.h"
 
 #include "kit/WorkbenchButton.h"
-#include "workbench/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
-#include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "library/WorkbenchLibraryState.h"
-#include "workspace/WorkbenchLog.h"
+#include "shell/WorkbenchWindow.h"
+#include "workbench/LibraryModelSnapshot.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

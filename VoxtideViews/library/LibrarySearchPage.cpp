@@ -1,8 +1,8 @@
 #include "library/LibrarySearchPage.h"
 
-#include "workbench/LibraryModelSnapshot.h"
 #include "library/LibraryScreenBuilders.h"
 #include "shell/WorkbenchWindow.h"
+#include "workbench/LibraryModelSnapshot.h"
 #include "workbench/WorkbenchNavigator.h"
 
 #include <QLocale>

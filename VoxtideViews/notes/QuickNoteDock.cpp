@@ -4,13 +4,13 @@
 #include "foundation/RefreshScheduler.h"
 #include "kit/ShellAnimation.h"
 #include "kit/ViewEnvironment.h"
-#include "workbench/QuickNoteDrafts.h"
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QEvent>
 #include <QVariantAnimation>

@@ -10,16 +10,16 @@
 #include "kit/AccessibleText.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
-#include "recordings/RecordingRenameSheet.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingDetailStage.h"
+#include "recordings/RecordingRenameSheet.h"
 #include "recordings/RecordingTitleButton.h"
 #include "recordings/RecordingTitles.h"
 #include "settings/AppPreferences.h"
 #include "shell/WorkbenchWindow.h"
 #include "style/WorkbenchStyle.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QAction>
 #include <QHBoxLayout>

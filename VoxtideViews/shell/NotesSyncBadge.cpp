@@ -4,8 +4,8 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/NoteSyncBadge.h"
-#include "style/WorkbenchStyle.h"
 #include "notes/WorkbenchNotesState.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -4,9 +4,9 @@
 #include "kit/ShellAnimation.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchBanner.h"
+#include "library/WorkbenchLibraryState.h"
 #include "workbench/WorkbenchBannerContent.h"
 #include "workspace/AccountWorkspace.h"
-#include "library/WorkbenchLibraryState.h"
 
 #include <QVBoxLayout>
 #include <QVariantAnimation>

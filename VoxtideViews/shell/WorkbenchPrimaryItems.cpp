@@ -8,13 +8,13 @@
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
 #include "settings/TranslationSettingsForm.h"
-#include "shell/WorkbenchRecordingControls.h"
 #include "shell/NotesSyncBadge.h"
 #include "shell/ShortcutText.h"
+#include "shell/WorkbenchRecordingControls.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchStatusTexts.h"
 
 #include <QHBoxLayout>

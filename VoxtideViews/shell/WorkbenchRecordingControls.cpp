@@ -6,13 +6,13 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
-#include "shell/RecordingClock.h"
 #include "shell/PauseRecordingRoute.h"
+#include "shell/RecordingClock.h"
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchWindow.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchCommandTable.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchStatusTexts.h"
 
 #include <QGraphicsOpacityEffect>

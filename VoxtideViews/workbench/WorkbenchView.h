@@ -8,15 +8,15 @@
 #include "model/AccountRestriction.h"
 #include "model/AudioInputKind.h"
 #include "model/SignInReason.h"
-#include "workbench/QuickNoteDrafts.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/WorkbenchFlow.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/LibraryHandoff.h"
+#include "workbench/QuickNoteDrafts.h"
+#include "workbench/WorkbenchCommandActions.h"
 #include "workbench/WorkbenchNavigation.h"
 #include "workbench/WorkbenchNotePresentations.h"
 #include "workbench/WorkbenchPresentations.h"
-#include "workbench/WorkbenchCommandActions.h"
 
 #include <QDialog>
 #include <QMainWindow>

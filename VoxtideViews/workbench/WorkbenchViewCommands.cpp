@@ -1,8 +1,8 @@
 #include "app/AppSession.h"
-#include "workbench/WorkbenchNavigator.h"
-#include "workspace/WorkbenchLog.h"
 #include "workbench/WorkbenchModel.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchView.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 // The main window's handling of the requests handed to it from outside its content.
 
 #include "app/AppSession.h"
-#include "workspace/WorkbenchLog.h"
-#include "workbench/WorkbenchModel.h"
 #include "notes/WorkbenchNotesState.h"
+#include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QPointer>
 #include <QTimer>

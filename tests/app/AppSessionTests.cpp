@@ -5,8 +5,8 @@
 #include "app/AppSession.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
-#include "auth/HostedAuthManager.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
 #include "model/AccountRestriction.h"
@@ -21,11 +21,11 @@
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
+#include "support/TestStrings.h"
+#include "workbench/WorkbenchModel.h"
 #include "workspace/FakeNetworkReachability.h"
 #include "workspace/FakeSleepWakeMonitor.h"
 #include "workspace/FakeWorkbenchPlatform.h"
-#include "workbench/WorkbenchModel.h"
-#include "support/TestStrings.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,10 +9,10 @@
 #include "audio/PrivatePulseAudio.h"
 #include "audio/RecordingFileProbe.h"
 #include "auth/AuthTransport.h"
-#include "auth/HostedAuthManager.h"
 #include "auth/DefaultAuthDependencies.h"
 #include "auth/EmailAuthClient.h"
 #include "auth/FakeAuthClock.h"
+#include "auth/HostedAuthManager.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
 #include "notestore/LocalNoteStore.h"
@@ -28,9 +28,9 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "workspace/SystemWorkbenchPlatform.h"
-#include "workbench/WorkbenchModel.h"
 #include "support/TestStrings.h"
+#include "workbench/WorkbenchModel.h"
+#include "workspace/SystemWorkbenchPlatform.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

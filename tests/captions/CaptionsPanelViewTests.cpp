@@ -1,5 +1,4 @@
 #include "captions/CaptionRowModel.h"
-#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionsPanel.h"
 #include "captions/CaptionsPanelBar.h"
 #include "captions/CaptionsPanelContent.h"
@@ -19,6 +18,7 @@
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -11,9 +11,9 @@
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
 #include "shell/LiveSessionPhase.h"
+#include "shell/MenuBarStatus.h"
 #include "shell/RecordingClock.h"
 #include "shell/WorkbenchRecordingControls.h"
-#include "shell/MenuBarStatus.h"
 #include "support/AccessibilityEventLog.h"
 #include "workspace/ModelTestAccess.h"
 

@@ -1,5 +1,4 @@
 #include "auth/AccountRestrictionNotice.h"
-#include "workspace/ModelTestAccess.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/TokenResponse.h"
 #include "captions/CaptionFindBar.h"
@@ -21,6 +20,7 @@
 #include "support/ScreenshotStage.h"
 #include "support/StandInBackend.h"
 #include "workbench/WorkbenchNavigator.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonObject>
 #include <QLabel>

@@ -4,7 +4,6 @@
 // as the characters they are, and screenshots of the live inspector.
 
 #include "captions/CaptionRowModel.h"
-#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionStageJumpButton.h"
 #include "captions/LiveCaptionHighlights.h"
 #include "insights/LiveInspectorView.h"
@@ -12,12 +11,13 @@
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveSummaryCard.h"
-#include "insights/WorkbenchInspector.h"
 #include "insights/RecordingInspectorHost.h"
 #include "insights/SparklesTitle.h"
+#include "insights/WorkbenchInspector.h"
 #include "kit/ContentUnavailableView.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemView>
 #include <QDesktopServices>

@@ -4,11 +4,11 @@
 // a chapter's click to the window's jump.
 
 #include "insights/ChapterListModel.h"
-#include "workspace/ModelTestAccess.h"
 #include "insights/ChapterListView.h"
 #include "insights/RecordingInspectorHost.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemView>
 #include <QScrollArea>

@@ -1,21 +1,21 @@
 // The library's pages in a main window of fakes: All recordings, All notes, a course and a
 // notebook, and the search results, each empty and full, light and dark; what a row's
 // primary action opens, and a note open dropped because the user moved on meanwhile.
+#include "kit/WorkbenchButton.h"
 #include "library/LibraryListModel.h"
-#include "workspace/ModelTestAccess.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
-#include "kit/WorkbenchButton.h"
+#include "library/WorkbenchLibraryState.h"
 #include "model/RichTextDocument.h"
 #include "notes/NotePage.h"
+#include "notes/WorkbenchNotesState.h"
 #include "recordings/RecordingDetailPage.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
-#include "library/WorkbenchLibraryState.h"
-#include "notes/WorkbenchNotesState.h"
-#include "recordingsmodel/WorkbenchRecordingsState.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemView>
 

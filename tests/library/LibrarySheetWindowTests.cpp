@@ -11,15 +11,15 @@
 #include "library/LibraryPresenter.h"
 #include "library/LibraryTrashTexts.h"
 #include "library/RestoreDestinationSheet.h"
+#include "library/WorkbenchLibraryState.h"
 #include "model/LibraryContainerReference.h"
+#include "notes/WorkbenchNotesState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "standin/StandInLibrarySeed.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "library/WorkbenchLibraryState.h"
-#include "notes/WorkbenchNotesState.h"
-#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <QComboBox>
 #include <QLabel>

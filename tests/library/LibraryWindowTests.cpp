@@ -8,17 +8,17 @@
 #include "library/LibraryListView.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
+#include "library/WorkbenchLibraryState.h"
 #include "model/LibraryContainerReference.h"
 #include "notes/NotePage.h"
+#include "notes/WorkbenchNotesState.h"
 #include "recordings/RecordingDetailPage.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "standin/StandInLibrarySeed.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchBannerState.h"
-#include "library/WorkbenchLibraryState.h"
-#include "notes/WorkbenchNotesState.h"
-#include "recordingsmodel/WorkbenchRecordingsState.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,8 +1,8 @@
 // Where new notes go while the server does not know their course or notebook yet.
 
 #include "notes/NoteContext.h"
-#include "workspace/ModelTestAccess.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "workbench/WorkbenchModelTestSupport.h"
 

@@ -11,10 +11,10 @@
 #include "kit/BorderlessButton.h"
 #include "notes/QuickNote.h"
 #include "notes/QuickNoteDock.h"
-#include "workbench/QuickNoteDrafts.h"
 #include "notes/QuickNotePanel.h"
 #include "notes/RichNoteEditor.h"
 #include "settings/AppPreferences.h"
+#include "workbench/QuickNoteDrafts.h"
 #include "workbench/WorkbenchNavigator.h"
 
 #include <QAccessible>

@@ -4,7 +4,6 @@
 // land in the build's screenshots folder.
 
 #include "settings/SettingsForm.h"
-#include "workspace/ModelTestAccess.h"
 #include "settings/SettingsFormCard.h"
 #include "settings/SettingsFormMenuPicker.h"
 #include "settings/SettingsFormSwitch.h"
@@ -15,6 +14,7 @@
 #include "settings/TranslationSettingsPickers.h"
 #include "support/ScreenshotStage.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

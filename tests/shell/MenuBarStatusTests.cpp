@@ -2,10 +2,10 @@
 // after the stop title, and the status object that follows the model.
 
 #include "model/AccountRestriction.h"
-#include "workspace/ModelTestAccess.h"
 #include "shell/MenuBarMenuModel.h"
 #include "shell/MenuBarStatus.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QSignalSpy>
 

@@ -2,13 +2,13 @@
 // enabled state per window state, and what choosing it does.
 
 #include "kit/ViewEnvironment.h"
-#include "workspace/ModelTestAccess.h"
 #include "model/AccountRestriction.h"
 #include "shell/AppCommands.h"
 #include "shell/AppCommandsMenuBar.h"
 #include "shell/MenuCommandRenderer.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,7 +2,6 @@
 // way back to a running recording, and the trailing items with the languages popover.
 
 #include "audio/AudioSourceMenu.h"
-#include "workspace/ModelTestAccess.h"
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
 #include "kit/AccessibilityAnnouncement.h"
@@ -22,6 +21,7 @@
 #include "shell/WorkbenchToolbar.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAccessible>
 #include <QHash>

@@ -4,10 +4,10 @@
 #include "WorkbenchModelTestSupport.h"
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "workspace/ModelTestAccess.h"
 #include "audio/AudioError.h"
 #include "audio/CaptureCancelled.h"
 #include "support/RunCoro.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QFileInfo>
 

@@ -3,17 +3,17 @@
 // in the build's screenshots folder.
 
 #include "kit/AccessibilityAnnouncement.h"
-#include "workspace/ModelTestAccess.h"
 #include "kit/TextStyle.h"
 #include "kit/WorkbenchBanner.h"
+#include "library/WorkbenchLibraryState.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "style/WorkbenchStyle.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workspace/WorkbenchBannerState.h"
-#include "library/WorkbenchLibraryState.h"
 #include "support/TestStrings.h"
+#include "workspace/ModelTestAccess.h"
+#include "workspace/WorkbenchBannerState.h"
 
 #include <QAbstractButton>
 #include <QPointer>

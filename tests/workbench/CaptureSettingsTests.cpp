@@ -6,8 +6,8 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "auth/AuthManagerTestSupport.h"
-#include "realtime/RealtimeSessionController.h"
 #include "live/CaptureSettings.h"
+#include "realtime/RealtimeSessionController.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

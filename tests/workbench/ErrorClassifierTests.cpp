@@ -6,9 +6,9 @@
 #include "api/HTTPSession.h"
 #include "audio/CaptureCancelled.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "live/CaptureSourceLabel.h"
 #include "model/APIClientError.h"
 #include "realtime/RealtimeSessionError.h"
-#include "live/CaptureSourceLabel.h"
 #include "workspace/ErrorClassifiers.h"
 #include "workspace/TaskHandle.h"
 

@@ -7,9 +7,9 @@
 #include "model/APIClientError.h"
 #include "realtime/RealtimeAudioFrameCodec.h"
 #include "realtime/RealtimeSessionController.h"
+#include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "standin/StandInState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,15 +1,15 @@
 #include "audio/AudioCaptureCoordinator.h"
-#include "workspace/ModelTestAccess.h"
 #include "audio/MicrophoneEngineError.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "live/CaptureSettings.h"
 #include "model/AccountRestriction.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "live/CaptureSettings.h"
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -8,9 +8,9 @@
 #include "realtime/RealtimeSessionController.h"
 #include "realtime/RealtimeWaiter.h"
 #include "settings/UserDefaults.h"
+#include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "standin/StandInState.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,6 @@
 // handing the keyboard back to the window when it goes.
 
 #include "audio/MicrophoneStartFailureCard.h"
-#include "workspace/ModelTestAccess.h"
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionCard.h"
 #include "auth/AccountRestrictionSheet.h"
@@ -13,10 +12,11 @@
 #include "auth/SessionConflictSheet.h"
 #include "kit/RedPopupSheet.h"
 #include "kit/WorkbenchButton.h"
-#include "WorkbenchWindowTestSupport.h"
 #include "model/AccountRestriction.h"
 #include "shell/WorkbenchRecordingControls.h"
 #include "workbench/SignInPromptCard.h"
+#include "WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAccessible>
 #include <QDialog>

@@ -8,11 +8,11 @@
 #include "auth/AuthManagerTestSupport.h"
 #include "model/RemoteRecording.h"
 #include "recordings/RecordingName.h"
+#include "standin/StandInServer.h"
+#include "standin/StandInState.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
-#include "standin/StandInServer.h"
-#include "standin/StandInState.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -5,10 +5,10 @@
 
 #include "auth/AuthManagerTestSupport.h"
 #include "notestore/PendingAudioUpload.h"
-#include "support/RunCoro.h"
-#include "support/StandInBackend.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "workbench/WorkbenchBannerContent.h"
-#include "workspace/AccountWorkspace.h"
-#include "live/WorkbenchCaptureState.h"
 #include "library/WorkbenchLibraryState.h"
+#include "live/WorkbenchCaptureState.h"
 #include "notes/WorkbenchNotesState.h"
-#include "workbench/WorkbenchStatusTexts.h"
 #include "support/TestStrings.h"
+#include "workbench/WorkbenchBannerContent.h"
+#include "workbench/WorkbenchStatusTexts.h"
+#include "workspace/AccountWorkspace.h"
 
 #include <gtest/gtest.h>
 

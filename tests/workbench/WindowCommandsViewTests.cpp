@@ -1,11 +1,11 @@
 // The main window's commands: the value it offers the menus, what each of its actions does
 // to the window, and the columns its navigation moves.
 
-#include "WorkbenchWindowTestSupport.h"
-#include "workspace/ModelTestAccess.h"
 #include "model/AccountRestriction.h"
 #include "shell/WorkbenchShellFrame.h"
 #include "workbench/WorkbenchNavigator.h"
+#include "WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -12,9 +12,9 @@
 #include "recordings/LocalRecordingStore.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
+#include "workspace/ModelTestAccess.h"
 #include "workspace/NetworkReachability.h"
 #include "workspace/SystemWorkbenchPlatform.h"
-#include "workspace/ModelTestAccess.h"
 
 #include <QDir>
 #include <QJsonObject>

@@ -1,13 +1,13 @@
 #include "kit/ShellAnimation.h"
-#include "workspace/ModelTestAccess.h"
 #include "kit/WorkbenchBanner.h"
-#include "shell/WorkbenchBannerColumn.h"
+#include "library/WorkbenchLibraryState.h"
 #include "shell/MainWindowNumberReader.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "support/EventLoopWaits.h"
 #include "support/ScreenshotStage.h"
-#include "workspace/WorkbenchBannerState.h"
-#include "library/WorkbenchLibraryState.h"
 #include "support/TestStrings.h"
+#include "workspace/ModelTestAccess.h"
+#include "workspace/WorkbenchBannerState.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -7,8 +7,8 @@
 
 #include "auth/AuthManagerTestSupport.h"
 #include "support/RunCoro.h"
-#include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchDetailTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>

@@ -2,13 +2,13 @@
 // network path and the wake from sleep.
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "workspace/ModelTestAccess.h"
 #include "audio/SystemAudioStreamError.h"
 #include "foundation/JsonCoding.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "support/RunCoro.h"
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

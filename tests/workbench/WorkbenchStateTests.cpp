@@ -2,12 +2,12 @@
 // the recording flag's waiters, the notes and library rules, and the dismissal record.
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "workspace/ModelTestAccess.h"
 #include "foundation/JsonCoding.h"
+#include "live/CaptureSettings.h"
 #include "realtime/RealtimeSessionController.h"
 #include "support/RunCoro.h"
-#include "live/CaptureSettings.h"
 #include "WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QSignalSpy>
 

@@ -1,5 +1,4 @@
 #include "audio/MicrophoneStartFailureSheet.h"
-#include "workspace/ModelTestAccess.h"
 #include "auth/AccountRestrictionCard.h"
 #include "auth/AccountRestrictionSheet.h"
 #include "auth/SessionConflictCard.h"
@@ -7,16 +6,17 @@
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchBanner.h"
 #include "kit/WorkbenchButton.h"
-#include "WorkbenchWindowTestSupport.h"
 #include "model/AccountRestriction.h"
+#include "shell/StopRecordingConfirmation.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "shell/WorkbenchRecordingControls.h"
 #include "shell/WorkbenchToolbar.h"
-#include "shell/StopRecordingConfirmation.h"
-#include "workbench/WorkbenchNavigator.h"
-#include "workbench/UpdateRequiredOverlay.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/ScreenshotStage.h"
+#include "workbench/UpdateRequiredOverlay.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "WorkbenchWindowTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -5,11 +5,11 @@
 #include "WorkbenchModelTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
-#include "support/RunCoro.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "live/CaptureSettings.h"
 #include "notestore/NoteSyncCoordinator.h"
 #include "recordings/LocalRecordingStore.h"
-#include "live/CaptureSettings.h"
+#include "support/RunCoro.h"
 
 #include <QJsonObject>
 #include <QSignalSpy>
