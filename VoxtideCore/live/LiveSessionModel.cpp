@@ -50,10 +50,8 @@ LiveSessionModel::LiveSessionModel(AccountWorkspace &workspace, RecordingsModel 
     installRecordingFailureReport();
     subscribeToRealtime();
     subscribeToConnectionState();
-    // The network's return and a wake cut a reconnect's back-off short; they reload nothing
-    // here (the recordings reload on the network's return).
-    connect(&m_workspace, &AccountWorkspace::networkAvailable, this, [this] { m_session.reconnectWait.cancel(); });
-    connect(&m_workspace, &AccountWorkspace::woke, this, [this] { m_session.reconnectWait.cancel(); });
+    connect(&m_workspace, &AccountWorkspace::networkAvailable, this, &LiveSessionModel::cutReconnectWaitShort);
+    connect(&m_workspace, &AccountWorkspace::woke, this, &LiveSessionModel::cutReconnectWaitShort);
     // A new owner's saved languages and subject replace the previous owner's.
     connect(&m_workspace, &AccountWorkspace::accountChanged, this, &LiveSessionModel::restoreCaptureSettings);
 

@@ -263,6 +263,9 @@ private:
     [[nodiscard]] QCoro::Task<void> resolveSessionConflict(TaskHandle handle, QString activeSessionID,
                                                            CaptureStart startCapture);
     [[nodiscard]] QCoro::Task<void> reconnectLoop(TaskHandle handle);
+    // The network being usable or the computer waking ends a reconnect's back-off at once;
+    // it reloads nothing here (the recordings reload when the network returns).
+    void cutReconnectWaitShort();
     [[nodiscard]] QCoro::Task<void> runClock(TaskHandle handle);
     QCoro::Task<void> clearMicrophoneNoticeLater(TaskHandle handle, QString text);
     QCoro::Task<void> saveLiveTranscriptLater(TaskHandle handle);

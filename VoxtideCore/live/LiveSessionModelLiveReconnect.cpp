@@ -300,3 +300,8 @@ QCoro::Task<void> LiveSessionModel::handleConnectionStateChange(RealtimeConnecti
         co_return;
     }
 }
+
+void LiveSessionModel::cutReconnectWaitShort()
+{
+    m_session.reconnectWait.cancel();
+}

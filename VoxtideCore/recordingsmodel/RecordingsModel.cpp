@@ -29,11 +29,7 @@ RecordingsModel::RecordingsModel(AccountWorkspace &workspace, RecordingsHost &ho
     connect(&m_workspace, &AccountWorkspace::networkReturned, this, [this] { (void)reloadRecordings(false); });
 }
 
-RecordingsModel::~RecordingsModel()
-{
-    for (const TaskHandle &poll : std::as_const(m_books.recordingTitlePollTasks))
-        poll.cancel();
-}
+RecordingsModel::~RecordingsModel() = default;
 
 void RecordingsModel::resetForNewOwner()
 {

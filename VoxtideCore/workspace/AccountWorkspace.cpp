@@ -115,15 +115,19 @@ std::shared_ptr<AccountWorkspace::ItemClaim> AccountWorkspace::claimItem(const Q
 
 QCoro::Task<void> AccountWorkspace::refreshWorkspace()
 {
+    co_await runSteps(m_refreshSteps);
+}
+
+QCoro::Task<bool> AccountWorkspace::runSteps(std::vector<Step> steps)
+{
     const ResumeGuard guard = this->guard(this);
-    // A step added meanwhile waits for the next refresh.
-    const std::vector<RefreshStep> steps = m_refreshSteps;
-    for (const RefreshStep &step : steps) {
+    for (const Step &step : steps) {
         QCoro::Task<void> stepping = step();
         co_await std::move(stepping);
         if (!guard.alive())
-            co_return;
+            co_return false;
     }
+    co_return true;
 }
 
 void AccountWorkspace::watchNetworkAndWake(std::unique_ptr<NetworkReachability> network,
@@ -152,16 +156,11 @@ void AccountWorkspace::handleNetworkPathUpdate(bool satisfied)
 
 QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> token)
 {
-    const ResumeGuard guard = this->guard(this);
     const bool ownerChanges = currentUserID() != accountUserID(token);
     if (ownerChanges) {
-        const std::vector<OwnerChangeStep> settling = m_ownerChangeSteps;
-        for (const OwnerChangeStep &step : settling) {
-            QCoro::Task<void> stepping = step();
-            co_await std::move(stepping);
-            if (!guard.alive())
-                co_return;
-        }
+        const bool settled = co_await runSteps(m_ownerChangeSteps);
+        if (!settled)
+            co_return;
     }
 
     setAccessToken(token);
@@ -170,11 +169,9 @@ QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> toke
     if (ownerChanges)
         beginNewOwner();
 
-    const std::vector<TokenStep> steps = m_tokenSteps;
-    for (const TokenStep &step : steps) {
-        QCoro::Task<void> stepping = step(token);
-        co_await std::move(stepping);
-        if (!guard.alive())
-            co_return;
-    }
+    std::vector<Step> tokenSteps;
+    tokenSteps.reserve(m_tokenSteps.size());
+    for (const TokenStep &step : m_tokenSteps)
+        tokenSteps.push_back([step, token] { return step(token); });
+    co_await runSteps(std::move(tokenSteps));
 }

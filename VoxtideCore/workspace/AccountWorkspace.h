@@ -114,9 +114,9 @@ public:
     // --- a new access token -------------------------------------------------------------
     // What an area does before another owner is shown (writing what is pending under the
     // old one), and with every token applied. Never throw.
-    using OwnerChangeStep = std::function<QCoro::Task<void>()>;
+    using Step = std::function<QCoro::Task<void>()>;
     using TokenStep = std::function<QCoro::Task<void>(std::optional<QString> token)>;
-    void addOwnerChangeStep(OwnerChangeStep step) { m_ownerChangeSteps.push_back(std::move(step)); }
+    void addOwnerChangeStep(Step step) { m_ownerChangeSteps.push_back(std::move(step)); }
     void addTokenStep(TokenStep step) { m_tokenSteps.push_back(std::move(step)); }
     // Takes every new access token (none: signed out). When it belongs to another owner than
     // the one shown, the owner-change steps run first (the notes settle: the scheduled sync
@@ -129,11 +129,10 @@ public:
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
 
     // --- loading the workspace ----------------------------------------------------------
-    // One step of loading the shown owner's workspace: an area's own load. Never throws.
-    using RefreshStep = std::function<QCoro::Task<void>()>;
-    // Adds a step after those added before; the window adds each area's once, in the order the
-    // areas need one another (the recordings, the library, the notes last).
-    void addRefreshStep(RefreshStep step) { m_refreshSteps.push_back(std::move(step)); }
+    // Adds a step of loading the shown owner's workspace (an area's own load) after those
+    // added before; the window adds each area's once, in the order the areas need one another
+    // (the recordings, the library, the notes last).
+    void addRefreshStep(Step step) { m_refreshSteps.push_back(std::move(step)); }
     // Loads the shown owner's workspace: every step, one after another. Never throws.
     [[nodiscard]] QCoro::Task<void> refreshWorkspace();
 
@@ -172,8 +171,12 @@ private:
     bool m_isAnonymousWorkspace = false;
     qint64 m_accountEpoch = 0;
     std::function<void()> m_onAccessTokenRejected;
-    std::vector<RefreshStep> m_refreshSteps;
-    std::vector<OwnerChangeStep> m_ownerChangeSteps;
+    // Runs `steps` one after another; false when the workspace went meanwhile. Takes its own
+    // copy, so a step added meanwhile waits for the next run.
+    [[nodiscard]] QCoro::Task<bool> runSteps(std::vector<Step> steps);
+
+    std::vector<Step> m_refreshSteps;
+    std::vector<Step> m_ownerChangeSteps;
     std::vector<TokenStep> m_tokenSteps;
     std::unique_ptr<NetworkReachability> m_networkMonitor;
     std::optional<bool> m_lastNetworkAvailable;
