@@ -163,6 +163,9 @@ class LibraryHandoffView : public WindowTest
 protected:
     void selectNote(const Note &note)
     {
+        // The window's initial load reloads the notes from the store, which holds none: it
+        // must be over before the test puts a note in place, or it takes the note away.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
         ModelTestAccess::state(model().notes()).notes.set({note});
         ModelTestAccess::state(model().notes()).selectedNoteID.set(note.id);
         settle();
