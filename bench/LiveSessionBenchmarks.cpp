@@ -121,8 +121,8 @@ public:
         recording.ownerId = QStringLiteral("local-user");
         recording.createdAt = QDateTime::currentDateTimeUtc();
         recording.targetLanguages = {LanguageCode::spanish};
-        ModelTestAccess::session(model->live()).activeRecordingID = recording.id;
-        ModelTestAccess::session(model->live()).activeRecording = recording;
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = recording.id;
+        ModelTestAccess::bookkeeping(model->live()).activeRecording = recording;
         ModelTestAccess::session(model->live()).isRecording.set(true);
 
         // The lecture so far, untimed: final source and translation of each caption.
@@ -151,8 +151,8 @@ public:
     // Has the autosave that is waiting, if any, write now, and waits until it is written.
     void settleAutosave()
     {
-        ModelTestAccess::session(model->live()).liveTranscriptSaveTask.cancel();
-        spinUntil([this] { return !model->live().session().liveTranscriptSaveTask.isValid(); });
+        ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.cancel();
+        spinUntil([this] { return !ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.isValid(); });
         runCoro(LocalRecordingStore::waitForBackgroundSaves(), 1min);
     }
 
@@ -270,7 +270,7 @@ void TranscriptAutosave(benchmark::State &state)
 void SynchronousSave(benchmark::State &state)
 {
     LiveSession session(threeHourSegments);
-    const Recording recording = *session.model->live().session().activeRecording;
+    const Recording recording = *ModelTestAccess::bookkeeping(session.model->live()).activeRecording;
     for (auto _ : state)
         LocalRecordingStore::save(recording);
     state.counters["segments"] = double(recording.transcriptSegments.size());
@@ -301,7 +301,7 @@ void LiveSecond(benchmark::State &state)
         events.setTimerType(Qt::PreciseTimer);
         events.setInterval(1000 / eventsPerSecond);
         QObject::connect(&events, &QTimer::timeout, [&] {
-            const TaskHandle &save = session.model->live().session().liveTranscriptSaveTask;
+            const TaskHandle &save = ModelTestAccess::bookkeeping(session.model->live()).liveTranscriptSaveTask;
             autosaves += savePending && !save.isValid() ? 1 : 0;
             session.socket->receiveText(messages[nextMessage++ % messages.size()]);
             benchmark::DoNotOptimize(session.model->live().liveCaptionRows().rows().data());

@@ -15,7 +15,7 @@ QuitWhileRecording::Decision QuitWhileRecording::decision(bool isRecording, bool
 QuitWhileRecording::Decision QuitWhileRecording::decision(const WorkbenchModel &model)
 {
     const WorkbenchSessionState &live = model.live().session();
-    return decision(live.isRecording.get(), live.isFinishingRecording.get(), live.isSettlingStop());
+    return decision(live.isRecording.get(), live.isFinishingRecording.get(), model.live().lifecycle().hasStopSettling());
 }
 
 namespace {

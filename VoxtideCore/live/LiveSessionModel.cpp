@@ -72,12 +72,12 @@ LiveSessionModel::~LiveSessionModel()
     m_audio->setOnRecordingFailure({});
     m_audio->stop();
     disconnect(m_realtime.get(), nullptr, this, nullptr);
-    m_session.microphoneNoticeClear.cancel();
-    m_session.liveTranscriptSaveTask.cancel();
-    m_session.reconnectTask.cancel();
-    m_session.reconnectWait.cancel();
+    m_books.microphoneNoticeClear.cancel();
+    m_books.liveTranscriptSaveTask.cancel();
+    m_books.reconnectTask.cancel();
+    m_books.reconnectWait.cancel();
     m_clock.clockTask.cancel();
-    m_session.sessionConflictResolution.cancel();
+    m_books.sessionConflictResolution.cancel();
     // A caller waiting for the stops to settle learns that the model is gone.
     m_session.resumeStopSettlementWaiters();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "captions/CaptionRowModel.h"
+#include "live/LiveSessionBookkeeping.h"
+#include "live/LiveSessionLifecycle.h"
 #include "live/WorkbenchCaptionsState.h"
 #include "live/WorkbenchCaptureState.h"
 #include "live/WorkbenchClockState.h"
@@ -68,6 +70,9 @@ public:
     [[nodiscard]] const WorkbenchSessionState &session() const { return m_session; }
     [[nodiscard]] const WorkbenchClockState &clock() const { return m_clock; }
     [[nodiscard]] const WorkbenchCaptionsState &captions() const { return m_captions; }
+    // Where the session stands in its course from start to stop, and the stops finishing
+    // behind it.
+    [[nodiscard]] const LiveSessionLifecycle &lifecycle() const { return m_lifecycle; }
 
     // --- owned services -------------------------------------------------------------
     [[nodiscard]] AudioCaptureCoordinator &audio() { return *m_audio; }
@@ -97,12 +102,8 @@ public:
     [[nodiscard]] CaptionRowModel &liveCaptionRows();
 
     // --- capture settings and audio sources --------------------------------------------
-    void saveCaptureSettings();
     void restoreCaptureSettings();
-    void applyDefaultInputKindIfNotOverridden();
     void resetInputKindToDefault();
-    void applySelectedMicrophone();
-    void applyDefaultMicrophoneIfNotOverridden();
     void resetMicrophoneToDefault();
     void resetAudioSourcesToDefaults();
     void refreshMicrophones();
@@ -147,7 +148,6 @@ public:
     void announceMicrophoneFallback(const QString &from, const QString &to, bool notify);
 
     // --- reactions to capture, session and system events ----------------------------------
-    void clearSilentInputWarning();
     void showSilentInputWarning(const QString &deviceName);
     // `segments` is the session's list after `change`; without a change the recording
     // takes the whole list.
@@ -163,10 +163,6 @@ public:
     // argument the model's own startCapture() starts the audio.
     [[nodiscard]] QCoro::Task<void> startLiveSession();
     [[nodiscard]] QCoro::Task<void> startLiveSession(CaptureStart startCapture);
-    // Creates the server session for a start; throws what the API client throws.
-    [[nodiscard]] QCoro::Task<CreatedRealtimeSession> createServerSession();
-    void resetForNewLiveSession();
-    [[nodiscard]] Recording makeLiveRecording(const CreatedRealtimeSession &session) const;
     // Answers a session conflict in favour of this computer: ends the account's other
     // session, then retries the start for a while. Returns at once. Without an argument the
     // capture start is bound to the model's coordinator.
@@ -181,22 +177,14 @@ public:
     // session ended when the socket could not end it, then the after-stop work. Returns when
     // all of it is done; never throws. A second stop meanwhile returns at once.
     [[nodiscard]] QCoro::Task<void> stopLiveSession();
-    // Returns the final save under way: it ends with its failure's cause, or nullopt
-    // once the recording is written.
-    [[nodiscard]] QCoro::Task<std::optional<QString>> finalizeStoppedRecording(Recording recording, qint64 durationMs);
     // Returns when no stop is settling and no recording is left to stop.
     [[nodiscard]] QCoro::Task<void> waitForStopsToSettle();
 
     void togglePause();
     void cancelReconnect();
-    [[nodiscard]] QCoro::Task<void> endLiveSessionAfterFailure(std::optional<QString> message);
     // Publishes the captured time in the clock area about once a second while recording.
     void startClock();
 
-    // Stops a running session that ended for `message`, which the banner then names.
-    [[nodiscard]] QCoro::Task<void> handleSessionEnded(QString message);
-    void beginReconnect(QDateTime lostSince);
-    [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
 
     // --- what records, and the live page -----------------------------------------------------
     // Capture runs (also while paused, reconnecting or finishing).
@@ -208,8 +196,6 @@ public:
     [[nodiscard]] std::optional<QString> activeRecordingID() const;
     // The running session's recording; null when the session holds none.
     [[nodiscard]] const Recording *activeRecording() const;
-    // Moves on with every start, so that a load begun before one can tell it came later.
-    [[nodiscard]] int liveSessionStarts() const;
     // The language the captions are shown in.
     [[nodiscard]] LanguageCode selectedOutputLanguage() const;
     // The transcript the live page shows: the running session's, else the selected
@@ -242,6 +228,25 @@ Q_SIGNALS:
     void mainWindowPopupRequested();
 
 private:
+    // --- steps of the start, the stop and the reconnect -------------------------------------
+    // Returns the final save under way: it ends with its failure's cause, or nullopt
+    // once the recording is written.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> finalizeStoppedRecording(Recording recording, qint64 durationMs);
+    [[nodiscard]] QCoro::Task<void> endLiveSessionAfterFailure(std::optional<QString> message);
+    // Stops a running session that ended for `message`, which the banner then names.
+    [[nodiscard]] QCoro::Task<void> handleSessionEnded(QString message);
+    [[nodiscard]] QCoro::Task<void> handleConnectionStateChange(RealtimeConnectionState state);
+    void clearSilentInputWarning();
+    void saveCaptureSettings();
+    void applySelectedMicrophone();
+    void resetForNewLiveSession();
+    [[nodiscard]] Recording makeLiveRecording(const CreatedRealtimeSession &session) const;
+    // Creates the server session for a start; throws what the API client throws.
+    [[nodiscard]] QCoro::Task<CreatedRealtimeSession> createServerSession();
+    void applyDefaultInputKindIfNotOverridden();
+    void applyDefaultMicrophoneIfNotOverridden();
+    void beginReconnect(QDateTime lostSince);
+
     void installObservers();
     void installCaptureCallbacks();
     void subscribeToRealtime();
@@ -297,6 +302,8 @@ private:
     WorkbenchSessionState m_session;
     WorkbenchClockState m_clock;
     WorkbenchCaptionsState m_captions;
+    LiveSessionLifecycle m_lifecycle;
+    LiveSessionBookkeeping m_books;
 
     std::shared_ptr<MainThreadRelay> m_relay;
     std::unique_ptr<AudioCaptureCoordinator> m_audio;

@@ -84,8 +84,7 @@ void LiveSessionModel::saveCaptureSettings()
 
 void LiveSessionModel::restoreCaptureSettings()
 {
-    if (m_session.isRecording.get() || m_session.activeRecordingID || m_session.isStopping
-        || m_session.stopsWrappingUp >= 1)
+    if (isLiveRecordingBusy())
         return;
 
     // Only data count; a record that does not decode stays stored until the next save.
@@ -126,7 +125,7 @@ void LiveSessionModel::writeInputKindFromPreference()
 
 void LiveSessionModel::applyDefaultInputKindIfNotOverridden()
 {
-    if (m_capture.m_hasInputKindOverride || m_session.isRecording.get() || m_session.activeRecordingID)
+    if (m_capture.m_hasInputKindOverride || m_session.isRecording.get() || m_books.activeRecordingID)
         return;
     writeInputKindFromPreference();
 }
@@ -134,7 +133,7 @@ void LiveSessionModel::applyDefaultInputKindIfNotOverridden()
 void LiveSessionModel::resetInputKindToDefault()
 {
     m_capture.m_hasInputKindOverride = false;
-    if (m_session.isRecording.get() || m_session.activeRecordingID)
+    if (m_session.isRecording.get() || m_books.activeRecordingID)
         return;
     writeInputKindFromPreference();
 }
@@ -179,7 +178,7 @@ void LiveSessionModel::resetAudioSourcesToDefaults()
     if (m_session.isRecording.get())
         return;
     followPreferredMicrophone();
-    if (!m_session.activeRecordingID)
+    if (!m_books.activeRecordingID)
         writeInputKindFromPreference();
 }
 

@@ -14,7 +14,7 @@
 NoteAnchor LiveSessionModel::activeRecordingAnchor() const
 {
     NoteAnchor anchor;
-    anchor.recordingId = m_session.activeRecordingID.value_or(QStringLiteral("active-recording"));
+    anchor.recordingId = m_books.activeRecordingID.value_or(QStringLiteral("active-recording"));
     anchor.recordingOffsetMs = currentRecordingPositionMs();
     if (const std::optional<TranscriptSegment> &source = m_realtime->sourceTranscript()) {
         anchor.sourceSegmentId = source->id;
@@ -34,28 +34,28 @@ NoteAnchor LiveSessionModel::activeRecordingAnchor() const
 
 qint64 LiveSessionModel::currentRecordingPositionMs() const
 {
-    if (m_session.finishingDurationMs)
-        return *m_session.finishingDurationMs;
+    if (m_books.finishingDurationMs)
+        return *m_books.finishingDurationMs;
     return m_audio->mediaClockMs();
 }
 
 
 std::optional<qint64> LiveSessionModel::quickNoteStampPositionMs(const QString &recordingID) const
 {
-    if (!m_session.isRecording.get() || !m_session.activeRecordingID || *m_session.activeRecordingID != recordingID)
+    if (!m_session.isRecording.get() || !m_books.activeRecordingID || *m_books.activeRecordingID != recordingID)
         return std::nullopt;
     return std::max<qint64>(currentRecordingPositionMs(), 0);
 }
 
 std::optional<Recording> LiveSessionModel::liveRecordingSnapshot() const
 {
-    if (!m_session.isRecording.get() || !m_session.activeRecordingID)
+    if (!m_session.isRecording.get() || !m_books.activeRecordingID)
         return std::nullopt;
     Recording snapshot;
-    if (m_session.activeRecording) {
-        snapshot = *m_session.activeRecording;
+    if (m_books.activeRecording) {
+        snapshot = *m_books.activeRecording;
     } else {
-        snapshot.id = *m_session.activeRecordingID;
+        snapshot.id = *m_books.activeRecordingID;
         snapshot.createdAt = m_platform.clock().now();
         snapshot.durationMs = 0;
         snapshot.sourceLanguage = m_capture.sourceLanguage.get();

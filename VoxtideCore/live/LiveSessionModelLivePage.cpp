@@ -5,8 +5,8 @@
 
 bool LiveSessionModel::isLiveRecordingBusy() const
 {
-    return m_session.isRecording.get() || m_session.activeRecordingID || m_session.isStopping
-           || m_session.stopsWrappingUp > 0;
+    return m_session.isRecording.get() || m_books.activeRecordingID || m_lifecycle.isStopping()
+           || m_lifecycle.hasStopWrappingUp();
 }
 
 void LiveSessionModel::applyRecordingSettings(const Recording &applied)
@@ -30,17 +30,12 @@ void LiveSessionModel::applyRecordingSettings(const Recording &applied)
 
 std::optional<QString> LiveSessionModel::activeRecordingID() const
 {
-    return m_session.activeRecordingID;
+    return m_books.activeRecordingID;
 }
 
 const Recording *LiveSessionModel::activeRecording() const
 {
-    return m_session.activeRecording ? &*m_session.activeRecording : nullptr;
-}
-
-int LiveSessionModel::liveSessionStarts() const
-{
-    return m_session.liveSessionStarts;
+    return m_books.activeRecording ? &*m_books.activeRecording : nullptr;
 }
 
 const CaptionTranscript &LiveSessionModel::shownTranscript() const

@@ -37,7 +37,7 @@ quint64 timeoutNanoseconds(std::chrono::milliseconds duration)
 
 void LiveSessionModel::handleCaptureError(const std::exception_ptr &error)
 {
-    if (!m_session.isRecording.get() || m_session.isStopping)
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping())
         return;
     const QString description = captureErrorDescription(error);
     qCWarning(workbenchLog, "capture failed during a session: %s", qUtf8Printable(description));
@@ -61,7 +61,7 @@ void LiveSessionModel::subscribeToConnectionState()
 
 void LiveSessionModel::togglePause()
 {
-    if (!m_session.isRecording.get() || m_session.isStopping)
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping())
         return;
     // The control messages bracket the audio: no frame reaches the service after its pause
     // message or before its resume message.
@@ -80,9 +80,9 @@ void LiveSessionModel::togglePause()
 
 void LiveSessionModel::cancelReconnect()
 {
-    std::exchange(m_session.reconnectTask, {}).cancel();
-    std::exchange(m_session.reconnectWait, {}).cancel();
-    m_session.reconnectingSince = std::nullopt;
+    std::exchange(m_books.reconnectTask, {}).cancel();
+    std::exchange(m_books.reconnectWait, {}).cancel();
+    m_books.reconnectingSince = std::nullopt;
     m_session.isReconnecting.set(false);
 }
 
@@ -90,14 +90,14 @@ QCoro::Task<void> LiveSessionModel::endLiveSessionAfterFailure(std::optional<QSt
 {
     // Not cancelled: the stop below runs inside the reconnect task, whose own
     // cancelReconnect() then finds nothing to cancel.
-    m_session.reconnectTask = {};
-    const int starts = m_session.liveSessionStarts;
+    m_books.reconnectTask = {};
+    const int starts = m_lifecycle.starts();
     const ResumeGuard guard = m_workspace.guard(this);
     co_await stopLiveSession();
     if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
-    if (m_session.liveSessionStarts == starts && message)
+    if (m_lifecycle.starts() == starts && message)
         m_workspace.bannerSink().report(*message);
 }
 
@@ -121,9 +121,9 @@ QCoro::Task<void> LiveSessionModel::runClock(TaskHandle handle)
         const bool recording = m_session.isRecording.get();
         // Ends by itself once a stop has run to its end; while the stop runs, the clock
         // keeps the last value shown.
-        if (!recording && !m_session.isStopping)
+        if (!recording && !m_lifecycle.isStopping())
             co_return;
-        if (!recording || m_session.isStopping)
+        if (!recording || m_lifecycle.isStopping())
             continue;
         // Whole seconds only: the views show seconds, and the media clock holds still while
         // capture is paused.
@@ -145,12 +145,12 @@ QCoro::Task<void> LiveSessionModel::reconnectLoop(TaskHandle handle)
         TaskHandle handle;
         ~ForgetTaskOnExit()
         {
-            if (guard.alive() && model->m_session.reconnectTask == handle)
-                model->m_session.reconnectTask = {};
+            if (guard.alive() && model->m_books.reconnectTask == handle)
+                model->m_books.reconnectTask = {};
         }
     } forgetTask{this, guard, handle};
 
-    if (handle.isCancelled() || !m_session.activeRecordingID)
+    if (handle.isCancelled() || !m_books.activeRecordingID)
         co_return;
 
     const auto &backoff = m_timings.reconnectBackoff;
@@ -159,31 +159,31 @@ QCoro::Task<void> LiveSessionModel::reconnectLoop(TaskHandle handle)
         // the count goes on.
         const std::chrono::seconds delay = backoff[std::min(attempt, backoff.size() - 1)];
         const TaskHandle wait = TaskHandle::make();
-        m_session.reconnectWait = wait;
+        m_books.reconnectWait = wait;
         (void)co_await m_platform.clock().sleep(wait, delay);
         if (!guard.alive())
             co_return;
-        if (m_session.reconnectWait == wait)
-            m_session.reconnectWait = {};
+        if (m_books.reconnectWait == wait)
+            m_books.reconnectWait = {};
         if (handle.isCancelled())
             co_return;
 
         // Measured only after a wait, so the stop comes with the first attempt due two
         // hours or more after the loss.
-        if (m_session.reconnectingSince
-            && m_session.reconnectingSince->msecsTo(m_platform.clock().now())
+        if (m_books.reconnectingSince
+            && m_books.reconnectingSince->msecsTo(m_platform.clock().now())
                    >= std::chrono::milliseconds(m_timings.reconnectGiveUpInterval).count()) {
             co_await endLiveSessionAfterFailure(giveUpMessage);
             co_return;
         }
-        if (!m_session.activeRecordingID)
+        if (!m_books.activeRecordingID)
             co_return;
 
         std::exception_ptr failure;
         const SessionAPIClient client = m_workspace.apiClient();
         CreatedRealtimeSession resumed;
         try {
-            resumed = co_await client.resumeSession(*m_session.activeRecordingID);
+            resumed = co_await client.resumeSession(*m_books.activeRecordingID);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -257,31 +257,31 @@ QCoro::Task<void> LiveSessionModel::reconnectLoop(TaskHandle handle)
 
 QCoro::Task<void> LiveSessionModel::handleSessionEnded(QString message)
 {
-    if (!m_session.isRecording.get() || m_session.isStopping)
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping())
         co_return;
-    const int starts = m_session.liveSessionStarts;
+    const int starts = m_lifecycle.starts();
     const ResumeGuard guard = m_workspace.guard(this);
     co_await stopLiveSession();
     if (!guard.alive())
         co_return;
     // A newer session started while the stop ran must not show the old one's failure.
-    if (m_session.liveSessionStarts == starts)
+    if (m_lifecycle.starts() == starts)
         m_workspace.bannerSink().report(stoppedMessage(message));
 }
 
 void LiveSessionModel::beginReconnect(QDateTime lostSince)
 {
-    if (m_session.reconnectTask || m_session.isStopping)
+    if (m_books.reconnectTask || m_lifecycle.isStopping())
         return;
-    m_session.reconnectingSince = std::move(lostSince);
+    m_books.reconnectingSince = std::move(lostSince);
     m_session.isReconnecting.set(true);
-    m_session.reconnectTask = TaskHandle::make();
-    (void)reconnectLoop(m_session.reconnectTask);
+    m_books.reconnectTask = TaskHandle::make();
+    (void)reconnectLoop(m_books.reconnectTask);
 }
 
 QCoro::Task<void> LiveSessionModel::handleConnectionStateChange(RealtimeConnectionState state)
 {
-    if (!m_session.isRecording.get() || m_session.isStopping || m_realtime->isStopping())
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping() || m_realtime->isStopping())
         co_return;
     switch (state.state()) {
     case RealtimeConnectionState::Case::ended:
@@ -303,5 +303,5 @@ QCoro::Task<void> LiveSessionModel::handleConnectionStateChange(RealtimeConnecti
 
 void LiveSessionModel::cutReconnectWaitShort()
 {
-    m_session.reconnectWait.cancel();
+    m_books.reconnectWait.cancel();
 }

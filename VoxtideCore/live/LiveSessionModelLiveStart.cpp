@@ -95,7 +95,8 @@ QCoro::Task<void> LiveSessionModel::startLiveSession()
 
 QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
 {
-    if (m_session.isStartingLiveSession || m_session.quitInProgress)
+    // One session at a time: a start while another starts, runs or stops does nothing.
+    if (m_lifecycle.stage() != LiveSessionLifecycle::Stage::idle)
         co_return;
     if (const std::optional<AccountRestriction> restriction = m_workspace.currentAccountRestriction()) {
         m_workspace.bannerSink().report(restriction->titleAndReason());
@@ -103,10 +104,10 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
     }
 
     const ResumeGuard guard = m_workspace.guard(this);
-    m_session.isStartingLiveSession = true;
+    m_lifecycle.beginStart();
     applyDefaultInputKindIfNotOverridden();
     resetForNewLiveSession();
-    m_session.lastStartRefusedForConflict = false;
+    m_books.lastStartRefusedForConflict = false;
     m_session.microphoneFailure.set(std::nullopt);
 
     // Set once the server session exists: from then on a failure also ends it.
@@ -133,13 +134,13 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
         sessionID = created.sessionId;
         keepEarlierRecording(created.sessionId);
         ownsLocalFiles = true;
-        m_session.activeRecordingID = created.sessionId;
+        m_books.activeRecordingID = created.sessionId;
         m_playback.pause();
         m_recordings.selectLiveRecording(created.sessionId);
 
-        m_session.activeRecording = makeLiveRecording(created);
+        m_books.activeRecording = makeLiveRecording(created);
         try {
-            LocalRecordingStore::create(*m_session.activeRecording);
+            LocalRecordingStore::create(*m_books.activeRecording);
         } catch (const std::exception &error) {
             // The stop saves the recording again.
             qCWarning(workbenchLog, "live recording not saved at start: %s", error.what());
@@ -160,7 +161,7 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
         if (!guard.alive())
             co_return;
 
-        if (std::optional<Recording> &recording = m_session.activeRecording) {
+        if (std::optional<Recording> &recording = m_books.activeRecording) {
             recording->glossarySnapshotVersion = m_realtime->glossarySnapshotVersion()
                                                      ? m_realtime->glossarySnapshotVersion()
                                                      : created.glossarySnapshotVersion;
@@ -191,6 +192,7 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
 
     m_capture.microphoneName.set(m_audio->currentMicrophoneName());
     m_clock.elapsedMs.set(0);
+    m_lifecycle.endStart(true);
     m_session.isRecording.set(true);
     startClock();
 
@@ -204,7 +206,6 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
         if (!guard.alive())
             co_return;
     }
-    m_session.isStartingLiveSession = false;
 }
 
 void LiveSessionModel::keepEarlierRecording(const QString &recordingID)
@@ -254,8 +255,8 @@ QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error,
     if (!guard.alive())
         co_return;
     m_session.isTranslationPaused.set(false);
-    m_session.activeRecordingID.reset();
-    m_session.activeRecording.reset();
+    m_books.activeRecordingID.reset();
+    m_books.activeRecording.reset();
 
     if (const std::optional<AccountRestriction> restriction = accountRestriction(error)) {
         m_workspace.recordRestriction(*restriction);
@@ -263,7 +264,7 @@ QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error,
         // Called off, not failed.
     } else if (const std::optional<SessionConflict> conflict = SessionConflict::fromError(error)) {
         m_session.sessionConflict.set(conflict);
-        m_session.lastStartRefusedForConflict = true;
+        m_books.lastStartRefusedForConflict = true;
     } else if (const std::optional<MicrophoneStartFailure> microphone
                = MicrophoneStartFailure::fromError(error, m_audio->currentMicrophoneName())) {
         m_session.microphoneFailure.set(microphone);
@@ -272,7 +273,7 @@ QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error,
     }
 
     // A conflict resolution keeps retrying on its own: its refusals need no window.
-    if (!m_session.sessionConflictResolution
+    if (!m_books.sessionConflictResolution
         && (m_session.sessionConflict.get() || m_session.microphoneFailure.get() || m_workspace.currentAccountRestriction()))
         Q_EMIT mainWindowPopupRequested();
 
@@ -287,7 +288,7 @@ QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error,
         if (!guard.alive())
             co_return;
     }
-    m_session.isStartingLiveSession = false;
+    m_lifecycle.endStart(false);
 }
 
 QCoro::Task<CreatedRealtimeSession> LiveSessionModel::createServerSession()
@@ -334,7 +335,6 @@ QCoro::Task<CreatedRealtimeSession> LiveSessionModel::createServerSession()
 
 void LiveSessionModel::resetForNewLiveSession()
 {
-    ++m_session.liveSessionStarts;
     m_workspace.bannerSink().report(std::nullopt);
     m_session.isTranslationPaused.set(false);
     m_insights.setLiveSummary(std::nullopt);
@@ -370,17 +370,17 @@ void LiveSessionModel::stopOtherSessionAndStart()
 void LiveSessionModel::stopOtherSessionAndStart(CaptureStart startCapture)
 {
     const std::optional<SessionConflict> &conflict = m_session.sessionConflict.get();
-    if (!conflict || !conflict->activeSessionID() || m_session.sessionConflictResolution)
+    if (!conflict || !conflict->activeSessionID() || m_books.sessionConflictResolution)
         return;
     const QString activeSessionID = *conflict->activeSessionID();
     m_session.isResolvingSessionConflict.set(true);
-    m_session.sessionConflictResolution = TaskHandle::make();
-    (void)resolveSessionConflict(m_session.sessionConflictResolution, activeSessionID, std::move(startCapture));
+    m_books.sessionConflictResolution = TaskHandle::make();
+    (void)resolveSessionConflict(m_books.sessionConflictResolution, activeSessionID, std::move(startCapture));
 }
 
 void LiveSessionModel::dismissSessionConflict()
 {
-    std::exchange(m_session.sessionConflictResolution, {}).cancel();
+    std::exchange(m_books.sessionConflictResolution, {}).cancel();
     m_session.isResolvingSessionConflict.set(false);
     m_session.sessionConflict.set(std::nullopt);
 }
@@ -405,7 +405,7 @@ QCoro::Task<void> LiveSessionModel::resolveSessionConflict(TaskHandle handle, QS
         co_await startLiveSession(startCapture);
         if (!guard.alive() || handle.isCancelled())
             break;
-        if (!m_session.lastStartRefusedForConflict) {
+        if (!m_books.lastStartRefusedForConflict) {
             m_session.sessionConflict.set(std::nullopt);
             break;
         }
@@ -420,8 +420,8 @@ QCoro::Task<void> LiveSessionModel::resolveSessionConflict(TaskHandle handle, QS
     if (!guard.alive())
         co_return;
     // A dismissal may have made way for a newer resolution, which is not this one's to end.
-    if (m_session.sessionConflictResolution == handle) {
-        m_session.sessionConflictResolution = {};
+    if (m_books.sessionConflictResolution == handle) {
+        m_books.sessionConflictResolution = {};
         m_session.isResolvingSessionConflict.set(false);
     }
 }

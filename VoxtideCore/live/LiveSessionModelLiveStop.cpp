@@ -80,31 +80,29 @@ void LiveSessionModel::installRecordingFailureReport()
     m_audio->setOnRecordingFailure([this](const RecordingWriteError &error) {
         qCWarning(workbenchLog, "the audio of the live recording could not be written: %s",
                   qUtf8Printable(error.reason()));
-        if (!m_session.activeRecordingID)
+        if (!m_books.activeRecordingID)
             return;
-        m_session.failedAudioRecordingID = m_session.activeRecordingID;
-        m_session.audioFailureCause = causeOf(error.reason());
+        m_books.failedAudioRecordingID = m_books.activeRecordingID;
+        m_books.audioFailureCause = causeOf(error.reason());
         // While the session runs the user learns of it at once; a stop under way says
         // it in its own final message.
-        if (!m_session.isStopping)
-            m_workspace.bannerSink().report(audioWriteFailingText.arg(m_session.audioFailureCause));
+        if (!m_lifecycle.isStopping())
+            m_workspace.bannerSink().report(audioWriteFailingText.arg(m_books.audioFailureCause));
     });
 }
 
 QCoro::Task<void> LiveSessionModel::stopLiveSession()
 {
-    if (m_session.isStopping)
+    if (!m_lifecycle.beginStop())
         co_return;
     const ResumeGuard guard = m_workspace.guard(this);
-    m_session.isStopping = true;
     const bool connectionWasLost = m_realtime->hasLostConnection();
     cancelReconnect();
-    ++m_session.stopsSettling;
-    const std::optional<QString> recordingID = m_session.activeRecordingID;
+    const std::optional<QString> recordingID = m_books.activeRecordingID;
     // Before anything stops the capture: afterwards the clock says nothing of this take.
     const qint64 capturedMs = m_audio->mediaClockMs();
     m_clock.elapsedMs.set(capturedMs);
-    m_session.finishingDurationMs = capturedMs;
+    m_books.finishingDurationMs = capturedMs;
     m_audio->stop();
     m_session.isFinishingRecording.set(true);
 
@@ -120,24 +118,23 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
         co_return;
 
     // The file is complete: a failure of its writer has been reported by now.
-    const bool audioFailed = recordingID && m_session.failedAudioRecordingID == recordingID;
+    const bool audioFailed = recordingID && m_books.failedAudioRecordingID == recordingID;
     if (audioFailed)
-        m_session.failedAudioRecordingID.reset();
-    m_session.failedTranscriptRecordingID.reset();
-    const std::optional<QString> owner = uploadOwner(m_session.activeRecording, m_workspace.anonymousOwnerId());
+        m_books.failedAudioRecordingID.reset();
+    m_books.failedTranscriptRecordingID.reset();
+    const std::optional<QString> owner = uploadOwner(m_books.activeRecording, m_workspace.anonymousOwnerId());
 
     m_session.isRecording.set(false);
     m_session.isTranslationPaused.set(false);
     m_clock.elapsedMs.set(0);
-    m_session.finishingDurationMs.reset();
-    m_session.activeRecordingID.reset();
+    m_books.finishingDurationMs.reset();
+    m_books.activeRecordingID.reset();
     std::optional<QCoro::Task<std::optional<QString>>> finalSave;
-    if (m_session.activeRecording)
-        finalSave.emplace(finalizeStoppedRecording(*m_session.activeRecording, capturedMs));
-    m_session.activeRecording.reset();
-    ++m_session.stopsWrappingUp;
+    if (m_books.activeRecording)
+        finalSave.emplace(finalizeStoppedRecording(*m_books.activeRecording, capturedMs));
+    m_books.activeRecording.reset();
 
-    m_session.isStopping = false;
+    m_lifecycle.handOver();
     resetMicrophoneToDefault();
     resetInputKindToDefault();
     m_session.isFinishingRecording.set(false);
@@ -169,9 +166,9 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
         const QUrl audioFile = LocalRecordingStore::audioFileURL(*recordingID);
         if (QFileInfo::exists(audioFile.toLocalFile())) {
             try {
-                if (m_session.beforeQueueingStoppedUpload) {
+                if (m_books.beforeQueueingStoppedUpload) {
                     // A copy: the hook may replace itself while it runs.
-                    const std::function<QCoro::Task<void>()> hook = m_session.beforeQueueingStoppedUpload;
+                    const std::function<QCoro::Task<void>()> hook = m_books.beforeQueueingStoppedUpload;
                     co_await hook();
                     if (!guard.alive())
                         co_return;
@@ -189,7 +186,7 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
         }
     }
 
-    --m_session.stopsSettling;
+    m_lifecycle.settle();
     m_session.resumeStopSettlementWaiters();
 
     if (recordingID && connectionWasLost) {
@@ -221,7 +218,7 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
             co_return;
     }
 
-    --m_session.stopsWrappingUp;
+    m_lifecycle.wrapUp();
 }
 
 QCoro::Task<std::optional<QString>> LiveSessionModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)
@@ -257,8 +254,8 @@ QCoro::Task<void> LiveSessionModel::waitForStopsToSettle()
 {
     const ResumeGuard guard = m_workspace.guard(this);
     // A session started after the wait began does not prolong it.
-    const int starts = m_session.liveSessionStarts;
-    while (m_session.stopsSettling > 0 || (m_session.isRecording.get() && m_session.liveSessionStarts == starts)) {
+    const int starts = m_lifecycle.starts();
+    while (m_lifecycle.hasStopSettling() || (m_session.isRecording.get() && m_lifecycle.starts() == starts)) {
         const RealtimeWaiter waiter = m_session.addStopSettlementWaiter();
         co_await waiter;
         if (!guard.alive())

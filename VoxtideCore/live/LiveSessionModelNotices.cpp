@@ -9,7 +9,7 @@
 
 void LiveSessionModel::announceMicrophoneFallback(const QString &from, const QString &to, bool notify)
 {
-    if (!m_session.isRecording.get() || m_session.isStopping)
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping())
         return;
     m_capture.microphoneName.set(to);
     if (!notify)
@@ -19,9 +19,9 @@ void LiveSessionModel::announceMicrophoneFallback(const QString &from, const QSt
                          + QLatin1Char('.');
     m_workspace.bannerSink().report(text);
     // Only the newest notice is cleared, and only while the banner still shows it.
-    m_session.microphoneNoticeClear.cancel();
-    m_session.microphoneNoticeClear = TaskHandle::make();
-    clearMicrophoneNoticeLater(m_session.microphoneNoticeClear, text);
+    m_books.microphoneNoticeClear.cancel();
+    m_books.microphoneNoticeClear = TaskHandle::make();
+    clearMicrophoneNoticeLater(m_books.microphoneNoticeClear, text);
 }
 
 QCoro::Task<void> LiveSessionModel::clearMicrophoneNoticeLater(TaskHandle handle, QString text)

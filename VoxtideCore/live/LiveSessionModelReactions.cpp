@@ -33,8 +33,8 @@ void LiveSessionModel::installCaptureCallbacks()
             clearSilentInputWarning();
             // Otherwise the frame goes nowhere: it is already in the recording file. A frame
             // captured before a pause or stop that is only arriving now still goes.
-            const bool flowing = !m_session.isTranslationPaused.get() && !m_session.isStopping;
-            if (m_session.isRecording.get() && (flowing || frame.sequence < m_session.forwardFramesBelow))
+            const bool flowing = !m_session.isTranslationPaused.get() && !m_lifecycle.isStopping();
+            if (m_session.isRecording.get() && (flowing || frame.sequence < m_books.forwardFramesBelow))
                 m_realtime->sendAudio(frame.sequence, frame.presentationTimeMs, frame.pcm16le24KhzMono);
         });
     });
@@ -55,9 +55,9 @@ void LiveSessionModel::afterCapturedFrames(std::function<void()> work)
     // the relay: once the thread is idle, every frame numbered so far is queued ahead of
     // anything posted now.
     m_audio->waitForCapturedBuffers();
-    m_session.forwardFramesBelow = m_audio->sequence();
+    m_books.forwardFramesBelow = m_audio->sequence();
     m_relay->post([this, work = std::move(work)] {
-        m_session.forwardFramesBelow = 0;
+        m_books.forwardFramesBelow = 0;
         work();
     });
 }
@@ -121,7 +121,7 @@ void LiveSessionModel::mirrorTranslations()
 
 void LiveSessionModel::clearSilentInputWarning()
 {
-    const std::optional<QString> warning = std::exchange(m_session.silentInputWarning, std::nullopt);
+    const std::optional<QString> warning = std::exchange(m_books.silentInputWarning, std::nullopt);
     // A banner that shows another text meanwhile stays.
     if (warning && m_workspace.banner().bannerError.get() == warning)
         m_workspace.bannerSink().report(std::nullopt);
@@ -129,12 +129,12 @@ void LiveSessionModel::clearSilentInputWarning()
 
 void LiveSessionModel::showSilentInputWarning(const QString &deviceName)
 {
-    if (!m_session.isRecording.get() || m_session.isStopping || m_session.isTranslationPaused.get())
+    if (!m_session.isRecording.get() || m_lifecycle.isStopping() || m_session.isTranslationPaused.get())
         return;
     const QString text = QStringLiteral("No audio is coming from ") + deviceName
                          + QStringLiteral(". Another app may be using it. Choose another microphone in the audio "
                                           "source menu.");
-    m_session.silentInputWarning = text;
+    m_books.silentInputWarning = text;
     m_workspace.bannerSink().report(text);
 }
 
@@ -175,19 +175,19 @@ void followTranscriptChange(QList<TranscriptSegment> &copy, const TranscriptSegm
 void LiveSessionModel::updateActiveRecordingTranscript(const std::vector<TranscriptSegment> &segments,
                                                      const TranscriptSegmentsChange &change)
 {
-    if (!m_session.activeRecording)
+    if (!m_books.activeRecording)
         return;
-    Recording &recording = *m_session.activeRecording;
+    Recording &recording = *m_books.activeRecording;
     followTranscriptChange(recording.transcriptSegments, change, segments);
     recording.transcriptSyncedAt = std::nullopt;
     recording.durationMs
-        = std::max(recording.durationMs, m_session.finishingDurationMs.value_or(m_audio->mediaClockMs()));
+        = std::max(recording.durationMs, m_books.finishingDurationMs.value_or(m_audio->mediaClockMs()));
 
     // Changes in between are coalesced into the one save that follows the first.
-    if (m_session.liveTranscriptSaveTask)
+    if (m_books.liveTranscriptSaveTask)
         return;
-    m_session.liveTranscriptSaveTask = TaskHandle::make();
-    saveLiveTranscriptLater(m_session.liveTranscriptSaveTask);
+    m_books.liveTranscriptSaveTask = TaskHandle::make();
+    saveLiveTranscriptLater(m_books.liveTranscriptSaveTask);
 }
 
 QCoro::Task<void> LiveSessionModel::saveLiveTranscriptLater(TaskHandle handle)
@@ -197,10 +197,10 @@ QCoro::Task<void> LiveSessionModel::saveLiveTranscriptLater(TaskHandle handle)
     (void)co_await m_platform.clock().sleep(handle, m_timings.liveTranscriptSaveInterval);
     if (!guard.alive())
         co_return;
-    if (m_session.liveTranscriptSaveTask == handle)
-        m_session.liveTranscriptSaveTask = {};
-    const std::optional<Recording> &recording = m_session.activeRecording;
-    if (!recording || recording->id != m_session.activeRecordingID)
+    if (m_books.liveTranscriptSaveTask == handle)
+        m_books.liveTranscriptSaveTask = {};
+    const std::optional<Recording> &recording = m_books.activeRecording;
+    if (!recording || recording->id != m_books.activeRecordingID)
         co_return;
     // Encoded and written off the main thread: a three-hour transcript takes tens of
     // milliseconds. The copy shares the segments; the next change copies them once.
@@ -216,17 +216,17 @@ QCoro::Task<void> LiveSessionModel::saveLiveTranscriptLater(TaskHandle handle)
         qCWarning(workbenchLog, "live transcript not saved: %s", error.what());
         failure = QString::fromUtf8(error.what());
     }
-    if (!guard.alive() || m_session.activeRecordingID != id)
+    if (!guard.alive() || m_books.activeRecordingID != id)
         co_return;
     if (!failure) {
-        m_session.failedTranscriptRecordingID.reset();
+        m_books.failedTranscriptRecordingID.reset();
         co_return;
     }
     // Said once until a save succeeds again; the stop saves the recording once more and
     // its final message tells how that went.
-    const bool alreadyFailing = m_session.failedTranscriptRecordingID == id;
-    m_session.failedTranscriptRecordingID = id;
-    if (!alreadyFailing && !m_session.isStopping)
+    const bool alreadyFailing = m_books.failedTranscriptRecordingID == id;
+    m_books.failedTranscriptRecordingID = id;
+    if (!alreadyFailing && !m_lifecycle.isStopping())
         m_workspace.bannerSink().report(
             QStringLiteral("The transcript could not be saved: %1. Captions continue, and saving is tried again.")
                 .arg(*failure));

@@ -17,13 +17,13 @@ WorkbenchSessionState::WorkbenchSessionState(QObject *parent)
 RealtimeWaiter WorkbenchSessionState::addStopSettlementWaiter()
 {
     RealtimeWaiter waiter;
-    stopSettlementWaiters.push_back(waiter);
+    m_stopSettlementWaiters.push_back(waiter);
     return waiter;
 }
 
 void WorkbenchSessionState::resumeStopSettlementWaiters()
 {
     // Emptied first: a waiter resumed here that waits again joins the next round.
-    for (const RealtimeWaiter &waiter : std::exchange(stopSettlementWaiters, {}))
+    for (const RealtimeWaiter &waiter : std::exchange(m_stopSettlementWaiters, {}))
         waiter.finish();
 }

@@ -81,7 +81,7 @@ bool WorkbenchFlow::followQuickNoteLink(const QUrl &url, const QString &recordin
 void WorkbenchFlow::jumpToLiveOutlinePoint(const LiveOutlinePoint &point)
 {
     WorkbenchModel &m = model();
-    const std::optional<QString> &recordingID = m.live().session().activeRecordingID;
+    const std::optional<QString> recordingID = m.live().activeRecordingID();
     const bool isLoaded = recordingID && m.playback().recordingID() == recordingID;
     const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
     // Nothing plays while a session runs: the live captions scroll.
@@ -114,7 +114,7 @@ void WorkbenchFlow::jumpToRecordingOutlinePoint(const QString &recordingID, cons
         return;
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
     const QSet<QString> segmentIDs(point.segmentIds.cbegin(), point.segmentIds.cend());
-    const bool isLive = m.live().session().activeRecordingID == recordingID;
+    const bool isLive = m.live().activeRecordingID() == recordingID;
     const bool isLoaded = m.playback().recordingID() == recordingID;
     const std::optional<RecordingLinkAction> action
         = targetPairID(point.startMs, segmentIDs, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);
@@ -139,7 +139,7 @@ void WorkbenchFlow::jumpToRecordingMoment(const QString &recordingID, qint64 ms)
     }
 
     const std::vector<CaptionTimelinePair> rows = recordingPageRows(m, *recording);
-    const bool isLive = m.live().session().activeRecordingID == recordingID;
+    const bool isLive = m.live().activeRecordingID() == recordingID;
     const bool isLoaded = m.playback().recordingID() == recordingID;
     const std::optional<RecordingLinkAction> action
         = targetPairID(ms, {}, isLive, isLoaded, canPlayRecordingNow(m, *recording), rows);

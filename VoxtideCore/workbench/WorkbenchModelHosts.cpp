@@ -169,7 +169,7 @@ const Recording *WorkbenchModel::activeRecording() const
 
 int WorkbenchModel::liveSessionStarts() const
 {
-    return m_liveModel->liveSessionStarts();
+    return m_liveModel->lifecycle().starts();
 }
 
 const CaptionTranscript &WorkbenchModel::shownTranscript() const

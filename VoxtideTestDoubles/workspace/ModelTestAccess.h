@@ -28,6 +28,16 @@ struct ModelTestAccess
     static const RecordingsBookkeeping &bookkeeping(const RecordingsModel &recordings) { return recordings.m_books; }
     static WorkbenchCaptureState &capture(LiveSessionModel &live) { return live.m_capture; }
     static WorkbenchSessionState &session(LiveSessionModel &live) { return live.m_session; }
+    static LiveSessionBookkeeping &bookkeeping(LiveSessionModel &live) { return live.m_books; }
+    static const LiveSessionBookkeeping &bookkeeping(const LiveSessionModel &live) { return live.m_books; }
+    static LiveSessionLifecycle &lifecycle(LiveSessionModel &live) { return live.m_lifecycle; }
+    // Puts the session in `stage` with `stopsWrappingUp` stops finishing behind it; the
+    // count of starts stays.
+    static void setLifecycle(LiveSessionModel &live, LiveSessionLifecycle::Stage stage, int stopsWrappingUp = 0)
+    {
+        live.m_lifecycle.m_stage = stage;
+        live.m_lifecycle.m_stopsWrappingUp = stopsWrappingUp;
+    }
     static WorkbenchClockState &clock(LiveSessionModel &live) { return live.m_clock; }
     static WorkbenchCaptionsState &captions(LiveSessionModel &live) { return live.m_captions; }
     static WorkbenchTimings &timings(WorkbenchModel &model) { return model.m_timings; }

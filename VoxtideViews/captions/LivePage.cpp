@@ -132,7 +132,7 @@ void LivePage::refresh()
 
     refreshStage(phase);
     // The quick note of the running recording, once it has an id.
-    m_dock->setRecording(isRecording ? m.live().session().activeRecordingID : std::nullopt, true);
+    m_dock->setRecording(isRecording ? m.live().activeRecordingID() : std::nullopt, true);
     m_dock->setVisible(isRecording);
     m_stage->setVisible(isRecording);
     m_indicator->setPhase(phase);

@@ -209,7 +209,7 @@ void RecordingDetailPage::refreshTitle(const Recording *recording)
         m_titleButton->setTitleMenu(m_titleMenu);
     const WorkbenchModel &m = m_window.model();
     std::optional<QString> reason = m.recordings().recordingRenameBlockReason(*recording);
-    const bool beingRecorded = m.live().session().activeRecordingID == recording->id;
+    const bool beingRecorded = m.live().activeRecordingID() == recording->id;
     const bool enabled = !beingRecorded && !reason;
     if (m_renameAction->isEnabled() != enabled)
         m_renameAction->setEnabled(enabled);
@@ -222,15 +222,13 @@ void RecordingDetailPage::refreshTitle(const Recording *recording)
 void RecordingDetailPage::refreshStage(const Recording *recording)
 {
     WorkbenchModel &m = m_window.model();
-    const WorkbenchSessionState &live = m.live().session();
     RecordingDetailStage::State state;
     if (recording) {
         state.recordingID = recording->id;
         state.recordingDurationMs = recording->durationMs;
         state.isPlayable = m.recordings().canPlayAudioFormat(*recording);
     }
-    state.isBlockedByRecording =
-        live.isRecording.get() || live.activeRecordingID.has_value() || live.isStopping || live.stopsWrappingUp > 0;
+    state.isBlockedByRecording = m.live().isLiveRecordingBusy();
     const WorkbenchRecordingsState &recordings = m.recordings().state();
     state.isDownloading = recording && recordings.pendingPlaybackRecordingID.get() == recording->id;
     if (state.isDownloading)

@@ -207,7 +207,7 @@ TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStar
     EXPECT_EQ(sessionCreations(), 0);
     EXPECT_EQ(prompts.size(), 1u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return sessionCreations() == 1; }, 10'000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().live().session().isStartingLiveSession; }, 30'000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !app.model().live().lifecycle().isStarting(); }, 30'000));
     if (app.model().live().session().isRecording.get())
         runCoro(app.model().live().stopLiveSession());
 }

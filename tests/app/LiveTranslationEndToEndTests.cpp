@@ -198,8 +198,8 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
     ASSERT_TRUE(model.live().session().isRecording.get())
         << model.account().banner().bannerError.get().value_or(QString()).toStdString();
     ASSERT_EQ(model.live().capture().inputKind.get(), AudioInputKind::system);
-    ASSERT_TRUE(model.live().session().activeRecordingID);
-    const QString sessionID = *model.live().session().activeRecordingID;
+    ASSERT_TRUE(model.live().activeRecordingID());
+    const QString sessionID = *model.live().activeRecordingID();
     const QByteArray sessionPath = "/api/v1/sessions/" + sessionID.toUtf8();
 
     // Captions: lines of the lecture with their translations into the selected output.
@@ -273,7 +273,7 @@ TEST_F(LiveTranslationEndToEnd, SpeechIsTranslatedThroughPausesAndLostConnection
 
     runCoro(model.live().stopLiveSession(), 60s);
     EXPECT_FALSE(model.live().session().isRecording.get());
-    EXPECT_FALSE(model.live().session().activeRecordingID);
+    EXPECT_FALSE(model.live().activeRecordingID());
     EXPECT_EQ(model.account().banner().bannerError.get(), std::nullopt);
 
     // The service got every captured sample once, in order: four connections, the first

@@ -68,7 +68,7 @@ protected:
     void TearDown() override
     {
         if (session) {
-            EXPECT_TRUE(waitUntil([&] { return !model().live().session().isStartingLiveSession; }, 30s));
+            EXPECT_TRUE(waitUntil([&] { return !model().live().lifecycle().isStarting(); }, 30s));
             if (model().live().session().isRecording.get())
                 runCoro(model().live().stopLiveSession());
         }
@@ -297,7 +297,7 @@ TEST_F(WorkbenchFlowTest, TheWindowAsksToStopExactlyWhenTheSharedRouteAsks)
         // The answer stops nothing here: nothing runs, or a stop already finishes.
         if (c.step == StopRecordingRoute::Step::nothing) {
             StopRecordingRoute::confirm(model());
-            EXPECT_FALSE(model().live().session().isStopping);
+            EXPECT_FALSE(model().live().lifecycle().isStopping());
         }
     }
     ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
@@ -333,7 +333,7 @@ TEST_F(WorkbenchFlowTest, TheRecordButtonStopsWhileARecordingRunsAndStartsOtherw
         flow->toggleRecording();
         EXPECT_EQ(flow->presentations().isLoginPresented, c.asksToSignIn);
         EXPECT_EQ(flow->presentations().isStopConfirmationPresented, c.asksToStop);
-        EXPECT_FALSE(model().live().session().isStopping) << "asked first, or nothing to stop";
+        EXPECT_FALSE(model().live().lifecycle().isStopping()) << "asked first, or nothing to stop";
     }
     ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
     ModelTestAccess::session(model().live()).isRecording.set(false);

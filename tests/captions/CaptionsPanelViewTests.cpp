@@ -479,7 +479,7 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     ASSERT_NE(panel->stopConfirmation(), nullptr);
     panel->stopConfirmation()->stopButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sawFinishing; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isStopping; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().lifecycle().isStopping(); }, 10000));
 }
 
 TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)

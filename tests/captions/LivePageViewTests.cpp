@@ -161,7 +161,7 @@ TEST_F(LivePageTest, TheStartRouteAsksASignedOutUserToSignInAndStartsTheModelOnc
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sessionRequests().isEmpty(); }, 10000));
     EXPECT_EQ(sessionRequests().first().header("Authorization"), (s("Bearer ") + token).toUtf8());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().live().session().isStartingLiveSession; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model().live().lifecycle().isStarting(); }, 10000));
     EXPECT_FALSE(window->presentations().isLoginPresented) << "a signed-in start asks for nothing";
     EXPECT_FALSE(model().live().session().isRecording.get());
 }

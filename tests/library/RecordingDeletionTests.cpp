@@ -190,7 +190,7 @@ TEST_F(RecordingDeletionTest, AFailedCloudDeletionSaysWhyAndKeepsEverything)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
-        ModelTestAccess::session(model->live()).activeRecordingID = c.answer ? std::nullopt : std::optional(r.id);
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = c.answer ? std::nullopt : std::optional(r.id);
         if (c.answer)
             backend.queueAnswer("DELETE", "/api/v1/recordings/rec-1", *c.answer);
         backend.clearRequests();

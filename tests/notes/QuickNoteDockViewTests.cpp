@@ -49,7 +49,7 @@ protected:
     // A session that records under `id`, its captions on the stage.
     void record(const QString &id)
     {
-        ModelTestAccess::session(model().live()).activeRecordingID = id;
+        ModelTestAccess::bookkeeping(model().live()).activeRecordingID = id;
         setPhase(LiveSessionPhase::capturing);
         setTranscript({
             LiveCaptionsTest::segment(s("seg-1"), english, s("Cells divide in four phases."), 2000),
@@ -111,7 +111,7 @@ TEST_F(QuickNoteDockTest, WithoutARecordingIdTheStageFillsThePageAlone)
 
     // The session ends: the idle stage, and no panel.
     setPhase(LiveSessionPhase::idle);
-    ModelTestAccess::session(model().live()).activeRecordingID.reset();
+    ModelTestAccess::bookkeeping(model().live()).activeRecordingID.reset();
     settle();
     EXPECT_FALSE(dock().isVisible());
 }

@@ -116,10 +116,10 @@ TEST_F(RecordingDetailPageView, TheTitleIsTheRecordingsAndItsMenuOffersRenameUnl
     EXPECT_EQ(page().titleButton()->focusPolicy(), Qt::StrongFocus) << "reachable by Tab";
 
     // The recording being recorded cannot take a new name.
-    ModelTestAccess::session(model().live()).activeRecordingID = s("r1");
+    ModelTestAccess::bookkeeping(model().live()).activeRecordingID = s("r1");
     page().refreshNow();
     EXPECT_FALSE(page().renameAction()->isEnabled());
-    ModelTestAccess::session(model().live()).activeRecordingID.reset();
+    ModelTestAccess::bookkeeping(model().live()).activeRecordingID.reset();
     page().refreshNow();
     EXPECT_TRUE(page().renameAction()->isEnabled());
 
@@ -266,10 +266,10 @@ TEST_F(RecordingDetailPageView, ALiveRecordingBlocksPlaybackAndTimeStampsBeforeA
 
     // Still wrapping up after the session stopped.
     ModelTestAccess::session(model().live()).isRecording.set(false);
-    ModelTestAccess::session(model().live()).stopsWrappingUp = 1;
+    ModelTestAccess::setLifecycle(model().live(), LiveSessionLifecycle::Stage::idle, 1);
     page().refreshNow();
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::blocked);
-    ModelTestAccess::session(model().live()).stopsWrappingUp = 0;
+    ModelTestAccess::setLifecycle(model().live(), LiveSessionLifecycle::Stage::idle, 0);
     page().refreshNow();
     EXPECT_EQ(bar().reading().content, PlaybackBarReading::Content::controls);
     EXPECT_TRUE(stage().captions()->hasTimestampTaps());

@@ -193,20 +193,20 @@ TEST_F(CaptureSettingsTest, NothingIsRestoredWhileASessionRunsOrStops)
                 R"({"sourceLanguage":"de","targetLanguages":["en"],"selectedOutput":"en","subject":"history","inputKind":"microphone","version":2})");
     m.live().preferences().setDefaultInputKind(AudioInputKind::system);
 
-    const std::vector<std::pair<const char *, std::function<void(WorkbenchSessionState &)>>> busy{
-        {"recording", [](WorkbenchSessionState &s) { s.isRecording.set(true); }},
-        {"an active recording", [](WorkbenchSessionState &s) { s.activeRecordingID = QStringLiteral("r1"); }},
-        {"stopping", [](WorkbenchSessionState &s) { s.isStopping = true; }},
-        {"a stop wrapping up", [](WorkbenchSessionState &s) { s.stopsWrappingUp = 1; }},
+    using Stage = LiveSessionLifecycle::Stage;
+    const std::vector<std::pair<const char *, std::function<void(LiveSessionModel &)>>> busy{
+        {"recording", [](LiveSessionModel &l) { ModelTestAccess::session(l).isRecording.set(true); }},
+        {"an active recording",
+         [](LiveSessionModel &l) { ModelTestAccess::bookkeeping(l).activeRecordingID = QStringLiteral("r1"); }},
+        {"stopping", [](LiveSessionModel &l) { ModelTestAccess::setLifecycle(l, Stage::stopping); }},
+        {"a stop wrapping up", [](LiveSessionModel &l) { ModelTestAccess::setLifecycle(l, Stage::idle, 1); }},
     };
     for (const auto &[name, makeBusy] : busy) {
         SCOPED_TRACE(name);
-        WorkbenchSessionState &session = ModelTestAccess::session(m.live());
-        session.isRecording.set(false);
-        session.activeRecordingID.reset();
-        session.isStopping = false;
-        session.stopsWrappingUp = 0;
-        makeBusy(session);
+        ModelTestAccess::session(m.live()).isRecording.set(false);
+        ModelTestAccess::bookkeeping(m.live()).activeRecordingID.reset();
+        ModelTestAccess::setLifecycle(m.live(), Stage::idle);
+        makeBusy(m.live());
         m.live().restoreCaptureSettings();
         EXPECT_EQ(m.live().capture().sourceLanguage.get(), L::english);
         EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone) << "not even the input kind";
@@ -223,11 +223,11 @@ TEST_F(CaptureSettingsTest, AnInputKindPickedInTheWindowHoldsUntilAResetOrStop)
     EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
 
     // The stop's reset while the recording is still being finished clears the pick only.
-    ModelTestAccess::session(m.live()).activeRecordingID = s("r1");
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID = s("r1");
     m.live().resetInputKindToDefault();
     EXPECT_FALSE(m.live().capture().hasInputKindOverride());
     EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::system);
-    ModelTestAccess::session(m.live()).activeRecordingID.reset();
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID.reset();
     m.live().resetInputKindToDefault();
     EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::tab);
 
@@ -241,7 +241,7 @@ TEST_F(CaptureSettingsTest, AMicrophoneThatIsOnlyBeingFinishedDoesNotHoldTheDefa
 {
     platform.directory.setSnapshot(deskAndLapel());
     WorkbenchModel &m = makeModel();
-    ModelTestAccess::session(m.live()).activeRecordingID = s("r1");
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID = s("r1");
 
     m.live().setDefaultInputKind(AudioInputKind::system);
     EXPECT_EQ(m.live().capture().inputKind.get(), AudioInputKind::microphone) << "the input kind waits for the recording";

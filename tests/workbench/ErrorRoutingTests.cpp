@@ -127,11 +127,11 @@ TEST_F(ErrorRoutingTest, AMicrophoneFallbackNamesTheNewDeviceAndClearsItsOwnNoti
     // Not recording, or stopping: nothing at all.
     model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     ModelTestAccess::session(model->live()).isRecording.set(true);
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
     EXPECT_EQ(model->live().capture().microphoneName.get(), s("Default microphone"));
     EXPECT_EQ(banner(), std::nullopt);
-    ModelTestAccess::session(model->live()).isStopping = false;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle);
 
     model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), false);
     EXPECT_EQ(model->live().capture().microphoneName.get(), s("Lapel"));
@@ -153,12 +153,12 @@ TEST_F(ErrorRoutingTest, ANewerFallbackCancelsTheOlderClearing)
     ModelTestAccess::session(model->live()).isRecording.set(true);
     ModelTestAccess::timings(*model).microphoneNoticeDuration = 1h;
     model->live().announceMicrophoneFallback(s("Desk"), s("Lapel"), true);
-    const TaskHandle first = model->live().session().microphoneNoticeClear;
+    const TaskHandle first = ModelTestAccess::bookkeeping(model->live()).microphoneNoticeClear;
 
     model->live().announceMicrophoneFallback(s("Lapel"), s("Desk"), true);
     EXPECT_TRUE(first.isCancelled());
-    EXPECT_FALSE(model->live().session().microphoneNoticeClear.isCancelled());
-    EXPECT_NE(model->live().session().microphoneNoticeClear, first);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).microphoneNoticeClear.isCancelled());
+    EXPECT_NE(ModelTestAccess::bookkeeping(model->live()).microphoneNoticeClear, first);
     EXPECT_EQ(banner(), s("Lapel is no longer available. Recording continues on Desk."));
 }
 

@@ -246,13 +246,13 @@ TEST_F(ListingMergeTest, TheSelectionStaysElseTheActiveRecordingOrTheNewestIsSel
     (void)merge(listing);
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("newer"));
 
-    ModelTestAccess::session(model->live()).activeRecordingID = s("live");
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID = s("live");
     (void)merge(listing);
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("live")) << "a busy live session keeps its own";
 
     (void)merge({});
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("live"));
-    ModelTestAccess::session(model->live()).activeRecordingID.reset();
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID.reset();
     (void)merge({});
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), std::nullopt) << "nothing left to select";
 }

@@ -82,7 +82,7 @@ protected:
         sessionID = created.sessionId;
         resumePath = "/api/v1/sessions/" + sessionID.toUtf8() + "/resume";
         ModelTestAccess::session(model->live()).isRecording.set(true);
-        ModelTestAccess::session(model->live()).activeRecordingID = sessionID;
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = sessionID;
         model->live().realtime().connect(RealtimeSessionConfiguration{sessionID, created.wsTicket, model->account().apiClient().baseURL,
                                                                created.acceptedTargetLanguages, token, std::nullopt},
                                   false);
@@ -106,7 +106,7 @@ protected:
         const std::size_t sleeps = clock().sleepsBegun().size();
         ASSERT_TRUE(clock().advanceToNextSleep());
         ASSERT_TRUE(waitUntil(
-            [&] { return clock().sleepsBegun().size() > sleeps || !model->live().session().reconnectTask; }));
+            [&] { return clock().sleepsBegun().size() > sleeps || !ModelTestAccess::bookkeeping(model->live()).reconnectTask; }));
     }
 
     [[nodiscard]] qsizetype resumeRequests() const
@@ -180,7 +180,7 @@ TEST_F(ReconnectTest, GivesUpAtTheFirstAttemptTwoHoursAfterTheLoss)
     const int attemptsBefore = 5 + 238;
     queueResumeAnswers(503, attemptsBefore);
     loseConnection();
-    while (model->live().session().reconnectTask)
+    while (ModelTestAccess::bookkeeping(model->live()).reconnectTask)
         runAttempt();
     ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
 
@@ -214,7 +214,7 @@ TEST_F(ReconnectTest, ResumeRefusalsEndTheSessionWithTheirText)
         model->live().cancelReconnect();
         // Each case is a new loss of a new connection, as the stop of the one before ended it.
         ModelTestAccess::session(model->live()).isRecording.set(true);
-        ModelTestAccess::session(model->live()).activeRecordingID = sessionID;
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = sessionID;
         model->live().realtime().connect(RealtimeSessionConfiguration{sessionID, s("t"), model->account().apiClient().baseURL,
                                                                {LanguageCode::mandarin}, std::nullopt, std::nullopt},
                                   true);
@@ -225,7 +225,7 @@ TEST_F(ReconnectTest, ResumeRefusalsEndTheSessionWithTheirText)
         queueResumeAnswers(c.status, 1, c.body);
         loseConnection();
         runAttempt();
-        EXPECT_FALSE(model->live().session().reconnectTask);
+        EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectTask);
         ASSERT_TRUE(waitUntil([&] { return banner().has_value(); }));
         EXPECT_EQ(resumeRequests(), 1);
         EXPECT_EQ(banner(), c.banner);
@@ -238,7 +238,7 @@ TEST_F(ReconnectTest, AnAccountRestrictionOnResumeIsRecordedWithoutABanner)
     queueResumeAnswers(423, 1, errorBody("account_suspended", "This account is suspended."));
     loseConnection();
     runAttempt();
-    EXPECT_FALSE(model->live().session().reconnectTask);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectTask);
     EXPECT_EQ(banner(), std::nullopt);
     ASSERT_TRUE(model->account().currentAccountRestriction());
     EXPECT_EQ(model->account().currentAccountRestriction()->kind(), AccountRestriction::Kind::suspended);
@@ -261,9 +261,9 @@ TEST_F(ReconnectTest, ASuccessfulReconnectResendsThePauseAndClearsTheReconnect)
     settle();
     EXPECT_TRUE(socket->sentTexts().join().contains(R"("type":"pause")"));
     EXPECT_EQ(resumeRequests(), 1);
-    EXPECT_FALSE(model->live().session().reconnectTask);
-    EXPECT_FALSE(model->live().session().reconnectWait);
-    EXPECT_EQ(model->live().session().reconnectingSince, std::nullopt);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectTask);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectWait);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).reconnectingSince, std::nullopt);
     EXPECT_EQ(clock().pendingSleeps(), 0);
     EXPECT_EQ(banner(), std::nullopt);
 }
@@ -318,7 +318,7 @@ TEST_F(StandInSocketTest, ALostWebsocketIsResumedOnTheStandInAndCarriesOnPaused)
     const CreatedRealtimeSession created = createServerSession(model->account().apiClient());
     const QString id = created.sessionId;
     ModelTestAccess::session(model->live()).isRecording.set(true);
-    ModelTestAccess::session(model->live()).activeRecordingID = id;
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID = id;
     ModelTestAccess::timings(*model).liveSessionReadyTimeout = 20s;
     model->live().realtime().connect(RealtimeSessionConfiguration{id, created.wsTicket, backend.apiBaseURL(),
                                                            created.acceptedTargetLanguages, token, std::nullopt},
@@ -417,21 +417,21 @@ TEST_F(ConnectionStateTest, EndedWhileReconnectingDoesNothing)
 
 TEST_F(ConnectionStateTest, ALossBeginsOneReconnectAndTwoLossesAtTheSameMomentAreOne)
 {
-    ModelTestAccess::session(model->live()).activeRecordingID = s("session-1");
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID = s("session-1");
     const QDateTime since = platform.manualClock.now().addSecs(-3);
     publish(RealtimeConnectionState::lost(since));
     EXPECT_TRUE(model->live().session().isReconnecting.get());
-    EXPECT_EQ(model->live().session().reconnectingSince, since);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).reconnectingSince, since);
     EXPECT_EQ(platform.manualClock.sleepsBegun(), seconds({1}));
 
     // Another loss report while one reconnect runs starts nothing new.
     publish(RealtimeConnectionState::connecting());
     publish(RealtimeConnectionState::lost(since.addSecs(1)));
-    EXPECT_EQ(model->live().session().reconnectingSince, since);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).reconnectingSince, since);
     EXPECT_EQ(platform.manualClock.sleepsBegun(), seconds({1}));
 
     model->live().cancelReconnect();
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     publish(RealtimeConnectionState::lost(since.addSecs(2)));
     EXPECT_FALSE(model->live().session().isReconnecting.get()) << "not while a stop runs";
 }
@@ -451,7 +451,7 @@ TEST_F(ConnectionStateTest, ACaptureErrorDuringASessionStopsItWithTheErrorsDescr
 
     // Not while a stop runs.
     model->account().bannerSink().report(std::nullopt);
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     runCoro(model->live().audio().start(AudioInputKind::system, std::nullopt), 10s);
     platform.backend.lastStream()->end(error);
     spinFor(50ms); // bounded: proves that no banner comes
@@ -524,9 +524,9 @@ TEST_F(PauseAndClockTest, TogglePauseTellsTheServiceAfterCaptureStopsAndBeforeIt
     EXPECT_EQ(controlTypes(), (QList<QByteArray>{"pause", "resume"}));
 
     // Not while a stop runs, nor without a session.
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     model->live().togglePause();
-    ModelTestAccess::session(model->live()).isStopping = false;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle);
     ModelTestAccess::session(model->live()).isRecording.set(false);
     model->live().togglePause();
     EXPECT_FALSE(model->live().session().isTranslationPaused.get());
@@ -561,7 +561,7 @@ TEST_F(PauseAndClockTest, FramesCapturedBeforeAPauseGoAheadOfThePauseMessage)
     ASSERT_EQ(sequences.size(), captured);
     for (qsizetype i = 0; i < sequences.size(); ++i)
         EXPECT_EQ(sequences[i], quint32(i));
-    EXPECT_EQ(model->live().session().forwardFramesBelow, 0);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).forwardFramesBelow, 0);
 }
 
 TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsWhilePaused)
@@ -592,12 +592,12 @@ TEST_F(PauseAndClockTest, ElapsedTimeFollowsTheMediaClockInWholeSecondsAndHoldsW
     EXPECT_EQ(model->live().clock().elapsedMs.get() / 1000, 2);
 
     // A stop in progress keeps the value; a finished stop ends the clock.
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     capture(1000);
     tick();
     EXPECT_EQ(model->live().clock().elapsedMs.get() / 1000, 2);
     ModelTestAccess::session(model->live()).isRecording.set(false);
-    ModelTestAccess::session(model->live()).isStopping = false;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle);
     platform.manualClock.advance(100ms);
     ASSERT_TRUE(waitUntil([&] { return platform.manualClock.pendingSleeps() == 0; }));
     spinFor(50ms); // bounded: proves that the clock does not start again

@@ -107,7 +107,7 @@ protected:
             std::nullopt, true));
         start();
         EXPECT_EQ(model->live().session().sessionConflict.get(), SessionConflict(other.sessionId));
-        EXPECT_TRUE(model->live().session().lastStartRefusedForConflict);
+        EXPECT_TRUE(ModelTestAccess::bookkeeping(model->live()).lastStartRefusedForConflict);
         EXPECT_EQ(popups->count(), 1);
         backend.clearRequests();
 
@@ -155,14 +155,14 @@ TEST_F(LiveStartTest, AStartRecordsIntoANewLocalRecordingOverAConnectedSocket)
     runCoro(model->live().startLiveSession(), 1s);
     runCoro(std::move(first), 30s);
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     ASSERT_TRUE(session.isRecording.get()) << model->account().banner().bannerError.get().value_or(QString()).toStdString();
-    EXPECT_FALSE(session.isStartingLiveSession);
+    EXPECT_FALSE(model->live().lifecycle().isStarting());
     EXPECT_TRUE(model->live().realtime().isConnected());
     EXPECT_TRUE(model->live().audio().isRunning());
     ASSERT_EQ(sessionCreations().size(), 1);
 
-    const QString id = session.activeRecordingID.value_or(QString());
+    const QString id = model->live().activeRecordingID().value_or(QString());
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), id);
     const std::optional<Recording> saved = LocalRecordingStore::load(id);
     ASSERT_TRUE(saved.has_value());
@@ -201,8 +201,8 @@ TEST_F(LiveStartTest, ARestrictedAccountOnlySeesTheRestrictionInTheBanner)
 
     EXPECT_EQ(model->account().banner().bannerError.get(), restriction.titleAndReason());
     EXPECT_TRUE(backend.requests().isEmpty());
-    EXPECT_EQ(model->live().session().liveSessionStarts, 0);
-    EXPECT_FALSE(model->live().session().isStartingLiveSession);
+    EXPECT_EQ(model->live().lifecycle().starts(), 0);
+    EXPECT_FALSE(model->live().lifecycle().isStarting());
 }
 
 TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
@@ -214,7 +214,7 @@ TEST_F(LiveStartTest, WithoutCredentialsTheStartFailsLocallyWithASignInText)
 
     EXPECT_EQ(model->account().banner().bannerError.get(), s("Sign in with your Cognito account to use the service"));
     EXPECT_TRUE(backend.requests().isEmpty());
-    EXPECT_FALSE(model->live().session().isStartingLiveSession);
+    EXPECT_FALSE(model->live().lifecycle().isStarting());
     EXPECT_EQ(popups->count(), 0);
 }
 
@@ -322,12 +322,12 @@ TEST_F(LiveStartTest, AServiceThatNeverGetsReadyFailsTheStartAndLeavesNothing)
 
     start();
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     EXPECT_EQ(model->account().banner().bannerError.get(), s("Translation service took too long to become ready"));
     EXPECT_FALSE(session.isRecording.get());
-    EXPECT_FALSE(session.isStartingLiveSession);
-    EXPECT_EQ(session.activeRecordingID, std::nullopt);
-    EXPECT_EQ(session.activeRecording, std::nullopt);
+    EXPECT_FALSE(model->live().lifecycle().isStarting());
+    EXPECT_EQ(model->live().activeRecordingID(), std::nullopt);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).activeRecording, std::nullopt);
     EXPECT_EQ(platform.backend.startCount(), 0) << "no capture before the service is ready";
     EXPECT_FALSE(model->live().realtime().isConnected());
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
@@ -370,7 +370,7 @@ TEST_F(LiveStartTest, AnEarlierRecordingOfTheNewSessionsIdIsKeptWhole)
         ModelTestAccess::state(model->recordings()).recordings.set({earlier});
 
         start();
-        ASSERT_EQ(model->live().session().activeRecordingID == c.id, c.startSucceeds)
+        ASSERT_EQ(model->live().activeRecordingID() == c.id, c.startSucceeds)
             << model->account().banner().bannerError.get().value_or(QString()).toStdString();
 
         const QString keptID = c.id + s("-kept-1");
@@ -402,14 +402,14 @@ TEST_F(LiveStartTest, AMicrophoneThatWillNotStartShowsItsCardAndLeavesNothing)
     build();
     start();
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     ASSERT_TRUE(session.microphoneFailure.get().has_value());
     EXPECT_EQ(session.microphoneFailure.get()->code, -10851);
     EXPECT_EQ(session.microphoneFailure.get()->inputName, s("Desk"));
     EXPECT_EQ(model->account().banner().bannerError.get(), std::nullopt) << "the card explains it";
     EXPECT_EQ(popups->count(), 1);
     EXPECT_FALSE(session.isRecording.get());
-    EXPECT_EQ(session.activeRecordingID, std::nullopt);
+    EXPECT_EQ(model->live().activeRecordingID(), std::nullopt);
     EXPECT_FALSE(model->live().audio().isRunning());
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_FALSE(QFile::exists(LocalRecordingStore::audioFileURL(s("session-1")).toLocalFile()));
@@ -434,10 +434,10 @@ TEST_F(LiveStartTest, ASocketLostWhileCaptureStartsIsReconnectedRatherThanFailin
     platform.backend.releaseStarts();
     runCoro(std::move(starting), 30s);
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     EXPECT_TRUE(session.isRecording.get());
-    EXPECT_FALSE(session.isStartingLiveSession);
-    EXPECT_EQ(session.activeRecordingID, s("session-1"));
+    EXPECT_FALSE(model->live().lifecycle().isStarting());
+    EXPECT_EQ(model->live().activeRecordingID(), s("session-1"));
     EXPECT_TRUE(model->live().realtime().connectionState().is(RealtimeConnectionState::Case::lost));
     EXPECT_TRUE(QFile::exists(LocalRecordingStore::metadataURL(s("session-1")).toLocalFile()));
     EXPECT_TRUE(sessionEnds().isEmpty()) << "the session goes on, to be resumed";
@@ -449,10 +449,10 @@ TEST_F(LiveStartTest, ResolvingAConflictEndsTheOtherSessionAndRetriesUntilTheSta
     const QString other = startResolvingAConflict(2);
     runResolution();
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     EXPECT_TRUE(session.isRecording.get());
     EXPECT_EQ(session.sessionConflict.get(), std::nullopt);
-    EXPECT_FALSE(session.sessionConflictResolution.isValid());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).sessionConflictResolution.isValid());
     EXPECT_EQ(sessionCreations().size(), 3);
     EXPECT_EQ(retryPauses(), 2);
     EXPECT_EQ(platform.manualClock.elapsed(), 6s);
@@ -470,7 +470,7 @@ TEST_F(LiveStartTest, AConflictResolutionGivesUpWhenItsWindowCloses)
     EXPECT_EQ(platform.manualClock.elapsed(), 72s);
     EXPECT_EQ(model->live().session().sessionConflict.get(), SessionConflict(other));
     EXPECT_FALSE(model->live().session().isRecording.get());
-    EXPECT_FALSE(model->live().session().sessionConflictResolution.isValid());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).sessionConflictResolution.isValid());
 }
 
 TEST_F(LiveStartTest, DismissingAConflictCancelsItsRetries)
@@ -479,7 +479,7 @@ TEST_F(LiveStartTest, DismissingAConflictCancelsItsRetries)
     ASSERT_TRUE(waitUntil([&] { return retryPauses() == 1; }, 30s));
     model->live().dismissSessionConflict();
 
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+    const WorkbenchSessionState &session = model->live().session();
     EXPECT_FALSE(session.isResolvingSessionConflict.get());
     EXPECT_EQ(session.sessionConflict.get(), std::nullopt);
     EXPECT_EQ(platform.manualClock.pendingSleeps(), 0);

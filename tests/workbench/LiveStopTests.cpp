@@ -124,7 +124,7 @@ protected:
         runCoro(model->live().startLiveSession(), 30s);
         ASSERT_TRUE(model->live().session().isRecording.get())
             << model->account().banner().bannerError.get().value_or(QString()).toStdString();
-        id = model->live().session().activeRecordingID.value_or(QString());
+        id = model->live().activeRecordingID().value_or(QString());
         FakeCaptureStream *stream = platform.backend.lastStream();
         ASSERT_NE(stream, nullptr);
         for (int i = 0; i < 20; ++i)
@@ -143,10 +143,11 @@ protected:
         recording.localFileName = id + s(".m4a");
         recording.targetLanguages = {LanguageCode::mandarin};
         LocalRecordingStore::save(recording);
-        WorkbenchSessionState &session = ModelTestAccess::session(model->live());
-        ++session.liveSessionStarts;
-        session.activeRecordingID = id;
-        session.activeRecording = recording;
+        LiveSessionLifecycle &lifecycle = ModelTestAccess::lifecycle(model->live());
+        lifecycle.beginStart();
+        lifecycle.endStart(true);
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = id;
+        ModelTestAccess::bookkeeping(model->live()).activeRecording = recording;
         ModelTestAccess::state(model->recordings()).selectedRecordingID.set(id);
 
         model->live().realtime().connect(RealtimeSessionConfiguration{id, s("ticket-1"), backend.apiBaseURL(),
@@ -229,17 +230,19 @@ protected:
 
     void expectIdleAfterStop() const
     {
-        const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
+        const WorkbenchSessionState &session = model->live().session();
+        const LiveSessionBookkeeping &books = ModelTestAccess::bookkeeping(model->live());
+        const LiveSessionLifecycle &lifecycle = model->live().lifecycle();
         EXPECT_FALSE(session.isRecording.get());
         EXPECT_FALSE(session.isFinishingRecording.get());
         EXPECT_FALSE(session.isTranslationPaused.get());
-        EXPECT_FALSE(session.isStopping);
+        EXPECT_EQ(lifecycle.stage(), LiveSessionLifecycle::Stage::idle);
         EXPECT_EQ(model->live().clock().elapsedMs.get(), 0);
-        EXPECT_FALSE(session.finishingDurationMs);
-        EXPECT_FALSE(session.activeRecordingID);
-        EXPECT_FALSE(session.activeRecording);
-        EXPECT_EQ(session.stopsSettling, 0);
-        EXPECT_EQ(session.stopsWrappingUp, 0);
+        EXPECT_FALSE(books.finishingDurationMs);
+        EXPECT_FALSE(books.activeRecordingID);
+        EXPECT_FALSE(books.activeRecording);
+        EXPECT_FALSE(lifecycle.hasStopSettling());
+        EXPECT_FALSE(lifecycle.hasStopWrappingUp());
         EXPECT_FALSE(model->live().audio().isRunning());
     }
 
@@ -258,13 +261,13 @@ TEST_F(LiveStopTest, AHealthyStopClosesTheSocketSavesUploadsAndReconcilesTheReco
     launchStop();
     // The close handshake is waiting for the service.
     ASSERT_EQ(closeMessages(socket), 1);
-    const WorkbenchSessionState &session = ModelTestAccess::session(model->live());
-    EXPECT_TRUE(session.isStopping);
+    const WorkbenchSessionState &session = model->live().session();
+    EXPECT_TRUE(model->live().lifecycle().isStopping());
     EXPECT_TRUE(session.isFinishingRecording.get());
     EXPECT_TRUE(session.isRecording.get());
     EXPECT_EQ(model->live().clock().elapsedMs.get(), capturedMs) << "the time shown during the finish is the captured time";
-    EXPECT_EQ(session.finishingDurationMs, capturedMs);
-    EXPECT_EQ(session.stopsSettling, 1);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).finishingDurationMs, capturedMs);
+    EXPECT_TRUE(model->live().lifecycle().hasStopSettling());
     EXPECT_FALSE(model->live().audio().isRunning());
     // A second stop meanwhile returns at once and closes nothing more.
     runCoro(model->live().stopLiveSession(), 2s);
@@ -451,13 +454,13 @@ TEST_F(LiveStopTest, ASignedOutStopSavesTheRecordingAndQueuesNothing)
     build(std::nullopt);
     ASSERT_FALSE(model->account().currentUserID());
     bool hookRan = false;
-    ModelTestAccess::session(model->live()).beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
+    ModelTestAccess::bookkeeping(model->live()).beforeQueueingStoppedUpload = [&hookRan]() -> QCoro::Task<void> {
         hookRan = true;
         co_return;
     };
     for (const QString &owner : {s("local-user"), anonymousOwnerID}) {
         SCOPED_TRACE(owner.toStdString());
-        const QString id = s("signed-out-") + QString::number(model->live().session().liveSessionStarts);
+        const QString id = s("signed-out-") + QString::number(model->live().lifecycle().starts());
         QPointer<FakeRealtimeSocket> socket = startSession(id, owner);
         launchStop();
         socket->receiveText(R"({"type":"session.ended"})");
@@ -490,7 +493,7 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     // The hook holds the stop just before its upload is queued.
     RealtimeWaiter release;
     bool hookReached = false;
-    ModelTestAccess::session(model->live()).beforeQueueingStoppedUpload = [release, &hookReached]() -> QCoro::Task<void> {
+    ModelTestAccess::bookkeeping(model->live()).beforeQueueingStoppedUpload = [release, &hookReached]() -> QCoro::Task<void> {
         hookReached = true;
         co_await release;
     };
@@ -505,7 +508,7 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     settle();
     // Recording is over and the recording saved, but its upload is not queued yet.
     EXPECT_FALSE(model->live().session().isRecording.get());
-    EXPECT_TRUE(model->live().session().isSettlingStop());
+    EXPECT_TRUE(model->live().lifecycle().hasStopSettling());
     EXPECT_FALSE(settled);
     EXPECT_TRUE(uploads(s("user-1")).empty());
 
@@ -514,7 +517,7 @@ TEST_F(LiveStopTest, WaitingForStopsToSettleReturnsWhenIdleAndOnlyOnceTheStopped
     EXPECT_EQ(uploads(s("user-1")).size(), 1u);
     finishStop();
     // Settled is not finished: the stop goes on to upload and reconcile the recording.
-    ASSERT_TRUE(spinUntil([this] { return model->live().session().stopsWrappingUp == 0; }));
+    ASSERT_TRUE(spinUntil([this] { return !model->live().lifecycle().hasStopWrappingUp(); }));
     expectIdleAfterStop();
 }
 
@@ -583,7 +586,7 @@ TEST_F(LiveStopTest, ARecordingWhoseAudioFailedKeepsItsTranscriptAndIsNotQueued)
     ASSERT_EQ(saved->transcriptSegments.size(), 1);
     EXPECT_TRUE(saved->endedAt);
     EXPECT_EQ(model->recordings().state().selectedRecordingID.get(), s("session-5"));
-    EXPECT_FALSE(model->live().session().failedAudioRecordingID);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).failedAudioRecordingID);
 
     // The next recording's audio is its own: it is queued as usual.
     ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
@@ -649,7 +652,7 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
         finishStop();
         expectIdleAfterStop();
         EXPECT_EQ(model->account().banner().bannerError.get(), c.atStop);
-        EXPECT_FALSE(model->live().session().failedTranscriptRecordingID);
+        EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).failedTranscriptRecordingID);
         if (c.audioFails) {
             EXPECT_TRUE(uploads(s("user-1")).empty()) << "a broken audio file is not uploaded";
         }

@@ -172,8 +172,8 @@ TEST_F(NoteEditingTest, RenameAndLinkChangesAreSaved)
         {"linking during a recording without id stores the placeholder",
          [](WorkbenchModel &m) {
              ModelTestAccess::session(m.live()).isRecording.set(true);
-             ModelTestAccess::session(m.live()).activeRecordingID.reset();
-             ModelTestAccess::session(m.live()).finishingDurationMs = 42'000;
+             ModelTestAccess::bookkeeping(m.live()).activeRecordingID.reset();
+             ModelTestAccess::bookkeeping(m.live()).finishingDurationMs = 42'000;
              m.notes().setSelectedNoteRecordingLink(true);
          },
          [](const Note &note) {
@@ -462,7 +462,7 @@ TEST_F(NoteEditingTest, TheNewNoteCommandLinksOnlyWhenRecordingAndAsked)
 {
     WorkbenchModel &m = build();
     ModelTestAccess::session(m.live()).isRecording.set(true);
-    ModelTestAccess::session(m.live()).activeRecordingID = s("live-1");
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID = s("live-1");
     ModelTestAccess::state(m.notes()).linkNewNotesToRecording.set(false);
     runCoro(m.notes().createNoteForActiveRecording());
     EXPECT_FALSE(m.notes().state().notes.get().front().anchor);

@@ -328,7 +328,7 @@ TEST_F(PlaybackRequestTest, WhileALiveSessionWindsDownNothingPlays)
     RecordingStoreTest::writeFile(audioFile(s("here.m4a")), "audio");
     listInCloud({present, cloudLecture(s("missing"))});
     backend.queueAnswer("GET", exportPathOf(s("missing")), exportedAudioAnswer("audio", "audio/mp4"));
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
 
     model->recordings().playRecording(present, std::nullopt);
     model->recordings().playRecording(cloudLecture(s("missing")), std::nullopt);
@@ -368,7 +368,7 @@ TEST_F(PlaybackRequestTest, TheToggle)
         playback->stop();
         ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
         ModelTestAccess::session(model->live()).isRecording.set(c.live == Live::recording);
-        ModelTestAccess::session(model->live()).stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
+        ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle, c.live == Live::wrappingUp ? 1 : 0);
         if (c.loaded) {
             playback->load(s("loaded"), QUrl::fromLocalFile(audioFile(s("loaded.m4a"))));
             if (c.playing) {

@@ -43,8 +43,8 @@ protected:
     // A recording that runs under `id`, `positionMs` into it.
     static void startRecording(WorkbenchModel &m, const QString &id, qint64 positionMs)
     {
-        ModelTestAccess::session(m.live()).activeRecordingID = id;
-        ModelTestAccess::session(m.live()).finishingDurationMs = positionMs;
+        ModelTestAccess::bookkeeping(m.live()).activeRecordingID = id;
+        ModelTestAccess::bookkeeping(m.live()).finishingDurationMs = positionMs;
         ModelTestAccess::session(m.live()).isRecording.set(true);
     }
 
@@ -84,8 +84,8 @@ TEST_F(QuickNoteModelTest, AStampPointsIntoTheRunningRecordingOnly)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WorkbenchModel &m = build();
-        ModelTestAccess::session(m.live()).activeRecordingID = c.activeID;
-        ModelTestAccess::session(m.live()).finishingDurationMs = c.positionMs;
+        ModelTestAccess::bookkeeping(m.live()).activeRecordingID = c.activeID;
+        ModelTestAccess::bookkeeping(m.live()).finishingDurationMs = c.positionMs;
         ModelTestAccess::session(m.live()).isRecording.set(c.recording);
         EXPECT_EQ(m.live().quickNoteStampPositionMs(s("rec-1")), c.expected);
         model.reset();
@@ -197,7 +197,7 @@ TEST_F(QuickNoteModelTest, TheLiveSnapshotWithoutARecordComesFromTheCaptureSetti
     };
     ModelTestAccess::captions(m.live()).transcriptSegments.set(CaptionTranscript(live));
     startRecording(m, s("rec-live"), 3000);
-    ModelTestAccess::session(m.live()).activeRecording.reset();
+    ModelTestAccess::bookkeeping(m.live()).activeRecording.reset();
 
     const std::optional<Recording> snapshot = m.live().liveRecordingSnapshot();
 
@@ -212,7 +212,7 @@ TEST_F(QuickNoteModelTest, TheLiveSnapshotWithoutARecordComesFromTheCaptureSetti
 
     Recording record = storedRecording(s("rec-live"));
     record.localFileName = s("rec-live.m4a");
-    ModelTestAccess::session(m.live()).activeRecording = record;
+    ModelTestAccess::bookkeeping(m.live()).activeRecording = record;
     const std::optional<Recording> fromRecord = m.live().liveRecordingSnapshot();
     ASSERT_TRUE(fromRecord);
     EXPECT_EQ(fromRecord->localFileName, s("rec-live.m4a"));

@@ -163,7 +163,7 @@ TEST_F(RecordingDetailTest, TheDetailCopyIsTheFreshestAndTheSelectionWaitsForThe
         listInCloud(c.listed ? std::vector<Recording>{newer} : std::vector<Recording>{});
         ModelTestAccess::state(model->recordings()).selectedRecordingID.set(s("live"));
         ModelTestAccess::session(model->live()).isRecording.set(c.live == Live::recording);
-        ModelTestAccess::session(model->live()).stopsWrappingUp = c.live == Live::wrappingUp ? 1 : 0;
+        ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle, c.live == Live::wrappingUp ? 1 : 0);
 
         Recording handedIn = cloudLecture(id);
         handedIn.title = s("Older title");
@@ -298,7 +298,7 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
             r.liveOutline = LiveOutline::fromJson(outlineForDetail(s("known")));
         if (c.need == Need::running)
             r.endedAt.reset();
-        ModelTestAccess::session(model->live()).activeRecordingID =
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID =
             c.need == Need::live ? std::optional(id) : std::optional<QString>(std::nullopt);
         if (c.need == Need::localOnly)
             ModelTestAccess::state(model->recordings()).recordings.set({r});
@@ -327,7 +327,7 @@ TEST_F(RecordingDetailTest, WhenAnOutlineIsAskedFor)
             EXPECT_EQ(listedCopy(id)->liveOutline->points().front().text, s("From the service"));
         }
     }
-    ModelTestAccess::session(model->live()).activeRecordingID.reset();
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID.reset();
 }
 
 // The outline request names the recording's first target language; the answer lands in the

@@ -47,7 +47,7 @@ TEST_F(RecordingLookupTest, TheListingWinsOverTheDetailCopyAndTheLiveRecordingIs
     ModelTestAccess::state(model->recordings()).recordings.set({recordingWith(s("a"), s("listed"))});
     ModelTestAccess::state(model->recordings()).detailRecordings.set(
         {{s("a"), recordingWith(s("a"), s("detail"))}, {s("b"), recordingWith(s("b"), s("detail only"))}});
-    ModelTestAccess::session(model->live()).activeRecording = recordingWith(s("live"), s("running"));
+    ModelTestAccess::bookkeeping(model->live()).activeRecording = recordingWith(s("live"), s("running"));
 
     ASSERT_TRUE(model->recordings().recording(s("a")));
     EXPECT_EQ(model->recordings().recording(s("a"))->title, s("listed"));
@@ -67,15 +67,14 @@ TEST_F(RecordingLookupTest, TheLiveSessionIsBusyUntilItsStopsHaveWrappedUp)
     session.isRecording.set(true);
     EXPECT_TRUE(model->live().isLiveRecordingBusy());
     session.isRecording.set(false);
-    session.activeRecordingID = s("r1");
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID = s("r1");
     EXPECT_TRUE(model->live().isLiveRecordingBusy());
-    session.activeRecordingID.reset();
-    session.isStopping = true;
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID.reset();
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     EXPECT_TRUE(model->live().isLiveRecordingBusy());
-    session.isStopping = false;
-    session.stopsWrappingUp = 1;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle, 1);
     EXPECT_TRUE(model->live().isLiveRecordingBusy()) << "after the session stopped, while a stop wraps up";
-    session.stopsWrappingUp = 0;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle);
     EXPECT_FALSE(model->live().isLiveRecordingBusy());
 }
 

@@ -119,11 +119,11 @@ TEST_F(ConstructionTest, TearDownLeavesNoWorkBehind)
     Recording recording;
     recording.id = s("r1");
     recording.createdAt = QDateTime::currentDateTimeUtc();
-    ModelTestAccess::session(m.live()).activeRecordingID = recording.id;
-    ModelTestAccess::session(m.live()).activeRecording = recording;
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID = recording.id;
+    ModelTestAccess::bookkeeping(m.live()).activeRecording = recording;
     m.live().updateActiveRecordingTranscript(
         {TranscriptSegment{s("s1"), LanguageCode::english, s("Hello"), 0, 500, true, {}}});
-    ASSERT_TRUE(m.live().session().liveTranscriptSaveTask.isValid());
+    ASSERT_TRUE(ModelTestAccess::bookkeeping(m.live()).liveTranscriptSaveTask.isValid());
 
     model.reset();
     EXPECT_FALSE(audio);

@@ -65,8 +65,8 @@ protected:
         Recording recording;
         recording.id = s("live-1");
         recording.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 0), Qt::UTC);
-        ModelTestAccess::session(model->live()).activeRecordingID = recording.id;
-        ModelTestAccess::session(model->live()).activeRecording = recording;
+        ModelTestAccess::bookkeeping(model->live()).activeRecordingID = recording.id;
+        ModelTestAccess::bookkeeping(model->live()).activeRecording = recording;
         ModelTestAccess::timings(*model).liveTranscriptSaveInterval = saveInterval;
         return recording;
     }
@@ -98,9 +98,9 @@ TEST_F(ReactionTest, FramesGoToTheSessionOnlyWhileItRecordsUnpausedAndNotStoppin
     ModelTestAccess::session(model->live()).isTranslationPaused.set(true);
     deliverFrame();
     ModelTestAccess::session(model->live()).isTranslationPaused.set(false);
-    ModelTestAccess::session(model->live()).isStopping = true;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::stopping);
     deliverFrame();
-    ModelTestAccess::session(model->live()).isStopping = false;
+    ModelTestAccess::setLifecycle(model->live(), LiveSessionLifecycle::Stage::idle);
     EXPECT_EQ(socket->sentBinaries().size(), 1) << "paused, then stopping";
 
     deliverFrame();
@@ -127,14 +127,14 @@ TEST_F(ReactionTest, AFrameTakesBackTheSilentInputWarningButNotAnotherBanner)
     ModelTestAccess::session(model->live()).isRecording.set(false);
     deliverFrame(); // a frame clears it whatever the recording state
     EXPECT_EQ(banner(), std::nullopt);
-    EXPECT_FALSE(model->live().session().silentInputWarning);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).silentInputWarning);
 
     ModelTestAccess::session(model->live()).isRecording.set(true);
     model->live().showSilentInputWarning(s("Desk"));
     model->account().bannerSink().report(s("Upload failed"));
     deliverFrame();
     EXPECT_EQ(banner(), s("Upload failed"));
-    EXPECT_FALSE(model->live().session().silentInputWarning);
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).silentInputWarning);
 }
 
 TEST_F(ReactionTest, AMicrophoneThatVanishesWhileRecordingIsAnnouncedThroughTheCoordinator)
@@ -211,7 +211,7 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     RealtimeSessionController &realtime = model->live().realtime();
     connectReady();
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"a","text":"No recording yet"})"));
-    EXPECT_FALSE(model->live().session().liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.isValid()) << "no live recording: nothing to save";
 
     const Recording recording = startLiveRecording(150ms);
     const QString file = LocalRecordingStore::metadataURL(recording.id).toLocalFile();
@@ -220,15 +220,15 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"c","text":"Two","startMs":2000})"));
     realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"c","text":"Two.","startMs":2000,"endMs":2600})"));
     EXPECT_FALSE(QFile::exists(file)) << "coalesced into one save after the delay";
-    EXPECT_EQ(model->live().session().activeRecording->transcriptSegments.size(), 3u);
-    EXPECT_EQ(model->live().session().activeRecording->durationMs, 0) << "the capture clock has not moved";
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).activeRecording->transcriptSegments.size(), 3u);
+    EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).activeRecording->durationMs, 0) << "the capture clock has not moved";
 
     ASSERT_TRUE(waitUntil([&] { return QFile::exists(file); }));
     const std::optional<Recording> saved = LocalRecordingStore::load(recording.id);
     ASSERT_TRUE(saved);
     ASSERT_EQ(saved->transcriptSegments.size(), 3u);
     EXPECT_EQ(saved->transcriptSegments.back().text, s("Two."));
-    EXPECT_FALSE(model->live().session().liveTranscriptSaveTask.isValid());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.isValid());
 
     // One save only: the file is not written again without a change.
     ASSERT_TRUE(QFile::remove(file));
@@ -236,7 +236,7 @@ TEST_F(ReactionTest, TranscriptChangesOfALiveRecordingAreSavedOnceAfterTheDelay)
     EXPECT_FALSE(QFile::exists(file));
 
     // A recording that is no longer the active one is not written.
-    ModelTestAccess::session(model->live()).activeRecordingID = s("another");
+    ModelTestAccess::bookkeeping(model->live()).activeRecordingID = s("another");
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Three","startMs":3000})"));
     spinFor(300ms); // bounded, twice the save's delay: proves that no save comes
     EXPECT_FALSE(QFile::exists(file));
@@ -257,7 +257,7 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     const auto expectFollowed = [&](const char *step) {
         SCOPED_TRACE(step);
         const std::vector<TranscriptSegment> &live = realtime.transcriptSegments();
-        EXPECT_EQ(model->live().session().activeRecording->transcriptSegments,
+        EXPECT_EQ(ModelTestAccess::bookkeeping(model->live()).activeRecording->transcriptSegments,
                   QList<TranscriptSegment>(live.begin(), live.end()));
     };
 
@@ -271,7 +271,7 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     realtime.handle(event(R"({"type":"source.transcript.final","language":"en","segmentId":"b","text":"Zero.","startMs":500,"endMs":900})"));
     expectFollowed("moved to the front");
 
-    ModelTestAccess::session(model->live()).activeRecording->transcriptSegments.removeLast();
+    ModelTestAccess::bookkeeping(model->live()).activeRecording->transcriptSegments.removeLast();
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"d","text":"Four","startMs":4000})"));
     expectFollowed("a copy that missed a change");
 
@@ -287,10 +287,10 @@ TEST_F(ReactionTest, TheLiveRecordingFollowsEveryKindOfTranscriptChange)
     platform.sockets.last()->receiveText(R"({"type":"session.ready"})");
     realtime.handle(event(R"({"type":"source.transcript.delta","language":"en","segmentId":"e","text":"Again","startMs":100})"));
     // A cancelled wait saves at once.
-    ModelTestAccess::session(model->live()).liveTranscriptSaveTask.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !model->live().session().liveTranscriptSaveTask.isValid(); }));
+    ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !ModelTestAccess::bookkeeping(model->live()).liveTranscriptSaveTask.isValid(); }));
     runCoro(LocalRecordingStore::waitForBackgroundSaves());
-    EXPECT_EQ(LocalRecordingStore::load(recording.id), model->live().session().activeRecording);
+    EXPECT_EQ(LocalRecordingStore::load(recording.id), ModelTestAccess::bookkeeping(model->live()).activeRecording);
 }
 
 TEST_F(ReactionTest, OnlyTheNetworksReturnAfterALossCountsAndEveryGoodPathEndsAReconnectWait)
@@ -298,36 +298,36 @@ TEST_F(ReactionTest, OnlyTheNetworksReturnAfterALossCountsAndEveryGoodPathEndsAR
     FakeNetworkReachability &network = *platform.network;
     ASSERT_FALSE(model->account().lastNetworkAvailable());
 
-    ModelTestAccess::session(model->live()).reconnectWait = TaskHandle::make();
+    ModelTestAccess::bookkeeping(model->live()).reconnectWait = TaskHandle::make();
     network.report(true);
     settle();
     EXPECT_EQ(model->account().lastNetworkAvailable(), true);
-    EXPECT_TRUE(model->live().session().reconnectWait.isCancelled());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->live()).reconnectWait.isCancelled());
 
     network.report(false);
     settle();
     EXPECT_EQ(model->account().lastNetworkAvailable(), false);
 
-    ModelTestAccess::session(model->live()).reconnectWait = TaskHandle::make();
+    ModelTestAccess::bookkeeping(model->live()).reconnectWait = TaskHandle::make();
     network.report(false);
     settle();
-    EXPECT_FALSE(model->live().session().reconnectWait.isCancelled()) << "a bad path leaves the wait alone";
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectWait.isCancelled()) << "a bad path leaves the wait alone";
 
     network.report(true);
     settle();
     EXPECT_EQ(model->account().lastNetworkAvailable(), true);
-    EXPECT_TRUE(model->live().session().reconnectWait.isCancelled());
+    EXPECT_TRUE(ModelTestAccess::bookkeeping(model->live()).reconnectWait.isCancelled());
 }
 
 TEST_F(ReactionTest, AWakeEndsAReconnectWaitAndNothingElse)
 {
     platform.sleepWake->wake();
     settle();
-    EXPECT_FALSE(model->live().session().reconnectWait.isValid());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(model->live()).reconnectWait.isValid());
     EXPECT_FALSE(model->account().lastNetworkAvailable());
 
     const TaskHandle wait = TaskHandle::make();
-    ModelTestAccess::session(model->live()).reconnectWait = wait;
+    ModelTestAccess::bookkeeping(model->live()).reconnectWait = wait;
     platform.sleepWake->wake();
     settle();
     EXPECT_TRUE(wait.isCancelled());

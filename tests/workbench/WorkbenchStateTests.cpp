@@ -56,12 +56,12 @@ TEST_F(WorkbenchStateTest, ConstructionGivesEveryAreaItsDefaults)
     EXPECT_FALSE(m.live().session().isRecording.get());
     EXPECT_EQ(m.live().clock().elapsedMs.get(), 0);
     EXPECT_FALSE(m.live().clock().clockTask.isValid());
-    EXPECT_FALSE(m.live().session().isSettlingStop());
+    EXPECT_FALSE(m.live().lifecycle().hasStopSettling());
     EXPECT_EQ(m.timings().reconnectBackoff.back(), 30s);
     EXPECT_EQ(m.timings().reconnectGiveUpInterval, 7200s);
     EXPECT_EQ(m.timings().sessionConflictRetryWindow, 75s);
     EXPECT_EQ(m.timings().liveTranscriptSaveInterval, 5s);
-    EXPECT_FALSE(m.live().session().reconnectWait.isValid());
+    EXPECT_FALSE(ModelTestAccess::bookkeeping(m.live()).reconnectWait.isValid());
 
     EXPECT_TRUE(m.notes().state().linkNewNotesToRecording.get());
     EXPECT_EQ(m.notes().state().courseSpaceName.get(), s("My courses"));
@@ -190,7 +190,7 @@ TEST_F(WorkbenchStateTest, WaitersForTheStopsResumeOnceInOrderWhenRecordingEnds)
     ModelTestAccess::session(m.live()).isRecording.set(false);
     EXPECT_TRUE(waitUntil([&] { return resumed.size() == 3; }));
     EXPECT_EQ(resumed, (std::vector<int>{1, 2, 3}));
-    EXPECT_TRUE(m.live().session().stopSettlementWaiters.empty());
+    EXPECT_FALSE(m.live().session().hasStopSettlementWaiters());
 
     auto late = waitForSettlement(&ModelTestAccess::session(m.live()), &resumed, 4);
     settle();

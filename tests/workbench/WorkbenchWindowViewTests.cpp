@@ -247,7 +247,7 @@ TEST_F(WorkbenchWindowView, TheStopRouteDoesNothingWhileAStopIsFinishing)
     EXPECT_EQ(window->stopConfirmation(), nullptr);
     EXPECT_TRUE(model().live().session().isRecording.get());
     EXPECT_TRUE(model().live().session().isFinishingRecording.get());
-    EXPECT_FALSE(model().live().session().isStopping);
+    EXPECT_FALSE(model().live().lifecycle().isStopping());
 }
 
 TEST_F(WorkbenchWindowView, AnAccountRestrictionWaitsForTheModalQuestionAndItsOKSignsOutABan)

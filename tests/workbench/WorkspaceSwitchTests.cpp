@@ -209,7 +209,7 @@ TEST_F(WorkspaceSwitchTest, ARefreshDuringALiveSessionLeavesTheSelectionAndTheLi
     LocalRecordingStore::save(ownedBy(s("older"), std::nullopt, 9));
     WorkbenchModel &m = makeModel();
     runCoro(m.account().applyAccessToken(std::nullopt));
-    ModelTestAccess::session(m.live()).activeRecordingID = s("live");
+    ModelTestAccess::bookkeeping(m.live()).activeRecordingID = s("live");
     ModelTestAccess::state(m.recordings()).selectedRecordingID.set(s("live"));
     ModelTestAccess::captions(m.live()).transcriptSegments.set(
         CaptionTranscript({TranscriptSegment{s("s0"), L::english, s("Now"), 0, 900, false, {}}}));
