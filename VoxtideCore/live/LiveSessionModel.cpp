@@ -2,29 +2,21 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "foundation/MainThreadRelay.h"
-#include "insights/InsightsModel.h"
-#include "library/LibraryModel.h"
-#include "notes/NotesModel.h"
 #include "notestore/LocalNoteStore.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/PlaybackController.h"
-#include "recordingsmodel/RecordingsModel.h"
 #include "settings/AppPreferences.h"
 #include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchPlatform.h"
 #include "workspace/WorkbenchTimings.h"
 
-LiveSessionModel::LiveSessionModel(AccountWorkspace &workspace, RecordingsModel &recordings, LibraryModel &library,
-                                   NotesModel &notes, InsightsModel &insights, LocalNoteStore &noteStore,
+LiveSessionModel::LiveSessionModel(AccountWorkspace &workspace, LiveSessionHost &host, LocalNoteStore &noteStore,
                                    PlaybackController &playback, UserDefaults &defaults, WorkbenchPlatform &platform,
                                    const WorkbenchTimings &timings, QObject *parent)
     : QObject(parent)
     , m_workspace(workspace)
-    , m_recordings(recordings)
-    , m_library(library)
-    , m_notes(notes)
-    , m_insights(insights)
+    , m_host(host)
     , m_noteStore(noteStore)
     , m_playback(playback)
     , m_captureSettingsDefaults(defaults)

@@ -28,10 +28,7 @@
 #include <vector>
 
 class AccountWorkspace;
-class InsightsModel;
-class LibraryModel;
-class NotesModel;
-class RecordingsModel;
+class LiveSessionHost;
 struct WorkbenchTimings;
 class AppPreferences;
 class AudioCaptureCoordinator;
@@ -45,9 +42,10 @@ class WorkbenchPlatform;
 // The live session of the main window: the capture settings and audio sources, starting,
 // pausing, reconnecting and stopping a live translation, its clock and its captions, and the
 // live page's showing of a past recording. It owns the audio capture, the realtime session and
-// the preferences it starts from; a stopped recording goes to the recordings model, which
-// asks back through the RecordingsHost. A change of account restores the new owner's capture
-// settings.
+// the preferences it starts from. All it asks of the other areas (the recordings, the
+// insights, the notes and the library) goes through its LiveSessionHost: a start selects its
+// recording there, a stop hands the stopped recording over. A change of account restores the
+// new owner's capture settings.
 //
 // Main thread only; owned by the WorkbenchModel. Callbacks that arrive on other threads
 // (audio frames) reach it through a queued call that is dropped once the model is gone.
@@ -59,8 +57,7 @@ class LiveSessionModel final : public QObject
     friend struct ModelTestAccess;
 
 public:
-    LiveSessionModel(AccountWorkspace &workspace, RecordingsModel &recordings, LibraryModel &library,
-                     NotesModel &notes, InsightsModel &insights, LocalNoteStore &noteStore,
+    LiveSessionModel(AccountWorkspace &workspace, LiveSessionHost &host, LocalNoteStore &noteStore,
                      PlaybackController &playback, UserDefaults &defaults, WorkbenchPlatform &platform,
                      const WorkbenchTimings &timings, QObject *parent = nullptr);
     ~LiveSessionModel() override;
@@ -287,10 +284,7 @@ private:
     void keepEarlierRecording(const QString &recordingID);
 
     AccountWorkspace &m_workspace;
-    RecordingsModel &m_recordings;
-    LibraryModel &m_library;
-    NotesModel &m_notes;
-    InsightsModel &m_insights;
+    LiveSessionHost &m_host;
     LocalNoteStore &m_noteStore;
     PlaybackController &m_playback;
     UserDefaults &m_captureSettingsDefaults;

@@ -4,17 +4,14 @@
 
 #include "api/SessionAPIClient.h"
 #include "audio/AudioCaptureCoordinator.h"
-#include "insights/InsightsModel.h"
-#include "library/LibraryModel.h"
+#include "live/LiveSessionHost.h"
 #include "model/APIClientError.h"
 #include "model/LibraryErrorCode.h"
 #include "model/RemoteCourseSpace.h"
-#include "notes/NotesModel.h"
 #include "notestore/SyncError.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
-#include "recordingsmodel/RecordingsModel.h"
 #include "settings/AppPreferences.h"
 #include "workspace/AccountWorkspace.h"
 #include "workspace/ErrorClassifiers.h"
@@ -136,7 +133,7 @@ QCoro::Task<void> LiveSessionModel::startLiveSession(CaptureStart startCapture)
         ownsLocalFiles = true;
         m_books.activeRecordingID = created.sessionId;
         m_playback.pause();
-        m_recordings.selectLiveRecording(created.sessionId);
+        m_host.selectLiveRecording(created.sessionId);
 
         m_books.activeRecording = makeLiveRecording(created);
         try {
@@ -229,7 +226,7 @@ void LiveSessionModel::keepEarlierRecording(const QString &recordingID)
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "the recording kept apart could not be read back: %s", error.what());
     }
-    m_recordings.relabelListedRecording(recordingID, *keptID, kept);
+    m_host.relabelListedRecording(recordingID, *keptID, kept);
 }
 
 QCoro::Task<void> LiveSessionModel::abandonFailedStart(std::exception_ptr error, std::optional<QString> sessionID,
@@ -296,12 +293,12 @@ QCoro::Task<CreatedRealtimeSession> LiveSessionModel::createServerSession()
     // A course space or notebook the library does not know (deleted, or another
     // account's) would only be refused: such a destination is left out.
     LiveSessionDestination destination;
-    if (const std::optional<QString> courseID = nonEmpty(m_notes.state().courseSpaceID.get())) {
-        const std::vector<RemoteCourseSpace> &courses = m_library.state().courseSpaces.get();
+    if (const std::optional<QString> courseID = nonEmpty(m_host.notesCourseSpaceID())) {
+        const std::vector<RemoteCourseSpace> &courses = m_host.courseSpaces();
         if (std::ranges::any_of(courses, [&](const RemoteCourseSpace &course) { return course.id == *courseID; })) {
             destination.courseSpaceID = courseID;
-            const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = m_library.notebooks(*courseID);
-            if (const std::optional<QString> notebookID = nonEmpty(m_notes.state().notebookID.get());
+            const std::optional<std::vector<RemoteNotebook>> notebooksOfCourse = m_host.notebooks(*courseID);
+            if (const std::optional<QString> notebookID = nonEmpty(m_host.notesNotebookID());
                 notebookID && notebooksOfCourse
                 && std::ranges::any_of(*notebooksOfCourse,
                                        [&](const RemoteNotebook &notebook) { return notebook.id == *notebookID; }))
@@ -327,7 +324,7 @@ QCoro::Task<CreatedRealtimeSession> LiveSessionModel::createServerSession()
         std::rethrow_exception(failure);
 
     const ResumeGuard guard = m_workspace.guard(this);
-    co_await m_library.reloadTrashedContainers();
+    co_await m_host.reloadTrashedContainers();
     if (!guard.alive())
         throw TaskCancelled();
     co_return co_await requestLiveSession(request, LiveSessionDestination{});
@@ -337,11 +334,11 @@ void LiveSessionModel::resetForNewLiveSession()
 {
     m_workspace.bannerSink().report(std::nullopt);
     m_session.isTranslationPaused.set(false);
-    m_insights.setLiveSummary(std::nullopt);
-    m_insights.setLiveOutline(std::nullopt);
+    m_host.setLiveSummary(std::nullopt);
+    m_host.setLiveOutline(std::nullopt);
     m_playback.pause();
     // A playback whose audio is still downloading must not start over the session.
-    m_recordings.cancelPendingPlayback();
+    m_host.cancelPendingPlayback();
 }
 
 Recording LiveSessionModel::makeLiveRecording(const CreatedRealtimeSession &session) const

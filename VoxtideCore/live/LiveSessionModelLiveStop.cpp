@@ -5,13 +5,12 @@
 #include "api/SessionAPIClient.h"
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/RecordingWriter.h"
-#include "insights/InsightsModel.h"
+#include "live/LiveSessionHost.h"
 #include "model/LocalIdentity.h"
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
-#include "recordingsmodel/RecordingsModel.h"
 #include "workspace/AccountWorkspace.h"
 #include "workspace/WorkbenchClock.h"
 #include "workspace/WorkbenchLog.h"
@@ -202,18 +201,18 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
     }
 
     if (recordingID && signedInUser) {
-        co_await m_recordings.drainAudioUploadOutbox();
+        co_await m_host.drainAudioUploadOutbox();
         if (!guard.alive())
             co_return;
-        co_await m_recordings.reconcileTranscript();
+        co_await m_host.reconcileTranscript();
         if (!guard.alive())
             co_return;
         if (signedInGuard.current())
-            m_recordings.startTitlePolling(*recordingID);
+            m_host.startTitlePolling(*recordingID);
     }
 
-    if (m_recordings.selectedRecordingID() == recordingID) {
-        co_await m_insights.loadRecordingInsights(recordingID.value_or(QString()));
+    if (m_host.selectedRecordingID() == recordingID) {
+        co_await m_host.loadRecordingInsights(recordingID.value_or(QString()));
         if (!guard.alive())
             co_return;
     }
@@ -228,7 +227,7 @@ QCoro::Task<std::optional<QString>> LiveSessionModel::finalizeStoppedRecording(R
     recording.transcriptSegments = QList<TranscriptSegment>(segments.begin(), segments.end());
     // After a switch of account during the session, the recording is its owner's alone:
     // saved, but neither listed, selected nor shown in the other account's workspace.
-    const bool shown = m_recordings.belongsToShownWorkspace(recording);
+    const bool shown = m_host.belongsToShownWorkspace(recording);
     if (shown) {
         // Only what differs from the shown transcript counts as changed for the caption views.
         m_captions.transcriptSegments.modify(
@@ -246,7 +245,7 @@ QCoro::Task<std::optional<QString>> LiveSessionModel::finalizeStoppedRecording(R
 
     if (!shown)
         return saving;
-    m_recordings.showStoppedRecording(std::move(recording));
+    m_host.showStoppedRecording(std::move(recording));
     return saving;
 }
 

@@ -6,7 +6,7 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "foundation/MainThreadRelay.h"
-#include "insights/InsightsModel.h"
+#include "live/LiveSessionHost.h"
 #include "realtime/RealtimeSessionController.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
@@ -95,11 +95,11 @@ void LiveSessionModel::subscribeToRealtime()
     m_captions.transcriptSegments.set(CaptionTranscript(realtime->transcriptSegments()));
     updateActiveRecordingTranscript(realtime->transcriptSegments());
 
-    const auto mirrorSummary = [this, realtime] { m_insights.setLiveSummary(realtime->liveSummary()); };
+    const auto mirrorSummary = [this, realtime] { m_host.setLiveSummary(realtime->liveSummary()); };
     connect(realtime, &RealtimeSessionController::liveSummaryChanged, this, mirrorSummary);
     mirrorSummary();
 
-    const auto mirrorOutline = [this, realtime] { m_insights.setLiveOutline(realtime->liveOutline()); };
+    const auto mirrorOutline = [this, realtime] { m_host.setLiveOutline(realtime->liveOutline()); };
     connect(realtime, &RealtimeSessionController::liveOutlineChanged, this, mirrorOutline);
     mirrorOutline();
 

@@ -25,9 +25,8 @@ WorkbenchModel::WorkbenchModel(QUrl baseURL, std::optional<QString> userID, std:
     , m_recordingsModel(std::make_unique<RecordingsModel>(*m_workspace, static_cast<RecordingsHost &>(*this),
                                                           *m_libraryModel, *m_notesModel, *m_insightsModel, noteStore,
                                                           *m_playback, defaults, platform.clock(), m_timings))
-    , m_liveModel(std::make_unique<LiveSessionModel>(*m_workspace, *m_recordingsModel, *m_libraryModel, *m_notesModel,
-                                                     *m_insightsModel, noteStore, *m_playback, defaults, platform,
-                                                     m_timings))
+    , m_liveModel(std::make_unique<LiveSessionModel>(*m_workspace, static_cast<LiveSessionHost &>(*this), noteStore,
+                                                     *m_playback, defaults, platform, m_timings))
 {
     addWorkspaceSteps();
     m_workspace->watchNetworkAndWake(platform.makeNetworkReachability(), platform.makeSleepWakeMonitor());

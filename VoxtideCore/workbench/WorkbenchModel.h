@@ -4,6 +4,7 @@
 #include "insights/InsightsModel.h"
 #include "library/LibraryHost.h"
 #include "library/LibraryModel.h"
+#include "live/LiveSessionHost.h"
 #include "live/LiveSessionModel.h"
 #include "notes/NotesHost.h"
 #include "notes/NotesModel.h"
@@ -29,8 +30,8 @@ class WorkbenchPlatform;
 // recordings and the live session. Every page, window and menu reaches them through it.
 //
 // A model calls the models below it directly; what a model asks of those above it (its host
-// interface) is answered here, each question by the model that knows. Nothing else happens
-// here: no state and no operation of its own.
+// interface), and all the live session asks of the others, is answered here, each question by
+// the model that knows. Nothing else happens here: no state and no operation of its own.
 //
 // The process has one, built at start-up and kept until the end; building it never
 // suspends, never fails and loads nothing (the workspace is loaded afterwards, off the main
@@ -39,7 +40,8 @@ class WorkbenchModel final : public QObject,
                              private InsightsHost,
                              private NotesHost,
                              private LibraryHost,
-                             private RecordingsHost
+                             private RecordingsHost,
+                             private LiveSessionHost
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchModel)
@@ -127,6 +129,22 @@ private:
     [[nodiscard]] const CaptionTranscript &shownTranscript() const override;
     void showTranscript(CaptionTranscript transcript) override;
     void applyRecordingSettings(const Recording &recording) override;
+    // What the live session asks of the recordings, the insights, the notes and the library
+    // (besides the questions above that others ask too).
+    void selectLiveRecording(const QString &recordingID) override;
+    void relabelListedRecording(const QString &recordingID, const QString &keptID,
+                                std::optional<Recording> kept) override;
+    [[nodiscard]] bool belongsToShownWorkspace(const Recording &recording) const override;
+    void showStoppedRecording(Recording recording) override;
+    void cancelPendingPlayback() override;
+    [[nodiscard]] QCoro::Task<void> reconcileTranscript() override;
+    void startTitlePolling(const QString &recordingID) override;
+    void setLiveSummary(std::optional<LiveTranslationSummary> summary) override;
+    void setLiveOutline(std::optional<LiveOutline> outline) override;
+    [[nodiscard]] QCoro::Task<void> loadRecordingInsights(QString recordingID) override;
+    [[nodiscard]] std::optional<QString> notesCourseSpaceID() const override;
+    [[nodiscard]] std::optional<QString> notesNotebookID() const override;
+    [[nodiscard]] QCoro::Task<void> reloadTrashedContainers() override;
 
     WorkbenchTimings m_timings;
     LocalNoteStore &m_noteStore;

@@ -186,3 +186,69 @@ void WorkbenchModel::applyRecordingSettings(const Recording &recording)
 {
     m_liveModel->applyRecordingSettings(recording);
 }
+
+void WorkbenchModel::selectLiveRecording(const QString &recordingID)
+{
+    m_recordingsModel->selectLiveRecording(recordingID);
+}
+
+void WorkbenchModel::relabelListedRecording(const QString &recordingID, const QString &keptID,
+                                            std::optional<Recording> kept)
+{
+    m_recordingsModel->relabelListedRecording(recordingID, keptID, std::move(kept));
+}
+
+bool WorkbenchModel::belongsToShownWorkspace(const Recording &recording) const
+{
+    return m_recordingsModel->belongsToShownWorkspace(recording);
+}
+
+void WorkbenchModel::showStoppedRecording(Recording recording)
+{
+    m_recordingsModel->showStoppedRecording(std::move(recording));
+}
+
+void WorkbenchModel::cancelPendingPlayback()
+{
+    m_recordingsModel->cancelPendingPlayback();
+}
+
+QCoro::Task<void> WorkbenchModel::reconcileTranscript()
+{
+    return m_recordingsModel->reconcileTranscript();
+}
+
+void WorkbenchModel::startTitlePolling(const QString &recordingID)
+{
+    m_recordingsModel->startTitlePolling(recordingID);
+}
+
+void WorkbenchModel::setLiveSummary(std::optional<LiveTranslationSummary> summary)
+{
+    m_insightsModel->setLiveSummary(std::move(summary));
+}
+
+void WorkbenchModel::setLiveOutline(std::optional<LiveOutline> outline)
+{
+    m_insightsModel->setLiveOutline(std::move(outline));
+}
+
+QCoro::Task<void> WorkbenchModel::loadRecordingInsights(QString recordingID)
+{
+    return m_insightsModel->loadRecordingInsights(std::move(recordingID));
+}
+
+std::optional<QString> WorkbenchModel::notesCourseSpaceID() const
+{
+    return m_notesModel->state().courseSpaceID.get();
+}
+
+std::optional<QString> WorkbenchModel::notesNotebookID() const
+{
+    return m_notesModel->state().notebookID.get();
+}
+
+QCoro::Task<void> WorkbenchModel::reloadTrashedContainers()
+{
+    return m_libraryModel->reloadTrashedContainers();
+}
