@@ -156,7 +156,7 @@ protected:
         FakeRealtimeSocket *socket = platform.sockets.last();
         socket->receiveText(R"({"type":"session.ready"})");
         runCoro(model->live().audio().start(AudioInputKind::microphone, LocalRecordingStore::audioFileURL(id)), 10s);
-        session.isRecording.set(true);
+        ModelTestAccess::session(model->live()).isRecording.set(true);
 
         FakeCaptureStream *stream = platform.backend.lastStream();
         for (int i = 0; i < 10; ++i)
