@@ -182,12 +182,7 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
 
 TEST_F(AppSessionTest, TheStartRouteAsksForASignInWhileSignedOutAndOtherwiseStartsThroughTheModel)
 {
-    const auto sessionCreations = [&] {
-        qsizetype count = 0;
-        for (const RecordedRequest &request : backend.requests())
-            count += request.method == "POST" && request.path() == "/api/v1/sessions";
-        return count;
-    };
+    const auto sessionCreations = [&] { return backend.requests("POST", "/api/v1/sessions").size(); };
 
     AppSession &signedOut = build();
     runCoro(signedOut.bootstrap());

@@ -82,9 +82,8 @@ protected:
     [[nodiscard]] QStringList sessionCreations() const
     {
         QStringList seen;
-        for (const RecordedRequest &request : backend.requests())
-            if (request.method == "POST" && request.path() == "/api/v1/sessions")
-                seen.append(QString::fromLatin1(request.header("Authorization").value_or(QByteArray())));
+        for (const RecordedRequest &request : backend.requests("POST", "/api/v1/sessions"))
+            seen.append(QString::fromLatin1(request.header("Authorization").value_or(QByteArray())));
         return seen;
     }
 

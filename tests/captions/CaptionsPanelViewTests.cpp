@@ -359,12 +359,7 @@ TEST_F(CaptionsPanelTest, AStartWhileSignedOutAsksTheMainWindowForTheSignInAndAS
     backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, "{}"));
     backend.clearRequests();
     bar().startStopButton()->click();
-    const auto sessionRequests = [&] {
-        int found = 0;
-        for (const RecordedRequest &request : backend.requests())
-            found += request.method == "POST" && request.path() == "/api/v1/sessions";
-        return found;
-    };
+    const auto sessionRequests = [&] { return backend.requests("POST", "/api/v1/sessions").size(); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessionRequests() == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().banner().bannerError.get().has_value(); }, 10000));
     settle();

@@ -152,13 +152,7 @@ TEST_F(LivePageTest, TheStartRouteAsksASignedOutUserToSignInAndStartsTheModelOnc
     backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, "{}"));
     backend.clearRequests();
     idle().recordButton()->click();
-    const auto sessionRequests = [&] {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest &request : backend.requests())
-            if (request.method == "POST" && request.path() == "/api/v1/sessions")
-                found.append(request);
-        return found;
-    };
+    const auto sessionRequests = [&] { return backend.requests("POST", "/api/v1/sessions"); };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sessionRequests().isEmpty(); }, 10000));
     EXPECT_EQ(sessionRequests().first().header("Authorization"), (s("Bearer ") + token).toUtf8());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model().live().lifecycle().isStarting(); }, 10000));

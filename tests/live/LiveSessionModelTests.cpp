@@ -163,15 +163,6 @@ protected:
         return live->activeRecordingID().value_or(QString());
     }
 
-    [[nodiscard]] QList<RecordedRequest> sessionCreations() const
-    {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest &request : backend.requests())
-            if (request.method == "POST" && request.path() == "/api/v1/sessions")
-                found.append(request);
-        return found;
-    }
-
     StandInBackend backend;
     FakeWorkbenchPlatform platform;
     RecordingLiveSessionHost host;
@@ -245,7 +236,7 @@ TEST_F(LiveSessionModelTest, ARefusedDestinationReloadsTheTrashAndTheStartGoesOn
 
     runCoro(live->startLiveSession(), 30s);
 
-    const QList<RecordedRequest> creations = sessionCreations();
+    const QList<RecordedRequest> creations = backend.requests("POST", "/api/v1/sessions");
     ASSERT_EQ(creations.size(), 2);
     EXPECT_EQ(creations[0].jsonObject().value(s("courseSpaceId")).toString(), s("c1"));
     EXPECT_EQ(creations[0].jsonObject().value(s("notebookId")).toString(), s("n1"));

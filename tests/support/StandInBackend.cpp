@@ -66,6 +66,15 @@ QList<RecordedRequest> StandInBackend::requests() const
     return requests;
 }
 
+QList<RecordedRequest> StandInBackend::requests(const QByteArray &method, const QByteArray &path) const
+{
+    QList<RecordedRequest> found;
+    for (const RecordedRequest &request : requests())
+        if (request.method == method && request.path() == path)
+            found.append(request);
+    return found;
+}
+
 void StandInBackend::clearRequests()
 {
     onServerThread([](StandInServer &server, StandInState &) { server.clearRequests(); });

@@ -36,6 +36,8 @@ public:
     // `path` is the full path with the prefix, e.g. "/api/v1/sessions/s1".
     void queueAnswer(QByteArray method, QByteArray path, StandInAnswer answer);
     [[nodiscard]] QList<RecordedRequest> requests() const;
+    // The requests of `method` to exactly `path`, in the order they came.
+    [[nodiscard]] QList<RecordedRequest> requests(const QByteArray &method, const QByteArray &path) const;
     void clearRequests();
 
     // Makes `token` a bearer token of the account `subject`; returns it. Without a token,

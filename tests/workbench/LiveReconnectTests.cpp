@@ -111,10 +111,7 @@ protected:
 
     [[nodiscard]] qsizetype resumeRequests() const
     {
-        qsizetype count = 0;
-        for (const RecordedRequest &request : backend.requests())
-            count += request.method == "POST" && request.path() == resumePath;
-        return count;
+        return backend.requests("POST", resumePath).size();
     }
 
     void queueResumeAnswers(int status, int count = 1, QByteArray body = errorBody("server_error", "Try later."))

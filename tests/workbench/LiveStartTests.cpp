@@ -61,11 +61,7 @@ protected:
 
     [[nodiscard]] QList<RecordedRequest> sessionCreations() const
     {
-        QList<RecordedRequest> found;
-        for (const RecordedRequest &request : backend.requests())
-            if (request.method == "POST" && request.path() == "/api/v1/sessions")
-                found.append(request);
-        return found;
+        return backend.requests("POST", "/api/v1/sessions");
     }
 
     [[nodiscard]] QList<QByteArray> sessionEnds() const

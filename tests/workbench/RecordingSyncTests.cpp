@@ -187,10 +187,7 @@ protected:
     // How often the drain asked to register the audio of `id`.
     [[nodiscard]] int registrations(const QString &id) const
     {
-        int count = 0;
-        for (const RecordedRequest &request : backend.requests())
-            count += request.method == "POST" && request.path() == registrationPath(id);
-        return count;
+        return int(backend.requests("POST", registrationPath(id)).size());
     }
 
     // The bytes the cloud holds, finalised, for `id` of `owner`; none while it has none.
