@@ -42,5 +42,8 @@ void NotePage::navigationChanged()
     if (path.last().id == m_shownNoteID)
         return;
     m_shownNoteID = path.last().id;
+    // A note opens with the keyboard in its text, not on whatever control of the page
+    // (a formatting button) the focus would fall to as the page comes up.
+    m_window.setNoteEditorFocusID(m_shownNoteID);
     m_window.showNote(m_shownNoteID);
 }

@@ -8,7 +8,8 @@ class WorkbenchWindow;
 
 // The page the detail column shows for a note: the notes panel on the page background.
 // Whenever the navigation puts a note on top, the page asks the window to show that note
-// (the note being edited is written first). Main thread only; the window outlives it.
+// (the note being edited is written first) with the keyboard focus in its text. Main thread
+// only; the window outlives it.
 class NotePage final : public QWidget
 {
     Q_OBJECT

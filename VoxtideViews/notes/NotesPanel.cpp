@@ -80,6 +80,9 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
     layout->addWidget(new NotesPanelDivider(this));
     m_body = new QStackedWidget(this);
     m_scroll = new QScrollArea;
+    // A container, not a stop of its own: Tab goes through the controls inside, and the
+    // area follows the one in focus.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -213,9 +216,14 @@ QWidget *NotesPanel::buildEditingColumn()
         },
         [](const QUrl &url) { return timestampLinkLabel(url.toString(QUrl::FullyEncoded)); },
     });
+    m_toolbar->setTextWidget(m_editor);
     connect(m_editor, &RichNoteEditor::documentEdited, this, &NotesPanel::draftEdited);
     connect(m_editor, &RichNoteEditor::noteSelectionChanged, this,
             [this](const RichTextSelection &selection) { m_window.setNoteEditorSelection(selection); });
+    // The toolbar follows the text at once, not at the next refresh: a button pressed right
+    // after a key works on the text with that key in it.
+    connect(m_editor, &RichNoteEditor::documentEdited, m_toolbar, &RichNoteFormattingToolbar::setDocument);
+    connect(m_editor, &RichNoteEditor::noteSelectionChanged, m_toolbar, &RichNoteFormattingToolbar::setSelection);
     stack->addWidget(m_editor);
 
     // The note's link to a moment of a recording.

@@ -12,6 +12,7 @@
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 
@@ -19,7 +20,8 @@
 
 namespace {
 
-// One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless.
+// One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless. A
+// Tab stop that a click does not focus.
 class FormattingSymbolButton final : public QAbstractButton
 {
 public:
@@ -33,6 +35,9 @@ public:
         setToolTip(label);
         setAccessibleName(label);
     }
+
+    // The click now reported came from a pointer (not a key, nor a screen reader's press).
+    [[nodiscard]] bool isClickedByPointer() const { return m_clickedByPointer; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -54,6 +59,12 @@ protected:
         if (!ReturnKeyClick::clickOnPress(*this, *event))
             QAbstractButton::keyPressEvent(event);
     }
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        m_clickedByPointer = true;
+        QAbstractButton::mouseReleaseEvent(event);
+        m_clickedByPointer = false;
+    }
     void focusInEvent(QFocusEvent *event) override
     {
         m_focusRing.focusIn(*event);
@@ -68,6 +79,7 @@ protected:
 private:
     QString m_symbol;
     KeyboardFocusRing m_focusRing;
+    bool m_clickedByPointer = false;
 };
 
 // The divider between the mark buttons and the block buttons: a hairline of the text colour,
@@ -113,6 +125,9 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     (void)factoryInstalled;
     setAccessibleName(QStringLiteral("Note formatting"));
     auto *scroll = new QScrollArea(this);
+    // Only a container: Tab goes from button to button, and a click on one must not leave
+    // the focus on the area around it.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -127,7 +142,13 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     layout->setSpacing(4);
     const auto addButton = [&](const char *symbol, const char *label, std::function<RichTextDocument()> command) {
         auto *button = new FormattingSymbolButton(QString::fromLatin1(symbol), QString::fromLatin1(label), row);
-        connect(button, &QAbstractButton::clicked, this, [this, command = std::move(command)] { apply(command()); });
+        connect(button, &QAbstractButton::clicked, this, [this, button, command = std::move(command)] {
+            const bool byPointer = button->isClickedByPointer();
+            apply(command());
+            // A click formats the text being written: the keyboard stays with the text.
+            if (byPointer && m_text && m_text->isVisible() && m_text->isEnabled())
+                m_text->setFocus(Qt::OtherFocusReason);
+        });
         layout->addWidget(button, 0, Qt::AlignVCenter);
     };
     using F = RichTextDocument;
@@ -162,6 +183,20 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     outer->addWidget(scroll);
     setFixedHeight(26 + 6);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void RichNoteFormattingToolbar::setTextWidget(QWidget *text)
+{
+    m_text = text;
+}
+
+QAbstractButton *RichNoteFormattingToolbar::button(const QString &label) const
+{
+    for (QAbstractButton *candidate : findChildren<QAbstractButton *>()) {
+        if (candidate->accessibleName() == label)
+            return candidate;
+    }
+    return nullptr;
 }
 
 void RichNoteFormattingToolbar::apply(RichTextDocument document)

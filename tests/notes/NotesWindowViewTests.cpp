@@ -4,6 +4,7 @@
 #include "captions/LiveCaptionsTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
+#include "kit/KeyboardFocus.h"
 #include "kit/WorkbenchButton.h"
 #include "notes/NotePage.h"
 #include "notes/NotesPanel.h"
@@ -20,6 +21,7 @@
 #include "support/RunCoro.h"
 #include "workbench/WorkbenchNavigator.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTextCursor>
@@ -219,6 +221,121 @@ TEST_F(NotesWindow, TheTitleFieldRenamesTheNoteAndTheHeaderFollows)
     EXPECT_EQ(model().notes().selectedNote()->title, s("Cell division"));
     panel().refresh();
     EXPECT_EQ(panel().findChild<QLabel *>(s("notes-panel-subtitle"))->text(), s("Cell division"));
+}
+
+// The text of every run of the document's top-level blocks, nothing trimmed.
+QString runsText(const RichTextDocument &document)
+{
+    QString text;
+    for (const RichBlock &block : document.blocks) {
+        for (const RichInline &run : block.children)
+            text += run.text;
+    }
+    return text;
+}
+
+// Whether any run of the document's top-level blocks carries the mark.
+bool anyRunCarries(const RichTextDocument &document, RichMark mark)
+{
+    for (const RichBlock &block : document.blocks) {
+        for (const RichInline &run : block.children) {
+            if (run.marks && std::ranges::find(*run.marks, mark) != run.marks->end())
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(NotesWindow, AClickOnAFormattingButtonLeavesTheKeyboardInTheTextAndTabStillReachesTheButtons)
+{
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    RichNoteEditor &editor = *panel().editor();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &editor; }));
+    QAbstractButton *bold = panel().formattingToolbar()->button(s("Bold"));
+    QAbstractButton *italic = panel().formattingToolbar()->button(s("Italic"));
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(italic, nullptr);
+
+    // Typing, a click on Bold, typing on, Return and a new line: every key reaches the note.
+    QTest::keyClicks(&editor, s("Mitosis"));
+    QTest::mouseClick(bold, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+    EXPECT_TRUE(anyRunCarries(model().notes().state().noteDraft.get(), RichMark::bold));
+    QTest::keyClicks(QApplication::focusWidget(), s(" has four phases"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClicks(QApplication::focusWidget(), s("Prophase"));
+    settle();
+    EXPECT_EQ(model().notes().selectedNote()->plainText, s("Mitosis has four phases\nProphase"));
+
+    // A click while another control has the keyboard hands it to the text as well.
+    panel().titleField()->setFocus(Qt::MouseFocusReason);
+    QTest::mouseClick(italic, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), &editor);
+
+    // From the title field Tab goes straight to the first button and on along the row; a
+    // button pressed from the keyboard keeps the focus.
+    panel().titleField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), bold);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), italic);
+    QTest::keyClick(italic, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget(), italic);
+}
+
+TEST_F(NotesWindow, AnExistingNoteOpensWithTheKeyboardInItsText)
+{
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value(); }));
+    const QString first = model().notes().selectedNote()->id;
+    QTest::keyClicks(panel().editor(), s("Cell cycle"));
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote() && model().notes().selectedNote()->id != first; }));
+    const QString second = model().notes().selectedNote()->id;
+    // The new note's editor has taken the focus it asked for, and asks no more.
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == panel().editor() && !window->noteEditorFocusID(); }));
+    settle();
+    RichNoteEditor &editor = *panel().editor();
+
+    struct OpeningCase
+    {
+        const char *from;
+        std::function<void()> leave;
+        QString noteID;
+    };
+    const OpeningCase cases[] = {
+        // The keyboard left on a formatting button of the page the note opens in.
+        {"a formatting button", [&] { panel().formattingToolbar()->button(s("Bold"))->setFocus(Qt::TabFocusReason); }, first},
+        // Another page in front, the focus on one of its controls.
+        {"the live page",
+         [&] {
+             window->navigation().setNavigation(WorkbenchNavigation());
+             settle();
+             QWidget *control = firstTabControlIn(*window->currentPage());
+             ASSERT_NE(control, nullptr);
+             control->setFocus(Qt::TabFocusReason);
+         },
+         second},
+    };
+    for (const OpeningCase &c : cases) {
+        SCOPED_TRACE(c.from);
+        c.leave();
+        settle();
+        ASSERT_NE(QApplication::focusWidget(), &editor);
+        window->navigation().push(WorkbenchDetail::note(c.noteID));
+        ASSERT_TRUE(waitUntil([&] { return model().notes().state().selectedNoteID.get() == c.noteID && panel().showsEditor(); }));
+        ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == &editor; }));
+        // The first key is text: a space goes into the note and formats nothing.
+        const qsizetype before = runsText(model().notes().state().noteDraft.get()).size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        EXPECT_EQ(runsText(model().notes().state().noteDraft.get()).size(), before + 1);
+        EXPECT_FALSE(anyRunCarries(model().notes().state().noteDraft.get(), RichMark::bold));
+    }
 }
 
 // A note that holds every kind of block and mark the editor shows, in English and Chinese.
