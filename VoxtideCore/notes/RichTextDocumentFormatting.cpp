@@ -15,11 +15,53 @@ namespace {
 
 using BlockType = RichBlock::BlockType;
 
+void transformBlocks(std::vector<RichBlock> &blocks, const QSet<QString> &ids,
+                     const std::function<RichBlock(const RichBlock &)> &transform)
+{
+    for (RichBlock &block : blocks) {
+        if (ids.contains(block.id))
+            block = transform(block);
+        transformBlocks(block.items, ids, transform);
+    }
+}
+
+void collectInlines(const std::vector<RichBlock> &blocks, const QSet<QString> &ids, std::vector<RichInline> &inlines)
+{
+    for (const RichBlock &block : blocks) {
+        if (ids.contains(block.id))
+            inlines.insert(inlines.end(), block.children.begin(), block.children.end());
+        collectInlines(block.items, ids, inlines);
+    }
+}
+
 // The ids of the line blocks the selection touches in a fresh rendering.
-QSet<QString> selectedBlockIds(const RichTextDocument &document, const RichTextSelection &selection)
+QSet<QString> freshlySelectedBlockIds(const RichTextDocument &document, const RichTextSelection &selection)
 {
     QTextDocument rendering;
     RichTextAttributeMapping::render(document.blocks, rendering);
+    return selectedBlockIds(rendering, selection);
+}
+
+RichTextDocument applied(const RichTextDocument &document, const RichTextSelection &selection,
+                         const std::function<RichBlock(const RichBlock &)> &transform)
+{
+    const QSet<QString> ids = freshlySelectedBlockIds(document, selection);
+    if (ids.isEmpty())
+        return document;
+    RichTextDocument result = document;
+    transformBlocks(result.blocks, ids, transform);
+    return result;
+}
+
+bool hasMark(const RichInline &run, RichMark mark)
+{
+    return run.marks && std::find(run.marks->begin(), run.marks->end(), mark) != run.marks->end();
+}
+
+} // namespace
+
+QSet<QString> selectedBlockIds(const QTextDocument &rendering, const RichTextSelection &selection)
+{
     const qint64 length = rendering.characterCount() - 1; // without the final paragraph end
     QSet<QString> ids;
     if (length <= 0)
@@ -52,46 +94,17 @@ QSet<QString> selectedBlockIds(const RichTextDocument &document, const RichTextS
     return ids;
 }
 
-void transformBlocks(std::vector<RichBlock> &blocks, const QSet<QString> &ids,
-                     const std::function<RichBlock(const RichBlock &)> &transform)
+bool allCarryMark(RichMark mark, const RichTextDocument &document, const QSet<QString> &blockIds)
 {
-    for (RichBlock &block : blocks) {
-        if (ids.contains(block.id))
-            block = transform(block);
-        transformBlocks(block.items, ids, transform);
-    }
+    std::vector<RichInline> inlines;
+    collectInlines(document.blocks, blockIds, inlines);
+    return !inlines.empty()
+           && std::all_of(inlines.begin(), inlines.end(), [&](const RichInline &run) { return hasMark(run, mark); });
 }
-
-void collectInlines(const std::vector<RichBlock> &blocks, const QSet<QString> &ids, std::vector<RichInline> &inlines)
-{
-    for (const RichBlock &block : blocks) {
-        if (ids.contains(block.id))
-            inlines.insert(inlines.end(), block.children.begin(), block.children.end());
-        collectInlines(block.items, ids, inlines);
-    }
-}
-
-RichTextDocument applied(const RichTextDocument &document, const RichTextSelection &selection,
-                         const std::function<RichBlock(const RichBlock &)> &transform)
-{
-    const QSet<QString> ids = selectedBlockIds(document, selection);
-    if (ids.isEmpty())
-        return document;
-    RichTextDocument result = document;
-    transformBlocks(result.blocks, ids, transform);
-    return result;
-}
-
-bool hasMark(const RichInline &run, RichMark mark)
-{
-    return run.marks && std::find(run.marks->begin(), run.marks->end(), mark) != run.marks->end();
-}
-
-} // namespace
 
 RichTextDocument toggleMark(RichMark mark, const RichTextDocument &document, const RichTextSelection &selection)
 {
-    const QSet<QString> ids = selectedBlockIds(document, selection);
+    const QSet<QString> ids = freshlySelectedBlockIds(document, selection);
     if (ids.isEmpty())
         return document;
     std::vector<RichInline> inlines;

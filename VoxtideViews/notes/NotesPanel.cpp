@@ -216,7 +216,7 @@ QWidget *NotesPanel::buildEditingColumn()
         },
         [](const QUrl &url) { return timestampLinkLabel(url.toString(QUrl::FullyEncoded)); },
     });
-    m_toolbar->setTextWidget(m_editor);
+    m_toolbar->setTextWidget(m_editor, m_editor->QTextEdit::document());
     connect(m_editor, &RichNoteEditor::documentEdited, this, &NotesPanel::draftEdited);
     connect(m_editor, &RichNoteEditor::noteSelectionChanged, this,
             [this](const RichTextSelection &selection) { m_window.setNoteEditorSelection(selection); });
@@ -328,10 +328,11 @@ void NotesPanel::refresh()
     m_linkNewNotes->setChecked(notes.linkNewNotesToRecording.get());
 
     const RichTextSelection &selection = m_window.noteEditorSelection();
-    m_toolbar->setDocument(notes.noteDraft.get());
-    m_toolbar->setSelection(selection);
     m_editor->setSelection(selection);
     m_editor->setDocument(notes.noteDraft.get());
+    // After the editor: the toolbar reads the selected lines in the editor's text.
+    m_toolbar->setDocument(notes.noteDraft.get());
+    m_toolbar->setSelection(selection);
     m_editorNoteID = selected->id;
     const std::optional<QString> &focusID = m_window.noteEditorFocusID();
     m_editor->setRequestsFocus(focusID && *focusID == selected->id,

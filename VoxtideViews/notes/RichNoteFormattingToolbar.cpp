@@ -4,7 +4,9 @@
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
+#include "notes/RichTextAttributeMapping.h"
 #include "notes/RichTextDocumentFormatting.h"
+#include "style/WorkbenchStyle.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -15,13 +17,15 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTextDocument>
 
 #include <functional>
 
 namespace {
 
-// One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless. A
-// Tab stop that a click does not focus.
+// One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless; a
+// checked one (a mark that the selected lines carry) stands on a faint rounded plate with
+// its symbol in the primary colour. A Tab stop that a click does not focus.
 class FormattingSymbolButton final : public QAbstractButton
 {
 public:
@@ -44,7 +48,14 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor color = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary);
+        const ViewEnvironment &environment = ViewEnvironment::of(this);
+        if (isChecked()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(environment.color(WorkbenchStyle::faintShade()));
+            painter.drawRoundedRect(QRectF(rect()), 5, 5);
+        }
+        QColor color = environment.labelColor(isChecked() ? ViewEnvironment::LabelLevel::primary
+                                                          : ViewEnvironment::LabelLevel::secondary);
         if (!isEnabled())
             color.setAlphaF(color.alphaF() * 0.4f);
         else if (isDown())
@@ -150,17 +161,19 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
                 m_text->setFocus(Qt::OtherFocusReason);
         });
         layout->addWidget(button, 0, Qt::AlignVCenter);
+        return button;
+    };
+    const auto addMarkButton = [&](const char *symbol, const char *label, RichMark mark) {
+        QAbstractButton *button = addButton(symbol, label, [this, mark]() -> RichTextDocument {
+            return RichTextDocumentFormatting::toggleMark(mark, m_document, m_selection);
+        });
+        button->setCheckable(true);
+        m_markButtons.push_back({mark, button});
     };
     using F = RichTextDocument;
-    addButton("bold", "Bold", [this]() -> F {
-        return RichTextDocumentFormatting::toggleMark(RichMark::bold, m_document, m_selection);
-    });
-    addButton("italic", "Italic", [this]() -> F {
-        return RichTextDocumentFormatting::toggleMark(RichMark::italic, m_document, m_selection);
-    });
-    addButton("chevron.left.forwardslash.chevron.right", "Code", [this]() -> F {
-        return RichTextDocumentFormatting::toggleMark(RichMark::code, m_document, m_selection);
-    });
+    addMarkButton("bold", "Bold", RichMark::bold);
+    addMarkButton("italic", "Italic", RichMark::italic);
+    addMarkButton("chevron.left.forwardslash.chevron.right", "Code", RichMark::code);
     auto *divider = new FormattingDivider(row);
     divider->setObjectName(QStringLiteral("formattingDivider"));
     layout->addWidget(divider, 0, Qt::AlignVCenter);
@@ -185,9 +198,27 @@ RichNoteFormattingToolbar::RichNoteFormattingToolbar(QWidget *parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void RichNoteFormattingToolbar::setTextWidget(QWidget *text)
+void RichNoteFormattingToolbar::setDocument(const RichTextDocument &document)
+{
+    if (document == m_document)
+        return;
+    m_document = document;
+    refreshMarks();
+}
+
+void RichNoteFormattingToolbar::setSelection(const RichTextSelection &selection)
+{
+    if (selection == m_selection)
+        return;
+    m_selection = selection;
+    refreshMarks();
+}
+
+void RichNoteFormattingToolbar::setTextWidget(QWidget *text, const QTextDocument *rendering)
 {
     m_text = text;
+    m_rendering = rendering;
+    refreshMarks();
 }
 
 QAbstractButton *RichNoteFormattingToolbar::button(const QString &label) const
@@ -199,8 +230,23 @@ QAbstractButton *RichNoteFormattingToolbar::button(const QString &label) const
     return nullptr;
 }
 
+void RichNoteFormattingToolbar::refreshMarks()
+{
+    QSet<QString> ids;
+    if (m_rendering) {
+        ids = RichTextDocumentFormatting::selectedBlockIds(*m_rendering, m_selection);
+    } else {
+        QTextDocument rendering;
+        RichTextAttributeMapping::render(m_document.blocks, rendering);
+        ids = RichTextDocumentFormatting::selectedBlockIds(rendering, m_selection);
+    }
+    for (const MarkButton &entry : m_markButtons)
+        entry.button->setChecked(RichTextDocumentFormatting::allCarryMark(entry.mark, m_document, ids));
+}
+
 void RichNoteFormattingToolbar::apply(RichTextDocument document)
 {
     m_document = std::move(document);
+    refreshMarks();
     Q_EMIT documentChanged(m_document);
 }

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <vector>
+
 class QAbstractButton;
+class QTextDocument;
 
 // The row of formatting buttons shown with the note editor: Bold, Italic, Code | Heading,
 // Bulleted list, Toggle checklist, Quote. Each runs its command of
@@ -14,8 +17,10 @@ class QAbstractButton;
 // documentChanged (also when nothing changed); the selection is left alone. The row
 // scrolls sideways without scroll bars when narrow.
 //
-// The buttons are Tab stops, but a click leaves the keyboard where it was and hands it back
-// to the text: typing goes on in the note after a click on Bold. Main thread only.
+// Bold, Italic and Code are checked while every inline of the lines the selection picks
+// carries their mark (pressing one then takes it away). The buttons are Tab stops, but a
+// click leaves the keyboard where it was and hands it back to the text: typing goes on in
+// the note after a click on Bold. Main thread only.
 class RichNoteFormattingToolbar final : public QWidget
 {
     Q_OBJECT
@@ -24,13 +29,15 @@ class RichNoteFormattingToolbar final : public QWidget
 public:
     explicit RichNoteFormattingToolbar(QWidget *parent = nullptr);
 
-    void setDocument(const RichTextDocument &document) { m_document = document; }
-    void setSelection(const RichTextSelection &selection) { m_selection = selection; }
+    void setDocument(const RichTextDocument &document);
+    void setSelection(const RichTextSelection &selection);
     [[nodiscard]] const RichTextDocument &noteDocument() const { return m_document; }
 
-    // The text that shows the document (the editor): a click on a button gives it the
-    // keyboard focus. Without one a click moves no focus.
-    void setTextWidget(QWidget *text);
+    // The text that shows the document (the editor's): the lines a selection picks are read
+    // there rather than in a rendering of the whole document on every change, and a click on
+    // a button gives it the keyboard focus. Without one the toolbar renders the document
+    // itself and a click moves no focus.
+    void setTextWidget(QWidget *text, const QTextDocument *rendering);
 
     // The button with this accessible name ("Bold", "Quote", ...), if there is one.
     [[nodiscard]] QAbstractButton *button(const QString &label) const;
@@ -40,8 +47,16 @@ Q_SIGNALS:
 
 private:
     void apply(RichTextDocument document);
+    void refreshMarks();
 
     RichTextDocument m_document;
     RichTextSelection m_selection;
     QPointer<QWidget> m_text;
+    QPointer<const QTextDocument> m_rendering;
+    struct MarkButton
+    {
+        RichMark mark;
+        QAbstractButton *button;
+    };
+    std::vector<MarkButton> m_markButtons;
 };

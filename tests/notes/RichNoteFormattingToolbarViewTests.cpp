@@ -5,6 +5,7 @@
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "notes/RichNoteTestDocuments.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
@@ -70,6 +71,8 @@ struct EditorPage
         editor->setDocument(document);
         toolbar->setDocument(document);
         QObject::connect(toolbar, &RichNoteFormattingToolbar::documentChanged, editor, &RichNoteEditor::setDocument);
+        QObject::connect(editor, &RichNoteEditor::noteSelectionChanged, toolbar, &RichNoteFormattingToolbar::setSelection);
+        toolbar->setTextWidget(editor, static_cast<QTextEdit *>(editor)->document());
         stage.setContent(column, {});
     }
     ScreenshotStage stage;
@@ -152,6 +155,110 @@ TEST(RichNoteFormattingToolbarView, EachButtonRunsItsCommandOnTheBoundValues)
     toolbar.setSelection({});
     toolbarButtons(toolbar).at(0)->click();
     EXPECT_EQ(changes.last().at(0).value<RichTextDocument>(), RichTextDocument::withBlocks({codeBlock("k", "x", std::nullopt)}));
+}
+
+// Lines with their marks; positions in the text: "Alpha" 0-4, "Beta" 6-9, "x" 11, the code
+// block from 13.
+RichTextDocument markedLinesNote()
+{
+    return RichTextDocument::withBlocks({
+        paragraph("p1", {marked("Alpha", {RichMark::bold})}),
+        paragraph("p2", {plain("Be"), marked("ta", {RichMark::bold})}),
+        paragraph("p3", {marked("x", {RichMark::italic, RichMark::code})}),
+        codeBlock("k", "efficiency", std::nullopt),
+    });
+}
+
+TEST(RichNoteFormattingToolbarView, TheMarkButtonsAreCheckedWhereEveryRunOfTheSelectedLinesCarriesTheirMark)
+{
+    struct MarkCase
+    {
+        const char *where;
+        RichTextSelection selection;
+        bool bold;
+        bool italic;
+        bool code;
+    };
+    const MarkCase cases[] = {
+        {"a caret in the bold line", RichTextSelection(2, 0), true, false, false},
+        {"a caret in the half bold line", RichTextSelection(7, 0), false, false, false},
+        {"both lines", RichTextSelection(2, 6), false, false, false},
+        {"the italic code line", RichTextSelection(11, 0), false, true, true},
+        {"the code block", RichTextSelection(14, 0), false, false, true},
+        {"a caret past the end", RichTextSelection(400, 0), false, false, true},
+    };
+    // The toolbar alone renders the note itself; beside the editor it reads the editor's text.
+    RichNoteFormattingToolbar alone;
+    alone.setDocument(markedLinesNote());
+    EditorPage page(markedLinesNote());
+    page.toolbar->setDocument(markedLinesNote());
+    for (RichNoteFormattingToolbar *toolbar : {&alone, page.toolbar}) {
+        for (const MarkCase &c : cases) {
+            SCOPED_TRACE(c.where);
+            toolbar->setSelection(c.selection);
+            const std::pair<const char *, bool> expected[] = {{"Bold", c.bold}, {"Italic", c.italic}, {"Code", c.code}};
+            for (const auto &[label, checked] : expected) {
+                QAbstractButton *button = toolbar->button(s(label));
+                ASSERT_NE(button, nullptr);
+                EXPECT_TRUE(button->isCheckable()) << label;
+                EXPECT_EQ(button->isChecked(), checked) << label;
+                // As a screen reader reads it.
+                QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+                ASSERT_NE(accessible, nullptr);
+                EXPECT_TRUE(accessible->state().checkable) << label;
+                EXPECT_EQ(bool(accessible->state().checked), checked) << label;
+            }
+        }
+    }
+    // The block commands are no toggles.
+    for (const char *label : {"Heading", "Bulleted list", "Toggle checklist", "Quote"})
+        EXPECT_FALSE(page.toolbar->button(s(label))->isCheckable()) << label;
+}
+
+TEST(RichNoteFormattingToolbarView, BoldFollowsTheCaretAndItsOwnPressAndTellsAScreenReader)
+{
+    EditorPage page(markedLinesNote());
+    page.stage.window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page.stage.window()));
+    QAbstractButton *bold = page.toolbar->button(s("Bold"));
+    ASSERT_NE(bold, nullptr);
+    page.editor->setFocus();
+    AccessibilityEventLog log;
+
+    // The caret moved by the keyboard into the bold line.
+    QTextCursor cursor = page.editor->textCursor();
+    cursor.setPosition(7);
+    page.editor->setTextCursor(cursor);
+    EXPECT_FALSE(bold->isChecked());
+    QTest::keyClick(page.editor, Qt::Key_Up);
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_FALSE(log.of(QAccessible::StateChanged, bold).isEmpty());
+
+    // Back on the half bold line, a click on Bold makes it all bold and checks the button;
+    // the keyboard stays in the text.
+    QTest::keyClick(page.editor, Qt::Key_Down);
+    EXPECT_FALSE(bold->isChecked());
+    log.clear();
+    QTest::mouseClick(bold, Qt::LeftButton);
+    EXPECT_EQ(page.editor->noteDocument().blocks.at(1).children,
+              (std::vector{marked("Be", {RichMark::bold}), marked("ta", {RichMark::bold})}));
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_FALSE(log.of(QAccessible::StateChanged, bold).isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), page.editor);
+
+    // Seen checked on its plate in both appearances, Italic beside it without one.
+    const QAbstractButton *italic = page.toolbar->button(s("Italic"));
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        const QImage image = page.stage.shoot(s("note-toolbar-bold-checked"), appearance);
+        const QPointF corner(3, 3);
+        const QColor plate = ScreenshotStage::colorAt(image, QPointF(bold->mapTo(&page.stage.window(), QPoint())) + corner);
+        const QColor plain = ScreenshotStage::colorAt(image, QPointF(italic->mapTo(&page.stage.window(), QPoint())) + corner);
+        const bool dark = appearance == Appearance::dark;
+        // The faint shade: black at 12 % on white, white at 14 % on black.
+        EXPECT_NEAR(plate.red(), dark ? 36 : 224, 2);
+        EXPECT_NEAR(plain.red(), dark ? 0 : 255, 2);
+    }
 }
 
 TEST(RichNoteEditorScreenshots, EveryFormatWithTheToolbar)
