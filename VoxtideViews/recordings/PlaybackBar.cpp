@@ -9,7 +9,9 @@
 #include "recordings/PlaybackBarControls.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/PlaybackRateText.h"
+#include "shell/MenuCommandRenderer.h"
 
+#include <QActionGroup>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -145,16 +147,28 @@ PlaybackBar::PlaybackBar(QWidget *parent)
     m_speed->setAccessibleName(QStringLiteral("Playback speed"));
     m_speed->setToolTip(QStringLiteral("Playback speed"));
     m_speed->setMenu(m_speedMenu);
+    // One rate at a time: a screen reader hears which one is on, as the checkmark shows it.
+    auto *rates = new QActionGroup(m_speedMenu);
+    rates->setExclusive(true);
     for (const float rate : PlaybackController::availableRates) {
         QAction *item = m_speedMenu->addAction(playbackRateLabel(rate));
         item->setData(double(rate));
-        connect(item, &QAction::triggered, this, [this, rate] { Q_EMIT rateChosen(rate); });
+        item->setCheckable(true);
+        rates->addAction(item);
+        connect(item, &QAction::triggered, this, [this, rate] {
+            Q_EMIT rateChosen(rate);
+            // The check follows the rate in force, not the click (a rate refused stays off).
+            applyRateMenu(m_inputs.rate);
+        });
     }
 
     setTabOrder(m_play, m_slider);
     setTabOrder(m_slider, m_speed);
 
     connect(m_play, &QAbstractButton::clicked, this, [this] {
+        // Nothing to do while the audio downloads: the play request is under way.
+        if (m_reading.showsDownload)
+            return;
         if (m_inputs.isLoaded)
             Q_EMIT togglePlayPauseRequested();
         else
@@ -203,9 +217,9 @@ void PlaybackBar::apply(const PlaybackBarReading &reading)
     std::optional<PlaybackPlayButton::Download> download;
     if (reading.showsDownload)
         download = PlaybackPlayButton::Download{reading.downloadFraction};
+    // The button stays enabled while the audio downloads (a click then asks nothing more):
+    // disabling it would throw the keyboard focus of the person who just pressed it onward.
     m_play->setDownload(download);
-    // Nothing to do while the audio downloads: the play request is under way.
-    m_play->setEnabled(!reading.showsDownload);
 
     if (changed(&PlaybackBarReading::sliderMaximum) || changed(&PlaybackBarReading::sliderValue)) {
         const QSignalBlocker quiet(m_slider);
@@ -236,6 +250,7 @@ void PlaybackBar::applyRateMenu(float rate)
         const bool current = float(item->data().toDouble()) == rate;
         item->setIcon(current ? rateCheckmarkIcon(color) : QIcon());
         item->setProperty("isCurrentRate", current);
+        item->setChecked(current);
     }
 }
 
@@ -244,6 +259,9 @@ void PlaybackBar::applyColors()
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     setTextColor(m_time, environment.labelColor(ViewEnvironment::LabelLevel::secondary));
     setTextColor(m_noticeText, environment.labelColor(ViewEnvironment::LabelLevel::secondary));
+    // The menu is a window of its own: it takes the appearance from here, or its
+    // checkmark, drawn in the appearance's text colour, would stand on the other one's fill.
+    m_speedMenu->setPalette(menuPalette(environment));
 }
 
 bool PlaybackBar::event(QEvent *event)

@@ -30,7 +30,9 @@ constexpr int ringSpinInterval = 50; // ms between steps of the spinning ring
 constexpr int ringSpinSteps = 24;
 constexpr int speedButtonPadding = 4;
 
-// The slider as a screen reader knows sliders, with its value spoken as a time.
+// The slider as a screen reader knows sliders, with its value spoken as a time: the text
+// value and the description read "01:05 of 03:00"; the number is whole seconds, which a
+// reader can say, rather than the milliseconds the slider counts in.
 class PlaybackSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface
 {
 public:
@@ -53,11 +55,15 @@ public:
         return QAccessibleWidget::interface_cast(type);
     }
 
-    [[nodiscard]] QVariant currentValue() const override { return slider()->value(); }
-    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
-    [[nodiscard]] QVariant maximumValue() const override { return slider()->maximum(); }
-    [[nodiscard]] QVariant minimumValue() const override { return slider()->minimum(); }
-    [[nodiscard]] QVariant minimumStepSize() const override { return slider()->singleStep(); }
+    [[nodiscard]] QVariant currentValue() const override { return slider()->value() / 1000; }
+    void setCurrentValue(const QVariant &value) override
+    {
+        const qint64 milliseconds = qint64(std::llround(value.toDouble() * 1000));
+        slider()->setValue(int(std::clamp<qint64>(milliseconds, slider()->minimum(), slider()->maximum())));
+    }
+    [[nodiscard]] QVariant maximumValue() const override { return slider()->maximum() / 1000; }
+    [[nodiscard]] QVariant minimumValue() const override { return slider()->minimum() / 1000; }
+    [[nodiscard]] QVariant minimumStepSize() const override { return slider()->singleStep() / 1000; }
 
 private:
     [[nodiscard]] PlaybackPositionSlider *slider() const { return static_cast<PlaybackPositionSlider *>(widget()); }
@@ -250,7 +256,13 @@ PlaybackPositionSlider::~PlaybackPositionSlider() = default;
 
 void PlaybackPositionSlider::setValueText(const QString &text)
 {
+    if (text == m_valueText)
+        return;
     m_valueText = text;
+    // A screen reader keeps what it read until it hears of a change: while the recording
+    // plays, the time it reads moves on with it.
+    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 QSize PlaybackPositionSlider::sizeHint() const

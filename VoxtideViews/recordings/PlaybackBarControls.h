@@ -55,7 +55,8 @@ private:
     KeyboardFocusRing m_focusRing;
 };
 
-// The position slider: a screen reader hears its value as "01:05 of 03:00".
+// The position slider: a screen reader hears its value as "01:05 of 03:00", told of each
+// new time as the recording plays, and its number in whole seconds.
 class PlaybackPositionSlider final : public QSlider
 {
     Q_OBJECT

@@ -13,15 +13,19 @@
 #include "recordings/RecordingRenameSheet.h"
 #include "recordings/RecordingTitleButton.h"
 #include "shell/WorkbenchBannerColumn.h"
+#include "support/AccessibilityEventLog.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
 #include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QAction>
+#include <QActionGroup>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 
 namespace {
 
@@ -235,9 +239,18 @@ TEST_F(RecordingDetailPageView, TheSpeedMenuMarksExactlyTheCurrentRateAndChoosin
         EXPECT_EQ(speed->text(QAccessible::Value), s(c.value));
         const QList<QAction *> items = bar().speedMenu()->actions();
         ASSERT_EQ(items.size(), 5);
+        QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(bar().speedMenu());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->childCount(), 5);
         for (int item = 0; item < items.size(); ++item) {
             EXPECT_EQ(!items[item]->icon().isNull(), item == c.markedItem) << c.label << " item " << item;
             EXPECT_EQ(items[item]->property("isCurrentRate").toBool(), item == c.markedItem);
+            // The checkmark is a checked item of one exclusive group to a screen reader.
+            EXPECT_TRUE(items[item]->isCheckable());
+            ASSERT_NE(items[item]->actionGroup(), nullptr);
+            EXPECT_TRUE(items[item]->actionGroup()->isExclusive());
+            EXPECT_EQ(items[item]->isChecked(), item == c.markedItem) << c.label << " item " << item;
+            EXPECT_EQ(bool(menu->child(item)->state().checked), item == c.markedItem) << c.label << " item " << item;
         }
     }
     const QStringList labels{s("0.75×"), s("1×"), s("1.25×"), s("1.5×"), s("2×")};
@@ -247,6 +260,43 @@ TEST_F(RecordingDetailPageView, TheSpeedMenuMarksExactlyTheCurrentRateAndChoosin
     EXPECT_EQ(shown, labels);
     bar().speedMenu()->actions()[3]->trigger();
     EXPECT_EQ(model().playback().rate(), 1.5f);
+    settle();
+    for (int item = 0; item < 5; ++item)
+        EXPECT_EQ(bar().speedMenu()->actions()[item]->isChecked(), item == 3) << item;
+}
+
+TEST_F(RecordingDetailPageView, AScreenReaderHearsThePositionAsATimeThatKeepsUpWhilePlaying)
+{
+    showRecordings({pageRecording(s("r1"), 3)});
+    open(s("r1"));
+    load(s("r1"), 5'000, true);
+    PlaybackPositionSlider *slider = bar().positionSlider();
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Description), s("00:05 of 01:00"));
+    // The number is whole seconds, which a reader can say, not the slider's milliseconds.
+    QAccessibleValueInterface *value = accessible->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toInt(), 5);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 60);
+    EXPECT_EQ(value->minimumStepSize().toInt(), 5);
+
+    // As the recording plays on, the reader is told of each new time, and only of new ones.
+    AccessibilityEventLog log;
+    for (const qint64 position : {5'400, 6'000, 6'900, 7'000}) {
+        model().playback().seek(position);
+        settle();
+    }
+    QStringList heard;
+    for (const AccessibilityEventLog::Entry &entry : log.of(QAccessible::DescriptionChanged, slider))
+        heard.append(entry.description);
+    EXPECT_EQ(heard, (QStringList{s("00:06 of 01:00"), s("00:07 of 01:00")}));
+    EXPECT_EQ(value->currentValue().toInt(), 7);
+
+    // A reader that sets the value moves the recording there.
+    value->setCurrentValue(8);
+    EXPECT_EQ(model().playback().positionMs(), 8'000);
 }
 
 TEST_F(RecordingDetailPageView, ALiveRecordingBlocksPlaybackAndTimeStampsBeforeAnythingElse)
@@ -369,6 +419,36 @@ TEST_F(RecordingDetailPageView, WhileItsAudioDownloadsThePlayButtonShowsHowFarAn
     page().refreshNow();
     EXPECT_FALSE(bar().playButton()->download().has_value());
     EXPECT_EQ(bar().playButton()->accessibleName(), s("Play"));
+}
+
+TEST_F(RecordingDetailPageView, PlayKeepsTheKeyboardWhileTheAudioItAskedForDownloads)
+{
+    showRecordings({pageRecording(s("r1"), 2)});
+    open(s("r1"));
+    int plays = 0;
+    QObject::connect(&stage(), &RecordingDetailStage::playRequested, &stage(), [&] { ++plays; });
+    PlaybackPlayButton *play = bar().playButton();
+    play->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), play);
+
+    // The audio downloads for the play request: the button shows it and keeps the focus.
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r1"));
+    settle();
+    page().refreshNow();
+    ASSERT_TRUE(play->download().has_value());
+    EXPECT_EQ(QApplication::focusWidget(), play);
+    EXPECT_TRUE(play->isEnabled());
+    // Pressed again meanwhile, it asks for nothing more.
+    QTest::keyClick(play, Qt::Key_Space);
+    EXPECT_EQ(plays, 0);
+
+    // The audio is in and plays: the same button, still in focus, now pauses.
+    ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(std::nullopt);
+    load(s("r1"), 0, true);
+    page().refreshNow();
+    EXPECT_FALSE(play->download().has_value());
+    EXPECT_EQ(play->accessibleName(), s("Pause"));
+    EXPECT_EQ(QApplication::focusWidget(), play);
 }
 
 TEST_F(RecordingDetailPageView, TheBarsControlsFollowOneAnotherByTab)
@@ -505,6 +585,33 @@ TEST_F(RecordingDetailPageView, Screenshots)
     shootBoth("recording-page-playing", [&](const QImage &, Appearance) {
         EXPECT_EQ(bar().playButton()->accessibleName(), s("Pause"));
     });
+    // The speed menu open above its button, the current rate ticked.
+    model().playback().setRate(1.5f);
+    settle();
+    for (const Appearance appearance : appearances) {
+        QImage image = shoot(s("recording-page-speed-menu"), appearance);
+        QMenu *menu = bar().speedMenu();
+        const QPoint above = bar().speedButton()->mapToGlobal(QPoint(0, -menu->sizeHint().height()));
+        menu->popup(above);
+        QApplication::processEvents();
+        QPainter painter(&image);
+        menu->render(&painter, window->mapFromGlobal(menu->mapToGlobal(QPoint())));
+        painter.end();
+        image.save(QDir(ScreenshotStage::directory())
+                       .filePath(s("recording-page-speed-menu-") + s(nameOf(appearance)) + s(".png")));
+        // The menu in the page's appearance, its checkmark in the text colour on it.
+        const QRect item = menu->actionGeometry(menu->actions().at(3));
+        const QPoint itemOrigin = window->mapFromGlobal(menu->mapToGlobal(item.topLeft()));
+        const bool dark = appearance == Appearance::dark;
+        const int fill = ScreenshotStage::colorAt(image, QPointF(itemOrigin) + QPointF(item.width() - 4, 2)).red();
+        EXPECT_TRUE(dark ? fill < 80 : fill > 200) << fill;
+        const int mark = ScreenshotStage::strongestInk(image, QRectF(itemOrigin, QSizeF(item.height(), item.height())), dark);
+        EXPECT_TRUE(dark ? mark > 200 : mark < 60) << mark;
+        menu->hide();
+        EXPECT_TRUE(menu->actions().at(3)->isChecked());
+    }
+    model().playback().setRate(1.0f);
+    settle();
     model().playback().stop();
     ModelTestAccess::state(model().recordings()).pendingPlaybackRecordingID.set(s("r1"));
     ModelTestAccess::state(model().recordings()).pendingPlaybackDownloadProgress.set(0.35);

@@ -32,6 +32,7 @@ void AccessibilityEventLog::record(QAccessibleEvent *event)
     entry.child = event->child();
     if (QAccessibleInterface *about = event->accessibleInterface()) {
         entry.name = about->text(QAccessible::Name);
+        entry.description = about->text(QAccessible::Description);
         entry.role = about->role();
         if (!entry.object) {
             // An item without an object of its own: the widget that holds it, and its place.

@@ -24,6 +24,7 @@ public:
         QPointer<QObject> object; // the widget the event is about, or the one holding the item
         int child = -1;           // the item of `object` it is about, when it is one
         QString name;             // the name of what the event is about, as the event came
+        QString description;      // and its description then, as a bridge reads it on the event
         QAccessible::Role role = QAccessible::NoRole;
     };
 
