@@ -1,6 +1,7 @@
 #include "library/CourseDeletionSheet.h"
 
 #include "kit/PlainTextLabel.h"
+#include "kit/RoundedBorderField.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -24,7 +25,7 @@ CourseDeletionSheet::CourseDeletionSheet(QWidget *window, PendingContainerDeleti
     , m_pending(std::move(pending))
     , m_onDelete(std::move(onDelete))
     , m_consequence(new PlainTextLabel)
-    , m_nameField(new QLineEdit)
+    , m_nameField(new RoundedBorderField)
 {
     addHeading(quotedQuestion(m_pending.name));
 

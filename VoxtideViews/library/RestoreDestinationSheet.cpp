@@ -1,6 +1,7 @@
 #include "library/RestoreDestinationSheet.h"
 
 #include "kit/PlainTextLabel.h"
+#include "kit/RoundedBorderField.h"
 #include "kit/WorkbenchButton.h"
 
 #include <QComboBox>
@@ -42,7 +43,7 @@ RestoreDestinationSheet::RestoreDestinationSheet(QWidget *window, Texts texts, s
     , m_notebookPicker(new QComboBox)
     , m_emptyCourseNote(makeSecondaryText(m_texts.emptyCourseNote.value_or(QString())))
     , m_createArea(new QWidget)
-    , m_courseName(new QLineEdit)
+    , m_courseName(new RoundedBorderField)
     , m_newCourse(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("New Course")))
 {
     addHeading(m_texts.title);

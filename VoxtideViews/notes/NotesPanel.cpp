@@ -4,6 +4,7 @@
 #include "kit/BorderlessButton.h"
 #include "kit/LineSymbol.h"
 #include "kit/PlainTextLabel.h"
+#include "kit/RoundedBorderField.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -175,7 +176,7 @@ QWidget *NotesPanel::buildEditingColumn()
     m_hint->setObjectName(QStringLiteral("notes-panel-hint"));
     stack->addWidget(m_hint);
 
-    m_titleField = new QLineEdit(column);
+    m_titleField = new RoundedBorderField(column);
     m_titleField->setPlaceholderText(QStringLiteral("Note title"));
     m_titleField->setAccessibleName(QStringLiteral("Note title"));
     m_titleField->setObjectName(QStringLiteral("note-title"));

@@ -2,6 +2,7 @@
 
 #include "kit/PlainTextLabel.h"
 #include "kit/ReturnKeyClick.h"
+#include "kit/RoundedBorderField.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -34,7 +35,7 @@ RecordingRenameSheet::RecordingRenameSheet(QWidget *window, QString name, SaveAc
     : WorkbenchSheet(window, renameSheetLayout())
     , m_name(std::move(name))
     , m_onSave(std::move(onSave))
-    , m_field(new QLineEdit)
+    , m_field(new RoundedBorderField)
     , m_hint(new QLabel)
     , m_cancel(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Cancel")))
     , m_save(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Save")))

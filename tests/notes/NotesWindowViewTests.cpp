@@ -397,8 +397,17 @@ TEST_F(NotesWindow, ScreenshotsOfTheNotePageEmptyAndWithEveryFormat)
     settle();
     panel().refresh();
     EXPECT_EQ(panel().editor()->noteDocument(), everyFormat());
-    for (const Appearance appearance : appearances)
-        (void)shoot(s("notes-page-every-format"), appearance);
+    panel().editor()->setFocus(Qt::OtherFocusReason);
+    for (const Appearance appearance : appearances) {
+        SCOPED_TRACE(nameOf(appearance));
+        const QImage image = shoot(s("notes-page-every-format"), appearance);
+        // The title field's outline is the idle border grey on the page: white at 24 % on
+        // black, black at 22 % on white.
+        const QLineEdit &title = *panel().titleField();
+        const QPointF edge = QPointF(title.mapTo(window.get(), QPoint(0, title.height() / 2))) + QPointF(0.25, 0);
+        const QColor border = ScreenshotStage::colorAt(image, edge);
+        EXPECT_NEAR(border.red(), appearance == Appearance::dark ? 61 : 199, 2) << border.name().toStdString();
+    }
 }
 
 TEST_F(NotesWindow, ScreenshotsOfTheSyncBadgeInEachState)
