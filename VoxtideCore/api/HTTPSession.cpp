@@ -1,5 +1,6 @@
 #include "api/HTTPSession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QThreadStorage>
@@ -7,6 +8,8 @@
 
 #include <QCoroNetworkReply>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 
 TransportError::TransportError(QNetworkReply::NetworkError code, QString message)
@@ -134,6 +137,13 @@ HTTPSession::HTTPSession(QNetworkAccessManager *manager)
 {
 }
 
+HTTPSession HTTPSession::withStandardTimeout(std::chrono::milliseconds timeout) const
+{
+    HTTPSession session = *this;
+    session.m_standardTimeoutMs = int(std::clamp<qint64>(timeout.count(), 1, INT_MAX));
+    return session;
+}
+
 QNetworkAccessManager *HTTPSession::manager() const
 {
     if (!m_shared)
@@ -164,7 +174,8 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
     // The time-out is ours to keep, not Qt's: Qt ends a transfer that times out with the
     // same abort as a cancellation, and callers must tell a server that never answered
     // from a request that was called off. Only our own timer marks a time-out.
-    const int timeoutMs = request.request.transferTimeout() > 0 ? request.request.transferTimeout() : defaultTimeoutMs;
+    const int timeoutMs =
+        request.request.transferTimeout() > 0 ? request.request.transferTimeout() : m_standardTimeoutMs;
     request.request.setTransferTimeout(0);
 
     for (int hop = 0;; ++hop) {
@@ -186,6 +197,31 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
         QObject::connect(raw, &QNetworkReply::downloadProgress, &idle, qOverload<>(&QTimer::start));
         QObject::connect(raw, &QNetworkReply::uploadProgress, &idle, qOverload<>(&QTimer::start));
         QObject::connect(raw, &QNetworkReply::metaDataChanged, &idle, qOverload<>(&QTimer::start));
+
+        // The deadline no trickle moves (minimumAverageBytesPerSecond): a time-out from the
+        // request, and as much more as the bytes moved since earned. Looked at only when it
+        // comes, and put off then by what the bytes earned meanwhile.
+        bool tooSlow = false;
+        qint64 bytesReceived = 0;
+        qint64 bytesSent = 0;
+        QElapsedTimer sentAt;
+        sentAt.start();
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, raw, [&] {
+            const qint64 earnedMs = timeoutMs + (bytesReceived + bytesSent) * 1000 / minimumAverageBytesPerSecond;
+            const qint64 leftMs = earnedMs - sentAt.elapsed();
+            if (leftMs > 0) {
+                deadline.start(int(std::min<qint64>(leftMs, INT_MAX)));
+                return;
+            }
+            tooSlow = true;
+            raw->abort();
+        });
+        QObject::connect(raw, &QNetworkReply::downloadProgress, &deadline,
+                         [&bytesReceived](qint64 received, qint64) { bytesReceived = received; });
+        QObject::connect(raw, &QNetworkReply::uploadProgress, &deadline,
+                         [&bytesSent](qint64 sent, qint64) { bytesSent = sent; });
         if (progress) {
             // A redirect that will be followed has a body of its own, which is not the
             // answer's; its bytes are not told.
@@ -214,8 +250,10 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
         }
         if (!raw->isFinished()) {
             idle.start();
+            deadline.start(timeoutMs);
             co_await qCoro(raw).waitForFinished();
             idle.stop();
+            deadline.stop();
         }
 
         if (!head) {
@@ -223,10 +261,12 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
             // failure, or an answer that is not HTTP.
             const QVariant statusAttribute = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             QNetworkReply::NetworkError error = raw->error();
-            if (error == QNetworkReply::OperationCanceledError && timedOut)
+            if (error == QNetworkReply::OperationCanceledError && (timedOut || tooSlow))
                 error = QNetworkReply::TimeoutError;
             const QByteArray content = body == Body::read ? raw->readAll() : QByteArray();
             if (!statusAttribute.isValid() || !isAnswerError(error)) {
+                if (error == QNetworkReply::TimeoutError && tooSlow)
+                    throw TransportError(error, QStringLiteral("The request timed out: the transfer was too slow."));
                 if (error == QNetworkReply::TimeoutError)
                     throw TransportError(error, QStringLiteral("The request timed out."));
                 if (error != QNetworkReply::NoError)

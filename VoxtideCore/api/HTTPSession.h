@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -70,10 +71,29 @@ public:
     // The manager's own transfer time-out must stay off: the session keeps the time-out.
     explicit HTTPSession(QNetworkAccessManager *manager);
 
-    // Transfer timeout of every request unless the request sets its own. The session
+    // Transfer timeout of every request unless the request or the session (below) sets
+    // its own. The session
     // keeps it with a timer of its own, so a request that times out throws TimeoutError
-    // and only one that was called off is a cancellation, however late that came.
+    // and only one that was called off is a cancellation, however late that came. The
+    // time runs afresh whenever bytes move.
     static constexpr int defaultTimeoutMs = 60'000;
+
+    // However slowly bytes keep coming, a transfer ends. A trickle restarts the time-out
+    // above with every byte, so on top of it every transfer has a deadline that only a
+    // real rate of bytes can move: once a whole time-out has passed since it was sent, it
+    // must have moved (sent and received together) at least this many bytes a second on
+    // average, or it fails with TimeoutError too. 4 KiB/s is below any link that can carry
+    // a recording at all; a server sending a byte every few seconds reaches the deadline
+    // one time-out after the request.
+    static constexpr qint64 minimumAverageBytesPerSecond = 4 * 1024;
+
+    // The same session with another time-out for the requests that set none and those the
+    // API client builds (standardTimeoutMs()), for tests that must see a time-out without
+    // waiting a minute.
+    [[nodiscard]] HTTPSession withStandardTimeout(std::chrono::milliseconds timeout) const;
+    // The time-out of requests that set none, which the API client gives all of its
+    // requests: defaultTimeoutMs unless changed.
+    [[nodiscard]] int standardTimeoutMs() const { return m_standardTimeoutMs; }
 
     // Headers that must never reach another origin.
     static constexpr std::array<QByteArrayView, 2> credentialHeaders{"Authorization", "x-user-id"};
@@ -110,4 +130,5 @@ private:
 
     QPointer<QNetworkAccessManager> m_manager;
     bool m_shared = true;
+    int m_standardTimeoutMs = defaultTimeoutMs;
 };

@@ -52,7 +52,7 @@ HTTPRequest SessionAPIClient::standardRequest(QByteArray method, const QUrl &url
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
-    request.setTransferTimeout(HTTPSession::defaultTimeoutMs);
+    request.setTransferTimeout(session.standardTimeoutMs());
     if (jsonBody)
         request.setRawHeader("Content-Type", "application/json");
     applyCommonHeaders(request);

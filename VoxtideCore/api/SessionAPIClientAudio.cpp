@@ -163,7 +163,7 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
         throw APIClientError::httpStatus(503, QStringLiteral("Cloud audio upload address is not allowed"));
 
     QNetworkRequest upload(*object.uploadURL);
-    upload.setTransferTimeout(HTTPSession::defaultTimeoutMs);
+    upload.setTransferTimeout(self.session.standardTimeoutMs());
     upload.setRawHeader("Content-Type", contentType.toUtf8());
     for (const auto &[name, value] : object.uploadHeaders.value_or(QList<std::pair<QString, QString>>{})) {
         const QByteArray rawName = name.toLatin1();

@@ -173,9 +173,9 @@ TEST(HTTPSessionTimeout, ASilentServerIsATimeoutNotACancellation)
 
 TEST(HTTPSessionTimeout, ACancellationIsOneHoweverLateItComes)
 {
-    // A body that keeps trickling in, so the transfer never times out however long it
-    // runs; the request is called off only once a whole time-out has gone by since it
-    // was sent.
+    // A body that keeps coming, fast enough that the transfer never times out however
+    // long it runs; the request is called off only once a whole time-out has gone by
+    // since it was sent.
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     QPointer<QTcpSocket> socket;
@@ -191,7 +191,7 @@ TEST(HTTPSessionTimeout, ACancellationIsOneHoweverLateItComes)
     QTimer trickle;
     QObject::connect(&trickle, &QTimer::timeout, &manager, [&socket, &running, &manager] {
         if (socket)
-            socket->write("x");
+            socket->write(QByteArray(1024, 'x'));
         if (running.elapsed() > timeoutMs + 200) {
             for (QNetworkReply *reply : manager.findChildren<QNetworkReply *>())
                 reply->abort();

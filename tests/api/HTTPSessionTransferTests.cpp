@@ -1,0 +1,121 @@
+// How HTTPSession carries a body that comes slowly: the deadline that no trickle moves.
+// Against a loopback server whose every byte the test writes itself.
+#include "api/HTTPSession.h"
+#include "support/RunCoro.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Answers the first request of a connection with `head`; the body is what the test sends.
+class HandFedServer
+{
+public:
+    HandFedServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *next = server.nextPendingConnection()) {
+                socket = next;
+                QObject::connect(next, &QTcpSocket::readyRead, next, [this, next] {
+                    request += next->readAll();
+                    if (!answered && request.contains("\r\n\r\n")) {
+                        answered = true;
+                        next->write(head);
+                    }
+                });
+            }
+        });
+    }
+
+    [[nodiscard]] QUrl url() const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/audio").arg(server.serverPort()));
+    }
+
+    // Once the head is out; before, nothing.
+    void send(const QByteArray &bytes)
+    {
+        if (socket && answered)
+            socket->write(bytes);
+    }
+
+    QByteArray head;
+
+private:
+    QTcpServer server;
+    QPointer<QTcpSocket> socket;
+    QByteArray request;
+    bool answered = false;
+};
+
+class HTTPSessionTransfer : public ::testing::Test
+{
+protected:
+    HTTPSessionTransfer() { manager.setProxy(QNetworkProxy::NoProxy); }
+
+    [[nodiscard]] HTTPRequest get(std::chrono::milliseconds timeout) const
+    {
+        QNetworkRequest request(server.url());
+        request.setTransferTimeout(int(timeout.count()));
+        return HTTPRequest{request, "GET", std::nullopt, std::nullopt};
+    }
+
+    // Sends `piece` every `interval` once the head is out, as long as the test runs.
+    void feed(QByteArray piece, std::chrono::milliseconds interval)
+    {
+        QObject::connect(&feeder, &QTimer::timeout, &feeder, [this, piece] { server.send(piece); });
+        feeder.start(interval);
+    }
+
+    HandFedServer server;
+    QNetworkAccessManager manager;
+    HTTPSession session{&manager};
+    QTimer feeder;
+};
+
+// A body that trickles in a byte at a time, well within the time-out, restarts the idle
+// time-out with every byte; the deadline still ends the transfer soon after one time-out,
+// as a time-out that says why.
+TEST_F(HTTPSessionTransfer, ATrickleTimesOutThoughItsBytesKeepComing)
+{
+    server.head = "HTTP/1.1 200 OK\r\nContent-Type: audio/mp4\r\nContent-Length: 1000000\r\n\r\n";
+    feed("x", 20ms);
+
+    try {
+        runCoro(session.data(get(300ms)), 10s);
+        ADD_FAILURE() << "a trickle was waited for to its end";
+    } catch (const TransportError &error) {
+        EXPECT_EQ(error.code(), QNetworkReply::TimeoutError) << error.what();
+        EXPECT_FALSE(error.isCancellation());
+        EXPECT_EQ(error.message(), QStringLiteral("The request timed out: the transfer was too slow."));
+    } catch (const CoroutineTimeout &) {
+        ADD_FAILURE() << "a trickle never timed out";
+    }
+}
+
+// A body that comes at a real rate, however long it takes, is never cut off: the deadline
+// moves on with the bytes.
+TEST_F(HTTPSessionTransfer, ABodyAtARealRateOutlastsManyTimeOuts)
+{
+    constexpr qsizetype pieces = 60;
+    const QByteArray piece(1024, 'a');
+    server.head = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(pieces * piece.size()) + "\r\n\r\n";
+    feed(piece, 20ms); // 50 KiB/s, four times a 300 ms time-out in all
+
+    const HTTPResponse response = runCoro(session.data(get(300ms)), 20s);
+
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.body, piece.repeated(pieces));
+}
+
+} // namespace
