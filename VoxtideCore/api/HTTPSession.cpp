@@ -33,6 +33,9 @@ namespace {
 // Same limit as the browsers and Qt's own redirect handling.
 constexpr int maxRedirects = 20;
 
+// The most of a streamed body read at once, and so held in memory at once.
+constexpr qint64 streamReadBytes = 256 * 1024;
+
 struct DeleteLater
 {
     void operator()(QObject *object) const { object->deleteLater(); }
@@ -161,13 +164,19 @@ QCoro::Task<HTTPResponse> HTTPSession::data(HTTPRequest request, Redirects redir
     return exchange(std::move(request), redirects, Body::read, std::move(progress));
 }
 
+QCoro::Task<HTTPResponse> HTTPSession::download(HTTPRequest request, BodySink sink, Redirects redirects,
+                                                DownloadProgress progress) const
+{
+    return exchange(std::move(request), redirects, Body::stream, std::move(progress), std::move(sink));
+}
+
 QCoro::Task<HTTPResponse> HTTPSession::responseHead(HTTPRequest request, Redirects redirects) const
 {
     return exchange(std::move(request), redirects, Body::skip, {});
 }
 
 QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects redirects, Body body,
-                                                DownloadProgress progress) const
+                                                DownloadProgress progress, BodySink sink) const
 {
     const QPointer<QNetworkAccessManager> manager = this->manager();
     request.request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -222,6 +231,40 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
                          [&bytesReceived](qint64 received, qint64) { bytesReceived = received; });
         QObject::connect(raw, &QNetworkReply::uploadProgress, &deadline,
                          [&bytesSent](qint64 sent, qint64) { bytesSent = sent; });
+
+        // A 2xx answer's body goes to the sink as it comes; what the sink threw ends the
+        // transfer and is what the request throws.
+        std::exception_ptr sinkFailure;
+        bool sinkBegun = false;
+        const auto pour = [&] {
+            if (body != Body::stream || sinkFailure)
+                return;
+            const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299)
+                return;
+            try {
+                if (!sinkBegun) {
+                    sinkBegun = true;
+                    if (sink.begin)
+                        sink.begin(HTTPResponse{status.toInt(), raw->rawHeaderPairs(), {}});
+                }
+                while (raw->bytesAvailable() > 0) {
+                    const QByteArray bytes = raw->read(streamReadBytes);
+                    if (bytes.isEmpty())
+                        break;
+                    if (sink.write)
+                        sink.write(bytes);
+                }
+            } catch (...) {
+                sinkFailure = std::current_exception();
+                // Queued, as below: Qt goes on with the answer after the signal returns.
+                QMetaObject::invokeMethod(raw, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+        };
+        if (body == Body::stream) {
+            QObject::connect(raw, &QNetworkReply::metaDataChanged, &deadline, pour);
+            QObject::connect(raw, &QNetworkReply::readyRead, &deadline, pour);
+        }
         if (progress) {
             // A redirect that will be followed has a body of its own, which is not the
             // answer's; its bytes are not told.
@@ -255,6 +298,9 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
             idle.stop();
             deadline.stop();
         }
+        pour(); // the bytes that came with the end
+        if (sinkFailure)
+            std::rethrow_exception(sinkFailure);
 
         if (!head) {
             // Finished without stopping at the head: a whole answer, a transport
@@ -263,7 +309,8 @@ QCoro::Task<HTTPResponse> HTTPSession::exchange(HTTPRequest request, Redirects r
             QNetworkReply::NetworkError error = raw->error();
             if (error == QNetworkReply::OperationCanceledError && (timedOut || tooSlow))
                 error = QNetworkReply::TimeoutError;
-            const QByteArray content = body == Body::read ? raw->readAll() : QByteArray();
+            const bool readWhole = body == Body::read || (body == Body::stream && !sinkBegun);
+            const QByteArray content = readWhole ? raw->readAll() : QByteArray();
             if (!statusAttribute.isValid() || !isAnswerError(error)) {
                 if (error == QNetworkReply::TimeoutError && tooSlow)
                     throw TransportError(error, QStringLiteral("The request timed out: the transfer was too slow."));

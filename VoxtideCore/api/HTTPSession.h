@@ -108,6 +108,24 @@ public:
     [[nodiscard]] QCoro::Task<HTTPResponse> data(HTTPRequest request, Redirects redirects = Redirects::follow,
                                                  DownloadProgress progress = {}) const;
 
+    // Where the body of a successful answer goes as it arrives, instead of into memory:
+    // `begin` sees the status and headers of the final answer (a 2xx one) before its first
+    // byte, `write` each run of its bytes after. Either may throw to stop the transfer; the
+    // request then throws what they threw. Called on the session's thread.
+    struct BodySink
+    {
+        std::function<void(const HTTPResponse &head)> begin;
+        std::function<void(QByteArrayView bytes)> write;
+    };
+
+    // Sends the request and hands the body of a 2xx final answer to `sink` as it comes,
+    // so that no more of it than one read is ever in memory; the response returned then
+    // has an empty body. Any other answer is read whole, as data() reads it, for its
+    // refusal text. Throws TransportError, or what the sink threw.
+    [[nodiscard]] QCoro::Task<HTTPResponse> download(HTTPRequest request, BodySink sink,
+                                                     Redirects redirects = Redirects::follow,
+                                                     DownloadProgress progress = {}) const;
+
     // Sends the request and returns as soon as the status line and headers of the final
     // answer have arrived. The transfer is then cancelled, so the body is never
     // downloaded and `body` stays empty; that cancellation is not an error. Throws
@@ -123,10 +141,11 @@ public:
 private:
     enum class Body {
         read,
-        skip, // stop once the response head has arrived
+        skip,   // stop once the response head has arrived
+        stream, // a 2xx answer's body to the sink
     };
     [[nodiscard]] QCoro::Task<HTTPResponse> exchange(HTTPRequest request, Redirects redirects, Body body,
-                                                     DownloadProgress progress) const;
+                                                     DownloadProgress progress, BodySink sink = {}) const;
 
     QPointer<QNetworkAccessManager> m_manager;
     bool m_shared = true;

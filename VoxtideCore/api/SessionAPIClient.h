@@ -2,7 +2,6 @@
 
 #include "api/HTTPSession.h"
 #include "api/LibraryCapabilityProbe.h"
-#include "api/RecordingAudioDownload.h"
 #include "api/RecordingInsightsFetchResult.h"
 #include "api/ResolvedNoteContext.h"
 #include "foundation/JsonCoding.h"
@@ -182,11 +181,14 @@ struct SessionAPIClient
 
     // --- audio export ---------------------------------------------------------
 
-    // GET v1/recordings/{id}/export?format=audio, the whole body in memory, redirects
-    // followed (credentials never to another origin). `progress`, when given, hears how
-    // much of the audio has arrived (see HTTPSession::DownloadProgress).
-    [[nodiscard]] QCoro::Task<RecordingAudioDownload>
-    downloadRecordingAudio(QString id, HTTPSession::DownloadProgress progress = {}) const;
+    // GET v1/recordings/{id}/export?format=audio, redirects followed (credentials never to
+    // another origin). The audio goes to `sink` as it arrives, never whole into memory (an
+    // hour of audio is tens of megabytes, a long one gigabytes); the result is the answer's
+    // "Content-Type", nullopt without one. `progress`, when given, hears how much of the
+    // audio has arrived (see HTTPSession::DownloadProgress). A refusal throws as validate()
+    // does, without reaching the sink.
+    [[nodiscard]] QCoro::Task<std::optional<QString>>
+    downloadRecordingAudio(QString id, HTTPSession::BodySink sink, HTTPSession::DownloadProgress progress = {}) const;
 
     // The lower-case file extension the export would have, read from the response head
     // alone (the transfer is cancelled there), or nullopt when the head does not tell.

@@ -206,17 +206,18 @@ QUrl exportURL(const SessionAPIClient &client, const QString &id)
 
 } // namespace
 
-QCoro::Task<RecordingAudioDownload> SessionAPIClient::downloadRecordingAudio(QString id,
-                                                                            HTTPSession::DownloadProgress progress) const
+QCoro::Task<std::optional<QString>>
+SessionAPIClient::downloadRecordingAudio(QString id, HTTPSession::BodySink sink,
+                                         HTTPSession::DownloadProgress progress) const
 {
     HTTPRequest request = standardRequest("GET", exportURL(*this, id));
-    const HTTPResponse response =
-        co_await session.data(std::move(request), HTTPSession::Redirects::follow, std::move(progress));
+    const HTTPResponse response = co_await session.download(std::move(request), std::move(sink),
+                                                            HTTPSession::Redirects::follow, std::move(progress));
     validate(response);
     std::optional<QString> contentType;
     if (const auto header = response.header("Content-Type"))
         contentType = QString::fromUtf8(*header);
-    co_return RecordingAudioDownload{response.body, std::move(contentType)};
+    co_return contentType;
 }
 
 QCoro::Task<std::optional<QString>> SessionAPIClient::probeRecordingAudioExtension(QString id) const

@@ -10,8 +10,10 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTextBoundaryFinder>
 #include <QThread>
 
@@ -1045,17 +1047,69 @@ void LocalRecordingStore::protectFile(const QUrl &file)
         fail(errno, "Cannot set the permissions of", path);
 }
 
-void LocalRecordingStore::writeAudioFile(const QUrl &file, const QByteArray &bytes)
+LocalRecordingStore::IncomingAudio::IncomingAudio()
 {
     const QString folder = recordingsDirectory();
+    if (QDir::isRelativePath(folder))
+        fail(ENOENT, "There is no application data folder for", folder);
+    PrivateFiles::makeFolders(folder);
+    // Hidden, and named after no recording: no listing, upload or deletion takes it.
+    m_file = std::make_unique<QTemporaryFile>(QDir(folder).filePath(QStringLiteral(".incoming-audio-XXXXXX")));
+    if (!m_file->open())
+        fail(errno != 0 ? errno : EIO, "Cannot create a file for the incoming audio in", folder);
+    // Created 0600; a umask such as 0277 must not leave a file its owner cannot finish.
+    if (::fchmod(m_file->handle(), 0600) != 0)
+        fail(errno, "Cannot set the permissions of", m_file->fileName());
+}
+
+LocalRecordingStore::IncomingAudio::~IncomingAudio() = default;
+
+void LocalRecordingStore::IncomingAudio::expect(qint64 announcedBytes) const
+{
+    const QStorageInfo disk(QFileInfo(m_file->fileName()).path());
+    const qint64 free = disk.bytesAvailable();
+    if (!disk.isValid() || free < 0 || announcedBytes <= free)
+        return;
+    const QLocale locale;
+    throw std::system_error(ENOSPC, std::generic_category(),
+                            QStringLiteral("The audio takes %1, and the disk has %2 free")
+                                .arg(locale.formattedDataSize(announcedBytes, 1, QLocale::DataSizeSIFormat),
+                                     locale.formattedDataSize(free, 1, QLocale::DataSizeSIFormat))
+                                .toStdString());
+}
+
+void LocalRecordingStore::IncomingAudio::append(QByteArrayView bytes)
+{
+    errno = 0;
+    if (m_file->write(bytes.data(), bytes.size()) != bytes.size())
+        fail(errno != 0 ? errno : EIO, "Cannot write the incoming audio to", m_file->fileName());
+}
+
+QString LocalRecordingStore::IncomingAudio::pendingPath() const
+{
+    return m_file->fileName();
+}
+
+void LocalRecordingStore::IncomingAudio::place(const QUrl &file)
+{
     const QFileInfo target(file.toLocalFile());
     const QString name = target.fileName();
-    if (!file.isLocalFile() || QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(folder)
+    if (!file.isLocalFile() || QDir::cleanPath(target.absolutePath()) != QDir::cleanPath(recordingsDirectory())
         || sanitisedFileName(name) != name) {
         fail(EINVAL, "Not an audio file of the recordings folder:", file.toString());
     }
-    PrivateFiles::makeFolders(folder);
-    PrivateFiles::writeAtomically(target.absoluteFilePath(), bytes);
+    errno = 0;
+    if (!m_file->flush())
+        fail(errno != 0 ? errno : EIO, "Cannot write the incoming audio to", m_file->fileName());
+    // Flushed before the rename: after a power cut the old file is better than a part.
+    if (::fsync(m_file->handle()) != 0)
+        fail(errno, "Cannot write the incoming audio to", m_file->fileName());
+    const QString pending = m_file->fileName();
+    if (::rename(QFile::encodeName(pending).constData(), QFile::encodeName(target.absoluteFilePath()).constData())
+        != 0)
+        fail(errno, "Cannot replace", target.absoluteFilePath());
+    m_file->setAutoRemove(false);
+    m_file->close();
 }
 
 void LocalRecordingStore::clearTrashState(const QString &recordingID)

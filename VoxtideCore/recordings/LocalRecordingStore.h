@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QSet>
 #include <QString>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -255,12 +256,37 @@ public:
     // Makes an existing file 0600; a missing file is no error.
     static void protectFile(const QUrl &file);
 
-    // Puts audio that came from elsewhere (a download of the cloud's copy) at `file`, which
-    // must lie directly in the recordings folder: the folders are created when missing, and
-    // the file is replaced in one step and is 0600 from its first byte, so that neither a
-    // reader nor a crash meets part of it. Throws std::system_error (EINVAL for a file
-    // elsewhere); on failure the file that was there stays as it was.
-    static void writeAudioFile(const QUrl &file, const QByteArray &bytes);
+    // Audio that comes from elsewhere (a download of the cloud's copy), written as it
+    // arrives into a hidden file of the recordings folder that is 0600 from its first byte,
+    // and put in place whole once it has all come: neither a reader, nor a crash, nor a
+    // transfer that breaks off ever meets part of it under an audio file's name, and the
+    // file it replaces stays as it was until then. No more of the audio is held in memory
+    // than each piece handed in. The hidden file goes with the object unless it was put in
+    // place. One thread at a time; failures throw std::system_error.
+    class IncomingAudio final
+    {
+    public:
+        // Creates the folders when missing, and the hidden file.
+        IncomingAudio();
+        ~IncomingAudio();
+        IncomingAudio(const IncomingAudio &) = delete;
+        IncomingAudio &operator=(const IncomingAudio &) = delete;
+
+        // Refuses, before a byte is written, audio announced at more bytes than the disk of
+        // the recordings folder has free (ENOSPC, both sizes in the message).
+        void expect(qint64 announcedBytes) const;
+        void append(QByteArrayView bytes);
+        // The hidden file while the audio comes; for tests.
+        [[nodiscard]] QString pendingPath() const;
+
+        // Flushes the audio to the disk and moves it to `file`, which must lie directly in
+        // the recordings folder (EINVAL, and nothing moves, for a file elsewhere), replacing
+        // what is there in one step. Waits for the disk: call it off the main thread.
+        void place(const QUrl &file);
+
+    private:
+        std::unique_ptr<QTemporaryFile> m_file;
+    };
 
     // Takes the local copy of a recording out of the trash (clears its trash time,
     // group, purge date, group state and purge flag). Reports nothing: a missing or

@@ -63,6 +63,17 @@ bool isRegularFile(const QUrl &file)
     return QFileInfo(file.toLocalFile()).isFile();
 }
 
+// The length an answer announces for its body; none when it does not say.
+std::optional<qint64> announcedLength(const HTTPResponse &head)
+{
+    const std::optional<QByteArray> header = head.header("Content-Length");
+    if (!header)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 length = header->trimmed().toLongLong(&ok);
+    return ok && length >= 0 ? std::optional<qint64>(length) : std::nullopt;
+}
+
 } // namespace
 
 void RecordingsModel::setPendingPlayback(std::optional<QString> recordingID)
@@ -200,11 +211,23 @@ QCoro::Task<void> RecordingsModel::runRecordingAudioDownload(QString recordingID
         if (guard.alive() && m_state.pendingPlaybackRecordingID.get() == recordingID)
             m_state.pendingPlaybackDownloadProgress.set(audioDownloadFraction(received, total));
     };
-    RecordingAudioDownload download;
+    // The audio goes to a hidden file of the recordings folder as it comes, never whole
+    // into memory (a long recording is gigabytes), and takes its name once it has all come.
+    std::shared_ptr<LocalRecordingStore::IncomingAudio> incoming;
+    std::optional<QString> contentType;
     try {
+        incoming = std::make_shared<LocalRecordingStore::IncomingAudio>();
+        HTTPSession::BodySink sink{
+            [incoming](const HTTPResponse &head) {
+                if (const std::optional<qint64> length = announcedLength(head))
+                    incoming->expect(*length);
+            },
+            [incoming](QByteArrayView bytes) { incoming->append(bytes); },
+        };
         const SessionAPIClient client = m_workspace.apiClient();
-        QCoro::Task<RecordingAudioDownload> request = client.downloadRecordingAudio(recordingID, std::move(progress));
-        download = co_await std::move(request);
+        QCoro::Task<std::optional<QString>> request =
+            client.downloadRecordingAudio(recordingID, std::move(sink), std::move(progress));
+        contentType = co_await std::move(request);
     } catch (...) {
         job->outcome = RecordingAudioDownloadJob::Outcome::failed;
         job->failure = std::current_exception();
@@ -218,16 +241,15 @@ QCoro::Task<void> RecordingsModel::runRecordingAudioDownload(QString recordingID
     const bool stillListed = std::ranges::any_of(listed, [&](const Recording &r) { return r.id == recordingID; });
     if (!guard.current() || isRecordingDismissed(recordingID) || !stillListed
         || m_host.activeRecordingID() == recordingID) {
-        releaseOnPool(std::move(download.data));
         co_return;
     }
 
-    const QUrl file = LocalRecordingStore::audioFileURL(recordingID, download.contentType);
+    const QUrl file = LocalRecordingStore::audioFileURL(recordingID, contentType);
     try {
-        // An hour of audio is tens of megabytes: written on the pool.
-        auto write = [file, bytes = std::move(download.data)] { LocalRecordingStore::writeAudioFile(file, bytes); };
-        QCoro::Task<void> writing = runOnPool(std::move(write));
-        co_await std::move(writing);
+        // Flushing a long file to the disk takes a while: done on the pool.
+        auto place = [incoming, file] { incoming->place(file); };
+        QCoro::Task<void> placing = runOnPool(std::move(place));
+        co_await std::move(placing);
     } catch (...) {
         job->outcome = RecordingAudioDownloadJob::Outcome::failed;
         job->failure = std::current_exception();

@@ -29,9 +29,9 @@ TEST_F(AudioExportEndpoints, DownloadFollowsTheRedirectToStorage)
 {
     seed(backend, "webm bytes", QStringLiteral("audio/webm"), QStringLiteral("rec-1.webm"));
 
-    const RecordingAudioDownload download = runCoro(client().downloadRecordingAudio(QStringLiteral("rec-1")));
+    const DownloadedAudio downloaded = download(client(), QStringLiteral("rec-1"));
 
-    EXPECT_EQ(download, (RecordingAudioDownload{"webm bytes", QStringLiteral("audio/webm")}));
+    EXPECT_EQ(downloaded, (DownloadedAudio{"webm bytes", QStringLiteral("audio/webm")}));
     const QList<RecordedRequest> requests = backend.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].method, "GET");
@@ -40,7 +40,11 @@ TEST_F(AudioExportEndpoints, DownloadFollowsTheRedirectToStorage)
     EXPECT_TRUE(requests[1].path().startsWith("/storage/exports/"));
 
     // Someone else's recording is not there for this account.
-    EXPECT_EQ(failureOf(guestClient().downloadRecordingAudio(QStringLiteral("rec-1"))).statusCode(), 404);
+    auto untouched = std::make_shared<QByteArray>();
+    EXPECT_EQ(failureOf(guestClient().downloadRecordingAudio(QStringLiteral("rec-1"), collectingSink(untouched)))
+                  .statusCode(),
+              404);
+    EXPECT_TRUE(untouched->isEmpty()) << "a refusal's body reached the sink";
 }
 
 TEST_F(AudioExportEndpoints, CredentialsDoNotFollowARedirectToAnotherOrigin)
@@ -55,9 +59,9 @@ TEST_F(AudioExportEndpoints, CredentialsDoNotFollowARedirectToAnotherOrigin)
     backend.queueAnswer("GET", exportPath,
                         StandInAnswer::redirect(302, QUrl(storage.origin().toString() + storageExport)));
 
-    const RecordingAudioDownload download = runCoro(client().downloadRecordingAudio(QStringLiteral("rec-1")));
+    const DownloadedAudio downloaded = download(client(), QStringLiteral("rec-1"));
 
-    EXPECT_EQ(download, (RecordingAudioDownload{"m4a bytes", QStringLiteral("audio/mp4")}));
+    EXPECT_EQ(downloaded, (DownloadedAudio{"m4a bytes", QStringLiteral("audio/mp4")}));
     ASSERT_EQ(storage.requests().size(), 1);
     const RecordedRequest followed = storage.requests().first();
     EXPECT_FALSE(followed.header("Authorization").has_value());
@@ -69,20 +73,22 @@ TEST_F(AudioExportEndpoints, DownloadRefusalsAndAnswersWithoutContentType)
     StandInAnswer bare = StandInAnswer::empty(200);
     bare.body = "raw";
     backend.queueAnswer("GET", exportPath, bare);
-    EXPECT_EQ(runCoro(client().downloadRecordingAudio(QStringLiteral("rec-1"))),
-              (RecordingAudioDownload{"raw", std::nullopt}));
+    EXPECT_EQ(download(client(), QStringLiteral("rec-1")), (DownloadedAudio{"raw", std::nullopt}));
 
     const QByteArray demand =
         R"({"code":"client_update_required","message":"Update to listen.","updateUrl":"https://example.test/get"})";
     backend.queueAnswer("GET", exportPath, StandInAnswer::json(426, demand));
-    EXPECT_EQ(failureOf(client().downloadRecordingAudio(QStringLiteral("rec-1"))),
+    auto refused = std::make_shared<QByteArray>();
+    EXPECT_EQ(failureOf(client().downloadRecordingAudio(QStringLiteral("rec-1"), collectingSink(refused))),
               APIClientError::httpStatus(426, QString::fromUtf8(demand)));
     QCoreApplication::processEvents();
     EXPECT_TRUE(ClientUpdateGate::shared().required().has_value());
 
-    EXPECT_EQ(
-        failureOf(client(std::nullopt, std::nullopt).downloadRecordingAudio(QStringLiteral("rec-1"))).statusCode(),
-        401);
+    const SessionAPIClient signedOut = client(std::nullopt, std::nullopt);
+    const APIClientError unauthorised =
+        failureOf(signedOut.downloadRecordingAudio(QStringLiteral("rec-1"), collectingSink(refused)));
+    EXPECT_EQ(unauthorised.statusCode(), 401);
+    EXPECT_TRUE(refused->isEmpty()) << "a refusal's body reached the sink";
 }
 
 // The download's progress tells the audio's own bytes, up to the whole: the redirect's answer
@@ -103,10 +109,9 @@ TEST_F(AudioExportEndpoints, DownloadProgressTellsTheAudiosBytesOnly)
         told.append({received, total});
     };
 
-    const RecordingAudioDownload download =
-        runCoro(client().downloadRecordingAudio(QStringLiteral("rec-1"), std::move(progress)));
+    const DownloadedAudio downloaded = download(client(), QStringLiteral("rec-1"), std::move(progress));
 
-    EXPECT_EQ(download.data, audio);
+    EXPECT_EQ(downloaded.bytes, audio);
     ASSERT_FALSE(told.isEmpty());
     EXPECT_EQ(told.last(), std::make_pair(qint64(audio.size()), qint64(audio.size())));
     for (const auto &[received, total] : std::as_const(told)) {

@@ -97,9 +97,9 @@ TEST_F(CloudAudioEndpoints, RegistersStreamsTheFileWithTheReturnedHeadersOnlyThe
     EXPECT_EQ(finalize.header("x-user-id"), QByteArray("user-1"));
 
     // Stored and finalised: the export hands the same bytes back.
-    const RecordingAudioDownload exported = runCoro(client().downloadRecordingAudio(QStringLiteral("rec 01")));
+    const DownloadedAudio exported = download(client(), QStringLiteral("rec 01"));
     EXPECT_EQ(exported.contentType, QStringLiteral("audio/mp4"));
-    EXPECT_TRUE(exported.data == fileBytes);
+    EXPECT_TRUE(exported.bytes == fileBytes);
 }
 
 TEST_F(CloudAudioEndpoints, NoUploadAddressMeansNotConfiguredAndNothingIsSentToStorage)

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 class StandInClientTest : public ::testing::Test
 {
 protected:
@@ -44,6 +46,30 @@ protected:
     [[nodiscard]] static QJsonObject jsonObject(const QByteArray &bytes)
     {
         return QJsonDocument::fromJson(bytes).object();
+    }
+
+    // A recording's exported audio as the download handed it over: the bytes, gathered
+    // piece by piece, and the content type.
+    struct DownloadedAudio
+    {
+        QByteArray bytes;
+        std::optional<QString> contentType;
+        friend bool operator==(const DownloadedAudio &, const DownloadedAudio &) = default;
+    };
+
+    // A sink that keeps what it is handed in `bytes`.
+    [[nodiscard]] static HTTPSession::BodySink collectingSink(std::shared_ptr<QByteArray> bytes)
+    {
+        return HTTPSession::BodySink{{}, [bytes](QByteArrayView piece) { bytes->append(piece); }};
+    }
+
+    [[nodiscard]] static DownloadedAudio download(const SessionAPIClient &client, const QString &id,
+                                                  HTTPSession::DownloadProgress progress = {})
+    {
+        auto bytes = std::make_shared<QByteArray>();
+        std::optional<QString> contentType =
+            runCoro(client.downloadRecordingAudio(id, collectingSink(bytes), std::move(progress)));
+        return DownloadedAudio{*bytes, std::move(contentType)};
     }
 
     // "/api/" + `path`

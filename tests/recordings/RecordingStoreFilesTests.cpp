@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStorageInfo>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -224,32 +225,74 @@ TEST_F(RecordingStore, ProtectFileMakesAnExistingFilePrivate)
     EXPECT_NO_THROW(LocalRecordingStore::protectFile(QUrl::fromLocalFile(audioFile(QStringLiteral("missing.m4a")))));
 }
 
-// Audio from elsewhere lands whole and private from its first byte, even under a permissive
-// umask, replacing what was there; a file outside the recordings folder is refused and
-// nothing is written there.
-TEST_F(RecordingStore, DownloadedAudioIsWrittenPrivatelyAndOnlyIntoTheRecordingsFolder)
+// Audio from elsewhere comes piece by piece into a hidden file of the recordings folder that
+// is private from its first byte, even under a permissive umask, and takes its name whole,
+// replacing what was there only then; a file outside the recordings folder is refused and
+// nothing is written there; audio that never took a name leaves nothing behind.
+TEST_F(RecordingStore, IncomingAudioComesPrivatelyAndTakesItsNameWhole)
 {
     const ScopedUmask permissive(0);
     const QString path = audioFile(QStringLiteral("cloud-1.webm"));
-    LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(path), "first");
-    LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(path), "second");
+    const auto filesThere = [] { return QDir(recordingsPath()).entryList(QDir::Files | QDir::Hidden); };
+    {
+        LocalRecordingStore::IncomingAudio first;
+        first.append("first");
+        first.place(QUrl::fromLocalFile(path));
+    }
+    {
+        LocalRecordingStore::IncomingAudio second;
+        second.append("sec");
+        const QFileInfo pending(second.pendingPath());
+        EXPECT_EQ(pending.path(), recordingsPath());
+        EXPECT_TRUE(pending.fileName().startsWith(u'.')) << "a file being written is hidden";
+        EXPECT_EQ(modeOf(pending.filePath()), 0600u);
+        second.append("ond");
+        EXPECT_EQ(readFile(path), QByteArray("first")) << "replaced before the audio had all come";
+        second.place(QUrl::fromLocalFile(path));
+    }
     EXPECT_EQ(readFile(path), QByteArray("second"));
     EXPECT_EQ(modeOf(path), 0600u);
     EXPECT_EQ(modeOf(recordingsPath()), 0700u);
-    EXPECT_EQ(QDir(recordingsPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("cloud-1.webm")})
-        << "no temporary file is left behind";
+    EXPECT_EQ(filesThere(), QStringList{QStringLiteral("cloud-1.webm")}) << "no hidden file is left behind";
+
+    {
+        LocalRecordingStore::IncomingAudio abandoned;
+        abandoned.append("part of a third");
+    }
+    EXPECT_EQ(readFile(path), QByteArray("second"));
+    EXPECT_EQ(filesThere(), QStringList{QStringLiteral("cloud-1.webm")}) << "an abandoned part is left behind";
 
     for (const QString &elsewhere :
          {home() + QStringLiteral("/cloud-1.m4a"), recordingsPath() + QStringLiteral("/metadata/cloud-1.json"),
           recordingsPath() + QStringLiteral("/../cloud-1.m4a"), recordingsPath() + QStringLiteral("/metadata")}) {
         SCOPED_TRACE(elsewhere.toStdString());
         try {
-            LocalRecordingStore::writeAudioFile(QUrl::fromLocalFile(elsewhere), "audio");
+            LocalRecordingStore::IncomingAudio incoming;
+            incoming.append("audio");
+            incoming.place(QUrl::fromLocalFile(elsewhere));
             ADD_FAILURE() << "written outside the recordings folder";
         } catch (const std::system_error &error) {
             EXPECT_EQ(error.code().value(), EINVAL);
         }
         EXPECT_FALSE(QFileInfo(elsewhere).isFile());
+        EXPECT_EQ(filesThere(), QStringList{QStringLiteral("cloud-1.webm")});
+    }
+}
+
+// Audio announced at more than the disk has free is refused before a byte of it is written,
+// saying how much it takes and how much there is.
+TEST_F(RecordingStore, IncomingAudioLargerThanTheFreeSpaceIsRefused)
+{
+    LocalRecordingStore::IncomingAudio incoming;
+    EXPECT_NO_THROW(incoming.expect(1024));
+    const qint64 free = QStorageInfo(recordingsPath()).bytesAvailable();
+    ASSERT_GT(free, 0);
+    try {
+        incoming.expect(free + (qint64(1) << 40));
+        ADD_FAILURE() << "audio larger than the free space was accepted";
+    } catch (const std::system_error &error) {
+        EXPECT_EQ(error.code().value(), ENOSPC);
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("free"))) << error.what();
     }
 }
 

@@ -77,8 +77,17 @@ protected:
             player->startsPlaying = playerStarts;
             return player;
         });
-        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *noteStore,
-                                                 anonymousOwnerID, playback.get(), *defaults, platform);
+        buildModel(HTTPSession());
+    }
+
+    // The model on `session`, in place of the one there: a test that must see a time-out
+    // gives it a short one.
+    void buildModel(HTTPSession session)
+    {
+        model.reset();
+        processPendingEvents();
+        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, std::move(session),
+                                                 *noteStore, anonymousOwnerID, playback.get(), *defaults, platform);
     }
 
     // The recordings as a cloud listing left them.

@@ -246,6 +246,89 @@ TEST_F(PlaybackRequestTest, TheDownloadsOutcomes)
     }
 }
 
+// The audio comes into a hidden file of the recordings folder, private from its first byte,
+// rather than into memory, and takes its name only once it has all come; nothing of it stays
+// behind.
+TEST_F(PlaybackRequestTest, TheAudioComesIntoAHiddenFileAndTakesItsNameWhole)
+{
+    const ScopedUmask permissive(0);
+    const Recording lecture = cloudLecture(s("coming"));
+    listInCloud({lecture});
+    const QByteArray audio(64 * 1024, 'a');
+    StandInAnswer paced = exportedAudioAnswer(audio, "audio/mp4");
+    paced.pieceBytes = 4 * 1024;
+    paced.pieceInterval = 30ms;
+    backend.queueAnswer("GET", exportPathOf(s("coming")), paced);
+    const auto hiddenFiles = [] {
+        return QDir(recordingsPath()).entryInfoList({s(".*")}, QDir::Files | QDir::Hidden);
+    };
+
+    model->recordings().playRecording(lecture, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] {
+        const QFileInfoList files = hiddenFiles();
+        return files.size() == 1 && files.first().size() > 0;
+    })) << "the audio waited in memory";
+    const QFileInfo coming = hiddenFiles().first();
+    EXPECT_LT(coming.size(), audio.size());
+    EXPECT_EQ(modeOf(coming.filePath()), mode_t(0600));
+    EXPECT_FALSE(QFileInfo::exists(audioFile(s("coming.m4a")))) << "named before it had all come";
+    ASSERT_TRUE(downloadsEnded());
+
+    EXPECT_EQ(RecordingStoreTest::readFile(audioFile(s("coming.m4a"))), audio);
+    EXPECT_EQ(modeOf(audioFile(s("coming.m4a"))), mode_t(0600));
+    EXPECT_TRUE(hiddenFiles().isEmpty());
+    EXPECT_TRUE(playback->isPlaying());
+}
+
+// A download that fails partway: an export that trickles in, a byte well within every idle
+// time-out, is given up once it falls behind any real rate, and one announced at more than
+// the disk has free is refused before a byte of it is written. The banner says why, the part
+// that came is gone, and the file of the same name that was there stays as it was.
+TEST_F(PlaybackRequestTest, ADownloadThatFailsPartwayLeavesNothingAndSaysWhy)
+{
+    buildModel(HTTPSession().withStandardTimeout(400ms));
+    StandInAnswer trickle = exportedAudioAnswer(QByteArray(1000, 'a'), "audio/mp4");
+    trickle.pieceBytes = 1;
+    trickle.pieceInterval = 50ms; // fifty seconds in all
+    StandInAnswer huge = exportedAudioAnswer("the first bytes", "audio/mp4");
+    huge.announcedLength = qint64(1) << 60;
+    struct Case
+    {
+        const char *name;
+        StandInAnswer answer;
+        const char *bannerStart;
+    };
+    const Case cases[] = {
+        {"a trickle", trickle, "Unable to download recording: The request timed out: the transfer was too slow."},
+        {"more than the disk holds", huge, "Unable to download recording: The audio takes "},
+    };
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = s("partway-%1").arg(round++);
+        // The file it names is gone, so it downloads; the one a download writes is there.
+        Recording lecture = cloudLecture(id);
+        lecture.localFileName = id + s("-moved.m4a");
+        listInCloud({lecture});
+        const QString target = audioFile(id + s(".m4a"));
+        RecordingStoreTest::writeFile(target, "audio from before");
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
+        backend.queueAnswer("GET", exportPathOf(id), c.answer);
+
+        model->recordings().playRecording(lecture, std::nullopt);
+        ASSERT_TRUE(downloadsEnded());
+
+        ASSERT_TRUE(banner());
+        EXPECT_TRUE(banner()->startsWith(s(c.bannerStart))) << banner()->toStdString();
+        EXPECT_TRUE(nothingWaitsForAudio());
+        EXPECT_EQ(RecordingStoreTest::readFile(target), QByteArray("audio from before"));
+        EXPECT_EQ(QDir(recordingsPath()).entryList({id + s("*"), s(".*")}, QDir::Files | QDir::Hidden),
+                  QStringList{id + s(".m4a")})
+            << "a part of the download is left behind";
+        EXPECT_TRUE(loadedFiles.isEmpty());
+    }
+}
+
 // An answer for a recording that left the library, or was dismissed from it, meanwhile writes
 // nothing and shows nothing; the request no longer waits.
 TEST_F(PlaybackRequestTest, AnAnswerForARecordingThatLeftTheLibraryIsDropped)

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 // What the stand-in sends back for one request. The connection adds "Content-Length"
@@ -22,9 +23,14 @@ struct StandInAnswer
     // method, so a test that wants the client to see the drop queues it several times.
     bool dropConnection = false;
     // When set, the body goes out this many bytes at a time, one piece each `pieceInterval`,
-    // as a slow link would bring it; later requests on the connection wait behind it.
+    // after the head, which goes at once; as a slow link would bring it. Later requests on
+    // the connection wait behind it.
     qsizetype pieceBytes = 0;
     std::chrono::milliseconds pieceInterval{0};
+    // The body length "Content-Length" announces, when not the body's own: a server that
+    // promised more than it sends stays silent after the body with the connection open,
+    // and the client waits for the rest (or gives up).
+    std::optional<qint64> announcedLength = std::nullopt;
 
     [[nodiscard]] static StandInAnswer json(int status, QByteArray body);
     [[nodiscard]] static StandInAnswer empty(int status);

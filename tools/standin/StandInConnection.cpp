@@ -65,7 +65,14 @@ bool isFramingHeader(const QByteArray &name)
         || name.compare("Connection", Qt::CaseInsensitive) == 0;
 }
 
-QByteArray serialise(const StandInAnswer &answer, bool headRequest, bool keepAlive, bool http10)
+// The answer's status line and headers, then its body when it has one.
+struct Serialised
+{
+    QByteArray head;
+    QByteArray body;
+};
+
+Serialised serialiseParts(const StandInAnswer &answer, bool headRequest, bool keepAlive, bool http10)
 {
     // 1xx, 204 and 304 answers never carry a body, and must not claim one.
     const bool bodiless = (answer.status >= 100 && answer.status < 200) || answer.status == 204 || answer.status == 304;
@@ -83,15 +90,27 @@ QByteArray serialise(const StandInAnswer &answer, bool headRequest, bool keepAli
         out += name + ": " + value + "\r\n";
     }
     if (!bodiless)
-        out += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+        out += "Content-Length: " + QByteArray::number(answer.announcedLength.value_or(answer.body.size())) + "\r\n";
     if (!keepAlive)
         out += "Connection: close\r\n";
     else if (http10)
         out += "Connection: keep-alive\r\n";
     out += "\r\n";
     if (!bodiless && !headRequest)
-        out += answer.body;
-    return out;
+        return {out, answer.body};
+    return {out, {}};
+}
+
+QByteArray serialise(const StandInAnswer &answer, bool headRequest, bool keepAlive, bool http10)
+{
+    Serialised parts = serialiseParts(answer, headRequest, keepAlive, http10);
+    return parts.head + parts.body;
+}
+
+// An answer that announces more than its body: the client waits on for the rest.
+bool promisesMore(const StandInAnswer &answer)
+{
+    return answer.announcedLength && *answer.announcedLength != answer.body.size();
 }
 
 } // namespace
@@ -298,13 +317,18 @@ void StandInConnection::send(const StandInAnswer &answer)
         const bool keepAlive = m_head->keepAlive;
         qCInfo(standInLog).noquote() << m_head->method << pathOf(m_head->target) << "->"
                                      << answer.status;
-        const QByteArray whole = serialise(answer, m_head->method == "HEAD", keepAlive, m_head->minorVersion == 0);
-        if (answer.pieceBytes > 0 && whole.size() > answer.pieceBytes) {
-            writePaced(whole, answer.pieceBytes, answer.pieceInterval, keepAlive);
+        const bool headRequest = m_head->method == "HEAD";
+        Serialised parts = serialiseParts(answer, headRequest, keepAlive, m_head->minorVersion == 0);
+        const bool silentAfter = !headRequest && promisesMore(answer);
+        if (answer.pieceBytes > 0 && !parts.body.isEmpty()) {
+            // The head at once, as a slow link brings it in one packet; the body in pieces.
+            m_socket->write(parts.head);
+            writePaced(std::move(parts.body), answer.pieceBytes, answer.pieceInterval, keepAlive, silentAfter);
             return;
         }
-        m_socket->write(whole);
-        finishAnswer(keepAlive);
+        m_socket->write(parts.head + parts.body);
+        if (!silentAfter)
+            finishAnswer(keepAlive);
     };
     if (answer.delay.count() > 0)
         QTimer::singleShot(answer.delay, this, deliver);
@@ -313,19 +337,21 @@ void StandInConnection::send(const StandInAnswer &answer)
 }
 
 void StandInConnection::writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval,
-                                   bool keepAlive)
+                                   bool keepAlive, bool silentAfter)
 {
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return;
     m_socket->write(rest.left(pieceBytes));
     rest.remove(0, std::min(pieceBytes, rest.size()));
     if (rest.isEmpty()) {
-        finishAnswer(keepAlive);
+        if (!silentAfter)
+            finishAnswer(keepAlive);
         return;
     }
-    QTimer::singleShot(interval, this, [this, rest = std::move(rest), pieceBytes, interval, keepAlive]() mutable {
-        writePaced(std::move(rest), pieceBytes, interval, keepAlive);
-    });
+    QTimer::singleShot(interval, this,
+                       [this, rest = std::move(rest), pieceBytes, interval, keepAlive, silentAfter]() mutable {
+                           writePaced(std::move(rest), pieceBytes, interval, keepAlive, silentAfter);
+                       });
 }
 
 void StandInConnection::finishAnswer(bool keepAlive)

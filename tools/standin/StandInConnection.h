@@ -37,8 +37,10 @@ private:
     bool readChunkedBody();
     void finishRequest();
     void send(const StandInAnswer &answer);
-    // Writes `rest` a piece at a time, then finishes the answer.
-    void writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval, bool keepAlive);
+    // Writes `rest` a piece at a time, then finishes the answer, unless it is to stay
+    // silent after it (an answer that promised more than its body).
+    void writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval, bool keepAlive,
+                    bool silentAfter);
     // After an answer: closes the connection, or reads the next request on it.
     void finishAnswer(bool keepAlive);
     void refuse(const char *problem);
