@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -101,10 +102,36 @@ void insertLanguage(QJsonObject &object, QLatin1StringView key, const std::optio
         object.insert(key, rawValue(*language));
 }
 
+[[noreturn]] void refuseLongText(qsizetype length)
+{
+    throw DecodingError("realtime message with a text of " + std::to_string(length)
+                        + " characters, above the limit of " + std::to_string(RealtimeEvent::maximumTextLength));
+}
+
+// Every text of the message, at any depth, within the limit.
+void requireBoundedTexts(const QJsonValue &value)
+{
+    if (value.isString()) {
+        if (const qsizetype length = value.toString().size(); length > RealtimeEvent::maximumTextLength)
+            refuseLongText(length);
+    } else if (value.isArray()) {
+        for (const QJsonValue &element : value.toArray())
+            requireBoundedTexts(element);
+    } else if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(), end = object.constEnd(); it != end; ++it) {
+            if (const qsizetype length = it.key().size(); length > RealtimeEvent::maximumTextLength)
+                refuseLongText(length);
+            requireBoundedTexts(it.value());
+        }
+    }
+}
+
 } // namespace
 
 RealtimeEvent RealtimeEvent::fromJson(const QJsonValue &value)
 {
+    requireBoundedTexts(value);
     return fromObject(Json::requireObject(value, "realtime event"));
 }
 
@@ -210,7 +237,9 @@ RealtimeEvent RealtimeEvent::fromMessage(const QByteArray &utf8)
     const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         throw DecodingError("realtime message is not a JSON object");
-    return fromObject(document.object());
+    const QJsonObject object = document.object();
+    requireBoundedTexts(object);
+    return fromObject(object);
 }
 
 QJsonObject RealtimeEvent::toJson() const

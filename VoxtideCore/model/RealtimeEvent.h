@@ -38,9 +38,17 @@ struct RealtimeEvent
     std::optional<std::vector<LiveOutlinePoint>> points;
     std::optional<std::vector<LiveOutlineTerm>> terms;
 
+    // The longest text a message may carry anywhere (a caption, a summary, an error, an
+    // outline point, an identifier, a member's name), in UTF-16 code units. A caption is a
+    // sentence or two and a live summary a few paragraphs; a megabyte per caption would
+    // fill memory, stall the captions' layout and every save of the transcript, and swell
+    // the recording past what its metadata file may hold.
+    static constexpr qsizetype maximumTextLength = 16 * 1024;
+
     // Strict: "type" must be a string; any other member may be absent or null, but
-    // a mistyped value or an unknown language code fails the whole event. Outline
-    // points and terms are read element by element and never fail it.
+    // a mistyped value or an unknown language code fails the whole event, and so does
+    // a text longer than maximumTextLength anywhere in it. Outline points and terms are
+    // otherwise read element by element and never fail it.
     // Throws DecodingError.
     [[nodiscard]] static RealtimeEvent fromJson(const QJsonValue &value);
     // One text message of the socket, as UTF-8.

@@ -325,8 +325,10 @@ void RealtimeSessionController::onTextMessage(RealtimeSocket *socket, const QByt
     std::optional<RealtimeEvent> event;
     try {
         event = RealtimeEvent::fromMessage(utf8);
-    } catch (const std::exception &) {
-        return; // not an event we can read: dropped without a word
+    } catch (const std::exception &error) {
+        // Not an event we can read, or one whose text is beyond any real one: dropped.
+        qCWarning(realtimeLog) << "a server message was dropped:" << error.what();
+        return;
     }
     handle(*event);
 }

@@ -2,6 +2,8 @@
 #include "model/LiveTranslationSummary.h"
 #include "model/RealtimeEvent.h"
 
+#include <QJsonArray>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -65,6 +67,36 @@ TEST(RealtimeEventDecoding, AnythingMistypedOrUnknownFailsTheWholeEvent)
     };
     for (const char *json : bad)
         EXPECT_THROW((void)decode(json), DecodingError) << json;
+}
+
+// A text beyond any real caption, summary or outline point fails the whole message, wherever
+// it is; one of the longest length allowed still reads.
+TEST(RealtimeEventDecoding, ATextBeyondTheLimitAnywhereFailsTheWholeEvent)
+{
+    const QString longest(RealtimeEvent::maximumTextLength, u'w');
+    const QString tooLong = longest + u'w';
+    const auto message = [](const QString &text) {
+        const QJsonObject caption{{"type", "source.transcript.delta"}, {"segmentId", "s1"}, {"text", text}};
+        return std::vector<QJsonObject>{
+            caption,
+            {{"type", "recording.summary.updated"}, {"language", "fr"}, {"summary", text}},
+            {{"type", "session.error"}, {"message", text}},
+            {{"type", text}},
+            {{"type", "recording.outline.updated"},
+             {"points", QJsonArray{QJsonObject{{"id", "p"}, {"heading", text}}}}},
+            {{"type", "x"}, {"someFutureMember", QJsonObject{{"deep", QJsonArray{text}}}}},
+            {{"type", "x"}, {text, 1}},
+        };
+    };
+    for (const QJsonObject &json : message(longest)) {
+        const QByteArray utf8 = Json::serialize(json);
+        EXPECT_NO_THROW((void)RealtimeEvent::fromMessage(utf8)) << utf8.left(120).constData();
+    }
+    for (const QJsonObject &json : message(tooLong)) {
+        const QByteArray utf8 = Json::serialize(json);
+        EXPECT_THROW((void)RealtimeEvent::fromMessage(utf8), DecodingError) << utf8.left(120).constData();
+        EXPECT_THROW((void)RealtimeEvent::fromJson(json), DecodingError) << utf8.left(120).constData();
+    }
 }
 
 TEST(RealtimeEventDecoding, OutlineElementsAreReadLeniently)

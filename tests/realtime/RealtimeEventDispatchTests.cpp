@@ -1,5 +1,6 @@
 // What each server event does to the controller's published state.
 #include "RealtimeTestSupport.h"
+#include "support/LogCapture.h"
 
 #include <QJsonArray>
 
@@ -275,6 +276,27 @@ TEST_F(EventDispatch, PersistenceFailuresTellWhetherTheSaveWillBeRetried)
         handle(json);
         EXPECT_EQ(h.controller.lastError(), QString::fromUtf8(c.text));
     }
+}
+
+// A caption of a megabyte from the service is dropped where it arrives, with a line in the
+// log, and the session goes on with the captions around it.
+TEST_F(EventDispatch, ACaptionBeyondAnyRealOneIsDroppedAndLogged)
+{
+    LogCapture log;
+    h.receive(segmentEvent("source.transcript.final", "a", "Good morning", 0, 900));
+    QJsonObject huge = segmentEvent("source.transcript.final", "b", std::nullopt, 1000, 1900);
+    huge.insert(QStringLiteral("text"), QString(1024 * 1024, u'x'));
+    h.receive(huge);
+    h.receive(segmentEvent("source.transcript.final", "c", "Today: enzymes", 2000, 2900));
+
+    EXPECT_EQ(ids(), (std::vector<QString>{QStringLiteral("a"), QStringLiteral("c")}));
+    EXPECT_EQ(h.controller.sourceTranscript()->id, u"c");
+    const QStringList lines = log.messages().filter(QStringLiteral("a server message was dropped"));
+    ASSERT_EQ(lines.size(), 1) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("com.voxtide.realtime "))) << lines.first().toStdString();
+    EXPECT_TRUE(lines.first().contains(QString::number(RealtimeEvent::maximumTextLength)))
+        << lines.first().toStdString();
+    EXPECT_LT(lines.first().size(), 1000) << "the log repeats the text";
 }
 
 TEST(TranscriptSegmentList, StaysInSegmentOrderWhateverTheUpdates)

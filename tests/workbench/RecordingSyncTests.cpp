@@ -7,6 +7,7 @@
 #include "notestore/PendingAudioUpload.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
+#include "support/LogCapture.h"
 #include "support/RunCoro.h"
 #include "support/StandInBackend.h"
 
@@ -93,48 +94,6 @@ protected:
             return new StorageDropReply(request, operation, this);
         return QNetworkAccessManager::createRequest(operation, request, data);
     }
-};
-
-// Every message logged while it lives.
-class LogCapture final
-{
-public:
-    LogCapture()
-    {
-        active() = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        active() = nullptr;
-    }
-    LogCapture(const LogCapture &) = delete;
-    LogCapture &operator=(const LogCapture &) = delete;
-
-    [[nodiscard]] QStringList messages()
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_messages;
-    }
-
-private:
-    static LogCapture *&active()
-    {
-        static LogCapture *capture = nullptr;
-        return capture;
-    }
-    static void handle(QtMsgType, const QMessageLogContext &context, const QString &message)
-    {
-        if (LogCapture *capture = active()) {
-            const std::lock_guard lock(capture->m_mutex);
-            capture->m_messages.append(QString::fromUtf8(context.category ? context.category : "") + u' ' + message);
-        }
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    std::mutex m_mutex;
-    QStringList m_messages;
 };
 
 // The model signed in against the stand-in, with recordings and their audio on disk.
