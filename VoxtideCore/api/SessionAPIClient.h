@@ -176,7 +176,8 @@ struct SessionAPIClient
                                                                 std::vector<TranscriptSegment> segments) const;
 
     // GET v1/sessions/{id}/transcript-segments, in the server's order. A segment in a
-    // language we do not know is dropped; any other bad element fails the whole answer.
+    // language we do not know, or with a text longer than any caption's (16 Ki UTF-16
+    // code units), is dropped; any other bad element fails the whole answer.
     [[nodiscard]] QCoro::Task<std::vector<TranscriptSegment>> fetchTranscriptSegments(QString sessionID) const;
 
     // --- audio export ---------------------------------------------------------

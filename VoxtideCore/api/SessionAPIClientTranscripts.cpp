@@ -1,4 +1,5 @@
 #include "api/SessionAPIClient.h"
+#include "model/ServerDataLog.h"
 
 #include <QJsonArray>
 
@@ -21,6 +22,12 @@ QJsonObject reconcileSegmentJson(const TranscriptSegment &segment)
         {QStringLiteral("isFinal"), true},
     };
 }
+
+// The longest text of a fetched segment, in UTF-16 code units: a segment is a sentence or
+// two of a caption. A longer one is left out (with a line in the log), as one in a language
+// we do not know is: it would swell the recording it is merged into past what its metadata
+// file may hold.
+constexpr qsizetype maximumSegmentTextLength = 16 * 1024;
 
 // One element of the fetch answer. "sessionId" and "createdAt" are required even though
 // nothing reads them: an element without them is not the server's segment.
@@ -52,12 +59,17 @@ struct RemoteTranscriptSegment
         };
     }
 
-    // nullopt for a language outside the ten we speak.
+    // nullopt for a language outside the ten we speak, or a text beyond any caption's.
     [[nodiscard]] std::optional<TranscriptSegment> segment() const
     {
         const std::optional<LanguageCode> code = fromRawValue<LanguageCode>(language);
         if (!code)
             return std::nullopt;
+        if (text.size() > maximumSegmentTextLength) {
+            qCWarning(serverDataLog).noquote() << "a fetched transcript segment of" << text.size()
+                                               << "characters was left out; the limit is" << maximumSegmentTextLength;
+            return std::nullopt;
+        }
         std::optional<LanguageCode> target;
         if (kind == u"translation")
             target = code;

@@ -1,6 +1,7 @@
 #include "model/RemoteRecording.h"
 
 #include "foundation/JsonCoding.h"
+#include "model/ServerDataLog.h"
 
 namespace {
 
@@ -17,7 +18,26 @@ std::optional<QStringList> optionalStringList(const QJsonObject &object, QLatin1
     return list;
 }
 
-// All strings or nothing: one bad element empties the list.
+bool isTitleLength(const QString &text, QLatin1StringView key)
+{
+    if (text.size() <= RemoteRecording::maximumTitleLength)
+        return true;
+    qCWarning(serverDataLog).noquote() << "a recording's" << key << "of" << text.size()
+                                       << "characters was left out; the limit is"
+                                       << RemoteRecording::maximumTitleLength;
+    return false;
+}
+
+// A title field: dropped when it is not a string or is longer than a title may be.
+std::optional<QString> titleText(const QJsonObject &object, QLatin1StringView key)
+{
+    std::optional<QString> text = Json::lenientString(object, key);
+    if (text && !isTitleLength(*text, key))
+        return std::nullopt;
+    return text;
+}
+
+// All strings of a title's length or nothing: one bad element empties the list.
 QStringList lenientStringList(const QJsonObject &object, QLatin1StringView key)
 {
     const QJsonValue value = object.value(key);
@@ -25,7 +45,7 @@ QStringList lenientStringList(const QJsonObject &object, QLatin1StringView key)
         return {};
     QStringList list;
     for (const QJsonValue &element : value.toArray()) {
-        if (!element.isString())
+        if (!element.isString() || !isTitleLength(element.toString(), key))
             return {};
         list.append(element.toString());
     }
@@ -84,9 +104,9 @@ RemoteRecording RemoteRecording::fromJson(const QJsonValue &value)
     r.trashGroupState = Json::optionalString(object, L("trashGroupState"));
     r.purgeInProgress = Json::optionalBoolean(object, L("purgeInProgress"));
     r.expiresAt = Json::optionalDate(object, L("expiresAt"), wire);
-    r.title = Json::lenientString(object, L("title"));
+    r.title = titleText(object, L("title"));
     r.titleSource = Json::lenientEnumeration<RecordingTitleSource>(object, L("titleSource"));
-    r.category = Json::lenientString(object, L("category"));
+    r.category = titleText(object, L("category"));
     r.keywords = lenientStringList(object, L("keywords"));
     r.titleStatus = Json::lenientEnumeration<RecordingTitleStatus>(object, L("titleStatus"));
     return r;

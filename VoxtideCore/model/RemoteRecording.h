@@ -14,9 +14,15 @@
 // Languages, capture kind and subject stay text so that a code this build does
 // not know passes through unchanged. The title fields are written by the
 // automatic titling, which may lag behind the rest of the record; a bad value
-// there is dropped rather than failing the listing that carries the record.
+// there is dropped rather than failing the listing that carries the record, and
+// so is a title, category or keyword longer than maximumTitleLength (with a line in
+// the log).
 struct RemoteRecording
 {
+    // In UTF-16 code units: many times any title a person or the titling gives a
+    // lecture. Titles are shown in every list and saved with the recording.
+    static constexpr qsizetype maximumTitleLength = 1024;
+
     QString id;
     QDateTime createdAt;
     qint64 durationMs = 0;

@@ -2,6 +2,7 @@
 #include "StandInClientFixture.h"
 
 #include "standin/StandInState.h"
+#include "support/LogCapture.h"
 
 #include <QJsonArray>
 
@@ -140,6 +141,32 @@ TEST_F(TranscriptEndpoints, FetchedElementsAreConvertedOneByOne)
     EXPECT_EQ(fetched, (std::vector<TranscriptSegment>{expected(LanguageCode::japanese, 9, LanguageCode::japanese),
                                                        expected(LanguageCode::english, 5, std::nullopt),
                                                        expected(LanguageCode::german, 5, std::nullopt)}));
+}
+
+// A segment whose text is beyond any caption's is left out with a line in the log; the rest
+// of the answer, and a segment of the longest text allowed, come through.
+TEST_F(TranscriptEndpoints, ASegmentBeyondAnyCaptionIsLeftOutAndLogged)
+{
+    const auto withText = [](const char *id, const QString &text) {
+        return QJsonObject{{"id", id},           {"sessionId", "s1"}, {"language", "en"},
+                           {"kind", "source"},   {"text", text},      {"startMs", 5},
+                           {"endMs", 9},         {"isFinal", true},   {"createdAt", "2025-03-01T09:30:00Z"}};
+    };
+    const QString longest(16 * 1024, u'w');
+    const QJsonArray answer{withText("short", QStringLiteral("Good morning")),
+                            withText("huge", QString(1024 * 1024, u'x')), withText("longest", longest)};
+    backend.queueAnswer("GET", apiPath("v1/sessions/s1/transcript-segments"),
+                        StandInAnswer::json(200, Json::serialize(answer)));
+    LogCapture log;
+
+    const std::vector<TranscriptSegment> fetched = runCoro(client().fetchTranscriptSegments(QStringLiteral("s1")));
+
+    ASSERT_EQ(fetched.size(), 2u);
+    EXPECT_EQ(fetched[0].text, QStringLiteral("Good morning"));
+    EXPECT_EQ(fetched[1].text, longest);
+    const QStringList lines = log.messages().filter(QStringLiteral("com.voxtide.serverdata"));
+    ASSERT_EQ(lines.size(), 1) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(lines.first().contains(QString::number(1024 * 1024))) << lines.first().toStdString();
 }
 
 TEST_F(TranscriptEndpoints, AnyOtherBadElementFailsTheWholeFetch)

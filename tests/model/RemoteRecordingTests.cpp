@@ -94,6 +94,7 @@ TEST(RemoteRecording, TitleEnumerationsRoundTripThroughTheirRawValues)
 
 TEST(RemoteRecording, BadTitleFieldsAreDroppedAndNeverFailTheRecord)
 {
+    const QString tooLong(RemoteRecording::maximumTitleLength + 1, u'w');
     const struct
     {
         const char *key;
@@ -101,7 +102,9 @@ TEST(RemoteRecording, BadTitleFieldsAreDroppedAndNeverFailTheRecord)
     } cases[] = {
         {"title", 42},
         {"title", QJsonArray{QStringLiteral("t")}},
+        {"title", tooLong},
         {"category", false},
+        {"category", tooLong},
         {"titleSource", QStringLiteral("AI")},
         {"titleSource", QStringLiteral("machine")},
         {"titleSource", 1},
@@ -109,6 +112,7 @@ TEST(RemoteRecording, BadTitleFieldsAreDroppedAndNeverFailTheRecord)
         {"titleStatus", QStringLiteral("running")},
         {"titleStatus", QJsonObject{}},
         {"keywords", QJsonArray{QStringLiteral("enzyme"), 3, QStringLiteral("kinetics")}},
+        {"keywords", QJsonArray{QStringLiteral("enzyme"), tooLong}},
         {"keywords", QStringLiteral("enzyme")},
         {"keywords", QJsonValue(QJsonValue::Null)},
         {"keywords", QJsonValue(QJsonValue::Undefined)},
@@ -128,8 +132,16 @@ TEST(RemoteRecording, BadTitleFieldsAreDroppedAndNeverFailTheRecord)
             expected.titleStatus.reset();
         else
             expected.keywords.clear();
-        EXPECT_EQ(r, expected) << c.key << ' ' << Json::serialize(QJsonArray{c.value}).constData();
+        EXPECT_EQ(r, expected) << c.key << ' ' << Json::serialize(QJsonArray{c.value}).left(80).constData();
     }
+
+    // The longest a title may be still reads.
+    const QString longest(RemoteRecording::maximumTitleLength, u'w');
+    const RemoteRecording kept = RemoteRecording::fromJson(with(
+        with(with(fullRecordingJson(), "title", longest), "category", longest), "keywords", QJsonArray{longest}));
+    EXPECT_EQ(kept.title, longest);
+    EXPECT_EQ(kept.category, longest);
+    EXPECT_EQ(kept.keywords, QStringList{longest});
 }
 
 TEST(RemoteRecording, RequiredAndOptionalKeysAreStrict)

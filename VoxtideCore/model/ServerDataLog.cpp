@@ -1,0 +1,3 @@
+#include "model/ServerDataLog.h"
+
+Q_LOGGING_CATEGORY(serverDataLog, "com.voxtide.serverdata")
