@@ -118,6 +118,21 @@ public:
     }
 };
 
+// Metadata the store would refuse to read back is never written: a recording whose file
+// grew past the limit would vanish from the listing. Throws std::system_error (EFBIG); the
+// file that is there stays as it was.
+void requireReadableSize(const QByteArray &bytes, const QString &path)
+{
+    if (bytes.size() <= LocalRecordingStore::maximumMetadataBytes)
+        return;
+    throw std::system_error(EFBIG, std::generic_category(),
+                            QStringLiteral("Not writing the metadata file %1 of %2 bytes (the limit is %3 bytes)")
+                                .arg(path)
+                                .arg(bytes.size())
+                                .arg(LocalRecordingStore::maximumMetadataBytes)
+                                .toStdString());
+}
+
 // The whole file; nullopt when there is none. Only a regular file is read: a pipe
 // named like a metadata file would hold the listing forever. A file above the size
 // limit, or one that grows past it while it is read, throws MetadataTooLarge and is
@@ -469,6 +484,7 @@ public:
         PrivateFiles::makeFolders(m_recordings);
         PrivateFiles::makeFolders(QDir(m_recordings).filePath(kMetadataFolderName));
         const QByteArray bytes = recording.toMetadata();
+        requireReadableSize(bytes, m_place.path);
         saveOrder().inTurn(m_place, [&] { PrivateFiles::writeAtomically(m_place.path, bytes); });
     }
 
@@ -489,7 +505,9 @@ public:
                 throw DecodingError("the recording's metadata is not a JSON object");
             QJsonObject object = document.object();
             patch(object);
-            PrivateFiles::writeAtomically(m_place.path, QJsonDocument(object).toJson(QJsonDocument::Compact));
+            const QByteArray patched = QJsonDocument(object).toJson(QJsonDocument::Compact);
+            requireReadableSize(patched, m_place.path);
+            PrivateFiles::writeAtomically(m_place.path, patched);
             written = true;
         });
         return written;
@@ -956,6 +974,7 @@ void LocalRecordingStore::create(const Recording &recording)
     PrivateFiles::makeFolders(QDir(folder).filePath(kMetadataFolderName));
     const QString path = metadataPath(recording.id);
     const QByteArray bytes = recording.toMetadata();
+    requireReadableSize(bytes, path);
     OrderedSave save(recording.id, false);
     saveOrder().inTurn(save.place(), [&] {
         // Written whole under a hidden name first, then given its own name only if that

@@ -61,7 +61,9 @@ public:
     // captions in two languages (24,000 segments) takes about 6 MB, so this leaves ten
     // times that; a larger file is damaged or not ours, and decoding it would hold
     // gigabytes. Such a file is left on disk untouched: the listing leaves it out with a
-    // log line, load() throws.
+    // log line, load() throws. Nor is one ever written: a save, creation or patch whose
+    // file would be larger throws std::system_error (EFBIG) and leaves the file that is
+    // there as it was, so that a recording never vanishes from the list for its own save.
     static constexpr qint64 maximumMetadataBytes = qint64(64) * 1024 * 1024;
 
     // The name both files of a recording start with. An id made only of A-Z, a-z, 0-9,
@@ -95,7 +97,8 @@ public:
     [[nodiscard]] static QUrl metadataURL(const QString &recordingID);
 
     // Creates the folders when missing and replaces the recording's metadata file; on
-    // failure the previous file stays as it was.
+    // failure the previous file stays as it was. Metadata above maximumMetadataBytes is
+    // refused (EFBIG).
     //
     // Saves of one recording land in the order they were called, from whatever thread and
     // through save() or saveInBackground() alike: a save that finds the file already

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -293,6 +296,62 @@ TEST_F(RecordingStoreBackground, AFailedSaveReportsItsErrorAndBlocksNothing)
     ASSERT_TRUE(QFile::remove(metadataPath()));
     runCoro(LocalRecordingStore::saveInBackground(shortTranscript(QStringLiteral("live"))));
     EXPECT_EQ(savedTitle(QStringLiteral("live")), QStringLiteral("newer, short"));
+}
+
+using RecordingStoreLimit = StoreTest;
+
+// A transcript that grew past what the store reads back (a megabyte per caption) is never
+// written, whichever way: the write fails with EFBIG and the file that was there stays, so
+// the recording still lists and opens.
+TEST_F(RecordingStoreLimit, MetadataBeyondWhatIsReadBackIsNeverWritten)
+{
+    const Recording kept = recording(QStringLiteral("huge"));
+    LocalRecordingStore::save(kept);
+    const QByteArray before = readFile(metadataFile(kept.id));
+    // One caption text, shared by every segment: 65 of them pass the limit.
+    const QString caption(1024 * 1024, u'x');
+    Recording grown = kept;
+    QJsonArray grownSegments;
+    for (qint64 i = 0; i * caption.size() <= LocalRecordingStore::maximumMetadataBytes; ++i) {
+        const TranscriptSegment segment{QStringLiteral("big-%1").arg(i), LanguageCode::english, caption, i * 1000,
+                                        i * 1000 + 900, true, std::nullopt};
+        grown.transcriptSegments.push_back(segment);
+        grownSegments.append(segment.toJson());
+    }
+    Recording fresh = grown;
+    fresh.id = QStringLiteral("huge-new");
+
+    const struct
+    {
+        const char *name;
+        std::function<void()> write;
+    } cases[] = {
+        {"save", [&] { LocalRecordingStore::save(grown); }},
+        {"background save", [&] { runCoro(LocalRecordingStore::saveInBackground(grown), std::chrono::minutes(1)); }},
+        {"patch",
+         [&] {
+             LocalRecordingStore::patchMetadata(kept.id, [&](QJsonObject &object) {
+                 object.insert(QStringLiteral("transcriptSegments"), grownSegments);
+             });
+         }},
+        {"creation", [&] { LocalRecordingStore::create(fresh); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.write();
+            ADD_FAILURE() << "a metadata file too large to read was written";
+        } catch (const std::system_error &error) {
+            EXPECT_EQ(error.code().value(), EFBIG) << error.what();
+        }
+        EXPECT_EQ(readFile(metadataFile(kept.id)), before);
+        EXPECT_FALSE(QFileInfo::exists(metadataFile(fresh.id)));
+        EXPECT_EQ(LocalRecordingStore::loadAll(), std::vector<Recording>{listed(kept)});
+        EXPECT_EQ(LocalRecordingStore::load(kept.id), kept);
+    }
+    EXPECT_EQ(QDir(metadataPath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(metadataFile(kept.id)).fileName()})
+        << "a part of a refused file is left behind";
 }
 
 } // namespace

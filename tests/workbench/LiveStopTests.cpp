@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -658,6 +659,49 @@ TEST_F(LiveStopTest, AFailedWriteShowsInTheBannerWhileRecordingAndTheStopSaysWha
         }
         runCoro(noteStore->deleteAudioUploads(id, s("user-1")));
     }
+}
+
+// Captions that together pass what a metadata file may hold: every save refuses rather than
+// write a file the store would not read back, the copy saved before stays and lists, and the
+// banner and the stop say that the transcript was not saved.
+TEST_F(LiveStopTest, ATranscriptTooLargeToSaveKeepsTheCopyThatFitsAndTheStopSaysSo)
+{
+    build(s("user-1"));
+    ModelTestAccess::timings(*model).liveTranscriptSaveInterval = 0ms;
+    const QString id = s("session-large");
+    QPointer<FakeRealtimeSocket> socket = startSession(id, s("user-1"));
+    ASSERT_TRUE(spinUntil([&] {
+        const std::optional<Recording> saved = LocalRecordingStore::load(id);
+        return saved && saved->transcriptSegments.size() == 1;
+    }));
+    // The longest captions the service may send, in a script of three bytes a character.
+    const QString caption(RealtimeEvent::maximumTextLength, QChar(0x4E2D));
+    const qint64 captions = LocalRecordingStore::maximumMetadataBytes / caption.toUtf8().size() + 16;
+    for (qint64 i = 0; i < captions; ++i) {
+        const QJsonObject message{{s("type"), s("source.transcript.final")},
+                                  {s("segmentId"), s("long-%1").arg(i)},
+                                  {s("text"), caption},
+                                  {s("startMs"), 1000 + i * 1000},
+                                  {s("endMs"), 1900 + i * 1000}};
+        socket->receiveText(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    }
+    ASSERT_EQ(model->live().realtime().transcriptSegments().size(), std::size_t(captions + 1));
+    const QString tooLarge = systemText(EFBIG);
+    const auto banner = [this] { return model->account().banner().bannerError.get(); };
+    EXPECT_TRUE(spinUntil([&] { return banner() == transcriptSaveFailingText.arg(tooLarge); }))
+        << banner().value_or(s("none")).toStdString();
+
+    launchStop();
+    socket->receiveText(R"({"type":"session.ended"})");
+    finishStop();
+    expectIdleAfterStop();
+    EXPECT_EQ(banner(), transcriptFailedText.arg(tooLarge));
+    const std::optional<Recording> kept = LocalRecordingStore::load(id);
+    ASSERT_TRUE(kept) << "the recording's file is gone or unreadable";
+    EXPECT_EQ(kept->transcriptSegments.size(), 1);
+    const std::vector<Recording> listing = LocalRecordingStore::loadAll();
+    EXPECT_TRUE(std::ranges::any_of(listing, [&](const Recording &r) { return r.id == id; }))
+        << "the recording left the list";
 }
 
 } // namespace
