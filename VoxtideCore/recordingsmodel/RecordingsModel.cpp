@@ -64,8 +64,10 @@ QCoro::Task<void> RecordingsModel::loadShownRecordings()
     if (!guard.alive())
         co_return;
     std::erase_if(local, [this](const Recording &recording) { return isRecordingDismissed(recording.id); });
+    std::vector<Recording> shown = local;
+    keepShownTranscripts(shown);
     // The list shown before (a large library's first listing, say) is freed on the pool.
-    releaseOnPool(m_state.recordings.exchange(local));
+    releaseOnPool(m_state.recordings.exchange(std::move(shown)));
 
     if (!m_host.isLiveRecordingBusy()) {
         co_await selectRememberedOrNewest(remembered);

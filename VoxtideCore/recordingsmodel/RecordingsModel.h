@@ -276,6 +276,13 @@ private:
     };
     [[nodiscard]] std::optional<FullMerge> beginRecordingListing(const std::vector<RemoteRecording> &listing,
                                                                  std::vector<Recording> local, qint64 sequence);
+    // Listed copies come without their transcript: each recording of `recordings` that has
+    // none takes the one shown of it now (the list's copy, else the detail page's), so
+    // that a new list never takes captions off a page.
+    void keepShownTranscripts(std::vector<Recording> &recordings) const;
+    // The opened recording's listed copy shows the transcript its detail copy holds when
+    // it has none of its own.
+    void showDetailTranscriptInList(const QString &recordingID);
     // Shows a merged list and keeps or moves the selection.
     void publishMerge(std::vector<Recording> merged, QSet<QString> remoteIDs,
                       const std::optional<QString> &previousSelection);

@@ -138,6 +138,27 @@ void RecordingsModel::stampRecordingChange(const QString &recordingID)
     m_books.recordingMutationByID.insert(recordingID, stamp);
 }
 
+void RecordingsModel::keepShownTranscripts(std::vector<Recording> &recordings) const
+{
+    QHash<QString, QList<TranscriptSegment>> shown;
+    for (const Recording &recording : m_state.recordings.get()) {
+        if (!recording.transcriptSegments.isEmpty())
+            shown.insert(recording.id, recording.transcriptSegments);
+    }
+    for (const Recording &recording : m_state.detailRecordings.get()) {
+        if (!recording.transcriptSegments.isEmpty() && !shown.contains(recording.id))
+            shown.insert(recording.id, recording.transcriptSegments);
+    }
+    if (shown.isEmpty())
+        return;
+    for (Recording &recording : recordings) {
+        if (!recording.transcriptSegments.isEmpty())
+            continue;
+        if (const auto found = shown.constFind(recording.id); found != shown.cend())
+            recording.transcriptSegments = *found; // shared, not copied
+    }
+}
+
 Recording RecordingsModel::recordingFromRemote(const RemoteRecording &remote) const
 {
     return convertedRecording(remote, m_workspace.currentUserID());
@@ -290,6 +311,7 @@ void RecordingsModel::publishMerge(std::vector<Recording> merged, QSet<QString> 
 {
     m_books.remoteRecordingIDs = std::move(remoteIDs);
     m_state.hasListedCloudRecordings.set(true);
+    keepShownTranscripts(merged);
     // The list this one replaces is taken apart on the pool: a large library's thousands
     // of records would otherwise be freed between two frames.
     releaseOnPool(m_state.recordings.exchange(std::move(merged)));
@@ -335,6 +357,7 @@ void RecordingsModel::addCloudOnlyRecordings(const std::vector<RemoteRecording> 
 
     for (const Recording &recording : added)
         m_books.remoteRecordingIDs.insert(recording.id);
+    keepShownTranscripts(added);
     m_state.recordings.modify([&](std::vector<Recording> &recordings) {
         recordings.insert(recordings.end(), std::make_move_iterator(added.begin()),
                           std::make_move_iterator(added.end()));

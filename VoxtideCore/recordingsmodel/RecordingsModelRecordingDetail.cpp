@@ -59,6 +59,7 @@ void RecordingsModel::openRecordingDetail(const Recording &opened)
         details.insert(id, std::move(detail));
         return true;
     });
+    showDetailTranscriptInList(id);
 
     // While a live session runs or winds down the selection stays on its recording.
     if (!m_host.isLiveRecordingBusy())
@@ -88,6 +89,7 @@ QCoro::Task<void> RecordingsModel::loadOpenedRecordingDetail(QString recordingID
                 found->transcriptSegments = stored->transcriptSegments;
                 return true;
             });
+            showDetailTranscriptInList(recordingID);
         }
     }
 
@@ -101,6 +103,21 @@ QCoro::Task<void> RecordingsModel::loadOpenedRecordingDetail(QString recordingID
         co_return;
     QCoro::Task<void> insights = m_insights.loadRecordingInsights(recordingID);
     co_await std::move(insights);
+}
+
+void RecordingsModel::showDetailTranscriptInList(const QString &recordingID)
+{
+    const QHash<QString, Recording> &details = m_state.detailRecordings.get();
+    const auto detail = details.constFind(recordingID);
+    if (detail == details.cend() || detail->transcriptSegments.isEmpty())
+        return;
+    m_state.recordings.modifyInPlace([&](std::vector<Recording> &recordings) {
+        const auto found = std::ranges::find_if(recordings, [&](const Recording &r) { return r.id == recordingID; });
+        if (found == recordings.end() || !found->transcriptSegments.isEmpty())
+            return false;
+        found->transcriptSegments = detail->transcriptSegments;
+        return true;
+    });
 }
 
 void RecordingsModel::selectRecording(const Recording &selected)

@@ -6,6 +6,7 @@
 #include "captions/CaptionStageModel.h"
 #include "captions/CaptionStageView.h"
 #include "kit/WorkbenchButton.h"
+#include "model/RemoteRecording.h"
 #include "recordings/PlaybackBar.h"
 #include "recordings/PlaybackBarControls.h"
 #include "recordings/RecordingDetailPage.h"
@@ -468,6 +469,40 @@ TEST_F(RecordingDetailPageView, TheBarsControlsFollowOneAnotherByTab)
     bar().playButton()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(bar().playButton(), Qt::Key_Space);
     EXPECT_EQ(toggles, 1);
+}
+
+// The cloud listing comes every ten seconds, its copies without their transcripts: the page
+// keeps its captions through it, and the focus stays where the user left it.
+TEST_F(RecordingDetailPageView, AListingCycleKeepsTheCaptionsAndTheFocus)
+{
+    const Recording shown = pageRecording(s("r1"), 3);
+    showRecordings({shown});
+    open(s("r1"));
+    ASSERT_TRUE(stage().captions()->isVisible());
+    stage().captions()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(stage().captions()->hasFocus());
+
+    RemoteRecording listed;
+    listed.id = shown.id;
+    listed.createdAt = shown.createdAt;
+    listed.durationMs = shown.durationMs;
+    listed.status = s("ended");
+    Recording local = shown;
+    local.transcriptSegments.clear();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        SCOPED_TRACE(cycle);
+        model().recordings().applyRecordingListing({listed}, {local}, model().account().takeListingNumber());
+        settle();
+        page().refreshNow();
+
+        EXPECT_TRUE(stage().captions()->isVisible());
+        EXPECT_FALSE(stage().unavailableView()->isVisible()) << "\"No captions\" took the captions' place";
+        EXPECT_EQ(model().recordings().detailCaptionRows().rows().size(), 3u);
+        EXPECT_TRUE(stage().captions()->hasFocus()) << "the focus went to "
+                                                    << (QApplication::focusWidget()
+                                                            ? QApplication::focusWidget()->accessibleName().toStdString()
+                                                            : std::string("nothing"));
+    }
 }
 
 // --- the rename sheet -------------------------------------------------------------------

@@ -237,6 +237,67 @@ TEST_F(RecordingsModelTest, WithNothingRecordingTheSelectedRecordingsTranscriptA
     EXPECT_EQ(textsOf(liveHost.shown), textsOf(rec1));
 }
 
+// A listing copy carries no transcript. The recording opened on its page shows its file's
+// captions, and neither a listing merged on the main thread nor one merged on the pool takes
+// them away, nor the captions the live page shows of the selected recording.
+TEST_F(RecordingsModelTest, AListingNeverTakesTheShownCaptionsAway)
+{
+    saveAlicesRecordings();
+    const Recording rec1 = alicesRecording(s("rec-1"), nineOClock);
+    const Recording rec2 = alicesRecording(s("rec-2"), tenOClock);
+    runCoro(recordings->loadShownRecordings());
+
+    recordings->openRecordingDetail(RecordingStoreTest::listed(rec1));
+    ASSERT_TRUE(waitUntil([&] { return !insights.expectsDetailInsights(); }));
+    ASSERT_NE(recordings->recording(rec1.id), nullptr);
+    EXPECT_EQ(textsOf(*recordings->recording(rec1.id)), textsOf(rec1)) << "the opened page shows no captions";
+    recordings->selectRecording(RecordingStoreTest::listed(rec2));
+    ASSERT_TRUE(waitUntil([&] { return textsOf(liveHost.shown) == textsOf(rec2); }));
+    ASSERT_TRUE(waitUntil([&] { return insights.state().insightRecordingID.get() == rec2.id; }));
+
+    // Every shown transcript of the opened recording, as each change of the list announces it.
+    QList<QStringList> opened;
+    const QMetaObject::Connection following = QObject::connect(&recordings->state(), &WorkbenchStateArea::changed, [&] {
+        const Recording *shown = recordings->recording(rec1.id);
+        opened.append(shown ? textsOf(*shown) : QStringList());
+    });
+    const int shownBefore = liveHost.transcriptsShown;
+    for (const bool onThePool : {false, true}) {
+        SCOPED_TRACE(onThePool ? "merged on the pool" : "merged on the main thread");
+        // Each listing renames the recordings, so that each one changes the list.
+        std::vector<RemoteRecording> listing;
+        for (const Recording &recording : {rec2, rec1}) {
+            RemoteRecording remote;
+            remote.id = recording.id;
+            remote.createdAt = recording.createdAt;
+            remote.durationMs = recording.durationMs;
+            remote.status = s("ended");
+            remote.title = s("Listed %1").arg(onThePool ? s("on the pool") : s("on the main thread"));
+            listing.push_back(remote);
+        }
+        opened.clear();
+        std::vector<Recording> local = LocalRecordingStore::loadAll();
+        ASSERT_EQ(local.size(), 2u);
+        ASSERT_TRUE(local.front().transcriptSegments.isEmpty()) << "listed copies come with their transcript";
+        const qint64 number = workspace.takeListingNumber();
+        if (onThePool)
+            runCoro(recordings->applyRecordingListingInBackground(listing, std::move(local), number));
+        else
+            recordings->applyRecordingListing(listing, std::move(local), number);
+
+        ASSERT_EQ(ModelTestAccess::bookkeeping(*recordings).appliedActiveRecordingListing, number);
+        EXPECT_FALSE(opened.isEmpty()) << "the listing changed nothing";
+        for (const QStringList &texts : std::as_const(opened))
+            EXPECT_EQ(texts, textsOf(rec1));
+        EXPECT_EQ(textsOf(*recordings->recording(rec1.id)), textsOf(rec1));
+        EXPECT_EQ(recordings->recording(rec1.id)->title, listing.back().title);
+        EXPECT_EQ(recordings->state().selectedRecordingID.get(), rec2.id);
+        EXPECT_EQ(liveHost.transcriptsShown, shownBefore) << "the live page was handed another transcript";
+        EXPECT_EQ(textsOf(liveHost.shown), textsOf(rec2));
+    }
+    QObject::disconnect(following);
+}
+
 TEST_F(RecordingsModelTest, AChangeOfAccountClearsTheRecordingsAndTheLivePage)
 {
     saveAlicesRecordings();
