@@ -2,9 +2,11 @@
 
 #include "notes/WorkbenchNotesState.h"
 
-NoteSyncBadge NoteSyncBadge::forState(bool isSyncing, qint64 pendingMutations, bool hasSyncError)
+NoteSyncBadge NoteSyncBadge::forState(bool isSyncing, qint64 pendingMutations, bool hasSyncError,
+                                      bool hasUnsavedEdits)
 {
-    if (isSyncing)
+    // Words only in memory are not saved, whatever the sync says.
+    if (isSyncing || hasUnsavedEdits)
         return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("Saving"), QStringLiteral("Saving notes")};
     if (pendingMutations > 0)
         return {QStringLiteral("icloud.slash"), QStringLiteral("Saved offline"), QStringLiteral("Notes saved offline")};
@@ -17,5 +19,5 @@ NoteSyncBadge NoteSyncBadge::forState(bool isSyncing, qint64 pendingMutations, b
 NoteSyncBadge NoteSyncBadge::of(const WorkbenchNotesState &notes)
 {
     return forState(notes.isSyncingNotes.get(), notes.pendingNoteMutationCount.get(),
-                    notes.noteSyncError.get().has_value());
+                    notes.noteSyncError.get().has_value(), notes.hasUnsavedNoteEdits.get());
 }

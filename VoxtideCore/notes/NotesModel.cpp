@@ -41,6 +41,7 @@ void NotesModel::resetForNewOwner()
     for (const TaskHandle &save : std::as_const(m_noteSaveTasks))
         save.cancel();
     m_noteSaveTasks.clear();
+    publishUnsavedNoteEdits();
     m_noteSaveRetryDelays.clear();
     m_noteEditBases.clear();
 

@@ -213,6 +213,9 @@ private:
     // When the note was the selected one, the first note left is selected and shown (the
     // blank document when none is left).
     void selectFirstNoteInPlaceOf(const QString &noteID);
+    // hasUnsavedNoteEdits as the saves stand: a save waits, runs or waits to retry, or a
+    // flush is writing.
+    void publishUnsavedNoteEdits();
     // The save of a note after `delay`, acting only while `generation` is current.
     QCoro::Task<void> saveNoteLater(QString noteID, qint64 generation, TaskHandle handle,
                                     std::chrono::milliseconds delay);
@@ -267,6 +270,8 @@ private:
     // The pending debounced save of each note, and the generation of its saves.
     QHash<QString, TaskHandle> m_noteSaveTasks;
     QHash<QString, qint64> m_noteSaveGenerations;
+    // The writes a flush has under way: their notes' saves are out of m_noteSaveTasks.
+    int m_noteWritesInFlush = 0;
     // The scheduled sync; a new schedule cancels the old one.
     TaskHandle m_noteSyncTask;
     // The delayed sync came while a run was under way: another follows that run.

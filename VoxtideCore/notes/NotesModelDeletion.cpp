@@ -76,6 +76,7 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
 
     // A debounced save that still wakes up for this note finds its generation stale.
     m_noteSaveTasks.remove(id);
+    publishUnsavedNoteEdits();
     m_noteSaveGenerations.insert(id, m_noteSaveGenerations.value(id, 0) + 1);
     m_state.noteDraftDirtyIDs.remove(id);
 

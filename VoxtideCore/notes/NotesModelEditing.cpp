@@ -125,7 +125,13 @@ void NotesModel::scheduleNoteSave(const QString &noteID)
         pending->cancel();
     const TaskHandle handle = TaskHandle::make();
     m_noteSaveTasks.insert(noteID, handle);
+    publishUnsavedNoteEdits();
     saveNoteLater(noteID, generation, handle, WorkbenchNotesState::noteSaveDelay);
+}
+
+void NotesModel::publishUnsavedNoteEdits()
+{
+    m_state.hasUnsavedNoteEdits.set(!m_noteSaveTasks.isEmpty() || m_noteWritesInFlush > 0);
 }
 
 QCoro::Task<Note> NotesModel::storeSaveNote(Note note)
@@ -229,6 +235,7 @@ void NotesModel::retryNoteSaveLater(const QString &noteID, qint64 generation)
     m_noteSaveRetryDelays.insert(noteID, delay);
     const TaskHandle handle = TaskHandle::make();
     m_noteSaveTasks.insert(noteID, handle);
+    publishUnsavedNoteEdits();
     saveNoteLater(noteID, generation, handle, delay);
 }
 
@@ -244,6 +251,7 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
         // The note went meanwhile: nothing is written, and nothing is left pending.
         if (m_noteSaveTasks.value(noteID) == handle)
             m_noteSaveTasks.remove(noteID);
+        publishUnsavedNoteEdits();
         m_noteSaveRetryDelays.remove(noteID);
         co_return;
     }
@@ -260,6 +268,12 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
         settleNoteEditBase(noteID, copy, !current);
         if (write->conflictRecorded)
             (void)reloadNoteConflicts();
+        // The store holds the edits: nothing of this save is left, also when the note went
+        // from the list meanwhile.
+        if (current && m_noteSaveTasks.value(noteID) == handle) {
+            m_noteSaveTasks.remove(noteID);
+            publishUnsavedNoteEdits();
+        }
         if (indexOfNoteForEditing(m_state.notes.get(), noteID) < 0)
             co_return;
         // Edits made while the write ran stay: only the revision and the time come back.
@@ -270,8 +284,6 @@ QCoro::Task<void> NotesModel::saveNoteLater(QString noteID, qint64 generation, T
         }
         startPendingNoteCount();
         scheduleNoteSync();
-        if (current && m_noteSaveTasks.value(noteID) == handle)
-            m_noteSaveTasks.remove(noteID);
         co_return;
     }
     qCWarning(workbenchLog) << "a note could not be saved; it is tried again";
@@ -295,21 +307,27 @@ QCoro::Task<void> NotesModel::flushNoteSaves()
             task.cancel();
         m_noteSaveRetryDelays.remove(id);
         const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), id);
-        if (index < 0)
+        if (index < 0) {
+            publishUnsavedNoteEdits();
             continue;
+        }
         const Note copy = m_state.notes.get()[std::size_t(index)];
+        ++m_noteWritesInFlush;
         QCoro::Task<EditedNoteOutcome> saving = writeEditedNote(copy);
         const auto [write, failure] = co_await std::move(saving);
         if (!guard.alive())
             co_return;
+        --m_noteWritesInFlush;
         const std::optional<Note> saved = write ? std::optional(write->saved) : std::nullopt;
         if (!saved) {
             m_workspace.bannerSink().report(failureDescription(failure));
             // Unless an edit came meanwhile (it has its own save), the note is tried again.
             if (m_noteSaveGenerations.value(id) == generation && !m_noteSaveTasks.contains(id))
                 retryNoteSaveLater(id, generation);
+            publishUnsavedNoteEdits();
             continue;
         }
+        publishUnsavedNoteEdits();
         recordNoteWrite(id);
         // An edit made while the flush wrote has a save of its own, made from this content.
         settleNoteEditBase(id, copy, m_noteSaveTasks.contains(id));

@@ -73,6 +73,9 @@ public:
     // The body being edited for the selected note.
     Published<RichTextDocument> noteDraft{*this, Defaults::WorkbenchModel::noteDraft()};
     Published<bool> isSyncingNotes{*this, false};
+    // Some note's edits are not in the store yet: they wait for their write, are being
+    // written, or wait to be written again after a write failed.
+    Published<bool> hasUnsavedNoteEdits{*this, false};
     Published<qint64> pendingNoteMutationCount{*this, 0};
     Published<std::optional<NoteSyncResult>> lastNoteSyncResult{*this};
     Published<std::optional<QString>> noteSyncError{*this};

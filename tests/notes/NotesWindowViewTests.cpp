@@ -180,7 +180,12 @@ TEST_F(NotesWindow, ARefusedSyncPausesTheBadgeWithTheReasonAndKeepsTheWordsQueue
     for (int i = 0; i < 20; ++i)
         backend.queueAnswer("POST", "/api/v1/sync/push", refusal);
     QTest::keyClicks(panel().editor(), s("Prophase"));
-    ASSERT_TRUE(waitUntil([&] { return model().notes().state().noteSyncError.get().has_value() && !model().notes().state().isSyncingNotes.get(); }));
+    // Typing may take longer than the pause before a write: the words are all written once no
+    // edit waits for its write any more.
+    ASSERT_TRUE(waitUntil([&] {
+        const WorkbenchNotesState &state = model().notes().state();
+        return state.noteSyncError.get().has_value() && !state.isSyncingNotes.get() && !state.hasUnsavedNoteEdits.get();
+    }));
     badge().refresh();
     // Queued changes outrank the error: the words are kept on this computer.
     EXPECT_EQ(badge().shortLabel(), s("Saved offline"));

@@ -247,6 +247,60 @@ TEST_F(NoteEditingTest, AFailedSaveStaysDirtySurvivesAReloadAndIsTriedAgainWithB
     EXPECT_FALSE(ModelTestAccess::noteSaveTasks(m.notes()).contains(id));
 }
 
+// Words that are only in memory are not saved: while an edit waits for its write, is being
+// written (by its save or by a flush) or failed to be written and waits to be tried again,
+// the badge says "Saving", and "Saved" only once the store holds them.
+TEST_F(NoteEditingTest, TheBadgeSaysSavedOnlyOnceTheStoreHoldsTheEdit)
+{
+    WorkbenchModel &m = build();
+    const QString id = createSelectedNote(m);
+    const auto badge = [&] { return NoteSyncBadge::of(m.notes().state()).shortLabel; };
+    ASSERT_TRUE(waitUntil([&] { return badge() == s("Saved"); }));
+
+    // The pause before the write, then the write itself.
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("typed")));
+    EXPECT_EQ(badge(), s("Saving")) << "before its write";
+    advance(499ms);
+    EXPECT_EQ(badge(), s("Saving")) << "before its write";
+    {
+        StoreGate gate(*noteStore);
+        gate.close();
+        advance(1ms);
+        EXPECT_EQ(badge(), s("Saving")) << "while it is written";
+    }
+    ASSERT_TRUE(waitUntil([&] { return storedNote(*noteStore, id)->plainText == s("typed"); }));
+    EXPECT_TRUE(waitUntil([&] { return badge() == s("Saved"); }));
+
+    // A write that fails (a full disk), and its retries.
+    failNoteWrites(*noteStore);
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("typed more")));
+    advance(500ms);
+    ASSERT_TRUE(waitUntil([&] { return m.account().banner().bannerError.get().has_value(); }));
+    EXPECT_EQ(badge(), s("Saving")) << "after a failed write";
+    const std::size_t sleeps = platform.manualClock.sleepsBegun().size();
+    advance(2000ms);
+    ASSERT_TRUE(waitUntil([&] { return platform.manualClock.sleepsBegun().size() > sleeps; }));
+    EXPECT_EQ(badge(), s("Saving")) << "after a failed retry";
+    healNoteWrites(*noteStore);
+    advance(4000ms);
+    ASSERT_TRUE(waitUntil([&] { return storedNote(*noteStore, id)->plainText == s("typed more"); }));
+    EXPECT_TRUE(waitUntil([&] { return badge() == s("Saved"); }));
+
+    // A flush writes the waiting edit at once.
+    m.notes().updateSelectedNoteDocument(paragraphDocument(s("flushed")));
+    {
+        StoreGate gate(*noteStore);
+        gate.close();
+        QCoro::Task<void> flushing = m.notes().flushNoteSaves();
+        settle();
+        EXPECT_EQ(badge(), s("Saving")) << "while the flush writes";
+        gate.open();
+        runCoro(std::move(flushing));
+    }
+    EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("flushed"));
+    EXPECT_EQ(badge(), s("Saved"));
+}
+
 TEST_F(NoteEditingTest, AnEditAfterAFailedSaveRestartsTheSaveAtHalfASecond)
 {
     WorkbenchModel &m = build();
@@ -565,6 +619,7 @@ TEST(NoteSyncBadgeTest, TheFirstRuleThatHoldsChoosesTheBadge)
         bool syncing;
         qint64 pending;
         bool error;
+        bool unsaved;
         NoteSyncBadge expected;
     };
     const NoteSyncBadge saving{s("arrow.triangle.2.circlepath"), s("Saving"), s("Saving notes")};
@@ -572,11 +627,12 @@ TEST(NoteSyncBadgeTest, TheFirstRuleThatHoldsChoosesTheBadge)
     const NoteSyncBadge paused{s("exclamationmark.triangle"), s("Sync paused"), s("Notes sync paused")};
     const NoteSyncBadge saved{s("checkmark.circle"), s("Saved"), s("Notes saved")};
     const std::vector<Case> cases{
-        {true, 3, true, saving}, {false, 1, true, offline}, {false, 0, true, paused}, {false, 0, false, saved},
+        {true, 3, true, false, saving},   {false, 1, true, true, saving},   {false, 0, false, true, saving},
+        {false, 1, true, false, offline}, {false, 0, true, false, paused}, {false, 0, false, false, saved},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(NoteSyncBadge::forState(c.syncing, c.pending, c.error), c.expected)
-            << c.syncing << ' ' << c.pending << ' ' << c.error;
+        EXPECT_EQ(NoteSyncBadge::forState(c.syncing, c.pending, c.error, c.unsaved), c.expected)
+            << c.syncing << ' ' << c.pending << ' ' << c.error << ' ' << c.unsaved;
 }
 
 } // namespace
