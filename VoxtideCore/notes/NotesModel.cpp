@@ -66,8 +66,16 @@ QCoro::Task<void> NotesModel::refresh()
     // Shown as stored, the note context ensured (its outcome is not needed here), shown
     // again, synced, shown again with their conflicts.
     const ResumeGuard guard = m_workspace.guard(this);
-    QCoro::Task<void> firstReload = reloadNotesAndTrash();
-    co_await std::move(firstReload);
+    // A store that cannot be read would look like no notes at all: it is said once here,
+    // as the notes load; the later reloads of this refresh meet the same store.
+    QCoro::Task<std::optional<QString>> firstReload = reloadNotesOrFailure();
+    const std::optional<QString> unreadable = co_await std::move(firstReload);
+    if (!guard.alive())
+        co_return;
+    if (unreadable && guard.current())
+        m_workspace.bannerSink().report(QStringLiteral("The notes on this computer could not be read: ") + *unreadable);
+    QCoro::Task<void> firstTrashReload = reloadTrashedNotes();
+    co_await std::move(firstTrashReload);
     if (!guard.alive())
         co_return;
     QCoro::Task<bool> reconciling = reconcileNoteContainers();

@@ -137,7 +137,8 @@ public:
 
     // The workspace refresh's step: the notes and their trash shown as stored, the note
     // context ensured, shown again, synced, shown again with their conflicts, and the
-    // queued changes counted. Never throws.
+    // queued changes counted. A store that cannot be read is reported in the banner
+    // (and left as it is) rather than shown as an empty list. Never throws.
     [[nodiscard]] QCoro::Task<void> refresh();
     // Before the token changes to another owner: the scheduled sync stops, and the edits
     // not yet written are written under the owner they were made for.
@@ -210,6 +211,8 @@ private:
     void takeNotebook(const QString &courseName, const RemoteNotebook &notebook);
     // reloadNotes(), then reloadTrashedNotes().
     [[nodiscard]] QCoro::Task<void> reloadNotesAndTrash();
+    // reloadNotes(), handing back why the store could not be read; none when it was.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> reloadNotesOrFailure();
     // When the note was the selected one, the first note left is selected and shown (the
     // blank document when none is left).
     void selectFirstNoteInPlaceOf(const QString &noteID);

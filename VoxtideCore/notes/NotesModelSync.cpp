@@ -210,20 +210,29 @@ QCoro::Task<bool> NotesModel::reconcileNoteContainers()
 
 QCoro::Task<void> NotesModel::reloadNotes()
 {
+    QCoro::Task<std::optional<QString>> reloading = reloadNotesOrFailure();
+    (void)co_await std::move(reloading);
+}
+
+QCoro::Task<std::optional<QString>> NotesModel::reloadNotesOrFailure()
+{
     const ResumeGuard guard = m_workspace.guard(this);
     // A write that returns after this point may be newer than what the load reads.
     const qint64 writesBefore = m_noteWriteSerial;
     std::vector<Note> loaded;
+    std::optional<QString> failure;
     try {
         QCoro::Task<std::vector<Note>> loading = m_noteStore.notes();
         loaded = co_await std::move(loading);
     } catch (const std::exception &error) {
         qCWarning(workbenchLog, "notes could not be read from the store: %s", error.what());
-        co_return;
+        failure = failureDescription(std::current_exception());
     }
+    if (failure)
+        co_return failure;
     if (!guard.alive()) {
         releaseOnPool(std::move(loaded));
-        co_return;
+        co_return std::nullopt;
     }
 
     // The in-memory copy stays for a note with an unsaved edit, a pending save (a retry
@@ -292,17 +301,18 @@ QCoro::Task<void> NotesModel::reloadNotes()
         // The editor's copy of a note with unsaved edits is newer than any stored one.
         if (!m_state.noteDraftDirtyIDs.contains(selected->id) && !m_noteSaveTasks.contains(selected->id))
             m_state.noteDraft.set(selected->document);
-        co_return;
+        co_return std::nullopt;
     }
     if (notes.empty()) {
         m_state.selectedNoteID.set(std::nullopt);
         m_state.noteDraft.set(RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()));
-        co_return;
+        co_return std::nullopt;
     }
     const Note &first = notes.front();
     m_state.selectedNoteID.set(first.id);
     m_state.noteDraft.set(first.document);
     m_state.noteDraftDirtyIDs.remove(first.id);
+    co_return std::nullopt;
 }
 
 QCoro::Task<void> NotesModel::reloadNoteConflicts()

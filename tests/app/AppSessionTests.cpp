@@ -147,6 +147,32 @@ TEST_F(AppSessionTest, WithoutAStoredSignInTheWorkspaceIsAnonymousAndSendsNoCred
         EXPECT_EQ(authorization, QString());
 }
 
+// A note database that no longer opens is told at start, in the banner, rather than shown as
+// an empty list of notes; its file stays as it was.
+TEST_F(AppSessionTest, ADamagedNoteDatabaseIsToldAtStartAndLeftAsItWas)
+{
+    const QString path = noteStore->databasePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    const QByteArray damaged = QByteArray("Not a note database.\n").repeated(300);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(damaged), damaged.size());
+    }
+    storeSession(token);
+    AppSession &app = build();
+
+    runCoro(app.bootstrap());
+
+    const std::optional<QString> banner = app.model().account().banner().bannerError.get();
+    ASSERT_TRUE(banner.has_value()) << "the notes look empty without a word";
+    EXPECT_TRUE(banner->startsWith(s("The notes on this computer could not be read: "))) << banner->toStdString();
+    EXPECT_TRUE(app.model().notes().state().notes.get().empty());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == damaged) << "the damaged file was changed";
+}
+
 TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheModel)
 {
     storeSession(token);

@@ -11,8 +11,10 @@
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,57 @@ TEST_F(NotesModelTest, SettlingBeforeAnOwnerChangeWritesTheWaitingEditAndLeavesN
     EXPECT_EQ(shownRevision, stored.revision) << "the settling returned before the write did";
     EXPECT_TRUE(ModelTestAccess::noteSaveTasks(notes).isEmpty());
     EXPECT_EQ(clock.pendingSleeps(), 0) << "a save or sync left to run under the next token";
+}
+
+// A note database that cannot be read says so when the notes load, instead of showing an
+// empty list; the file stays exactly as it was, for whoever mends it.
+TEST_F(NotesModelTest, ANoteDatabaseThatCannotBeReadIsReportedWhenTheNotesLoadAndLeftAsItWas)
+{
+    const struct
+    {
+        const char *name;
+        bool fromAStore;
+    } cases[] = {
+        {"not a database at all", false},
+        {"a database whose pages were overwritten", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir caseFolder;
+        ASSERT_TRUE(caseFolder.isValid());
+        const QString path = caseFolder.filePath(s("notes.sqlite"));
+        QByteArray damaged = QByteArray("These are not the notes you are looking for.\n").repeated(200);
+        if (c.fromAStore) {
+            {
+                LocalNoteStore written{caseFolder.path()};
+                (void)runCoro(written.createNote(s("alice"), s("c-alice"), s("n-alice"), std::nullopt, std::nullopt));
+            }
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray whole = file.readAll();
+            ASSERT_GT(whole.size(), 200);
+            // The header stays; everything after it is overwritten.
+            damaged = whole.left(100) + QByteArray(whole.size() - 100, '\x5a');
+        }
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(damaged), damaged.size());
+        }
+        workspace.dismissBanner();
+        LocalNoteStore damagedStore{caseFolder.path()};
+        NotesModel fresh{workspace, host, damagedStore, insights, clock};
+
+        runCoro(fresh.refresh());
+
+        const std::optional<QString> banner = workspace.banner().bannerError.get();
+        ASSERT_TRUE(banner.has_value()) << "the notes look empty without a word";
+        EXPECT_TRUE(banner->startsWith(s("The notes on this computer could not be read: "))) << banner->toStdString();
+        EXPECT_TRUE(fresh.state().notes.get().empty());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == damaged) << "the damaged file was changed";
+    }
 }
 
 TEST_F(NotesModelTest, ACourseWaitingInTheTrashIsChosenBeforeTheServerCreatesAnother)
