@@ -90,9 +90,23 @@ QString SessionAPIClient::refusalText(const QByteArray &body, const QString &fal
     return decoder.hasError() ? fallback : text;
 }
 
+QCoro::Task<HTTPResponse> SessionAPIClient::exchange(HTTPRequest request) const
+{
+    // Taken before the request leaves: the client may be gone when the answer comes.
+    const HTTPSession transport = session;
+    const std::function<void(const QString &)> refused = onAccessTokenRefused;
+    std::optional<QString> bearer;
+    if (const QByteArray authorization = request.request.rawHeader("Authorization"); authorization.startsWith("Bearer "))
+        bearer = QString::fromUtf8(authorization.mid(7));
+    HTTPResponse response = co_await transport.data(std::move(request));
+    if (response.statusCode == 401 && bearer && !bearer->isEmpty() && refused)
+        refused(*bearer);
+    co_return response;
+}
+
 QCoro::Task<HTTPResponse> SessionAPIClient::send(HTTPRequest request) const
 {
-    HTTPResponse response = co_await session.data(std::move(request));
+    HTTPResponse response = co_await exchange(std::move(request));
     validate(response);
     co_return response;
 }

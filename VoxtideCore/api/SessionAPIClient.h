@@ -58,6 +58,10 @@ struct SessionAPIClient
     std::optional<QString> userID;
     std::optional<QString> accessToken;
     HTTPSession session;
+    // Told the bearer token of every request the back end refused with HTTP 401, on the
+    // thread that sent it (a long listing's is the network thread), so that whoever holds
+    // the sign-in learns that the token no longer counts. None: nobody is told.
+    std::function<void(const QString &token)> onAccessTokenRefused = {};
 
     // --- the request pipeline -------------------------------------------------
 
@@ -99,6 +103,11 @@ struct SessionAPIClient
             throw APIClientError::invalidResponse();
         }
     }
+
+    // Every request to the back end goes out here: through the session, and a 401 answer
+    // to a request that carried a bearer token is told to onAccessTokenRefused. The answer
+    // is not validated. The client need not outlive the wait.
+    [[nodiscard]] QCoro::Task<HTTPResponse> exchange(HTTPRequest request) const;
 
     // Sends a request built by standardRequest and validates the answer; for
     // endpoints that return nothing.

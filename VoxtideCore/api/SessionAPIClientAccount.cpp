@@ -30,7 +30,7 @@ QCoro::Task<std::optional<EmailPreferences>> SessionAPIClient::fetchEmailPrefere
         throw APIClientError::httpStatus(401, emailSettingsRefusal);
     HTTPRequest request = standardRequest("GET", endpointURL(u"v1/account/email-preferences"));
     bypassCache(request);
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     // An account without e-mail settings is not a failure, and no update demand hides here.
     if (response.statusCode == 404)
         co_return std::nullopt;
@@ -42,7 +42,7 @@ QCoro::Task<EmailPreferences> SessionAPIClient::updateEmailPreferences(EmailPref
     if (!hasCredentials())
         throw APIClientError::httpStatus(401, emailSettingsRefusal);
     const QUrl url = endpointURL(u"v1/account/email-preferences");
-    const HTTPResponse response = co_await session.data(standardRequest("PUT", url, Json::serialize(update.toJson())));
+    const HTTPResponse response = co_await exchange(standardRequest("PUT", url, Json::serialize(update.toJson())));
     co_return decodeResponse(&EmailPreferences::fromJson, response);
 }
 
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<SupportChatIdentity>> SessionAPIClient::fetchSupportCh
     try {
         HTTPRequest request = standardRequest("POST", endpointURL(u"v1/support/chat-identity"), QByteArray("{}"));
         bypassCache(request);
-        const HTTPResponse response = co_await session.data(std::move(request));
+        const HTTPResponse response = co_await exchange(std::move(request));
         co_return decodeResponse(&SupportChatIdentity::fromJson, response);
     } catch (const TransportError &) {
     } catch (const APIClientError &) {

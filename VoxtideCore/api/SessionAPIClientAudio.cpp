@@ -143,7 +143,7 @@ QCoro::Task<void> SessionAPIClient::uploadRecordingAudio(QString recordingID, QU
         {QStringLiteral("operationId"), operationID},
     });
     HTTPRequest registrationRequest = self.standardRequest("POST", registrationURL, registrationBody);
-    const HTTPResponse registration = co_await self.session.data(std::move(registrationRequest));
+    const HTTPResponse registration = co_await self.exchange(std::move(registrationRequest));
     if (!registration.statusCode)
         throw APIClientError::invalidResponse();
     if (*registration.statusCode < 200 || *registration.statusCode > 299) {

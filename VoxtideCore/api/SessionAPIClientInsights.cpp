@@ -41,7 +41,7 @@ QString SessionAPIClient::validatedOutlineLanguage(const QString &language)
 QCoro::Task<RecordingInsightsFetchResult> SessionAPIClient::fetchRecordingInsights(QString recordingID) const
 {
     const QUrl url = recordingURL(*this, recordingID, QStringLiteral("insights"));
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", url));
     // No job yet. The body only ever gives the reason; it is never read as a job.
     if (response.statusCode == 404)
         co_return RecordingInsightsFetchResult{std::nullopt, insightsAutoStatusFromResponse(response.body)};
@@ -57,7 +57,7 @@ SessionAPIClient::requestRecordingInsights(QString recordingID, QString language
         {QStringLiteral("template"), templateName},
         {QStringLiteral("language"), validatedOutlineLanguage(language)},
     };
-    const HTTPResponse response = co_await session.data(standardRequest("POST", url, Json::serialize(body)));
+    const HTTPResponse response = co_await exchange(standardRequest("POST", url, Json::serialize(body)));
     co_return decodeResponse(&RemoteRecordingInsightJob::fromJson, response);
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<std::optional<LiveOutline>> SessionAPIClient::fetchRecordingOutline(
         if (!url.isValid())
             throw APIClientError::invalidBaseURL();
     }
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", url));
     if (response.statusCode == 404)
         co_return std::nullopt;
     co_return decodeResponse([](const QJsonValue &value) { return LiveOutline::fromJson(value, DateCoding::iso8601); },
@@ -83,7 +83,7 @@ QCoro::Task<std::optional<LiveOutline>> SessionAPIClient::fetchRecordingOutline(
 QCoro::Task<std::vector<RemoteAiMessageTurn>> SessionAPIClient::listAIMessages(QString recordingID) const
 {
     const QUrl url = recordingURL(*this, recordingID, QStringLiteral("ai-messages"));
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", url));
     if (response.statusCode == 404)
         co_return std::vector<RemoteAiMessageTurn>{};
     co_return decodeResponse(
@@ -103,6 +103,6 @@ QCoro::Task<RemoteAiMessageTurn> SessionAPIClient::askAIQuestion(QString recordi
         {QStringLiteral("question"), trimmedQuestion},
         {QStringLiteral("clientRequestId"), trimmedRequestID},
     };
-    const HTTPResponse response = co_await session.data(standardRequest("POST", url, Json::serialize(body)));
+    const HTTPResponse response = co_await exchange(standardRequest("POST", url, Json::serialize(body)));
     co_return decodeResponse(&RemoteAiMessageTurn::fromJson, response);
 }

@@ -57,7 +57,7 @@ QUrl SessionAPIClient::containerURL(LibraryContainerKind kind, const QString &id
 
 QCoro::Task<std::vector<RemoteCourseSpace>> SessionAPIClient::listCourseSpaces() const
 {
-    const HTTPResponse response = co_await session.data(standardRequest("GET", endpointURL(u"v1/course-spaces")));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", endpointURL(u"v1/course-spaces")));
     co_return decodeArray<RemoteCourseSpace>(response);
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<RemoteCourseSpace> SessionAPIClient::createCourseSpace(QString name,
         throw APIClientError::invalidResponse();
     const QByteArray body = namedBody({{"name", trimmed}}, description);
     const HTTPResponse response
-        = co_await session.data(standardRequest("POST", endpointURL(u"v1/course-spaces"), body));
+        = co_await exchange(standardRequest("POST", endpointURL(u"v1/course-spaces"), body));
     co_return decodeRecord<RemoteCourseSpace>(response);
 }
 
@@ -78,7 +78,7 @@ QCoro::Task<std::vector<RemoteNotebook>> SessionAPIClient::listNotebooks(QString
     if (courseSpaceID.isEmpty())
         throw APIClientError::invalidResponse();
     const QUrl url = endpointURL(u"v1/course-spaces", {courseSpaceID, QStringLiteral("notebooks")});
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", url));
     co_return decodeArray<RemoteNotebook>(response);
 }
 
@@ -89,7 +89,7 @@ QCoro::Task<RemoteNotebook> SessionAPIClient::createNotebook(QString name, QStri
     if (courseSpaceID.isEmpty() || trimmed.isEmpty())
         throw APIClientError::invalidResponse();
     const QByteArray body = namedBody({{"courseSpaceId", courseSpaceID}, {"name", trimmed}}, description);
-    const HTTPResponse response = co_await session.data(standardRequest("POST", endpointURL(u"v1/notebooks"), body));
+    const HTTPResponse response = co_await exchange(standardRequest("POST", endpointURL(u"v1/notebooks"), body));
     co_return decodeRecord<RemoteNotebook>(response);
 }
 

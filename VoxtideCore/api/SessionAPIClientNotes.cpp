@@ -26,7 +26,7 @@ QCoro::Task<NoteSyncPushResponse> SessionAPIClient::pushNoteMutations(std::vecto
     const QByteArray body = Json::serialize(QJsonObject{{QStringLiteral("mutations"), encoded}});
 
     HTTPRequest request = standardRequest("POST", endpointURL(u"v1/sync/push"), body);
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPushResponse::fromJson(value); },
                              response);
 }
@@ -48,7 +48,7 @@ QCoro::Task<NoteSyncPullResponse> SessionAPIClient::pullNoteChanges(std::optiona
         throw APIClientError::invalidBaseURL();
 
     HTTPRequest request = standardRequest("GET", url);
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     co_return decodeResponse([](const QJsonValue &value) { return NoteSyncPullResponse::fromJson(value); },
                              response);
 }
@@ -93,7 +93,7 @@ QCoro::Task<Note> SessionAPIClient::restoreNote(QString id, std::optional<QStrin
 {
     const QUrl url = endpointURL(u"v1/notes", {id, QStringLiteral("restore")});
     HTTPRequest request = standardRequest("POST", url, libraryRestoreBody(courseSpaceID, notebookID));
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     co_return decodeResponse(decodeNote, response);
 }
 
@@ -112,6 +112,6 @@ QCoro::Task<Note> SessionAPIClient::restoreNoteRevision(QString noteID, qint64 r
         Json::insertIfPresent(payload, QLatin1StringView("notebookId"), notebookID);
     }
     HTTPRequest request = standardRequest("POST", url, Json::serialize(payload));
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     co_return decodeResponse(decodeNote, response);
 }

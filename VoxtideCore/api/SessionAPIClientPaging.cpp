@@ -62,7 +62,7 @@ QCoro::Task<void> SessionAPIClient::walkPageBodies(QUrl url, int limit, PagingEn
 
     for (;;) {
         const QUrl page = pageURL(url, limit, cursor);
-        HTTPResponse response = co_await self.session.data(self.standardRequest("GET", page));
+        HTTPResponse response = co_await self.exchange(self.standardRequest("GET", page));
         validate(response);
         onBody(std::move(response.body));
         cursor = advanceCursor(response, end, seenCursors);

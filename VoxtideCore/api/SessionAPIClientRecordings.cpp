@@ -17,7 +17,7 @@ RemoteRecording decodeRecording(const HTTPResponse &response)
 QCoro::Task<HTTPResponse> SessionAPIClient::sendLibraryRequest(QByteArray method, QUrl url,
                                                                std::optional<QByteArray> body) const
 {
-    HTTPResponse response = co_await session.data(standardRequest(std::move(method), url, std::move(body)));
+    HTTPResponse response = co_await exchange(standardRequest(std::move(method), url, std::move(body)));
     if (!response.statusCode)
         throw APIClientError::invalidResponse();
     co_return response;

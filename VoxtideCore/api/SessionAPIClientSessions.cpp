@@ -80,14 +80,14 @@ SessionAPIClient::createSession(LanguageCode sourceLanguage, QList<LanguageCode>
     const QUrl url = endpointURL(u"v1/sessions");
     const QByteArray body = liveSessionBody(sourceLanguage, targetLanguages, inputKind, subject, recording,
                                             courseSpaceID, notebookID, enhancedTranslation);
-    const HTTPResponse response = co_await session.data(standardRequest("POST", url, body));
+    const HTTPResponse response = co_await exchange(standardRequest("POST", url, body));
     co_return decodeCreatedSession(response);
 }
 
 QCoro::Task<CreatedRealtimeSession> SessionAPIClient::resumeSession(QString id) const
 {
     const QUrl url = endpointURL(u"v1/sessions", {id, QStringLiteral("resume")});
-    const HTTPResponse response = co_await session.data(standardRequest("POST", url));
+    const HTTPResponse response = co_await exchange(standardRequest("POST", url));
     co_return decodeCreatedSession(response);
 }
 
@@ -100,7 +100,7 @@ QCoro::Task<void> SessionAPIClient::endSession(QString id) const
 QCoro::Task<RemoteGlossaryMetadata> SessionAPIClient::fetchGlossaries() const
 {
     const QUrl url = endpointURL(u"v1/glossaries");
-    const HTTPResponse response = co_await session.data(standardRequest("GET", url));
+    const HTTPResponse response = co_await exchange(standardRequest("GET", url));
     co_return decodeResponse(&RemoteGlossaryMetadata::fromJson, response);
 }
 

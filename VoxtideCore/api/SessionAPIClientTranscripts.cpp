@@ -109,7 +109,7 @@ QCoro::Task<std::vector<TranscriptSegment>> SessionAPIClient::fetchTranscriptSeg
 {
     const QUrl url = endpointURL(u"v1/sessions", {sessionID, QStringLiteral("transcript-segments")});
     HTTPRequest request = standardRequest("GET", url);
-    const HTTPResponse response = co_await session.data(std::move(request));
+    const HTTPResponse response = co_await exchange(std::move(request));
     const std::vector<RemoteTranscriptSegment> remote = decodeResponse(
         [](const QJsonValue &value) {
             return Json::elements(Json::requireArray(value, "transcript segments"), RemoteTranscriptSegment::fromJson);

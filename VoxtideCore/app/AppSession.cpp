@@ -147,9 +147,9 @@ QCoro::Task<void> AppSession::runBootstrapWork()
 {
     QPointer self(this);
     const QPointer<HostedAuthManager> auth(m_auth.get());
-    m_model->account().setOnAccessTokenRejected([auth] {
+    m_model->account().setOnAccessTokenRejected([auth](const QString &token) {
         if (auth)
-            auth->handleAccessTokenRejected();
+            auth->handleAccessTokenRejected(token);
     });
     co_await m_auth->restoreStoredSession();
     if (!self)

@@ -103,6 +103,9 @@ public:
         QDateTime expiry;
         std::optional<QString> refreshToken;
         std::optional<AccountIdentity> fallbackIdentity;
+        // Started because the back end refused the access token: a refusal of the refresh
+        // then ends the session, however long the old token would have lasted.
+        bool afterRejection = false;
     };
 
     // Delay in seconds before retrying a refresh that failed with a transient code, by the
@@ -154,12 +157,16 @@ public:
 
     // Refresh.
     void scheduleSessionRefresh();
-    // The back end refused the access token (HTTP 401): a native Apple session is renewed
-    // at once, at most once a minute.
-    void handleAccessTokenRejected();
+    // The back end refused an access token (HTTP 401). Only the token held now counts
+    // (`token`, when given, is the one refused; an answer to an earlier one changes nothing).
+    // The session is renewed at once, whatever its kind, at most once a minute; when it
+    // cannot be renewed (no refresh token, or the refresh refused for good) it ends as the
+    // service's revocation of a session does: no token, the signed-out restriction
+    // published, and its reason as the failure.
+    void handleAccessTokenRejected(const std::optional<QString> &token = std::nullopt);
     [[nodiscard]] QCoro::Task<void> refreshSession(QString refreshToken, std::optional<QDateTime> expiresAt,
                                                    std::optional<AccountIdentity> fallbackIdentity,
-                                                   QUuid generation);
+                                                   QUuid generation, bool afterRejection = false);
     void setRefreshRetryDelay(RetryDelay rule) { m_refreshRetryDelay = std::move(rule); }
 
     // The pending scheduled refresh, for the account screens and tests.
@@ -231,8 +238,12 @@ private:
     [[nodiscard]] QCoro::Task<TokenResponse> requestRefresh(QString refreshToken);
     void applyRefreshFailure(const std::exception_ptr &error, const QString &refreshToken,
                              const std::optional<QDateTime> &expiresAt,
-                             const std::optional<AccountIdentity> &fallbackIdentity, const QUuid &generation);
+                             const std::optional<AccountIdentity> &fallbackIdentity, const QUuid &generation,
+                             bool afterRejection);
     void endSessionAfterRefreshFailure(State state, std::optional<AccountRestriction> restriction);
+    // The back end refuses the session and it cannot be renewed: it ends as the service's
+    // revocation of the session does.
+    void endSessionRefusedByService();
     void endSessionQuietly(State state);
 
     [[nodiscard]] QDateTime now() const { return m_clock.now(); }

@@ -102,7 +102,8 @@ QCoro::Task<void> HostedAuthManager::runScheduledRefresh(ScheduledRefresh refres
         co_return;
     }
     co_await refreshSession(*refresh.refreshToken, refresh.expiry,
-                            m_accountIdentity ? m_accountIdentity : refresh.fallbackIdentity, refresh.generation);
+                            m_accountIdentity ? m_accountIdentity : refresh.fallbackIdentity, refresh.generation,
+                            refresh.afterRejection);
 }
 
 void HostedAuthManager::scheduleSessionRefresh()
@@ -114,17 +115,22 @@ void HostedAuthManager::scheduleSessionRefresh()
                                            m_currentRefreshToken, std::nullopt});
 }
 
-void HostedAuthManager::handleAccessTokenRejected()
+void HostedAuthManager::handleAccessTokenRejected(const std::optional<QString> &token)
 {
-    if (!m_state.is(State::Case::signedIn) || m_isRefreshingSession || !m_currentSessionExpiresAt
-        || !m_currentRefreshToken || !m_currentRefreshToken->startsWith(QLatin1StringView("nat1.")))
+    if (!m_state.is(State::Case::signedIn) || !m_accessToken || (token && *token != *m_accessToken)
+        || m_isRefreshingSession)
         return;
+    if (!m_currentRefreshToken || !m_currentSessionExpiresAt) {
+        qCInfo(authLog) << "refresh: the refused session cannot be renewed and ends";
+        endSessionRefusedByService();
+        return;
+    }
     const QDateTime current = now();
     if (m_lastRejectedTokenRefreshAt && secondsUntil(*m_lastRejectedTokenRefreshAt, current) < rejectedTokenSpacingSeconds)
         return;
     m_lastRejectedTokenRefreshAt = current;
     startScheduledRefresh(ScheduledRefresh{0, m_authenticationGeneration, *m_currentSessionExpiresAt,
-                                           m_currentRefreshToken, std::nullopt});
+                                           m_currentRefreshToken, std::nullopt, true});
 }
 
 // --- the refresh -----------------------------------------------------------------------------
@@ -166,7 +172,7 @@ QCoro::Task<TokenResponse> HostedAuthManager::requestRefresh(QString refreshToke
 
 QCoro::Task<void> HostedAuthManager::refreshSession(QString refreshToken, std::optional<QDateTime> expiresAt,
                                                      std::optional<AccountIdentity> fallbackIdentity,
-                                                     QUuid generation)
+                                                     QUuid generation, bool afterRejection)
 {
     const QPointer<HostedAuthManager> self(this);
     m_isRefreshingSession = true;
@@ -182,7 +188,7 @@ QCoro::Task<void> HostedAuthManager::refreshSession(QString refreshToken, std::o
     m_isRefreshingSession = false;
 
     if (failure) {
-        applyRefreshFailure(failure, refreshToken, expiresAt, fallbackIdentity, generation);
+        applyRefreshFailure(failure, refreshToken, expiresAt, fallbackIdentity, generation, afterRejection);
         co_return;
     }
     if (generation != m_authenticationGeneration)
@@ -193,7 +199,7 @@ QCoro::Task<void> HostedAuthManager::refreshSession(QString refreshToken, std::o
 void HostedAuthManager::applyRefreshFailure(const std::exception_ptr &error, const QString &refreshToken,
                                              const std::optional<QDateTime> &expiresAt,
                                              const std::optional<AccountIdentity> &fallbackIdentity,
-                                             const QUuid &generation)
+                                             const QUuid &generation, bool afterRejection)
 {
     if (generation != m_authenticationGeneration)
         return;
@@ -214,25 +220,39 @@ void HostedAuthManager::applyRefreshFailure(const std::exception_ptr &error, con
 
     const QDateTime current = now();
     const bool stillValid = expiresAt && *expiresAt > current;
-    if (const std::optional<QString> code = transientFailureCode(error); code && !stillValid) {
+    const std::optional<QString> code = transientFailureCode(error);
+    // The back end has refused the token already, so it holds no longer, whatever its
+    // expiry says; only a failure that may pass is worth another try.
+    if (afterRejection && !code) {
+        qCInfo(authLog) << "refresh: the refused session could not be renewed; the session ends";
+        endSessionRefusedByService();
+        return;
+    }
+    if (code && !stillValid) {
         ++m_refreshFailures;
         const double delay = m_refreshRetryDelay(*code, m_refreshFailures);
         qCInfo(authLog) << "refresh: transient failure" << *code << "; retry" << m_refreshFailures << "in" << delay
                         << "s";
         startScheduledRefresh(ScheduledRefresh{delay, m_authenticationGeneration,
                                                expiresAt.value_or(QDateTime::fromSecsSinceEpoch(0, Qt::UTC)),
-                                               refreshToken, fallbackIdentity});
+                                               refreshToken, fallbackIdentity, afterRejection});
         return;
     }
     if (stillValid) {
         const double delay = std::clamp(secondsUntil(current, *expiresAt) / 2, 1.0, 30.0);
         qCInfo(authLog) << "refresh: failed while the token still holds; retry in" << delay << "s";
         startScheduledRefresh(
-            ScheduledRefresh{delay, m_authenticationGeneration, *expiresAt, refreshToken, std::nullopt});
+            ScheduledRefresh{delay, m_authenticationGeneration, *expiresAt, refreshToken, std::nullopt, afterRejection});
         return;
     }
     qCInfo(authLog) << "refresh: failed after the token expired; the session ends";
     endSessionQuietly(State::failed(QStringLiteral("Your sign-in session expired. Sign in again to continue.")));
+}
+
+void HostedAuthManager::endSessionRefusedByService()
+{
+    const AccountRestriction signedOut = AccountRestriction::make(AccountRestriction::Kind::signedOut);
+    endSessionAfterRefreshFailure(State::failed(signedOut.reason()), signedOut);
 }
 
 void HostedAuthManager::endSessionAfterRefreshFailure(State state, std::optional<AccountRestriction> restriction)

@@ -3,6 +3,8 @@
 #include "auth/JWTClaims.h"
 #include "model/TrimmedText.h"
 
+#include <QCoreApplication>
+
 ResumeGuard::ResumeGuard(const QObject *owner, const AccountWorkspace &workspace)
     : m_owner(owner)
     , m_workspace(&workspace)
@@ -20,6 +22,29 @@ AccountWorkspace::AccountWorkspace(SessionAPIClient client, QString anonymousOwn
     , m_apiClient(std::move(client))
     , m_anonymousOwnerId(std::move(anonymousOwnerId))
 {
+    reportRefusalsOf(m_apiClient);
+}
+
+void AccountWorkspace::setAPIClient(SessionAPIClient client)
+{
+    m_apiClient = std::move(client);
+    reportRefusalsOf(m_apiClient);
+}
+
+void AccountWorkspace::reportRefusalsOf(SessionAPIClient &client)
+{
+    // Every copy of the client carries this, to whichever thread it goes: the report hops to
+    // the application's thread, where the workspace lives, and is dropped once it is gone.
+    const QPointer<AccountWorkspace> self(this);
+    client.onAccessTokenRefused = [self](const QString &token) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, token] {
+                if (self && self->m_onAccessTokenRejected)
+                    self->m_onAccessTokenRejected(token);
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 std::optional<QString> AccountWorkspace::accountUserID(const std::optional<QString> &token) const

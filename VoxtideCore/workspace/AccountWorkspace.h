@@ -42,7 +42,8 @@ public:
 
     // A value: copy it for a request. Its token follows the sign-in.
     [[nodiscard]] const SessionAPIClient &apiClient() const { return m_apiClient; }
-    void setAPIClient(SessionAPIClient client) { m_apiClient = std::move(client); }
+    // Its refusals of a token reach the workspace, as those of the client it was built with.
+    void setAPIClient(SessionAPIClient client);
     [[nodiscard]] const QString &anonymousOwnerId() const { return m_anonymousOwnerId; }
 
     // The signed-out workspace of this computer is shown; false until the first access token
@@ -148,8 +149,11 @@ public:
     // first after a loss also networkReturned (the first report after launch never does).
     void handleNetworkPathUpdate(bool satisfied);
 
-    // Called when the service rejects the access token; the application session installs it.
-    void setOnAccessTokenRejected(std::function<void()> handler) { m_onAccessTokenRejected = std::move(handler); }
+    // Called with the token when the service refuses a request that carried one (HTTP 401),
+    // on the workspace's thread, whichever copy of the client sent it and from whichever
+    // thread; the application session installs it.
+    using TokenRejection = std::function<void(const QString &token)>;
+    void setOnAccessTokenRejected(TokenRejection handler) { m_onAccessTokenRejected = std::move(handler); }
 
 Q_SIGNALS:
     // The signed-in account changed.
@@ -170,7 +174,9 @@ private:
     const QString m_anonymousOwnerId;
     bool m_isAnonymousWorkspace = false;
     qint64 m_accountEpoch = 0;
-    std::function<void()> m_onAccessTokenRejected;
+    TokenRejection m_onAccessTokenRejected;
+    // Makes the client's refusals of a token reach this workspace.
+    void reportRefusalsOf(SessionAPIClient &client);
     // Runs `steps` one after another; false when the workspace went meanwhile. Takes its own
     // copy, so a step added meanwhile waits for the next run.
     [[nodiscard]] QCoro::Task<bool> runSteps(std::vector<Step> steps);

@@ -92,6 +92,29 @@ TEST_F(SessionAPIClientIntegration, RefusalsCarryStatusAndBody)
     }
 }
 
+// Whoever holds the sign-in hears of every token the back end refuses, and of nothing else:
+// not of a request without a token, nor of another refusal.
+TEST_F(SessionAPIClientIntegration, ARefusedBearerTokenIsToldToWhoeverHoldsTheSignIn)
+{
+    QStringList refused;
+    const auto told = [&refused](SessionAPIClient c) {
+        c.onAccessTokenRefused = [&refused](const QString &token) { refused.append(token); };
+        return c;
+    };
+
+    EXPECT_EQ(endSessionFailure(told(client(QStringLiteral("tok-unknown"))), QStringLiteral("s1")).statusCode(), 401);
+    EXPECT_EQ(refused, QStringList{QStringLiteral("tok-unknown")});
+    EXPECT_THROW(runCoro(told(client(QStringLiteral("tok-unknown"))).listRecordings()), APIClientError);
+    EXPECT_EQ(refused, (QStringList{QStringLiteral("tok-unknown"), QStringLiteral("tok-unknown")}));
+
+    refused.clear();
+    EXPECT_EQ(endSessionFailure(told(client(std::nullopt)), QStringLiteral("s2")).statusCode(), 401);
+    backend.queueAnswer("DELETE", "/api/v1/sessions/s3", StandInAnswer::json(403, R"({"error":"forbidden"})"));
+    EXPECT_EQ(endSessionFailure(told(client()), QStringLiteral("s3")).statusCode(), 403);
+    runCoro(told(client()).endSession(QStringLiteral("s4")));
+    EXPECT_TRUE(refused.isEmpty()) << refused.join(u',').toStdString();
+}
+
 TEST_F(SessionAPIClientIntegration, AnUpdateDemandReachesTheGateOnTheMainThread)
 {
     const QByteArray demand =

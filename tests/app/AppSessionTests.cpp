@@ -297,6 +297,42 @@ TEST_F(AppSessionTest, AfterTheBootstrapEachNewTokenIsAppliedAndRestrictionsAreR
     EXPECT_TRUE(app.model().account().isAnonymousWorkspace());
 }
 
+// A stored session that the back end no longer knows (another back end, or one that forgot
+// the account) and whose renewal the sign-in service refuses too: the session ends as a
+// revoked one does, signed out with the signed-out card waiting, and what the account wrote
+// on this computer stays there for its next sign-in.
+TEST_F(AppSessionTest, ASessionTheServiceRefusesAndCannotRenewEndsSignedOut)
+{
+    const QString forgotten = AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}, {s("n"), s("forgotten")}});
+    storeSession(forgotten);
+    const Note kept = runCoro(noteStore->createNote(s("user-1"), s("course-1"), s("notebook-1"), std::nullopt,
+                                                    std::nullopt));
+    AppSession &app = build();
+    runCoro(app.bootstrap());
+
+    const AccountRestriction signedOut = AccountRestriction::make(AccountRestriction::Kind::signedOut);
+    // The renewal is due at once on the sign-in's clock, which the test turns.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(0ms);
+            return !app.auth().accessToken();
+        },
+        10'000))
+        << "never a dead end";
+    EXPECT_EQ(app.auth().state(), HostedAuthManager::State::failed(signedOut.reason()));
+    EXPECT_EQ(backend.requests("POST", "/oauth2/token").size(), 1) << "renewed once before giving up";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return secrets->items.empty(); }, 10'000)) << "the stored session is gone";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.model().account().isAnonymousWorkspace(); }, 10'000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return app.model().account().state().accountRestrictions.get().alert() == signedOut; }, 10'000));
+    EXPECT_EQ(app.startDecision(), StartDecision::signIn(SignInReason::startTranslation));
+
+    bool stillThere = false;
+    for (const Note &note : runCoro(noteStore->notes()))
+        stillThere = stillThere || (note.id == kept.id && note.ownerId == s("user-1"));
+    EXPECT_TRUE(stillThere) << "the account's notes stay on this computer";
+}
+
 } // namespace
 
 namespace {

@@ -320,14 +320,15 @@ TEST(TokenRefresh, AFailedRefreshRetriesAtHalfTheRemainingTimeThenEndsOnceExpire
         double retry;
     };
     for (const Row row : {Row{50, 25}, Row{90, 30}, Row{1.5, 1}}) {
-        // A native session refreshes at once when its token is rejected, whatever is left.
+        // A session taken over refreshes a minute before it expires (at once when less is
+        // left); one too close to its expiry is refreshed by the restore itself.
         Harness h(AppDistribution::appStore);
         h.store.stored = StoredAuthSession{"a", QStringLiteral("nat1.r"),
                                            h.clock.now().addMSecs(qint64(row.secondsLeft * 1000)), std::nullopt};
         h.transport.answer("apple/refresh", json(400, {{"error", "invalid_grant"}}));
         runCoro(h.manager->restoreStoredSession());
-        h.manager->handleAccessTokenRejected();
-        h.clock.advance(0ms);
+        if (h.manager->state().kind == Case::signedIn)
+            h.clock.advance(std::chrono::milliseconds(qint64(h.refreshDelay() * 1000)));
         EXPECT_EQ(h.transport.requestsTo("apple/refresh").size(), 1u);
         // Taken over and kept while the retry waits; too close to its expiry to take over, it
         // is still being restored.
@@ -435,10 +436,81 @@ TEST(TokenRefresh, RejectedNativeTokensRefreshAtMostOnceAMinute)
     h.clock.advance(0ms);
     EXPECT_EQ(h.manager->accessToken(), QStringLiteral("c"));
 
-    Harness hosted;
-    hosted.signInHosted(tokens("a", QStringLiteral("r"), 3600));
-    hosted.manager->handleAccessTokenRejected();
-    EXPECT_DOUBLE_EQ(hosted.refreshDelay(), 3540);
+}
+
+// The back end refusing the token held now renews any session at once; a session that
+// cannot be renewed then ends as a revoked one does, signed out with the restriction's
+// reason, and never stays signed in with a token nobody takes.
+TEST(TokenRefresh, ARefusedTokenIsRenewedAtOnceOrTheSessionEndsSignedOut)
+{
+    const AccountRestriction signedOut = AccountRestriction::make(AccountRestriction::Kind::signedOut);
+    struct Row
+    {
+        const char *name;
+        std::optional<QString> refreshToken;
+        QString endpoint;
+        std::optional<HTTPResponse> refreshAnswer; // none: no refresh is asked for
+        bool staysSignedIn;
+    };
+    const Row rows[] = {
+        {"hosted, renewed", QStringLiteral("r"), "/oauth2/token", tokens("b", std::nullopt, 3600), true},
+        {"hosted, refresh refused", QStringLiteral("r"), "/oauth2/token", json(400, {{"error", "invalid_grant"}}),
+         false},
+        {"e-mail, refresh refused", QStringLiteral("eml1.r"), "email/refresh",
+         json(400, {{"error", "invalid_refresh_token"}}), false},
+        {"native, refresh refused", QStringLiteral("nat1.r"), "apple/refresh", json(400, {{"error", "invalid_grant"}}),
+         false},
+        {"no refresh token", std::nullopt, "/oauth2/token", std::nullopt, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Harness h;
+        h.store.stored = StoredAuthSession{"a", row.refreshToken, h.clock.now().addSecs(3600), std::nullopt};
+        runCoro(h.manager->restoreStoredSession());
+        ASSERT_EQ(h.manager->state().kind, Case::signedIn);
+        if (row.refreshAnswer)
+            h.transport.answer(row.endpoint, *row.refreshAnswer);
+
+        // An answer to a token held before changes nothing.
+        h.manager->handleAccessTokenRejected(QStringLiteral("earlier"));
+        h.clock.advance(0ms);
+        EXPECT_TRUE(h.transport.requests.empty());
+
+        h.manager->handleAccessTokenRejected(QStringLiteral("a"));
+        h.clock.advance(0ms);
+        EXPECT_EQ(h.transport.requestsTo(row.endpoint).size(), row.refreshAnswer ? 1u : 0u);
+        if (row.staysSignedIn) {
+            EXPECT_EQ(h.manager->state().kind, Case::signedIn);
+            EXPECT_EQ(h.manager->accessToken(), QStringLiteral("b"));
+            EXPECT_EQ(h.manager->accountRestriction(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(h.manager->state(), HostedAuthManager::State::failed(signedOut.reason()));
+        EXPECT_EQ(h.manager->accessToken(), std::nullopt);
+        EXPECT_EQ(h.manager->accountRestriction(), signedOut);
+        EXPECT_FALSE(h.store.stored);
+        EXPECT_EQ(h.refreshDelay(), -1) << "nothing is left to refresh";
+    }
+}
+
+TEST(TokenRefresh, ARefusedTokenWhoseRenewalFailsForNowIsTriedAgainAndThenEnds)
+{
+    Harness h;
+    h.signInHosted(tokens("a", QStringLiteral("r"), 3600));
+    h.transport.answer("/oauth2/token", json(503, {}));
+    h.transport.answer("/oauth2/token", json(400, {{"error", "invalid_grant"}}));
+
+    h.manager->handleAccessTokenRejected(QStringLiteral("a"));
+    h.clock.advance(0ms);
+    // A failure that may pass keeps the session while the retry waits.
+    EXPECT_EQ(h.manager->state().kind, Case::signedIn);
+    EXPECT_EQ(h.manager->accessToken(), QStringLiteral("a"));
+    EXPECT_DOUBLE_EQ(h.refreshDelay(), 30);
+
+    h.clock.advance(30s);
+    EXPECT_EQ(h.transport.requestsTo("/oauth2/token").size(), 3u); // the sign-in's and two refreshes
+    EXPECT_EQ(h.manager->accessToken(), std::nullopt);
+    EXPECT_EQ(h.manager->accountRestriction(), AccountRestriction::make(AccountRestriction::Kind::signedOut));
 }
 
 TEST(TokenRefresh, SignOutDuringARunningRefreshDropsItsAnswer)

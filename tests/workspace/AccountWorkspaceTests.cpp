@@ -4,11 +4,17 @@
 #include "workspace/AccountWorkspace.h"
 
 #include "auth/TestJwt.h"
+#include "support/EventLoopWaits.h"
+#include "support/PendingEvents.h"
 #include "support/TestStrings.h"
 #include "workspace/ModelTestAccess.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +120,37 @@ TEST(AccountWorkspaceTest, TheBannerTakesReportsUnlessASheetCapturesThemAndItsCl
 
     workspace.dismissBanner();
     EXPECT_FALSE(workspace.banner().bannerError.get());
+}
+
+// A token the service refuses reaches the sign-in's hook on the workspace's own thread,
+// whichever copy of the client sent the request and from whichever thread; a client set
+// later reports too, and a workspace that is gone hears nothing.
+TEST(AccountWorkspaceTest, ARefusedTokenReachesTheSignInOnTheWorkspacesThread)
+{
+    auto workspace = std::make_unique<AccountWorkspace>(clientWith(std::nullopt, s("tok-1")), s("anonymous"));
+    QStringList refused;
+    workspace->setOnAccessTokenRejected([&refused](const QString &token) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        refused.append(token);
+    });
+
+    const SessionAPIClient copy = workspace->apiClient();
+    ASSERT_TRUE(copy.onAccessTokenRefused);
+    std::thread([copy] { copy.onAccessTokenRefused(s("tok-1")); }).join();
+    EXPECT_TRUE(refused.isEmpty()) << "told on a later turn of the workspace's thread";
+    ASSERT_TRUE(waitUntil([&] { return !refused.isEmpty(); }));
+    EXPECT_EQ(refused, QStringList{s("tok-1")});
+
+    workspace->setAPIClient(clientWith(std::nullopt, s("tok-2")));
+    workspace->apiClient().onAccessTokenRefused(s("tok-2"));
+    ASSERT_TRUE(waitUntil([&] { return refused.size() == 2; }));
+    EXPECT_EQ(refused.last(), s("tok-2"));
+
+    const SessionAPIClient outliving = workspace->apiClient();
+    workspace.reset();
+    outliving.onAccessTokenRefused(s("tok-2"));
+    processPendingEvents();
+    EXPECT_EQ(refused.size(), 2);
 }
 
 } // namespace
