@@ -57,14 +57,29 @@ QString APIClientError::errorDescription() const
     if (status == 409 && body && body->error == u"session_ended" && body->message && !body->message->isEmpty())
         return *body->message;
     if (body && body->effectiveCode() == u"sign_in_required")
-        return QStringLiteral("Sign in to use this.");
+        return signInRequiredDescription();
     if (status == 401)
-        return QStringLiteral("Sign in with your Cognito account to use the service");
+        return notSignedInDescription();
     // A web page in place of an answer (a proxy's error page) says nothing a person can
     // read in a banner: the status alone does.
     if (bodyIsWebPage())
         return QStringLiteral("API request failed (%1)").arg(status);
     return QStringLiteral("API request failed (%1): ").arg(status) + m_bodyText;
+}
+
+QString APIClientError::signInRequiredDescription()
+{
+    return QStringLiteral("Sign in to use this.");
+}
+
+QString APIClientError::notSignedInDescription()
+{
+    return QStringLiteral("Sign in with your Cognito account to use the service");
+}
+
+bool APIClientError::asksToSignIn(const QString &description)
+{
+    return description == signInRequiredDescription() || description == notSignedInDescription();
 }
 
 std::optional<APIErrorBody> APIClientError::errorBody() const

@@ -42,6 +42,12 @@ public:
 
     // The text the user sees; never empty.
     [[nodiscard]] QString errorDescription() const;
+    // The descriptions that ask the user to sign in: the service's demand for an account,
+    // and a refusal of the credentials (401) that gives no other reason.
+    [[nodiscard]] static QString signInRequiredDescription();
+    [[nodiscard]] static QString notSignedInDescription();
+    // Whether `description` is one of the two.
+    [[nodiscard]] static bool asksToSignIn(const QString &description);
     [[nodiscard]] std::optional<APIErrorBody> errorBody() const;
     [[nodiscard]] std::optional<QString> errorCode() const;
     [[nodiscard]] std::optional<LibraryErrorCode> libraryErrorCode() const;

@@ -1,6 +1,7 @@
 #include "workbench/WorkbenchBannerContent.h"
 
 #include "library/WorkbenchLibraryState.h"
+#include "model/APIClientError.h"
 #include "workspace/WorkbenchBannerState.h"
 
 WorkbenchBannerContent WorkbenchBannerContent::error(QString message)
@@ -8,6 +9,7 @@ WorkbenchBannerContent WorkbenchBannerContent::error(QString message)
     WorkbenchBannerContent content;
     content.kind = Kind::error;
     content.settingsURL = privacySettingsURL(message);
+    content.offersSignIn = APIClientError::asksToSignIn(message);
     content.message = std::move(message);
     return content;
 }
@@ -28,6 +30,11 @@ QString WorkbenchBannerContent::accessibilityLabel() const
 QString WorkbenchBannerContent::settingsButtonTitle() const
 {
     return settingsURL ? QStringLiteral("Open Settings") : QString();
+}
+
+QString WorkbenchBannerContent::signInButtonTitle() const
+{
+    return offersSignIn ? QStringLiteral("Sign in") : QString();
 }
 
 QString WorkbenchBannerContent::dismissToolTip() const

@@ -23,6 +23,8 @@ struct WorkbenchBannerContent final
     QString message;
     // Errors about a missing permission offer "Open Settings" leading here.
     std::optional<QUrl> settingsURL;
+    // Errors that ask the user to sign in offer "Sign in", which brings up the sign-in.
+    bool offersSignIn = false;
 
     [[nodiscard]] static WorkbenchBannerContent error(QString message);
     [[nodiscard]] static WorkbenchBannerContent notice(QString message);
@@ -33,6 +35,8 @@ struct WorkbenchBannerContent final
     // label of its own, so its children are read.
     [[nodiscard]] QString accessibilityLabel() const;
     [[nodiscard]] QString settingsButtonTitle() const;
+    // "Sign in" when it offers the sign-in, else empty.
+    [[nodiscard]] QString signInButtonTitle() const;
     [[nodiscard]] QString dismissToolTip() const;
     [[nodiscard]] QString dismissAccessibilityLabel() const;
 

@@ -189,6 +189,10 @@ QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> toke
     }
 
     setAccessToken(token);
+    // A banner that asked for an account has had its answer.
+    if (const std::optional<QString> &shown = m_banner.bannerError.get();
+        token && shown && APIClientError::asksToSignIn(*shown))
+        m_banner.bannerError.set(std::nullopt);
     if (ownerChanges || !token)
         clearAccountDetails();
     if (ownerChanges)

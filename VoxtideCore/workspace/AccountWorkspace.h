@@ -121,7 +121,8 @@ public:
     void addTokenStep(TokenStep step) { m_tokenSteps.push_back(std::move(step)); }
     // Takes every new access token (none: signed out). When it belongs to another owner than
     // the one shown, the owner-change steps run first (the notes settle: the scheduled sync
-    // stops, pending saves are written under the old owner); then the token changes, the
+    // stops, pending saves are written under the old owner); then the token changes (a
+    // banner that asked the user to sign in goes with a token), the
     // account details go (also on signing out) and, for another owner, the epoch moves on
     // (accountChanged: every model clears what was the previous owner's, and the live session
     // restores the new owner's capture settings). Then the token steps run, in order (the

@@ -195,6 +195,13 @@ WorkbenchBanner::WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *par
     });
     m_settingsButton = settings;
 
+    auto *signIn = new BorderlessButton(this);
+    connect(signIn, &QAbstractButton::clicked, this, [this] {
+        if (m_content.offersSignIn)
+            Q_EMIT signInRequested();
+    });
+    m_signInButton = signIn;
+
     auto *dismiss = new BorderlessButton(this);
     // The cross drawn smaller than the text beside it, as a glyph of the font is.
     dismiss->setSymbol(QStringLiteral("xmark"), 0.7);
@@ -207,6 +214,7 @@ WorkbenchBanner::WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *par
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_message, 1, Qt::AlignTop);
     row->addWidget(m_settingsButton, 0, Qt::AlignTop);
+    row->addWidget(m_signInButton, 0, Qt::AlignTop);
     row->addWidget(m_dismissButton, 0, Qt::AlignTop);
 
     refresh();
@@ -238,6 +246,10 @@ void WorkbenchBanner::refresh()
     m_settingsButton->setText(m_content.settingsButtonTitle());
     setAccessibleNameIfChanged(*m_settingsButton, m_content.settingsButtonTitle());
     m_settingsButton->setVisible(m_content.settingsURL.has_value());
+
+    m_signInButton->setText(m_content.signInButtonTitle());
+    setAccessibleNameIfChanged(*m_signInButton, m_content.signInButtonTitle());
+    m_signInButton->setVisible(m_content.offersSignIn);
 
     m_dismissButton->setToolTip(m_content.dismissToolTip());
     setAccessibleNameIfChanged(*m_dismissButton, m_content.dismissAccessibilityLabel());

@@ -10,8 +10,8 @@ class LineSymbol;
 class QAbstractButton;
 
 // A banner at the top of a main-window page: a symbol, the message (at most three lines,
-// the whole of it as tooltip), for a permission error an "Open Settings" button, and a
-// close button; padded 12 on a rounded glass card of radius 12, at most 760 wide. What
+// the whole of it as tooltip), for a permission error an "Open Settings" button, for an
+// error that asks for an account a "Sign in" button, and a close button; padded 12 on a rounded glass card of radius 12, at most 760 wide. What
 // it says comes from WorkbenchBannerContent; the page's banner column shows and hides it
 // and wires its requests to the model and the settings opener.
 //
@@ -40,6 +40,7 @@ public:
 Q_SIGNALS:
     void dismissRequested();
     void openSettingsRequested(const QUrl &url);
+    void signInRequested();
 
 protected:
     explicit WorkbenchBanner(WorkbenchBannerContent::Kind kind, QWidget *parent);
@@ -56,6 +57,7 @@ private:
     LineSymbol *m_symbol = nullptr;
     BannerMessageText *m_message = nullptr;
     QAbstractButton *m_settingsButton = nullptr;
+    QAbstractButton *m_signInButton = nullptr;
     QAbstractButton *m_dismissButton = nullptr;
     qreal m_presence = 1;
 };

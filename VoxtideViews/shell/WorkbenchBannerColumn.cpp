@@ -114,6 +114,7 @@ WorkbenchBanner *WorkbenchBannerColumn::makeBanner(const Row &row)
         index = m_errorRow.banner ? 1 : 0;
     }
     connect(banner, &WorkbenchBanner::openSettingsRequested, this, &WorkbenchBannerColumn::openURLRequested);
+    connect(banner, &WorkbenchBanner::signInRequested, this, &WorkbenchBannerColumn::signInRequested);
     m_layout->insertWidget(index, banner, 0, Qt::AlignHCenter);
     return banner;
 }

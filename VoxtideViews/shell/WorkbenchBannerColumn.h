@@ -24,7 +24,8 @@ class WorkbenchLibraryState;
 // shell's animation; the error and the notice each animate on their own.
 //
 // Follows the banner and library areas; its close buttons clear the message they show,
-// and "Open Settings" of a permission error goes to the window (openURLRequested).
+// "Open Settings" of a permission error goes to the window (openURLRequested), and so does
+// "Sign in" of an error that asks for an account (signInRequested).
 // Main thread only; the areas must outlive the column.
 class WorkbenchBannerColumn final : public QWidget
 {
@@ -55,6 +56,7 @@ public:
 
 Q_SIGNALS:
     void openURLRequested(const QUrl &url);
+    void signInRequested();
 
 private:
     // One of the two banner rows: the banner while it shows or animates out.

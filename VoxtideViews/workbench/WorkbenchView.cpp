@@ -124,6 +124,8 @@ void WorkbenchView::build()
         if (m_urlOpener)
             m_urlOpener(url);
     });
+    connect(m_bannerColumn, &WorkbenchBannerColumn::signInRequested, this,
+            [this] { presentSignIn(SignInReason::account); });
     m_frame = new WorkbenchShellFrame(m_bannerColumn);
     setCentralWidget(m_frame);
     CaptionFindBar *findBar = installCaptionFindBar(*this);

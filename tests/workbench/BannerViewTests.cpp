@@ -16,6 +16,7 @@
 #include "workspace/WorkbenchBannerState.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -104,6 +105,48 @@ TEST(BannerView, PermissionErrorOffersTheSettings)
     EXPECT_EQ(dismiss->toolTip(), s("Dismiss"));
     QTest::mouseClick(dismiss, Qt::LeftButton);
     EXPECT_EQ(dismissals.size(), 1);
+}
+
+// An error that asks for an account leads to the sign-in: a "Sign in" button, named for a
+// screen reader, that asks the column's window for it. Other errors do not offer it.
+TEST(BannerView, AnErrorThatAsksForAnAccountLeadsToTheSignIn)
+{
+    const struct
+    {
+        QString message;
+        QStringList buttons;
+    } cases[] = {
+        {s("Sign in with your Cognito account to use the service"), {s("Sign in"), s("Dismiss error")}},
+        {s("Sign in to use this."), {s("Sign in"), s("Dismiss error")}},
+        {s("API request failed (500): "), {s("Dismiss error")}},
+    };
+    AccountWorkspace account(SessionAPIClient{}, s("anonymous"));
+    WorkbenchBannerState &state = ModelTestAccess::banner(account);
+    WorkbenchLibraryState library;
+    WorkbenchBannerColumn column(account, library, [] {});
+    column.resize(900, 130);
+    column.show();
+    QSignalSpy signIns(&column, &WorkbenchBannerColumn::signInRequested);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        state.bannerError.set(c.message);
+        column.refresh();
+        QCoreApplication::processEvents(); // a banner added to the shown column shows on the next turn
+        WorkbenchBanner *banner = column.errorBanner();
+        ASSERT_NE(banner, nullptr);
+        EXPECT_EQ(visibleButtons(*banner), c.buttons);
+        if (QAbstractButton *signIn = button(*banner, s("Sign in")); signIn && signIn->isVisible()) {
+            EXPECT_EQ(signIn->text(), s("Sign in"));
+            const qsizetype before = signIns.size();
+            QTest::mouseClick(signIn, Qt::LeftButton);
+            EXPECT_EQ(signIns.size(), before + 1);
+        }
+    }
+    EXPECT_EQ(signIns.size(), 2);
+
+    BannerStage page(new WorkbenchErrorBanner(s("Sign in with your Cognito account to use the service")));
+    for (const Appearance appearance : appearances)
+        page.stage.shoot(s("banner-error-sign-in"), appearance);
 }
 
 TEST(BannerView, LongErrorsStopAtThreeLinesAndKeepTheirMarkup)

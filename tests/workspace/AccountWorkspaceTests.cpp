@@ -6,6 +6,7 @@
 #include "auth/TestJwt.h"
 #include "support/EventLoopWaits.h"
 #include "support/PendingEvents.h"
+#include "support/RunCoro.h"
 #include "support/TestStrings.h"
 #include "workspace/ModelTestAccess.h"
 
@@ -151,6 +152,29 @@ TEST(AccountWorkspaceTest, ARefusedTokenReachesTheSignInOnTheWorkspacesThread)
     outliving.onAccessTokenRefused(s("tok-2"));
     processPendingEvents();
     EXPECT_EQ(refused.size(), 2);
+}
+
+// A banner that asked the user to sign in goes once a token comes; other failures stay.
+TEST(AccountWorkspaceTest, ASignInAnswersTheBannerThatAskedForIt)
+{
+    const struct
+    {
+        QString shown;
+        std::optional<QString> token;
+        bool stays;
+    } cases[] = {
+        {APIClientError::notSignedInDescription(), tokenOf(s("ada")), false},
+        {APIClientError::signInRequiredDescription(), tokenOf(s("ada")), false},
+        {APIClientError::notSignedInDescription(), std::nullopt, true},
+        {s("Connection refused"), tokenOf(s("ada")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        AccountWorkspace workspace(clientWith(std::nullopt, std::nullopt), s("anonymous"));
+        workspace.bannerSink().report(c.shown);
+        runCoro(workspace.applyAccessToken(c.token));
+        EXPECT_EQ(workspace.banner().bannerError.get(), c.stays ? std::optional(c.shown) : std::nullopt);
+    }
 }
 
 } // namespace
