@@ -78,6 +78,14 @@ void HostedAuthManager::setSignInProgress(std::optional<QString> text)
     Q_EMIT signInProgressChanged();
 }
 
+void HostedAuthManager::setUnopenedSignInPage(std::optional<QUrl> page)
+{
+    if (m_unopenedSignInPage == page)
+        return;
+    m_unopenedSignInPage = std::move(page);
+    Q_EMIT unopenedSignInPageChanged();
+}
+
 void HostedAuthManager::setAccountRestriction(std::optional<AccountRestriction> restriction)
 {
     if (m_accountRestriction == restriction)
@@ -192,6 +200,7 @@ void HostedAuthManager::adoptTokenResponse(const TokenResponse &response,
     setAccountIdentity(identity);
     m_dependencies.saveSession(StoredAuthSession{response.accessToken, refreshToken, expiry, identity});
     setSignInProgress(std::nullopt);
+    setUnopenedSignInPage(std::nullopt);
     setState(State::signedIn());
     qCInfo(authLog) << "session adopted; lifetime" << lifetime << "s";
 
@@ -239,6 +248,7 @@ void HostedAuthManager::cancelInFlightAuthentication()
     m_authenticationGeneration = QUuid::createUuid();
     m_refreshFailures = 0;
     setSignInProgress(std::nullopt);
+    setUnopenedSignInPage(std::nullopt);
     if (std::unique_ptr<WebAuthenticationSession> session = std::move(m_session))
         session->cancel();
     if (std::unique_ptr<NativeAppleAuthorizing> authorization = std::move(m_appleAuthorization))

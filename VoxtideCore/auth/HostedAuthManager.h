@@ -120,6 +120,9 @@ public:
     [[nodiscard]] const State &state() const { return m_state; }
     [[nodiscard]] const std::optional<QString> &accessToken() const { return m_accessToken; }
     [[nodiscard]] const std::optional<QString> &signInProgress() const { return m_signInProgress; }
+    // The page of the running hosted sign-in when no browser could be opened for it: the
+    // sign-in waits for it to be opened by hand. None otherwise, and once the sign-in ends.
+    [[nodiscard]] const std::optional<QUrl> &unopenedSignInPage() const { return m_unopenedSignInPage; }
     [[nodiscard]] const std::optional<AccountRestriction> &accountRestriction() const { return m_accountRestriction; }
     [[nodiscard]] const std::optional<AccountIdentity> &accountIdentity() const { return m_accountIdentity; }
     // False once the restore has found that no session can be kept on this computer (no
@@ -202,6 +205,7 @@ Q_SIGNALS:
     void stateChanged();
     void accessTokenChanged();
     void signInProgressChanged();
+    void unopenedSignInPageChanged();
     void accountRestrictionChanged();
     void accountIdentityChanged();
     void remembersSignInChanged();
@@ -211,6 +215,7 @@ private:
     void setState(State state);
     void setAccessToken(std::optional<QString> token);
     void setSignInProgress(std::optional<QString> text);
+    void setUnopenedSignInPage(std::optional<QUrl> page);
     void setAccountRestriction(std::optional<AccountRestriction> restriction);
     void setAccountIdentity(std::optional<AccountIdentity> identity);
 
@@ -259,6 +264,7 @@ private:
     State m_state = State::signedOut();
     std::optional<QString> m_accessToken;
     std::optional<QString> m_signInProgress;
+    std::optional<QUrl> m_unopenedSignInPage;
     std::optional<AccountRestriction> m_accountRestriction;
     std::optional<AccountIdentity> m_accountIdentity;
 

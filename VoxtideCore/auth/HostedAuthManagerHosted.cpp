@@ -79,6 +79,11 @@ void HostedAuthManager::signIn(const std::optional<QString> &identityProvider)
         setState(State::failed(QStringLiteral("Unable to start the secure sign-in session")));
         return;
     }
+    if (!m_session->showedPage()) {
+        // The address is not logged: it carries the challenge and the state.
+        qCWarning(authLog) << "sign-in: no browser could be opened; waiting for the page opened by hand";
+        setUnopenedSignInPage(*url);
+    }
     qCInfo(authLog) << "sign-in: hosted attempt started" << (identityProvider ? *identityProvider : QString());
 }
 
@@ -165,6 +170,8 @@ void HostedAuthManager::completeWebAuthentication(std::optional<QUrl> callbackUR
 {
     if (generation != m_authenticationGeneration)
         return;
+    // The page came back, wherever it was opened: there is nothing left to open by hand.
+    setUnopenedSignInPage(std::nullopt);
     // The session is reporting from inside itself: let it unwind before it goes.
     if (m_session) {
         QMetaObject::invokeMethod(

@@ -25,10 +25,9 @@ bool SystemBrowserAuthenticationSession::start()
     // only hang.
     if (!m_redirectURI.isValid() || m_redirectURI.scheme().compare(m_callbackScheme, Qt::CaseInsensitive) != 0)
         return false;
-    if (!m_opener(m_url))
-        return false;
-    // Registered only once the page is open, so that a session that reports false can never
-    // complete.
+    m_showedPage = m_opener(m_url);
+    // Registered only once the session will report true, so that one that reports false
+    // can never complete.
     m_phase = Phase::waiting;
     m_waiter = m_inbox->addWaiter(m_redirectURI, [this](QUrl callbackURL) { receive(std::move(callbackURL)); });
     return true;

@@ -41,9 +41,12 @@ public:
     SystemBrowserAuthenticationSession &operator=(const SystemBrowserAuthenticationSession &) = delete;
 
     // Opens the page and starts waiting. False, without waiting, when the URL or the scheme is
-    // unusable, the redirect address is not of the callback scheme, the opener fails, the
-    // inbox is gone, or the session was started before.
+    // unusable, the redirect address is not of the callback scheme, the inbox is gone, or the
+    // session was started before. When the opener fails it waits all the same, for the page
+    // opened by hand (showedPage() is then false): a browser elsewhere on this computer
+    // still comes back through the desktop's link.
     [[nodiscard]] bool start() override;
+    [[nodiscard]] bool showedPage() const override { return m_showedPage; }
     void cancel() override;
 
 private:
@@ -59,6 +62,7 @@ private:
     URLOpener m_opener;
     QPointer<CallbackURLInbox> m_inbox;
     Phase m_phase = Phase::idle;
+    bool m_showedPage = false;
     CallbackURLInbox::WaiterID m_waiter = 0;
 };
 

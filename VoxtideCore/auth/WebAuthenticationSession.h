@@ -22,8 +22,12 @@ public:
 
     virtual ~WebAuthenticationSession() = default;
 
-    // Shows the page. False when it could not be shown; the completion is then never called.
+    // Shows the page and waits for the redirect. False when it cannot wait for one; the
+    // completion is then never called.
     [[nodiscard]] virtual bool start() = 0;
+    // Once started: whether the page is on screen. False when no browser could be opened
+    // for it: the session still waits, for the page opened by hand at its address.
+    [[nodiscard]] virtual bool showedPage() const { return true; }
     // Abandons the round trip without calling the completion.
     virtual void cancel() = 0;
 };

@@ -7,6 +7,7 @@
 #include "auth/EmailSignInSteps.h"
 #include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
+#include "kit/CopyButton.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
@@ -15,6 +16,7 @@
 #include "workbench/WorkbenchView.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -116,6 +118,10 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     , m_close(new WorkbenchButton(WorkbenchButton::Style::icon, QString(), this))
     , m_progress(nullptr)
     , m_progressRow(nullptr)
+    , m_unopened(new QWidget(this))
+    , m_unopenedNotice(new PlainTextLabel(unopenedPageText(), m_unopened))
+    , m_unopenedAddress(new QLineEdit(m_unopened))
+    , m_unopenedCopy(nullptr)
     , m_failure(new PlainTextLabel(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -162,6 +168,32 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     m_progressRow = new SignInProgressRow(window, this);
     m_progress = centredLine(m_progressRow, this);
     m_progress->setObjectName(progressIdentifier);
+    // 3b. The page to open by hand when no browser could be opened: read-only but
+    // selectable, and a button that copies the whole address.
+    m_unopened->setObjectName(QStringLiteral("sign-in-unopened-page"));
+    m_unopenedNotice->setFont(textStyleFont(TextStyle::caption));
+    m_unopenedNotice->setWordWrap(true);
+    m_unopenedNotice->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_unopenedNotice->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_unopenedNotice->setAccessibleName(unopenedPageText());
+    m_unopenedAddress->setReadOnly(true);
+    m_unopenedAddress->setObjectName(QStringLiteral("sign-in-address"));
+    m_unopenedAddress->setAccessibleName(QStringLiteral("Sign-in address"));
+    m_unopenedAddress->setFont(textStyleFont(TextStyle::caption));
+    m_unopenedCopy = new CopyButton(QStringLiteral("Copy the sign-in address"),
+                                    [this] { return m_unopenedAddress->text(); }, nullptr, m_unopened);
+    m_unopenedCopy->setObjectName(QStringLiteral("sign-in-copy-address"));
+    auto *addressRow = new QHBoxLayout;
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    addressRow->setSpacing(8);
+    addressRow->addWidget(m_unopenedAddress, 1, Qt::AlignVCenter);
+    addressRow->addWidget(m_unopenedCopy, 0, Qt::AlignVCenter);
+    auto *unopenedLayout = new QVBoxLayout(m_unopened);
+    unopenedLayout->setContentsMargins(0, 0, 0, 0);
+    unopenedLayout->setSpacing(8);
+    unopenedLayout->addWidget(m_unopenedNotice);
+    unopenedLayout->addLayout(addressRow);
+
     m_failure->setFont(textStyleFont(TextStyle::caption));
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -174,13 +206,20 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     layout->addWidget(header);
     layout->addWidget(m_steps);
     layout->addWidget(m_progress);
+    layout->addWidget(m_unopened);
     layout->addWidget(m_failure);
     layout->addStretch(1);
 
     connect(&auth, &HostedAuthManager::stateChanged, this, &SignInPromptCard::refresh);
     connect(&auth, &HostedAuthManager::signInProgressChanged, this, &SignInPromptCard::refresh);
+    connect(&auth, &HostedAuthManager::unopenedSignInPageChanged, this, &SignInPromptCard::refresh);
     connect(&window, &WorkbenchView::appleLoginChanged, this, &SignInPromptCard::refresh);
     refresh();
+}
+
+QString SignInPromptCard::unopenedPageText()
+{
+    return QStringLiteral("No browser could be opened for the sign-in. Open this address in a browser to go on:");
 }
 
 SignInPromptCard::~SignInPromptCard() = default;
@@ -195,6 +234,21 @@ QLabel *SignInPromptCard::failureLabel() const
     return m_failure->isHidden() ? nullptr : m_failure;
 }
 
+QLabel *SignInPromptCard::unopenedPageNotice() const
+{
+    return m_unopened->isHidden() ? nullptr : m_unopenedNotice;
+}
+
+QLineEdit *SignInPromptCard::unopenedPageAddress() const
+{
+    return m_unopened->isHidden() ? nullptr : m_unopenedAddress;
+}
+
+CopyButton *SignInPromptCard::unopenedPageCopyButton() const
+{
+    return m_unopened->isHidden() ? nullptr : m_unopenedCopy;
+}
+
 void SignInPromptCard::refresh()
 {
     const HostedAuthManager &auth = m_window.session().auth();
@@ -205,6 +259,14 @@ void SignInPromptCard::refresh()
     m_progressRow->setText(progress.value_or(QString()));
     m_progressRow->refresh();
     m_progress->setVisible(progress.has_value());
+
+    const std::optional<QUrl> &unopened = auth.unopenedSignInPage();
+    const QString address = unopened ? unopened->toString(QUrl::FullyEncoded) : QString();
+    if (m_unopenedAddress->text() != address) {
+        m_unopenedAddress->setText(address);
+        m_unopenedAddress->setCursorPosition(0);
+    }
+    m_unopened->setVisible(unopened.has_value());
 
     const bool failed = state.is(HostedAuthManager::State::Case::failed);
     m_failure->setText(failed ? state.message : QString());

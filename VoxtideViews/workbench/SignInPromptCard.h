@@ -3,10 +3,12 @@
 #include <QPointer>
 #include <QWidget>
 
+class CopyButton;
 class EmailSignInSteps;
 class FinishingIndicator;
 class QAbstractButton;
 class QLabel;
+class QLineEdit;
 class WorkbenchButton;
 class WorkbenchView;
 
@@ -40,7 +42,8 @@ private:
 
 // What the main window's sign-in sheet shows: a close button, the e-mail sign-in steps with
 // the provider buttons, the progress of a provider's sign-in in the browser with a way to
-// cancel it, and the last sign-in failure. The steps run the sheet's e-mail flow, which the
+// cancel it, the page's address to open by hand when no browser could be opened for it
+// (selectable, with a copy button), and the last sign-in failure. The steps run the sheet's e-mail flow, which the
 // window keeps until the sheet closes. Its window title, which names the sheet, is the
 // title of the step on screen. Main thread only.
 class SignInPromptCard final : public QWidget
@@ -63,6 +66,14 @@ public:
     [[nodiscard]] SignInProgressRow *progressRow() const;
     // Null while the last sign-in did not fail.
     [[nodiscard]] QLabel *failureLabel() const;
+    // While the running sign-in's page could not be opened in a browser: what says so, the
+    // page's address and the button that copies it; null otherwise.
+    [[nodiscard]] QLabel *unopenedPageNotice() const;
+    [[nodiscard]] QLineEdit *unopenedPageAddress() const;
+    [[nodiscard]] CopyButton *unopenedPageCopyButton() const;
+
+    // What the card says when no browser could be opened for the sign-in page.
+    [[nodiscard]] static QString unopenedPageText();
 
     [[nodiscard]] QSize sizeHint() const override;
 
@@ -77,6 +88,10 @@ private:
     EmailSignInSteps *m_steps;
     QWidget *m_progress;
     SignInProgressRow *m_progressRow;
+    QWidget *m_unopened;
+    QLabel *m_unopenedNotice;
+    QLineEdit *m_unopenedAddress;
+    CopyButton *m_unopenedCopy;
     QLabel *m_failure;
 };
 

@@ -136,6 +136,8 @@ public:
         Completion completion;
         bool started = false;
         bool cancelled = false;
+        // False: no browser could be opened for the page, and the session waits all the same.
+        bool showsPage = true;
     };
 
     FakeWebSession(std::shared_ptr<Record> record, bool startable)
@@ -148,6 +150,7 @@ public:
         m_record->started = m_startable;
         return m_startable;
     }
+    [[nodiscard]] bool showedPage() const override { return m_record->showsPage; }
     void cancel() override
     {
         m_record->cancelled = true;
@@ -195,6 +198,7 @@ struct Harness
     std::vector<std::shared_ptr<FakeWebSession::Record>> webSessions;
     std::vector<std::shared_ptr<FakeAppleAuthorization::Record>> appleAuthorizations;
     bool webSessionsStart = true;
+    bool webSessionsShowPage = true;
     std::unique_ptr<HostedAuthManager> manager;
 
     static HostedAuthManager::Configuration configuration()
@@ -243,6 +247,7 @@ struct Harness
                                                            WebAuthenticationSession::Completion completion) {
             auto record = std::make_shared<FakeWebSession::Record>(FakeWebSession::Record{
                 std::move(url), std::move(scheme), std::move(redirectURI), std::move(completion)});
+            record->showsPage = webSessionsShowPage;
             webSessions.push_back(record);
             return std::unique_ptr<WebAuthenticationSession>(std::make_unique<FakeWebSession>(record, webSessionsStart));
         };

@@ -92,6 +92,31 @@ TEST(HostedSignIn, AuthorizeURLCarriesThePKCEItemsInOrderAndTheExchangeSendsTheV
     EXPECT_DOUBLE_EQ(h.refreshDelay(), 3540);
 }
 
+// With no browser to open, the sign-in goes on waiting and offers its page to open by hand
+// until the browser comes back, the user gives up or another sign-in starts.
+TEST(HostedSignIn, WithoutABrowserTheSignInWaitsAndOffersItsPage)
+{
+    Harness h;
+    h.webSessionsShowPage = false;
+    h.manager->signIn(HostedAuthProvider::google);
+    EXPECT_EQ(h.manager->state().kind, Case::signingIn);
+    ASSERT_EQ(h.webSessions.size(), 1u);
+    EXPECT_EQ(h.manager->unopenedSignInPage(), h.webSessions[0]->url);
+    h.manager->cancelSignIn();
+    EXPECT_EQ(h.manager->unopenedSignInPage(), std::nullopt);
+    EXPECT_EQ(h.manager->state().kind, Case::signedOut);
+
+    h.signInHosted(tokens("a", QStringLiteral("r"), 3600));
+    EXPECT_EQ(h.manager->state().kind, Case::signedIn);
+    EXPECT_EQ(h.manager->unopenedSignInPage(), std::nullopt);
+
+    // A browser that opens shows the page itself: nothing to open by hand.
+    h.webSessionsShowPage = true;
+    h.manager->signIn(HostedAuthProvider::microsoft);
+    EXPECT_EQ(h.manager->state().kind, Case::signingIn);
+    EXPECT_EQ(h.manager->unopenedSignInPage(), std::nullopt);
+}
+
 TEST(HostedSignIn, IdentityProviderItemAndDisabledProviders)
 {
     struct Row

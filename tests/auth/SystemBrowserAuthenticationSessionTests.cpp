@@ -91,21 +91,33 @@ TEST_F(BrowserSessionTest, CancelledOrDestroyedSessionsNeverComplete)
     EXPECT_EQ(opened.size(), 2u);
 }
 
-TEST_F(BrowserSessionTest, DoesNotStartWhenTheBrowserCannotBeOpened)
+TEST_F(BrowserSessionTest, WithoutABrowserItWaitsForThePageOpenedByHand)
 {
-    openerSucceeds = false;
-    auto failing = makeSession();
-    EXPECT_FALSE(failing->start());
-    EXPECT_EQ(opened.size(), 1u);
-    EXPECT_FALSE(inbox.deliver(callbackURL)) << "a session that did not start does not wait";
+    auto shown = makeSession();
+    ASSERT_TRUE(shown->start());
+    EXPECT_TRUE(shown->showedPage());
+    shown->cancel();
 
-    openerSucceeds = true;
+    openerSucceeds = false;
+    auto unshown = makeSession(QStringLiteral("voxtide"), authorizeURL, 1);
+    ASSERT_TRUE(unshown->start()) << "the page may still be opened by hand";
+    EXPECT_FALSE(unshown->showedPage());
+    EXPECT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(inbox.deliver(callbackURL)) << "the browser opened by hand comes back through the desktop's link";
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].session, 1);
+    EXPECT_EQ(outcomes[0].url, callbackURL);
+}
+
+TEST_F(BrowserSessionTest, DoesNotStartWithAnUnusableAddress)
+{
     for (auto &unusable : {makeSession(QStringLiteral("voxtide"), QUrl()), makeSession(QString()),
                            makeSession(QStringLiteral("voxtide"), authorizeURL, 0, QUrl()),
                            makeSession(QStringLiteral("voxtide"), authorizeURL, 0,
                                        QUrl(QStringLiteral("https://app.example.test/oauth/callback")))})
         EXPECT_FALSE(unusable->start());
-    EXPECT_EQ(opened.size(), 1u) << "nothing unusable reaches the browser";
+    EXPECT_TRUE(opened.empty()) << "nothing unusable reaches the browser";
     EXPECT_TRUE(outcomes.empty());
 }
 

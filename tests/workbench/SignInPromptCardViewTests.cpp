@@ -9,12 +9,16 @@
 #include "auth/SignInProviderButtons.h"
 #include "auth/TokenResponse.h"
 #include "support/EventLoopWaits.h"
+#include "kit/CopyButton.h"
 #include "kit/WorkbenchButton.h"
 #include "WorkbenchWindowTestSupport.h"
 #include "workbench/SignInPromptCard.h"
 
 #include <QCoroSignal>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -102,6 +106,7 @@ protected:
                                                            WebAuthenticationSession::Completion completion) {
             browser = std::make_shared<FakeWebSession::Record>(
                 FakeWebSession::Record{std::move(url), std::move(scheme), std::move(redirectURI), std::move(completion)});
+            browser->showsPage = browserOpens;
             return std::unique_ptr<WebAuthenticationSession>(std::make_unique<FakeWebSession>(browser, true));
         };
     }
@@ -149,6 +154,8 @@ protected:
     SilentBackend backend;
     FakeTransport transport;
     std::shared_ptr<FakeWebSession::Record> browser;
+    // Whether the desktop can open a browser for the sign-in page.
+    bool browserOpens = true;
 };
 
 // Record while signed out asks for an account; a new account is made by e-mail, keeps the
@@ -329,6 +336,54 @@ TEST_F(SignInCard, AProviderSignInShowsItsProgressCanBeCancelledAndEndsSignedIn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->signInSheet() == nullptr; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return backend.received().contains("POST /api/v1/sessions"); }, 10000));
     EXPECT_TRUE(backend.received().contains("Bearer " + token.toUtf8()));
+}
+
+// With no browser to open, the card says so and offers the page's address, selectable and
+// copied by a button, both named for a screen reader; the page opened by hand still signs
+// in, and the address goes with the attempt.
+TEST_F(SignInCard, WithoutABrowserTheCardOffersTheAddressToCopy)
+{
+    browserOpens = false;
+    window->startRecording();
+    settle();
+    ASSERT_NE(card(), nullptr);
+    EXPECT_EQ(card()->unopenedPageNotice(), nullptr);
+    providerButton(HostedAuthProvider::google)->click();
+    settle();
+    ASSERT_TRUE(browser && browser->started);
+    ASSERT_NE(card()->unopenedPageNotice(), nullptr);
+    EXPECT_EQ(card()->unopenedPageNotice()->text(), SignInPromptCard::unopenedPageText());
+    EXPECT_EQ(card()->unopenedPageNotice()->accessibleName(), SignInPromptCard::unopenedPageText());
+    QLineEdit *address = card()->unopenedPageAddress();
+    ASSERT_NE(address, nullptr);
+    EXPECT_EQ(address->text(), browser->url.toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(address->isReadOnly());
+    EXPECT_EQ(address->accessibleName(), s("Sign-in address"));
+    EXPECT_TRUE(address->focusPolicy() & Qt::TabFocus) << "the address is reached from the keyboard";
+    address->selectAll();
+    EXPECT_EQ(address->selectedText(), address->text());
+    CopyButton *copy = card()->unopenedPageCopyButton();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->button().accessibleName(), s("Copy the sign-in address"));
+    QGuiApplication::clipboard()->clear();
+    copy->button().click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), browser->url.toString(QUrl::FullyEncoded));
+    ASSERT_NE(card()->progressRow(), nullptr) << "the sign-in still waits and can be cancelled";
+    for (const Appearance appearance : {Appearance::light, Appearance::dark})
+        (void)shoot(s("sign-in-sheet-no-browser"), appearance, window->signInSheet());
+
+    card()->progressRow()->cancelButton()->click();
+    settle();
+    EXPECT_EQ(card()->unopenedPageNotice(), nullptr);
+
+    providerButton(HostedAuthProvider::google)->click();
+    settle();
+    ASSERT_NE(card()->unopenedPageAddress(), nullptr);
+    const QString token = account("google-user");
+    transport.answer(s("oauth2/token"), tokens(token, s("refresh"), 3600));
+    answerBrowser();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth().state().kind == StateCase::signedIn; }, 5000));
+    EXPECT_EQ(auth().unopenedSignInPage(), std::nullopt);
 }
 
 // Closing the sheet drops its e-mail flow, so the next opening starts at the address, and
