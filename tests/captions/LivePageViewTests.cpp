@@ -1,5 +1,7 @@
 #include "auth/AccountRestrictionNotice.h"
 #include "auth/AuthManagerTestSupport.h"
+#include "auth/CallbackURLInbox.h"
+#include "auth/SystemBrowserAuthenticationSession.h"
 #include "auth/TokenResponse.h"
 #include "captions/CaptionFindBar.h"
 #include "captions/CaptionRowModel.h"
@@ -18,7 +20,10 @@
 #include "shell/WorkbenchBannerColumn.h"
 #include "standin/StandInAnswer.h"
 #include "support/ScreenshotStage.h"
+#include "support/RunCoro.h"
 #include "support/StandInBackend.h"
+#include "tools/AuthorizePageForm.h"
+#include "tools/HttpExchange.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/ModelTestAccess.h"
 
@@ -102,9 +107,82 @@ protected:
     CaptionFindBar *findBar = nullptr;
 };
 
+// The live page over a sign-in that goes through the stand-in's hosted page: the browser
+// is the test, and its way back is a later launch of the app handing the "voxtide:" link
+// to this one, which delivers it to the app's inbox of links.
+class LivePageHostedSignInTest : public LivePageTest
+{
+protected:
+    [[nodiscard]] QUrl apiBaseURL() const override { return backend.apiBaseURL(); }
+
+    void prepareSignIn(HostedAuthManager::Configuration &configuration, SignInDependencies &dependencies) override
+    {
+        configuration.hostedDomain = backend.origin();
+        configuration.clientID = s("5tandin0c1ient0identif1er0");
+        configuration.nativeAuthBaseURL = backend.apiBaseURL();
+        configuration.enabledProviders = {HostedAuthProvider::google};
+        dependencies.dataForRequest = defaultAuthTransport();
+        dependencies.makeWebAuthenticationSession = makeSystemBrowserSessionFactory(
+            [this](const QUrl &page) {
+                openedPages.append(page);
+                return true;
+            },
+            links);
+    }
+
+    // The browser's part: the page opened last, its "Continue", and the link it is sent to.
+    [[nodiscard]] QUrl continueOnTheOpenedPage() const
+    {
+        if (openedPages.isEmpty())
+            return {};
+        const std::unique_ptr<QNetworkAccessManager> manager = loopbackManager();
+        const HttpOutcome shown = runCoro(exchange(manager.get(), requestFor(openedPages.last()), "GET"));
+        QNetworkRequest post = requestFor(openedPages.last().adjusted(QUrl::RemoveQuery));
+        post.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
+        const HttpOutcome continued = runCoro(exchange(
+            manager.get(), post, "POST", AuthorizePageForm::formEncoded(AuthorizePageForm::hiddenFields(shown.body))));
+        return QUrl(QString::fromUtf8(continued.header("Location").value_or(QByteArray())));
+    }
+
+    CallbackURLInbox links;
+    QList<QUrl> openedPages;
+};
+
 } // namespace
 
 // --- the idle stage ----------------------------------------------------------------------
+
+// The account notice follows the sign-in as it happens: a hosted sign-in that comes back
+// through another launch of the app turns the page to the record button, and signing out
+// brings the notice back.
+TEST_F(LivePageHostedSignInTest, TheAccountNoticeFollowsAHostedSignInHandedBackByAnotherLaunch)
+{
+    const QString notice = s("Live translation needs an account. Notes and Settings work without one.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
+    EXPECT_TRUE(idle().visibleTexts().contains(notice));
+
+    session->auth().signIn(HostedAuthProvider::google);
+    settle();
+    EXPECT_TRUE(idle().state().isSigningIn);
+    const QUrl link = continueOnTheOpenedPage();
+    ASSERT_EQ(link.adjusted(QUrl::RemoveQuery), QUrl(s("voxtide://oauth/callback")));
+    EXPECT_TRUE(idle().visibleTexts().contains(notice)) << "not signed in before the link comes back";
+
+    ASSERT_TRUE(links.deliver(link));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->auth().accessToken().has_value(); }, 10000));
+    settle();
+    EXPECT_FALSE(idle().visibleTexts().contains(notice));
+    EXPECT_TRUE(idle().recordButton()->isVisible());
+    EXPECT_FALSE(idle().signInButton()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->holdsCurrentAccessToken(); }, 10000));
+    settle();
+    EXPECT_FALSE(idle().visibleTexts().contains(notice)) << "nor once the workspace has taken the account";
+
+    window->sidebarSignOut();
+    settle();
+    EXPECT_TRUE(idle().visibleTexts().contains(notice));
+    EXPECT_TRUE(idle().signInButton()->isVisible());
+}
 
 TEST_F(LivePageTest, SignedOutThePageAsksForAnAccountAndItsButtonOpensSignInToStartTranslation)
 {
