@@ -237,7 +237,11 @@ void WorkbenchFlow::acknowledgeRestriction()
 {
     // The alert is taken in one change of the model's state, and only then acted on.
     const AccountWorkspace::TakenRestrictionAlert taken = model().account().takeRestrictionAlert();
-    if (taken.hadAlert && taken.signsOut)
+    // The card of a ban or a revocation that ended the session, with nobody signed in since
+    // (the card was kept for the signed-out workspace that followed), signs out as well: what
+    // the ended session left (its restriction, its failure) then goes, and a start asks for
+    // the sign-in again. Nobody is signed in, so nothing else is signed out.
+    if (taken.signsOut || (taken.ofSigningOutKind && !m_session.auth().accessToken()))
         (void)stopRecordingThenSignOut(QPointer<AppSession>(&m_session));
 }
 

@@ -96,7 +96,8 @@ public:
     void confirmStopRecording();
     void togglePause();
     // The account-restriction card's OK: the alert is taken; a ban or a revocation stops a
-    // running recording and keeps it, then signs out.
+    // running recording and keeps it, then signs out, as does the card of a session that has
+    // ended already while nobody is signed in.
     void acknowledgeRestriction();
 
     // --- sign-in ---------------------------------------------------------------------------

@@ -104,6 +104,7 @@ AccountWorkspace::TakenRestrictionAlert AccountWorkspace::takeRestrictionAlert()
     TakenRestrictionAlert taken;
     m_state.accountRestrictions.modify([&](AccountRestrictionState &state) {
         taken.signsOut = state.alertSignsOut();
+        taken.ofSigningOutKind = state.alert() && AccountRestriction::signsOut(state.alert()->kind());
         taken.hadAlert = state.takeAlert().has_value();
     });
     return taken;

@@ -107,9 +107,12 @@ public:
     {
         bool hadAlert = false;
         bool signsOut = false;
+        // The alert was of a ban or a revocation, whether or not acknowledging it still signs
+        // out (it does not once another owner is shown).
+        bool ofSigningOutKind = false;
     };
-    // Takes the restriction alert off the screen, saying whether there was one and whether it
-    // signs the user out.
+    // Takes the restriction alert off the screen, saying whether there was one, whether it
+    // signs the user out and whether it is of a kind that does.
     TakenRestrictionAlert takeRestrictionAlert();
 
     // --- a new access token -------------------------------------------------------------

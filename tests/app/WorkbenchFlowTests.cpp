@@ -54,6 +54,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
+        buildWindow();
+        runCoro(session->bootstrap());
+    }
+
+    // The session and one window's flow over it, not yet bootstrapped.
+    void buildWindow()
+    {
         build({HostedAuthProvider::email});
         navigation = std::make_unique<WorkbenchNavigator>(session->model().library().state());
         flow = std::make_unique<WorkbenchFlow>(*session, *navigation);
@@ -62,7 +69,6 @@ protected:
             flow->setSignInReason(reason);
             flow->setLoginPresented(true);
         });
-        runCoro(session->bootstrap());
     }
 
     void TearDown() override
@@ -124,6 +130,52 @@ TEST_F(WorkbenchFlowTest, TheStartAfterASignInWaitsForTheModelToHoldTheCurrentTo
     ASSERT_TRUE(waitUntil([&] { return !sessionCreations().isEmpty(); }, 10s));
     EXPECT_EQ(sessionCreations(), QStringList{s("Bearer ") + named});
     EXPECT_FALSE(flow->startsAfterSignIn());
+}
+
+// A session the back end refuses and that cannot be renewed ends with the signed-out card;
+// its OK leaves the app signed out with nothing of the ended session in the way, so that
+// Record asks for the sign-in again.
+TEST_F(WorkbenchFlowTest, TheCardOfASessionTheServiceRefusedLeavesTheAppSignedOut)
+{
+    // A later launch over a stored session the back end no longer takes; the launch and the
+    // window each wait for its bootstrap, as the app's do.
+    flow.reset();
+    navigation.reset();
+    session.reset();
+    ASSERT_TRUE(runCoro(KeychainTokenStore(secrets).save(
+        StoredAuthSession{AuthTest::jwt(QJsonObject{{s("sub"), s("forgotten")}}), s("refresh-the-service-forgot"),
+                          clock.now().addSecs(3600), std::nullopt})));
+    buildWindow();
+    QCoro::Task<void> window = session->bootstrap();
+    QCoro::Task<void> launch = session->bootstrap();
+    // The renewal is due at once on the sign-in's clock, which the test turns.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            clock.advance(0ms);
+            return !session->auth().accessToken();
+        },
+        10s));
+    runCoro(std::move(launch));
+    runCoro(std::move(window));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const AccountRestrictionState &restrictions = model().account().state().accountRestrictions.get();
+            return model().account().isAnonymousWorkspace() && restrictions.alert() && restrictions.current();
+        },
+        10s));
+    EXPECT_EQ(model().account().state().accountRestrictions.get().alert()->kind(),
+              AccountRestriction::Kind::signedOut);
+
+    flow->acknowledgeRestriction();
+    ASSERT_TRUE(waitUntil([&] { return !model().account().currentAccountRestriction(); }, 10s))
+        << "the ended session's restriction blocks nothing";
+    EXPECT_FALSE(model().account().state().accountRestrictions.get().alert());
+    EXPECT_EQ(session->auth().state(), HostedAuthManager::State::signedOut());
+    EXPECT_FALSE(session->auth().accountRestriction());
+
+    flow->startRecording();
+    EXPECT_TRUE(flow->presentations().isLoginPresented);
+    EXPECT_EQ(flow->signInReason(), SignInReason::startTranslation);
 }
 
 // A sign-in opened from the account starts nothing, nor does one the user leaves signed out.
