@@ -166,9 +166,14 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
 
     // 3. The running provider sign-in, and 4. its failure.
     m_progressRow = new SignInProgressRow(window, this);
-    m_progress = centredLine(m_progressRow, this);
+    m_progress = new QWidget(this);
     m_progress->setObjectName(progressIdentifier);
-    // 3b. The page to open by hand when no browser could be opened: read-only but
+    auto *progressColumn = new QVBoxLayout(m_progress);
+    progressColumn->setContentsMargins(0, 0, 0, 0);
+    progressColumn->setSpacing(8);
+    progressColumn->addWidget(centredLine(m_progressRow, m_progress));
+    progressColumn->addWidget(m_unopened);
+    // Under it, the page to open by hand when no browser could be opened: read-only but
     // selectable, and a button that copies the whole address.
     m_unopened->setObjectName(QStringLiteral("sign-in-unopened-page"));
     m_unopenedNotice->setFont(textStyleFont(TextStyle::caption));
@@ -206,7 +211,6 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
     layout->addWidget(header);
     layout->addWidget(m_steps);
     layout->addWidget(m_progress);
-    layout->addWidget(m_unopened);
     layout->addWidget(m_failure);
     layout->addStretch(1);
 
@@ -219,7 +223,7 @@ SignInPromptCard::SignInPromptCard(WorkbenchView &window, QWidget *parent)
 
 QString SignInPromptCard::unopenedPageText()
 {
-    return QStringLiteral("No browser could be opened for the sign-in. Open this address in a browser to go on:");
+    return QStringLiteral("No browser opened. Open this address in a browser:");
 }
 
 SignInPromptCard::~SignInPromptCard() = default;
