@@ -35,7 +35,37 @@ bool isHalfVisible(const QRectF &frame, const QList<QRectF> &screens)
     });
 }
 
-QRectF initialFrame(const QList<QRectF> &screens, const AppPreferences &preferences)
+QRectF defaultFrame(const QList<QRectF> &screens)
+{
+    if (screens.isEmpty())
+        return {0, 0, defaultWidth, defaultHeight};
+    // Stored rectangles grow upwards: bottom() is the top edge.
+    const QRectF &primary = screens.first();
+    return {primary.right() - defaultInset - defaultWidth, primary.bottom() - defaultInset - defaultHeight,
+            defaultWidth, defaultHeight};
+}
+
+namespace {
+
+bool coversAny(const QRectF &frame, const QList<QRectF> &areas)
+{
+    return std::ranges::any_of(areas, [&](const QRectF &area) { return frame.intersects(area); });
+}
+
+// The default window in the other corners of `usable`, in the order tried.
+std::array<QRectF, 3> otherCorners(const QRectF &usable)
+{
+    const double left = usable.left() + defaultInset;
+    const double right = usable.right() - defaultInset - defaultWidth;
+    const double bottom = usable.top() + defaultInset;
+    const double top = usable.bottom() - defaultInset - defaultHeight;
+    return {QRectF(right, bottom, defaultWidth, defaultHeight), QRectF(left, top, defaultWidth, defaultHeight),
+            QRectF(left, bottom, defaultWidth, defaultHeight)};
+}
+
+} // namespace
+
+QRectF initialFrame(const QList<QRectF> &screens, const AppPreferences &preferences, const Surroundings &surroundings)
 {
     if (preferences.captionsPanelRemembersPosition()) {
         const CaptionPanelFrames frames = preferences.captionsPanelFrames();
@@ -43,11 +73,15 @@ QRectF initialFrame(const QList<QRectF> &screens, const AppPreferences &preferen
         if (found != frames.constEnd() && isHalfVisible(*found, screens))
             return *found;
     }
-    if (screens.isEmpty())
-        return {0, 0, defaultWidth, defaultHeight};
-    const QRectF &primary = screens.first();
-    return {primary.right() - defaultInset - defaultWidth, primary.bottom() - defaultInset - defaultHeight,
-            defaultWidth, defaultHeight};
+    const QRectF standard = defaultFrame(screens);
+    if (screens.isEmpty() || !coversAny(standard, surroundings.keepClear))
+        return standard;
+    const QRectF usable = surroundings.usableArea.value_or(screens.first()).intersected(screens.first());
+    for (const QRectF &corner : otherCorners(usable)) {
+        if (usable.contains(corner) && !coversAny(corner, surroundings.keepClear))
+            return corner;
+    }
+    return standard;
 }
 
 // The mirror image about the primary screen's bottom edge, in both directions.

@@ -43,7 +43,8 @@ std::unique_ptr<CaptionsPanelFrameKeeper> applicationFrameKeeper(AppPreferences 
 {
     return std::make_unique<CaptionsPanelFrameKeeper>(
         preferences, &CaptionsPanelFrameKeeper::applicationScreens,
-        [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); });
+        [] { return bool(QGuiApplication::mouseButtons() & Qt::LeftButton); },
+        [] { return mainWindowToolbars(QApplication::topLevelWidgets()); });
 }
 
 bool isWindowEvent(QEvent::Type type)

@@ -11,23 +11,26 @@
 
 namespace {
 
-QRectF primaryOf(const QList<QRectF> &screens)
+using Screen = CaptionsPanelFrameKeeper::Screen;
+
+QRectF primaryOf(const QList<Screen> &screens)
 {
-    return screens.isEmpty() ? QRectF() : screens.first();
+    return screens.isEmpty() ? QRectF() : screens.first().geometry;
 }
 
-// Keeps the window's top edge on the screen it overlaps first, so that it can be dragged.
-QRect constrained(const QRect &frame, const QList<QRectF> &screens)
+// Keeps the window's top edge within the usable part of the screen it overlaps first, below
+// the desktop's top panel, so that it can be seen and dragged.
+QRect constrained(const QRect &frame, const QList<Screen> &screens)
 {
-    for (const QRectF &screenF : screens) {
-        const QRect screen = screenF.toAlignedRect();
-        if (!screen.intersects(frame))
+    for (const Screen &screen : screens) {
+        if (!screen.geometry.toAlignedRect().intersects(frame))
             continue;
+        const QRect usable = screen.available.toAlignedRect();
         QRect placed = frame;
-        if (placed.top() < screen.top())
-            placed.moveTop(screen.top());
-        if (placed.top() > screen.bottom() - 1)
-            placed.moveTop(screen.bottom() - 1);
+        if (placed.top() < usable.top())
+            placed.moveTop(usable.top());
+        if (placed.top() > usable.bottom())
+            placed.moveTop(usable.bottom());
         return placed;
     }
     return frame;
@@ -36,12 +39,13 @@ QRect constrained(const QRect &frame, const QList<QRectF> &screens)
 } // namespace
 
 CaptionsPanelFrameKeeper::CaptionsPanelFrameKeeper(AppPreferences &preferences, Screens screens,
-                                                   ButtonDown isLeftButtonDown, std::chrono::milliseconds settleDelay,
-                                                   QObject *parent)
+                                                   ButtonDown isLeftButtonDown, KeepClear keepClear,
+                                                   std::chrono::milliseconds settleDelay, QObject *parent)
     : QObject(parent)
     , m_preferences(preferences)
     , m_screens(std::move(screens))
     , m_isLeftButtonDown(std::move(isLeftButtonDown))
+    , m_keepClear(std::move(keepClear))
     , m_settleDelay(settleDelay)
 {
 }
@@ -51,27 +55,26 @@ CaptionsPanelFrameKeeper::~CaptionsPanelFrameKeeper()
     detach();
 }
 
-QList<QRectF> CaptionsPanelFrameKeeper::applicationScreens()
+QList<CaptionsPanelFrameKeeper::Screen> CaptionsPanelFrameKeeper::applicationScreens()
 {
-    QList<QRectF> frames;
+    QList<Screen> screens;
     const QScreen *primary = QGuiApplication::primaryScreen();
     if (primary)
-        frames.append(primary->geometry());
+        screens.append({primary->geometry(), primary->availableGeometry()});
     for (const QScreen *screen : QGuiApplication::screens()) {
         if (screen != primary)
-            frames.append(screen->geometry());
+            screens.append({screen->geometry(), screen->availableGeometry()});
     }
-    return frames;
+    return screens;
 }
 
-QList<QRectF> CaptionsPanelFrameKeeper::storedScreens() const
+QList<QRectF> CaptionsPanelFrameKeeper::storedScreens(const QList<Screen> &screens)
 {
-    const QList<QRectF> screens = m_screens();
     const QRectF primary = primaryOf(screens);
     QList<QRectF> stored;
     stored.reserve(screens.size());
-    for (const QRectF &screen : screens)
-        stored.append(CaptionsPanelPlacement::toStored(screen, primary));
+    for (const Screen &screen : screens)
+        stored.append(CaptionsPanelPlacement::toStored(screen.geometry, primary));
     return stored;
 }
 
@@ -114,11 +117,18 @@ void CaptionsPanelFrameKeeper::restoreFrame()
 {
     if (!m_window)
         return;
-    const QList<QRectF> screens = m_screens();
-    const QList<QRectF> stored = storedScreens();
-    const QRectF initial = CaptionsPanelPlacement::initialFrame(stored, m_preferences);
-    const QRect frame =
-        constrained(CaptionsPanelPlacement::fromStored(initial, primaryOf(screens)).toRect(), screens);
+    const QList<Screen> screens = m_screens();
+    const QList<QRectF> stored = storedScreens(screens);
+    const QRectF primary = primaryOf(screens);
+    CaptionsPanelPlacement::Surroundings surroundings;
+    if (!screens.isEmpty())
+        surroundings.usableArea = CaptionsPanelPlacement::toStored(screens.first().available, primary);
+    if (m_keepClear) {
+        for (const QRectF &area : m_keepClear())
+            surroundings.keepClear.append(CaptionsPanelPlacement::toStored(area, primary));
+    }
+    const QRectF initial = CaptionsPanelPlacement::initialFrame(stored, m_preferences, surroundings);
+    const QRect frame = constrained(CaptionsPanelPlacement::fromStored(initial, primary).toRect(), screens);
     m_isRestoring = true;
     m_window->setGeometry(frame);
     m_isRestoring = false;
@@ -129,8 +139,8 @@ void CaptionsPanelFrameKeeper::saveFrame(bool userInitiated)
 {
     if (!m_window)
         return;
-    const QList<QRectF> screens = m_screens();
-    const QList<QRectF> stored = storedScreens();
+    const QList<Screen> screens = m_screens();
+    const QList<QRectF> stored = storedScreens(screens);
     const QString key = CaptionsPanelPlacement::layoutKey(stored);
     // A move the window system made while screens change, or right after, is not the user's.
     if (!userInitiated && m_settledKey != key)
@@ -152,7 +162,7 @@ void CaptionsPanelFrameKeeper::screensChanged()
     QTimer::singleShot(m_settleDelay, this, [this, generation] {
         if (!m_window || generation != m_screenChanges)
             return;
-        m_settledKey = CaptionsPanelPlacement::layoutKey(storedScreens());
+        m_settledKey = CaptionsPanelPlacement::layoutKey(storedScreens(m_screens()));
     });
 }
 

@@ -29,18 +29,26 @@ class CaptionsPanelFrameKeeper final : public QObject
     Q_DISABLE_COPY_MOVE(CaptionsPanelFrameKeeper)
 
 public:
-    // The full geometry of every screen in the window system's coordinates, the primary one
-    // first.
-    using Screens = std::function<QList<QRectF>()>;
+    // A screen in the window system's coordinates (y down): its full geometry, and the part
+    // of it that windows may use, without the desktop's panels.
+    struct Screen
+    {
+        QRectF geometry;
+        QRectF available;
+    };
+    // Every screen, the primary one first.
+    using Screens = std::function<QList<Screen>()>;
     using ButtonDown = std::function<bool()>;
+    // What a first opening keeps clear of, in the window system's coordinates.
+    using KeepClear = std::function<QList<QRectF>()>;
 
     CaptionsPanelFrameKeeper(AppPreferences &preferences, Screens screens, ButtonDown isLeftButtonDown,
-                             std::chrono::milliseconds settleDelay = std::chrono::seconds(1),
+                             KeepClear keepClear = {}, std::chrono::milliseconds settleDelay = std::chrono::seconds(1),
                              QObject *parent = nullptr);
     ~CaptionsPanelFrameKeeper() override;
 
     // The screens of the running application.
-    [[nodiscard]] static QList<QRectF> applicationScreens();
+    [[nodiscard]] static QList<Screen> applicationScreens();
 
     // Detaches from any window before, then restores `window`'s frame and watches its moves.
     void attach(QWidget &window);
@@ -59,12 +67,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // The screens in stored coordinates, and the primary screen's geometry to convert with.
-    [[nodiscard]] QList<QRectF> storedScreens() const;
+    // The screens' full geometry in stored coordinates.
+    [[nodiscard]] static QList<QRectF> storedScreens(const QList<Screen> &screens);
 
     AppPreferences &m_preferences;
     Screens m_screens;
     ButtonDown m_isLeftButtonDown;
+    KeepClear m_keepClear;
     std::chrono::milliseconds m_settleDelay;
     QPointer<QWidget> m_window;
     std::optional<QString> m_settledKey;

@@ -2,6 +2,7 @@
 
 #include "captions/AllDesktopsHint.h"
 #include "kit/WindowOnScreenReader.h"
+#include "shell/WorkbenchToolbar.h"
 #include "shell/WorkbenchWindow.h"
 
 #include <QScreen>
@@ -63,4 +64,21 @@ bool isMainWindowOnScreen(const QList<QWidget *> &windows)
             return true;
     }
     return false;
+}
+
+QList<QRectF> mainWindowToolbars(const QList<QWidget *> &windows)
+{
+    QList<QRectF> tops;
+    for (const QWidget *window : windows) {
+        if (!qobject_cast<const WorkbenchWindow *>(window) || !window->isVisible() || window->isMinimized())
+            continue;
+        const auto *toolbar = window->findChild<const WorkbenchToolbar *>();
+        if (!toolbar || !toolbar->isVisible())
+            continue;
+        const QRect frame = window->frameGeometry();
+        const int bottom = toolbar->mapToGlobal(QPoint(0, toolbar->height())).y();
+        if (bottom > frame.top())
+            tops.append(QRectF(frame.left(), frame.top(), frame.width(), bottom - frame.top()));
+    }
+    return tops;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QRectF>
 
 class QWidget;
 
@@ -37,3 +38,7 @@ inline constexpr char captionsWindowName[] = "captions";
 // Whether one of `windows` is a main window that can be seen: shown, not minimised and not
 // covered completely by other windows.
 [[nodiscard]] bool isMainWindowOnScreen(const QList<QWidget *> &windows);
+// The top of each main window of `windows` that is shown, from its title bar down to the
+// bottom of its toolbar, in the window system's coordinates: what the captions window must
+// not hide when it first opens.
+[[nodiscard]] QList<QRectF> mainWindowToolbars(const QList<QWidget *> &windows);

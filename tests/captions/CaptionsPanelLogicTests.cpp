@@ -101,6 +101,44 @@ TEST_F(PreferencesTest, TheWindowOpensWhereItWasLeftForTheSameScreensElseNearThe
     EXPECT_EQ(preferences.captionsPanelFrames().size(), 1) << "the stored frames stay";
 }
 
+// The first opening keeps the main window's toolbar in sight where the screen has room: the
+// default corner first, then the screen's other corners, 24 in from what windows may use.
+TEST_F(PreferencesTest, TheFirstOpeningLeavesTheMainWindowsToolbarInSightWhereThereIsRoom)
+{
+    const QList<QRectF> screen{QRectF(0, 0, 1600, 1000)}; // stored: y grows upwards
+    const QRectF topRight(1056, 796, 520, 180);
+    const QRectF bottomRight(1056, 24, 520, 180);
+    const struct
+    {
+        const char *name;
+        QList<QRectF> keepClear;
+        std::optional<QRectF> usable;
+        QRectF expected;
+    } cases[] = {
+        {"nothing to keep clear", {}, std::nullopt, topRight},
+        {"a main window's toolbar away from the corner", {QRectF(0, 700, 900, 80)}, std::nullopt, topRight},
+        {"a main window at the top-left, its toolbar under the corner", {QRectF(0, 918, 1180, 82)}, std::nullopt,
+         bottomRight},
+        {"the same above a bottom panel of 44", {QRectF(0, 918, 1180, 82)}, QRectF(0, 44, 1600, 956),
+         QRectF(1056, 68, 520, 180)},
+        {"a toolbar across the top and another across the bottom",
+         {QRectF(0, 918, 1600, 82), QRectF(0, 0, 1600, 260)},
+         std::nullopt,
+         topRight},
+        {"toolbars at the top right and the bottom right: the top-left corner",
+         {QRectF(900, 918, 700, 82), QRectF(900, 0, 700, 260)},
+         std::nullopt,
+         QRectF(24, 796, 520, 180)},
+        {"a screen too small for another corner", {QRectF(0, 0, 2000, 2000)}, QRectF(0, 0, 560, 200), topRight},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(initialFrame(screen, preferences, Surroundings{c.keepClear, c.usable}), c.expected) << c.name;
+
+    // Where the student put it wins, toolbar or not.
+    preferences.setCaptionsPanelFrames({{layoutKey(screen), topRight}});
+    EXPECT_EQ(initialFrame(screen, preferences, Surroundings{{QRectF(0, 918, 1180, 82)}, std::nullopt}), topRight);
+}
+
 TEST_F(PreferencesTest, FramesAreStoredUnderTheLayoutKeyAsOriginAndSizeWithYGrowingUpwards)
 {
     // The window system's coordinates grow downwards from the top-left corner of the
@@ -120,6 +158,23 @@ TEST_F(PreferencesTest, FramesAreStoredUnderTheLayoutKeyAsOriginAndSizeWithYGrow
          QRectF(100, 800, 520, 180.5),
          "-1280,-424,1280,1024;0,0,800,600",
          R"({"-1280,-424,1280,1024;0,0,800,600":[[-1180,-380.5],[520,180.5]]})"},
+        // The window system puts the screen above the primary one at its top, so the primary
+        // screen starts 1080 down; stored, it stays at the origin and the one above is above.
+        {"two side by side and one above, window on the one above",
+         {QRectF(0, 1080, 1920, 1080), QRectF(1920, 1080, 1280, 1024), QRectF(0, 0, 1920, 1080)},
+         QRectF(100, 50, 520, 180),
+         "0,0,1920,1080;0,1080,1920,1080;1920,56,1280,1024",
+         R"({"0,0,1920,1080;0,1080,1920,1080;1920,56,1280,1024":[[100,1930],[520,180]]})"},
+        {"the same, window on the right screen's bottom edge",
+         {QRectF(0, 1080, 1920, 1080), QRectF(1920, 1080, 1280, 1024), QRectF(0, 0, 1920, 1080)},
+         QRectF(2000, 1924, 520, 180),
+         "0,0,1920,1080;0,1080,1920,1080;1920,56,1280,1024",
+         R"({"0,0,1920,1080;0,1080,1920,1080;1920,56,1280,1024":[[2000,56],[520,180]]})"},
+        {"a primary screen right of another, default frame",
+         {QRectF(1920, 0, 1600, 1000), QRectF(0, 0, 1920, 1080)},
+         QRectF(2976, 24, 520, 180),
+         "-1920,-80,1920,1080;0,0,1600,1000",
+         R"({"-1920,-80,1920,1080;0,0,1600,1000":[[1056,796],[520,180]]})"},
     };
     for (const auto &c : cases) {
         QList<QRectF> stored;

@@ -14,6 +14,7 @@
 #include "LiveCaptionsTestSupport.h"
 #include "shell/CaptionsPanelErrorMonitor.h"
 #include "shell/StopRecordingConfirmation.h"
+#include "shell/WorkbenchToolbar.h"
 #include "standin/StandInAnswer.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
@@ -477,11 +478,25 @@ TEST_F(CaptionsPanelTest, StopsAndPausesThroughTheSameRulesAsTheMainWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().live().lifecycle().isStopping(); }, 10000));
 }
 
-TEST_F(CaptionsPanelTest, ReopensWhereTheUserLeftItForTheSameScreens)
+TEST_F(CaptionsPanelTest, FirstOpensClearOfTheMainWindowsToolbarAndReopensWhereTheUserLeftIt)
 {
+    // The main window fills the screen from its top-left corner: the default corner, top
+    // right, would hide its toolbar's trailing buttons, so the window opens bottom right.
     const QRect screen = panel->screen()->geometry();
-    const QRect expectedDefault(screen.right() + 1 - 24 - 520, screen.top() + 24, 520, 180);
-    EXPECT_EQ(panel->geometry(), expectedDefault);
+    const auto *toolbar = window->findChild<const WorkbenchToolbar *>();
+    ASSERT_NE(toolbar, nullptr);
+    const QRect toolbarOnScreen(toolbar->mapToGlobal(QPoint(0, 0)), toolbar->size());
+    ASSERT_TRUE(toolbarOnScreen.intersects(QRect(screen.right() + 1 - 24 - 520, screen.top() + 24, 520, 180)));
+    EXPECT_FALSE(panel->geometry().intersects(toolbarOnScreen));
+    EXPECT_EQ(panel->geometry(), QRect(screen.right() + 1 - 24 - 520, screen.bottom() + 1 - 24 - 180, 520, 180));
+    // Without a main window in the way, the default corner.
+    panel->hide();
+    window->hide();
+    panel = std::make_unique<CaptionsPanel>(*session, desktop);
+    panel->show();
+    settle();
+    EXPECT_EQ(panel->geometry(), QRect(screen.right() + 1 - 24 - 520, screen.top() + 24, 520, 180));
+    window->show();
 
     panel->move(100, 200);
     settle();
@@ -550,6 +565,39 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
     panel->errorAlert()->okButton()->click();
     window->show();
     settle();
+}
+
+// The newest caption is what the student reads: its last line stays whole above the bar at
+// the window's default size and at the smallest it allows, also while its translation grows.
+TEST_F(CaptionsPanelTest, TheNewestCaptionLineStaysWholeAboveTheBarAtTheDefaultAndSmallestSize)
+{
+    setPhase(LiveSessionPhase::capturing);
+    std::vector<TranscriptSegment> segments = lecture(2);
+    segments.push_back(segment(s("seg-9"), L::english,
+                               s("Misfolded proteins clump together, and the cell must clear them away."), 20000));
+    segments.push_back(
+        segment(s("seg-9:translation:es"), L::spanish, s("Las proteínas mal plegadas"), 20000, L::spanish));
+    setTranscript(segments);
+    segments.back().text = s("Las proteínas mal plegadas se agrupan y la célula debe retirarlas de su interior.");
+    setTranscript(segments);
+
+    const CaptionStageView &stage = *card().stage();
+    for (const QSize size : {QSize(520, 180), panel->minimumSize()}) {
+        panel->resize(size);
+        settle();
+        ASSERT_EQ(panel->size(), size);
+        const QString name = s("captions-panel-newest-%1x%2").arg(size.width()).arg(size.height());
+        for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+            (void)shootPanel(name, appearance);
+            ASSERT_TRUE(stage.isFollowingLatest());
+            const QRect newest = stage.rowContentRect(stage.rowCount() - 1).translated(0, -stage.scrollOffset());
+            const int newestBottom = stage.mapTo(panel.get(), newest.bottomLeft()).y();
+            const int barTop = bar().mapTo(panel.get(), QPoint(0, 0)).y();
+            EXPECT_LT(newestBottom, barTop) << name.toStdString();
+            EXPECT_LT(newest.bottom(), stage.height()) << name.toStdString() << ": inside the list";
+        }
+    }
+    EXPECT_EQ(panel->minimumSize(), QSize(360, 120));
 }
 
 // A new caption is spoken once, by the main window: the floating window shows the same
