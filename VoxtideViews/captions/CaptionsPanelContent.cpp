@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -41,6 +42,7 @@ CaptionsPanelContent::CaptionsPanelContent(QWidget *parent)
     , m_stage(new CaptionStageView(CaptionStageMetrics::panel(), m_captions))
     , m_indicator(new ListeningIndicator(m_captions))
     , m_bar(new CaptionsPanelBar(this))
+    , m_systemMove([](QWindow &window) { return window.startSystemMove(); })
 {
     setMinimumSize(minimumCardSize);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -165,8 +167,12 @@ void CaptionsPanelContent::paintEvent(QPaintEvent *)
 void CaptionsPanelContent::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
-        m_dragOffset = window()->frameGeometry().topLeft() - event->globalPosition().toPoint();
         event->accept();
+        m_dragOffset.reset();
+        QWindow *handle = window()->windowHandle();
+        if (handle && m_systemMove && m_systemMove(*handle))
+            return;
+        m_dragOffset = window()->frameGeometry().topLeft() - event->globalPosition().toPoint();
         return;
     }
     QWidget::mousePressEvent(event);

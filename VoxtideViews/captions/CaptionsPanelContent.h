@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class CaptionRowModel;
@@ -12,6 +13,7 @@ class CaptionStageView;
 class CaptionsPanelBar;
 class ListeningIndicator;
 class QLabel;
+class QWindow;
 class WorkbenchButton;
 
 // The card of the floating captions window: black with a faint border and rounded corners,
@@ -19,7 +21,9 @@ class WorkbenchButton;
 // control bar. The captions are the live page's caption stage in live mode, spaced for the
 // small window (rows 8 apart, no scroll bar) and dimmed while paused, with the listening indicator over it until the first caption arrives; it
 // follows the newest caption, and every new session makes it follow again. Dragging the
-// card's background moves the window. Main thread only.
+// card's background moves the window: the window manager or the compositor moves it (a
+// window that moves itself is ignored under Wayland), and the card moves it itself only where
+// that is refused. Main thread only.
 class CaptionsPanelContent final : public QWidget
 {
     Q_OBJECT
@@ -37,6 +41,11 @@ public:
     // system cannot show through the corners.
     void setRoundedCorners(bool rounded);
     [[nodiscard]] bool hasRoundedCorners() const { return m_roundedCorners; }
+
+    // Hands a drag of the window to the window system; false when it refuses.
+    // QWindow::startSystemMove() by default.
+    using SystemMove = std::function<bool(QWindow &window)>;
+    void setSystemMove(SystemMove move) { m_systemMove = std::move(move); }
 
     // `rows` are the rows the captions show, those of `state.pairs`; the model's shared
     // live rows while the session records, none otherwise.
@@ -75,6 +84,8 @@ private:
     CaptionsPanelBar *m_bar;
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
     bool m_roundedCorners = true;
-    // Where the window's top-left corner was, relative to the pointer, when a drag began.
+    SystemMove m_systemMove;
+    // Where the window's top-left corner was, relative to the pointer, when a drag that the
+    // window system refused began.
     std::optional<QPoint> m_dragOffset;
 };

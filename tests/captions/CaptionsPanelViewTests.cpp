@@ -567,6 +567,51 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
     settle();
 }
 
+// Dragging the card's background hands the move to the window system, which is the only
+// way a window moves under Wayland; where it refuses (no window manager), the window moves
+// itself. Either way the frame remembered is where the window ended.
+TEST_F(CaptionsPanelTest, ADragOfTheCardIsTheWindowSystemsMoveAndTheWindowMovesItselfOnlyWhereThatIsRefused)
+{
+    QWidget &background = *card().idleContent();
+    const QPoint grip(6, 6);
+    const QRect screen = panel->screen()->geometry();
+    const QString key = s("0,0,%1,%2").arg(screen.width()).arg(screen.height());
+
+    int systemMoves = 0;
+    card().setSystemMove([&](QWindow &handle) {
+        EXPECT_EQ(&handle, panel->windowHandle());
+        ++systemMoves;
+        return true;
+    });
+    const QPoint before = panel->pos();
+    QTest::mousePress(&background, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(&background, grip + QPoint(-200, 90));
+    QTest::mouseRelease(&background, Qt::LeftButton, {}, grip + QPoint(-200, 90));
+    settle();
+    EXPECT_EQ(systemMoves, 1);
+    EXPECT_EQ(panel->pos(), before) << "the window system moves it, not the card";
+    // The window system's move ends where it puts the window.
+    panel->move(before + QPoint(-150, 60));
+    settle();
+    EXPECT_EQ(session->preferences().captionsPanelFrames().value(key),
+              QRectF(panel->x(), screen.height() - panel->y() - 180, 520, 180));
+
+    card().setSystemMove([&](QWindow &) {
+        ++systemMoves;
+        return false;
+    });
+    const QPoint start = panel->pos();
+    QTest::mousePress(&background, Qt::LeftButton, {}, grip);
+    // One step: the test's pointer is placed relative to the window, which then moves.
+    QTest::mouseMove(&background, grip + QPoint(-60, 80));
+    QTest::mouseRelease(&background, Qt::LeftButton, {}, grip + QPoint(-60, 80));
+    settle();
+    EXPECT_EQ(systemMoves, 2);
+    EXPECT_EQ(panel->pos(), start + QPoint(-60, 80)) << "refused: the window moves itself";
+    EXPECT_EQ(session->preferences().captionsPanelFrames().value(key),
+              QRectF(panel->x(), screen.height() - panel->y() - 180, 520, 180));
+}
+
 // The newest caption is what the student reads: its last line stays whole above the bar at
 // the window's default size and at the smallest it allows, also while its translation grows.
 TEST_F(CaptionsPanelTest, TheNewestCaptionLineStaysWholeAboveTheBarAtTheDefaultAndSmallestSize)
