@@ -5,6 +5,7 @@
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
 #include "auth/SignInAddresses.h"
+#include "DisplayPlatform.h"
 #include "FirstPaintReport.h"
 #include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
@@ -31,19 +32,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(linksLog, "com.voxtide.links")
-
-// Where no window can open, Qt would print several lines and abort with a core dump;
-// one line saying why is kinder. Only the platforms that need a display server count:
-// QT_QPA_PLATFORM=offscreen (tests) and the like need none.
-bool hasDisplayFor(const QByteArray &platform)
-{
-    const bool needsX = platform.isEmpty() || platform.startsWith("xcb");
-    const bool needsWayland = platform.isEmpty() || platform.startsWith("wayland");
-    if (!needsX && !needsWayland)
-        return true;
-    return (needsX && !qEnvironmentVariableIsEmpty("DISPLAY"))
-        || (needsWayland && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-}
 
 // The "voxtide:" links among the arguments: the desktop passes the link the browser
 // followed as the argument of a new launch.
@@ -80,14 +68,21 @@ void registerSchemeHandler()
 int VoxtideApp::run(int argc, char **argv)
 {
     const qint64 mainTime = ScreenReport::now();
-    if (!hasDisplayFor(qgetenv("QT_QPA_PLATFORM"))) {
-        QTextStream(stderr) << "voxtide: no display to open a window on: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+    const DisplayPlatform::Choice display = DisplayPlatform::choose(DisplayPlatform::Environment::ofProcess());
+    if (!display.problem.isEmpty()) {
+        QTextStream(stderr) << "voxtide: " << display.problem << '\n';
         return 1;
     }
+    // Read by Qt as the application starts, and then let go, so that the programs the app
+    // opens (a browser, a PDF viewer) choose their own platform.
+    if (display.platform)
+        qputenv("QT_QPA_PLATFORM", *display.platform);
     QApplication::setOrganizationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationVersion(QStringLiteral(VOXTIDE_VERSION));
     QApplication app(argc, argv);
+    if (display.platform)
+        qunsetenv("QT_QPA_PLATFORM");
     // The platform's style, without the image-format plugins its first toolbar would load.
     QApplication::setStyle(new StandardIconStyle);
 
