@@ -573,43 +573,43 @@ TEST_F(CaptionsPanelTest, ScreenshotsWithCaptionsPausedAndWithAnError)
 TEST_F(CaptionsPanelTest, ADragOfTheCardIsTheWindowSystemsMoveAndTheWindowMovesItselfOnlyWhereThatIsRefused)
 {
     QWidget &background = *card().idleContent();
-    const QPoint grip(6, 6);
+    // One step: the test's pointer is placed relative to the window, which then moves.
+    const auto drag = [&](QPoint by) {
+        const QPoint grip(6, 6);
+        QTest::mousePress(&background, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(&background, grip + by);
+        QTest::mouseRelease(&background, Qt::LeftButton, {}, grip + by);
+        settle();
+    };
     const QRect screen = panel->screen()->geometry();
-    const QString key = s("0,0,%1,%2").arg(screen.width()).arg(screen.height());
+    const auto remembered = [&] {
+        return session->preferences().captionsPanelFrames().value(
+            s("0,0,%1,%2").arg(screen.width()).arg(screen.height()));
+    };
+    const auto whereItIs = [&] { return QRectF(panel->x(), screen.height() - panel->y() - 180, 520, 180); };
 
     int systemMoves = 0;
+    bool accepts = true;
     card().setSystemMove([&](QWindow &handle) {
         EXPECT_EQ(&handle, panel->windowHandle());
         ++systemMoves;
-        return true;
+        return accepts;
     });
     const QPoint before = panel->pos();
-    QTest::mousePress(&background, Qt::LeftButton, {}, grip);
-    QTest::mouseMove(&background, grip + QPoint(-200, 90));
-    QTest::mouseRelease(&background, Qt::LeftButton, {}, grip + QPoint(-200, 90));
-    settle();
+    drag(QPoint(-200, 90));
     EXPECT_EQ(systemMoves, 1);
     EXPECT_EQ(panel->pos(), before) << "the window system moves it, not the card";
     // The window system's move ends where it puts the window.
     panel->move(before + QPoint(-150, 60));
     settle();
-    EXPECT_EQ(session->preferences().captionsPanelFrames().value(key),
-              QRectF(panel->x(), screen.height() - panel->y() - 180, 520, 180));
+    EXPECT_EQ(remembered(), whereItIs());
 
-    card().setSystemMove([&](QWindow &) {
-        ++systemMoves;
-        return false;
-    });
+    accepts = false;
     const QPoint start = panel->pos();
-    QTest::mousePress(&background, Qt::LeftButton, {}, grip);
-    // One step: the test's pointer is placed relative to the window, which then moves.
-    QTest::mouseMove(&background, grip + QPoint(-60, 80));
-    QTest::mouseRelease(&background, Qt::LeftButton, {}, grip + QPoint(-60, 80));
-    settle();
+    drag(QPoint(-60, 80));
     EXPECT_EQ(systemMoves, 2);
     EXPECT_EQ(panel->pos(), start + QPoint(-60, 80)) << "refused: the window moves itself";
-    EXPECT_EQ(session->preferences().captionsPanelFrames().value(key),
-              QRectF(panel->x(), screen.height() - panel->y() - 180, 520, 180));
+    EXPECT_EQ(remembered(), whereItIs());
 }
 
 // The newest caption is what the student reads: its last line stays whole above the bar at
