@@ -9,6 +9,8 @@
 #include "captions/IdleStage.h"
 #include "captions/ListeningIndicator.h"
 #include "kit/ShellAnimation.h"
+#include "kit/SignatureRecordButton.h"
+#include "kit/WorkbenchButton.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
 #include "settings/AppPreferences.h"
@@ -117,6 +119,15 @@ void LivePage::connectSources()
 void LivePage::refreshNow()
 {
     refresh();
+}
+
+QWidget *LivePage::focusHome() const
+{
+    if (!m_stage->isHidden())
+        return m_stage;
+    if (!m_idle->recordButton()->isHidden())
+        return m_idle->recordButton();
+    return m_idle->signInButton();
 }
 
 void LivePage::refresh()

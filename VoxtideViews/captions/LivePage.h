@@ -4,6 +4,7 @@
 #include "captions/CaptionTimelinePair.h"
 #include "captions/LiveCaptionHighlights.h"
 #include "foundation/RefreshScheduler.h"
+#include "kit/KeyboardFocus.h"
 #include "model/LanguageCode.h"
 #include "shell/LiveSessionPhase.h"
 
@@ -40,7 +41,7 @@ class WorkbenchWindow;
 // event redraws only the stage's changed rows.
 //
 // Main thread only; lives as long as its window.
-class LivePage final : public QWidget
+class LivePage final : public QWidget, public FocusHome
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LivePage)
@@ -72,6 +73,10 @@ public:
 
     // Runs a pending update now.
     void refreshNow();
+
+    // During a session its captions, which a screen reader follows; before one the thing to
+    // do next: the record button, or "Sign in" while signed out.
+    [[nodiscard]] QWidget *focusHome() const override;
 
 protected:
     bool event(QEvent *event) override;

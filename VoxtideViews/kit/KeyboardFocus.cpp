@@ -3,6 +3,7 @@
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -99,4 +100,28 @@ void giveOpeningFocus(QWidget &window)
         return;
     if (QWidget *first = firstTabControl(window))
         first->setFocus(Qt::OtherFocusReason);
+}
+
+bool canHoldFocus(const QWidget &widget)
+{
+    if (!widget.isVisible() || !widget.isEnabled())
+        return false;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(const_cast<QWidget *>(&widget));
+    return accessible != nullptr && !accessible->text(QAccessible::Name).isEmpty();
+}
+
+QWidget *focusHomeOf(QWidget &area)
+{
+    if (const auto *home = dynamic_cast<const FocusHome *>(&area)) {
+        if (QWidget *chosen = home->focusHome(); chosen != nullptr && canHoldFocus(*chosen))
+            return chosen;
+    }
+    QWidget &window = *area.window();
+    for (QWidget *widget = window.nextInFocusChain(); widget != nullptr && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (widget->window() == &window && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && area.isAncestorOf(widget) && canHoldFocus(*widget))
+            return widget;
+    }
+    return nullptr;
 }

@@ -62,3 +62,20 @@ void swapShownPart(QWidget &arriving, QWidget &leaving);
 // there: the ring shows only once the keyboard moves the focus. Does nothing when a control
 // of the window already has the focus.
 void giveOpeningFocus(QWidget &window);
+
+// A part of a window (a page) that names the control the keyboard starts on when the part
+// comes up or changes what it shows: the thing to do next there. Null while it offers none
+// (then the part's first control serves).
+class FocusHome
+{
+public:
+    virtual ~FocusHome() = default;
+    [[nodiscard]] virtual QWidget *focusHome() const = 0;
+};
+
+// Whether the focus may rest on `widget`: it shows, takes input and has a name a screen
+// reader says.
+[[nodiscard]] bool canHoldFocus(const QWidget &widget);
+// Where the keyboard starts in `area`: its own choice when it is a FocusHome whose choice can
+// hold the focus, else its first control (firstTabControlIn) that can. Null when it has none.
+[[nodiscard]] QWidget *focusHomeOf(QWidget &area);

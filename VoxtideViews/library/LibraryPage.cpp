@@ -1,7 +1,9 @@
 #include "library/LibraryPage.h"
 
+#include "kit/ContentUnavailableView.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
+#include "library/LibraryEmptyStateView.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryRowStyle.h"
 #include "library/WorkbenchLibraryState.h"
@@ -12,6 +14,7 @@
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -89,6 +92,13 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
 }
 
 LibraryPage::~LibraryPage() = default;
+
+QWidget *LibraryPage::focusHome() const
+{
+    if (m_list->showsEmptyState())
+        return &m_list->emptyStateView()->content();
+    return m_list->rows();
+}
 
 QString LibraryPage::title() const
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/RefreshScheduler.h"
+#include "kit/KeyboardFocus.h"
 #include "library/LibraryScreenContent.h"
 #include "workbench/LibraryRouteTitles.h"
 
@@ -18,7 +19,7 @@ class WorkbenchWindow;
 // loop, and only while it is shown (a hidden page refreshes as it comes back).
 //
 // Main thread only; the window outlives its pages.
-class LibraryPage : public QWidget
+class LibraryPage : public QWidget, public FocusHome
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LibraryPage)
@@ -31,6 +32,8 @@ public:
     [[nodiscard]] QString subtitle() const;
     // Runs a queued refresh now (tests, and the page coming on screen).
     void refreshNow();
+    // The rows, or the message in their place while there are none.
+    [[nodiscard]] QWidget *focusHome() const override;
 
 protected:
     explicit LibraryPage(WorkbenchWindow &window, QWidget *parent = nullptr);

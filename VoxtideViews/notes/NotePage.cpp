@@ -2,6 +2,7 @@
 
 #include "kit/ViewEnvironment.h"
 #include "notes/NotesPanel.h"
+#include "notes/RichNoteEditor.h"
 #include "shell/WorkbenchWindow.h"
 #include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
@@ -25,6 +26,11 @@ NotePage::NotePage(WorkbenchWindow &window, QWidget *parent)
 }
 
 NotePage::~NotePage() = default;
+
+QWidget *NotePage::focusHome() const
+{
+    return m_panel->editor();
+}
 
 void NotePage::paintEvent(QPaintEvent *)
 {

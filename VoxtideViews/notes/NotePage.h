@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/KeyboardFocus.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -10,7 +12,7 @@ class WorkbenchWindow;
 // Whenever the navigation puts a note on top, the page asks the window to show that note
 // (the note being edited is written first) with the keyboard focus in its text. Main thread
 // only; the window outlives it.
-class NotePage final : public QWidget
+class NotePage final : public QWidget, public FocusHome
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotePage)
@@ -20,6 +22,8 @@ public:
     ~NotePage() override;
 
     [[nodiscard]] NotesPanel *panel() const { return m_panel; }
+    // The note's text.
+    [[nodiscard]] QWidget *focusHome() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -81,20 +81,20 @@ WorkbenchShellFrame::WorkbenchShellFrame(WorkbenchBannerColumn *bannerColumn, QW
     : QWidget(parent)
     , m_splitter(new HairlineSplitter(this))
     , m_pages(new QStackedWidget)
+    , m_detail(new PagePlaceholder)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_splitter);
 
-    auto *detail = new PagePlaceholder;
-    auto *detailLayout = new QVBoxLayout(detail);
+    auto *detailLayout = new QVBoxLayout(m_detail);
     detailLayout->setContentsMargins(0, 0, 0, 0);
     detailLayout->setSpacing(0);
     detailLayout->addWidget(bannerColumn);
     detailLayout->addWidget(m_pages, 1);
 
     m_splitter->addWidget(new QWidget);
-    m_splitter->addWidget(detail);
+    m_splitter->addWidget(m_detail);
     m_splitter->addWidget(new QWidget);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);

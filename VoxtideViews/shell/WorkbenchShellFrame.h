@@ -65,6 +65,8 @@ public:
     [[nodiscard]] QWidget *currentPage() const;
     [[nodiscard]] QWidget *page(const PageKey &key) const;
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
+    // The banner column with the pages under it.
+    [[nodiscard]] QWidget *detailColumn() const { return m_detail; }
     [[nodiscard]] QWidget *inspector() const { return m_inspector; }
     [[nodiscard]] bool isInspectorShown() const;
 
@@ -78,6 +80,7 @@ private:
 
     QSplitter *m_splitter;
     QStackedWidget *m_pages;
+    QWidget *m_detail;
     QPointer<QWidget> m_sidebar;
     QPointer<QWidget> m_inspector;
     QHash<int, QPointer<QWidget>> m_pageByKey;

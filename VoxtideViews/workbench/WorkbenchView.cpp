@@ -37,6 +37,7 @@
 #include "workbench/QuickNoteDrafts.h"
 #include "workbench/SignInPromptCard.h"
 #include "workbench/UpdateRequiredOverlay.h"
+#include "workbench/WorkbenchFocusKeeper.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchShellObservers.h"
@@ -97,6 +98,7 @@ WorkbenchView::~WorkbenchView()
     // The widgets going below may still forward to the flow, but it announces nothing more
     // to a window being taken apart. It goes last, withdrawing the window's stop question.
     m_flow->disconnect(this);
+    delete m_focusKeeper;
     // The dialogs and cards read the environment until they are gone.
     delete m_restrictionSheet;
     delete m_conflictSheet;
@@ -128,6 +130,7 @@ void WorkbenchView::build()
             [this] { presentSignIn(SignInReason::account); });
     m_frame = new WorkbenchShellFrame(m_bannerColumn);
     setCentralWidget(m_frame);
+    m_focusKeeper = new WorkbenchFocusKeeper(*this, *m_frame);
     CaptionFindBar *findBar = installCaptionFindBar(*this);
     m_livePage = new LivePage(*this, *findBar);
     setRoutePage(WorkbenchRoute::Kind::live, m_livePage);
@@ -284,6 +287,7 @@ void WorkbenchView::refresh()
         m_lastCommandActions = std::move(actions);
         Q_EMIT commandActionsChanged();
     }
+    m_focusKeeper->settleSoon();
 }
 
 void WorkbenchView::refreshPresentations()

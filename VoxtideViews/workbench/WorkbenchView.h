@@ -40,6 +40,7 @@ class DesktopAppearance;
 class EmailSignInFlowStore;
 class LibraryPresenter;
 class WorkbenchBannerColumn;
+class WorkbenchFocusKeeper;
 class WorkbenchNavigator;
 class MainWindowNumberReader;
 class WorkbenchToolbar;
@@ -354,6 +355,7 @@ private:
     std::unique_ptr<QuickNoteDrafts> m_quickNoteDrafts;
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
+    WorkbenchFocusKeeper *m_focusKeeper = nullptr;
     WorkbenchBannerColumn *m_bannerColumn = nullptr;
     QPointer<QWidget> m_updateOverlay;
     WorkbenchToolbar *m_toolbar = nullptr;

@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchFocusKeeper.h"
 #include "workbench/WorkbenchView.h"
 #include "workspace/WorkbenchLog.h"
 
@@ -87,6 +88,7 @@ void WorkbenchView::showLive()
 
 void WorkbenchView::selectWorkbenchRoute(const WorkbenchRoute &route)
 {
+    m_focusKeeper->followNextPage();
     m_flow->selectRoute(route);
 }
 
