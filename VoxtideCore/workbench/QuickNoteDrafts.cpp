@@ -65,8 +65,12 @@ RichTextDocument QuickNoteDrafts::document(const QString &recordingID) const
     if (m_pending && m_pending->recordingID == recordingID)
         return m_pending->document;
     const std::optional<Note> quick = quickNoteOf(recordingID);
-    if (!quick)
-        return RichTextDocument::withBlocks(RichTextDocument::emptyBlocks());
+    if (!quick) {
+        auto empty = m_emptyDocuments.constFind(recordingID);
+        if (empty == m_emptyDocuments.constEnd())
+            empty = m_emptyDocuments.insert(recordingID, RichTextDocument::withBlocks(RichTextDocument::emptyBlocks()));
+        return *empty;
+    }
     if (m_model.notes().state().selectedNoteID.get() == quick->id)
         return m_model.notes().state().noteDraft.get();
     return quick->document;

@@ -7,6 +7,7 @@
 #include "notes/RichTextSelection.h"
 #include "workbench/WorkbenchModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -99,6 +100,10 @@ private:
     std::optional<QuickNotePending> m_pending;
     std::optional<QString> m_creatingID;
     RichTextSelection m_selection;
+    // The empty document each recording without a quick note shows, made once: a fresh one
+    // (its paragraph a new id) on every read would have the panel render it again with each
+    // refresh, and a screen reader hear its text replaced each time.
+    mutable QHash<QString, RichTextDocument> m_emptyDocuments;
     FollowRecordingLink m_followRecordingLink;
     RecordingLinkName m_recordingLinkName;
     RecordingStamp m_recordingStamp;

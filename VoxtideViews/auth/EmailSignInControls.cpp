@@ -1,5 +1,6 @@
 #include "auth/EmailSignInControls.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
@@ -317,8 +318,8 @@ void PasswordChecklist::updateAccessibility()
     for (const PasswordRule rule : rules)
         rows << ruleText(rule) + QStringLiteral(": ") + (m_results[rule] ? QStringLiteral("Met")
                                                                          : QStringLiteral("Not met"));
-    setAccessibleName(QStringLiteral("Password requirements"));
-    setAccessibleDescription(rows.join(QStringLiteral("; ")));
+    setAccessibleNameIfChanged(*this, QStringLiteral("Password requirements"));
+    setAccessibleDescriptionIfChanged(*this, rows.join(QStringLiteral("; ")));
 }
 
 QSize PasswordChecklist::sizeHint() const

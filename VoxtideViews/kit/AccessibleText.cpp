@@ -9,3 +9,10 @@ void setAccessibleNameIfChanged(QWidget &widget, const QString &text)
         return;
     widget.setAccessibleName(text);
 }
+
+void setAccessibleDescriptionIfChanged(QWidget &widget, const QString &text)
+{
+    if (widget.accessibleDescription() == text)
+        return;
+    widget.setAccessibleDescription(text);
+}

@@ -1,5 +1,6 @@
 #include "library/LibraryPage.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/ContentUnavailableView.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -141,7 +142,7 @@ void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenConten
 {
     if (m_title->text() != title.title) {
         m_title->setText(title.title);
-        setAccessibleName(title.title);
+        setAccessibleNameIfChanged(*this, title.title);
     }
     m_subtitle->setText(title.subtitle);
     m_subtitle->setVisible(!title.subtitle.isEmpty());

@@ -1,5 +1,6 @@
 #include "library/TrashedItemRow.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -167,7 +168,7 @@ void TrashedItemRow::refreshAccessibility()
     parts.append(m_label.details);
     if (m_isPurging)
         parts.append(deletingText.toString());
-    setAccessibleName(parts.join(QStringLiteral(", ")));
+    setAccessibleNameIfChanged(*this, parts.join(QStringLiteral(", ")));
 }
 
 bool TrashedItemRow::event(QEvent *event)

@@ -1,5 +1,6 @@
 #include "notes/QuickNotePanel.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
 #include "kit/LineSymbol.h"
 #include "kit/PlainTextLabel.h"
@@ -222,7 +223,7 @@ void QuickNotePanel::refresh()
 {
     const bool collapsed = m_state.isCollapsed;
     m_collapse->setSymbol(collapsed ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down"), 0.7);
-    m_collapse->setAccessibleName(quickNoteCollapseLabel(collapsed));
+    setAccessibleNameIfChanged(*m_collapse, quickNoteCollapseLabel(collapsed));
     m_collapse->setToolTip(quickNoteCollapseLabel(collapsed));
     m_open->setEnabled(m_state.canOpen);
     m_title->setVisible(m_state.title.has_value());
@@ -231,7 +232,6 @@ void QuickNotePanel::refresh()
     m_scroll->setVisible(!collapsed);
     const QString placeholder = placeholderText(m_state.newNoteRestriction);
     m_editor->setTextAccessibility(RichNoteTextAccessibility{QStringLiteral("Quick note text"), placeholder});
-    m_editor->setAccessibleName(QStringLiteral("Quick note text"));
     m_editor->setToolTip(m_state.newNoteRestriction ? m_state.newNoteRestriction->titleAndReason() : QString());
     m_editor->setMinimumTextHeight(std::max(m_state.editorHeight - 16, 0));
     m_editor->setSelection(m_state.selection);
@@ -248,7 +248,7 @@ void QuickNotePanel::refreshTitle()
     const QString elided = m_title->fontMetrics().elidedText(title, Qt::ElideRight, std::max(m_title->width(), 0));
     if (m_title->text() != elided)
         m_title->setText(elided);
-    m_title->setAccessibleName(title);
+    setAccessibleNameIfChanged(*m_title, title);
 }
 
 void QuickNotePanel::refreshColors()

@@ -1,5 +1,6 @@
 #include "workbench/InsightTabControl.h"
 
+#include "kit/AccessibleText.h"
 #include "kit/FillingSegmentedControl.h"
 
 #include <QVBoxLayout>
@@ -33,5 +34,5 @@ void InsightTabControl::setSelection(const QVariant &value)
 
 void InsightTabControl::setAccessibilityLabel(const QString &label)
 {
-    m_segments->setAccessibleName(label);
+    setAccessibleNameIfChanged(*m_segments, label);
 }

@@ -414,3 +414,16 @@ TEST_F(QuickNoteDraftsTest, LinksAreLeftToTheEditorUntilTheWindowFollowsThem)
 }
 
 } // namespace
+
+// A recording without a quick note reads one empty document, not a fresh one (with a new
+// paragraph id) on each read: its panel would render it again with every refresh.
+TEST_F(QuickNoteDraftsTest, ARecordingWithoutAQuickNoteReadsTheSameEmptyDocumentEachTime)
+{
+    WorkbenchModel &m = build();
+    QuickNoteDrafts drafts(m);
+    ModelTestAccess::state(m.recordings()).recordings.set({storedRecording(s("rec-1"))});
+
+    const RichTextDocument first = drafts.document(s("rec-1"));
+    EXPECT_TRUE(first.plainText().isEmpty());
+    EXPECT_EQ(drafts.document(s("rec-1")), first);
+}
