@@ -113,7 +113,7 @@ struct SpokenStage
 
     [[nodiscard]] QStringList spoken()
     {
-        return log.namesOf(accessibilityAnnouncementRegion(&scene.screen.window()));
+        return log.announced(&scene.screen.window());
     }
 
     ReadingScene scene;

@@ -654,15 +654,15 @@ TEST_F(CaptionsPanelTest, OnlyTheMainWindowSpeaksANewCaption)
     AccessibilityEventLog log;
     std::vector<TranscriptSegment> segments = lecture(2);
     setTranscript(segments);
-    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())), QStringList{});
+    EXPECT_EQ(log.announced(window.get()), QStringList{});
 
     const std::vector<TranscriptSegment> three = lecture(3);
     segments.insert(segments.end(), three.end() - 2, three.end());
     setTranscript(segments);
     const QStringList caption{s("English: Chaperone proteins help the chain avoid the wrong folds., "
                                 "Español: Las chaperonas ayudan a la cadena a evitar los pliegues erróneos.")};
-    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())), caption);
-    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(panel.get())), QStringList{});
+    EXPECT_EQ(log.announced(window.get()), caption);
+    EXPECT_EQ(log.announced(panel.get()), QStringList{});
     EXPECT_TRUE(window->findChild<LivePage *>()->stage()->announcesCaptions());
     EXPECT_FALSE(card().stage()->announcesCaptions());
 }
@@ -678,7 +678,7 @@ TEST(CaptionsPanelErrorAlertView, IsReadOutOnceAsItAppearsWithItsTitleAndMessage
     auto *alert = new CaptionsPanelErrorAlert(panel, s("The microphone stopped."));
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->open();
-    const auto said = [&] { return log.namesOf(accessibilityAnnouncementRegion(alert->window())); };
+    const auto said = [&] { return log.announced(alert->window()); };
     ASSERT_TRUE(waitUntil([&] { return !said().isEmpty(); }));
     EXPECT_EQ(said(), QStringList{s("Something Went Wrong. The microphone stopped.")});
 

@@ -206,7 +206,7 @@ TEST(ChapterListView, EnteringAChapterIsSaidOnceAndTheFirstShowingSaysNothing)
     for (const auto &step : steps) {
         SCOPED_TRACE(step.name);
         scene.playback.seek(step.ms);
-        EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(&scene.stage.window())), step.said);
+        EXPECT_EQ(log.announced(&scene.stage.window()), step.said);
     }
 }
 

@@ -2,10 +2,10 @@
 // stays, with screenshots of both labels in light and dark.
 
 #include "foundation/ManualDelayedCalls.h"
-#include "kit/AccessibilityAnnouncement.h"
 #include "kit/CopyButton.h"
 #include "kit/WorkbenchButton.h"
 #include "style/WorkbenchButtonMetrics.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
@@ -61,15 +61,14 @@ TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
     QTest::qWait(50); // bounded: proves that no confirmation fades in unasked
     EXPECT_EQ(scene.button->copiedOpacity(), 0.0);
 
+    AccessibilityEventLog log;
     QTest::mouseClick(&scene.button->button(), Qt::LeftButton);
     EXPECT_EQ(scene.builds, 1);
     EXPECT_EQ(clipboard->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (1)"));
     EXPECT_FALSE(clipboard->mimeData()->hasHtml()) << "plain text only";
     EXPECT_TRUE(scene.button->showsCopied());
     EXPECT_EQ(scene.button->copies(), 1);
-    const QWidget *region = accessibilityAnnouncementRegion(&scene.stage.window());
-    ASSERT_NE(region, nullptr);
-    EXPECT_EQ(region->accessibleName(), s("Copied"));
+    EXPECT_EQ(log.announced(&scene.stage.window()), QStringList{s("Copied")});
     EXPECT_TRUE(scene.settled());
 
     // The keyboard copies as well, and the second copy takes the text built then.
@@ -77,6 +76,7 @@ TEST(CopyButtonView, AClickPutsTheTextBuiltThenOnTheClipboardAndConfirmsIt)
     QTest::keyClick(&scene.button->button(), Qt::Key_Space);
     EXPECT_EQ(scene.button->copies(), 2);
     EXPECT_EQ(clipboard->text(), s("# Outline\n\n1. Entropy <b>rises</b> — 熵增加 (2)"));
+    EXPECT_EQ(log.announced(&scene.stage.window()), (QStringList{s("Copied"), s("Copied")}));
 }
 
 TEST(CopyButtonView, TheConfirmationStaysUntilItsTimeHasPassedAfterTheLastClick)

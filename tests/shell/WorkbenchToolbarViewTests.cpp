@@ -4,7 +4,6 @@
 #include "audio/AudioSourceMenu.h"
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
-#include "kit/AccessibilityAnnouncement.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/RecordingDot.h"
 #include "kit/RollingClockText.h"
@@ -19,6 +18,7 @@
 #include "shell/WorkbenchPrimaryItems.h"
 #include "shell/WorkbenchRecordingControls.h"
 #include "shell/WorkbenchToolbar.h"
+#include "support/AccessibilityEventLog.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -33,38 +33,22 @@ using namespace WorkbenchWindowTest;
 
 namespace {
 
-// The name and description changes announced so far, by the object they are about; null
-// while no test counts them.
-QHash<const QObject *, int> *toolbarAnnouncedTextChanges = nullptr;
-
-} // namespace
-
-// This Qt passes accessibility events on only while an assistive technology listens, and
-// none ever does on the offscreen platform: the test program stands in for the function
-// every event of the widgets goes through (it exports its symbols for that), and counts
-// the changes of names and descriptions. With nobody counting it does what Qt's own does
-// with nobody listening: nothing.
-void QAccessible::updateAccessibility(QAccessibleEvent *event)
-{
-    if (toolbarAnnouncedTextChanges
-        && (event->type() == QAccessible::NameChanged || event->type() == QAccessible::DescriptionChanged))
-        ++(*toolbarAnnouncedTextChanges)[event->object()];
-}
-
-namespace {
-
-// Counts the name and description changes announced while it lives.
+// Counts the name and description changes announced while it lives, and what was said.
 class ToolbarTextChangeCounter
 {
     Q_DISABLE_COPY_MOVE(ToolbarTextChangeCounter)
 
 public:
-    ToolbarTextChangeCounter() { toolbarAnnouncedTextChanges = &m_counts; }
-    ~ToolbarTextChangeCounter() { toolbarAnnouncedTextChanges = nullptr; }
-    [[nodiscard]] int of(const QObject *object) const { return m_counts.value(object); }
+    ToolbarTextChangeCounter() = default;
+    [[nodiscard]] int of(const QObject *object) const
+    {
+        return int(m_log.of(QAccessible::NameChanged, object).size()
+                   + m_log.of(QAccessible::DescriptionChanged, object).size());
+    }
+    [[nodiscard]] QStringList announced(const QWidget *window) const { return m_log.announced(window); }
 
 private:
-    QHash<const QObject *, int> m_counts;
+    AccessibilityEventLog m_log;
 };
 
 // --- the clock on its own ----------------------------------------------------------
@@ -623,26 +607,23 @@ TEST_F(ToolbarView, AReconnectionIsSaidOnceAsItBeginsAndTheClocksNameCarriesIt)
     ToolbarTextChangeCounter counter;
     setPhase(LiveSessionPhase::reconnecting, 65'000);
     EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:05, Reconnecting…"));
-    QWidget *region = accessibilityAnnouncementRegion(window.get());
-    ASSERT_NE(region, nullptr) << "nothing was said";
-    EXPECT_EQ(region->accessibleName(), s("Reconnecting to the translation service"));
-    const int said = counter.of(region);
-    EXPECT_GE(said, 1);
+    const QStringList once{s("Reconnecting to the translation service")};
+    EXPECT_EQ(counter.announced(window.get()), once);
 
     // A second of it, and a refresh with nothing new: said no more.
     ModelTestAccess::clock(model().live()).elapsedMs.set(66'000);
     settle();
     controls().refresh();
     settle();
-    EXPECT_EQ(counter.of(region), said);
+    EXPECT_EQ(counter.announced(window.get()), once);
     EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:06, Reconnecting…"));
 
     // Back on line the clock reads the time alone; the next reconnection is said again.
     setPhase(LiveSessionPhase::capturing, 67'000);
     EXPECT_EQ(controls().clock()->accessibleName(), s("Elapsed time 01:07"));
-    EXPECT_EQ(counter.of(region), said);
+    EXPECT_EQ(counter.announced(window.get()), once);
     setPhase(LiveSessionPhase::reconnecting, 68'000);
-    EXPECT_EQ(counter.of(region), 2 * said);
+    EXPECT_EQ(counter.announced(window.get()), once + once);
 }
 
 // Stopping from the keyboard keeps the focus on the start/stop button through the finish,

@@ -64,3 +64,16 @@ QStringList AccessibilityEventLog::namesOf(const QObject *object) const
     }
     return names;
 }
+
+QStringList AccessibilityEventLog::announced(const QWidget *window) const
+{
+    QStringList texts;
+    for (const Entry &entry : m_entries) {
+        if (entry.type != QAccessible::ObjectShow || entry.role != QAccessible::Notification)
+            continue;
+        const auto *notice = qobject_cast<const QWidget *>(entry.object.data());
+        if (!window || (notice && notice->window() == window))
+            texts.append(entry.name);
+    }
+    return texts;
+}

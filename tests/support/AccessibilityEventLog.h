@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+class QWidget;
+
 // The accessibility events a test program's widgets send, as a screen reader's bridge would
 // receive them, recorded while a log lives (one at a time).
 //
@@ -36,6 +38,9 @@ public:
     [[nodiscard]] QList<Entry> of(QAccessible::Event type, const QObject *object = nullptr) const;
     // The names `object` was given, in order, empty ones left out.
     [[nodiscard]] QStringList namesOf(const QObject *object) const;
+    // What a screen reader was told through the announcement helper in `window` (in any
+    // window when null), in order: the name of each notice as it became showing.
+    [[nodiscard]] QStringList announced(const QWidget *window = nullptr) const;
     void clear() { m_entries.clear(); }
 
     // Called by the stand-in for each event.

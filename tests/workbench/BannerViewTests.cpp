@@ -273,7 +273,7 @@ TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText
         banner.bannerError.set(step.error);
         library.libraryNotice.set(step.notice);
         column.refresh();
-        EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(&column)), step.said);
+        EXPECT_EQ(log.announced(&column), step.said);
     }
 }
 
