@@ -315,18 +315,16 @@ void RecordingInsightsPanel::refresh()
 void RecordingInsightsPanel::announceChanges()
 {
     using Body = RecordingInsightsPanelState::Body;
-    QString body;
-    switch (m_state.body) {
-    case Body::loading:
-        body = m_loading->text();
-        break;
-    case Body::ready:
-        body = m_summary->result().title;
-        break;
-    case Body::generate:
-        body = m_card->headline();
-        break;
+    // A load says nothing new: an opened recording's insights load again as the window's
+    // listings come round, and the body says after the load what it said before.
+    if (!m_recordingID || m_state.body == Body::loading)
+        return;
+    if (m_announcedRecordingID != m_recordingID) {
+        m_announcedRecordingID = m_recordingID;
+        m_announcedBody.clear();
+        m_announcedError.reset();
     }
+    const QString body = m_state.body == Body::ready ? m_summary->result().title : m_card->headline();
     // Told only of what changes while the panel can be seen; what it shows on coming up is
     // read as the user moves through it.
     const bool visible = isVisible();

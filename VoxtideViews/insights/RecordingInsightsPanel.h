@@ -130,7 +130,9 @@ private:
 
     ReferenceJump m_referenceJump;
     std::function<void()> m_signIn;
-    // What the screen reader was last told of the body and of the error line.
+    // What the screen reader was last told of the body and of the error line, and of which
+    // recording.
+    std::optional<QString> m_announcedRecordingID;
     QString m_announcedBody;
     std::optional<QString> m_announcedError;
 };

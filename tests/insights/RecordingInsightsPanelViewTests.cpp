@@ -390,16 +390,35 @@ TEST_F(InsightsPanelTest, TheOutlineBlockShowsTheSavedOutlineOrTheLineWhileItIsF
     EXPECT_EQ(presented.back(), s("r1"));
 }
 
-TEST_F(InsightsPanelTest, ScreenReadersHearTheBodyAndTheErrorChange)
+// What the body says is told once as it changes: the insights of an opened recording load
+// again as the window's listings come round, and a load tells nothing new.
+TEST_F(InsightsPanelTest, ScreenReadersHearWhatTheBodySaysOnceAndNothingOfAReload)
 {
-    openRecording("r1");
-    hold(nothingHeld.loading());
     AccessibilityEventLog log;
-    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
-    hold(nothingHeld.withJob(panelJob(Status::completed, true)));
-    hold(nothingHeld.withJob(panelJob(Status::completed, true)).withError(s("The network connection was lost.")));
-    EXPECT_EQ(log.namesOf(accessibilityAnnouncementRegion(window.get())),
-              (QStringList{s("Thermodynamics: heat, work and entropy"), s("The network connection was lost.")}));
+    openRecording("r1");
+    for (int load = 0; load < 3; ++load) {
+        hold(nothingHeld.loading());
+        hold(nothingHeld);
+    }
+    EXPECT_EQ(log.announced(window.get()), QStringList{s("Summarize this recording")});
+
+    // The progress, the result and a failure, each once, through loads as well.
+    const HeldInsights done = nothingHeld.withJob(panelJob(Status::completed, true));
+    const QString lost = s("The network connection was lost.");
+    for (const HeldInsights &held : {nothingHeld.generating(), nothingHeld.generating().loading(),
+                                     nothingHeld.generating(), done, done.loading(), done, done.withError(lost),
+                                     done.withError(lost).loading(), done.withError(lost)})
+        hold(held);
+    EXPECT_EQ(log.announced(window.get()),
+              (QStringList{s("Summarize this recording"), s("Generating the summary and mind map…"),
+                           s("Thermodynamics: heat, work and entropy"), lost}));
+
+    // Another recording's body is its own news, even where it reads the same.
+    openRecording("r2");
+    hold(nothingHeld.of("r2").loading());
+    hold(nothingHeld.of("r2"));
+    EXPECT_EQ(log.announced(window.get()).size(), 5);
+    EXPECT_EQ(log.announced(window.get()).back(), s("Summarize this recording"));
 }
 
 TEST_F(InsightsPanelTest, SignInToGenerateAsksTheWindowForTheSignIn)
