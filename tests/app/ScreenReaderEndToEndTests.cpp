@@ -1,7 +1,8 @@
 // A student with a screen reader and the keyboard alone: the app itself, read through the
-// accessibility bus as Orca reads it, driven by keys only. From the first launch the student
-// signs up by e-mail, meets a start the service refuses (its banner reaches the reader),
-// starts again, hears the captions announced, reads them with the arrow keys and stops.
+// accessibility bus as Orca reads it and spoken by Orca itself, driven by keys only. From the
+// first launch the student signs up by e-mail, meets a start the service refuses (Orca says
+// its banner's error, once), starts again, hears the captions (each notice once at most),
+// reads them with the arrow keys and stops.
 // On each screen of the way, everything that can be operated or focused has a name.
 //
 // Keys go to the focused X window, and there is no window manager here: where one would
@@ -9,6 +10,7 @@
 
 #include "app/AppEndToEndTest.h"
 #include "app/ScreenReaderBus.h"
+#include "app/ScreenReaderSpeech.h"
 #include "app/StandInLogTap.h"
 
 #include "standin/StandInAnswer.h"
@@ -39,13 +41,18 @@ protected:
             GTEST_SKIP() << "only a development build takes the stand-in's sign-in addresses";
         if (!ScreenReaderBus::isAvailable())
             GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)";
+        if (!ScreenReaderSpeech::isAvailable())
+            GTEST_SKIP() << "orca or speech-dispatcher is not installed (scripts/setup installs them)";
         Test::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
         if (!canPlayLectures())
             GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
         ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
-        const std::optional<QString> failure = bus.start();
+        std::optional<QString> failure = bus.start();
+        ASSERT_FALSE(failure) << failure->toStdString();
+        // Orca takes its seconds to come on: once, for the whole run.
+        failure = speech.start(xserver.displayName());
         ASSERT_FALSE(failure) << failure->toStdString();
     }
 
@@ -150,7 +157,24 @@ protected:
         return false;
     }
 
+    // How many notices carrying `text` the app showed on the bus, as Orca takes them in.
+    [[nodiscard]] int noticesShown(const QString &text)
+    {
+        const std::vector<AccessibleEvent> &events = bus.events();
+        return int(std::count_if(events.begin(), events.end(), [&](const AccessibleEvent &event) {
+            return event.type == s("object:state-changed:showing") && event.detail1 == 1
+                   && event.role == s("notification") && event.name.contains(text);
+        }));
+    }
+
+    // Whether Orca said `text`, within `timeout`.
+    [[nodiscard]] bool orcaSays(const QString &text, std::chrono::milliseconds timeout = 30s) const
+    {
+        return spinUntil([&] { return speech.timesHeard(text) > 0; }, timeout);
+    }
+
     ScreenReaderBus bus;
+    ScreenReaderSpeech speech;
     StandInLogTap log;
 };
 
@@ -245,6 +269,8 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     ASSERT_TRUE(spinUntil([&] { return output.indexOf("\nbanner: ", mark) >= 0; })) << diagnostics();
     EXPECT_TRUE(spinUntil([&] { return spoken(s("API request failed (503)"), heard); }, 20s))
         << "the refusal's banner was not announced";
+    const QString bannerError = s("Error: API request failed (503)");
+    EXPECT_TRUE(orcaSays(bannerError)) << "Orca did not say the banner's error\n" << speech.diagnostics().toStdString();
     tree = treeOnce([](const AccessibleNode &app) {
         return !window(app, s("dialog")) && !focusedIn(app, s("frame"), mainWindowName).isEmpty();
     });
@@ -282,6 +308,8 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
         90s))
         << "no caption on the list was announced\n"
         << (tree ? tree->dump().toStdString() : std::string()) << diagnostics();
+    EXPECT_TRUE(orcaSays(*announced)) << "Orca did not say the caption '" << announced->toStdString() << "'\n"
+                                      << speech.diagnostics().toStdString();
     tree = bus.tree();
     expectAllNamed(tree, "the live captions");
 
@@ -325,6 +353,10 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     expectAllNamed(tree, "the floating captions");
     focusWindow(mainWindow);
 
+    // Each caption notice was said once at most (captions repeat the lecture's words, and a
+    // caption that comes inside the gap of the one before waits for the next one).
+    EXPECT_LE(speech.timesHeard(*announced), noticesShown(*announced)) << speech.diagnostics().toStdString();
+
     // Tab reaches the caption list, a named list; the arrow keys read its rows.
     ASSERT_TRUE(tabTo([](const AccessibleNode &node) {
         return (node.role == s("list") && node.name.startsWith(s("Listening content from")))
@@ -357,6 +389,8 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     EXPECT_EQ(focusedIn(*tree, s("frame"), mainWindowName), s("push button: Start recording"))
         << tree->dump().toStdString();
     expectAllNamed(tree, "the stopped recording");
+    // What was said once was said once: no announcement twice.
+    EXPECT_EQ(speech.timesHeard(bannerError), 1) << speech.diagnostics().toStdString();
     EXPECT_TRUE(screenshot(s("e2e-screen-reader-stopped")));
     EXPECT_TRUE(terminate()) << diagnostics();
 }
