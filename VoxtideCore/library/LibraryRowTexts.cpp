@@ -117,6 +117,34 @@ QString recordingModeText(const Recording &recording)
     return recording.targetLanguages.empty() ? QStringLiteral("\u8F6C\u5199") : QStringLiteral("\u7FFB\u8BD1");
 }
 
+QString recordingNamingText()
+{
+    return QStringLiteral("Naming\u2026");
+}
+
+QString recordingRowSecondLine(const Recording &recording, const QString &summary,
+                               const std::optional<QString> &placement)
+{
+    const bool naming = recording.titleStatus == RecordingTitleStatus::pending;
+    QStringList parts;
+    if (!recordingTitle(recording)) {
+        if (!summary.isEmpty())
+            parts.append(summary);
+        if (naming)
+            parts.append(recordingNamingText());
+        return parts.join(rowPartSeparator);
+    }
+    if (recording.category && !recording.category->isEmpty())
+        parts.append(*recording.category);
+    parts.append(recordingModeText(recording));
+    if (const QString keywords = recordingKeywordsAndPlacement(recording, placement); !keywords.isEmpty())
+        parts.append(keywords);
+    if (naming)
+        parts.append(recordingNamingText());
+    parts.append(momentText(recording.durationMs));
+    return parts.join(rowPartSeparator);
+}
+
 std::optional<QString> renamedContainerName(const QString &typed, const QString &current)
 {
     std::optional<QString> name = nonBlankTrimmed(typed);

@@ -63,6 +63,16 @@ containerPath(const std::optional<QString> &courseSpaceID, const std::optional<Q
 // language, else "转写".
 [[nodiscard]] QString recordingModeText(const Recording &recording);
 
+// "Naming…": what a recording's row shows while the service is still choosing its title.
+[[nodiscard]] QString recordingNamingText();
+
+// The second line of a recording's row in the words and order it is shown, for a screen
+// reader: with a title, the category, the mode word, the keywords and place, "Naming…"
+// while the title is pending and the duration; without one, `summary` and "Naming…" while
+// pending. The parts are joined with " · ".
+[[nodiscard]] QString recordingRowSecondLine(const Recording &recording, const QString &summary,
+                                             const std::optional<QString> &placement);
+
 // The name an inline rename of a course or notebook saves: the typed name trimmed, when it is
 // not empty and differs from the current name; none when there is nothing to save.
 [[nodiscard]] std::optional<QString> renamedContainerName(const QString &typed, const QString &current);

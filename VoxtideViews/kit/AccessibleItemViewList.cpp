@@ -1,14 +1,32 @@
 #include "kit/AccessibleItemViewList.h"
 
+#include "kit/AccessibleListItem.h"
+
 #include <QAbstractItemView>
 
-AccessibleItemViewList::AccessibleItemViewList(QAbstractItemView *view, AccessibleRowCache::Make make)
+AccessibleItemViewList::AccessibleItemViewList(QAbstractItemView *view, MakeItem make)
     : QAccessibleWidget(view, QAccessible::List)
-    , m_rows(*view->model(), *view, std::move(make))
+    , m_rows(*view->model(), *view,
+             [make = std::move(make)](int row) -> QAccessibleInterface * {
+                 AccessibleListItem *item = make(row);
+                 item->followTexts();
+                 return item;
+             })
 {
+    // Only rows a reader was handed can have been read; the others are read fresh.
+    m_changed = QObject::connect(view->model(), &QAbstractItemModel::dataChanged, view,
+                                 [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                                     for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+                                         if (QAccessibleInterface *item = m_rows.existing(row))
+                                             static_cast<AccessibleListItem *>(item)->followTexts();
+                                     }
+                                 });
 }
 
-AccessibleItemViewList::~AccessibleItemViewList() = default;
+AccessibleItemViewList::~AccessibleItemViewList()
+{
+    QObject::disconnect(m_changed);
+}
 
 QAbstractItemView *AccessibleItemViewList::itemView() const
 {

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 // An item of a painted list as assistive technology sees it: one element without children
 // of its own, standing for row `row` of `list`, which is its parent. Subclasses say what the
 // row reads, where it lies and what state it is in.
@@ -36,10 +38,31 @@ public:
     [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
     void setText(QAccessible::Text, const QString &) override {}
 
+    // Tells assistive technology of the row's name or description when it differs from the
+    // last one it could have read; the first call only takes note. Call it on creation and
+    // whenever the row's data changed, with the interface registered.
+    void followTexts()
+    {
+        const QString name = text(QAccessible::Name);
+        const QString description = text(QAccessible::Description);
+        if (m_toldName && *m_toldName != name) {
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        if (m_toldDescription && *m_toldDescription != description) {
+            QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
+        m_toldName = name;
+        m_toldDescription = description;
+    }
+
 protected:
     [[nodiscard]] int row() const { return m_row; }
 
 private:
     QPointer<QWidget> m_list;
     int m_row;
+    std::optional<QString> m_toldName;
+    std::optional<QString> m_toldDescription;
 };

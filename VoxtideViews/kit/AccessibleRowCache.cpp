@@ -8,6 +8,8 @@ AccessibleRowCache::AccessibleRowCache(const QAbstractItemModel &model, const QO
     m_inserted = QObject::connect(&model, &QAbstractItemModel::rowsInserted, &context, [this] { forget(); });
     m_removed = QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &context, [this] { forget(); });
     m_reset = QObject::connect(&model, &QAbstractItemModel::modelReset, &context, [this] { forget(); });
+    m_moved = QObject::connect(&model, &QAbstractItemModel::rowsMoved, &context, [this] { forget(); });
+    m_relaidOut = QObject::connect(&model, &QAbstractItemModel::layoutChanged, &context, [this] { forget(); });
 }
 
 AccessibleRowCache::~AccessibleRowCache()
@@ -15,6 +17,8 @@ AccessibleRowCache::~AccessibleRowCache()
     QObject::disconnect(m_inserted);
     QObject::disconnect(m_removed);
     QObject::disconnect(m_reset);
+    QObject::disconnect(m_moved);
+    QObject::disconnect(m_relaidOut);
     forget();
 }
 
@@ -25,6 +29,12 @@ QAccessibleInterface *AccessibleRowCache::row(int row)
     QAccessibleInterface *made = m_make(row);
     m_rows.insert(row, QAccessible::registerAccessibleInterface(made));
     return made;
+}
+
+QAccessibleInterface *AccessibleRowCache::existing(int row) const
+{
+    const auto found = m_rows.constFind(row);
+    return found != m_rows.cend() ? QAccessible::accessibleInterface(*found) : nullptr;
 }
 
 std::optional<int> AccessibleRowCache::rowOf(const QAccessibleInterface *interface) const

@@ -11,7 +11,7 @@ class QAbstractItemModel;
 class QObject;
 
 // The interfaces a painted list has handed to assistive technology for its rows, by row. An
-// interface stands for a place in the list: when rows come, go or are reset, the places
+// interface stands for a place in the list: when rows come, go, move or are reset, the places
 // shift, so every interface is dropped and made again on the next request.
 //
 // Main thread only; the model must outlive the cache or `context`, whichever goes first.
@@ -28,6 +28,8 @@ public:
     AccessibleRowCache &operator=(const AccessibleRowCache &) = delete;
 
     [[nodiscard]] QAccessibleInterface *row(int row);
+    // The interface of `row` when one was handed out and is still held; none otherwise.
+    [[nodiscard]] QAccessibleInterface *existing(int row) const;
     // The row `interface` was made for, if this cache made it.
     [[nodiscard]] std::optional<int> rowOf(const QAccessibleInterface *interface) const;
 
@@ -39,4 +41,6 @@ private:
     QMetaObject::Connection m_inserted;
     QMetaObject::Connection m_removed;
     QMetaObject::Connection m_reset;
+    QMetaObject::Connection m_moved;
+    QMetaObject::Connection m_relaidOut;
 };

@@ -10,5 +10,6 @@ class QWidget;
 // captions with every update): a screen reader would read the focused control out again
 // each time. Main thread only.
 void setAccessibleNameIfChanged(QWidget &widget, const QString &text);
+
 // The same for the accessible description, which this Qt announces on every call too.
 void setAccessibleDescriptionIfChanged(QWidget &widget, const QString &text);

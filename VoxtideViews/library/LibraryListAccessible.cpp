@@ -31,6 +31,8 @@ public:
         switch (t) {
         case QAccessible::Name:
             return index.data(Qt::AccessibleTextRole).toString();
+        case QAccessible::Description:
+            return index.data(Qt::AccessibleDescriptionRole).toString();
         case QAccessible::Value:
             return index.data(LibraryListModel::summaryRole).toString();
         default:
@@ -57,12 +59,14 @@ public:
         case EntryKind::note:
             break;
         }
-        return QAccessible::Button;
+        return QAccessible::ListItem;
     }
     [[nodiscard]] QAccessible::State state() const override
     {
         QAccessible::State state;
-        state.invisible = !isValid();
+        // The rows of a page the window does not show are not on screen either.
+        state.invisible = !isValid() || !m_rows->isVisible();
+        state.offscreen = state.invisible;
         if (!isValid())
             return state;
         state.readOnly = true;
@@ -74,7 +78,7 @@ public:
         state.selectable = true;
         state.selected = m_rows->selectionModel()->isSelected(index);
         const QRect visible = m_rows->viewport()->rect();
-        state.offscreen = !visible.intersects(m_rows->visualRect(index));
+        state.offscreen = state.invisible || !visible.intersects(m_rows->visualRect(index));
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override

@@ -193,10 +193,12 @@ LibraryListModel::RowTexts LibraryListModel::makeTexts(const Entry &entry) const
             texts.placement =
                 containerPath(recording->courseSpaceId, recording->notebookId, m_courseSpaces, m_notebooksByCourse);
         texts.accessibleName = recordingAccessibilityLabel(*recording);
+        texts.accessibleDescription = recordingRowSecondLine(*recording, texts.summary, texts.placement);
     } else if (const Note *note = entry.row->notePayload()) {
         texts.title = noteRowTitle(*note);
         texts.summary = noteRowDetail(*note, showsContainer, m_courseSpaces, m_notebooksByCourse);
         texts.accessibleName = texts.title;
+        texts.accessibleDescription = texts.summary;
     }
     return texts;
 }
@@ -218,8 +220,9 @@ QVariant LibraryListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return isItem ? texts(index.row()).accessibleName : entry.text;
     case summaryRole:
-    case Qt::AccessibleDescriptionRole:
         return isItem ? QVariant(texts(index.row()).summary) : QVariant();
+    case Qt::AccessibleDescriptionRole:
+        return isItem ? QVariant(texts(index.row()).accessibleDescription) : QVariant();
     case entryKindRole:
         return int(entry.kind);
     default:

@@ -46,6 +46,7 @@ public:
         QString summary;                  // the detail line
         std::optional<QString> placement; // a recording's course › notebook, when shown
         QString accessibleName;
+        QString accessibleDescription; // the second line as shown
 
         friend bool operator==(const RowTexts &, const RowTexts &) = default;
     };

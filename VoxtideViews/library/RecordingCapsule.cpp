@@ -5,6 +5,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryRowStyle.h"
+#include "library/LibraryRowTexts.h"
 #include "style/WorkbenchStyle.h"
 
 #include <QFontMetricsF>
@@ -89,7 +90,7 @@ void RecordingCapsule::paint(QPainter &painter, QPointF topLeft, const ViewEnvir
 
 QString RecordingNamingMark::text()
 {
-    return QStringLiteral("Naming…");
+    return recordingNamingText();
 }
 
 QSizeF RecordingNamingMark::size() const

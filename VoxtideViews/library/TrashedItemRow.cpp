@@ -7,6 +7,7 @@
 #include "kit/ViewEnvironment.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -80,6 +81,18 @@ void TrashedItemRowLabel::paint(QPainter &painter, const QRectF &content, const 
     painter.restore();
 }
 
+namespace {
+
+QAccessibleInterface *rowFactory(const QString &className, QObject *object)
+{
+    // A row of a list to a screen reader, holding its actions; its texts are the widget's.
+    if (className == QLatin1String("TrashedItemRow") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::ListItem);
+    return nullptr;
+}
+
+} // namespace
+
 TrashedItemRow::TrashedItemRow(TrashedItemRowLabel label, QWidget *parent)
     : QWidget(parent)
     , m_label(std::move(label))
@@ -100,6 +113,11 @@ TrashedItemRow::TrashedItemRow(TrashedItemRowLabel label, QWidget *parent)
     m_row->addWidget(m_actions, 0, Qt::AlignVCenter);
     m_row->addWidget(m_purging, 0, Qt::AlignVCenter);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    static const bool installed = [] {
+        QAccessible::installFactory(rowFactory);
+        return true;
+    }();
+    (void)installed;
     refreshAccessibility();
     applyColors();
 }
@@ -164,11 +182,11 @@ void TrashedItemRow::paintEvent(QPaintEvent *)
 
 void TrashedItemRow::refreshAccessibility()
 {
-    QStringList parts{m_label.title};
-    parts.append(m_label.details);
+    QStringList lines = m_label.details;
     if (m_isPurging)
-        parts.append(deletingText.toString());
-    setAccessibleNameIfChanged(*this, parts.join(QStringLiteral(", ")));
+        lines.append(deletingText.toString());
+    setAccessibleNameIfChanged(*this, m_label.title);
+    setAccessibleDescriptionIfChanged(*this, lines.join(u'\n'));
 }
 
 bool TrashedItemRow::event(QEvent *event)

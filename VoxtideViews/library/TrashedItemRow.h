@@ -33,8 +33,8 @@ struct TrashedItemRowLabel
 
 // A row of Recently Deleted: its label, then at the trailing edge the caller's actions (8
 // apart) or, while the item is being erased, a small spinner and "Deleting…". 4 above and
-// below. One element to a screen reader, named by its title and detail lines, holding the
-// actions.
+// below. One list item to a screen reader, named by its title and described by its detail
+// lines (and "Deleting…" while erased), one a line, holding the actions.
 //
 // Main thread only.
 class TrashedItemRow final : public QWidget

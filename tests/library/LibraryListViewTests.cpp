@@ -11,6 +11,7 @@
 #include "library/LibraryRowTexts.h"
 #include "library/RecordingCapsule.h"
 #include "style/FixedDesktopAppearance.h"
+#include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
@@ -269,23 +270,30 @@ TEST(LibraryListView, RowsReadTheirTitlesAndDetailsToAScreenReader)
     EXPECT_EQ(list->text(QAccessible::Name), s("Library"));
     EXPECT_TRUE(scene.rows().focusPolicy() & Qt::TabFocus);
 
+    // Each item is named by its title and described by its second line as it is shown.
     const Recording titled = titledRecording();
     const Recording untitled = untitledNamingRecording();
     const struct
     {
         QAccessible::Role role;
         QString name;
+        QString description;
         QString value;
     } expected[] = {
-        {QAccessible::Heading, s("Recordings"), {}},
-        {QAccessible::Button, recordingAccessibilityLabel(titled),
+        {QAccessible::Heading, s("Recordings"), {}, {}},
+        {QAccessible::ListItem, recordingAccessibilityLabel(titled),
+         s("Lecture · 翻译 · entropy · heat engines · 物理学 Physics › 第一周 Week 1 · 04:10"),
          s("04:10 · English → 普通话, Español · 物理学 Physics › 第一周 Week 1")},
-        {QAccessible::Button, recordingAccessibilityLabel(untitled), s("62:05 · English →  · 物理学 Physics")},
-        {QAccessible::Button, recordingAccessibilityLabel(transcriptRecording()), s("00:59 · English → ")},
-        {QAccessible::Heading, s("Notes"), {}},
-        {QAccessible::Button, s("Questions for the tutorial"),
+        {QAccessible::ListItem, recordingAccessibilityLabel(untitled), s("62:05 · English →  · 物理学 Physics · Naming…"),
+         s("62:05 · English →  · 物理学 Physics")},
+        {QAccessible::ListItem, recordingAccessibilityLabel(transcriptRecording()), s("转写 · Naming… · 00:59"),
+         s("00:59 · English → ")},
+        {QAccessible::Heading, s("Notes"), {}, {}},
+        {QAccessible::ListItem, s("Questions for the tutorial"),
+         noteRowDetail(anchoredNote(), true, courses(), notebooks()),
          noteRowDetail(anchoredNote(), true, courses(), notebooks())},
-        {QAccessible::Button, s("Untitled note"), noteRowDetail(plainNote(), true, courses(), notebooks())},
+        {QAccessible::ListItem, s("Untitled note"), noteRowDetail(plainNote(), true, courses(), notebooks()),
+         noteRowDetail(plainNote(), true, courses(), notebooks())},
     };
     ASSERT_EQ(list->childCount(), int(std::size(expected)));
     for (int row = 0; row < list->childCount(); ++row) {
@@ -294,14 +302,20 @@ TEST(LibraryListView, RowsReadTheirTitlesAndDetailsToAScreenReader)
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->role(), expected[row].role);
         EXPECT_EQ(item->text(QAccessible::Name), expected[row].name);
+        EXPECT_EQ(item->text(QAccessible::Description), expected[row].description);
         EXPECT_EQ(item->text(QAccessible::Value), expected[row].value);
+        EXPECT_EQ(item->parent(), list);
         EXPECT_EQ(list->indexOfChild(item), row);
-        const bool isItem = expected[row].role == QAccessible::Button;
+        const bool isItem = expected[row].role == QAccessible::ListItem;
         EXPECT_EQ(item->actionInterface() != nullptr, isItem);
+        EXPECT_EQ(item->state().focusable, isItem);
+        EXPECT_FALSE(item->state().invisible);
+        EXPECT_FALSE(item->state().offscreen);
     }
-    EXPECT_TRUE(expected[1].value.startsWith(s("04:10")));
+    EXPECT_TRUE(noteRowDetail(anchoredNote(), true, courses(), notebooks()).startsWith(s("Recording · 04:10")));
 
-    // The press opens the row; a selected row reads as selected.
+    // The press opens the row; the selected row reads as selected, and as focused while the
+    // list has the keyboard.
     QSignalSpy activated(scene.list, &LibraryListView::activated);
     list->child(5)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(activated.size(), 1);
@@ -309,6 +323,89 @@ TEST(LibraryListView, RowsReadTheirTitlesAndDetailsToAScreenReader)
     scene.list->setSelection(WorkbenchDetail::recording(s("r2")));
     EXPECT_TRUE(list->child(2)->state().selected);
     EXPECT_FALSE(list->child(1)->state().selected);
+    scene.rows().clearFocus();
+    EXPECT_FALSE(list->child(2)->state().focused);
+    scene.stage.window().activateWindow();
+    scene.rows().setFocus();
+    ASSERT_TRUE(waitUntil([&] { return scene.rows().hasFocus(); }));
+    EXPECT_TRUE(list->child(2)->state().focused);
+    EXPECT_FALSE(list->child(1)->state().focused);
+
+    // A list that is not shown has no row on screen.
+    scene.list->hide();
+    for (int row = 0; row < list->childCount(); ++row) {
+        EXPECT_TRUE(list->child(row)->state().invisible) << row;
+        EXPECT_TRUE(list->child(row)->state().offscreen) << row;
+    }
+    scene.list->show();
+    EXPECT_FALSE(list->child(1)->state().invisible);
+}
+
+TEST(LibraryListView, ARowTellsAScreenReaderOfEachNewTextOnceAndOfNothingElse)
+{
+    ListScene scene;
+    scene.setContent(twoSections());
+    scene.show();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&scene.rows());
+    ASSERT_NE(list, nullptr);
+    // The reader has read every row.
+    for (int row = 0; row < list->childCount(); ++row)
+        (void)list->child(row)->text(QAccessible::Name);
+    AccessibilityEventLog log;
+    const auto changes = [&] {
+        QStringList out;
+        for (const AccessibilityEventLog::Entry &entry : log.entries()) {
+            if (entry.type == QAccessible::NameChanged || entry.type == QAccessible::DescriptionChanged)
+                out.append(s("%1 %2: %3")
+                               .arg(entry.type == QAccessible::NameChanged ? s("name") : s("description"))
+                               .arg(entry.child)
+                               .arg(entry.type == QAccessible::NameChanged ? entry.name : entry.description));
+        }
+        log.clear();
+        return out;
+    };
+
+    // The same content again changes nothing a reader hears.
+    scene.setContent(twoSections());
+    EXPECT_EQ(changes(), QStringList());
+
+    // A rename: the row's new name, once; its second line stays.
+    LibraryScreenContent renamed = twoSections();
+    Recording retitled = titledRecording();
+    retitled.title = s("Entropy, revisited");
+    renamed.sections[0].rows[0] = LibraryRow::recording(retitled);
+    scene.setContent(renamed);
+    EXPECT_EQ(changes(), QStringList{s("name 1: ") + recordingAccessibilityLabel(retitled)});
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), recordingAccessibilityLabel(retitled));
+    scene.setContent(renamed);
+    EXPECT_EQ(changes(), QStringList());
+
+    // A record that changes in what no row shows: nothing.
+    Recording transcribed = retitled;
+    transcribed.transcriptSyncedAt = utc("2025-03-05T15:00:00Z");
+    renamed.sections[0].rows[0] = LibraryRow::recording(transcribed);
+    scene.setContent(renamed);
+    EXPECT_EQ(changes(), QStringList());
+
+    // The title found at last: the untitled row's name and its second line, each once.
+    Recording named = untitledNamingRecording();
+    named.title = s("Heat engines");
+    named.titleStatus = RecordingTitleStatus::done;
+    renamed.sections[0].rows[1] = LibraryRow::recording(named);
+    scene.setContent(renamed);
+    EXPECT_EQ(changes(), (QStringList{s("name 2: ") + recordingAccessibilityLabel(named),
+                                      s("description 2: 转写 · 物理学 Physics · 62:05")}));
+
+    // A course renamed: each row that names it (not the third recording, which has no
+    // course) tells its new second line, once.
+    scene.list->setContent(renamed, {course("c1", "Physik")}, notebooks());
+    const QStringList placed = changes();
+    QStringList rows;
+    for (const QString &change : placed) {
+        EXPECT_TRUE(change.startsWith(s("description ")) && change.contains(s("Physik"))) << change.toStdString();
+        rows.append(change.section(u':', 0, 0));
+    }
+    EXPECT_EQ(rows, (QStringList{s("description 1"), s("description 2"), s("description 5"), s("description 6")}));
 }
 
 TEST(LibraryListView, TheUserSelectsWithClicksAndArrowsAndOpensWithDoubleClickAndReturn)

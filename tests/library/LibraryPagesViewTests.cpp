@@ -18,6 +18,7 @@
 #include "workspace/ModelTestAccess.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 
 namespace {
 
@@ -216,6 +217,47 @@ TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
     settle();
     search.refreshNow();
     EXPECT_TRUE(search.list()->content().sections[0].rows.empty());
+}
+
+TEST_F(LibraryPagesView, RowsReadAsListItemsAndOnlyThoseOfTheShownPageAreOnScreen)
+{
+    fillLibrary();
+    go(WorkbenchRoute::allRecordings());
+    LibraryListView &recordings = *shownPage<LibraryRoutePage>().list();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(recordings.rows());
+    ASSERT_NE(list, nullptr);
+    const std::optional<int> row = recordings.model().rowOf(WorkbenchDetail::recording(s("r2")));
+    ASSERT_TRUE(row.has_value());
+    QAccessibleInterface *item = list->child(*row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->role(), QAccessible::ListItem);
+    EXPECT_EQ(item->parent()->role(), QAccessible::List);
+    EXPECT_TRUE(item->text(QAccessible::Name).startsWith(s("The Congress of Vienna, "))) << item->text(QAccessible::Name).toStdString();
+    EXPECT_EQ(item->text(QAccessible::Description), s("翻译 · Modern History › Essays · 52:05"));
+    EXPECT_FALSE(item->state().invisible);
+
+    // Another page: the rows of All recordings are not on screen; coming back, they are.
+    // (Asked for again each time: a row's interface stands for its place while rows stay.)
+    const auto r2 = [&] { return list->child(*recordings.model().rowOf(WorkbenchDetail::recording(s("r2")))); };
+    go(WorkbenchRoute::allNotes());
+    EXPECT_TRUE(r2()->state().invisible);
+    EXPECT_TRUE(r2()->state().offscreen);
+    go(WorkbenchRoute::allRecordings());
+    EXPECT_FALSE(r2()->state().invisible);
+
+    // The search results read the same way.
+    go(WorkbenchRoute::allRecordings(), s("osmosis"));
+    LibraryListView &found = *shownPage<LibrarySearchPage>().list();
+    const std::optional<int> note = found.model().rowOf(WorkbenchDetail::note(s("n1")));
+    ASSERT_TRUE(note.has_value());
+    QAccessibleInterface *noteItem = QAccessible::queryAccessibleInterface(found.rows())->child(*note);
+    ASSERT_NE(noteItem, nullptr);
+    EXPECT_EQ(noteItem->role(), QAccessible::ListItem);
+    EXPECT_EQ(noteItem->text(QAccessible::Name), s("Osmosis summary"));
+    EXPECT_TRUE(noteItem->text(QAccessible::Description).startsWith(s("分子生物学 › 第一周 · Cells · Edited ")))
+        << noteItem->text(QAccessible::Description).toStdString();
+    EXPECT_FALSE(noteItem->state().invisible);
+    EXPECT_TRUE(r2()->state().invisible) << "All recordings is behind the search";
 }
 
 TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseForNewNotes)

@@ -13,6 +13,7 @@
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
+#include <QAccessible>
 #include <QCoroSignal>
 #include <QComboBox>
 #include <QDir>
@@ -551,9 +552,24 @@ TEST(LibrarySheetView, TrashedRowsScreenshots)
     EXPECT_TRUE(rows[5]->label().details.isEmpty());
     EXPECT_EQ(rows[3]->label().details.value(1), s("In deleted 分子生物学"));
     EXPECT_EQ(rows[4]->label().details.value(1), s("In a deleted course"));
-    EXPECT_TRUE(rows[1]->accessibleName().startsWith(s("Week 2, 4 notes · 0 recordings, From Modern History")))
-        << rows[1]->accessibleName().toStdString();
-    EXPECT_TRUE(rows[1]->accessibleName().endsWith(s(", Deleting…")));
+    // To a screen reader each row is a list item named by its title and described by its
+    // detail lines as shown, one a line (and "Deleting…" while erased).
+    for (const TrashedItemRow *row : rows) {
+        SCOPED_TRACE(row->label().title.toStdString());
+        QAccessibleInterface *item = QAccessible::queryAccessibleInterface(const_cast<TrashedItemRow *>(row));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::ListItem);
+        EXPECT_EQ(item->text(QAccessible::Name), row->label().title);
+        QStringList lines = row->label().details;
+        if (row->isPurging())
+            lines.append(s("Deleting…"));
+        EXPECT_EQ(item->text(QAccessible::Description), lines.join(u'\n'));
+    }
+    EXPECT_TRUE(rows[1]->accessibleDescription().startsWith(s("4 notes · 0 recordings\nFrom Modern History\n")))
+        << rows[1]->accessibleDescription().toStdString();
+    EXPECT_TRUE(rows[1]->accessibleDescription().endsWith(s("\nDeleting…")));
+    EXPECT_EQ(rows[1]->accessibleName(), s("Week 2"));
+    EXPECT_EQ(rows[5]->accessibleDescription(), QString());
     for (const TrashedItemRow *row : rows)
         EXPECT_LE(row->height(), row->sizeHint().height() + 1) << "rows are as tall as their lines";
 }
