@@ -28,7 +28,8 @@ const QStringList operableRoles = {
 
 AccessibleNode nodeFrom(const QJsonObject &object)
 {
-    AccessibleNode node{object.value(u"role").toString(), object.value(u"name").toString(), {}, {}};
+    AccessibleNode node{object.value(u"role").toString(), object.value(u"name").toString(), {}, {},
+                        object.value(u"description").toString()};
     for (const QJsonValue state : object.value(u"states").toArray())
         node.states << state.toString();
     for (const QJsonValue child : object.value(u"children").toArray())
@@ -107,7 +108,8 @@ QStringList AccessibleNode::unnamedInteractive() const
 
 QString AccessibleNode::dump(int depth) const
 {
-    QString text = QString(depth * 2, u' ') + u'[' + role + s("] '") + name + s("' ") + states.join(u',') + u'\n';
+    QString text = QString(depth * 2, u' ') + u'[' + role + s("] '") + name + s("' ")
+                   + (description.isEmpty() ? QString() : s("(") + description + s(") ")) + states.join(u',') + u'\n';
     for (const AccessibleNode &child : children) {
         if (child.has("showing"))
             text += child.dump(depth + 1);

@@ -21,6 +21,7 @@ struct AccessibleNode
     QString name;
     QStringList states;
     std::vector<AccessibleNode> children;
+    QString description;
 
     [[nodiscard]] bool has(const char *state) const { return states.contains(QLatin1String(state)); }
     // The first object, depth first from this one, for which `matches` holds.

@@ -2,7 +2,8 @@
 // accessibility bus as Orca reads it and spoken by Orca itself, driven by keys only. From the
 // first launch the student signs up by e-mail, meets a start the service refuses (Orca says
 // its banner's error, once), starts again, hears the captions (each notice once at most),
-// reads them with the arrow keys and stops.
+// reads them with the arrow keys and stops; the recording is then an item of the library's
+// list, read with the line under its title.
 // On each screen of the way, everything that can be operated or focused has a name.
 //
 // Keys go to the focused X window, and there is no window manager here: where one would
@@ -392,6 +393,44 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     // What was said once was said once: no announcement twice.
     EXPECT_EQ(speech.timesHeard(bannerError), 1) << speech.diagnostics().toStdString();
     EXPECT_TRUE(screenshot(s("e2e-screen-reader-stopped")));
+
+    // All recordings (Ctrl+2): the stopped recording is an item of the library's list, named
+    // by its title or date and described by the line under it, with its duration.
+    press("ctrl+2");
+    const auto libraryRow = [](const AccessibleNode &app) -> const AccessibleNode * {
+        const AccessibleNode *row = nullptr;
+        (void)app.find([&](const AccessibleNode &node) {
+            if (node.role != s("list") || node.name != s("Library"))
+                return false;
+            for (const AccessibleNode &child : node.children) {
+                if (child.role == s("list item") && !child.description.isEmpty())
+                    row = &child;
+            }
+            return row != nullptr;
+        });
+        return row;
+    };
+    static const QRegularExpression duration(s("(^|\u00B7 )\\d{2}:\\d{2}( \u00B7|$)"));
+    tree = treeOnce([&](const AccessibleNode &app) {
+        const AccessibleNode *row = libraryRow(app);
+        return row && row->has("showing");
+    });
+    const AccessibleNode *row = tree ? libraryRow(*tree) : nullptr;
+    ASSERT_NE(row, nullptr) << "no recording on the library's list\n" << (tree ? tree->dump().toStdString() : std::string());
+    const QString rowName = row->name;
+    EXPECT_FALSE(rowName.isEmpty());
+    EXPECT_TRUE(duration.match(row->description).hasMatch()) << row->description.toStdString();
+    EXPECT_TRUE(row->has("showing") && row->has("visible") && row->has("focusable")) << row->states.join(u',').toStdString();
+
+    // Back on the live page (Ctrl+1), the library's rows are no longer on screen.
+    press("ctrl+1");
+    tree = treeOnce([&](const AccessibleNode &app) {
+        const AccessibleNode *hidden = libraryRow(app);
+        return hidden && hidden->name == rowName && !hidden->has("showing");
+    });
+    row = tree ? libraryRow(*tree) : nullptr;
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->has("showing") || row->has("visible")) << row->states.join(u',').toStdString();
     EXPECT_TRUE(terminate()) << diagnostics();
 }
 

@@ -3,7 +3,7 @@
 # reads it. Run with Debian's python3, which has pyatspi (python3-pyatspi).
 #
 #   atspi-reader.py tree     prints the app's tree once, as one JSON object: each node's
-#                            role, name, states and children
+#                            role, name, description, states and children
 #   atspi-reader.py listen   prints "ready", then one JSON object a line for each event
 #                            the app sends that a screen reader speaks from, until stopped
 #
@@ -45,11 +45,12 @@ def node(accessible, depth=0):
         return {
             "role": accessible.getRoleName(),
             "name": accessible.name or "",
+            "description": accessible.description or "",
             "states": states_of(accessible),
             "children": children,
         }
     except Exception as error:  # an object that went away while it was read
-        return {"role": "gone", "name": str(error), "states": [], "children": []}
+        return {"role": "gone", "name": str(error), "description": "", "states": [], "children": []}
 
 
 def the_app():
@@ -70,6 +71,7 @@ EVENTS = [
     "object:children-changed",
     "object:text-changed",
     "object:property-change:accessible-name",
+    "object:property-change:accessible-description",
     "object:state-changed:focused",
     "object:state-changed:showing",
     "object:announcement",
