@@ -306,41 +306,60 @@ void SidebarListModel::emitSelectionChanged(const std::optional<SidebarRow> &row
     }
 }
 
+bool SidebarListModel::sameKey(const Entry &a, const Entry &b)
+{
+    return a.kind == b.kind && a.row == b.row && (a.kind != EntryKind::sectionHeader || a.title == b.title);
+}
+
 void SidebarListModel::apply(std::vector<Entry> next)
 {
+    // Most changes touch one stretch of the list (a group's items, a course's notebooks):
+    // the entries before and after it keep their places and are only compared.
+    const size_t oldSize = m_entries.size();
+    size_t prefix = 0;
+    while (prefix < oldSize && prefix < next.size() && sameKey(m_entries[prefix], next[prefix]))
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldSize - prefix && suffix < next.size() - prefix &&
+           sameKey(m_entries[oldSize - 1 - suffix], next[next.size() - 1 - suffix]))
+        ++suffix;
+    const size_t oldEnd = oldSize - suffix;
+    const size_t nextEnd = next.size() - suffix;
+
     QSet<Key> nextKeys;
-    nextKeys.reserve(qsizetype(next.size()));
-    for (const Entry &entry : next)
-        nextKeys.insert(keyOf(entry));
-    qsizetype kept = 0;
-    for (const Entry &entry : m_entries)
-        kept += nextKeys.contains(keyOf(entry)) ? 1 : 0;
+    nextKeys.reserve(qsizetype(nextEnd - prefix));
+    for (size_t i = prefix; i < nextEnd; ++i)
+        nextKeys.insert(keyOf(next[i]));
+    size_t kept = prefix + suffix;
+    for (size_t i = prefix; i < oldEnd; ++i)
+        kept += nextKeys.contains(keyOf(m_entries[i])) ? 1 : 0;
     // When little stays (another account's library), one reset is cheaper for the view than
     // a long run of edits, and tells it no less.
-    if (kept * 2 < qsizetype(m_entries.size())) {
+    if (kept * 2 < oldSize) {
         beginResetModel();
         m_entries = std::move(next);
         indexPositions();
         endResetModel();
         return;
     }
-    removeEntriesMissingFrom(nextKeys);
-    placeEntriesOf(next);
+    const bool moves = prefix != oldEnd || prefix != nextEnd;
+    removeEntriesMissingFrom(nextKeys, int(prefix), int(oldEnd));
+    placeEntriesOf(next, prefix, nextEnd);
     updateChangedEntries(next);
-    indexPositions();
+    if (moves)
+        indexPositions();
 }
 
-void SidebarListModel::removeEntriesMissingFrom(const QSet<Key> &nextKeys)
+void SidebarListModel::removeEntriesMissingFrom(const QSet<Key> &nextKeys, int begin, int end)
 {
     // From the bottom, one run of neighbouring entries at a time.
-    int end = int(m_entries.size());
-    while (end > 0) {
+    while (end > begin) {
         if (nextKeys.contains(keyOf(m_entries[size_t(end - 1)]))) {
             --end;
             continue;
         }
         int first = end - 1;
-        while (first > 0 && !nextKeys.contains(keyOf(m_entries[size_t(first - 1)])))
+        while (first > begin && !nextKeys.contains(keyOf(m_entries[size_t(first - 1)])))
             --first;
         beginRemoveRows(QModelIndex(), first, end - 1);
         m_entries.erase(m_entries.begin() + first, m_entries.begin() + end);
@@ -349,18 +368,19 @@ void SidebarListModel::removeEntriesMissingFrom(const QSet<Key> &nextKeys)
     }
 }
 
-void SidebarListModel::placeEntriesOf(const std::vector<Entry> &next)
+void SidebarListModel::placeEntriesOf(const std::vector<Entry> &next, size_t begin, size_t end)
 {
-    // Every entry left is in `next`; walking `next` in order, each position either holds its
-    // entry already, gets it moved up from further down, or gets a run of new entries.
+    // Every entry left between `begin` and the unchanged tail is in `next`; walking `next`
+    // in order, each position either holds its entry already, gets it moved up from further
+    // down, or gets a run of new entries.
+    const size_t tail = next.size() - end;
     QSet<Key> present;
-    present.reserve(qsizetype(m_entries.size()));
-    for (const Entry &entry : m_entries)
-        present.insert(keyOf(entry));
-    for (size_t i = 0; i < next.size(); ++i) {
-        const Key wanted = keyOf(next[i]);
-        if (i < m_entries.size() && keyOf(m_entries[i]) == wanted)
+    for (size_t i = begin; i + tail < m_entries.size(); ++i)
+        present.insert(keyOf(m_entries[i]));
+    for (size_t i = begin; i < end; ++i) {
+        if (i < m_entries.size() && sameKey(m_entries[i], next[i]))
             continue;
+        const Key wanted = keyOf(next[i]);
         if (present.contains(wanted)) {
             const auto from = std::find_if(m_entries.begin() + qsizetype(i), m_entries.end(),
                                            [&](const Entry &entry) { return keyOf(entry) == wanted; });
@@ -371,7 +391,7 @@ void SidebarListModel::placeEntriesOf(const std::vector<Entry> &next)
             continue;
         }
         size_t last = i;
-        while (last + 1 < next.size() && !present.contains(keyOf(next[last + 1])))
+        while (last + 1 < end && !present.contains(keyOf(next[last + 1])))
             ++last;
         beginInsertRows(QModelIndex(), int(i), int(last));
         m_entries.insert(m_entries.begin() + qsizetype(i), next.begin() + qsizetype(i),

@@ -108,8 +108,10 @@ private:
     void sidebarChanged();
     void highlightChanged(const std::optional<SidebarRow> &previous);
     void apply(std::vector<Entry> next);
-    void removeEntriesMissingFrom(const QSet<Key> &nextKeys);
-    void placeEntriesOf(const std::vector<Entry> &next);
+    [[nodiscard]] static bool sameKey(const Entry &a, const Entry &b);
+    // Both work on the entries from `begin` to `end`, before the unchanged tail.
+    void removeEntriesMissingFrom(const QSet<Key> &nextKeys, int begin, int end);
+    void placeEntriesOf(const std::vector<Entry> &next, size_t begin, size_t end);
     void updateChangedEntries(std::vector<Entry> &next);
     void indexPositions();
     void emitSelectionChanged(const std::optional<SidebarRow> &row);

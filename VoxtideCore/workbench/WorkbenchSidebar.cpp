@@ -115,17 +115,16 @@ bool WorkbenchSidebar::isExpanded(const SidebarGroup &group) const
     return false;
 }
 
-QSet<SidebarGroup> WorkbenchSidebar::expandedGroups() const
+void WorkbenchSidebar::collectExpandedGroups()
 {
-    QSet<SidebarGroup> groups;
-    groups.reserve(m_expandedCourseIDs.size() + 2);
+    m_expandedGroups.clear();
+    m_expandedGroups.reserve(m_expandedCourseIDs.size() + 2);
     for (const QString &id : m_expandedCourseIDs)
-        groups.insert(SidebarGroup::course(id));
+        m_expandedGroups.insert(SidebarGroup::course(id));
     if (m_recordingsExpanded)
-        groups.insert(SidebarGroup::recordings());
+        m_expandedGroups.insert(SidebarGroup::recordings());
     if (m_notesExpanded)
-        groups.insert(SidebarGroup::notes());
-    return groups;
+        m_expandedGroups.insert(SidebarGroup::notes());
 }
 
 void WorkbenchSidebar::setGroupExpanded(const SidebarGroup &group, bool expanded)
@@ -265,6 +264,7 @@ void WorkbenchSidebar::preferenceChanged(const QString &key)
 
 void WorkbenchSidebar::rebuildRows()
 {
+    collectExpandedGroups();
     m_rows = SidebarRowIndex(SidebarLayout::visibleRows(m_recordings, m_recordingsExpanded, m_notes, m_notesExpanded,
                                                         m_courses, m_expandedCourseIDs));
     m_visibleDetails = SidebarLayout::visibleDetails(m_recordings.items, m_recordingsExpanded)

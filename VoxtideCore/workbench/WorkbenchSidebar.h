@@ -67,7 +67,7 @@ public:
     }
 
     [[nodiscard]] bool isExpanded(const SidebarGroup &group) const;
-    [[nodiscard]] QSet<SidebarGroup> expandedGroups() const;
+    [[nodiscard]] const QSet<SidebarGroup> &expandedGroups() const { return m_expandedGroups; }
     // The detail pages that have a row of their own: the items of the expanded library groups.
     [[nodiscard]] const QSet<WorkbenchDetail> &visibleDetails() const { return m_visibleDetails; }
     [[nodiscard]] const SidebarRowIndex &rows() const { return m_rows; }
@@ -108,6 +108,7 @@ private:
     void libraryChanged();
     void preferenceChanged(const QString &key);
     void rebuildRows();
+    void collectExpandedGroups();
     void updateHighlight();
 
     const WorkbenchRecordingsState &m_recordingsState;
@@ -129,6 +130,8 @@ private:
     bool m_recordingsExpanded = true;
     bool m_notesExpanded = true;
     QSet<QString> m_expandedCourseIDs;
+    // The groups above as a key asks for them, made again only when one of them changes.
+    QSet<SidebarGroup> m_expandedGroups;
 
     SidebarRowIndex m_rows;
     QSet<WorkbenchDetail> m_visibleDetails;
