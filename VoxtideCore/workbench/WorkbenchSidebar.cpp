@@ -47,6 +47,17 @@ SidebarDisclosure firstNotes(const std::vector<Note> &notes)
     return firstOf(WorkbenchRoute::allNotes(), notes, [](const Note &note) { return SidebarItem::note(note); });
 }
 
+// Lists the first of `all` in the group unless it lists them already; whether it changed.
+template <typename Record>
+bool relist(SidebarDisclosure &disclosure, const std::vector<Record> &all,
+            const Record *(SidebarItem::*payload)() const, SidebarDisclosure (*first)(const std::vector<Record> &))
+{
+    if (listsFirstOf(disclosure, all, [payload](const SidebarItem &item) { return (item.*payload)(); }))
+        return false;
+    disclosure = first(all);
+    return true;
+}
+
 std::vector<SidebarLayout::Course> layoutCourses(const std::vector<RemoteCourseSpace> &courseSpaces,
                                                  const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
@@ -217,20 +228,14 @@ void WorkbenchSidebar::commitPendingRename()
 
 void WorkbenchSidebar::recordingsChanged()
 {
-    const std::vector<Recording> &all = m_recordingsState.recordings.get();
-    if (listsFirstOf(m_recordings, all, [](const SidebarItem &item) { return item.recordingPayload(); }))
-        return;
-    m_recordings = firstRecordings(all);
-    rebuildRows();
+    if (relist(m_recordings, m_recordingsState.recordings.get(), &SidebarItem::recordingPayload, firstRecordings))
+        rebuildRows();
 }
 
 void WorkbenchSidebar::notesChanged()
 {
-    const std::vector<Note> &all = m_notesState.notes.get();
-    if (listsFirstOf(m_notes, all, [](const SidebarItem &item) { return item.notePayload(); }))
-        return;
-    m_notes = firstNotes(all);
-    rebuildRows();
+    if (relist(m_notes, m_notesState.notes.get(), &SidebarItem::notePayload, firstNotes))
+        rebuildRows();
 }
 
 void WorkbenchSidebar::libraryChanged()
