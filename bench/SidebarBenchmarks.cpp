@@ -15,6 +15,8 @@
 //   SidebarLibraryChange/listedNoteRenamed: one of the first ten notes renamed, in place.
 //   SidebarLibraryChange/unlistedNoteRenamed: a note beyond the first ten renamed, which the
 //     sidebar does not show: a comparison of ten notes and nothing else.
+// The library changes run a fixed number of times: the area's own write, outside the time
+// taken, costs far more than the sidebar's share and would make a timed run last hours.
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
@@ -270,6 +272,6 @@ void SidebarLibraryChange_unlistedNoteRenamed(benchmark::State &state)
 BENCHMARK(SidebarKey_arrow)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SidebarKey_toggle)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SidebarClick)->Arg(1)->Arg(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SidebarLibraryChange_recordingAdded)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SidebarLibraryChange_listedNoteRenamed)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(SidebarLibraryChange_unlistedNoteRenamed)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(SidebarLibraryChange_recordingAdded)->Arg(1)->Arg(10)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SidebarLibraryChange_listedNoteRenamed)->Arg(1)->Arg(10)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SidebarLibraryChange_unlistedNoteRenamed)->Arg(1)->Arg(10)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
