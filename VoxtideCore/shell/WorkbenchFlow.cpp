@@ -9,6 +9,7 @@
 #include "notes/WorkbenchNotesState.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
+#include "shell/CourseSheetsFlow.h"
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingRoute.h"
@@ -61,12 +62,14 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     , m_session(session)
     , m_navigation(navigation)
     , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
+    , m_courseSheets(std::make_unique<CourseSheetsFlow>(session.model(), navigation))
     , m_lastInputKind(session.model().live().capture().inputKind.get())
     , m_reloadTimer(new QTimer(this))
     , m_reload([this](bool periodic) { (void)model().recordings().reloadRecordings(periodic); })
 {
     m_reloadTimer->setInterval(periodicReloadIntervalMs);
     connect(m_reloadTimer, &QTimer::timeout, this, &WorkbenchFlow::periodicReload);
+    connect(m_courseSheets.get(), &CourseSheetsFlow::changed, this, &WorkbenchFlow::courseSheetsChanged);
     connectSources();
 }
 
@@ -161,6 +164,19 @@ void WorkbenchFlow::setNotePresentations(WorkbenchNotePresentations presentation
         Q_EMIT changed();
     else
         setPresentations(flags);
+}
+
+void WorkbenchFlow::courseSheetsChanged()
+{
+    WorkbenchPresentations presentations = m_presentations;
+    presentations.isCreatingCourseSpace = m_courseSheets->isCreatingCourseSpace();
+    presentations.libraryNewNotebookCourseID = m_courseSheets->libraryNewNotebookCourseID().has_value();
+    presentations.libraryPendingContainerDeletion = m_courseSheets->libraryPendingContainerDeletion().has_value();
+    // A typed letter or a deletion held back changes no flag but what the window shows.
+    if (presentations == m_presentations)
+        Q_EMIT changed();
+    else
+        setPresentations(presentations);
 }
 
 void WorkbenchFlow::setLoginPresented(bool presented)
@@ -372,12 +388,7 @@ void WorkbenchFlow::selectRoute(const WorkbenchRoute &route)
 {
     // One write of the whole value, so the columns move once; the inspector stays as it is.
     WorkbenchNavigation next = m_navigation.navigation();
-    const QString previousSearch = next.searchText;
-    next.searchText.clear();
-    next.searchTextChanged(previousSearch);
-    next.route = route;
-    next.path.clear();
-    next.librarySelection.reset();
+    next.showRoute(route);
     m_navigation.setNavigation(std::move(next));
 }
 

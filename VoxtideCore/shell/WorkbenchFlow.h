@@ -28,6 +28,7 @@
 #include <span>
 
 class AppSession;
+class CourseSheetsFlow;
 class EmailSignInFlowStore;
 class WorkbenchNavigator;
 class QTimer;
@@ -74,6 +75,9 @@ public:
     void setNotePresentations(WorkbenchNotePresentations presentations);
     void setLoginPresented(bool presented);
     void setStopConfirmationPresented(bool presented);
+    // The "New Course" and "New Notebook" prompts and the pending course or notebook
+    // deletion; their presentation flags follow them.
+    [[nodiscard]] CourseSheetsFlow &courseSheets() { return *m_courseSheets; }
 
     // --- the window's number --------------------------------------------------------------
     // The number of the native window that hosts the window; none until it has been shown
@@ -286,6 +290,7 @@ private:
     // confirmation and number.
     void registerStopConfirmation();
     void accessTokenChanged();
+    void courseSheetsChanged();
     void authStateChanged();
     void setAppleLogin(std::optional<AppleLoginOrigin> origin, bool pending);
     // The sign-in asked for by a start is over: the reason returns to the account's, and a
@@ -298,6 +303,7 @@ private:
     AppSession &m_session;
     WorkbenchNavigator &m_navigation;
     std::unique_ptr<EmailSignInFlowStore> m_emailSignInFlows;
+    std::unique_ptr<CourseSheetsFlow> m_courseSheets;
 
     WorkbenchPresentations m_presentations;
     WorkbenchNotePresentations m_notePresentations;

@@ -63,6 +63,16 @@ void WorkbenchNavigation::push(const WorkbenchDetail &detail)
     path.append(detail);
 }
 
+void WorkbenchNavigation::showRoute(const WorkbenchRoute &destination)
+{
+    const QString previousSearch = searchText;
+    searchText.clear();
+    searchTextChanged(previousSearch);
+    route = destination;
+    path.clear();
+    librarySelection.reset();
+}
+
 void WorkbenchNavigation::dropRemovedNotebooks(const QHash<QString, QStringList> &previous,
                                          const QHash<QString, QStringList> &current)
 {

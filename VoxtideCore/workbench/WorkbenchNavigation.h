@@ -119,6 +119,9 @@ struct WorkbenchNavigation final
     // Opens a detail on top, unless it is already the page shown; the first detail of a
     // path records the row it was opened from.
     void push(const WorkbenchDetail &detail);
+    // Goes to `route` from wherever the window is: the search is cleared, no detail is
+    // open and no library row selected; the inspector stays as it is.
+    void showRoute(const WorkbenchRoute &destination);
     // After the model's notebooks changed (course id to its notebook ids, before and after):
     // a route on a notebook that is gone falls back to its course page and, unless a search
     // runs, closes the detail pages. A course missing from `current` has no notebooks left.

@@ -5,6 +5,7 @@
 #include "model/LibraryContainerReference.h"
 #include "model/LibraryRestoreOutcome.h"
 #include "notes/WorkbenchNotesState.h"
+#include "shell/CourseSheetsFlow.h"
 #include "workbench/WorkbenchModel.h"
 #include "workspace/SheetErrorCapture.h"
 #include "workspace/WorkbenchBannerState.h"
@@ -16,12 +17,17 @@
 #include <utility>
 #include <variant>
 
-LibraryPresenter::LibraryPresenter(WorkbenchModel &model, QWidget &window)
+LibraryPresenter::LibraryPresenter(WorkbenchModel &model, CourseSheetsFlow &courseSheets, QWidget &window)
     : QObject(&window)
     , m_model(model)
+    , m_courseSheets(courseSheets)
     , m_window(window)
 {
     connect(&model.library().state(), &WorkbenchStateArea::changed, this, &LibraryPresenter::libraryChanged);
+    connect(&courseSheets, &CourseSheetsFlow::changed, this, [this] {
+        refreshDeletionSheet();
+        refreshNamePrompts();
+    });
 }
 
 LibraryPresenter::~LibraryPresenter()
@@ -29,19 +35,11 @@ LibraryPresenter::~LibraryPresenter()
     // The sheets call back into this presenter; they go with it.
     delete m_deletionSheet.data();
     delete m_restoreSheet.data();
+    delete m_newCoursePrompt.data();
+    delete m_newNotebookPrompt.data();
 }
 
 // --- presentations -----------------------------------------------------------------------
-
-void LibraryPresenter::presentContainerDeletion(PendingContainerDeletion pending)
-{
-    if (m_pendingDeletion == pending && m_deletionSheet)
-        return;
-    dropSheet(m_deletionSheet);
-    m_pendingDeletion = std::move(pending);
-    refreshDeletionSheet();
-    Q_EMIT presentationsChanged();
-}
 
 void LibraryPresenter::presentRestoreRequest(LibraryRestoreRequest request)
 {
@@ -59,7 +57,6 @@ void LibraryPresenter::clearParentRestorePrompt()
 
 void LibraryPresenter::libraryChanged()
 {
-    refreshDeletionSheet();
     if (!m_restoreSheet)
         return;
     const WorkbenchLibraryState &library = m_model.library().state();
@@ -72,30 +69,46 @@ void LibraryPresenter::libraryChanged()
 
 void LibraryPresenter::refreshDeletionSheet()
 {
-    // Where the server keeps no deleted containers the pending deletion is not offered.
-    const bool wanted = m_pendingDeletion && m_model.library().state().supportsContainerTrash.get();
-    if (!wanted) {
+    const std::optional<PendingContainerDeletion> wanted = m_courseSheets.presentedContainerDeletion();
+    if (m_deletionSheet && (!wanted || m_deletionSheet->pending() != *wanted))
         dropSheet(m_deletionSheet);
+    if (!wanted || m_deletionSheet)
         return;
-    }
-    if (m_deletionSheet)
-        return;
-    const PendingContainerDeletion pending = *m_pendingDeletion;
+    const PendingContainerDeletion pending = *wanted;
+    CourseSheetsFlow *sheets = &m_courseSheets;
     const auto presented = std::make_shared<QPointer<QDialog>>();
     m_deletionSheet = new CourseDeletionSheet(
-        &m_window, pending, [this, pending] { return deleteContainer(pending); },
+        &m_window, pending, [sheets, pending] { return sheets->deleteContainer(pending); },
         [this, presented] {
             if (*presented && *presented == m_deletionSheet)
-                closeDeletion();
+                m_courseSheets.closeContainerDeletion();
         });
     *presented = m_deletionSheet.data();
     m_deletionSheet->open();
 }
 
-void LibraryPresenter::closeDeletion()
+void LibraryPresenter::refreshNamePrompts()
 {
-    dropSheet(m_deletionSheet);
-    clearPresentation(m_pendingDeletion);
+    CourseSheetsFlow *sheets = &m_courseSheets;
+    if (!sheets->isCreatingCourseSpace())
+        dropSheet(m_newCoursePrompt);
+    else if (!m_newCoursePrompt) {
+        m_newCoursePrompt = new ContainerNamePrompt(
+            &m_window, {QStringLiteral("New Course"), QStringLiteral("Course name")}, sheets->newCourseSpaceName(),
+            [sheets](const QString &text) { sheets->setNewCourseSpaceName(text); },
+            [sheets] { (void)sheets->createCourse(); }, [sheets] { sheets->cancelNewCourse(); });
+        m_newCoursePrompt->open();
+    }
+
+    if (!sheets->libraryNewNotebookCourseID())
+        dropSheet(m_newNotebookPrompt);
+    else if (!m_newNotebookPrompt) {
+        m_newNotebookPrompt = new ContainerNamePrompt(
+            &m_window, {QStringLiteral("New Notebook"), QStringLiteral("Notebook name")}, sheets->newNotebookName(),
+            [sheets](const QString &text) { sheets->setNewNotebookName(text); },
+            [sheets] { (void)sheets->createNotebook(); }, [sheets] { sheets->cancelNewNotebook(); });
+        m_newNotebookPrompt->open();
+    }
 }
 
 void LibraryPresenter::closeRestoreRequest()
@@ -109,7 +122,7 @@ void LibraryPresenter::dropSheet(QPointer<Sheet> &sheet)
 {
     if (!sheet)
         return;
-    ++m_epoch;
+    m_courseSheets.advancePresentationEpoch();
     // It may still be on the stack of the call that asked.
     sheet->hide();
     sheet->deleteLater();
@@ -157,41 +170,16 @@ RestoreDestinationSheet *LibraryPresenter::restoreDestinationSheet(const Library
 
 // --- sheet actions -------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QString>> LibraryPresenter::runLibrarySheetAction(QString fallback, SheetOperation operation)
-{
-    const int epoch = m_epoch;
-    QPointer<LibraryPresenter> self(this);
-    std::function<bool()> sheetIsGone = [self, epoch] { return !self || self->m_epoch != epoch; };
-    std::optional<QString> failure
-        = co_await runSheetAction(m_model.account().bannerSink(), std::move(operation), std::move(fallback), std::move(sheetIsGone));
-    co_return failure;
-}
-
 QCoro::Task<std::optional<QString>> LibraryPresenter::createCourse(QString name)
 {
     WorkbenchModel *model = &m_model;
-    SheetOperation operation = [model, name](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
+    CourseSheetsFlow::SheetOperation operation = [model, name](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
         QCoro::Task<std::optional<RemoteCourseSpace>> creating = model->library().createCourseSpace(name, std::move(errors));
         const std::optional<RemoteCourseSpace> created = co_await std::move(creating);
         co_return created.has_value();
     };
-    QCoro::Task<std::optional<QString>> running
-        = runLibrarySheetAction(QStringLiteral("Couldn't create the course. Try again."), std::move(operation));
-    std::optional<QString> failure = co_await std::move(running);
-    co_return failure;
-}
-
-QCoro::Task<std::optional<QString>> LibraryPresenter::deleteContainer(PendingContainerDeletion pending)
-{
-    WorkbenchModel *model = &m_model;
-    const LibraryContainerReference target{pending.kind, pending.id};
-    SheetOperation operation = [model, target](WorkbenchErrorSink errors) -> QCoro::Task<bool> {
-        QCoro::Task<bool> trashing = model->library().trashContainer(target, std::move(errors));
-        const bool moved = co_await std::move(trashing);
-        co_return moved;
-    };
-    QCoro::Task<std::optional<QString>> running = runLibrarySheetAction(
-        QStringLiteral("Couldn't delete “") + pending.name + QStringLiteral("”. Try again."), std::move(operation));
+    QCoro::Task<std::optional<QString>> running = m_courseSheets.runLibrarySheetAction(
+        QStringLiteral("Couldn't create the course. Try again."), std::move(operation));
     std::optional<QString> failure = co_await std::move(running);
     co_return failure;
 }
@@ -199,8 +187,8 @@ QCoro::Task<std::optional<QString>> LibraryPresenter::deleteContainer(PendingCon
 QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(LibraryRestoreRequest request,
                                                                                 LibraryDestination destination)
 {
-    const int epoch = m_epoch;
-    QPointer<LibraryPresenter> self(this);
+    const int epoch = m_courseSheets.libraryPresentationEpoch();
+    QPointer<CourseSheetsFlow> sheets(&m_courseSheets);
     WorkbenchModel &model = m_model;
     RestoreDestinationStep step = RestoreDestinationStep::close();
 
@@ -236,7 +224,7 @@ QCoro::Task<RestoreDestinationStep> LibraryPresenter::confirmRestoreDestination(
     }
 
     // The sheet that asked is gone: the explanation reaches the banner instead.
-    if (step.kind == RestoreDestinationStep::Kind::explain && (!self || self->m_epoch != epoch))
+    if (step.kind == RestoreDestinationStep::Kind::explain && (!sheets || sheets->libraryPresentationEpoch() != epoch))
         model.account().bannerSink().report(step.text);
     co_return RestoreDestinationStep(step);
 }

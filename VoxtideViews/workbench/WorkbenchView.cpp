@@ -189,10 +189,9 @@ void WorkbenchView::build()
     connect(m_microphoneSheet, &MicrophoneStartFailureSheet::dismissRequested, this,
             [this] { model().live().dismissMicrophoneFailure(); });
 
-    m_libraryPresenter = new LibraryPresenter(model(), *this);
+    m_libraryPresenter = new LibraryPresenter(model(), m_flow->courseSheets(), *this);
     connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
         WorkbenchPresentations presentations = this->presentations();
-        presentations.libraryPendingContainerDeletion = m_libraryPresenter->pendingContainerDeletion().has_value();
         presentations.libraryRestoreRequest = m_libraryPresenter->restoreRequest().has_value();
         presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
         setPresentations(presentations);

@@ -15,6 +15,7 @@
 #include "model/LibraryContainerReference.h"
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
+#include "shell/CourseSheetsFlow.h"
 #include "standin/StandInLibrarySeed.h"
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
@@ -66,6 +67,7 @@ protected:
     }
 
     [[nodiscard]] LibraryPresenter &presenter() { return window->libraryPresenter(); }
+    [[nodiscard]] CourseSheetsFlow &sheets() { return window->flow().courseSheets(); }
 
     [[nodiscard]] bool listsCourse(const QString &id)
     {
@@ -136,7 +138,10 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     const LibraryCounts counts = libraryCounts(id, std::nullopt, model().recordings().state().recordings.get(),
                                                model().notes().state().notes.get(), model().library().state().notebooksByCourse.get());
     ASSERT_EQ(counts.notebooks, 2);
-    presenter().presentContainerDeletion({LibraryContainerKind::courseSpace, id, name, counts});
+    // The course's "Delete…" counts what goes with it.
+    sheets().askToDeleteContainer(LibraryContainerKind::courseSpace, id, id, name);
+    ASSERT_TRUE(sheets().libraryPendingContainerDeletion());
+    EXPECT_EQ(sheets().libraryPendingContainerDeletion()->counts, counts);
     CourseDeletionSheet *sheet = presenter().deletionSheet();
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
@@ -146,7 +151,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     // Only where the server keeps deleted containers is the deletion offered; it waits meanwhile.
     ModelTestAccess::state(model().library()).supportsContainerTrash.set(false);
     EXPECT_TRUE(waitUntil([&] { return presenter().deletionSheet() == nullptr; }));
-    EXPECT_TRUE(presenter().pendingContainerDeletion().has_value());
+    EXPECT_TRUE(sheets().libraryPendingContainerDeletion().has_value());
     ModelTestAccess::state(model().library()).supportsContainerTrash.set(true);
     ASSERT_TRUE(waitUntil([&] { return presenter().deletionSheet() && presenter().deletionSheet()->isVisible(); }));
     sheet = presenter().deletionSheet();
@@ -189,7 +194,7 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
         const std::vector<Note> &notes = model().notes().state().notes.get();
         return std::none_of(notes.begin(), notes.end(), [&](const Note &n) { return n.courseSpaceId == id; });
     }));
-    EXPECT_EQ(presenter().pendingContainerDeletion(), std::nullopt);
+    EXPECT_EQ(sheets().libraryPendingContainerDeletion(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryPendingContainerDeletion; }));
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
