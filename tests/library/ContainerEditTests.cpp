@@ -180,6 +180,45 @@ TEST_F(ContainerEditTest, AFailedRenameSaysWhy)
     }
 }
 
+// A name the server refuses never shows: the lists keep the name the server holds, the
+// banner says why, and the note context keeps its names.
+TEST_F(ContainerEditTest, ARefusedRenameLeavesTheServersNameShown)
+{
+    signedInWithLibrary();
+    const RemoteCourseSpace physics = course(s("Physics"));
+    const RemoteNotebook optics = notebook(s("Optics"), physics.id);
+    runCoro(model->library().reloadCourseSpacesWithNotebooks());
+    ModelTestAccess::state(model->notes()).courseSpaceID.set(physics.id);
+    const QByteArray refusal = R"({"error":"invalid_name","message":"Name not allowed"})";
+
+    const struct
+    {
+        LibraryContainerKind kind;
+        QString id;
+        QByteArray path;
+    } targets[] = {
+        {LibraryContainerKind::courseSpace, physics.id, "/api/v1/course-spaces/" + physics.id.toUtf8()},
+        {LibraryContainerKind::notebook, optics.id, "/api/v1/notebooks/" + optics.id.toUtf8()},
+    };
+    for (const auto &target : targets) {
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
+        backend.queueAnswer("PATCH", target.path, StandInAnswer::json(422, refusal));
+
+        rename({target.kind, target.id}, s("Forbidden"));
+
+        ASSERT_TRUE(banner());
+        EXPECT_TRUE(banner()->startsWith(s("Unable to rename: "))) << banner()->toStdString();
+        EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
+        EXPECT_EQ(names(model->library().state().notebooks.get()), QStringList{s("Optics")});
+        EXPECT_EQ(names(model->library().state().notebooksByCourse.get().value(physics.id)), QStringList{s("Optics")});
+        EXPECT_NE(model->notes().state().courseSpaceName.get(), s("Forbidden"));
+        EXPECT_NE(model->notes().state().notebookName.get(), s("Forbidden"));
+    }
+    // What the server holds is what a new listing shows.
+    runCoro(model->library().reloadCourseSpacesWithNotebooks());
+    EXPECT_EQ(names(model->library().state().courseSpaces.get()), QStringList{s("Physics")});
+}
+
 TEST_F(ContainerEditTest, ACourseRouteOpensTheCourseAndPicksAListedNotebook)
 {
     signedIn();
