@@ -1,12 +1,14 @@
 // The library's sheets as the main window presents them, signed in at the stand-in back end
 // with a small library: a course deleted by typing its name and pressing Delete, with the
 // server's refusal kept inside the sheet; a recording and a note whose course is in Recently
-// Deleted restored into a course picked in the destination sheet, or into a course made there.
-// With screenshots of both sheets over the window.
+// Deleted restored into a course picked in the destination sheet, or into a course made there;
+// a course and a notebook made through the New Course and New Notebook prompts. With
+// screenshots of the sheets and prompts over the window.
 #include "captions/LiveCaptionsTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
 #include "kit/WorkbenchButton.h"
+#include "library/ContainerNamePrompt.h"
 #include "library/CourseDeletionSheet.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryTrashTexts.h"
@@ -20,6 +22,7 @@
 #include "standin/StandInState.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
+#include "workbench/WorkbenchNavigator.h"
 #include "workspace/WorkbenchBannerState.h"
 
 #include <QComboBox>
@@ -196,6 +199,79 @@ TEST_F(LibrarySheetWindow, ACourseIsDeletedByTypingItsNameAndARefusalStaysInTheS
     }));
     EXPECT_EQ(sheets().libraryPendingContainerDeletion(), std::nullopt);
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryPendingContainerDeletion; }));
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(LibrarySheetWindow, TheNewCourseAndNewNotebookPromptsMakeWhatIsTypedAndOpenIt)
+{
+    // "New Course": a window-modal prompt named for a screen reader, its field holding the
+    // keyboard; Create waits for a name and Return makes the course.
+    sheets().openNewCourse();
+    ContainerNamePrompt *prompt = presenter().newCoursePrompt();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible() && prompt->nameField()->hasFocus(); }));
+    EXPECT_EQ(prompt->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(prompt->accessibleName(), s("New Course"));
+    EXPECT_EQ(prompt->nameField()->placeholderText(), s("Course name"));
+    EXPECT_EQ(prompt->nameField()->accessibleName(), s("Course name"));
+    EXPECT_EQ(prompt->confirmButton()->text(), s("Create"));
+    EXPECT_EQ(prompt->cancelButton()->text(), s("Cancel"));
+    EXPECT_TRUE(window->presentations().isCreatingCourseSpace);
+    EXPECT_TRUE(window->isModalPresented());
+    EXPECT_FALSE(prompt->confirmButton()->isEnabled());
+    for (const Appearance appearance : appearances)
+        shoot(s("library-window-new-course-prompt-empty"), appearance, prompt);
+    QTest::keyClicks(prompt->nameField(), s("   "));
+    EXPECT_FALSE(prompt->confirmButton()->isEnabled());
+    QTest::keyClick(prompt->nameField(), Qt::Key_Return);
+    EXPECT_EQ(presenter().newCoursePrompt(), prompt) << "Return does nothing while Create is disabled";
+    QTest::keyClicks(prompt->nameField(), s("Neuroscience"));
+    EXPECT_EQ(sheets().newCourseSpaceName(), s("   Neuroscience"));
+    EXPECT_TRUE(prompt->confirmButton()->isEnabled());
+    for (const Appearance appearance : appearances)
+        shoot(s("library-window-new-course-prompt"), appearance, prompt);
+
+    QTest::keyClick(prompt->nameField(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return presenter().newCoursePrompt() == nullptr; }));
+    std::optional<RemoteCourseSpace> made;
+    ASSERT_TRUE(waitUntil([&] {
+        for (const RemoteCourseSpace &c : model().library().state().courseSpaces.get())
+            if (c.name == s("Neuroscience"))
+                made = c;
+        return made && window->navigation().navigation().route == WorkbenchRoute::course(made->id);
+    }));
+    EXPECT_FALSE(window->presentations().isCreatingCourseSpace);
+
+    // Escape closes the prompt and makes nothing.
+    sheets().openNewCourse();
+    prompt = presenter().newCoursePrompt();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible(); }));
+    QTest::keyClicks(prompt->nameField(), s("Draft"));
+    QTest::keyClick(prompt->nameField(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return presenter().newCoursePrompt() == nullptr; }));
+    EXPECT_FALSE(sheets().isCreatingCourseSpace());
+    EXPECT_EQ(model().library().state().courseSpaces.get().size(), 4u);
+
+    // "New Notebook" for the new course: made there and opened.
+    sheets().openNewNotebook(made->id);
+    ContainerNamePrompt *notebookPrompt = presenter().newNotebookPrompt();
+    ASSERT_NE(notebookPrompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return notebookPrompt->isVisible() && notebookPrompt->nameField()->hasFocus(); }));
+    EXPECT_EQ(notebookPrompt->accessibleName(), s("New Notebook"));
+    EXPECT_EQ(notebookPrompt->nameField()->placeholderText(), s("Notebook name"));
+    EXPECT_TRUE(window->presentations().libraryNewNotebookCourseID);
+    QTest::keyClicks(notebookPrompt->nameField(), s("Week 1"));
+    for (const Appearance appearance : appearances)
+        shoot(s("library-window-new-notebook-prompt"), appearance, notebookPrompt);
+    QTest::mouseClick(notebookPrompt->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return presenter().newNotebookPrompt() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const std::optional<QString> &notebookID = window->navigation().navigation().route.notebookID();
+        const std::vector<RemoteNotebook> notebooks = model().library().state().notebooksByCourse.get().value(made->id);
+        return notebooks.size() == 1 && notebookID == notebooks.front().id;
+    }));
+    EXPECT_FALSE(window->presentations().libraryNewNotebookCourseID);
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
 }
 
