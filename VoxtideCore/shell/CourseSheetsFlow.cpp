@@ -32,6 +32,15 @@ CourseSheetsFlow::CourseSheetsFlow(WorkbenchModel &model, WorkbenchNavigator &na
 
 CourseSheetsFlow::~CourseSheetsFlow() = default;
 
+template <typename Value>
+void CourseSheetsFlow::change(Value &field, Value value)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    Q_EMIT changed();
+}
+
 // --- "New Course" --------------------------------------------------------------------------
 
 void CourseSheetsFlow::openNewCourse()
@@ -45,18 +54,12 @@ void CourseSheetsFlow::openNewCourse()
 
 void CourseSheetsFlow::setNewCourseSpaceName(const QString &name)
 {
-    if (m_newCourseSpaceName == name)
-        return;
-    m_newCourseSpaceName = name;
-    Q_EMIT changed();
+    change(m_newCourseSpaceName, name);
 }
 
 void CourseSheetsFlow::cancelNewCourse()
 {
-    if (!m_isCreatingCourseSpace)
-        return;
-    m_isCreatingCourseSpace = false;
-    Q_EMIT changed();
+    change(m_isCreatingCourseSpace, false);
 }
 
 QCoro::Task<void> CourseSheetsFlow::createCourse()
@@ -88,18 +91,12 @@ void CourseSheetsFlow::openNewNotebook(const QString &courseSpaceID)
 
 void CourseSheetsFlow::setNewNotebookName(const QString &name)
 {
-    if (m_newNotebookName == name)
-        return;
-    m_newNotebookName = name;
-    Q_EMIT changed();
+    change(m_newNotebookName, name);
 }
 
 void CourseSheetsFlow::cancelNewNotebook()
 {
-    if (!m_newNotebookCourseID)
-        return;
-    m_newNotebookCourseID.reset();
-    Q_EMIT changed();
+    change(m_newNotebookCourseID, std::optional<QString>());
 }
 
 QCoro::Task<void> CourseSheetsFlow::createNotebook()

@@ -112,6 +112,9 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Stores `value` and announces it, unless it is there already.
+    template <typename Value>
+    void change(Value &field, Value value);
     void libraryChanged();
     void showCourseRoute(const QString &courseSpaceID, const std::optional<QString> &notebookID);
 

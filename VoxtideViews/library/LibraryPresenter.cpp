@@ -90,25 +90,30 @@ void LibraryPresenter::refreshDeletionSheet()
 void LibraryPresenter::refreshNamePrompts()
 {
     CourseSheetsFlow *sheets = &m_courseSheets;
-    if (!sheets->isCreatingCourseSpace())
-        dropSheet(m_newCoursePrompt);
-    else if (!m_newCoursePrompt) {
-        m_newCoursePrompt = new ContainerNamePrompt(
-            &m_window, {QStringLiteral("New Course"), QStringLiteral("Course name")}, sheets->newCourseSpaceName(),
-            [sheets](const QString &text) { sheets->setNewCourseSpaceName(text); },
-            [sheets] { (void)sheets->createCourse(); }, [sheets] { sheets->cancelNewCourse(); });
-        m_newCoursePrompt->open();
-    }
+    refreshNamePrompt(m_newCoursePrompt, sheets->isCreatingCourseSpace(),
+                      {QStringLiteral("New Course"), QStringLiteral("Course name")}, sheets->newCourseSpaceName(),
+                      [sheets](const QString &text) { sheets->setNewCourseSpaceName(text); },
+                      [sheets] { (void)sheets->createCourse(); }, [sheets] { sheets->cancelNewCourse(); });
+    refreshNamePrompt(m_newNotebookPrompt, sheets->libraryNewNotebookCourseID().has_value(),
+                      {QStringLiteral("New Notebook"), QStringLiteral("Notebook name")}, sheets->newNotebookName(),
+                      [sheets](const QString &text) { sheets->setNewNotebookName(text); },
+                      [sheets] { (void)sheets->createNotebook(); }, [sheets] { sheets->cancelNewNotebook(); });
+}
 
-    if (!sheets->libraryNewNotebookCourseID())
-        dropSheet(m_newNotebookPrompt);
-    else if (!m_newNotebookPrompt) {
-        m_newNotebookPrompt = new ContainerNamePrompt(
-            &m_window, {QStringLiteral("New Notebook"), QStringLiteral("Notebook name")}, sheets->newNotebookName(),
-            [sheets](const QString &text) { sheets->setNewNotebookName(text); },
-            [sheets] { (void)sheets->createNotebook(); }, [sheets] { sheets->cancelNewNotebook(); });
-        m_newNotebookPrompt->open();
+void LibraryPresenter::refreshNamePrompt(QPointer<ContainerNamePrompt> &prompt, bool wanted,
+                                         const ContainerNamePrompt::Texts &texts, const QString &text,
+                                         ContainerNamePrompt::TextAction onTextChanged,
+                                         ContainerNamePrompt::CreateAction onCreate, LibrarySheet::CloseAction onClose)
+{
+    if (!wanted) {
+        dropSheet(prompt);
+        return;
     }
+    if (prompt)
+        return;
+    prompt = new ContainerNamePrompt(&m_window, texts, text, std::move(onTextChanged), std::move(onCreate),
+                                     std::move(onClose));
+    prompt->open();
 }
 
 void LibraryPresenter::closeRestoreRequest()

@@ -90,6 +90,9 @@ private:
     void libraryChanged();
     void refreshDeletionSheet();
     void refreshNamePrompts();
+    void refreshNamePrompt(QPointer<ContainerNamePrompt> &prompt, bool wanted, const ContainerNamePrompt::Texts &texts,
+                           const QString &text, ContainerNamePrompt::TextAction onTextChanged,
+                           ContainerNamePrompt::CreateAction onCreate, LibrarySheet::CloseAction onClose);
     void closeRestoreRequest();
     // Ends a sheet's presentation, moving the epoch on.
     template <typename Sheet>
