@@ -26,7 +26,8 @@ AudioCaptureCoordinator::AudioCaptureCoordinator(AudioDeviceDirectory &directory
     , m_backend(backend)
     , m_ownDelayedCalls(delayedCalls ? nullptr : std::make_unique<QtDelayedCalls>())
     , m_delayedCalls(delayedCalls ? *delayedCalls : *m_ownDelayedCalls)
-    , m_systemAudioSource(std::make_unique<ScreenCaptureSystemAudioSource>(directory, backend, windowSystem))
+    , m_systemAudioSource(
+          std::make_unique<ScreenCaptureSystemAudioSource>(directory, backend, windowSystem, m_delayedCalls))
     , m_captureThread(std::make_unique<CaptureThread>([this](CapturedBuffer b) { handleCapturedBuffer(std::move(b)); }))
 {
     // The device listeners live as long as the coordinator.
@@ -197,11 +198,17 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
         const quint64 generation = m_captureGeneration;
         resetClock();
         const quint64 token = beginStream();
-        m_systemAudioSource->setOnBuffer(bufferHandler(token));
+        // Runs on the PulseAudio thread; must not block.
+        m_systemAudioSource->setOnBuffer(
+            [handler = bufferHandler(token), delivered = &m_systemAudioBuffers](CapturedBuffer buffer) {
+                delivered->fetch_add(1);
+                handler(std::move(buffer));
+            });
         m_systemAudioSource->setOnStop([self](std::exception_ptr error) {
             if (!self || !self->m_isRunning)
                 return;
             self->m_isRunning = false;
+            self->m_systemAudioWatch.reset();
             if (self->m_onCaptureError)
                 self->m_onCaptureError(error);
         });
@@ -216,6 +223,8 @@ QCoro::Task<void> AudioCaptureCoordinator::start(AudioInputKind kind, std::optio
             m_systemAudioSource->stop();
             failure = std::make_exception_ptr(CaptureCancelled());
         }
+        if (self && !failure)
+            startSystemAudioWatch(token);
     } else {
         const quint64 generation = m_captureGeneration;
         bool granted = false;
@@ -257,12 +266,14 @@ void AudioCaptureCoordinator::stop()
             self->checkStillInUse(generation);
     });
     m_silentInputWatch.reset();
+    m_systemAudioWatch.reset();
+    m_capturingSince.reset();
     removeConfigurationObserver();
     m_configurationChangedWhilePaused = false;
     m_recentRecoveries.clear();
     m_capturingMicrophone.reset();
 
-    if (m_systemAudioSource->hasStream())
+    if (m_systemAudioSource->isCapturing())
         m_systemAudioSource->stop();
     removeTap();
     m_acceptedStream.store(0);
@@ -293,9 +304,12 @@ void AudioCaptureCoordinator::pause()
     m_isPaused.store(true);
     if (!m_isRunning)
         return;
-    if (m_systemAudioSource->hasStream())
+    if (m_systemAudioSource->isCapturing()) {
         m_systemAudioSource->setPaused(true);
-    else if (m_microphoneStartsInFlight == 0 && m_microphoneStream)
+        // A pause is not on the timeline: the silence after it is not filled in.
+        if (m_capturingSince)
+            m_capturedBefore += m_delayedCalls.elapsed() - *std::exchange(m_capturingSince, std::nullopt);
+    } else if (m_microphoneStartsInFlight == 0 && m_microphoneStream)
         m_microphoneStream->setPaused(true);
 }
 
@@ -307,9 +321,11 @@ void AudioCaptureCoordinator::resume()
         m_isPaused.store(false);
         return;
     }
-    if (m_systemAudioSource->hasStream()) {
+    if (m_systemAudioSource->isCapturing()) {
         m_systemAudioSource->setPaused(false);
         m_isPaused.store(false);
+        m_capturingSince = m_delayedCalls.elapsed();
+        m_lastDeliveryAt = *m_capturingSince;
         return;
     }
     if (m_microphoneStartsInFlight > 0) {
@@ -334,6 +350,73 @@ void AudioCaptureCoordinator::resume()
     m_microphoneStream->setPaused(false);
     m_isPaused.store(false);
     startSilentInputWatch();
+}
+
+// MARK: - System-audio timeline
+
+void AudioCaptureCoordinator::startSystemAudioWatch(quint64 token)
+{
+    m_systemAudioToken = token;
+    m_capturedBefore = std::chrono::milliseconds(0);
+    m_capturingSince = m_delayedCalls.elapsed();
+    m_lastDeliveryAt = *m_capturingSince;
+    m_watchedBuffers = m_systemAudioBuffers.load();
+    m_askedStillPlaying = false;
+    m_silenceQueuedUntilMs = 0;
+    // A pause that arrived while the stream connected.
+    if (m_isPaused.load()) {
+        m_systemAudioSource->setPaused(true);
+        m_capturingSince.reset();
+    }
+    m_systemAudioWatch = m_delayedCalls.schedule(systemAudioWatchInterval, [this] { watchSystemAudio(); });
+}
+
+std::chrono::milliseconds AudioCaptureCoordinator::capturingTime() const
+{
+    return m_capturedBefore + (m_capturingSince ? m_delayedCalls.elapsed() - *m_capturingSince : std::chrono::milliseconds(0));
+}
+
+void AudioCaptureCoordinator::watchSystemAudio()
+{
+    // The handle belongs to the coordinator, so the call never outlives it.
+    m_systemAudioWatch = m_delayedCalls.schedule(systemAudioWatchInterval, [this] { watchSystemAudio(); });
+    if (!m_isRunning || m_isPaused.load())
+        return;
+    const std::chrono::milliseconds now = m_delayedCalls.elapsed();
+    const quint64 delivered = m_systemAudioBuffers.load();
+    if (delivered != m_watchedBuffers) {
+        m_watchedBuffers = delivered;
+        m_lastDeliveryAt = now;
+        m_askedStillPlaying = false;
+        return;
+    }
+    if (now - m_lastDeliveryAt < systemAudioSilenceAfter)
+        return;
+    if (!m_askedStillPlaying) {
+        m_askedStillPlaying = true;
+        qCInfo(audioLog, "System audio delivered nothing for %lld ms; recording silence",
+               static_cast<long long>((now - m_lastDeliveryAt).count()));
+        m_systemAudioSource->checkStillPlaying();
+    }
+    fillSilence();
+}
+
+void AudioCaptureCoordinator::fillSilence()
+{
+    using Format = ScreenCaptureSystemAudioSource;
+    constexpr qint64 bufferMs = Format::framesPerBuffer * 1000 / Format::captureFormat.sampleRate;
+    // Within what the capture thread keeps waiting, whatever the time to make up.
+    constexpr qint64 mostBuffersAtOnce = 50;
+    const qint64 queuedUntil = std::max(m_clock.mediaClockMs(), m_silenceQueuedUntilMs);
+    const qint64 buffers = std::min((capturingTime().count() - queuedUntil) / bufferMs, mostBuffersAtOnce);
+    if (buffers <= 0)
+        return;
+    // Through the capture thread, in order with any buffer the server still sends, so that
+    // the recording, the frames and the media clock all take the same silence.
+    const QByteArray silence(qsizetype(Format::framesPerBuffer * Format::captureFormat.bytesPerFrame()), '\0');
+    for (qint64 i = 0; i < buffers; ++i)
+        m_captureThread->push(CapturedBuffer{Format::captureFormat, silence, std::nullopt, m_systemAudioToken});
+    m_silenceQueuedUntilMs = queuedUntil + buffers * bufferMs;
 }
 
 void AudioCaptureCoordinator::reportCaptureError(std::exception_ptr error)

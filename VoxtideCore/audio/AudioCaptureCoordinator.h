@@ -62,9 +62,15 @@ public:
     // A microphone that has delivered nothing for this long since its capture began or
     // resumed is reported, once, to onSilentInput.
     static constexpr std::chrono::milliseconds silentInputAfter{6000};
+    // System audio that has delivered nothing for this long is silence on the recording's
+    // timeline (a paused video, an application between two streams), filled in as time
+    // passes so that the file and the frames keep the session's length; the server is
+    // then asked whether the captured application still plays.
+    static constexpr std::chrono::milliseconds systemAudioSilenceAfter{3000};
+    static constexpr std::chrono::milliseconds systemAudioWatchInterval{500};
 
-    // The dependencies outlive the coordinator. `delayedCalls` times the silent-input watch;
-    // null for Qt's timers.
+    // The dependencies outlive the coordinator. `delayedCalls` times the silent-input and
+    // system-audio watches and the wait for an application's next stream; null for Qt's timers.
     AudioCaptureCoordinator(AudioDeviceDirectory &directory, AudioCaptureBackend &backend, WindowSystem &windowSystem,
                             DelayedCalls *delayedCalls = nullptr, QObject *parent = nullptr);
     ~AudioCaptureCoordinator() override;
@@ -160,6 +166,12 @@ private:
     void startSilentInputWatch();
     void checkStillInUse(quint64 generation);
 
+    // System-audio timeline.
+    void startSystemAudioWatch(quint64 token);
+    void watchSystemAudio();
+    void fillSilence();
+    [[nodiscard]] std::chrono::milliseconds capturingTime() const;
+
     // Recovery and device changes.
     void handleDeviceListChange();
     void verifyCapturingMicrophonePresent();
@@ -207,6 +219,18 @@ private:
     // Writers taken by stops, finished one after another in stop order.
     std::deque<std::shared_ptr<RecordingWriter>> m_finishing;
     bool m_finishInProgress = false;
+
+    // How long system audio has been captured, pauses left out, on the delayed calls' clock.
+    std::chrono::milliseconds m_capturedBefore{0};
+    std::optional<std::chrono::milliseconds> m_capturingSince;
+    std::unique_ptr<DelayedCalls::Pending> m_systemAudioWatch;
+    quint64 m_systemAudioToken = 0;
+    // Counted on the sound server's thread, read by the watch.
+    std::atomic<quint64> m_systemAudioBuffers{0};
+    quint64 m_watchedBuffers = 0;
+    std::chrono::milliseconds m_lastDeliveryAt{0};
+    bool m_askedStillPlaying = false;
+    qint64 m_silenceQueuedUntilMs = 0;
 
     std::unique_ptr<ScreenCaptureSystemAudioSource> m_systemAudioSource;
     std::shared_ptr<MainThreadRelay> m_relay = MainThreadRelay::create(this);

@@ -3,6 +3,7 @@
 #include "audio/CaptureStream.h"
 #include "audio/ScreenAudioCaptureTarget.h"
 #include "audio/ScreenAudioTargetInfo.h"
+#include "foundation/DelayedCalls.h"
 
 #include <QList>
 #include <QObject>
@@ -10,6 +11,7 @@
 #include <QCoroTask>
 
 #include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -33,6 +35,13 @@ namespace SoundApplications {
 // that application's playback stream). A window stands for the application whose
 // process owns it.
 //
+// An application's playback stream comes and goes with what it plays (a paused or
+// reloaded tab, a player moving to the next video), and the server either ends the
+// monitor stream with it or leaves it hearing nothing. So when the captured playback
+// stream goes, the source follows the same application (by the identity or the process
+// the target names) to its next playback stream; only when none comes within
+// followGrace does the capture end, with AudioError noInput.
+//
 // Main thread only, except the buffer callback, which runs on the sound server's
 // thread with a buffer of 48 kHz stereo float samples.
 class ScreenCaptureSystemAudioSource final : public QObject
@@ -46,9 +55,13 @@ public:
 
     static constexpr PCMBufferFormat captureFormat{PCMSampleFormat::float32, 48000, 2};
     static constexpr qint64 framesPerBuffer = 4800;
+    // How long an application whose playback stream went has to start another one.
+    static constexpr std::chrono::milliseconds followGrace{5000};
 
+    // `delayedCalls` times the grace of an application that stopped playing.
     ScreenCaptureSystemAudioSource(AudioDeviceDirectory &directory, AudioCaptureBackend &backend,
-                                   WindowSystem &windowSystem, QObject *parent = nullptr);
+                                   WindowSystem &windowSystem, DelayedCalls &delayedCalls,
+                                   QObject *parent = nullptr);
     ~ScreenCaptureSystemAudioSource() override;
 
     // Displays first (the window system's order), then the applications that play
@@ -62,6 +75,14 @@ public:
     void stop();
 
     [[nodiscard]] bool hasStream() const { return m_stream != nullptr; }
+    // A capture is on: a stream runs, or the application's next stream is awaited.
+    [[nodiscard]] bool isCapturing() const { return m_stream != nullptr || m_following; }
+    [[nodiscard]] bool isFollowing() const { return m_following; }
+    // The application's playback stream captured now; absent for the whole system.
+    [[nodiscard]] std::optional<AudioObjectID> monitoredSinkInput() const { return m_monitoredSinkInput; }
+    // The capture hears nothing: asks the server whether the captured playback stream is
+    // still there (a server may drop it without ending the monitor stream).
+    void checkStillPlaying();
     [[nodiscard]] bool isPaused() const { return m_shared->paused.load(); }
     // While paused, buffers are dropped here; the stream keeps running.
     void setPaused(bool paused) { m_shared->paused.store(paused); }
@@ -81,14 +102,48 @@ private:
         BufferCallback onBuffer;
     };
 
-    [[nodiscard]] CaptureStreamSpec resolve(const std::optional<ScreenAudioCaptureTarget> &target);
+    // Which playback streams belong to the captured application.
+    struct Application
+    {
+        std::optional<QString> identity; // an application target
+        std::optional<qint64> processID; // a window target
+        [[nodiscard]] bool owns(const SinkInputInfo &input) const;
+    };
+    struct Resolved
+    {
+        CaptureStreamSpec spec;
+        std::optional<Application> application;
+    };
+
+    [[nodiscard]] Resolved resolve(const std::optional<ScreenAudioCaptureTarget> &target);
+    [[nodiscard]] CaptureStreamSpec applicationSpec(const SinkInputInfo &input);
+    [[nodiscard]] CaptureStreamPtr makeStream(CaptureStreamSpec spec);
     void handleInterrupted();
+    void handleSnapshot();
+    void beginFollowing(std::exception_ptr reason);
+    void followIfPlaying();
+    [[nodiscard]] QCoro::Task<void> attach(SinkInputInfo input);
+    void giveUpFollowing();
+    void forgetCapture();
 
     AudioDeviceDirectory &m_directory;
     AudioCaptureBackend &m_backend;
     WindowSystem &m_windowSystem;
+    DelayedCalls &m_delayedCalls;
     std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
     StopCallback m_onStop;
     CaptureStreamPtr m_stream;
     quint64 m_nextToken = 1;
+
+    // The application captured and its playback stream; absent for the whole system.
+    std::optional<Application> m_application;
+    std::optional<AudioObjectID> m_monitoredSinkInput;
+    // Between the loss of the application's stream and its next one (or the end).
+    bool m_following = false;
+    bool m_attaching = false;
+    CaptureStream *m_attachingStream = nullptr; // owned by the attach under way
+    QList<AudioObjectID> m_triedSinkInputs; // gone or refused while following
+    std::unique_ptr<DelayedCalls::Pending> m_followDeadline;
+    // Moved on by every start and stop, so that an attach that finishes late gives up.
+    quint64 m_generation = 0;
 };

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] QDateTime now() const override;
     [[nodiscard]] std::unique_ptr<Timer> schedule(std::chrono::milliseconds delay,
                                                   std::function<void()> fire) override;
+    [[nodiscard]] std::chrono::milliseconds elapsed() const override { return m_timers.elapsed(); }
 
 private:
     QtDelayedCalls m_timers;

@@ -31,3 +31,8 @@ std::unique_ptr<DelayedCalls::Pending> QtDelayedCalls::schedule(std::chrono::mil
 {
     return std::make_unique<QtPendingCall>(delay, std::move(fire));
 }
+
+std::chrono::milliseconds QtDelayedCalls::elapsed() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}

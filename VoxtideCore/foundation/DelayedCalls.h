@@ -25,6 +25,10 @@ public:
     // returned handle is destroyed first. `fire` may destroy the handle.
     [[nodiscard]] virtual std::unique_ptr<Pending> schedule(std::chrono::milliseconds delay,
                                                             std::function<void()> fire) = 0;
+
+    // Time on the clock that times the calls, from an arbitrary start: only differences
+    // mean anything. It never goes back.
+    [[nodiscard]] virtual std::chrono::milliseconds elapsed() const = 0;
 };
 
 // Qt's timers.
@@ -33,4 +37,5 @@ class QtDelayedCalls final : public DelayedCalls
 public:
     [[nodiscard]] std::unique_ptr<Pending> schedule(std::chrono::milliseconds delay,
                                                     std::function<void()> fire) override;
+    [[nodiscard]] std::chrono::milliseconds elapsed() const override;
 };

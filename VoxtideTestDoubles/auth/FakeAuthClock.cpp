@@ -38,6 +38,7 @@ std::unique_ptr<AuthClock::Timer> FakeAuthClock::schedule(std::chrono::milliseco
 void FakeAuthClock::advance(std::chrono::milliseconds by)
 {
     const QDateTime end = m_now.addMSecs(by.count());
+    const std::chrono::milliseconds elapsedEnd = m_elapsed + std::max(by, std::chrono::milliseconds(0));
     for (;;) {
         auto next = m_pending.end();
         for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
@@ -46,11 +47,13 @@ void FakeAuthClock::advance(std::chrono::milliseconds by)
         }
         if (next == m_pending.end())
             break;
+        m_elapsed = std::max(m_elapsed, elapsedEnd - std::chrono::milliseconds(next->second.due.msecsTo(end)));
         m_now = std::max(m_now, next->second.due);
         std::function<void()> fire = std::move(next->second.fire);
         m_pending.erase(next);
         fire();
     }
+    m_elapsed = elapsedEnd;
     m_now = end;
 }
 

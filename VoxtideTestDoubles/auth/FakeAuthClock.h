@@ -16,6 +16,8 @@ public:
     [[nodiscard]] QDateTime now() const override { return m_now; }
     [[nodiscard]] std::unique_ptr<Timer> schedule(std::chrono::milliseconds delay,
                                                   std::function<void()> fire) override;
+    // Moved by advance() only: a wall-clock adjustment does not move it.
+    [[nodiscard]] std::chrono::milliseconds elapsed() const override { return m_elapsed; }
 
     // Moves time forward by `by`, firing every call that falls due on the way (a call
     // scheduled by a firing call fires too when it falls due within the same advance).
@@ -39,6 +41,7 @@ private:
     void cancel(quint64 id) { m_pending.erase(id); }
 
     QDateTime m_now;
+    std::chrono::milliseconds m_elapsed{0};
     quint64 m_nextId = 0;
     std::map<quint64, Pending> m_pending; // by id, so by scheduling order
     std::shared_ptr<FakeAuthClock *> m_self;

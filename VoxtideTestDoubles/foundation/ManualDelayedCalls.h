@@ -20,6 +20,7 @@ public:
 
     [[nodiscard]] std::unique_ptr<Pending> schedule(std::chrono::milliseconds delay,
                                                     std::function<void()> fire) override;
+    [[nodiscard]] std::chrono::milliseconds elapsed() const override { return m_now; }
 
     // Moves time on by `by`, firing every call that falls due on the way.
     void advance(std::chrono::milliseconds by);

@@ -487,4 +487,90 @@ TEST_F(CoordinatorTest, AWriterFailureReachesTheOwner)
     EXPECT_EQ(failures.size(), 1u);
 }
 
+int loudest(const std::vector<NormalizedAudioFrame> &frames)
+{
+    int peak = 0;
+    for (const auto &frame : frames) {
+        const auto *samples = reinterpret_cast<const qint16 *>(frame.pcm16le24KhzMono.constData());
+        for (qint64 i = 0; i < frame.sampleCount(); ++i)
+            peak = std::max(peak, std::abs(int(samples[i])));
+    }
+    return peak;
+}
+
+TEST_F(CoordinatorTest, SystemAudioThatFallsSilentIsSilenceOnTheTimelineButAPauseIsNot)
+{
+    runCoro(coordinator.start(AudioInputKind::system, std::nullopt));
+    deliver(4800);
+    // Seen by the first look at 500 ms; silence counts from there.
+    delayedCalls.advance(AudioCaptureCoordinator::systemAudioWatchInterval
+                         + AudioCaptureCoordinator::systemAudioSilenceAfter - 1ms);
+    coordinator.waitForCapturedBuffers();
+    EXPECT_EQ(coordinator.mediaClockMs(), 100);
+
+    delayedCalls.advance(1ms);
+    coordinator.waitForCapturedBuffers();
+    EXPECT_EQ(coordinator.mediaClockMs(), 3500); // as long as the capture has run
+    delayedCalls.advance(1000ms);
+    coordinator.waitForCapturedBuffers();
+    EXPECT_EQ(coordinator.mediaClockMs(), 4500);
+
+    coordinator.pause();
+    delayedCalls.advance(10s);
+    coordinator.resume();
+    coordinator.waitForCapturedBuffers();
+    EXPECT_EQ(coordinator.mediaClockMs(), 4500);
+    deliver(4800);
+    delayedCalls.advance(AudioCaptureCoordinator::systemAudioSilenceAfter);
+    coordinator.waitForCapturedBuffers();
+    EXPECT_EQ(coordinator.mediaClockMs(), 4600); // sound came within the last 3 s
+
+    const auto got = frames.frames();
+    expectContiguous(got);
+    EXPECT_EQ(got.back().presentationTimeMs, 4500);
+    // Past the resampler's tail of the sound before it.
+    EXPECT_EQ(loudest({got.begin() + 2, got.end() - 1}), 0);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(CoordinatorTest, AnApplicationBetweenTwoStreamsKeepsItsCaptureAndItsTimeline)
+{
+    const auto lecture = [](AudioObjectID index) {
+        SinkInputInfo input;
+        input.index = index;
+        input.sinkIndex = 0;
+        input.properties = {{s("application.name"), s("lecture")}, {s("application.process.id"), s("700")}};
+        return input;
+    };
+    AudioDeviceSnapshot snapshot = devices();
+    snapshot.sinkInputs = {lecture(10)};
+    directory.setSnapshot(snapshot);
+    coordinator.setScreenAudioTarget(ScreenAudioCaptureTarget::application(s("lecture")));
+    runCoro(coordinator.start(AudioInputKind::system, std::nullopt));
+    deliver(4800);
+
+    // The tab reloads: its stream goes, and a new one comes 4 s later.
+    backend.lastStream()->end(std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed"))));
+    snapshot.sinkInputs = {};
+    directory.setSnapshot(snapshot);
+    delayedCalls.advance(4000ms);
+    snapshot.sinkInputs = {lecture(12)};
+    directory.setSnapshot(snapshot);
+    ASSERT_EQ(backend.lastStream()->spec().monitorSinkInput, AudioObjectID(12));
+    deliver(4800);
+    EXPECT_TRUE(coordinator.isRunning());
+    EXPECT_TRUE(errors.empty());
+    const auto got = frames.frames();
+    expectContiguous(got);
+    EXPECT_EQ(got.back().presentationTimeMs, 4000); // the gap is silence in between
+    EXPECT_EQ(coordinator.mediaClockMs(), 4100);
+
+    // It closes: nothing comes within the grace, and capture ends as a lost source does.
+    backend.lastStream()->end(std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed"))));
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(errors[0]), AudioError);
+    EXPECT_FALSE(coordinator.isRunning());
+}
+
 } // namespace

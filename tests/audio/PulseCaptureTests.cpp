@@ -8,6 +8,7 @@
 #include "support/RunCoro.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "audio/AudioError.h"
 #include "audio/MicrophoneDevices.h"
 #include "audio/PulseCaptureBackend.h"
 #include "audio/PulseContext.h"
@@ -15,6 +16,7 @@
 #include "audio/RecordingWriter.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/X11WindowSystem.h"
+#include "foundation/ManualDelayedCalls.h"
 #include "support/TestStrings.h"
 
 #include <QTemporaryDir>
@@ -237,20 +239,45 @@ TEST_F(PulseCaptureTest, UnloadingTheCapturedMicrophoneMovesCapture)
 
 namespace {
 
-TEST_F(PulseCaptureTest, CaptureEndsWhenTheApplicationsStreamEnds)
+TEST_F(PulseCaptureTest, CaptureFollowsTheApplicationToItsNextStreamElseEnds)
 {
-    play(server.makeSpeech(s("Questions at the end, please."), 8), s("lecture"));
-    ASSERT_TRUE(waitForApplications(1));
-    coordinator->setScreenAudioTarget(ScreenAudioCaptureTarget::application(s("lecture")));
-    runCoro(coordinator->start(AudioInputKind::system, std::nullopt), 10s);
-    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 5; }, 10s));
-    EXPECT_TRUE(errors.empty());
+    // The wait for the application's next stream runs on a clock the test moves.
+    ManualDelayedCalls delayedCalls;
+    AudioCaptureCoordinator following(*directory, *backend, *windows, &delayedCalls);
+    FrameLog heard;
+    std::vector<std::exception_ptr> failures;
+    following.setOnFrame(heard.callback());
+    following.setOnCaptureError([&](std::exception_ptr e) { failures.push_back(e); });
 
+    const QString speech = server.makeSpeech(s("Questions at the end, please."), 8);
+    play(speech, s("lecture"));
+    ASSERT_TRUE(waitForApplications(1));
+    following.setScreenAudioTarget(ScreenAudioCaptureTarget::application(s("lecture")));
+    runCoro(following.start(AudioInputKind::system, std::nullopt), 10s);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= 5; }, 10s));
+    const std::optional<AudioObjectID> first = following.systemAudioSource().monitoredSinkInput();
+    ASSERT_TRUE(first);
+
+    // The player moves on to the next video: its stream ends and another one begins.
     players.back()->kill();
-    ASSERT_TRUE(waitUntil([&] { return !errors.empty(); }, 10s));
-    EXPECT_EQ(errors.size(), 1u);
-    EXPECT_FALSE(coordinator->isRunning());
-    EXPECT_FALSE(coordinator->systemAudioSource().hasStream());
+    ASSERT_TRUE(waitUntil([&] { return following.systemAudioSource().isFollowing(); }, 10s));
+    heard.clear();
+    play(speech, s("lecture"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return heard.size() >= 15 && loudestFrame(heard.frames()) > audible; }, 10s))
+        << "loudest " << loudestFrame(heard.frames());
+    EXPECT_NE(following.systemAudioSource().monitoredSinkInput(), first);
+    EXPECT_TRUE(following.isRunning());
+    EXPECT_TRUE(failures.empty());
+
+    // It closes, and nothing of it plays again.
+    players.back()->kill();
+    ASSERT_TRUE(waitUntil([&] { return following.systemAudioSource().isFollowing(); }, 10s));
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(failures[0]), AudioError);
+    EXPECT_FALSE(following.isRunning());
+    following.stop();
 }
 
 TEST_F(PulseCaptureTest, TheConnectionComesBackWhenTheServerDoes)

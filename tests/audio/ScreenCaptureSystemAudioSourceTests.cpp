@@ -7,11 +7,14 @@
 #include "audio/FakeWindowSystem.h"
 #include "audio/ScreenCaptureSystemAudioSource.h"
 #include "audio/SystemAudioStreamError.h"
+#include "foundation/ManualDelayedCalls.h"
 #include "support/TestStrings.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -53,7 +56,8 @@ protected:
     FakeAudioDeviceDirectory directory;
     FakeCaptureBackend backend;
     FakeWindowSystem windows;
-    ScreenCaptureSystemAudioSource source{directory, backend, windows};
+    ManualDelayedCalls delayedCalls;
+    ScreenCaptureSystemAudioSource source{directory, backend, windows, delayedCalls};
     std::vector<CapturedBuffer> received;
     std::vector<std::exception_ptr> stops;
 };
@@ -193,5 +197,129 @@ TEST_F(SystemAudioSourceTest, StopReleasesTheStream)
     EXPECT_TRUE(received.empty());
     EXPECT_TRUE(stops.empty());
 }
+
+// How a captured application's playback stream goes: the server ends the monitor stream
+// with it, or drops it and leaves the monitor stream hearing nothing.
+enum class StreamLoss { endedByTheServer, droppedSilently };
+
+struct FollowCase
+{
+    std::string name;
+    ScreenAudioCaptureTarget target;
+    StreamLoss loss;
+};
+
+void PrintTo(const FollowCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FollowingTheApplication : public SystemAudioSourceTest, public ::testing::WithParamInterface<FollowCase>
+{
+protected:
+    // Alpha (identity org.example.Alpha, process 600) plays through sink input 11.
+    void loseAlphasStream()
+    {
+        FakeCaptureStream *stream = backend.lastStream();
+        ASSERT_EQ(stream->spec().monitorSinkInput, AudioObjectID(11));
+        if (GetParam().loss == StreamLoss::endedByTheServer)
+            stream->end(std::make_exception_ptr(SystemAudioStreamError(12, s("Entity killed"))));
+        setAlphaPlaying({});
+    }
+
+    void setAlphaPlaying(std::optional<AudioObjectID> sinkInput)
+    {
+        AudioDeviceSnapshot next = directory.snapshot();
+        next.sinkInputs.removeIf([](const SinkInputInfo &input) { return input.index == 11; });
+        if (sinkInput) {
+            SinkInputInfo input;
+            input.index = *sinkInput;
+            input.sinkIndex = 0;
+            input.properties = {{s("application.name"), s("Alpha")},
+                                {s("application.id"), s("org.example.Alpha")},
+                                {s("application.process.id"), s("600")}};
+            next.sinkInputs.append(input);
+        }
+        directory.setSnapshot(next);
+    }
+
+    void addOtherApplication()
+    {
+        AudioDeviceSnapshot next = directory.snapshot();
+        SinkInputInfo input;
+        input.index = 30;
+        input.sinkIndex = 0;
+        input.properties = {{s("application.name"), s("gamma")}, {s("application.process.id"), s("900")}};
+        next.sinkInputs.append(input);
+        directory.setSnapshot(next);
+    }
+};
+
+TEST_P(FollowingTheApplication, ItsNextStreamWithinTheGraceIsCaptured)
+{
+    runCoro(source.start(GetParam().target));
+    loseAlphasStream();
+    EXPECT_FALSE(source.hasStream());
+    EXPECT_TRUE(source.isFollowing());
+    EXPECT_TRUE(source.isCapturing());
+
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace - 1ms);
+    addOtherApplication(); // someone else's sound is never taken for it
+    EXPECT_TRUE(source.isFollowing());
+    setAlphaPlaying(20);
+    ASSERT_TRUE(source.hasStream());
+    EXPECT_FALSE(source.isFollowing());
+    FakeCaptureStream *next = backend.lastStream();
+    EXPECT_EQ(next->spec().monitorSinkInput, AudioObjectID(20));
+    EXPECT_EQ(next->spec().sourceName, s("speakers.monitor"));
+    next->deliver(4800);
+    EXPECT_EQ(received.size(), 1u);
+
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace);
+    EXPECT_TRUE(stops.empty());
+    EXPECT_TRUE(source.hasStream());
+}
+
+TEST_P(FollowingTheApplication, WithoutANextStreamTheCaptureEndsWithNoInput)
+{
+    runCoro(source.start(GetParam().target));
+    loseAlphasStream();
+    addOtherApplication();
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace);
+    ASSERT_EQ(stops.size(), 1u);
+    try {
+        std::rethrow_exception(stops[0]);
+    } catch (const AudioError &e) {
+        EXPECT_EQ(e.kind(), AudioError::Kind::noInput);
+    }
+    EXPECT_FALSE(source.isCapturing());
+    const int starts = backend.startCount();
+    setAlphaPlaying(20); // too late: the capture is over
+    EXPECT_EQ(backend.startCount(), starts);
+    EXPECT_EQ(stops.size(), 1u);
+}
+
+TEST_P(FollowingTheApplication, AStopEndsTheWait)
+{
+    runCoro(source.start(GetParam().target));
+    loseAlphasStream();
+    source.stop();
+    EXPECT_FALSE(source.isCapturing());
+    setAlphaPlaying(20);
+    delayedCalls.advance(ScreenCaptureSystemAudioSource::followGrace);
+    EXPECT_FALSE(source.hasStream());
+    EXPECT_TRUE(stops.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SystemAudio, FollowingTheApplication,
+    ::testing::Values(
+        FollowCase{"applicationEnded", ScreenAudioCaptureTarget::application(s("org.example.Alpha")),
+                   StreamLoss::endedByTheServer},
+        FollowCase{"applicationDropped", ScreenAudioCaptureTarget::application(s("org.example.Alpha")),
+                   StreamLoss::droppedSilently},
+        FollowCase{"windowEnded", ScreenAudioCaptureTarget::window(0x300), StreamLoss::endedByTheServer},
+        FollowCase{"windowDropped", ScreenAudioCaptureTarget::window(0x300), StreamLoss::droppedSilently}),
+    [](const auto &info) { return info.param.name; });
 
 } // namespace
