@@ -10,6 +10,7 @@
 #include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
 #include "recordings/LocalRecordingStore.h"
+#include "recordings/PlaybackOutputIdentity.h"
 #include "ScreenReport.h"
 #include "TerminationSignals.h"
 #include "VoxtideAppLifecycle.h"
@@ -77,6 +78,7 @@ int VoxtideApp::run(int argc, char **argv)
     // opens (a browser, a PDF viewer) choose their own platform.
     if (display.platform)
         qputenv("QT_QPA_PLATFORM", *display.platform);
+    PlaybackOutputIdentity::prepareProcess();
     QApplication::setOrganizationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationVersion(QStringLiteral(VOXTIDE_VERSION));

@@ -4,6 +4,7 @@
 #include "recordings/AudioFileProbe.h"
 #include "recordings/AudioPlayerError.h"
 #include "recordings/PlaybackLog.h"
+#include "recordings/PlaybackOutputIdentity.h"
 #include "recordings/TempoDecoder.h"
 
 #include <QAudioDevice>
@@ -169,6 +170,7 @@ bool FFmpegAudioPlayer::play()
 {
     if (m_playing)
         return true;
+    const PlaybackOutputIdentity identity;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         qCWarning(playbackLog, "No audio output to play on");
@@ -191,6 +193,7 @@ bool FFmpegAudioPlayer::play()
 
 bool FFmpegAudioPlayer::startOutput()
 {
+    const PlaybackOutputIdentity identity;
     const QAudioFormat format = m_sink->format();
     try {
         m_decoder->start(pcmFormat(format), m_position, m_tempo);

@@ -260,6 +260,24 @@ protected:
     std::unique_ptr<PlaybackController> controller = std::make_unique<PlaybackController>();
 };
 
+TEST_F(RealPlaybackTest, PlaybackIsListedInTheMixerAsThisApplicationWithARole)
+{
+    const QString path = pathIn("named.m4a");
+    ASSERT_TRUE(writeRecording(path, 5, tone(330)));
+    controller->load(s("named"), QUrl::fromLocalFile(path));
+    ASSERT_TRUE(controller->play());
+    ASSERT_TRUE(waitForProgress(100)) << "no playback: see the player's warnings above";
+
+    const QString streams = server->pactl({s("list"), s("sink-inputs")});
+    EXPECT_TRUE(streams.contains(s("application.name = \"Voxtide\""))) << streams.toStdString();
+    EXPECT_TRUE(streams.contains(s("media.role = \"music\""))) << streams.toStdString();
+    const QString clients = server->pactl({s("list"), s("clients")});
+    EXPECT_FALSE(clients.contains(s("QtPulseAudio"))) << clients.toStdString();
+    // Programs started from here do not take the name.
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty("PULSE_PROP_OVERRIDE"));
+    controller->stop();
+}
+
 TEST_F(RealPlaybackTest, PlaysSeeksChangesSpeedAndFindsTheEndOfARecording)
 {
     const QString path = pathIn("lecture.m4a");
