@@ -1,6 +1,7 @@
 #include "audio/AudioSourceMenu.h"
 
 #include "audio/AudioCaptureCoordinator.h"
+#include "audio/AudioSourceMenuAccessible.h"
 #include "foundation/PollUntil.h"
 #include "kit/AccessibleText.h"
 #include "kit/DeferredIcon.h"
@@ -105,6 +106,9 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     , m_button(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_menu(new QMenu(this))
 {
+    installAudioSourceMenuAccessible();
+    m_menu->setObjectName(audioSourceMenuPopupName);
+    m_menu->setAccessibleName(QStringLiteral("Audio source"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_button, 0, Qt::AlignRight | Qt::AlignVCenter);

@@ -189,6 +189,73 @@ std::optional<QString> captionSource(const QString &rowName)
     return match.captured(1).trimmed();
 }
 
+TEST_F(ScreenReaderEndToEnd, TheOpenAudioSourceMenuIsReadRowByRowAndChosenFromTheKeyboard)
+{
+    launch();
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    focusWindow(windows.front().first);
+
+    const auto isPicker = [](const AccessibleNode &node) { return node.name.startsWith(s("Audio source: ")); };
+    const std::optional<AccessibleNode> button = tabTo(isPicker);
+    ASSERT_TRUE(button) << "Tab never reached the audio source menu";
+    press("space");
+
+    const auto openMenu = [](const AccessibleNode &app) {
+        return app.find([](const AccessibleNode &node) {
+            return node.role == s("popup menu") && node.name == s("Audio source") && node.has("showing");
+        });
+    };
+    // Open, with the microphones the sound server lists.
+    std::optional<AccessibleNode> tree = treeOnce([&](const AccessibleNode &app) {
+        const AccessibleNode *menu = openMenu(app);
+        return menu && menu->children.size() > 6; // the kinds, the default microphone and the server's
+    });
+    ASSERT_TRUE(tree && openMenu(*tree)) << "the open menu is not on the bus\n" << (tree ? tree->dump().toStdString() : "");
+    const AccessibleNode &menu = *openMenu(*tree);
+    QStringList rows;
+    for (const AccessibleNode &row : menu.children) {
+        if (row.role == s("separator")) {
+            rows << s("[") + row.name + s("]");
+            continue;
+        }
+        EXPECT_EQ(row.role, s("menu item")) << row.name.toStdString();
+        EXPECT_TRUE(row.has("focusable")) << row.name.toStdString();
+        rows << row.name + (row.has("checked") ? s(" (checked)") : QString())
+                    + (row.has("focused") ? s(" (focused)") : QString());
+    }
+    // The current kind and microphone are the checked rows; the keyboard starts on the
+    // microphone, the choice a recording leaves open.
+    static const QRegularExpression expected(
+        s("^\\[Audio source\\] \\| Microphone[^|]* \\(checked\\) \\| System audio \\| Browser tab"
+          " \\| \\[Microphone\\] \\| (System default|Default \u2013 [^|]+) \\(checked\\) \\(focused\\) \\| [^|]+$"));
+    EXPECT_TRUE(expected.match(rows.join(s(" | "))).hasMatch()) << rows.join(s(" | ")).toStdString();
+    EXPECT_EQ(rows.join(s(" | ")).count(s("(checked)")), 2) << rows.join(s(" | ")).toStdString();
+    expectAllNamed(tree, "the open audio source menu");
+
+    // The arrow keys move through the rows, past the section titles, and Return chooses one.
+    const std::size_t before = bus.events().size();
+    press("Up");
+    press("Up");
+    ASSERT_TRUE(spinUntil([&] {
+        const std::vector<AccessibleEvent> &events = bus.events();
+        return std::any_of(events.begin() + std::ptrdiff_t(before), events.end(), [](const AccessibleEvent &event) {
+            return event.type == s("object:state-changed:focused") && event.detail1 == 1
+                   && event.name == s("System audio");
+        });
+    })) << "the reader did not hear the next row";
+    press("Return");
+    tree = treeOnce([&](const AccessibleNode &app) {
+        return !openMenu(app) && app.find([](const AccessibleNode &node) {
+            return node.role == s("push button") && node.name.startsWith(s("Audio source: System audio"));
+        });
+    });
+    ASSERT_TRUE(tree && !openMenu(*tree)) << (tree ? tree->dump().toStdString() : "");
+    EXPECT_TRUE(tree->find([](const AccessibleNode &node) { return node.name.startsWith(s("Audio source: System audio")); }))
+        << tree->dump().toStdString();
+}
+
 TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndStops)
 {
     const QString address = s("reader.student@example.test");

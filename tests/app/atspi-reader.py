@@ -23,6 +23,8 @@ STATES = {
     pyatspi.STATE_FOCUSABLE: "focusable",
     pyatspi.STATE_FOCUSED: "focused",
     pyatspi.STATE_SELECTED: "selected",
+    pyatspi.STATE_CHECKABLE: "checkable",
+    pyatspi.STATE_CHECKED: "checked",
     pyatspi.STATE_SHOWING: "showing",
     pyatspi.STATE_VISIBLE: "visible",
     pyatspi.STATE_MODAL: "modal",
