@@ -487,17 +487,6 @@ TEST_F(CoordinatorTest, AWriterFailureReachesTheOwner)
     EXPECT_EQ(failures.size(), 1u);
 }
 
-int loudest(const std::vector<NormalizedAudioFrame> &frames)
-{
-    int peak = 0;
-    for (const auto &frame : frames) {
-        const auto *samples = reinterpret_cast<const qint16 *>(frame.pcm16le24KhzMono.constData());
-        for (qint64 i = 0; i < frame.sampleCount(); ++i)
-            peak = std::max(peak, std::abs(int(samples[i])));
-    }
-    return peak;
-}
-
 TEST_F(CoordinatorTest, SystemAudioThatFallsSilentIsSilenceOnTheTimelineButAPauseIsNot)
 {
     runCoro(coordinator.start(AudioInputKind::system, std::nullopt));
@@ -529,7 +518,7 @@ TEST_F(CoordinatorTest, SystemAudioThatFallsSilentIsSilenceOnTheTimelineButAPaus
     expectContiguous(got);
     EXPECT_EQ(got.back().presentationTimeMs, 4500);
     // Past the resampler's tail of the sound before it.
-    EXPECT_EQ(loudest({got.begin() + 2, got.end() - 1}), 0);
+    EXPECT_EQ(loudestSample({got.begin() + 2, got.end() - 1}), 0);
     EXPECT_TRUE(errors.empty());
 }
 

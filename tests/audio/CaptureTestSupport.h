@@ -3,6 +3,8 @@
 #include "audio/NormalizedAudioFrame.h"
 #include "support/EventLoopWaits.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -38,3 +40,15 @@ private:
     mutable std::mutex m_mutex;
     std::vector<NormalizedAudioFrame> m_frames;
 };
+
+// The loudest sample of the frames: 0 for digital silence.
+inline int loudestSample(const std::vector<NormalizedAudioFrame> &frames)
+{
+    int loudest = 0;
+    for (const NormalizedAudioFrame &frame : frames) {
+        const auto *samples = reinterpret_cast<const qint16 *>(frame.pcm16le24KhzMono.constData());
+        for (qint64 i = 0; i < frame.sampleCount(); ++i)
+            loudest = std::max(loudest, std::abs(int(samples[i])));
+    }
+    return loudest;
+}

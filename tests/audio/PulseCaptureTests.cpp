@@ -32,23 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int peak(const NormalizedAudioFrame &frame)
-{
-    const auto *samples = reinterpret_cast<const qint16 *>(frame.pcm16le24KhzMono.constData());
-    int loudest = 0;
-    for (qint64 i = 0; i < frame.sampleCount(); ++i)
-        loudest = std::max(loudest, std::abs(int(samples[i])));
-    return loudest;
-}
-
-int loudestFrame(const std::vector<NormalizedAudioFrame> &frames)
-{
-    int loudest = 0;
-    for (const auto &frame : frames)
-        loudest = std::max(loudest, peak(frame));
-    return loudest;
-}
-
 // Speech peaks well above this; digital silence stays at 0.
 constexpr int audible = 1000;
 
@@ -149,8 +132,8 @@ TEST_F(PulseCaptureTest, SystemAudioIsCapturedIntoFramesAndARecording)
     ASSERT_TRUE(coordinator->isRunning());
     play(server.makeSpeech(s("Today we talk about the structure of proteins."), 4), s("lecture"));
 
-    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 25 && loudestFrame(frames.frames()) > audible; }, 15s))
-        << frames.size() << " frames, loudest " << loudestFrame(frames.frames());
+    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 25 && loudestSample(frames.frames()) > audible; }, 15s))
+        << frames.size() << " frames, loudest " << loudestSample(frames.frames());
     coordinator->stop();
     runCoro(coordinator->waitForRecordingFinish(), 20s);
 
@@ -184,13 +167,13 @@ TEST_F(PulseCaptureTest, CapturingOneApplicationCapturesThatOneOnly)
     runCoro(coordinator->start(AudioInputKind::system, std::nullopt), 10s);
     ASSERT_TRUE(waitUntil([&] { return frames.size() >= 15; }, 10s));
     coordinator->stop();
-    EXPECT_LT(loudestFrame(frames.frames()), 50);
+    EXPECT_LT(loudestSample(frames.frames()), 50);
 
     frames.clear();
     coordinator->setScreenAudioTarget(ScreenAudioCaptureTarget::application(s("lecture")));
     runCoro(coordinator->start(AudioInputKind::system, std::nullopt), 10s);
-    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 15 && loudestFrame(frames.frames()) > audible; }, 10s))
-        << "loudest " << loudestFrame(frames.frames());
+    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 15 && loudestSample(frames.frames()) > audible; }, 10s))
+        << "loudest " << loudestSample(frames.frames());
     coordinator->stop();
     EXPECT_TRUE(errors.empty());
 }
@@ -232,7 +215,7 @@ TEST_F(PulseCaptureTest, UnloadingTheCapturedMicrophoneMovesCapture)
                 << "frame " << i;
         }
     }
-    EXPECT_GT(loudestFrame({got.begin() + beforeMove, got.end()}), audible);
+    EXPECT_GT(loudestSample({got.begin() + beforeMove, got.end()}), audible);
 }
 
 } // namespace
@@ -264,8 +247,8 @@ TEST_F(PulseCaptureTest, CaptureFollowsTheApplicationToItsNextStreamElseEnds)
     heard.clear();
     play(speech, s("lecture"));
     ASSERT_TRUE(waitUntil(
-        [&] { return heard.size() >= 15 && loudestFrame(heard.frames()) > audible; }, 10s))
-        << "loudest " << loudestFrame(heard.frames());
+        [&] { return heard.size() >= 15 && loudestSample(heard.frames()) > audible; }, 10s))
+        << "loudest " << loudestSample(heard.frames());
     EXPECT_NE(following.systemAudioSource().monitoredSinkInput(), first);
     EXPECT_TRUE(following.isRunning());
     EXPECT_TRUE(failures.empty());
@@ -359,14 +342,14 @@ TEST_F(PulseCaptureTest, CapturingAWindowCapturesTheApplicationThatOwnsIt)
     runCoro(windowCapture.start(AudioInputKind::system, std::nullopt), 10s);
     ASSERT_TRUE(waitUntil([&] { return windowFrames.size() >= 15; }, 10s));
     windowCapture.stop();
-    EXPECT_LT(loudestFrame(windowFrames.frames()), 50);
+    EXPECT_LT(loudestSample(windowFrames.frames()), 50);
 
     windowFrames.clear();
     windowCapture.setScreenAudioTarget(ScreenAudioCaptureTarget::window(slides));
     runCoro(windowCapture.start(AudioInputKind::system, std::nullopt), 10s);
     ASSERT_TRUE(
-        waitUntil([&] { return windowFrames.size() >= 15 && loudestFrame(windowFrames.frames()) > audible; }, 10s))
-        << "loudest " << loudestFrame(windowFrames.frames());
+        waitUntil([&] { return windowFrames.size() >= 15 && loudestSample(windowFrames.frames()) > audible; }, 10s))
+        << "loudest " << loudestSample(windowFrames.frames());
     windowCapture.stop();
     xcb_disconnect(c);
 }

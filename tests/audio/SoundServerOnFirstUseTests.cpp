@@ -28,17 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int loudestSampleOf(const std::vector<NormalizedAudioFrame> &frames)
-{
-    int loudest = 0;
-    for (const NormalizedAudioFrame &frame : frames) {
-        const auto *samples = reinterpret_cast<const qint16 *>(frame.pcm16le24KhzMono.constData());
-        for (qint64 i = 0; i < frame.sampleCount(); ++i)
-            loudest = std::max(loudest, std::abs(int(samples[i])));
-    }
-    return loudest;
-}
-
 class SoundServerOnFirstUseTest : public ::testing::Test
 {
 protected:
@@ -149,8 +138,8 @@ TEST_F(SoundServerOnFirstUseTest, ACaptureOnTheFirstUseHearsSpeechAndMovesWhenIt
     runCoro(coordinator->start(AudioInputKind::microphone, std::nullopt), 15s);
     ASSERT_TRUE(coordinator->capturingMicrophone());
     EXPECT_EQ(coordinator->capturingMicrophone()->id, s("lectern"));
-    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 10 && loudestSampleOf(frames.frames()) > 1000; }, 15s))
-        << frames.size() << " frames, loudest " << loudestSampleOf(frames.frames());
+    ASSERT_TRUE(waitUntil([&] { return frames.size() >= 10 && loudestSample(frames.frames()) > 1000; }, 15s))
+        << frames.size() << " frames, loudest " << loudestSample(frames.frames());
 
     // The stream ends and the directory changes, both inside the module; the coordinator
     // hears of them and moves to the other microphone.
