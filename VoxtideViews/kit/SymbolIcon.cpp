@@ -72,6 +72,10 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"folder"}, std::u16string_view{u"folder.svg"}},
     std::pair{std::u16string_view{u"trash"}, std::u16string_view{u"trash.svg"}},
     std::pair{std::u16string_view{u"waveform.circle"}, std::u16string_view{u"audio-waveform.svg"}},
+    std::pair{std::u16string_view{u"chevron.right"}, std::u16string_view{u"chevron-right.svg"}},
+    std::pair{std::u16string_view{u"plus"}, std::u16string_view{u"plus.svg"}},
+    std::pair{std::u16string_view{u"questionmark.bubble"}, std::u16string_view{u"message-circle-question-mark.svg"}},
+    std::pair{std::u16string_view{u"exclamationmark.arrow.triangle.2.circlepath"}, std::u16string_view{u"triangle-alert.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -20,6 +20,8 @@
 #include "library/LibraryPresenter.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
+#include "sidebar/SidebarColumn.h"
+#include "sidebar/SidebarListView.h"
 #include "notes/NotePage.h"
 #include "notes/RichNoteEditorValues.h"
 #include "recordings/RecordingDetailPage.h"
@@ -163,6 +165,8 @@ void WorkbenchView::build()
     });
     insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     setInspector(inspector);
+    m_sidebarColumn = new SidebarColumn(*this);
+    setSidebar(m_sidebarColumn);
 
     m_toolbar = new WorkbenchToolbar(this);
     addToolBar(Qt::TopToolBarArea, m_toolbar);
@@ -195,6 +199,14 @@ void WorkbenchView::build()
         presentations.libraryRestoreRequest = m_libraryPresenter->restoreRequest().has_value();
         presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
         setPresentations(presentations);
+    });
+    connect(m_sidebarColumn, &SidebarColumn::containerDeletionRequested, m_libraryPresenter,
+            &LibraryPresenter::presentContainerDeletion);
+    connect(m_sidebarColumn, &SidebarColumn::conflictReviewRequested, this,
+            [this](const NoteConflictSnapshot &conflict) { routeLibraryHandoff(LibraryHandoff::reviewConflict(conflict)); });
+    connect(m_sidebarColumn, &SidebarColumn::supportRequested, this, [this] {
+        if (m_windowOpener)
+            m_windowOpener(QStringLiteral("support"));
     });
 }
 
@@ -341,6 +353,8 @@ void WorkbenchView::setSearchPage(QWidget *page)
 
 void WorkbenchView::setSidebar(QWidget *sidebar)
 {
+    if (sidebar != m_sidebarColumn)
+        m_sidebarColumn = nullptr;
     m_frame->setSidebar(sidebar);
 }
 
@@ -425,6 +439,10 @@ void WorkbenchView::showEvent(QShowEvent *event)
     // the idle stage, "Sign in" while signed out and the big Start once signed in), the
     // thing to do next. A screen reader names it as the window comes up, and Space or
     // Return acts on it at once; the focus ring waits until the keyboard moves the focus.
+    // The sidebar's list takes the keyboard as the window opens: the arrow keys walk its
+    // rows at once, and a screen reader names the highlighted row.
+    if (focusWidget() == nullptr && m_sidebarColumn)
+        m_sidebarColumn->list()->setFocus(Qt::OtherFocusReason);
     giveOpeningFocus(*this);
     scheduleRefresh();
 }

@@ -48,6 +48,7 @@ class NotePage;
 class RecordingDetailPage;
 class MicrophoneStartFailureSheet;
 class SessionConflictSheet;
+class SidebarColumn;
 class StopRecordingQuestion;
 class ViewEnvironment;
 class WorkbenchModel;
@@ -109,6 +110,8 @@ public:
     // The search results, shown while the search is not blank.
     void setSearchPage(QWidget *page);
     void setSidebar(QWidget *sidebar);
+    // The sidebar column built with the window; null once another sidebar replaced it.
+    [[nodiscard]] SidebarColumn *sidebarColumn() const { return m_sidebarColumn; }
     void setInspector(QWidget *inspector);
     // The toolbar's leading group (start, stop, pause, clock) and trailing group.
     void setRecordingControls(QWidget *controls);
@@ -356,6 +359,7 @@ private:
     MainWindowNumberReader *m_numberReader = nullptr;
     WorkbenchShellFrame *m_frame = nullptr;
     WorkbenchFocusKeeper *m_focusKeeper = nullptr;
+    SidebarColumn *m_sidebarColumn = nullptr; // the frame owns it
     WorkbenchBannerColumn *m_bannerColumn = nullptr;
     QPointer<QWidget> m_updateOverlay;
     WorkbenchToolbar *m_toolbar = nullptr;

@@ -113,15 +113,15 @@ protected:
     }
 };
 
-// The window opens on the first control a Tab reaches, its page's main action (signed out,
-// the stage's "Sign in"), named; a screen reader finds a name on everything else that can
-// take the focus, and the frame that holds the pages takes none.
+// The window opens on the sidebar's list, named, so that the arrow keys walk its rows at
+// once; a screen reader finds a name on everything else that can take the focus, and the
+// frame that holds the pages takes none.
 TEST_F(ReaderAndKeyboard, TheWindowOpensOnItsFirstNamedControl)
 {
-    QWidget *signIn = window->findChild<QWidget *>(s("idle-stage-sign-in"));
-    ASSERT_NE(signIn, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), signIn);
-    EXPECT_EQ(readerName(QApplication::focusWidget()), s("Sign in"));
+    QWidget *list = window->findChild<QWidget *>(s("mac-sidebar-list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(readerName(QApplication::focusWidget()), s("Sidebar"));
     EXPECT_EQ(window->centralWidget()->focusPolicy(), Qt::NoFocus);
     EXPECT_EQ(unnamedFocusables(*window), QStringList());
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "kit/KeyboardFocus.h"
+
+#include <QAbstractButton>
+
+// A sidebar row that is a control of its own rather than an entry of the list (the footer's
+// "Help & Support"): the shell's row, 30 high, with its symbol and title, the hover fill
+// under the pointer. Tab reaches it; Space and Return press it. Main thread only.
+class SidebarRowButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SidebarRowButton)
+
+public:
+    SidebarRowButton(const QString &title, const QString &systemImage, QWidget *parent = nullptr);
+    ~SidebarRowButton() override;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    QString m_systemImage;
+    KeyboardFocusRing m_focusRing;
+};
+
+// The small symbol button of a section header (the "Courses" header's "plus"): 20 × 20, in
+// the muted shade, at half its opacity while disabled. Main thread only.
+class SidebarHeaderButton final : public QAbstractButton
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SidebarHeaderButton)
+
+public:
+    explicit SidebarHeaderButton(const QString &systemImage, QWidget *parent = nullptr);
+    ~SidebarHeaderButton() override;
+
+    [[nodiscard]] QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    QString m_systemImage;
+    KeyboardFocusRing m_focusRing;
+};
