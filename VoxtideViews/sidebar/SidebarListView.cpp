@@ -88,8 +88,8 @@ SidebarListView::SidebarListView(SidebarListModel &model, WorkbenchSidebar &side
     connect(&sidebar, &WorkbenchSidebar::highlightChanged, this, &SidebarListView::followHighlight,
             Qt::QueuedConnection);
     connect(&sidebar, &WorkbenchSidebar::focusRequested, this, [this] { setFocus(Qt::OtherFocusReason); });
-    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-        connect(&model, signal, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
+    connect(&model, &QAbstractItemModel::rowsInserted, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
+    connect(&model, &QAbstractItemModel::rowsRemoved, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
     connect(&model, &QAbstractItemModel::modelReset, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
     connect(&model, &QAbstractItemModel::dataChanged, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
     followHighlight();

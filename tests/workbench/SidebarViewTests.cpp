@@ -1,0 +1,315 @@
+// The main window's sidebar column in a window of fakes: what each kind of row shows and a
+// screen reader reads, the arrow keys and Return through real key events, clicks on rows
+// and chevrons, the inline rename field (Escape, a refused name), the footer's conflict
+// notice, with screenshots light and dark.
+#include "workbench/WorkbenchWindowTestSupport.h"
+
+#include "library/WorkbenchLibraryState.h"
+#include "notes/WorkbenchNotesState.h"
+#include "recordingsmodel/WorkbenchRecordingsState.h"
+#include "settings/AppPreferences.h"
+#include "sidebar/SidebarColumn.h"
+#include "sidebar/SidebarListView.h"
+#include "workbench/SidebarListModel.h"
+#include "workbench/SidebarRename.h"
+#include "workbench/SidebarTestSupport.h"
+#include "workbench/WorkbenchNavigator.h"
+#include "workbench/WorkbenchSidebar.h"
+#include "workspace/ModelTestAccess.h"
+#include "workspace/WorkbenchBannerState.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenu>
+
+namespace {
+
+using namespace WorkbenchWindowTest;
+using SidebarTest::courseSpace;
+using SidebarTest::notebook;
+
+class SidebarView : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        window->resize(1180, 760);
+        column = window->sidebarColumn();
+        ASSERT_NE(column, nullptr);
+        settle();
+    }
+
+    void fillLibrary(int recordings)
+    {
+        std::vector<Recording> list;
+        for (int i = 0; i < recordings; ++i)
+            list.push_back(SidebarTest::recording(s("r%1").arg(i), 61'000 + i * 60'000,
+                                                  s("Lecture %1: cell membranes and transport").arg(i + 1)));
+        ModelTestAccess::state(model().recordings()).recordings.set(list);
+        ModelTestAccess::state(model().notes()).notes.set(
+            {SidebarTest::note(s("n1"), s("Reading list")), SidebarTest::note(s("n2"), QString())});
+        WorkbenchLibraryState &library = ModelTestAccess::state(model().library());
+        library.courseSpaces.set({courseSpace(s("c1"), s("Biology")), courseSpace(s("c2"), s("Chemistry")),
+                                  courseSpace(s("c3"), s("History of Science"))});
+        library.notebooksByCourse.set({{s("c1"), {notebook(s("nb1"), s("c1"), s("Lectures")),
+                                                  notebook(s("nb2"), s("c1"), s("Labs"))}},
+                                       {s("c2"), {notebook(s("nb3"), s("c2"), s("Problem sets"))}}});
+        library.supportsContainerTrash.set(true);
+        settle();
+    }
+
+    [[nodiscard]] SidebarListView &list() { return *column->list(); }
+    [[nodiscard]] const SidebarListModel &listModel() { return column->listModel(); }
+
+    [[nodiscard]] int rowOf(const SidebarRow &row)
+    {
+        const std::optional<int> position = listModel().position(row);
+        return position.value_or(-1);
+    }
+
+    [[nodiscard]] QAccessibleInterface *entry(int row)
+    {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&list());
+        return accessible ? accessible->child(row) : nullptr;
+    }
+
+    [[nodiscard]] std::vector<std::string> titles()
+    {
+        std::vector<std::string> out;
+        for (const SidebarListModel::Entry &e : listModel().entries())
+            out.push_back(e.title.toStdString());
+        return out;
+    }
+
+    void key(int key)
+    {
+        QTest::keyClick(&list(), Qt::Key(key));
+        settle();
+    }
+
+    void click(int row, int x = 60)
+    {
+        const QRect area = list().entryRect(row);
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, QPoint(area.left() + x, area.center().y()));
+        settle();
+    }
+
+    // The column alone, at twice its size, as `<name>-light.png` and `<name>-dark.png`.
+    QImage shootColumn(const QString &name, Appearance appearance)
+    {
+        desktop.setAppearance(appearance);
+        settle();
+        QImage image((QSizeF(column->size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ScreenshotStage::scale);
+        column->render(&image);
+        QDir().mkpath(ScreenshotStage::directory());
+        image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + QString::fromLatin1(nameOf(appearance)) + s(".png")));
+        return image;
+    }
+
+    [[nodiscard]] const WorkbenchNavigation &navigation() { return window->navigation().navigation(); }
+
+    SidebarColumn *column = nullptr;
+};
+
+TEST_F(SidebarView, SignedOutShowsTheFixedRowsWithADisabledNewCourseButton)
+{
+    EXPECT_EQ(titles(), (std::vector<std::string>{"Live translation", "Library", "All recordings", "All notes",
+                                                  "Recently deleted", "Courses"}));
+    EXPECT_FALSE(column->newCourseButton()->isEnabled());
+    EXPECT_TRUE(column->newCourseButton()->isVisible());
+    EXPECT_EQ(column->newCourseButton()->accessibleName(), s("New course"));
+    EXPECT_FALSE(column->conflictNotice()->isVisible());
+    EXPECT_EQ(column->supportRow()->accessibleName(), s("Help & Support"));
+    EXPECT_TRUE(list().hasFocus());
+    // Empty groups have neither badge nor disclosure.
+    QAccessibleInterface *all = entry(rowOf(SidebarRow::route(WorkbenchRoute::allRecordings())));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->text(QAccessible::Name), s("All recordings"));
+    EXPECT_FALSE(all->state().expandable);
+    QAccessibleInterface *header = entry(1);
+    EXPECT_EQ(header->role(), QAccessible::Heading);
+    for (Appearance appearance : appearances) {
+        const QImage shot = shootColumn(s("sidebar-signed-out"), appearance);
+        // The column's own background, black or white, and the live row's chip in the text colour.
+        EXPECT_TRUE(isBlack(ScreenshotStage::colorAt(shot, QPointF(4, column->height() / 2.0)))
+                    == (appearance == Appearance::dark));
+    }
+}
+
+TEST_F(SidebarView, RowsReadTheirTitlesBadgesAndStates)
+{
+    fillLibrary(25);
+    column->sidebar().setGroupExpanded(SidebarGroup::course(s("c1")), true);
+    settle();
+
+    QAccessibleInterface *all = entry(rowOf(SidebarRow::route(WorkbenchRoute::allRecordings())));
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(all->role(), QAccessible::ListItem);
+    EXPECT_EQ(all->text(QAccessible::Name), s("All recordings, 25"));
+    EXPECT_EQ(all->text(QAccessible::Value), s("Expanded"));
+    EXPECT_TRUE(all->state().expandable);
+    EXPECT_TRUE(all->state().expanded);
+    EXPECT_FALSE(all->state().selected);
+    auto *actions = all->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(s("Collapse")));
+
+    QAccessibleInterface *live = entry(rowOf(SidebarRow::route(WorkbenchRoute::live())));
+    EXPECT_TRUE(live->state().selected);
+    EXPECT_TRUE(live->state().focused);
+
+    const int item = rowOf(SidebarRow::item({WorkbenchDetail::Kind::recording, s("r0")}));
+    ASSERT_GE(item, 0);
+    EXPECT_TRUE(entry(item)->text(QAccessible::Name).startsWith(s("Lecture 1: cell membranes and transport, ")));
+    EXPECT_EQ(listModel().entries()[size_t(item)].trailingText, s("01:01"));
+    const auto show = std::find_if(listModel().entries().begin(), listModel().entries().end(),
+                                   [](const auto &e) { return e.kind == SidebarListModel::EntryKind::showAll; });
+    ASSERT_NE(show, listModel().entries().end());
+    EXPECT_EQ(show->title, s("Show all 25"));
+
+    QAccessibleInterface *biology = entry(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1"), std::nullopt))));
+    EXPECT_TRUE(biology->state().expanded);
+    QAccessibleInterface *chemistry = entry(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c2"), std::nullopt))));
+    EXPECT_TRUE(chemistry->state().collapsed);
+    QAccessibleInterface *history = entry(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c3"), std::nullopt))));
+    EXPECT_FALSE(history->state().expandable);
+
+    for (Appearance appearance : appearances)
+        shootColumn(s("sidebar-courses-expanded"), appearance);
+}
+
+TEST_F(SidebarView, ArrowKeysAndReturnWalkTheRowsAndClicksOpenThem)
+{
+    fillLibrary(3);
+    ASSERT_TRUE(list().hasFocus());
+    key(Qt::Key_Down);
+    EXPECT_EQ(navigation().route, WorkbenchRoute::allRecordings());
+    key(Qt::Key_Left); // collapses the expanded group, stays on it
+    EXPECT_FALSE(session->preferences().allRecordingsExpanded());
+    EXPECT_EQ(navigation().route, WorkbenchRoute::allRecordings());
+    key(Qt::Key_Right); // expands it again
+    EXPECT_TRUE(session->preferences().allRecordingsExpanded());
+    key(Qt::Key_Right); // to its first recording
+    ASSERT_EQ(navigation().path.size(), 1);
+    EXPECT_EQ(navigation().path.first(), (WorkbenchDetail{WorkbenchDetail::Kind::recording, s("r0")}));
+    key(Qt::Key_Left); // back to the header
+    EXPECT_EQ(navigation().route, WorkbenchRoute::allRecordings());
+    EXPECT_TRUE(navigation().path.isEmpty());
+
+    // Return opens the highlighted row again: a detail open on its route closes.
+    window->navigation().setNavigation([&] {
+        WorkbenchNavigation n = navigation();
+        n.route = WorkbenchRoute::live();
+        n.path = {WorkbenchDetail{WorkbenchDetail::Kind::recording, s("r1")}};
+        return n;
+    }());
+    settle();
+    key(Qt::Key_Return);
+    EXPECT_TRUE(navigation().path.isEmpty());
+    EXPECT_EQ(navigation().route, WorkbenchRoute::live());
+
+    // A click opens a row; a click on a header's chevron only collapses it.
+    click(rowOf(SidebarRow::route(WorkbenchRoute::recentlyDeleted())));
+    EXPECT_EQ(navigation().route, WorkbenchRoute::recentlyDeleted());
+    const int recordings = rowOf(SidebarRow::route(WorkbenchRoute::allRecordings()));
+    click(recordings, 10);
+    EXPECT_FALSE(session->preferences().allRecordingsExpanded());
+    EXPECT_EQ(navigation().route, WorkbenchRoute::recentlyDeleted());
+
+    // While searching no row is highlighted and the keys do nothing; the rows stay.
+    const size_t rows = listModel().entries().size();
+    QTest::keyClicks(column->searchField(), s("cell"));
+    settle();
+    EXPECT_EQ(navigation().searchText, s("cell"));
+    EXPECT_FALSE(column->sidebar().highlight().has_value());
+    list().setFocus();
+    key(Qt::Key_Down);
+    EXPECT_EQ(navigation().searchText, s("cell"));
+    EXPECT_EQ(listModel().entries().size(), rows);
+}
+
+TEST_F(SidebarView, RenamingInlineKeepsWhatTheServerRefusedVisible)
+{
+    fillLibrary(3);
+    const int biology = rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1"), std::nullopt)));
+    std::unique_ptr<QMenu> menu = column->containerMenu(biology);
+    ASSERT_NE(menu, nullptr);
+    QStringList entries;
+    for (QAction *action : menu->actions()) {
+        if (!action->isSeparator())
+            entries << action->text() + (action->isEnabled() ? s("") : s(" (disabled)"));
+    }
+    // Signed out, every entry waits for an account.
+    EXPECT_EQ(entries, (QStringList{s("New Notebook… (disabled)"), s("Rename (disabled)"), s("Delete… (disabled)")}));
+    const auto renameAction = [&] {
+        column->rename().begin({LibraryContainerKind::courseSpace, s("c1")}, s("Biology"));
+        settle();
+    };
+
+    renameAction();
+    settle();
+    QLineEdit *field = column->renameField();
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(field->text(), s("Biology"));
+    EXPECT_EQ(field->accessibleName(), s("Rename Biology"));
+    for (Appearance appearance : appearances)
+        shootColumn(s("sidebar-renaming"), appearance);
+
+    // Escape: the row comes back, nothing is sent.
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_FALSE(column->rename().isRenaming());
+
+    // The server cannot be reached: the field opens again with what was typed and the error.
+    renameAction();
+    settle();
+    field->selectAll();
+    QTest::keyClicks(field, s("Cell biology"));
+    QTest::keyClick(field, Qt::Key_Return);
+    settle();
+    const auto biologyTitle = [&] {
+        return listModel().entries()[size_t(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1")))))].title;
+    };
+    EXPECT_EQ(biologyTitle(), s("Biology"));
+    ASSERT_TRUE(waitUntil([&] { return !column->rename().isSaving(s("c1")); }));
+    ASSERT_TRUE(column->rename().isRenaming()) << model().account().banner().bannerError.get().value_or(s("none")).toStdString();
+    settle();
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(field->text(), s("Cell biology"));
+    EXPECT_TRUE(field->accessibleDescription().startsWith(s("Unable to rename: ")));
+    EXPECT_EQ(model().account().banner().bannerError.get(), field->accessibleDescription());
+    EXPECT_EQ(biologyTitle(), s("Biology"));
+    // The arrow keys do nothing while the field is open.
+    key(Qt::Key_Down);
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(navigation().route, WorkbenchRoute::live());
+}
+
+TEST_F(SidebarView, TheFooterTellsOfNotesToReview)
+{
+    NoteConflictSnapshot conflict;
+    conflict.id = s("k1");
+    conflict.noteId = s("n1");
+    conflict.local = SidebarTest::note(s("n1"));
+    ModelTestAccess::state(model().notes()).noteConflicts.set({conflict});
+    settle();
+    ASSERT_TRUE(column->conflictNotice()->isVisible());
+    EXPECT_EQ(column->conflictNotice()->accessibleName(), s("1 note needs review"));
+    for (Appearance appearance : appearances)
+        shootColumn(s("sidebar-footer-conflict"), appearance);
+    ModelTestAccess::state(model().notes()).noteConflicts.set({conflict, conflict, conflict});
+    settle();
+    EXPECT_EQ(column->conflictNotice()->accessibleName(), s("3 notes need review"));
+    ModelTestAccess::state(model().notes()).noteConflicts.set({});
+    settle();
+    EXPECT_FALSE(column->conflictNotice()->isVisible());
+}
+
+} // namespace
