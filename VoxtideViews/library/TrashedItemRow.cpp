@@ -20,12 +20,12 @@ namespace {
 // The least room between the label and the trailing controls.
 constexpr int minimumGap = 12;
 
-QFont titleFont()
+QFont trashedTitleFont()
 {
     return textStyleFont(TextStyle::body);
 }
 
-QFont detailFont()
+QFont trashedDetailFont()
 {
     return textStyleFont(TextStyle::caption);
 }
@@ -39,13 +39,13 @@ qreal lineHeight(const QFont &font)
 
 qreal TrashedItemRowLabel::height() const
 {
-    return lineHeight(titleFont()) + qreal(details.size()) * (lineSpacing + lineHeight(detailFont()));
+    return lineHeight(trashedTitleFont()) + qreal(details.size()) * (lineSpacing + lineHeight(trashedDetailFont()));
 }
 
 qreal TrashedItemRowLabel::idealWidth() const
 {
-    qreal text = QFontMetricsF(titleFont()).horizontalAdvance(title);
-    const QFontMetricsF detail(detailFont());
+    qreal text = QFontMetricsF(trashedTitleFont()).horizontalAdvance(title);
+    const QFontMetricsF detail(trashedDetailFont());
     for (const QString &line : details)
         text = std::max(text, detail.horizontalAdvance(line));
     return symbolWidth + symbolSpacing + std::ceil(text);
@@ -58,25 +58,25 @@ void TrashedItemRowLabel::paint(QPainter &painter, const QRectF &content, const 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
 
-    const qreal side = lineHeight(titleFont());
+    const qreal side = lineHeight(trashedTitleFont());
     const QRectF symbol(content.left() + (symbolWidth - side) / 2, content.center().y() - side / 2, side, side);
     SymbolIcon::paint(painter, symbol, systemImage, secondary);
 
     const qreal left = content.left() + symbolWidth + symbolSpacing;
     const qreal width = std::max<qreal>(content.right() - left, 0);
-    const QFontMetricsF titleMetrics(titleFont());
-    painter.setFont(titleFont());
+    const QFontMetricsF titleMetrics(trashedTitleFont());
+    painter.setFont(trashedTitleFont());
     painter.setPen(environment.labelColor(ViewEnvironment::LabelLevel::primary));
     painter.drawText(QPointF(left, top + titleMetrics.ascent()), titleMetrics.elidedText(title, Qt::ElideRight, width));
 
-    const QFontMetricsF detailMetrics(detailFont());
-    painter.setFont(detailFont());
+    const QFontMetricsF detailMetrics(trashedDetailFont());
+    painter.setFont(trashedDetailFont());
     painter.setPen(secondary);
-    qreal y = top + lineHeight(titleFont());
+    qreal y = top + lineHeight(trashedTitleFont());
     for (const QString &line : details) {
         y += lineSpacing;
         painter.drawText(QPointF(left, y + detailMetrics.ascent()), detailMetrics.elidedText(line, Qt::ElideRight, width));
-        y += lineHeight(detailFont());
+        y += lineHeight(trashedDetailFont());
     }
     painter.restore();
 }
@@ -105,7 +105,7 @@ TrashedItemRow::TrashedItemRow(TrashedItemRowLabel label, QWidget *parent)
     m_row->setSpacing(0);
     m_actionRow->setContentsMargins(0, 0, 0, 0);
     m_actionRow->setSpacing(actionSpacing);
-    m_purging->setFont(detailFont());
+    m_purging->setFont(trashedDetailFont());
     m_purging->setSpacing(6);
     m_purging->hide();
     // The label is painted into the room the stretch leaves.

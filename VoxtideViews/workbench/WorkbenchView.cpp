@@ -27,6 +27,7 @@
 #include "recordings/RecordingDetailPage.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "settings/AppPreferences.h"
+#include "shell/CourseSheetsFlow.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/StopRecordingConfirmation.h"
@@ -200,8 +201,11 @@ void WorkbenchView::build()
         presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
         setPresentations(presentations);
     });
-    connect(m_sidebarColumn, &SidebarColumn::containerDeletionRequested, m_libraryPresenter,
-            &LibraryPresenter::presentContainerDeletion);
+    CourseSheetsFlow &courseSheets = m_flow->courseSheets();
+    connect(m_sidebarColumn, &SidebarColumn::newCourseRequested, &courseSheets, &CourseSheetsFlow::openNewCourse);
+    connect(m_sidebarColumn, &SidebarColumn::newNotebookRequested, &courseSheets, &CourseSheetsFlow::openNewNotebook);
+    connect(m_sidebarColumn, &SidebarColumn::containerDeletionRequested, &courseSheets,
+            &CourseSheetsFlow::presentContainerDeletion);
     connect(m_sidebarColumn, &SidebarColumn::conflictReviewRequested, this,
             [this](const NoteConflictSnapshot &conflict) { routeLibraryHandoff(LibraryHandoff::reviewConflict(conflict)); });
     connect(m_sidebarColumn, &SidebarColumn::supportRequested, this, [this] {
