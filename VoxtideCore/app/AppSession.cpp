@@ -1,6 +1,7 @@
 #include "app/AppSession.h"
 
 #include "api/APIBaseURL.h"
+#include "app/QuitWhileRecording.h"
 #include "auth/DefaultAuthDependencies.h"
 #include "auth/HostedAuthManager.h"
 #include "auth/KeychainTokenStore.h"
@@ -209,9 +210,24 @@ void AppSession::stopOtherSessionAndStartHere()
     m_model->live().stopOtherSessionAndStart();
 }
 
-void AppSession::signOut()
+QCoro::Task<void> AppSession::signOut()
 {
+    if (m_isSigningOut)
+        co_return;
+    QPointer self(this);
+    m_isSigningOut = true;
+    Q_EMIT signingOutChanged(true);
+    // The stop ends the server's session, and the edits are written for their owner: both
+    // while the account is still the one shown and its token still valid.
+    co_await QuitWhileRecording::stopAndWait(*m_model);
+    if (!self)
+        co_return;
+    co_await m_model->notes().flushNoteSaves();
+    if (!self)
+        co_return;
     m_auth->signOut();
+    m_isSigningOut = false;
+    Q_EMIT signingOutChanged(false);
     QTimer::singleShot(0, this, [this] { (void)applyAccessToken(std::nullopt); });
 }
 

@@ -115,8 +115,14 @@ public:
     // other session and starts here, retrying for a while.
     void stopOtherSessionAndStartHere();
 
-    // Signs out at once, then hands the model the absent token.
-    void signOut();
+    // Signs the account out without losing anything of it: a running recording is stopped and
+    // waited for until it is saved with its upload queued, the notes' pending edits are
+    // written, and only then does the sign-in manager drop the token; the model then switches
+    // to the signed-out workspace. With nothing to save the token goes before this returns.
+    // A call while a sign-out is under way does nothing. Never throws.
+    [[nodiscard]] QCoro::Task<void> signOut();
+    // A sign-out waits for a recording or for note edits to be saved.
+    [[nodiscard]] bool isSigningOut() const { return m_isSigningOut; }
 
     // Whether the model's requests go out with the token the sign-in manager holds now. Each
     // new token reaches the model on a later turn, and while the bootstrap runs only at its
@@ -147,6 +153,8 @@ Q_SIGNALS:
     void bootstrapFinished();
     // The model has taken a new token (holdsCurrentAccessToken may have changed).
     void accessTokenApplied();
+    // A sign-out began waiting, or it has ended.
+    void signingOutChanged(bool signingOut);
 
 private:
     [[nodiscard]] static std::unique_ptr<AppSession>
@@ -173,6 +181,7 @@ private:
     std::unique_ptr<WorkbenchModel> m_model;
 
     bool m_hasBootstrapped = false;
+    bool m_isSigningOut = false;
     bool m_bootstrapStarted = false;
     std::optional<MainWindowRequest> m_pendingPresentation;
     QSet<int> m_windowsAskingToStop;

@@ -25,16 +25,6 @@
 
 namespace {
 
-// Acknowledging a ban or a revocation: a running recording is stopped and kept first, then
-// the account is signed out and the model switches to the signed-out workspace.
-QCoro::Task<void> stopRecordingThenSignOut(QPointer<AppSession> session)
-{
-    if (session && session->model().live().session().isRecording.get())
-        co_await session->model().live().stopLiveSession();
-    if (session)
-        session->signOut();
-}
-
 // Requests name main windows by the number of their native window, which fits an int.
 std::optional<int> mainWindowRequestNumber(std::optional<qint64> windowNumber)
 {
@@ -258,7 +248,7 @@ void WorkbenchFlow::acknowledgeRestriction()
     // the ended session left (its restriction, its failure) then goes, and a start asks for
     // the sign-in again. Nobody is signed in, so nothing else is signed out.
     if (taken.signsOut || (taken.ofSigningOutKind && !m_session.auth().accessToken()))
-        (void)stopRecordingThenSignOut(QPointer<AppSession>(&m_session));
+        (void)m_session.signOut();
 }
 
 void WorkbenchFlow::recordingStarted()

@@ -114,8 +114,8 @@ void WorkbenchView::refreshAppleSignInProgressCard()
 
 void WorkbenchView::sidebarSignOut()
 {
-    // Signs out at once; the model switches to the signed-out workspace on a task of its own.
-    m_session.signOut();
+    // A running recording and the note edits are saved first; the session's sign-out waits.
+    (void)m_session.signOut();
 }
 
 void WorkbenchView::presentHandoff(const LibraryHandoff &request)

@@ -184,7 +184,7 @@ TEST_F(AppSessionTest, SignOutClearsTheAccountFromTheSignInTheSecretStoreAndTheM
         (void)state.record(AccountRestriction::make(AccountRestriction::Kind::suspended));
     });
 
-    app.signOut();
+    runCoro(app.signOut());
 
     EXPECT_FALSE(app.auth().accessToken());
     EXPECT_FALSE(app.auth().accountIdentity());

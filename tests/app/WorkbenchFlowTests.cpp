@@ -6,6 +6,8 @@
 #include "AppSessionHarness.h"
 
 #include "app/AppSession.h"
+#include "audio/AudioSnapshotBuilder.h"
+#include "audio/FakeCaptureBackend.h"
 #include "auth/AuthManagerTestSupport.h"
 #include "auth/AuthTransport.h"
 #include "auth/FakeAuthClock.h"
@@ -15,6 +17,7 @@
 #include "auth/TokenResponse.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
+#include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
@@ -29,7 +32,10 @@
 #include "workspace/FakeWorkbenchPlatform.h"
 #include "workspace/ModelTestAccess.h"
 
+#include <QFile>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -388,4 +394,68 @@ TEST_F(WorkbenchFlowTest, TheRecordButtonStopsWhileARecordingRunsAndStartsOtherw
     }
     ModelTestAccess::session(model().live()).isFinishingRecording.set(false);
     ModelTestAccess::session(model().live()).isRecording.set(false);
+}
+
+// Signing out while a recording runs and a note edit waits for its write: the recording is
+// stopped and saved with its captions, its upload queued, and the edit is in the note store,
+// all while the account still holds its token; only then does the token go and the window
+// show the signed-out workspace.
+TEST_F(WorkbenchFlowTest, SignOutSavesARunningRecordingAndAPendingNoteEditBeforeTheTokenGoes)
+{
+    // The recordings folder lies in the test's home.
+    const QByteArray formerHome = qgetenv("HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    QStandardPaths::setTestModeEnabled(true);
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", formerHome); });
+    ASSERT_TRUE(LocalRecordingStore::recordingsDirectory().startsWith(home.path()));
+    platform.directory.setSnapshot(
+        AudioSnapshotBuilder().microphone(1, s("desk"), s("Desk")).defaults(s("desk")));
+
+    signInAs(backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}})));
+    ASSERT_TRUE(waitUntil([&] { return session->holdsCurrentAccessToken(); }, 10s));
+    runCoro(model().live().startLiveSession(), 30s);
+    ASSERT_TRUE(model().live().session().isRecording.get())
+        << model().account().banner().bannerError.get().value_or(QString()).toStdString();
+    const QString recordingID = model().live().activeRecordingID().value_or(QString());
+    FakeCaptureStream *stream = platform.backend.lastStream();
+    ASSERT_NE(stream, nullptr);
+    for (int i = 0; i < 20; ++i)
+        stream->deliver(4800, 0.25f);
+    ASSERT_TRUE(waitUntil([&] { return model().live().captions().transcriptSegments.get().size() > 0; }, 10s));
+
+    const Note note
+        = runCoro(noteStore->createNote(s("user-1"), s("course-1"), s("notebook-1"), std::nullopt, std::nullopt));
+    runCoro(model().notes().reloadNotes());
+    model().notes().selectNote(note);
+    model().notes().renameSelectedNote(s("Written before signing out"));
+
+    // What the account had saved when its token went.
+    bool tokenWent = false;
+    bool recordingRanThen = true;
+    std::optional<Recording> savedThen;
+    QObject::connect(&session->auth(), &HostedAuthManager::accessTokenChanged, flow.get(), [&] {
+        if (session->auth().accessToken() || tokenWent)
+            return;
+        tokenWent = true;
+        recordingRanThen = model().live().session().isRecording.get();
+        savedThen = LocalRecordingStore::load(recordingID);
+    });
+
+    QCoro::Task<void> signingOut = session->signOut();
+    EXPECT_TRUE(session->isSigningOut());
+    EXPECT_TRUE(session->auth().accessToken()) << "the token stays while the recording is saved";
+
+    runCoro(std::move(signingOut), 60s);
+    EXPECT_FALSE(session->isSigningOut());
+    ASSERT_TRUE(waitUntil([&] { return model().account().isAnonymousWorkspace(); }, 10s));
+    EXPECT_TRUE(tokenWent);
+    EXPECT_FALSE(recordingRanThen) << "the recording was stopped before the token went";
+    ASSERT_TRUE(savedThen) << "the recording was saved before the token went";
+    EXPECT_EQ(savedThen->ownerId, s("user-1"));
+    EXPECT_FALSE(savedThen->transcriptSegments.empty()) << "with its captions";
+    const std::optional<Note> stored = runCoro(noteStore->note(note.id));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->title, s("Written before signing out"));
+    EXPECT_EQ(session->auth().state(), HostedAuthManager::State::signedOut());
+    EXPECT_FALSE(model().live().session().isRecording.get());
 }
