@@ -76,6 +76,9 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"plus"}, std::u16string_view{u"plus.svg"}},
     std::pair{std::u16string_view{u"questionmark.bubble"}, std::u16string_view{u"message-circle-question-mark.svg"}},
     std::pair{std::u16string_view{u"exclamationmark.arrow.triangle.2.circlepath"}, std::u16string_view{u"triangle-alert.svg"}},
+    std::pair{std::u16string_view{u"ellipsis.circle"}, std::u16string_view{u"circle-ellipsis.svg"}},
+    std::pair{std::u16string_view{u"person.fill"}, std::u16string_view{u"user-round.svg"}},
+    std::pair{std::u16string_view{u"person.crop.circle"}, std::u16string_view{u"circle-user-round.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -7,6 +7,7 @@
 #include "model/SignInReason.h"
 #include "notes/RichTextSelection.h"
 #include "shell/LiveSessionPhase.h"
+#include "workbench/LibraryHandoff.h"
 #include "workbench/WorkbenchCommandActions.h"
 
 #include <QMainWindow>
@@ -54,6 +55,9 @@ public:
     virtual void toggleRecording() = 0;
     virtual void requestStop() = 0;
     virtual void presentSignIn(SignInReason reason) = 0;
+    // A request of a place outside the pages (the account menu): a sheet of the window, a
+    // web page.
+    virtual void presentHandoff(const LibraryHandoff &request) = 0;
     virtual void showLive() = 0;
     virtual void toggleInspector() = 0;
 

@@ -171,7 +171,7 @@ public:
     // The account menu's sign-out: the workspace becomes this computer's signed-out one.
     void sidebarSignOut();
     // The account menu's requests for a presentation of this window.
-    void presentHandoff(const LibraryHandoff &request);
+    void presentHandoff(const LibraryHandoff &request) override;
 
     // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
     // The one entry point for them: performs `request` at once.
