@@ -30,6 +30,7 @@
 #include "shell/CourseSheetsFlow.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowNumberReader.h"
+#include "shell/SidebarAccountCard.h"
 #include "shell/StopRecordingConfirmation.h"
 #include "shell/StopRecordingQuestion.h"
 #include "shell/WorkbenchBannerColumn.h"
@@ -167,6 +168,7 @@ void WorkbenchView::build()
     insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     setInspector(inspector);
     m_sidebarColumn = new SidebarColumn(*this);
+    m_sidebarColumn->setAccountCard(new SidebarAccountCard(*this));
     setSidebar(m_sidebarColumn);
 
     m_toolbar = new WorkbenchToolbar(this);
