@@ -63,7 +63,7 @@ void WorkbenchFocusKeeper::settle()
     bool stays = false;
     if (focus != nullptr && canHoldFocus(*focus)) {
         if (isInSidebar(focus))
-            stays = true;
+            stays = !m_lastPlacedInDetail;
         else if (moved)
             stays = !followPage && !m_lastPlacedInDetail && !isInDetailColumn(focus);
         else

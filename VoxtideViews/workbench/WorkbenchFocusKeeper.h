@@ -18,7 +18,8 @@ class QWidget;
 // detail column, when it can no longer hold the focus (hidden, disabled, nameless, or none)
 // or when the user moved to another route; a focus the user put on a control outside the
 // detail column (the toolbar, the sidebar) stays there, and the sidebar keeps it even across
-// a route change, so that its arrow keys go on moving through its rows.
+// a route change, so that its arrow keys go on moving through its rows; a focus that Qt
+// passed on to the sidebar from a control of the page that went away does not count.
 //
 // Main thread only; owned by the window, which outlives the frame's pages.
 class WorkbenchFocusKeeper final : public QObject

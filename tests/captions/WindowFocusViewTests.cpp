@@ -92,6 +92,9 @@ protected:
 
     [[nodiscard]] QWidget *noteText() const { return window->notePage()->panel()->editor(); }
 
+    // The sidebar's list, which has the keyboard as the window opens.
+    [[nodiscard]] QWidget *sidebarList() const { return window->findChild<QWidget *>(s("mac-sidebar-list")); }
+
     // The first control of `area` a Tab reaches.
     [[nodiscard]] static QWidget *firstControlOf(QWidget *area) { return area ? firstTabControlIn(*area) : nullptr; }
 
@@ -123,6 +126,10 @@ TEST_F(WindowFocusTest, EveryPageSwitchAndEverySessionChangeRestsOnTheShownPages
     settle();
     WorkbenchCommandActions commands = window->macCommandActions();
     SignatureRecordButton *record = page->idleStage()->recordButton();
+    // The student has left the sidebar for the page (the window opens with the keyboard in
+    // the sidebar, whose own rows keep it: the last route shows that).
+    record->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(focusRestsOn(record));
 
     const auto newNote = [&] {
         commands.newNote();
@@ -157,6 +164,11 @@ TEST_F(WindowFocusTest, EveryPageSwitchAndEverySessionChangeRestsOnTheShownPages
              settle();
              commands.showLive();
          }, [&] { return record; }},
+        {"Ctrl+2 with the keyboard in the sidebar", [&] {
+             sidebarList()->setFocus(Qt::TabFocusReason);
+             settle();
+             commands.showAllRecordings();
+         }, [&] { return window->currentPage() == window->livePage() ? nullptr : sidebarList(); }},
     };
     for (const auto &route : routes) {
         SCOPED_TRACE(route.name);
@@ -173,6 +185,8 @@ TEST_F(WindowFocusTest, EveryPageSwitchAndEverySessionChangeRestsOnTheShownPages
 TEST_F(WindowFocusTest, AnEmptyLibraryPageRestsOnItsMessage)
 {
     signIn();
+    settle();
+    page->idleStage()->recordButton()->setFocus(Qt::TabFocusReason);
     window->macCommandActions().showAllNotes();
     settle();
     auto *library = qobject_cast<LibraryPage *>(window->currentPage());
@@ -187,6 +201,7 @@ TEST_F(WindowFocusTest, AnEmptyLibraryPageRestsOnItsMessage)
 TEST_F(WindowFocusTest, ASignInFinishedInTheBackgroundLeavesTheKeyboardOnTheRecordButton)
 {
     QWidget *signInButton = page->idleStage()->signInButton();
+    signInButton->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(focusRestsOn(signInButton));
     QWidget browser;
     browser.show();
