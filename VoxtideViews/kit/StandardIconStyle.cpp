@@ -13,9 +13,12 @@ namespace {
 
 const QString commonStyleImages = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
 
-// The files Qt's common style builds a toolbar's extension arrow from, smallest first.
-QStringList extensionArrowFiles(QStyle::StandardPixmap which, bool rightToLeft)
+// The files Qt's common style builds a toolbar's extension arrow or a field's clear button
+// from, smallest first.
+QStringList iconFiles(QStyle::StandardPixmap which, bool rightToLeft)
 {
+    if (which == QStyle::SP_LineEditClearButton)
+        return {QStringLiteral("cleartext-16.png"), QStringLiteral("cleartext-32.png")};
     if (which == QStyle::SP_ToolBarVerticalExtensionButton)
         return {QStringLiteral("toolbar-ext-v-5.png"), QStringLiteral("toolbar-ext-v-10.png"),
                 QStringLiteral("toolbar-ext-v-20.png")};
@@ -30,15 +33,17 @@ StandardIconStyle::StandardIconStyle() = default;
 QIcon StandardIconStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *option,
                                       const QWidget *widget) const
 {
-    if (standardIcon != SP_ToolBarHorizontalExtensionButton && standardIcon != SP_ToolBarVerticalExtensionButton)
+    if (standardIcon != SP_ToolBarHorizontalExtensionButton && standardIcon != SP_ToolBarVerticalExtensionButton
+        && standardIcon != SP_LineEditClearButton)
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     // As Qt's style decides it: by the option when there is one, else by the application.
     const bool rightToLeft = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-    // Read when the arrow is first drawn: a toolbar shows it only when its items overflow,
-    // and every toolbar and menu bar asks for it on the way to the window's first frame.
+    // Read when the icon is first drawn: a toolbar shows its arrow only when its items
+    // overflow, a field its clear button only once it holds text, and every toolbar, menu
+    // bar and search field asks for them on the way to the window's first frame.
     return deferredIcon([standardIcon, rightToLeft, self = QPointer(const_cast<StandardIconStyle *>(this))] {
         QIcon icon;
-        for (const QString &file : extensionArrowFiles(standardIcon, rightToLeft)) {
+        for (const QString &file : iconFiles(standardIcon, rightToLeft)) {
             const QPixmap pixmap = readPng(commonStyleImages + file);
             if (!pixmap.isNull())
                 icon.addPixmap(pixmap);

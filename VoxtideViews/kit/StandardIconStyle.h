@@ -3,7 +3,8 @@
 #include <QProxyStyle>
 
 // The app's style: the platform's own, except for the standard icons that every main window
-// builds at once (the extension arrows every toolbar makes in its constructor). Qt's style
+// builds at once (the extension arrows every toolbar makes in its constructor, the clear
+// button of the sidebar's search field). Qt's style
 // adds those from PNG files in its resources by name, and reading an image whose format
 // comes only from its suffix makes Qt load and ask every image-format plugin installed
 // (GIF, JPEG, ICO, SVG, ...) before it falls back to its own PNG reader. Here the same files
