@@ -34,7 +34,6 @@
 
 #include <QFile>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -86,6 +85,18 @@ protected:
         }
         flow.reset();
         navigation.reset();
+        if (m_formerHome) {
+            session.reset();
+            processPendingEvents();
+            qputenv("HOME", *m_formerHome);
+        }
+    }
+
+    void moveHomeForTheTest()
+    {
+        m_formerHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QStandardPaths::setTestModeEnabled(true);
     }
 
     [[nodiscard]] WorkbenchModel &model() { return session->model(); }
@@ -107,6 +118,9 @@ protected:
 
     std::unique_ptr<WorkbenchNavigator> navigation;
     std::unique_ptr<WorkbenchFlow> flow;
+
+private:
+    std::optional<QByteArray> m_formerHome;
 };
 
 } // namespace
@@ -402,11 +416,9 @@ TEST_F(WorkbenchFlowTest, TheRecordButtonStopsWhileARecordingRunsAndStartsOtherw
 // show the signed-out workspace.
 TEST_F(WorkbenchFlowTest, SignOutSavesARunningRecordingAndAPendingNoteEditBeforeTheTokenGoes)
 {
-    // The recordings folder lies in the test's home.
-    const QByteArray formerHome = qgetenv("HOME");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    QStandardPaths::setTestModeEnabled(true);
-    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", formerHome); });
+    // The recordings folder lies in the test's home until the session is gone: the stop's
+    // last steps may still write the recording while the test ends.
+    moveHomeForTheTest();
     ASSERT_TRUE(LocalRecordingStore::recordingsDirectory().startsWith(home.path()));
     platform.directory.setSnapshot(
         AudioSnapshotBuilder().microphone(1, s("desk"), s("Desk")).defaults(s("desk")));

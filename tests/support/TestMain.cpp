@@ -3,6 +3,9 @@
 #include "api/ClientUpdateGate.h"
 #include "foundation/AfterFirstPaint.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #ifdef VOXTIDE_TESTS_WITH_WIDGETS
@@ -41,6 +44,12 @@ int main(int argc, char **argv)
     // value holding two variables is split at their ";" by the test discovery.)
     if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
         qputenv("QT_LOGGING_RULES", "qt.network.ssl.warning=false");
+    // What a test saves without a folder of its own (the recording of a live session it
+    // started, say) goes to a folder of this run, never into the library of whoever runs the
+    // tests.
+    const QTemporaryDir dataHome;
+    if (dataHome.isValid())
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
     TestApplication app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshProcessGates);
     return RUN_ALL_TESTS();
