@@ -40,9 +40,10 @@ void WorkbenchFocusKeeper::focusChanged(QWidget *old, QWidget *now)
         return;
     // Qt passing the focus on from a control that has just been hidden or disabled is not a
     // choice of where to be: the place before it still tells where the user was.
-    if (old != nullptr && old->window() == &m_window && (!old->isVisible() || !old->isEnabled()))
-        return;
-    m_lastPlacedInDetail = isInDetailColumn(now);
+    const bool passedOn = old != nullptr && old->window() == &m_window && (!old->isVisible() || !old->isEnabled());
+    m_lastFocus = now;
+    if (!passedOn)
+        m_lastPlacedInDetail = isInDetailColumn(now);
 }
 
 void WorkbenchFocusKeeper::settle()
@@ -57,6 +58,14 @@ void WorkbenchFocusKeeper::settle()
     m_page = page;
     m_home = home;
     QWidget *focus = m_window.focusWidget();
+    // Qt tells of no focus change in a window that is not active (the window as it opens, or
+    // behind the browser): a focus that moved unheard counts as placed where it is, unless
+    // the control it left went away.
+    if (focus != m_lastFocus) {
+        if (m_lastFocus == nullptr || (m_lastFocus->isVisible() && m_lastFocus->isEnabled()))
+            m_lastPlacedInDetail = isInDetailColumn(focus);
+        m_lastFocus = focus;
+    }
     if (home == nullptr || focus == home)
         return;
 
@@ -69,6 +78,9 @@ void WorkbenchFocusKeeper::settle()
         else
             stays = true;
     }
-    if (!stays)
+    if (!stays) {
         home->setFocus(Qt::OtherFocusReason);
+        m_lastFocus = home;
+        m_lastPlacedInDetail = true;
+    }
 }

@@ -50,6 +50,8 @@ private:
     // Where the focus was last put by the user or the app, not by Qt passing it on from a
     // control that went away.
     bool m_lastPlacedInDetail = true;
+    // The focus as the keeper last knew it.
+    QPointer<QWidget> m_lastFocus;
     bool m_followPage = false;
     bool m_settleQueued = false;
 };
