@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -123,6 +124,13 @@ TEST(LocalRecordingStore, SanitisedFileNameNeverNamesAFolder)
 // three folders deep below the user's data folder instead of one.
 TEST(LocalRecordingStore, LocationsAreInTheUsersDataFolderAndCreateNothing)
 {
+    // A home of its own: a recordings folder that another run left in the shared test-mode
+    // folder is not one that these calls made.
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray userHome = qgetenv("HOME");
+    const auto restoreHome = qScopeGuard([&] { qputenv("HOME", userHome); });
+    qputenv("HOME", QFile::encodeName(home.path()));
     QStandardPaths::setTestModeEnabled(true);
     const QString userData = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const QString folder = LocalRecordingStore::recordingsDirectory();
