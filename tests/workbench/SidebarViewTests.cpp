@@ -40,6 +40,10 @@ protected:
         window->resize(1180, 760);
         column = window->sidebarColumn();
         ASSERT_NE(column, nullptr);
+        // The window's initial load reloads the library and the notes from the store, which
+        // hold nothing: it must be over before a test puts its library in place, or it takes
+        // that away under load.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->hasCompletedInitialLoad(); }, 10000));
         settle();
     }
 
