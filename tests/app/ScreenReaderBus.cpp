@@ -192,6 +192,16 @@ std::optional<AccessibleNode> ScreenReaderBus::tree() const
     return nodeFrom(document.object());
 }
 
+bool ScreenReaderBus::press(const QString &role, const QString &name,
+                            const std::optional<std::pair<QString, QString>> &within) const
+{
+    QStringList arguments{s("press"), role, name};
+    if (within)
+        arguments << within->first << within->second;
+    const std::optional<QByteArray> output = runReader(arguments, m_busAddress);
+    return output && output->trimmed() == "pressed";
+}
+
 const std::vector<AccessibleEvent> &ScreenReaderBus::events()
 {
     QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // One object of the app's tree, as the bus gave it.
@@ -62,6 +63,11 @@ public:
     [[nodiscard]] std::optional<QString> start();
     // The app's tree now; none while the app is not on the bus.
     [[nodiscard]] std::optional<AccessibleNode> tree() const;
+    // Does the first action of the first object on screen with `role` and `name` (a
+    // button's press), as a reader's user does; under the first one on screen with `within`'s
+    // role and name when that is given. False when none offers one.
+    [[nodiscard]] bool press(const QString &role, const QString &name,
+                             const std::optional<std::pair<QString, QString>> &within = std::nullopt) const;
     // Each event since the start, in order, as far as it has been read.
     [[nodiscard]] const std::vector<AccessibleEvent> &events();
 

@@ -6,6 +6,12 @@
 #                            role, name, description, states and children
 #   atspi-reader.py listen   prints "ready", then one JSON object a line for each event
 #                            the app sends that a screen reader speaks from, until stopped
+#   atspi-reader.py press ROLE NAME [WITHIN_ROLE WITHIN_NAME]
+#                            does the first action (a button's press) of the first object
+#                            on screen with that role and name (under the first object on
+#                            screen with the other role and name, when given), as a
+#                            reader's user does;
+#                            prints "pressed", or "none" when no such object offers one
 #
 # The app is the one named "Voxtide" on the bus; with none, tree prints null.
 import json
@@ -28,6 +34,8 @@ STATES = {
     pyatspi.STATE_SHOWING: "showing",
     pyatspi.STATE_VISIBLE: "visible",
     pyatspi.STATE_MODAL: "modal",
+    pyatspi.STATE_EXPANDABLE: "expandable",
+    pyatspi.STATE_EXPANDED: "expanded",
 }
 
 
@@ -67,6 +75,39 @@ def the_app():
 def print_tree():
     app = the_app()
     print(json.dumps(node(app) if app is not None else None, ensure_ascii=False))
+
+
+def find_showing(accessible, role, name, depth=0):
+    try:
+        state = accessible.getState()
+        if not state.contains(pyatspi.STATE_SHOWING) and depth > 1:
+            return None
+        if accessible.getRoleName() == role and (accessible.name or "") == name:
+            return accessible
+        for index in range(accessible.childCount if depth < 40 else 0):
+            child = accessible.getChildAtIndex(index)
+            found = find_showing(child, role, name, depth + 1) if child is not None else None
+            if found is not None:
+                return found
+    except Exception:  # an object that went away while it was read
+        pass
+    return None
+
+
+def press(role, name, within_role=None, within_name=None):
+    scope = the_app()
+    if scope is not None and within_role is not None:
+        scope = find_showing(scope, within_role, within_name)
+    target = find_showing(scope, role, name) if scope is not None else None
+    try:
+        action = target.queryAction() if target is not None else None
+    except NotImplementedError:
+        action = None
+    if action is None or action.nActions < 1:
+        print("none")
+        return
+    action.doAction(0)
+    print("pressed")
 
 
 EVENTS = [
@@ -116,6 +157,8 @@ if __name__ == "__main__":
         print_tree()
     elif mode == "listen":
         listen()
+    elif mode == "press" and len(sys.argv) in (4, 6):
+        press(*sys.argv[2:])
     else:
-        print(__doc__ or "usage: atspi-reader.py tree|listen", file=sys.stderr)
+        print(__doc__ or "usage: atspi-reader.py tree|listen|press ROLE NAME [WITHIN_ROLE WITHIN_NAME]", file=sys.stderr)
         sys.exit(2)
