@@ -66,9 +66,11 @@ SidebarListView::SidebarListView(SidebarListModel &model, WorkbenchSidebar &side
     , m_model(model)
     , m_sidebar(sidebar)
 {
+    // The model first: naming the view makes its accessible list once a reader listens, and
+    // that list follows the rows of the model it finds then.
+    setModel(&model);
     setObjectName(QStringLiteral("mac-sidebar-list"));
     setAccessibleName(QStringLiteral("Sidebar"));
-    setModel(&model);
     setItemDelegate(new SidebarRowDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -30,6 +30,8 @@ void AccessibilityEventLog::record(QAccessibleEvent *event)
     entry.type = event->type();
     entry.object = event->object();
     entry.child = event->child();
+    if (event->type() == QAccessible::StateChanged)
+        entry.changedStates = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
     if (QAccessibleInterface *about = event->accessibleInterface()) {
         entry.name = about->text(QAccessible::Name);
         entry.description = about->text(QAccessible::Description);

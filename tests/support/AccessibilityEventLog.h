@@ -28,6 +28,7 @@ public:
         QString name;             // the name of what the event is about, as the event came
         QString description;      // and its description then, as a bridge reads it on the event
         QAccessible::Role role = QAccessible::NoRole;
+        QAccessible::State changedStates; // which states changed, for a state change
     };
 
     AccessibilityEventLog();

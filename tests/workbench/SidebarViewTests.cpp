@@ -4,6 +4,8 @@
 // notice, with screenshots light and dark.
 #include "workbench/WorkbenchWindowTestSupport.h"
 
+#include "support/AccessibilityEventLog.h"
+
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
@@ -314,6 +316,49 @@ TEST_F(SidebarView, TheFooterTellsOfNotesToReview)
     ModelTestAccess::state(model().notes()).noteConflicts.set({});
     settle();
     EXPECT_FALSE(column->conflictNotice()->isVisible());
+}
+
+// A screen reader listens from before the window opens, as one does on a desktop.
+class SidebarReaderView : public SidebarView
+{
+protected:
+    // What the reader heard of the sidebar's rows, from the last clear on: "<kind> <row title>"
+    // for each state change ("selected", "expanded") and each name change.
+    [[nodiscard]] QStringList heard()
+    {
+        QStringList out;
+        for (const AccessibilityEventLog::Entry &entry : log.entries()) {
+            if (entry.object != &list() || entry.child < 0 || size_t(entry.child) >= listModel().entries().size())
+                continue;
+            const QString title = listModel().entries()[size_t(entry.child)].title;
+            if (entry.type == QAccessible::NameChanged)
+                out << s("name ") + entry.name;
+            if (entry.type == QAccessible::StateChanged && entry.changedStates.selected)
+                out << s("selected ") + title;
+            if (entry.type == QAccessible::StateChanged && entry.changedStates.expanded)
+                out << s("expanded ") + title;
+        }
+        log.clear();
+        return out;
+    }
+
+    AccessibilityEventLog log;
+};
+
+TEST_F(SidebarReaderView, ARowTheReaderReadTellsItsNewTitle)
+{
+    fillLibrary(2);
+    const int item = rowOf(SidebarRow::item({WorkbenchDetail::Kind::recording, s("r0")}));
+    ASSERT_GE(item, 0);
+    (void)entry(item)->text(QAccessible::Name);
+    log.clear();
+    std::vector<Recording> recordings = model().recordings().state().recordings.get();
+    recordings.front().title = s("Osmosis");
+    ModelTestAccess::state(model().recordings()).recordings.set(recordings);
+    settle();
+    const QStringList names = heard().filter(s("name "));
+    ASSERT_EQ(names.size(), 1) << names.join(s("; ")).toStdString();
+    EXPECT_TRUE(names.front().startsWith(s("name Osmosis, "))) << names.front().toStdString();
 }
 
 } // namespace
