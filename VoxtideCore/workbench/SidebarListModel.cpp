@@ -406,9 +406,19 @@ void SidebarListModel::updateChangedEntries(std::vector<Entry> &next)
     for (size_t i = 0; i < next.size(); ++i) {
         if (m_entries[i] == next[i])
             continue;
+        // An expansion is told on its own, so that a view can tell a reader of that state
+        // alone; any other difference is a change of every role.
+        Entry unexpanded = next[i];
+        unexpanded.isExpanded = m_entries[i].isExpanded;
+        unexpanded.accessibilityValue = m_entries[i].accessibilityValue;
+        const bool expansion = m_entries[i].isExpanded != next[i].isExpanded;
+        const bool rest = !(m_entries[i] == unexpanded);
         m_entries[i] = std::move(next[i]);
         const QModelIndex changed = index(int(i));
-        Q_EMIT dataChanged(changed, changed);
+        if (rest)
+            Q_EMIT dataChanged(changed, changed);
+        if (expansion)
+            Q_EMIT dataChanged(changed, changed, {IsExpandedRole, AccessibilityValueRole});
     }
 }
 

@@ -4,6 +4,7 @@
 #include "workbench/SidebarListModel.h"
 #include "workbench/WorkbenchSidebar.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -94,6 +95,7 @@ SidebarListView::SidebarListView(SidebarListModel &model, WorkbenchSidebar &side
     connect(&model, &QAbstractItemModel::rowsRemoved, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
     connect(&model, &QAbstractItemModel::modelReset, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
     connect(&model, &QAbstractItemModel::dataChanged, this, &SidebarListView::entriesMoved, Qt::QueuedConnection);
+    connect(&model, &QAbstractItemModel::dataChanged, this, &SidebarListView::tellStateChanges);
     followHighlight();
 }
 
@@ -238,6 +240,24 @@ void SidebarListView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
     Q_EMIT entriesMoved();
+}
+
+void SidebarListView::tellStateChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                       const QList<int> &roles)
+{
+    // The model names these roles only when the state itself changed (the highlight's old and
+    // new rows, a group folded or unfolded), so each change is told once, for its row alone.
+    QAccessible::State changed;
+    changed.selected = roles.contains(SidebarListModel::IsSelectedRole);
+    changed.expanded = roles.contains(SidebarListModel::IsExpandedRole);
+    changed.collapsed = changed.expanded;
+    if (!changed.selected && !changed.expanded)
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+        QAccessibleStateChangeEvent event(this, changed);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void SidebarListView::followHighlight()

@@ -53,6 +53,8 @@ protected:
 
 private:
     void followHighlight();
+    // Tells a screen reader of the rows whose highlight or expansion changed.
+    void tellStateChanges(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles);
 
     SidebarListModel &m_model;
     WorkbenchSidebar &m_sidebar;

@@ -361,4 +361,22 @@ TEST_F(SidebarReaderView, ARowTheReaderReadTellsItsNewTitle)
     EXPECT_TRUE(names.front().startsWith(s("name Osmosis, "))) << names.front().toStdString();
 }
 
+TEST_F(SidebarReaderView, TheHighlightAndAnExpansionTellTheRowsWhoseStateChangedOnce)
+{
+    fillLibrary(3);
+    (void)heard();
+    key(Qt::Key_Down); // from the live page's row to All recordings
+    EXPECT_EQ(heard(), (QStringList{s("selected Live translation"), s("selected All recordings")}));
+    key(Qt::Key_Left); // folds All recordings; the highlight stays
+    EXPECT_EQ(heard(), QStringList{s("expanded All recordings")});
+    key(Qt::Key_Left); // already folded: nothing changes
+    EXPECT_EQ(heard(), QStringList());
+    key(Qt::Key_Down); // on to All notes, which folds too
+    EXPECT_EQ(heard(), (QStringList{s("selected All recordings"), s("selected All notes")}));
+    key(Qt::Key_Left);
+    EXPECT_EQ(heard(), QStringList{s("expanded All notes")});
+    key(Qt::Key_Right);
+    EXPECT_EQ(heard(), QStringList{s("expanded All notes")});
+}
+
 } // namespace
