@@ -332,7 +332,10 @@ void SidebarColumn::placeOverlays()
     }
     const int depth = entries[size_t(*renamed)].depth;
     const int height = m_renameField->sizeHint().height();
-    const int left = row.left() + SidebarLook::contentInset(depth) - 6;
+    // The field's text starts where the title does, so the row's chevron and symbol stay in
+    // sight beside it.
+    const int left = row.left() + SidebarLook::contentInset(depth) + SidebarLook::iconFrameWidth
+                     + SidebarLook::contentSpacing - 6;
     m_renameField->setGeometry(QRect(origin + QPoint(left, row.top() + (row.height() - height) / 2),
                                      QSize(row.right() - SidebarLook::trailingPadding - left, height)));
     m_renameField->setVisible(true);

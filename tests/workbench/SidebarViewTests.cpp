@@ -12,6 +12,7 @@
 #include "settings/AppPreferences.h"
 #include "sidebar/SidebarColumn.h"
 #include "sidebar/SidebarListView.h"
+#include "sidebar/SidebarLook.h"
 #include "workbench/SidebarListModel.h"
 #include "workbench/SidebarRename.h"
 #include "workbench/SidebarTestSupport.h"
@@ -264,6 +265,11 @@ TEST_F(SidebarView, RenamingInlineKeepsWhatTheServerRefusedVisible)
     EXPECT_TRUE(field->hasFocus());
     EXPECT_EQ(field->text(), s("Biology"));
     EXPECT_EQ(field->accessibleName(), s("Rename Biology"));
+    // The field takes the title's place and leaves the row's chevron and folder in sight.
+    const QRect biologyRow = list().entryRect(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1")))));
+    const int iconEnd = list().viewport()->mapTo(column, biologyRow.topLeft()).x() + SidebarLook::contentInset(0)
+                        + SidebarLook::iconFrameWidth;
+    EXPECT_GE(field->geometry().left(), iconEnd);
     for (Appearance appearance : appearances)
         shootColumn(s("sidebar-renaming"), appearance);
 
