@@ -33,8 +33,9 @@ inline TranscriptSegment segment(const QString &id, LanguageCode language, const
 class LiveCaptionsWindowTest : public WorkbenchWindowTest::WindowTest
 {
 protected:
-    // Signs in with a token the stand-in back end accepts; the model's requests go there.
-    void signIn()
+    // Signs in with a token the stand-in back end accepts, as `identity` when given; the
+    // model's requests go there.
+    void signIn(const std::optional<AccountIdentity> &identity = std::nullopt)
     {
         using WorkbenchWindowTest::s;
         token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
@@ -42,7 +43,7 @@ protected:
         client.baseURL = backend.apiBaseURL();
         model().account().setAPIClient(client);
         session->auth().adoptTokenResponse(TokenResponse{token, s("refresh-1"), 3600, std::nullopt}, std::nullopt,
-                                           std::nullopt);
+                                           identity);
         ASSERT_TRUE(QTest::qWaitFor([&] { return model().account().apiClient().accessToken == token; }, 10000));
         // The sign-in's workspace refresh ends with a note sync: its requests must not land
         // among the test's own.

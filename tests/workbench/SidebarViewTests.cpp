@@ -2,7 +2,7 @@
 // screen reader reads, the arrow keys and Return through real key events, clicks on rows
 // and chevrons, the inline rename field (Escape, a refused name), the footer's conflict
 // notice, with screenshots light and dark.
-#include "workbench/WorkbenchWindowTestSupport.h"
+#include "captions/LiveCaptionsTestSupport.h"
 
 #include "support/AccessibilityEventLog.h"
 
@@ -10,6 +10,12 @@
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "settings/AppPreferences.h"
+#include "auth/AccountCard.h"
+#include "library/ContainerNamePrompt.h"
+#include "library/LibraryPresenter.h"
+#include "shell/SidebarAccountCard.h"
+#include "standin/StandInLibrarySeed.h"
+#include "standin/StandInState.h"
 #include "sidebar/SidebarColumn.h"
 #include "sidebar/SidebarListView.h"
 #include "sidebar/SidebarLook.h"
@@ -32,7 +38,7 @@ using namespace WorkbenchWindowTest;
 using SidebarTest::courseSpace;
 using SidebarTest::notebook;
 
-class SidebarView : public WindowTest
+class SidebarView : public LiveCaptionsTest::LiveCaptionsWindowTest
 {
 protected:
     void SetUp() override
@@ -105,14 +111,21 @@ protected:
         settle();
     }
 
-    // The column alone, at twice its size, as `<name>-light.png` and `<name>-dark.png`.
-    QImage shootColumn(const QString &name, Appearance appearance)
+    // The column alone, at twice its size, as `<name>-light.png` and `<name>-dark.png`; with
+    // `popup` (a menu open over it) where the window system shows it.
+    QImage shootColumn(const QString &name, Appearance appearance, QWidget *popup = nullptr)
     {
         desktop.setAppearance(appearance);
         settle();
-        QImage image((QSizeF(column->size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+        const QRect popupArea = popup ? QRect(column->mapFromGlobal(popup->pos()), popup->size()) : QRect();
+        const QRect canvas = column->rect().united(popupArea);
+        QImage image((QSizeF(canvas.size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(ScreenshotStage::scale);
-        column->render(&image);
+        // Beside the column, the window's own background.
+        image.fill(window->palette().color(QPalette::Window));
+        column->render(&image, -canvas.topLeft());
+        if (popup)
+            popup->render(&image, popupArea.topLeft() - canvas.topLeft());
         QDir().mkpath(ScreenshotStage::directory());
         image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + QString::fromLatin1(nameOf(appearance)) + s(".png")));
         return image;
@@ -322,6 +335,96 @@ TEST_F(SidebarView, TheFooterTellsOfNotesToReview)
     ModelTestAccess::state(model().notes()).noteConflicts.set({});
     settle();
     EXPECT_FALSE(column->conflictNotice()->isVisible());
+}
+
+// Signed in at the stand-in as Ada, whose account holds three courses of two notebooks, four
+// recordings and three notes.
+class SignedInSidebarView : public SidebarView
+{
+protected:
+    [[nodiscard]] QUrl apiBaseURL() const override { return backend.apiBaseURL(); }
+
+    void SetUp() override
+    {
+        SidebarView::SetUp();
+        if (HasFatalFailure())
+            return;
+        backend.onServerThread([](StandInServer &, StandInState &state) {
+            StandInLibrarySeed::seed(state, s("user-1"), StandInLibrarySeed::Counts{3, 2, 4, 3});
+        });
+        signIn(AccountIdentity::make(s("Ada Lovelace"), s("ada@example.test")));
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(waitUntil([&] {
+            const WorkbenchLibraryState &library = model().library().state();
+            return library.courseSpaces.get().size() == 3 && library.notebooksByCourse.get().size() == 3
+                   && model().recordings().state().recordings.get().size() == 4
+                   && model().notes().state().notes.get().size() == 3;
+        }));
+        settle();
+    }
+
+    [[nodiscard]] AccountCard &card()
+    {
+        auto *footer = qobject_cast<SidebarAccountCard *>(column->accountCard());
+        EXPECT_NE(footer, nullptr);
+        return footer->card();
+    }
+};
+
+TEST_F(SignedInSidebarView, ListsTheAccountsCoursesWithTheirNotebooksAndMakesANewCourse)
+{
+    for (const RemoteCourseSpace &course : model().library().state().courseSpaces.get())
+        column->sidebar().setGroupExpanded(SidebarGroup::course(course.id), true);
+    settle();
+    const QString first = StandInLibrarySeed::courseID(0);
+    const int course = rowOf(SidebarRow::route(WorkbenchRoute::course(first)));
+    ASSERT_GE(course, 0);
+    EXPECT_TRUE(entry(course)->state().expanded);
+    EXPECT_GE(rowOf(SidebarRow::route(WorkbenchRoute::course(first, StandInLibrarySeed::notebookID(0, 1)))), 0);
+    EXPECT_EQ(entry(rowOf(SidebarRow::route(WorkbenchRoute::allRecordings())))->text(QAccessible::Name),
+              s("All recordings, 4"));
+
+    QAbstractButton *plus = column->newCourseButton();
+    ASSERT_TRUE(plus->isEnabled());
+    // With the library's groups folded, every course and notebook is in sight.
+    column->sidebar().setGroupExpanded(SidebarGroup::recordings(), false);
+    column->sidebar().setGroupExpanded(SidebarGroup::notes(), false);
+    for (Appearance appearance : appearances)
+        shootColumn(s("sidebar-signed-in"), appearance);
+    // Space on the plus opens the "New Course" prompt, with its field holding the keyboard.
+    plus->setFocus();
+    QTest::keyClick(plus, Qt::Key_Space);
+    ContainerNamePrompt *prompt = window->libraryPresenter().newCoursePrompt();
+    ASSERT_NE(prompt, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return prompt->isVisible() && prompt->nameField()->hasFocus(); }));
+    QTest::keyClick(prompt->nameField(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return !prompt->isVisible(); }));
+}
+
+TEST_F(SignedInSidebarView, TheAccountCardNamesTheStudentAndItsMenuSignsOutFromTheKeyboard)
+{
+    AccountCard &account = card();
+    EXPECT_EQ(account.accessibleName(), s("Account: Ada Lovelace"));
+    ASSERT_TRUE(account.menuButton()->isVisible());
+    account.menuButton()->setFocus();
+    QTest::keyClick(account.menuButton(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return account.menu()->isVisible(); }));
+    QStringList entries;
+    for (QAction *action : account.menu()->actions())
+        entries << (action->isSeparator() ? s("-") : action->text());
+    EXPECT_EQ(entries.last(), s("Sign out")) << entries.join(s(" | ")).toStdString();
+    for (Appearance appearance : appearances)
+        shootColumn(s("sidebar-account-menu"), appearance, account.menu());
+
+    // Up from the top goes round to "Sign out"; Return signs out through the session.
+    QTest::keyClick(account.menu(), Qt::Key_Up);
+    QTest::keyClick(account.menu(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return session->auth().state().is(HostedAuthManager::State::Case::signedOut); }));
+    settle();
+    EXPECT_FALSE(account.menu()->isVisible());
+    EXPECT_EQ(account.accessibleName(), s("Account: Not signed in"));
+    EXPECT_TRUE(account.signInButton()->isVisible());
+    EXPECT_FALSE(column->newCourseButton()->isEnabled());
 }
 
 // A screen reader listens from before the window opens, as one does on a desktop.
