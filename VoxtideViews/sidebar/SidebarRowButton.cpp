@@ -10,13 +10,44 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-SidebarRowButton::SidebarRowButton(const QString &title, const QString &systemImage, QWidget *parent)
+SidebarButton::SidebarButton(QWidget *parent)
     : QAbstractButton(parent)
+{
+    setFocusPolicy(Qt::TabFocus);
+}
+
+SidebarButton::~SidebarButton() = default;
+
+void SidebarButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!ReturnKeyClick::clickOnPress(*this, *event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void SidebarButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void SidebarButton::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void SidebarButton::paintFocusRing(QPainter &painter, qreal radius) const
+{
+    if (hasFocus())
+        m_focusRing.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), radius);
+}
+
+SidebarRowButton::SidebarRowButton(const QString &title, const QString &systemImage, QWidget *parent)
+    : SidebarButton(parent)
     , m_systemImage(systemImage)
 {
     setText(title);
     setAccessibleName(title);
-    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -36,26 +67,7 @@ void SidebarRowButton::paintEvent(QPaintEvent *)
     row.systemImage = m_systemImage;
     row.isHovered = underMouse() || isDown();
     SidebarLook::paintRow(painter, QRectF(rect()), row, this);
-    if (hasFocus())
-        m_focusRing.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), WorkbenchStyle::cornerRadius);
-}
-
-void SidebarRowButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void SidebarRowButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SidebarRowButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    paintFocusRing(painter, WorkbenchStyle::cornerRadius);
 }
 
 bool SidebarRowButton::event(QEvent *event)
@@ -66,10 +78,9 @@ bool SidebarRowButton::event(QEvent *event)
 }
 
 SidebarHeaderButton::SidebarHeaderButton(const QString &systemImage, QWidget *parent)
-    : QAbstractButton(parent)
+    : SidebarButton(parent)
     , m_systemImage(systemImage)
 {
-    setFocusPolicy(Qt::TabFocus);
     setFixedSize(SidebarLook::headerButtonSize, SidebarLook::headerButtonSize);
 }
 
@@ -89,24 +100,5 @@ void SidebarHeaderButton::paintEvent(QPaintEvent *)
     const QRectF area((width() - side) / 2, (height() - side) / 2, side, side);
     SymbolIcon::paint(painter, area, m_systemImage, ViewEnvironment::of(this).color(SidebarLook::mutedShade()));
     painter.setOpacity(1);
-    if (hasFocus())
-        m_focusRing.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 5);
-}
-
-void SidebarHeaderButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void SidebarHeaderButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SidebarHeaderButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    paintFocusRing(painter, 5);
 }
