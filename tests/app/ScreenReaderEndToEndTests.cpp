@@ -9,8 +9,7 @@
 // Keys go to the focused X window, and there is no window manager here: where one would
 // focus a window that opens (the sign-in sheet), the test does.
 
-#include "app/AppEndToEndTest.h"
-#include "app/ScreenReaderBus.h"
+#include "app/ScreenReaderTest.h"
 #include "app/ScreenReaderSpeech.h"
 #include "app/StandInLogTap.h"
 
@@ -33,49 +32,19 @@ namespace {
 
 const QString mainWindowName = s("Voxtide");
 
-class ScreenReaderEndToEnd : public AppEndToEnd::Test
+class ScreenReaderEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
     void SetUp() override
     {
-        if (!VOXTIDE_DEVELOPMENT_BUILD)
-            GTEST_SKIP() << "only a development build takes the stand-in's sign-in addresses";
-        if (!ScreenReaderBus::isAvailable())
-            GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)";
         if (!ScreenReaderSpeech::isAvailable())
             GTEST_SKIP() << "orca or speech-dispatcher is not installed (scripts/setup installs them)";
-        Test::SetUp();
+        ScreenReaderTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        if (!canPlayLectures())
-            GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-        ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
-        std::optional<QString> failure = bus.start();
-        ASSERT_FALSE(failure) << failure->toStdString();
         // Orca takes its seconds to come on: once, for the whole run.
-        failure = speech.start(xserver.displayName());
+        const std::optional<QString> failure = speech.start(xserver.displayName());
         ASSERT_FALSE(failure) << failure->toStdString();
-    }
-
-    [[nodiscard]] QProcessEnvironment environment() const override
-    {
-        QProcessEnvironment environment = Test::environment();
-        signInThroughTheStandIn(environment);
-        return environment;
-    }
-
-    // The app's tree once `ready` holds for it; the last one read (or none) otherwise.
-    [[nodiscard]] std::optional<AccessibleNode>
-    treeOnce(const std::function<bool(const AccessibleNode &)> &ready) const
-    {
-        std::optional<AccessibleNode> tree;
-        (void)spinUntil(
-            [&] {
-                tree = bus.tree();
-                return tree && ready(*tree);
-            },
-            30s);
-        return tree;
     }
 
     // The window of the tree that is named `name` and has the role `role`.
@@ -118,29 +87,15 @@ protected:
     // went by first.
     [[nodiscard]] std::optional<AccessibleNode> tabTo(const std::function<bool(const AccessibleNode &)> &wanted)
     {
-        for (int presses = 0; presses < 30; ++presses) {
-            const std::optional<AccessibleNode> tree = bus.tree();
-            const AccessibleNode *frame = tree ? window(*tree, s("frame"), mainWindowName) : nullptr;
+        std::optional<AccessibleNode> found;
+        (void)tabUntil([&](const AccessibleNode &app) {
+            const AccessibleNode *frame = window(app, s("frame"), mainWindowName);
             const AccessibleNode *focused = frame ? frame->focused() : nullptr;
             if (focused && wanted(*focused))
-                return *focused;
-            const std::size_t before = bus.events().size();
-            press("Tab");
-            // One key at a time: a slow app could still be working through an earlier Tab
-            // when the tree is read, and the focus would then move past what was found.
-            if (!spinUntil([&] { return focusMovedSince(before); }, 15s))
-                std::cerr << "Tab " << presses + 1 << " moved no focus the bus reported\n";
-        }
-        return std::nullopt;
-    }
-
-    // Whether the bus reported something gaining the focus since event `from`.
-    [[nodiscard]] bool focusMovedSince(std::size_t from)
-    {
-        const std::vector<AccessibleEvent> &events = bus.events();
-        return std::any_of(events.begin() + std::ptrdiff_t(from), events.end(), [](const AccessibleEvent &event) {
-            return event.type == s("object:state-changed:focused") && event.detail1 == 1;
+                found = *focused;
+            return found.has_value();
         });
+        return found;
     }
 
     // Whether the bus carried a name change (or announcement) with `text` from an object
@@ -174,7 +129,6 @@ protected:
         return spinUntil([&] { return speech.timesHeard(text) > 0; }, timeout);
     }
 
-    ScreenReaderBus bus;
     ScreenReaderSpeech speech;
     StandInLogTap log;
 };

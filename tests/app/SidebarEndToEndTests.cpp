@@ -7,8 +7,7 @@
 // Keys go to the focused X window, and there is no window manager here: where one would
 // focus a window that opens (the sign-in sheet), the test does.
 
-#include "app/AppEndToEndTest.h"
-#include "app/ScreenReaderBus.h"
+#include "app/ScreenReaderTest.h"
 #include "app/StandInLogTap.h"
 
 #include "standin/StandInServer.h"
@@ -94,76 +93,14 @@ const AccessibleNode *accountCard(const AccessibleNode &app)
     return app.find([](const AccessibleNode &node) { return node.name.startsWith(s("Account: ")); });
 }
 
-class SidebarEndToEnd : public AppEndToEnd::Test
+class SidebarEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
-    void SetUp() override
-    {
-        if (!VOXTIDE_DEVELOPMENT_BUILD)
-            GTEST_SKIP() << "only a development build takes the stand-in's sign-in addresses";
-        if (!ScreenReaderBus::isAvailable())
-            GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)";
-        Test::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!canPlayLectures())
-            GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
-        ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
-        const std::optional<QString> failure = bus.start();
-        ASSERT_FALSE(failure) << failure->toStdString();
-    }
-
-    [[nodiscard]] QProcessEnvironment environment() const override
-    {
-        QProcessEnvironment environment = Test::environment();
-        signInThroughTheStandIn(environment);
-        return environment;
-    }
-
-    // The app's tree once `ready` holds for it; the last one read (or none) otherwise.
-    [[nodiscard]] std::optional<AccessibleNode> treeOnce(const std::function<bool(const AccessibleNode &)> &ready,
-                                                         std::chrono::milliseconds timeout = 30s) const
-    {
-        std::optional<AccessibleNode> tree;
-        (void)spinUntil(
-            [&] {
-                tree = bus.tree();
-                return tree && ready(*tree);
-            },
-            timeout);
-        return tree;
-    }
-
     [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
     {
         return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
     }
 
-    // Presses Tab until `reached` holds for the app's tree; false when a whole round of the
-    // window went by first.
-    [[nodiscard]] bool tabUntil(const std::function<bool(const AccessibleNode &)> &reached)
-    {
-        for (int presses = 0; presses < 30; ++presses) {
-            const std::optional<AccessibleNode> tree = bus.tree();
-            if (tree && reached(*tree))
-                return true;
-            const std::size_t before = bus.events().size();
-            press("Tab");
-            // One key at a time: a Tab the app has not taken yet would move the focus past
-            // the list after it was found.
-            (void)spinUntil(
-                [&] {
-                    const std::vector<AccessibleEvent> &events = bus.events();
-                    return std::any_of(events.begin() + std::ptrdiff_t(before), events.end(), [](const AccessibleEvent &event) {
-                        return event.type == s("object:state-changed:focused") && event.detail1 == 1;
-                    });
-                },
-                15s);
-        }
-        return false;
-    }
-
-    ScreenReaderBus bus;
     StandInLogTap log;
 };
 

@@ -1,0 +1,91 @@
+#pragma once
+
+// The fixture of the end-to-end tests that read the app through the accessibility bus as a
+// screen reader does and drive it by keys: a development build signing in at the stand-in,
+// the lecture heard through the microphone, the bus listening from before the launch.
+
+#include "app/AppEndToEndTest.h"
+#include "app/ScreenReaderBus.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <optional>
+
+namespace AppEndToEnd {
+
+class ScreenReaderTest : public Test
+{
+protected:
+    void SetUp() override
+    {
+        using namespace std::chrono_literals;
+        if (!VOXTIDE_DEVELOPMENT_BUILD)
+            GTEST_SKIP() << "only a development build takes the stand-in's sign-in addresses";
+        if (!ScreenReaderBus::isAvailable())
+            GTEST_SKIP() << "at-spi2-core or python3-pyatspi is not installed (scripts/setup installs them)";
+        Test::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!canPlayLectures())
+            GTEST_SKIP() << "pulseaudio or espeak-ng is not installed (scripts/setup installs them)";
+        ASSERT_NO_FATAL_FAILURE(hearTheLectureThroughTheMicrophone());
+        const std::optional<QString> failure = bus.start();
+        ASSERT_FALSE(failure) << failure->toStdString();
+    }
+
+    [[nodiscard]] QProcessEnvironment environment() const override
+    {
+        QProcessEnvironment environment = Test::environment();
+        signInThroughTheStandIn(environment);
+        return environment;
+    }
+
+    // The app's tree once `ready` holds for it; the last one read (or none) otherwise.
+    [[nodiscard]] std::optional<AccessibleNode> treeOnce(const std::function<bool(const AccessibleNode &)> &ready,
+                                                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) const
+    {
+        std::optional<AccessibleNode> tree;
+        (void)spinUntil(
+            [&] {
+                tree = bus.tree();
+                return tree && ready(*tree);
+            },
+            timeout);
+        return tree;
+    }
+
+    // Presses Tab until `reached` holds for the app's tree; false when a whole round of the
+    // window went by first.
+    [[nodiscard]] bool tabUntil(const std::function<bool(const AccessibleNode &)> &reached)
+    {
+        for (int presses = 0; presses < 30; ++presses) {
+            const std::optional<AccessibleNode> tree = bus.tree();
+            if (tree && reached(*tree))
+                return true;
+            const std::size_t before = bus.events().size();
+            press("Tab");
+            // One key at a time: a slow app could still be working through an earlier Tab
+            // when the tree is read, and the focus would then move past what was found.
+            if (!spinUntil([&] { return focusMovedSince(before); }, std::chrono::seconds(15)))
+                std::cerr << "Tab " << presses + 1 << " moved no focus the bus reported\n";
+        }
+        return false;
+    }
+
+    // Whether the bus reported something gaining the focus since event `from`.
+    [[nodiscard]] bool focusMovedSince(std::size_t from)
+    {
+        const std::vector<AccessibleEvent> &events = bus.events();
+        return std::any_of(events.begin() + std::ptrdiff_t(from), events.end(), [](const AccessibleEvent &event) {
+            return event.type == s("object:state-changed:focused") && event.detail1 == 1;
+        });
+    }
+
+    ScreenReaderBus bus;
+};
+
+} // namespace AppEndToEnd
