@@ -1,6 +1,9 @@
 #include "auth/AccountCard.h"
 
 #include "auth/EmailSignInControls.h"
+#include "auth/HostedAuthManager.h"
+#include "foundation/RefreshScheduler.h"
+#include "workspace/AccountWorkspace.h"
 #include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
 #include "kit/PlainTextLabel.h"
@@ -518,4 +521,21 @@ bool AccountCard::event(QEvent *event)
         }
     }
     return QWidget::event(event);
+}
+
+AccountMenuOffers showAccountOn(AccountCard &card, const HostedAuthManager &auth, const AccountWorkspace &account,
+                   AccountMenuOffers offers)
+{
+    card.setAccount(AccountCardSummary::make(auth.state(), auth.accountIdentity(), account.currentAccountRestriction()));
+    card.setSigningIn(auth.state().is(HostedAuthManager::State::Case::signingIn));
+    offers.emailPreferences = offers.emailPreferences && account.state().emailPreferences.get().has_value();
+    card.setMenuEntries(accountMenuEntries(offers, true));
+    return offers;
+}
+
+void followAccountFor(RefreshScheduler &refresh, HostedAuthManager &auth, AccountWorkspace &account)
+{
+    QObject::connect(&auth, &HostedAuthManager::stateChanged, &refresh, &RefreshScheduler::schedule);
+    QObject::connect(&auth, &HostedAuthManager::accountIdentityChanged, &refresh, &RefreshScheduler::schedule);
+    QObject::connect(&account.state(), &WorkbenchStateArea::changed, &refresh, &RefreshScheduler::schedule);
 }

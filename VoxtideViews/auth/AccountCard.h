@@ -10,6 +10,9 @@
 
 class AccountBadgeRow;
 class AccountIdentityBlock;
+class AccountWorkspace;
+class HostedAuthManager;
+class RefreshScheduler;
 class BorderlessButton;
 class QAbstractButton;
 class QLabel;
@@ -94,3 +97,11 @@ private:
     QWidget *m_footer = nullptr;
     QMenu *m_menu;
 };
+
+// What every host of the card shows on it: the account `auth` holds with the restriction the
+// workspace knows, a sign-in under way, and the menu's entries that `offers` allows (the
+// e-mail settings only once the workspace has them); returns the offers it allowed.
+AccountMenuOffers showAccountOn(AccountCard &card, const HostedAuthManager &auth, const AccountWorkspace &account,
+                   AccountMenuOffers offers);
+// Schedules `refresh` on every change of what showAccountOn() reads.
+void followAccountFor(RefreshScheduler &refresh, HostedAuthManager &auth, AccountWorkspace &account);

@@ -2,7 +2,6 @@
 
 #include "app/AppSession.h"
 #include "auth/AccountCard.h"
-#include "auth/AccountCardSummary.h"
 #include "auth/EmailSignInControls.h"
 #include "auth/HostedAuthManager.h"
 #include "kit/ViewEnvironment.h"
@@ -50,10 +49,7 @@ AccountPane::AccountPane(AppSession &session, ShowMainWindow showMainWindow, URL
     connect(m_card, &AccountCard::signInRequested, this,
             [this] { presentInMainWindow(MainWindowPresentation::signIn(SignInReason::account)); });
     connect(m_card, &AccountCard::entryChosen, this, &AccountPane::carryOut);
-    HostedAuthManager &auth = session.auth();
-    connect(&auth, &HostedAuthManager::stateChanged, m_refresh, &RefreshScheduler::schedule);
-    connect(&auth, &HostedAuthManager::accountIdentityChanged, m_refresh, &RefreshScheduler::schedule);
-    connect(&session.model().account().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    followAccountFor(*m_refresh, session.auth(), session.model().account());
     refresh();
 }
 
@@ -61,15 +57,8 @@ AccountPane::~AccountPane() = default;
 
 void AccountPane::refresh()
 {
-    const HostedAuthManager &auth = m_session.auth();
-    const bool signedIn = auth.state().is(HostedAuthManager::State::Case::signedIn);
-    m_card->setAccount(AccountCardSummary::make(auth.state(), auth.accountIdentity(),
-                                                m_session.model().account().currentAccountRestriction()));
-    m_card->setSigningIn(auth.state().is(HostedAuthManager::State::Case::signingIn));
-    AccountMenuOffers offers = paneOffers;
-    offers.emailPreferences
-        = offers.emailPreferences && m_session.model().account().state().emailPreferences.get().has_value();
-    m_card->setMenuEntries(accountMenuEntries(offers, true));
+    const AccountMenuOffers offers = showAccountOn(*m_card, m_session.auth(), m_session.model().account(), paneOffers);
+    const bool signedIn = m_session.auth().state().is(HostedAuthManager::State::Case::signedIn);
     rebuildForm(signedIn ? accountMenuEntries(offers, false) : legalEntries());
 }
 

@@ -2,8 +2,6 @@
 
 #include "app/AppSession.h"
 #include "auth/AccountCard.h"
-#include "auth/AccountCardSummary.h"
-#include "auth/HostedAuthManager.h"
 #include "shell/NotesSyncBadge.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/LibraryHandoff.h"
@@ -25,10 +23,7 @@ SidebarAccountCard::SidebarAccountCard(WorkbenchWindow &window, QWidget *parent)
     connect(m_card, &AccountCard::signInRequested, this, [this] { m_window.presentSignIn(SignInReason::account); });
     connect(m_card, &AccountCard::entryChosen, this, &SidebarAccountCard::carryOut);
 
-    HostedAuthManager &auth = window.session().auth();
-    connect(&auth, &HostedAuthManager::stateChanged, m_refresh, &RefreshScheduler::schedule);
-    connect(&auth, &HostedAuthManager::accountIdentityChanged, m_refresh, &RefreshScheduler::schedule);
-    connect(&window.model().account().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
+    followAccountFor(*m_refresh, window.session().auth(), window.model().account());
     refresh();
 }
 
@@ -59,14 +54,7 @@ std::optional<LibraryHandoff> SidebarAccountCard::handoffFor(const AccountMenuEn
 
 void SidebarAccountCard::refresh()
 {
-    const HostedAuthManager &auth = m_window.session().auth();
-    m_card->setAccount(AccountCardSummary::make(auth.state(), auth.accountIdentity(),
-                                                m_window.model().account().currentAccountRestriction()));
-    m_card->setSigningIn(auth.state().is(HostedAuthManager::State::Case::signingIn));
-    AccountMenuOffers offered = offers();
-    offered.emailPreferences
-        = offered.emailPreferences && m_window.model().account().state().emailPreferences.get().has_value();
-    m_card->setMenuEntries(accountMenuEntries(offered, true));
+    showAccountOn(*m_card, m_window.session().auth(), m_window.model().account(), offers());
 }
 
 void SidebarAccountCard::carryOut(const AccountMenuEntry &entry)
