@@ -376,8 +376,10 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     focusWindow(mainWindow);
 
     // Each caption notice was said once at most (captions repeat the lecture's words, and a
-    // caption that comes inside the gap of the one before waits for the next one).
-    EXPECT_LE(speech.timesHeard(*announced), noticesShown(*announced)) << speech.diagnostics().toStdString();
+    // caption that comes inside the gap of the one before waits for the next one). Counted
+    // as notifications: the floating captions' focused row, read as the window opens, may
+    // show the same words.
+    EXPECT_LE(speech.timesNotified(*announced), noticesShown(*announced)) << speech.diagnostics().toStdString();
 
     // Tab reaches the caption list, a named list; the arrow keys read its rows.
     ASSERT_TRUE(tabTo([](const AccessibleNode &node) {

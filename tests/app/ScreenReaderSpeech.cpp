@@ -127,13 +127,23 @@ QStringList ScreenReaderSpeech::heard() const
     return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
-int ScreenReaderSpeech::timesHeard(const QString &text) const
+int ScreenReaderSpeech::timesHeard(const QString &text, const QString &start) const
 {
     const QString wanted = wordsOf(text);
     int times = 0;
     for (const QString &line : heard())
-        times += wordsOf(line).contains(wanted) ? 1 : 0;
+        times += line.startsWith(start) && wordsOf(line).contains(wanted) ? 1 : 0;
     return times;
+}
+
+int ScreenReaderSpeech::timesHeard(const QString &text) const
+{
+    return timesHeard(text, QString());
+}
+
+int ScreenReaderSpeech::timesNotified(const QString &text) const
+{
+    return timesHeard(text, s("notification "));
 }
 
 QString ScreenReaderSpeech::diagnostics() const

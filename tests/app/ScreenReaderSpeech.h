@@ -35,10 +35,16 @@ public:
     // How many of the texts heard carry `text`, compared word by word (speech-dispatcher
     // may change punctuation; Orca says the role before a notification).
     [[nodiscard]] int timesHeard(const QString &text) const;
+    // How many of those lines Orca said as a notification's (it says their role first):
+    // the announcements alone, not a focused control that shows the same words.
+    [[nodiscard]] int timesNotified(const QString &text) const;
 
     [[nodiscard]] QString diagnostics() const;
 
 private:
+    // The lines heard that begin with `start` and carry `text`.
+    [[nodiscard]] int timesHeard(const QString &text, const QString &start) const;
+
     QTemporaryDir m_folder;
     QProcess m_speech;
     QProcess m_orca;
