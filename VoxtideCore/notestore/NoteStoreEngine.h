@@ -247,5 +247,9 @@ private:
     NoteDatabase m_database;
     Clock m_clock;
     QSet<QString> m_inFlight; // operations being pushed; memory only
+    // Notes deleted for good here. What the server said of one before it was purged (a pull
+    // or a trash listing still on the way) must not bring it back; ids are never reused, so
+    // the set only grows, in memory.
+    QSet<QString> m_purged;
     std::optional<QString> m_legacyOutboxProblem;
 };

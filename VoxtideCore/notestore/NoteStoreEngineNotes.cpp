@@ -249,7 +249,9 @@ bool NoteStoreEngine::purgeNoteInTransaction(const QString &id, const std::optio
 
 bool NoteStoreEngine::purgeNote(const QString &id, const std::optional<QString> &ownerID)
 {
-    return inTransaction([&] { return purgeNoteInTransaction(id, ownerID); });
+    const bool purged = inTransaction([&] { return purgeNoteInTransaction(id, ownerID); });
+    m_purged.insert(id);
+    return purged;
 }
 
 void NoteStoreEngine::relocateNotes(const QString &fromCourseSpaceID, const QString &fromNotebookID,

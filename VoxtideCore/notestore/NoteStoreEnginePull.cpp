@@ -52,7 +52,7 @@ void NoteStoreEngine::cacheRemoteNoteInTransaction(const Note &note, const std::
     if (ownerID && *ownerID != note.ownerId)
         throw NoteStoreError::invalidDatabase(QStringLiteral("The cached note belongs to another account"));
     // A queued local edit wins over anything fetched outside a sync run.
-    if (hasQueuedRow(note.id))
+    if (m_purged.contains(note.id) || hasQueuedRow(note.id))
         return;
     const std::optional<Note> stored = loadNote(note.id);
     // The same revision guard as the pull: a listing fetched a while ago must not put an
@@ -170,6 +170,8 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
         if (account && (account->isEmpty() || *account != server.ownerId))
             throw NoteStoreError::invalidDatabase(
                 QStringLiteral("The sync response contains a note for another account"));
+        if (m_purged.contains(server.id))
+            continue;
 
         std::optional<PendingNoteMutation> echoed;
         {

@@ -7,6 +7,7 @@
 #include "workspace/ModelTestAccess.h"
 
 #include "model/Defaults.h"
+#include "standin/StandInServer.h"
 #include "workbench/NoteModelTestSupport.h"
 
 using namespace LibraryDeletionTest;
@@ -186,6 +187,43 @@ TEST_F(NoteAndPermanentDeletionTest, ATrashedNoteIsPurgedOnTheServiceOnlyWhenItW
     EXPECT_EQ(requestsTo("DELETE", purgePath(synced)), 2);
     EXPECT_EQ(storedNote(*noteStore, synced.id), std::nullopt);
     EXPECT_FALSE(inNoteTrash(synced.id));
+}
+
+TEST_F(NoteAndPermanentDeletionTest, ANotePurgedWhileTheServiceIsReadDoesNotComeBack)
+{
+    // What the service says of the trashed note, read before the purge, arrives after it:
+    // from a sync's pull, which brings the trash back as the note's latest change, and
+    // from a listing of the service's trash.
+    struct Case
+    {
+        const char *name;
+        QByteArray path;
+        std::function<QCoro::Task<void>(WorkbenchModel &)> read;
+    };
+    const Case cases[] = {
+        {"pull", "/api/v1/sync/pull", [](WorkbenchModel &m) { return m.notes().syncNotes(); }},
+        {"trash listing", "/api/v1/notes/trash", [](WorkbenchModel &m) { return m.notes().reloadTrashedNotes(); }},
+    };
+    signedIn();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Note synced = newNote(s("synced"), true);
+        runCoro(model->notes().deleteNote(*shownNote(*model, synced.id)));
+        ASSERT_TRUE(waitUntil([&] { return !model->notes().state().isSyncingNotes.get(); }));
+
+        const auto hold = std::make_shared<StandInHold>();
+        backend.onServerThread(
+            [&](StandInServer &server, StandInState &) { server.holdNextAnswer("GET", c.path, hold); });
+        backend.clearRequests();
+        QCoro::Task<void> reading = c.read(*model);
+        ASSERT_TRUE(waitUntil([&] { return !backend.requests("GET", c.path).isEmpty(); }));
+        EXPECT_TRUE(runCoro(model->notes().permanentlyDeleteNote(*storedNote(*noteStore, synced.id))));
+        backend.onServerThread([&](StandInServer &, StandInState &) { hold->release(); });
+        runCoro(std::move(reading));
+
+        EXPECT_EQ(storedNote(*noteStore, synced.id), std::nullopt);
+        EXPECT_FALSE(inNoteTrash(synced.id));
+    }
 }
 
 TEST_F(NoteAndPermanentDeletionTest, APurgedCourseTakesItsRecordingsFilesFromThisComputer)

@@ -1,5 +1,23 @@
 #include "standin/StandInAnswer.h"
 
+void StandInHold::release()
+{
+    if (m_released)
+        return;
+    m_released = true;
+    for (std::function<void()> &deliver : std::exchange(m_waiting, {}))
+        deliver();
+}
+
+void StandInHold::whenReleased(std::function<void()> deliver)
+{
+    if (m_released) {
+        deliver();
+        return;
+    }
+    m_waiting.push_back(std::move(deliver));
+}
+
 StandInAnswer StandInAnswer::json(int status, QByteArray body)
 {
     StandInAnswer answer;

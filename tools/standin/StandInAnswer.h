@@ -5,8 +5,26 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
+
+// Holds answers back until a test releases them, to put an answer after something else
+// without timing it. Used on the server's thread only.
+class StandInHold final
+{
+public:
+    void release();
+    [[nodiscard]] bool isReleased() const { return m_released; }
+    // Runs `deliver` at the release, or at once when released already.
+    void whenReleased(std::function<void()> deliver);
+
+private:
+    bool m_released = false;
+    std::vector<std::function<void()>> m_waiting;
+};
 
 // What the stand-in sends back for one request. The connection adds "Content-Length"
 // (and "Connection" where needed) itself, so handlers never set framing headers.
@@ -31,6 +49,9 @@ struct StandInAnswer
     // promised more than it sends stays silent after the body with the connection open,
     // and the client waits for the rest (or gives up).
     std::optional<qint64> announcedLength = std::nullopt;
+    // When set, the answer, computed when the request came, is written once the hold is
+    // released (then after the delay, if any).
+    std::shared_ptr<StandInHold> hold = nullptr;
 
     [[nodiscard]] static StandInAnswer json(int status, QByteArray body);
     [[nodiscard]] static StandInAnswer empty(int status);

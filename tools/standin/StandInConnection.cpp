@@ -5,6 +5,7 @@
 
 #include <QScopedValueRollback>
 #include <QTcpSocket>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -330,10 +331,20 @@ void StandInConnection::send(const StandInAnswer &answer)
         if (!silentAfter)
             finishAnswer(keepAlive);
     };
-    if (answer.delay.count() > 0)
-        QTimer::singleShot(answer.delay, this, deliver);
-    else
-        deliver();
+    const auto afterDelay = [this, answer, deliver] {
+        if (answer.delay.count() > 0)
+            QTimer::singleShot(answer.delay, this, deliver);
+        else
+            deliver();
+    };
+    if (answer.hold) {
+        answer.hold->whenReleased([connection = QPointer<StandInConnection>(this), afterDelay] {
+            if (connection)
+                afterDelay();
+        });
+        return;
+    }
+    afterDelay();
 }
 
 void StandInConnection::writePaced(QByteArray rest, qsizetype pieceBytes, std::chrono::milliseconds interval,

@@ -82,6 +82,11 @@ void StandInServer::queueAnswer(QByteArray method, QByteArray path, StandInAnswe
     m_cannedAnswers[{std::move(method), std::move(path)}].push_back(std::move(answer));
 }
 
+void StandInServer::holdNextAnswer(QByteArray method, QByteArray path, std::shared_ptr<StandInHold> hold)
+{
+    m_holds[{std::move(method), std::move(path)}].push_back(std::move(hold));
+}
+
 void StandInServer::addRoute(QByteArray method, QRegularExpression pathPattern, Route handler)
 {
     addRouteEntry({std::move(method), std::move(pathPattern), std::move(handler), true});
@@ -119,19 +124,32 @@ StandInServer::Dispatch StandInServer::dispatch(const RecordedRequest &request, 
     m_requests.append(request);
     Q_EMIT requestRecorded();
 
+    std::shared_ptr<StandInHold> hold;
+    if (const auto held = m_holds.find({request.method, request.path()}); held != m_holds.end()) {
+        hold = std::move(held->second.front());
+        held->second.pop_front();
+        if (held->second.empty())
+            m_holds.erase(held);
+    }
+    const auto withHold = [&hold](StandInAnswer answer) {
+        if (hold)
+            answer.hold = std::move(hold);
+        return Dispatch{std::move(answer), false};
+    };
+
     const auto canned = m_cannedAnswers.find({request.method, request.path()});
     if (canned != m_cannedAnswers.end() && !canned->second.empty()) {
-        Dispatch dispatch{std::move(canned->second.front()), false};
+        StandInAnswer answer = std::move(canned->second.front());
         canned->second.pop_front();
         if (canned->second.empty())
             m_cannedAnswers.erase(canned);
-        return dispatch;
+        return withHold(std::move(answer));
     }
 
     if (upgradableSocket && m_upgradeHandler && m_upgradeHandler(upgradableSocket, request))
         return {{}, true};
 
-    return {answerFromRoutes(request), false};
+    return withHold(answerFromRoutes(request));
 }
 
 const StandInServer::RouteEntry *StandInServer::matchingRoute(const QByteArray &method, const QByteArray &path,

@@ -60,6 +60,9 @@ public:
     // Canned answers are kept per (method, exact percent-encoded path, prefix included, no
     // query), used once each, first in first out, and win over routes.
     void queueAnswer(QByteArray method, QByteArray path, StandInAnswer answer);
+    // The next request of `method` to `path` (as for queueAnswer) is answered as it would be
+    // now, canned or by its route, but the answer waits for `hold` to be released.
+    void holdNextAnswer(QByteArray method, QByteArray path, std::shared_ptr<StandInHold> hold);
 
     // Every request that was read completely, in arrival order, recorded before it is
     // answered. Requests refused as malformed are not recorded.
@@ -122,6 +125,7 @@ private:
     QTcpServer *m_tcpServer;
     QByteArray m_apiPrefix = QByteArrayLiteral("/api");
     std::map<std::pair<QByteArray, QByteArray>, std::deque<StandInAnswer>> m_cannedAnswers;
+    std::map<std::pair<QByteArray, QByteArray>, std::deque<std::shared_ptr<StandInHold>>> m_holds;
     QList<RecordedRequest> m_requests;
     std::vector<RouteEntry> m_routes;
     UpgradeHandler m_upgradeHandler;
