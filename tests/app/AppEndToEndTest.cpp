@@ -137,6 +137,28 @@ void Test::launch(const QStringList &arguments)
     ASSERT_TRUE(app.waitForStarted(30000));
 }
 
+void Test::launchBootstrapped(const QStringList &arguments)
+{
+    ASSERT_NO_FATAL_FAILURE(launch(arguments));
+    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+}
+
+bool Test::captionRowsReach(int rows, qsizetype from)
+{
+    return spinUntil([&] {
+        const std::optional<Captions> stage = captions(from);
+        return stage && stage->rows >= rows;
+    });
+}
+
+bool Test::stopButtonShows(qsizetype from)
+{
+    return spinUntil([&] {
+        const std::optional<Control> stop = control(s("start-stop-recording"), from);
+        return stop && stop->name == s("Stop recording");
+    });
+}
+
 bool Test::terminate()
 {
     ::kill(pid_t(app.processId()), SIGTERM);

@@ -85,6 +85,9 @@ protected:
 
     // Starts the app with `arguments`; what it printed before is forgotten.
     void launch(const QStringList &arguments = {});
+    // launch(), then waits until the app says it has bootstrapped (its window is up and its
+    // session restored); a fatal failure when it does not.
+    void launchBootstrapped(const QStringList &arguments = {});
     // A stop request (scripts/run's, a terminal's Ctrl+C): whether the app then ended in
     // order, with status 0.
     [[nodiscard]] bool terminate();
@@ -149,6 +152,10 @@ protected:
 
     // The caption stage's newest report (after `from`).
     [[nodiscard]] std::optional<Captions> captions(qsizetype from = 0) const;
+    // Waits until the caption stage reports at least `rows` rows after `from`.
+    [[nodiscard]] bool captionRowsReach(int rows, qsizetype from);
+    // Waits until the recording button, reported after `from`, reads "Stop recording".
+    [[nodiscard]] bool stopButtonShows(qsizetype from);
 
     // Writes the whole X screen to <screenshots>/<name>.png; false when it could not.
     [[nodiscard]] bool screenshot(const QString &name) const;

@@ -51,8 +51,7 @@ TEST_F(FloatingCaptionsEndToEnd, OpensAtItsSizeRecordsPausesAndStopsFromItsBarAn
         playLecture(s("Ribosomes read the message and join the amino acids in order."), 60);
     ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
 
     // The toolbar's captions button opens the floating window at 520 × 180.
     qsizetype mark = now();

@@ -88,18 +88,14 @@ TEST_F(LiveInspectorEndToEnd, TheSummaryAndTheOutlineGrowBesideTheLectureAndScro
     ASSERT_TRUE(storeSignedInSession());
     listenToTheComputer();
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
     const std::unique_ptr<QProcess> player =
         playLecture(s("Enzymes lower the energy a reaction needs to begin."), 120);
     ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
 
     qsizetype mark = now();
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
-    ASSERT_TRUE(spinUntil([&] {
-        const auto stage = captions(mark);
-        return stage && stage->rows >= 1;
-    })) << diagnostics();
+    ASSERT_TRUE(captionRowsReach(1, mark)) << diagnostics();
 
     // The inspector, by its key: the rolling summary comes first.
     const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);

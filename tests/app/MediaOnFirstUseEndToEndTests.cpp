@@ -74,10 +74,7 @@ TEST_F(MediaOnFirstUseEndToEnd, TheFirstWindowMapsNoMediaLibrariesAndALiveSessio
     // Recording ▸ Start Recording (Ctrl+R) starts a live session.
     const qsizetype mark = now();
     press("ctrl+r");
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
-        return stop && stop->name == s("Stop recording");
-    })) << diagnostics();
+    ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
     const QStringList capturing = mappedOf(QStringList{s("libvoxtide_capture_codecs"), s("libavcodec"),
                                                        s("libavformat"), s("libswresample")});
     EXPECT_EQ(capturing.size(), 4) << capturing.join(u' ').toStdString();

@@ -54,8 +54,7 @@ TEST_F(MenuEndToEnd, RecordsPausesAndStopsFromTheMenuBar)
     const std::unique_ptr<QProcess> player = playLecture(s("Enzymes lower the energy a reaction needs to begin."), 60);
     ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
     // Keys go to the focused window; there is no window manager to focus it.
     const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
     ASSERT_EQ(windows.size(), 1u) << diagnostics();

@@ -55,8 +55,7 @@ protected:
     // Launches the app and starts recording from the window's Record button.
     void launchAndRecord()
     {
-        launch();
-        ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+        ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
         const qsizetype mark = now();
         ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
         ASSERT_TRUE(spinUntil([&] { return recording(mark); })) << diagnostics();
@@ -197,8 +196,7 @@ TEST_F(QuitWhileRecordingEndToEnd, AKilledAppLeavesARecordingThatPlaysUpToItsLas
     EXPECT_LE(probe->durationSeconds, sentSeconds + 1.0);
 
     // The next start opens with the recording still there.
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
     EXPECT_TRUE(savedRecording(id).has_value());
     ::kill(pid_t(app.processId()), SIGTERM);
     ASSERT_TRUE(spinUntil([&] { return app.state() == QProcess::NotRunning; })) << diagnostics();

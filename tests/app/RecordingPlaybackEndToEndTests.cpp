@@ -111,8 +111,7 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     ASSERT_TRUE(storeSignedInSession());
     listenToTheComputer();
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
 
     // The lecture: speech over a steady tone, recorded for a good while.
     const QString tone = pulse.makeTone(440, 60);
@@ -125,14 +124,8 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
 
     qsizetype mark = now();
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
-        return stop && stop->name == s("Stop recording");
-    })) << diagnostics();
-    ASSERT_TRUE(spinUntil([&] {
-        const auto stage = captions(mark);
-        return stage && stage->rows >= 12;
-    })) << diagnostics();
+    ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
+    ASSERT_TRUE(captionRowsReach(12, mark)) << diagnostics();
     mark = now();
     ASSERT_TRUE(click(s("start-stop-recording"))) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
@@ -252,8 +245,7 @@ TEST_F(RecordingPlaybackEndToEnd, ACloudOnlyRecordingDownloadsItsAudioShowingPro
     });
     ASSERT_TRUE(storeSignedInSession());
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
 
     qsizetype mark = now();
     ASSERT_TRUE(openLink(s("voxtide://recording/") + id + s("?t=2000"))) << diagnostics();

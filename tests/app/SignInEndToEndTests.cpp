@@ -290,8 +290,7 @@ TEST_F(SignInEndToEnd, RestoresTheSessionAndRecordsAtOnce)
     ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
     ASSERT_TRUE(terminate()) << diagnostics();
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
     mark = now();
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return lineAfter("first-caption ", mark).has_value(); })) << diagnostics();

@@ -175,8 +175,7 @@ TEST_F(WorkbenchEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapti
     const QByteArray refusalBody = R"({"error":"maintenance","message":"Down for maintenance."})";
     backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, refusalBody));
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
 
     // The first start meets the refusal; the window says so in its banner.
     qsizetype mark = now();
@@ -191,16 +190,10 @@ TEST_F(WorkbenchEndToEnd, TheLivePageRecordsTheLectureAndItsStageFollowsTheCapti
     ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
     mark = now();
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> stop = control(s("start-stop-recording"), mark);
-        return stop && stop->name == s("Stop recording");
-    })) << diagnostics();
+    ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
 
     // Captions arrive and the stage follows them, until they no longer fit on the page.
-    ASSERT_TRUE(spinUntil([&] {
-        const auto stage = captions(mark);
-        return stage && stage->rows >= 14;
-    })) << diagnostics();
+    ASSERT_TRUE(captionRowsReach(14, mark)) << diagnostics();
     EXPECT_TRUE(captions()->following) << diagnostics();
 
     // The reader scrolls back: the stage stops following and offers the jump back.
