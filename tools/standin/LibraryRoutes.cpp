@@ -254,6 +254,8 @@ RemoteTrashGroupResult trash(StandInState &state, Container &root)
         r.updatedAt = now;
     }
     // The notes go with their course or notebook, and every device pulls the change.
+    // It is the container's change, not the note's: an edit made on the note's revision
+    // by a device that did not see it must still apply once the container is back.
     NoteSyncState::Account &account = state.noteSync.accounts[root.ownerId];
     for (Note &note : account.notes) {
         if (note.deletedAt || !holds(root, note))
@@ -266,9 +268,7 @@ RemoteTrashGroupResult trash(StandInState &state, Container &root)
         note.trashedAt = group.trashedAt;
         note.trashGroupId = group.id;
         note.trashGroupState = rawValue(TrashGroupState::trashed);
-        note.revision += 1;
-        note.updatedAt = now;
-        NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("trash"));
+        NoteSyncState::recordContainerChange(account, note);
     }
     group.counts.alreadyTrashed = already;
     library.groups.insert(group.id, group);
@@ -301,8 +301,8 @@ void restore(StandInState &state, TrashGroup &group)
     for (Note &note : account.notes) {
         if (note.deletedAt || note.trashGroupId != group.id)
             continue;
-        NoteSyncState::untrash(note, now);
-        NoteSyncState::record(account, note, NoteSyncState::serverOperationId(), QStringLiteral("restore"));
+        NoteSyncState::leaveTrash(note);
+        NoteSyncState::recordContainerChange(account, note);
     }
 }
 

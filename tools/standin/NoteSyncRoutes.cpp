@@ -436,14 +436,24 @@ StandInAnswer noteRevisions(const RecordedRequest &request, const QRegularExpres
                    [](const RemoteNoteHistoryEntry &entry) { return entry.toJson(DateCoding::iso8601); });
 }
 
+void appendToFeed(NoteSyncState::Account &account, const Note &note, const QString &operationId)
+{
+    const qint64 sequence = account.feed.empty() ? 1 : account.feed.back().sequence + 1;
+    account.feed.push_back({sequence, operationId, note});
+}
+
 } // namespace
 
 void NoteSyncState::record(Account &account, const Note &note, const QString &operationId, const QString &origin)
 {
-    const qint64 sequence = account.feed.empty() ? 1 : account.feed.back().sequence + 1;
-    account.feed.push_back({sequence, operationId, note});
+    appendToFeed(account, note, operationId);
     account.revisions[note.id].push_back(
         RemoteNoteHistoryEntry{note.revision, note, origin, operationId, note.updatedAt});
+}
+
+void NoteSyncState::recordContainerChange(Account &account, const Note &note)
+{
+    appendToFeed(account, note, serverOperationId());
 }
 
 QString NoteSyncState::serverOperationId()
@@ -465,11 +475,16 @@ void NoteSyncState::tombstone(Note &note, const QDateTime &at)
 
 void NoteSyncState::untrash(Note &note, const QDateTime &at)
 {
+    leaveTrash(note);
+    note.revision += 1;
+    note.updatedAt = at;
+}
+
+void NoteSyncState::leaveTrash(Note &note)
+{
     note.trashedAt.reset();
     note.trashGroupId.reset();
     note.trashGroupState.reset();
-    note.revision += 1;
-    note.updatedAt = at;
 }
 
 void installNoteSyncRoutes(StandInServer &server, StandInState &state)

@@ -35,13 +35,19 @@ struct NoteSyncState
 
     QHash<QString, Account> accounts; // by owner
 
-    // Every change of a note goes to the feed, which other sessions pull, and to the
-    // note's revisions; `origin` says what made it ("sync", "restore", "trash", …).
+    // Every change of a note itself goes to the feed, which other sessions pull, and to
+    // the note's revisions; `origin` says what made it ("sync", "restore", "restore_revision", …).
     static void record(Account &account, const Note &note, const QString &operationId, const QString &origin);
+    // A course or notebook that went to Recently Deleted or came back took the note with
+    // it. Other sessions pull that, but it is no revision of the note: its revision and
+    // history stay, so an edit a device made on that revision meanwhile still applies.
+    static void recordContainerChange(Account &account, const Note &note);
     // The id of a change the server made itself, not a device's push.
     [[nodiscard]] static QString serverOperationId();
     // Gone for good: the content goes, a tombstone at `at` tells other devices.
     static void tombstone(Note &note, const QDateTime &at);
     // Back from Recently Deleted as a new revision at `at`.
     static void untrash(Note &note, const QDateTime &at);
+    // Out of Recently Deleted with its course or notebook, at the revision it has.
+    static void leaveTrash(Note &note);
 };
