@@ -248,7 +248,8 @@ void renameNote(benchmark::State &state, size_t (*which)(size_t count))
     int serial = 0;
     for (auto _ : state) {
         const QString title = QStringLiteral("Renamed %1").arg(++serial);
-        scene.notes.notes.modify([&](std::vector<Note> &list) {
+        // As the notes model renames a note: in place, without a copy of the list.
+        scene.notes.notes.modifyInPlace([&](std::vector<Note> &list) {
             list[at].title = title;
             return true;
         });

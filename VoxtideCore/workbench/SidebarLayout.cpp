@@ -38,28 +38,41 @@ QString showAllTitle(qsizetype count)
     return QStringLiteral("Show all ") + QString::number(count);
 }
 
-std::vector<SidebarVisibleRow> visibleRows(const SidebarDisclosure &recordings, bool recordingsExpanded,
-                                           const SidebarDisclosure &notes, bool notesExpanded,
-                                           const std::vector<Course> &courses, const QSet<QString> &expandedCourseIDs)
+std::vector<SidebarVisibleRow> libraryRows(const SidebarDisclosure &recordings, bool recordingsExpanded,
+                                           const SidebarDisclosure &notes, bool notesExpanded)
 {
     std::vector<SidebarVisibleRow> rows;
-    rows.reserve(3 + recordings.items.size() + notes.items.size() + courses.size());
+    rows.reserve(3 + recordings.items.size() + notes.items.size());
     rows.push_back({SidebarRow::route(WorkbenchRoute::live()), std::nullopt, false});
     appendLibraryGroup(rows, recordings, SidebarGroup::recordings(), recordingsExpanded);
     appendLibraryGroup(rows, notes, SidebarGroup::notes(), notesExpanded);
     rows.push_back({SidebarRow::route(WorkbenchRoute::recentlyDeleted()), std::nullopt, false});
+    return rows;
+}
+
+std::vector<SidebarVisibleRow> courseRows(const Course &course, bool isExpanded)
+{
+    const SidebarRow courseRow = SidebarRow::route(WorkbenchRoute::course(course.id));
+    if (course.notebookIDs.isEmpty())
+        return {{courseRow, std::nullopt, false}};
+    const SidebarGroup group = SidebarGroup::course(course.id);
+    std::vector<SidebarVisibleRow> rows{{courseRow, group, true}};
+    if (!isExpanded)
+        return rows;
+    rows.reserve(size_t(course.notebookIDs.size()) + 1);
+    for (const QString &notebookID : course.notebookIDs)
+        rows.push_back({SidebarRow::route(WorkbenchRoute::course(course.id, notebookID)), group, false});
+    return rows;
+}
+
+std::vector<SidebarVisibleRow> visibleRows(const SidebarDisclosure &recordings, bool recordingsExpanded,
+                                           const SidebarDisclosure &notes, bool notesExpanded,
+                                           const std::vector<Course> &courses, const QSet<QString> &expandedCourseIDs)
+{
+    std::vector<SidebarVisibleRow> rows = libraryRows(recordings, recordingsExpanded, notes, notesExpanded);
     for (const Course &course : courses) {
-        const SidebarRow courseRow = SidebarRow::route(WorkbenchRoute::course(course.id));
-        if (course.notebookIDs.isEmpty()) {
-            rows.push_back({courseRow, std::nullopt, false});
-            continue;
-        }
-        const SidebarGroup group = SidebarGroup::course(course.id);
-        rows.push_back({courseRow, group, true});
-        if (!expandedCourseIDs.contains(course.id))
-            continue;
-        for (const QString &notebookID : course.notebookIDs)
-            rows.push_back({SidebarRow::route(WorkbenchRoute::course(course.id, notebookID)), group, false});
+        std::vector<SidebarVisibleRow> own = courseRows(course, expandedCourseIDs.contains(course.id));
+        rows.insert(rows.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     }
     return rows;
 }

@@ -31,9 +31,15 @@ struct Course final
 // "Show all " and the count: the entry at the end of a shortened group.
 [[nodiscard]] QString showAllTitle(qsizetype count);
 
-// The live row; each library group as a header with its items when expanded, or as a plain
-// row when it lists nothing; Recently deleted; each course as a header with its notebooks
-// when expanded, or as a plain row when it has none.
+// The library's rows: the live row; each library group as a header with its items when
+// expanded, or as a plain row when it lists nothing; Recently deleted.
+[[nodiscard]] std::vector<SidebarVisibleRow> libraryRows(const SidebarDisclosure &recordings, bool recordingsExpanded,
+                                                         const SidebarDisclosure &notes, bool notesExpanded);
+
+// A course's rows: its header with its notebooks when expanded, or a plain row when it has none.
+[[nodiscard]] std::vector<SidebarVisibleRow> courseRows(const Course &course, bool isExpanded);
+
+// The library's rows, then each course's.
 [[nodiscard]] std::vector<SidebarVisibleRow> visibleRows(const SidebarDisclosure &recordings, bool recordingsExpanded,
                                                          const SidebarDisclosure &notes, bool notesExpanded,
                                                          const std::vector<Course> &courses,

@@ -36,8 +36,9 @@ Entry routeEntry(const SidebarVisibleRow &row, const QString &title, const QStri
     return entry;
 }
 
-// Builds the entries from the sidebar's visible rows, which come in their fixed order: the
-// live row, the two library groups, Recently deleted, then the courses.
+// Builds the entries of one segment of the sidebar's visible rows: the library's, whose rows
+// come in their fixed order (the live row, the two library groups, Recently deleted), or one
+// course's.
 class EntryBuilder
 {
 public:
@@ -45,14 +46,15 @@ public:
         : m_sidebar(sidebar)
         , m_now(std::move(now))
     {
-        for (const RemoteCourseSpace &course : sidebar.courseSpaces())
-            m_courseNames.insert(course.id, course.name);
     }
 
-    std::vector<Entry> build()
+    std::vector<Entry> build(size_t segment)
     {
-        const std::vector<SidebarVisibleRow> &rows = m_sidebar.rows().rows();
-        m_entries.reserve(rows.size() + 6);
+        const std::vector<SidebarVisibleRow> &rows = m_sidebar.rows().segments()[segment].rows;
+        // The sidebar's courses are in its segments' order, after the library's.
+        m_courseName = segment == 0 ? QString() : m_sidebar.courseSpaces()[segment - 1].name;
+        m_entries.clear();
+        m_entries.reserve(rows.size() + (segment == 0 ? 4 : 0));
         for (size_t i = 0; i < rows.size(); ++i) {
             const SidebarVisibleRow &row = rows[i];
             if (const auto *detail = std::get_if<WorkbenchDetail>(&row.row.payload)) {
@@ -97,8 +99,7 @@ private:
                 m_entries.push_back(std::move(entry));
                 return;
             }
-            m_entries.push_back(routeEntry(row, m_courseNames.value(route.courseSpaceID()), QStringLiteral("folder"),
-                                           isExpanded));
+            m_entries.push_back(routeEntry(row, m_courseName, QStringLiteral("folder"), isExpanded));
             return;
         }
     }
@@ -169,7 +170,7 @@ private:
 
     const WorkbenchSidebar &m_sidebar;
     QDateTime m_now;
-    QHash<QString, QString> m_courseNames;
+    QString m_courseName;
     std::vector<Entry> m_entries;
 };
 
@@ -179,9 +180,14 @@ SidebarListModel::SidebarListModel(const WorkbenchSidebar &sidebar, std::functio
     : QAbstractListModel(parent)
     , m_sidebar(sidebar)
     , m_now(now ? std::move(now) : [] { return QDateTime::currentDateTime(); })
-    , m_entries(EntryBuilder(sidebar, m_now()).build())
 {
-    indexPositions();
+    EntryBuilder builder(sidebar, m_now());
+    const std::vector<SidebarRowIndex::Segment> &rows = sidebar.rows().segments();
+    m_segments.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_segments.push_back({rows[i].courseID, rows[i].serial, builder.build(i)});
+    placeSegmentsFrom(0);
+    indexCourses();
     connect(&sidebar, &WorkbenchSidebar::changed, this, &SidebarListModel::sidebarChanged);
     connect(&sidebar, &WorkbenchSidebar::highlightChanged, this, &SidebarListModel::highlightChanged);
 }
@@ -192,19 +198,35 @@ bool SidebarListModel::isEntry(const QModelIndex &index) const
 {
     // Views and testers ask about invalid indexes too; those have nothing to show.
     return index.isValid() && index.model() == this && !index.parent().isValid() && index.row() >= 0 &&
-           size_t(index.row()) < m_entries.size();
+           index.row() < m_offsets.back();
 }
 
 int SidebarListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : m_offsets.back();
+}
+
+const SidebarListModel::Entry &SidebarListModel::entry(int position) const
+{
+    const auto after = std::upper_bound(m_offsets.begin(), m_offsets.end(), position);
+    const size_t segment = size_t(after - m_offsets.begin()) - 1;
+    return m_segments[segment].entries[size_t(position - m_offsets[segment])];
+}
+
+std::vector<SidebarListModel::Entry> SidebarListModel::entries() const
+{
+    std::vector<Entry> all;
+    all.reserve(size_t(m_offsets.back()));
+    for (const Segment &segment : m_segments)
+        all.insert(all.end(), segment.entries.begin(), segment.entries.end());
+    return all;
 }
 
 QVariant SidebarListModel::data(const QModelIndex &index, int role) const
 {
     if (!isEntry(index))
         return {};
-    const Entry &entry = m_entries[size_t(index.row())];
+    const Entry &entry = this->entry(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:
@@ -246,8 +268,7 @@ Qt::ItemFlags SidebarListModel::flags(const QModelIndex &index) const
     if (!isEntry(index))
         return Qt::NoItemFlags;
     // The highlight is the sidebar's, not the view's selection; section headers do nothing.
-    return m_entries[size_t(index.row())].kind == EntryKind::sectionHeader ? Qt::NoItemFlags
-                                                                           : Qt::ItemFlags(Qt::ItemIsEnabled);
+    return entry(index.row()).kind == EntryKind::sectionHeader ? Qt::NoItemFlags : Qt::ItemFlags(Qt::ItemIsEnabled);
 }
 
 QHash<int, QByteArray> SidebarListModel::roleNames() const
@@ -272,10 +293,20 @@ QHash<int, QByteArray> SidebarListModel::roleNames() const
 
 std::optional<int> SidebarListModel::position(const SidebarRow &row) const
 {
-    const auto found = m_positions.constFind(row);
-    if (found == m_positions.cend())
+    size_t segment = 0;
+    if (const QString *course = SidebarRowIndex::courseOf(row)) {
+        const auto found = m_courseSegments.constFind(*course);
+        if (found == m_courseSegments.cend())
+            return std::nullopt;
+        segment = *found;
+    }
+    const std::vector<Entry> &entries = m_segments[segment].entries;
+    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry &entry) {
+        return entry.kind == EntryKind::row && entry.row == row;
+    });
+    if (found == entries.end())
         return std::nullopt;
-    return *found;
+    return m_offsets[segment] + int(found - entries.begin());
 }
 
 SidebarListModel::Key SidebarListModel::keyOf(const Entry &entry)
@@ -285,9 +316,178 @@ SidebarListModel::Key SidebarListModel::keyOf(const Entry &entry)
     return {entry.kind, section, entry.row};
 }
 
+size_t SidebarListModel::keptOf(const std::vector<Entry> &entries, const std::vector<Entry> &next)
+{
+    QSet<Key> nextKeys;
+    nextKeys.reserve(qsizetype(next.size()));
+    for (const Entry &entry : next)
+        nextKeys.insert(keyOf(entry));
+    return size_t(std::count_if(entries.begin(), entries.end(),
+                                [&](const Entry &entry) { return nextKeys.contains(keyOf(entry)); }));
+}
+
 void SidebarListModel::sidebarChanged()
 {
-    apply(EntryBuilder(m_sidebar, m_now()).build());
+    // Most changes replace one segment of the sidebar's rows (the library's, or a course's on
+    // its expansion or rename); the courses before and after the changed ones keep their
+    // segments, whose serials tell them apart, and are only compared.
+    const std::vector<SidebarRowIndex::Segment> &rows = m_sidebar.rows().segments();
+    EntryBuilder builder(m_sidebar, m_now());
+    const size_t oldCount = m_segments.size();
+    const size_t newCount = rows.size();
+    size_t prefix = 1;
+    while (prefix < oldCount && prefix < newCount && m_segments[prefix].serial == rows[prefix].serial)
+        ++prefix;
+    size_t suffix = 0;
+    while (suffix < oldCount - prefix && suffix < newCount - prefix &&
+           m_segments[oldCount - 1 - suffix].serial == rows[newCount - 1 - suffix].serial)
+        ++suffix;
+    const size_t oldEnd = oldCount - suffix;
+    const size_t newEnd = newCount - suffix;
+
+    // Each course between them takes the segment of the course of its id listed there
+    // before, in order; its entries are made anew when its segment was replaced.
+    QHash<QString, std::vector<size_t>> former;
+    for (size_t i = prefix; i < oldEnd; ++i)
+        former[m_segments[i].courseID].push_back(i);
+    std::vector<PlannedCourse> plan(newEnd - prefix);
+    size_t kept = size_t(m_offsets[prefix] - m_offsets[1] + m_offsets[oldCount] - m_offsets[oldEnd]);
+    for (size_t j = prefix; j < newEnd; ++j) {
+        PlannedCourse &course = plan[j - prefix];
+        const auto found = former.find(rows[j].courseID);
+        if (found == former.end() || found->empty()) {
+            course.entries = builder.build(j);
+            continue;
+        }
+        const Segment &was = m_segments[found->front()];
+        found->erase(found->begin());
+        course.formerSerial = was.serial;
+        if (was.serial == rows[j].serial) {
+            kept += was.entries.size();
+            continue;
+        }
+        course.entries = builder.build(j);
+        kept += keptOf(was.entries, *course.entries);
+    }
+    std::optional<std::vector<Entry>> library;
+    if (m_segments.front().serial != rows.front().serial) {
+        library = builder.build(0);
+        kept += keptOf(m_segments.front().entries, *library);
+    } else {
+        kept += m_segments.front().entries.size();
+    }
+
+    // When little stays (another account's library), one reset is cheaper for the view than
+    // a long run of edits, and tells it no less.
+    if (kept * 2 < size_t(m_offsets.back())) {
+        resetTo(std::move(library), plan, prefix, oldEnd, newEnd);
+        return;
+    }
+    if (library) {
+        applyToSegment(0, std::move(*library));
+        m_segments.front().serial = rows.front().serial;
+    }
+    placeCourses(plan, prefix, oldEnd, newEnd);
+}
+
+void SidebarListModel::resetTo(std::optional<std::vector<Entry>> library, std::vector<PlannedCourse> &plan,
+                               size_t prefix, size_t oldEnd, size_t newEnd)
+{
+    const std::vector<SidebarRowIndex::Segment> &rows = m_sidebar.rows().segments();
+    beginResetModel();
+    QHash<quint64, size_t> formerAt;
+    for (size_t i = prefix; i < oldEnd; ++i)
+        formerAt.insert(m_segments[i].serial, i);
+    std::vector<Segment> next;
+    next.reserve(rows.size());
+    next.push_back({QString(), rows.front().serial, library ? std::move(*library) : std::move(m_segments.front().entries)});
+    for (size_t j = 1; j < rows.size(); ++j) {
+        std::vector<Entry> entries;
+        if (j < prefix) {
+            entries = std::move(m_segments[j].entries);
+        } else if (j >= newEnd) {
+            entries = std::move(m_segments[oldEnd + j - newEnd].entries);
+        } else if (PlannedCourse &course = plan[j - prefix]; course.entries) {
+            entries = std::move(*course.entries);
+        } else {
+            entries = std::move(m_segments[formerAt.value(*course.formerSerial)].entries);
+        }
+        next.push_back({rows[j].courseID, rows[j].serial, std::move(entries)});
+    }
+    m_segments = std::move(next);
+    placeSegmentsFrom(0);
+    indexCourses();
+    endResetModel();
+}
+
+void SidebarListModel::placeCourses(std::vector<PlannedCourse> &plan, size_t prefix, size_t oldEnd, size_t newEnd)
+{
+    const std::vector<SidebarRowIndex::Segment> &rows = m_sidebar.rows().segments();
+    QSet<quint64> staying;
+    for (const PlannedCourse &course : plan) {
+        if (course.formerSerial)
+            staying.insert(*course.formerSerial);
+    }
+    bool placed = false;
+    // The courses no longer listed leave first, from the bottom, one run of neighbours at a time.
+    for (size_t end = oldEnd; end > prefix;) {
+        if (staying.contains(m_segments[end - 1].serial)) {
+            --end;
+            continue;
+        }
+        size_t first = end - 1;
+        while (first > prefix && !staying.contains(m_segments[first - 1].serial))
+            --first;
+        beginRemoveRows(QModelIndex(), m_offsets[first], m_offsets[end] - 1);
+        m_segments.erase(m_segments.begin() + qsizetype(first), m_segments.begin() + qsizetype(end));
+        placeSegmentsFrom(first);
+        endRemoveRows();
+        placed = true;
+        end = first;
+    }
+    // Walking the new courses in order, each place holds its course's segment already, gets
+    // it moved up from further down, or gets a run of new courses.
+    for (size_t j = prefix; j < newEnd; ++j) {
+        if (const std::optional<quint64> wanted = plan[j - prefix].formerSerial) {
+            if (m_segments[j].serial == *wanted)
+                continue;
+            const auto from = std::find_if(m_segments.begin() + qsizetype(j), m_segments.end(),
+                                           [&](const Segment &segment) { return segment.serial == *wanted; });
+            const size_t source = size_t(from - m_segments.begin());
+            beginMoveRows(QModelIndex(), m_offsets[source], m_offsets[source + 1] - 1, QModelIndex(), m_offsets[j]);
+            std::rotate(m_segments.begin() + qsizetype(j), from, from + 1);
+            placeSegmentsFrom(j);
+            endMoveRows();
+            placed = true;
+            continue;
+        }
+        size_t last = j;
+        while (last + 1 < newEnd && !plan[last + 1 - prefix].formerSerial)
+            ++last;
+        std::vector<Segment> fresh;
+        int count = 0;
+        for (size_t t = j; t <= last; ++t) {
+            fresh.push_back({rows[t].courseID, rows[t].serial, std::move(*plan[t - prefix].entries)});
+            count += int(fresh.back().entries.size());
+        }
+        beginInsertRows(QModelIndex(), m_offsets[j], m_offsets[j] + count - 1);
+        m_segments.insert(m_segments.begin() + qsizetype(j), std::make_move_iterator(fresh.begin()),
+                          std::make_move_iterator(fresh.end()));
+        placeSegmentsFrom(j);
+        endInsertRows();
+        placed = true;
+        j = last;
+    }
+    if (placed)
+        indexCourses();
+    // Then the courses that stayed edit their own entries.
+    for (size_t j = prefix; j < newEnd; ++j) {
+        PlannedCourse &course = plan[j - prefix];
+        if (!course.formerSerial || !course.entries)
+            continue;
+        applyToSegment(j, std::move(*course.entries));
+        m_segments[j].serial = rows[j].serial;
+    }
 }
 
 void SidebarListModel::highlightChanged(const std::optional<SidebarRow> &previous)
@@ -311,17 +511,18 @@ bool SidebarListModel::sameKey(const Entry &a, const Entry &b)
     return a.kind == b.kind && a.row == b.row && (a.kind != EntryKind::sectionHeader || a.title == b.title);
 }
 
-void SidebarListModel::apply(std::vector<Entry> next)
+void SidebarListModel::applyToSegment(size_t segment, std::vector<Entry> next)
 {
-    // Most changes touch one stretch of the list (a group's items, a course's notebooks):
-    // the entries before and after it keep their places and are only compared.
-    const size_t oldSize = m_entries.size();
+    // Most changes touch one stretch of the segment (a group's items): the entries before and
+    // after it keep their places and are only compared.
+    const std::vector<Entry> &entries = m_segments[segment].entries;
+    const size_t oldSize = entries.size();
     size_t prefix = 0;
-    while (prefix < oldSize && prefix < next.size() && sameKey(m_entries[prefix], next[prefix]))
+    while (prefix < oldSize && prefix < next.size() && sameKey(entries[prefix], next[prefix]))
         ++prefix;
     size_t suffix = 0;
     while (suffix < oldSize - prefix && suffix < next.size() - prefix &&
-           sameKey(m_entries[oldSize - 1 - suffix], next[next.size() - 1 - suffix]))
+           sameKey(entries[oldSize - 1 - suffix], next[next.size() - 1 - suffix]))
         ++suffix;
     const size_t oldEnd = oldSize - suffix;
     const size_t nextEnd = next.size() - suffix;
@@ -330,91 +531,83 @@ void SidebarListModel::apply(std::vector<Entry> next)
     nextKeys.reserve(qsizetype(nextEnd - prefix));
     for (size_t i = prefix; i < nextEnd; ++i)
         nextKeys.insert(keyOf(next[i]));
-    size_t kept = prefix + suffix;
-    for (size_t i = prefix; i < oldEnd; ++i)
-        kept += nextKeys.contains(keyOf(m_entries[i])) ? 1 : 0;
-    // When little stays (another account's library), one reset is cheaper for the view than
-    // a long run of edits, and tells it no less.
-    if (kept * 2 < oldSize) {
-        beginResetModel();
-        m_entries = std::move(next);
-        indexPositions();
-        endResetModel();
-        return;
-    }
-    const bool moves = prefix != oldEnd || prefix != nextEnd;
-    removeEntriesMissingFrom(nextKeys, int(prefix), int(oldEnd));
-    placeEntriesOf(next, prefix, nextEnd);
-    updateChangedEntries(next);
-    if (moves)
-        indexPositions();
+    removeEntriesMissingFrom(segment, nextKeys, int(prefix), int(oldEnd));
+    placeEntriesOf(segment, next, prefix, nextEnd);
+    updateChangedEntries(segment, next);
 }
 
-void SidebarListModel::removeEntriesMissingFrom(const QSet<Key> &nextKeys, int begin, int end)
+void SidebarListModel::removeEntriesMissingFrom(size_t segment, const QSet<Key> &nextKeys, int begin, int end)
 {
+    std::vector<Entry> &entries = m_segments[segment].entries;
+    const int base = m_offsets[segment];
     // From the bottom, one run of neighbouring entries at a time.
     while (end > begin) {
-        if (nextKeys.contains(keyOf(m_entries[size_t(end - 1)]))) {
+        if (nextKeys.contains(keyOf(entries[size_t(end - 1)]))) {
             --end;
             continue;
         }
         int first = end - 1;
-        while (first > begin && !nextKeys.contains(keyOf(m_entries[size_t(first - 1)])))
+        while (first > begin && !nextKeys.contains(keyOf(entries[size_t(first - 1)])))
             --first;
-        beginRemoveRows(QModelIndex(), first, end - 1);
-        m_entries.erase(m_entries.begin() + first, m_entries.begin() + end);
+        beginRemoveRows(QModelIndex(), base + first, base + end - 1);
+        entries.erase(entries.begin() + first, entries.begin() + end);
+        placeSegmentsFrom(segment);
         endRemoveRows();
         end = first;
     }
 }
 
-void SidebarListModel::placeEntriesOf(const std::vector<Entry> &next, size_t begin, size_t end)
+void SidebarListModel::placeEntriesOf(size_t segment, const std::vector<Entry> &next, size_t begin, size_t end)
 {
+    std::vector<Entry> &entries = m_segments[segment].entries;
+    const int base = m_offsets[segment];
     // Every entry left between `begin` and the unchanged tail is in `next`; walking `next`
     // in order, each position either holds its entry already, gets it moved up from further
     // down, or gets a run of new entries.
     const size_t tail = next.size() - end;
     QSet<Key> present;
-    for (size_t i = begin; i + tail < m_entries.size(); ++i)
-        present.insert(keyOf(m_entries[i]));
+    for (size_t i = begin; i + tail < entries.size(); ++i)
+        present.insert(keyOf(entries[i]));
     for (size_t i = begin; i < end; ++i) {
-        if (i < m_entries.size() && sameKey(m_entries[i], next[i]))
+        if (i < entries.size() && sameKey(entries[i], next[i]))
             continue;
         const Key wanted = keyOf(next[i]);
         if (present.contains(wanted)) {
-            const auto from = std::find_if(m_entries.begin() + qsizetype(i), m_entries.end(),
+            const auto from = std::find_if(entries.begin() + qsizetype(i), entries.end(),
                                            [&](const Entry &entry) { return keyOf(entry) == wanted; });
-            const int source = int(from - m_entries.begin());
-            beginMoveRows(QModelIndex(), source, source, QModelIndex(), int(i));
-            std::rotate(m_entries.begin() + qsizetype(i), from, from + 1);
+            const int source = int(from - entries.begin());
+            beginMoveRows(QModelIndex(), base + source, base + source, QModelIndex(), base + int(i));
+            std::rotate(entries.begin() + qsizetype(i), from, from + 1);
             endMoveRows();
             continue;
         }
         size_t last = i;
         while (last + 1 < end && !present.contains(keyOf(next[last + 1])))
             ++last;
-        beginInsertRows(QModelIndex(), int(i), int(last));
-        m_entries.insert(m_entries.begin() + qsizetype(i), next.begin() + qsizetype(i),
-                         next.begin() + qsizetype(last) + 1);
+        beginInsertRows(QModelIndex(), base + int(i), base + int(last));
+        entries.insert(entries.begin() + qsizetype(i), next.begin() + qsizetype(i), next.begin() + qsizetype(last) + 1);
+        placeSegmentsFrom(segment);
         endInsertRows();
         i = last;
     }
 }
 
-void SidebarListModel::updateChangedEntries(std::vector<Entry> &next)
+void SidebarListModel::updateChangedEntries(size_t segment, std::vector<Entry> &next)
 {
+    std::vector<Entry> &entries = m_segments[segment].entries;
+    const int base = m_offsets[segment];
     for (size_t i = 0; i < next.size(); ++i) {
-        if (m_entries[i] == next[i])
+        if (entries[i] == next[i])
             continue;
         // An expansion is told on its own, so that a view can tell a reader of that state
         // alone; any other difference is a change of every role.
         Entry unexpanded = next[i];
-        unexpanded.isExpanded = m_entries[i].isExpanded;
-        unexpanded.accessibilityValue = m_entries[i].accessibilityValue;
-        const bool expansion = m_entries[i].isExpanded != next[i].isExpanded;
-        const bool rest = !(m_entries[i] == unexpanded);
-        m_entries[i] = std::move(next[i]);
-        const QModelIndex changed = index(int(i));
+        unexpanded.isExpanded = entries[i].isExpanded;
+        unexpanded.accessibilityValue = entries[i].accessibilityValue;
+        const bool expansion = entries[i].isExpanded != next[i].isExpanded;
+        const bool rest = !(entries[i] == unexpanded);
+        entries[i] = std::move(next[i]);
+        const QModelIndex changed = index(base + int(i));
         if (rest)
             Q_EMIT dataChanged(changed, changed);
         if (expansion)
@@ -422,13 +615,19 @@ void SidebarListModel::updateChangedEntries(std::vector<Entry> &next)
     }
 }
 
-void SidebarListModel::indexPositions()
+void SidebarListModel::placeSegmentsFrom(size_t segment)
 {
-    m_positions.clear();
-    m_positions.reserve(qsizetype(m_entries.size()));
-    for (size_t i = 0; i < m_entries.size(); ++i) {
-        const Entry &entry = m_entries[i];
-        if (entry.kind == EntryKind::row && entry.row)
-            m_positions.insert(*entry.row, int(i));
+    m_offsets.resize(m_segments.size() + 1);
+    for (size_t i = segment; i < m_segments.size(); ++i)
+        m_offsets[i + 1] = m_offsets[i] + int(m_segments[i].entries.size());
+}
+
+void SidebarListModel::indexCourses()
+{
+    m_courseSegments.clear();
+    m_courseSegments.reserve(qsizetype(m_segments.size()) - 1);
+    for (size_t i = 1; i < m_segments.size(); ++i) {
+        if (!m_courseSegments.contains(m_segments[i].courseID))
+            m_courseSegments.insert(m_segments[i].courseID, i);
     }
 }

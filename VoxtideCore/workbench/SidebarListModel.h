@@ -84,9 +84,13 @@ public:
     [[nodiscard]] Qt::ItemFlags flags(const QModelIndex &index) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
-    [[nodiscard]] const std::vector<Entry> &entries() const { return m_entries; }
+    [[nodiscard]] const Entry &entry(int position) const;
+    // Every entry in order, copied: for a look at the whole list, not for every change.
+    [[nodiscard]] std::vector<Entry> entries() const;
     // Where a visible row is, for scrolling to the highlight; none when it is not listed.
     [[nodiscard]] std::optional<int> position(const SidebarRow &row) const;
+    // Where the "Courses" section header is.
+    [[nodiscard]] int coursesHeaderPosition() const { return m_offsets[1] - 1; }
 
 private:
     // An entry's identity across changes.
@@ -102,24 +106,48 @@ private:
             return key.row ? qHash(*key.row, seed) : seed;
         }
     };
+    // The entries of one of the sidebar's row segments: the library's (with the section
+    // headers and the "Show all" entries) or one course's. A change of the sidebar edits the
+    // segments whose serial it changed, and tells the view of their stretch alone.
+    struct Segment
+    {
+        QString courseID;
+        quint64 serial = 0;
+        std::vector<Entry> entries;
+    };
     [[nodiscard]] static Key keyOf(const Entry &entry);
+    [[nodiscard]] static size_t keptOf(const std::vector<Entry> &entries, const std::vector<Entry> &next);
     [[nodiscard]] bool isEntry(const QModelIndex &index) const;
 
     void sidebarChanged();
     void highlightChanged(const std::optional<SidebarRow> &previous);
-    void apply(std::vector<Entry> next);
+    // What becomes of one course between the unchanged courses: the segment it had, if it was
+    // listed, and its entries when they are to be made anew.
+    struct PlannedCourse
+    {
+        std::optional<quint64> formerSerial;
+        std::optional<std::vector<Entry>> entries;
+    };
+    void resetTo(std::optional<std::vector<Entry>> library, std::vector<PlannedCourse> &plan, size_t prefix,
+                 size_t oldEnd, size_t newEnd);
+    void placeCourses(std::vector<PlannedCourse> &plan, size_t prefix, size_t oldEnd, size_t newEnd);
+    // Edits the segment's entries into `next`, telling the view of the entries it changes.
+    void applyToSegment(size_t segment, std::vector<Entry> next);
     [[nodiscard]] static bool sameKey(const Entry &a, const Entry &b);
-    // Both work on the entries from `begin` to `end`, before the unchanged tail.
-    void removeEntriesMissingFrom(const QSet<Key> &nextKeys, int begin, int end);
-    void placeEntriesOf(const std::vector<Entry> &next, size_t begin, size_t end);
-    void updateChangedEntries(std::vector<Entry> &next);
-    void indexPositions();
+    // Both work on the segment's entries from `begin` to `end`, before its unchanged tail.
+    void removeEntriesMissingFrom(size_t segment, const QSet<Key> &nextKeys, int begin, int end);
+    void placeEntriesOf(size_t segment, const std::vector<Entry> &next, size_t begin, size_t end);
+    void updateChangedEntries(size_t segment, std::vector<Entry> &next);
+    void placeSegmentsFrom(size_t segment);
+    void indexCourses();
     void emitSelectionChanged(const std::optional<SidebarRow> &row);
 
     const WorkbenchSidebar &m_sidebar;
     std::function<QDateTime()> m_now;
-    std::vector<Entry> m_entries;
-    QHash<SidebarRow, int> m_positions;
+    std::vector<Segment> m_segments;
+    // Where each segment begins, and after the last, where the list ends.
+    std::vector<int> m_offsets;
+    QHash<QString, size_t> m_courseSegments;
 };
 
 Q_DECLARE_METATYPE(SidebarGroup)

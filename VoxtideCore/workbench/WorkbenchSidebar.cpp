@@ -58,22 +58,24 @@ bool relist(SidebarDisclosure &disclosure, const std::vector<Record> &all,
     return true;
 }
 
-std::vector<SidebarLayout::Course> layoutCourses(const std::vector<RemoteCourseSpace> &courseSpaces,
-                                                 const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
+// The course's notebooks as the library lists them; none when it has no entry.
+const std::vector<RemoteNotebook> &notebooksOf(const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse,
+                                               const QString &courseID)
 {
-    std::vector<SidebarLayout::Course> courses;
-    courses.reserve(courseSpaces.size());
-    for (const RemoteCourseSpace &courseSpace : courseSpaces) {
-        SidebarLayout::Course course{courseSpace.id, {}};
-        const auto notebooks = notebooksByCourse.constFind(courseSpace.id);
-        if (notebooks != notebooksByCourse.cend()) {
-            course.notebookIDs.reserve(qsizetype(notebooks->size()));
-            for (const RemoteNotebook &notebook : *notebooks)
-                course.notebookIDs.append(notebook.id);
-        }
-        courses.push_back(std::move(course));
-    }
-    return courses;
+    static const std::vector<RemoteNotebook> none;
+    const auto notebooks = notebooksByCourse.constFind(courseID);
+    return notebooks == notebooksByCourse.cend() ? none : *notebooks;
+}
+
+SidebarLayout::Course layoutCourse(const QString &courseID,
+                                   const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
+{
+    SidebarLayout::Course course{courseID, {}};
+    const std::vector<RemoteNotebook> &notebooks = notebooksOf(notebooksByCourse, courseID);
+    course.notebookIDs.reserve(qsizetype(notebooks.size()));
+    for (const RemoteNotebook &notebook : notebooks)
+        course.notebookIDs.append(notebook.id);
+    return course;
 }
 
 } // namespace
@@ -92,11 +94,13 @@ WorkbenchSidebar::WorkbenchSidebar(const WorkbenchRecordingsState &recordings, c
     , m_notes(firstNotes(notes.notes.get()))
     , m_courseSpaces(library.courseSpaces.get())
     , m_notebooksByCourse(library.notebooksByCourse.get())
-    , m_courses(layoutCourses(m_courseSpaces, m_notebooksByCourse))
     , m_recordingsExpanded(preferences.allRecordingsExpanded())
     , m_notesExpanded(preferences.allNotesExpanded())
 {
-    rebuildRows();
+    collectExpandedGroups();
+    relistLibrary();
+    relistCourses({}, {});
+    updateHighlight();
     // Each area announces a change of any of its values; most leave the sidebar as it is.
     connect(&recordings, &WorkbenchStateArea::changed, this, &WorkbenchSidebar::recordingsChanged);
     connect(&notes, &WorkbenchStateArea::changed, this, &WorkbenchSidebar::notesChanged);
@@ -152,11 +156,15 @@ void WorkbenchSidebar::setGroupExpanded(const SidebarGroup &group, bool expanded
     case SidebarGroup::Kind::course:
         if (expanded == m_expandedCourseIDs.contains(group.courseSpaceID))
             return;
-        if (expanded)
+        if (expanded) {
             m_expandedCourseIDs.insert(group.courseSpaceID);
-        else
+            m_expandedGroups.insert(group);
+        } else {
             m_expandedCourseIDs.remove(group.courseSpaceID);
-        rebuildRows();
+            m_expandedGroups.remove(group);
+        }
+        relistCourse(group.courseSpaceID);
+        announce();
         return;
     }
 }
@@ -228,14 +236,18 @@ void WorkbenchSidebar::commitPendingRename()
 
 void WorkbenchSidebar::recordingsChanged()
 {
-    if (relist(m_recordings, m_recordingsState.recordings.get(), &SidebarItem::recordingPayload, firstRecordings))
-        rebuildRows();
+    if (!relist(m_recordings, m_recordingsState.recordings.get(), &SidebarItem::recordingPayload, firstRecordings))
+        return;
+    relistLibrary();
+    announce();
 }
 
 void WorkbenchSidebar::notesChanged()
 {
-    if (relist(m_notes, m_notesState.notes.get(), &SidebarItem::notePayload, firstNotes))
-        rebuildRows();
+    if (!relist(m_notes, m_notesState.notes.get(), &SidebarItem::notePayload, firstNotes))
+        return;
+    relistLibrary();
+    announce();
 }
 
 void WorkbenchSidebar::libraryChanged()
@@ -244,36 +256,91 @@ void WorkbenchSidebar::libraryChanged()
     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse = m_libraryState.notebooksByCourse.get();
     if (courseSpaces == m_courseSpaces && notebooksByCourse == m_notebooksByCourse)
         return;
-    m_courseSpaces = courseSpaces;
-    m_notebooksByCourse = notebooksByCourse;
-    m_courses = layoutCourses(m_courseSpaces, m_notebooksByCourse);
-    rebuildRows();
+    const std::vector<RemoteCourseSpace> previous = std::exchange(m_courseSpaces, courseSpaces);
+    const QHash<QString, std::vector<RemoteNotebook>> previousNotebooks =
+        std::exchange(m_notebooksByCourse, notebooksByCourse);
+    relistCourses(previous, previousNotebooks);
+    // The items' texts name their courses and notebooks.
+    relistLibrary();
+    announce();
 }
 
 void WorkbenchSidebar::preferenceChanged(const QString &key)
 {
     bool *flag = nullptr;
     bool stored = false;
+    SidebarGroup group;
     if (key == PreferenceKey::allRecordingsExpanded) {
         flag = &m_recordingsExpanded;
         stored = m_preferences.allRecordingsExpanded();
+        group = SidebarGroup::recordings();
     } else if (key == PreferenceKey::allNotesExpanded) {
         flag = &m_notesExpanded;
         stored = m_preferences.allNotesExpanded();
+        group = SidebarGroup::notes();
     }
     if (flag == nullptr || *flag == stored)
         return;
     *flag = stored;
-    rebuildRows();
+    if (stored)
+        m_expandedGroups.insert(group);
+    else
+        m_expandedGroups.remove(group);
+    relistLibrary();
+    announce();
 }
 
-void WorkbenchSidebar::rebuildRows()
+void WorkbenchSidebar::relistLibrary()
 {
-    collectExpandedGroups();
-    m_rows = SidebarRowIndex(SidebarLayout::visibleRows(m_recordings, m_recordingsExpanded, m_notes, m_notesExpanded,
-                                                        m_courses, m_expandedCourseIDs));
+    m_rows.setLibraryRows(SidebarLayout::libraryRows(m_recordings, m_recordingsExpanded, m_notes, m_notesExpanded));
     m_visibleDetails = SidebarLayout::visibleDetails(m_recordings.items, m_recordingsExpanded)
                            .unite(SidebarLayout::visibleDetails(m_notes.items, m_notesExpanded));
+}
+
+std::vector<SidebarVisibleRow> WorkbenchSidebar::courseRows(const QString &courseID) const
+{
+    return SidebarLayout::courseRows(layoutCourse(courseID, m_notebooksByCourse),
+                                     m_expandedCourseIDs.contains(courseID));
+}
+
+void WorkbenchSidebar::relistCourse(const QString &courseID)
+{
+    if (m_rows.listsACourseTwice()) {
+        relistCourses({}, {});
+        return;
+    }
+    if (const std::optional<qsizetype> segment = m_rows.courseSegment(courseID))
+        m_rows.setCourseRows(*segment, courseRows(courseID));
+}
+
+void WorkbenchSidebar::relistCourses(const std::vector<RemoteCourseSpace> &previous,
+                                     const QHash<QString, std::vector<RemoteNotebook>> &previousNotebooks)
+{
+    // A course listed as it was, with the same notebooks, keeps its segment: whoever shows
+    // the rows then looks at the courses that changed only.
+    std::vector<SidebarRowIndex::Segment> before = m_rows.takeCourses();
+    QHash<QString, size_t> beforeAt;
+    beforeAt.reserve(qsizetype(previous.size()));
+    for (size_t i = 0; i < previous.size() && i < before.size(); ++i)
+        beforeAt.insert(previous[i].id, i);
+    std::vector<bool> kept(before.size(), false);
+    std::vector<SidebarRowIndex::Segment> courses;
+    courses.reserve(m_courseSpaces.size());
+    for (const RemoteCourseSpace &course : m_courseSpaces) {
+        const auto found = beforeAt.constFind(course.id);
+        if (found != beforeAt.cend() && !kept[*found] && previous[*found] == course
+            && notebooksOf(previousNotebooks, course.id) == notebooksOf(m_notebooksByCourse, course.id)) {
+            kept[*found] = true;
+            courses.push_back(std::move(before[*found]));
+            continue;
+        }
+        courses.push_back({course.id, 0, courseRows(course.id)});
+    }
+    m_rows.setCourses(std::move(courses));
+}
+
+void WorkbenchSidebar::announce()
+{
     Q_EMIT changed();
     updateHighlight();
 }

@@ -29,8 +29,9 @@ class WorkbenchRecordingsState;
 // defaults, the courses for the life of the window only), the rows the arrow keys walk and
 // the highlighted row, which always follows the window's navigation.
 //
-// The rows are flattened once per change of what they are made of (the listed items, the
+// The rows are laid out once per change of what they are made of (the listed items, the
 // courses and notebooks, an expansion), never per key: a key or a click looks its row up.
+// A change lays out only the segment it concerns, the library's or one course's.
 // A change of the model that leaves what the sidebar shows as it was announces nothing.
 //
 // Main thread only; one per main window. The areas, the preferences and the navigator must
@@ -107,7 +108,14 @@ private:
     void notesChanged();
     void libraryChanged();
     void preferenceChanged(const QString &key);
-    void rebuildRows();
+    void relistLibrary();
+    [[nodiscard]] std::vector<SidebarVisibleRow> courseRows(const QString &courseID) const;
+    void relistCourse(const QString &courseID);
+    // Lays out the courses again, keeping the segments of those listed in `previous` with
+    // `previousNotebooks` as they are now.
+    void relistCourses(const std::vector<RemoteCourseSpace> &previous,
+                       const QHash<QString, std::vector<RemoteNotebook>> &previousNotebooks);
+    void announce();
     void collectExpandedGroups();
     void updateHighlight();
 
@@ -124,13 +132,12 @@ private:
     SidebarDisclosure m_notes;
     std::vector<RemoteCourseSpace> m_courseSpaces;
     QHash<QString, std::vector<RemoteNotebook>> m_notebooksByCourse;
-    std::vector<SidebarLayout::Course> m_courses;
     // Read from the defaults once and again when this store announces their keys, since a
     // read of the defaults is a settings lookup.
     bool m_recordingsExpanded = true;
     bool m_notesExpanded = true;
     QSet<QString> m_expandedCourseIDs;
-    // The groups above as a key asks for them, made again only when one of them changes.
+    // The groups above as a key asks for them, kept along with them.
     QSet<SidebarGroup> m_expandedGroups;
 
     SidebarRowIndex m_rows;

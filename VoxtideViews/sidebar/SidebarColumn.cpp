@@ -293,24 +293,19 @@ void SidebarColumn::placeOverlays()
 {
     const QRect viewport = m_list->viewport()->rect();
     const QPoint origin = m_list->viewport()->mapTo(this, QPoint(0, 0));
-    // The "Courses" header: the second section header.
-    int coursesHeader = -1;
-    int headers = 0;
     std::optional<int> renamed;
     const std::optional<SidebarRename::Field> &field = m_rename->field();
-    const auto &entries = m_model->entries();
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const SidebarListModel::Entry &entry = entries[i];
-        if (entry.kind == SidebarListModel::EntryKind::sectionHeader && ++headers == 2)
-            coursesHeader = int(i);
-        if (field && entry.row) {
+    // Only while a rename is open, which is seldom and short, is the whole list looked through.
+    for (int i = 0; field && i < m_model->rowCount(); ++i) {
+        const SidebarListModel::Entry &entry = m_model->entry(i);
+        if (entry.row) {
             const auto *route = std::get_if<WorkbenchRoute>(&entry.row->payload);
             if (route && route->kind() == WorkbenchRoute::Kind::course
                 && route->notebookID().value_or(route->courseSpaceID()) == field->container.id)
-                renamed = int(i);
+                renamed = i;
         }
     }
-    const QRect header = m_list->entryRect(coursesHeader);
+    const QRect header = m_list->entryRect(m_model->coursesHeaderPosition());
     const bool headerShown = header.isValid() && viewport.contains(header.adjusted(0, SidebarLook::sectionHeaderTopPadding, 0, 0));
     m_newCourse->setVisible(headerShown);
     if (headerShown) {
@@ -330,7 +325,7 @@ void SidebarColumn::placeOverlays()
         m_renameField->setVisible(false);
         return;
     }
-    const int depth = entries[size_t(*renamed)].depth;
+    const int depth = m_model->entry(*renamed).depth;
     const int height = m_renameField->sizeHint().height();
     // The field's text starts where the title does, so the row's chevron and symbol stay in
     // sight beside it.

@@ -186,10 +186,11 @@ TEST_F(SidebarView, RowsReadTheirTitlesBadgesAndStates)
     const int item = rowOf(SidebarRow::item({WorkbenchDetail::Kind::recording, s("r0")}));
     ASSERT_GE(item, 0);
     EXPECT_TRUE(entry(item)->text(QAccessible::Name).startsWith(s("Lecture 1: cell membranes and transport, ")));
-    EXPECT_EQ(listModel().entries()[size_t(item)].trailingText, s("01:01"));
-    const auto show = std::find_if(listModel().entries().begin(), listModel().entries().end(),
+    const std::vector<SidebarListModel::Entry> entries = listModel().entries();
+    EXPECT_EQ(entries[size_t(item)].trailingText, s("01:01"));
+    const auto show = std::find_if(entries.begin(), entries.end(),
                                    [](const auto &e) { return e.kind == SidebarListModel::EntryKind::showAll; });
-    ASSERT_NE(show, listModel().entries().end());
+    ASSERT_NE(show, entries.end());
     EXPECT_EQ(show->title, s("Show all 25"));
 
     QAccessibleInterface *biology = entry(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1"), std::nullopt))));
@@ -300,7 +301,7 @@ TEST_F(SidebarView, RenamingInlineKeepsWhatTheServerRefusedVisible)
     QTest::keyClick(field, Qt::Key_Return);
     settle();
     const auto biologyTitle = [&] {
-        return listModel().entries()[size_t(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1")))))].title;
+        return listModel().entry(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1"))))).title;
     };
     EXPECT_EQ(biologyTitle(), s("Biology"));
     ASSERT_TRUE(waitUntil([&] { return !column->rename().isSaving(s("c1")); }));
@@ -437,9 +438,9 @@ protected:
     {
         QStringList out;
         for (const AccessibilityEventLog::Entry &entry : log.entries()) {
-            if (entry.object != &list() || entry.child < 0 || size_t(entry.child) >= listModel().entries().size())
+            if (entry.object != &list() || entry.child < 0 || entry.child >= listModel().rowCount())
                 continue;
-            const QString title = listModel().entries()[size_t(entry.child)].title;
+            const QString title = listModel().entry(entry.child).title;
             if (entry.type == QAccessible::NameChanged)
                 out << s("name ") + entry.name;
             if (entry.type == QAccessible::StateChanged && entry.changedStates.selected)
