@@ -400,7 +400,8 @@ void SidebarListModel::resetTo(std::optional<std::vector<Entry>> library, std::v
         formerAt.insert(m_segments[i].serial, i);
     std::vector<Segment> next;
     next.reserve(rows.size());
-    next.push_back({QString(), rows.front().serial, library ? std::move(*library) : std::move(m_segments.front().entries)});
+    next.push_back({QString(), rows.front().serial,
+                    library ? std::move(*library) : std::move(m_segments.front().entries)});
     for (size_t j = 1; j < rows.size(); ++j) {
         std::vector<Entry> entries;
         if (j < prefix) {
@@ -599,12 +600,15 @@ void SidebarListModel::updateChangedEntries(size_t segment, std::vector<Entry> &
     for (size_t i = 0; i < next.size(); ++i) {
         if (entries[i] == next[i])
             continue;
-        // An expansion is told on its own, so that a view can tell a reader of that state
-        // alone; any other difference is a change of every role.
-        Entry unexpanded = next[i];
-        unexpanded.isExpanded = entries[i].isExpanded;
-        unexpanded.accessibilityValue = entries[i].accessibilityValue;
+        // An expansion, with the header's "Expanded" or "Collapsed", is told on its own, so
+        // that a view can tell a reader of that state alone; any other difference (an item's
+        // detail line too) is a change of every role.
         const bool expansion = entries[i].isExpanded != next[i].isExpanded;
+        Entry unexpanded = next[i];
+        if (expansion) {
+            unexpanded.isExpanded = entries[i].isExpanded;
+            unexpanded.accessibilityValue = entries[i].accessibilityValue;
+        }
         const bool rest = !(entries[i] == unexpanded);
         entries[i] = std::move(next[i]);
         const QModelIndex changed = index(base + int(i));

@@ -77,8 +77,8 @@ std::optional<qsizetype> SidebarRowIndex::position(const SidebarRow &row) const
     if (!segment)
         return std::nullopt;
     const std::vector<SidebarVisibleRow> &rows = m_segments[size_t(*segment)].rows;
-    const auto found =
-        std::find_if(rows.begin(), rows.end(), [&](const SidebarVisibleRow &candidate) { return candidate.row == row; });
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [&](const SidebarVisibleRow &candidate) { return candidate.row == row; });
     if (found == rows.end())
         return std::nullopt;
     return m_offsets[size_t(*segment)] + qsizetype(found - rows.begin());

@@ -10,6 +10,7 @@
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
 #include "workbench/LibraryRowOpening.h"
+#include "workbench/SidebarLayout.h"
 #include "workbench/SidebarListModel.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchSidebar.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace SidebarTest;
@@ -409,4 +411,177 @@ TEST(WorkbenchSidebarTest, ItemModelResetsWhenNearlyEverythingChanged)
     scene.library.courseSpaces.set(courses("b"));
     EXPECT_EQ(told.told(), std::vector<std::string>{"reset"});
     EXPECT_EQ(scene.list->rowCount(), 16);
+}
+
+namespace {
+
+// Courses of the given ids, each named "Course " and its id, or "Renamed " and its id.
+std::vector<RemoteCourseSpace> coursesOf(const std::vector<const char *> &ids, const char *renamed = nullptr)
+{
+    std::vector<RemoteCourseSpace> courses;
+    for (const char *id : ids)
+        courses.push_back(
+            courseSpace(s(id), (renamed && std::string(renamed) == id ? s("Renamed ") : s("Course ")) + s(id)));
+    return courses;
+}
+
+// The entries a view holds when it follows only what the model told it.
+class ModelMirror
+{
+public:
+    explicit ModelMirror(const SidebarListModel &model)
+        : m_model(model)
+        , m_entries(model.entries())
+    {
+        QObject::connect(&model, &QAbstractItemModel::rowsInserted, [this](const QModelIndex &, int first, int last) {
+            for (int i = first; i <= last; ++i)
+                m_entries.insert(m_entries.begin() + i, m_model.entry(i));
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex &, int first, int last) {
+            m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
+        });
+        QObject::connect(&model, &QAbstractItemModel::rowsMoved,
+                         [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                             std::vector<SidebarListModel::Entry> moved(m_entries.begin() + first,
+                                                                        m_entries.begin() + last + 1);
+                             m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
+                             const int at = to > first ? to - int(moved.size()) : to;
+                             m_entries.insert(m_entries.begin() + at, moved.begin(), moved.end());
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                             for (int i = topLeft.row(); i <= bottomRight.row(); ++i)
+                                 m_entries[size_t(i)] = m_model.entry(i);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { m_entries = m_model.entries(); });
+    }
+
+    [[nodiscard]] const std::vector<SidebarListModel::Entry> &entries() const { return m_entries; }
+
+private:
+    const SidebarListModel &m_model;
+    std::vector<SidebarListModel::Entry> m_entries;
+};
+
+std::vector<std::string> titles(const std::vector<SidebarListModel::Entry> &entries)
+{
+    std::vector<std::string> lines;
+    for (const SidebarListModel::Entry &entry : entries)
+        lines.push_back(std::string(size_t(entry.depth) * 2, ' ') + (entry.isExpanded ? "▾ " : "") +
+                        entry.title.toStdString());
+    return lines;
+}
+
+} // namespace
+
+TEST(WorkbenchSidebarTest, ChangesOfOneCourseOrTheLibraryLeaveTheListAsAFreshOne)
+{
+    using Step = std::function<void(SidebarScene &)>;
+    const auto expand = [](const char *course, bool expanded = true) {
+        return Step([=](SidebarScene &scene) {
+            scene.sidebar->setGroupExpanded(SidebarGroup::course(s(course)), expanded);
+        });
+    };
+    const auto courses = [](std::vector<const char *> ids, const char *renamed = nullptr) {
+        return Step([=](SidebarScene &scene) { scene.library.courseSpaces.set(coursesOf(ids, renamed)); });
+    };
+    const auto notebooksOf = [](const char *course, std::vector<const char *> names) {
+        return Step([=](SidebarScene &scene) {
+            QHash<QString, std::vector<RemoteNotebook>> byCourse = scene.library.notebooksByCourse.get();
+            std::vector<RemoteNotebook> &list = byCourse[s(course)];
+            list.clear();
+            for (const char *name : names)
+                list.push_back(notebook(s(course) + u'-' + s(name), s(course), s("Week ") + s(name)));
+            scene.library.notebooksByCourse.set(std::move(byCourse));
+        });
+    };
+    // Recordings of c2, whose rows' texts name the course.
+    const auto recordings = [](int count) {
+        return Step([=](SidebarScene &scene) {
+            std::vector<Recording> list = recordingsNumbered(count);
+            for (Recording &recording : list)
+                recording.courseSpaceId = s("c2");
+            scene.recordings.recordings.set(std::move(list));
+        });
+    };
+    const auto recordingsExpanded = [](bool expanded) {
+        return Step(
+            [=](SidebarScene &scene) { scene.sidebar->setGroupExpanded(SidebarGroup::recordings(), expanded); });
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    // Each starts from c1 to c5, c3 without notebooks, the others with two each, every one
+    // collapsed, and nine recordings of c2.
+    const Case cases[] = {
+        {"the first and the last course toggled",
+         {expand("c1"), expand("c5"), expand("c1", false), expand("c5", false), expand("c5")}},
+        {"a course added, then one removed, between two expanded ones",
+         {expand("c2"), expand("c4"), notebooksOf("cX", {"1", "2", "3"}), courses({"c1", "c2", "cX", "c3", "c4", "c5"}),
+          expand("cX"), courses({"c1", "c2", "cX", "c4", "c5"}), courses({"c1", "c2", "c4", "c5"})}},
+        {"an expanded course renamed, given a notebook and losing one",
+         {expand("c2"), courses({"c1", "c2", "c3", "c4", "c5"}, "c2"), notebooksOf("c2", {"a", "c"}),
+          notebooksOf("c2", {"c", "a", "d"}), notebooksOf("c3", {"x"}), expand("c3")}},
+        {"the recordings' limit crossed and the group folded while courses are expanded",
+         {expand("c1"), expand("c5"), recordings(11), recordings(10), recordings(12), recordingsExpanded(false),
+          recordings(3), recordingsExpanded(true), recordings(0)}},
+        {"expanded courses reordered, the first and last swapped",
+         {expand("c1"), expand("c4"), courses({"c5", "c2", "c3", "c4", "c1"}),
+          courses({"c4", "c1", "c5", "c2", "c3"})}},
+        {"every course replaced, then the former ones back",
+         {expand("c2"), courses({"d1", "d2"}), courses({"c1", "c2", "c3", "c4", "c5"})}},
+        {"a course listed twice, toggled",
+         {courses({"c1", "c2", "c1"}), expand("c1"), expand("c2"), expand("c1", false)}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SidebarScene scene;
+        scene.library.courseSpaces.set(coursesOf({"c1", "c2", "c3", "c4", "c5"}));
+        recordings(9)(scene);
+        WorkbenchSidebar &sidebar = scene.openWindow();
+        for (const char *course : {"c1", "c2", "c4", "c5"})
+            notebooksOf(course, {"a", "b"})(scene);
+        const ModelMirror mirror(*scene.list);
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE("after step " + std::to_string(i + 1));
+            c.steps[i](scene);
+
+            // The sidebar's rows as laid out from nothing, and each row found where it is.
+            std::vector<SidebarLayout::Course> layout;
+            for (const RemoteCourseSpace &course : sidebar.courseSpaces()) {
+                SidebarLayout::Course entry{course.id, {}};
+                for (const RemoteNotebook &notebook : sidebar.notebooksByCourse().value(course.id))
+                    entry.notebookIDs.append(notebook.id);
+                layout.push_back(entry);
+            }
+            QSet<QString> expandedCourses;
+            for (const SidebarGroup &group : sidebar.expandedGroups()) {
+                if (group.kind == SidebarGroup::Kind::course)
+                    expandedCourses.insert(group.courseSpaceID);
+            }
+            const std::vector<SidebarVisibleRow> fresh = SidebarLayout::visibleRows(
+                sidebar.recordings(), sidebar.isExpanded(SidebarGroup::recordings()), sidebar.notes(),
+                sidebar.isExpanded(SidebarGroup::notes()), layout, expandedCourses);
+            std::vector<SidebarVisibleRow> held;
+            for (qsizetype at = 0; at < sidebar.rows().size(); ++at)
+                held.push_back(sidebar.rows().rowAt(at));
+            EXPECT_EQ(spell(held), spell(fresh));
+            for (size_t at = 0; at < fresh.size(); ++at) {
+                const auto first = std::find(fresh.begin(), fresh.end(), fresh[at]);
+                EXPECT_EQ(sidebar.rows().position(fresh[at].row), qsizetype(first - fresh.begin())) << spell(fresh[at]);
+            }
+
+            // The item model as made from nothing over the same sidebar, and as its view
+            // followed it.
+            const SidebarListModel made(sidebar, [] { return at(2); });
+            EXPECT_EQ(titles(scene.list->entries()), titles(made.entries()));
+            EXPECT_TRUE(scene.list->entries() == made.entries());
+            EXPECT_TRUE(mirror.entries() == made.entries());
+            for (const SidebarVisibleRow &row : fresh)
+                EXPECT_EQ(scene.list->position(row.row), made.position(row.row)) << spell(row);
+            EXPECT_EQ(scene.list->entry(scene.list->coursesHeaderPosition()).title, s("Courses"));
+        }
+    }
 }
