@@ -19,6 +19,8 @@
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryRoutePage.h"
+#include "library/RecentlyDeletedActions.h"
+#include "library/RecentlyDeletedPage.h"
 #include "library/LibrarySearchPage.h"
 #include "sidebar/SidebarColumn.h"
 #include "sidebar/SidebarListView.h"
@@ -107,6 +109,7 @@ WorkbenchView::~WorkbenchView()
     delete m_restrictionSheet;
     delete m_conflictSheet;
     delete m_microphoneSheet;
+    delete m_recentlyDeletedActions;
     delete m_libraryPresenter;
     delete m_stopQuestion->dialog();
     delete m_signInSheet;
@@ -203,6 +206,18 @@ void WorkbenchView::build()
         presentations.libraryParentRestorePrompt = m_libraryPresenter->parentRestorePrompt().has_value();
         setPresentations(presentations);
     });
+    m_recentlyDeletedActions = new RecentlyDeletedActions(model(), *m_libraryPresenter, *this);
+    connect(m_recentlyDeletedActions, &RecentlyDeletedActions::presentationsChanged, this, [this] {
+        WorkbenchPresentations presentations = this->presentations();
+        presentations.libraryPendingPermanentDeletion = m_recentlyDeletedActions->pendingPermanentDeletion().has_value();
+        presentations.notePendingPermanentDeletion = m_recentlyDeletedActions->notePendingPermanentDeletion().has_value();
+        setPresentations(presentations);
+    });
+    RecentlyDeletedActions *trashActions = m_recentlyDeletedActions;
+    setRoutePage(WorkbenchRoute::Kind::recentlyDeleted,
+                 new RecentlyDeletedPage(*this, [trashActions](const TrashedRowAction &action, const LibraryTrashedItem &item) {
+                     trashActions->perform(action, item);
+                 }));
     CourseSheetsFlow &courseSheets = m_flow->courseSheets();
     connect(m_sidebarColumn, &SidebarColumn::newCourseRequested, &courseSheets, &CourseSheetsFlow::openNewCourse);
     connect(m_sidebarColumn, &SidebarColumn::newNotebookRequested, &courseSheets, &CourseSheetsFlow::openNewNotebook);

@@ -39,6 +39,7 @@ class ClientUpdateGate;
 class DesktopAppearance;
 class EmailSignInFlowStore;
 class LibraryPresenter;
+class RecentlyDeletedActions;
 class WorkbenchBannerColumn;
 class WorkbenchFocusKeeper;
 class WorkbenchNavigator;
@@ -129,6 +130,7 @@ public:
     // chosen place, and the restores from Recently Deleted; it keeps the library's flags of
     // the presentations in step.
     [[nodiscard]] LibraryPresenter &libraryPresenter() const { return *m_libraryPresenter; }
+    [[nodiscard]] RecentlyDeletedActions &recentlyDeletedActions() const { return *m_recentlyDeletedActions; }
     // Whether a sheet, dialog or blocking card is up: the window's menu commands are
     // disabled meanwhile and the account-restriction card waits. The session-conflict card,
     // the account-restriction card and the update-required screen do not count.
@@ -386,4 +388,5 @@ private:
     SessionConflictSheet *m_conflictSheet = nullptr;
     MicrophoneStartFailureSheet *m_microphoneSheet = nullptr;
     LibraryPresenter *m_libraryPresenter = nullptr;
+    RecentlyDeletedActions *m_recentlyDeletedActions = nullptr;
 };
