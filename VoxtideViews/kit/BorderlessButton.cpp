@@ -42,12 +42,19 @@ QSize BorderlessButton::minimumSizeHint() const
     return sizeHint();
 }
 
+void BorderlessButton::setForeground(std::optional<QColor> color)
+{
+    if (m_foreground == color)
+        return;
+    m_foreground = color;
+    update();
+}
+
 void BorderlessButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = ViewEnvironment::color(WorkbenchStyle::accent());
-    QColor color = accent;
+    QColor color = m_foreground.value_or(ViewEnvironment::color(WorkbenchStyle::accent()));
     if (!isEnabled())
         color.setAlphaF(0.4f);
     else if (isDown())

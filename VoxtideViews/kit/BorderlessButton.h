@@ -3,6 +3,9 @@
 #include "kit/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QColor>
+
+#include <optional>
 
 class QFocusEvent;
 
@@ -23,6 +26,9 @@ public:
     // symbol reads as large as a glyph of the text beside it when a little smaller than
     // the line.
     void setSymbol(const QString &symbol, qreal scale);
+    // Draws in `color` instead of the window's tint; none: the tint again.
+    void setForeground(std::optional<QColor> color);
+    [[nodiscard]] const std::optional<QColor> &foreground() const { return m_foreground; }
 
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override;
@@ -38,4 +44,5 @@ private:
     QString m_symbol;
     qreal m_symbolScale = 1;
     KeyboardFocusRing m_focusRing;
+    std::optional<QColor> m_foreground;
 };

@@ -187,15 +187,18 @@ QCoro::Task<void> RecentlyDeletedPage::reloadListings(int visit)
 {
     QPointer<RecentlyDeletedPage> self(this);
     WorkbenchModel &model = m_window.model();
-    ++m_containerReloads;
     try {
         QCoro::Task<void> containers = model.library().reloadTrashedContainers();
         co_await std::move(containers);
-        if (!self || self->m_visit != visit)
+        if (!self)
             co_return;
-        ++self->m_noteReloads;
+        ++self->m_containerReloads;
+        if (self->m_visit != visit)
+            co_return;
         QCoro::Task<void> notes = model.notes().reloadTrashedNotes();
         co_await std::move(notes);
+        if (self)
+            ++self->m_noteReloads;
     } catch (const std::exception &error) {
         qCWarning(workbenchLog) << "reloading Recently Deleted failed:" << error.what();
     }
@@ -203,11 +206,13 @@ QCoro::Task<void> RecentlyDeletedPage::reloadListings(int visit)
 
 QCoro::Task<void> RecentlyDeletedPage::reloadTrashedNotes()
 {
+    QPointer<RecentlyDeletedPage> self(this);
     WorkbenchModel &model = m_window.model();
-    ++m_noteReloads;
     try {
         QCoro::Task<void> notes = model.notes().reloadTrashedNotes();
         co_await std::move(notes);
+        if (self)
+            ++self->m_noteReloads;
     } catch (const std::exception &error) {
         qCWarning(workbenchLog) << "reloading the deleted notes failed:" << error.what();
     }

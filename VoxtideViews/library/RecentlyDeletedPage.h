@@ -48,7 +48,8 @@ public:
     void refreshNow();
     [[nodiscard]] QWidget *focusHome() const override;
 
-    // How many times the page has reloaded the deleted containers and the deleted notes.
+    // How many reloads of the deleted containers and of the deleted notes the page has seen
+    // finish.
     [[nodiscard]] int containerReloads() const { return m_containerReloads; }
     [[nodiscard]] int noteReloads() const { return m_noteReloads; }
 

@@ -16,6 +16,7 @@
 #include "shell/WorkbenchWindow.h"
 #include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/WorkbenchLog.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -27,7 +28,21 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <QCoroTask>
+
+#include <exception>
+
 namespace {
+
+QCoro::Task<void> reloadTrashedNotesUnawaited(WorkbenchModel &model)
+{
+    try {
+        QCoro::Task<void> reloading = model.notes().reloadTrashedNotes();
+        co_await std::move(reloading);
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog) << "reloading the deleted notes failed:" << error.what();
+    }
+}
 
 // The hairline under the header: the text colour at a twelfth of its strength.
 class NotesPanelDivider final : public QWidget
@@ -162,7 +177,21 @@ QWidget *NotesPanel::buildHeader()
     m_newNote->setObjectName(QStringLiteral("new-note-detail"));
     connect(m_newNote, &QAbstractButton::clicked, this, [this] { m_window.createNoteFromPanel(); });
     row->addWidget(m_newNote);
+
+    m_openTrash = new BorderlessButton(header);
+    m_openTrash->setSymbol(QStringLiteral("trash"), 0.9);
+    m_openTrash->setAccessibleName(QStringLiteral("Open note trash"));
+    m_openTrash->setToolTip(QStringLiteral("Open note trash"));
+    m_openTrash->setObjectName(QStringLiteral("open-note-trash"));
+    connect(m_openTrash, &QAbstractButton::clicked, this, &NotesPanel::openNoteTrash);
+    row->addWidget(m_openTrash);
     return header;
+}
+
+void NotesPanel::openNoteTrash()
+{
+    (void)reloadTrashedNotesUnawaited(m_window.model());
+    m_window.presentHandoff(LibraryHandoff::recentlyDeleted());
 }
 
 QWidget *NotesPanel::buildEditingColumn()
@@ -313,6 +342,8 @@ void NotesPanel::refresh()
     const QString restrictionHelp = restriction ? restriction->titleAndReason() : QString();
     m_newNote->setEnabled(!restriction);
     m_newNote->setToolTip(restriction ? restrictionHelp : QStringLiteral("New note"));
+    // In the label's colour while notes wait in the trash, muted while it holds none.
+    m_openTrash->setForeground(notes.trashedNotes.get().empty() ? muted : environment.labelColor(ViewEnvironment::LabelLevel::primary));
     m_emptyNewNote->setEnabled(!restriction);
     m_emptyNewNote->setToolTip(restrictionHelp);
 

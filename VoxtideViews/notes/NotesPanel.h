@@ -48,6 +48,7 @@ public:
     [[nodiscard]] QLineEdit *titleField() const { return m_titleField; }
     // The body shown now: the editing column or the empty state.
     [[nodiscard]] bool showsEditor() const;
+    [[nodiscard]] BorderlessButton *openTrashButton() const { return m_openTrash; }
 
     // Runs a pending refresh now.
     void refresh();
@@ -62,10 +63,13 @@ private:
     QWidget *buildEmptyState();
     void refreshLinkSection();
     void draftEdited(const class RichTextDocument &document);
+    // The deleted notes are reloaded as Recently Deleted comes up.
+    void openNoteTrash();
 
     WorkbenchWindow &m_window;
     QLabel *m_subtitle = nullptr;
     BorderlessButton *m_newNote = nullptr;
+    BorderlessButton *m_openTrash = nullptr;
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_titleField = nullptr;
