@@ -155,10 +155,9 @@ void RecentlyDeletedPage::refresh()
     m_model->setContent(content, input.trashedContainers, input.supportsContainerTrash);
     if (content.emptyState) {
         m_emptyState->setState(*content.emptyState, [] {});
-        if (m_stack->currentWidget() != m_emptyState)
-            swapShownPart(*m_emptyState, *m_rows);
-    } else if (m_stack->currentWidget() != m_rows) {
-        swapShownPart(*m_rows, *m_emptyState);
+        m_stack->setCurrentWidget(m_emptyState);
+    } else {
+        m_stack->setCurrentWidget(m_rows);
     }
 }
 

@@ -154,7 +154,9 @@ private:
             for (const Control &control : controls) {
                 QWidget &stamp = stampOf(control.kind);
                 stamp.resize(control.rect.size());
-                stamp.render(&painter, control.rect.topLeft(), QRegion(), QWidget::DrawChildren);
+                // Grabbed rather than rendered onto the row's painter, whose offsets the
+                // stamp, a child of the view, would add to its own.
+                painter.drawPixmap(control.rect.topLeft(), stamp.grab());
                 trailing = std::min<qreal>(trailing, control.rect.left());
             }
         }

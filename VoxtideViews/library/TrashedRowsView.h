@@ -4,13 +4,14 @@
 #include "library/TrashedItemActions.h"
 
 #include <QListView>
+#include <QMenu>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
 #include <vector>
 
 class BorderlessButton;
-class QMenu;
 class TrashedListModel;
 class WorkbenchButton;
 
@@ -85,5 +86,5 @@ private:
     WorkbenchButton *m_restoreStamp;
     WorkbenchButton *m_menuStamp;
     BorderlessButton *m_trashStamp;
-    QMenu *m_menu = nullptr;
+    QPointer<QMenu> m_menu;
 };

@@ -4,6 +4,7 @@
 #include "captions/LiveCaptionsTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
+#include "kit/BorderlessButton.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/WorkbenchButton.h"
 #include "notes/NotePage.h"
@@ -22,6 +23,7 @@
 #include "workbench/WorkbenchNavigator.h"
 
 #include <QAbstractButton>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QTextCursor>
@@ -166,6 +168,27 @@ TEST_F(NotesWindow, NewNoteOpensItsPageAndTypedWordsReachTheStoreAndTheStandIn)
     EXPECT_EQ(badge().shortLabel(), s("Saved"));
     EXPECT_EQ(badge().accessibleName(), s("Notes saved"));
     EXPECT_TRUE(badge().toolTip().isEmpty());
+}
+
+TEST_F(NotesWindow, OpenNoteTrashShowsRecentlyDeletedRightAfterTheNewNoteButton)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return window->currentPage() == window->notePage(); }));
+    BorderlessButton *trash = panel().openTrashButton();
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->accessibleName(), s("Open note trash"));
+    // As the header orders them: New note, then the trash.
+    QWidget *header = trash->parentWidget();
+    auto *row = qobject_cast<QHBoxLayout *>(header->layout());
+    ASSERT_NE(row, nullptr);
+    const int newNote = row->indexOf(header->findChild<QWidget *>(s("new-note-detail")));
+    EXPECT_EQ(row->indexOf(trash), newNote + 1);
+    trash->click();
+    ASSERT_TRUE(waitUntil([&] { return window->navigation().navigation().route == WorkbenchRoute::recentlyDeleted(); }));
+    EXPECT_TRUE(window->navigation().navigation().path.isEmpty());
+    EXPECT_FALSE(window->navigation().navigation().librarySelection.has_value());
 }
 
 TEST_F(NotesWindow, ARefusedSyncPausesTheBadgeWithTheReasonAndKeepsTheWordsQueued)
