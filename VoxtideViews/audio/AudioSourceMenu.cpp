@@ -1,8 +1,8 @@
 #include "audio/AudioSourceMenu.h"
 
 #include "audio/AudioCaptureCoordinator.h"
-#include "audio/AudioSourceMenuAccessible.h"
 #include "foundation/PollUntil.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/DeferredIcon.h"
 #include "kit/SymbolIcon.h"
@@ -106,8 +106,8 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     , m_button(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_menu(new QMenu(this))
 {
-    installAudioSourceMenuAccessible();
-    m_menu->setObjectName(audioSourceMenuPopupName);
+    // Read beside the button, under this widget that holds it.
+    readMenuUnder(*m_menu, *this);
     m_menu->setAccessibleName(QStringLiteral("Audio source"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/AudioSourceMenu.h"
 #include "kit/WorkbenchButton.h"
+#include "support/AccessibleMenus.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
 #include "support/ScreenshotStage.h"
@@ -301,11 +302,17 @@ TEST_F(AudioSourceMenuView, TheMenuOpensWithTheKeyboardOnTheCurrentChoice)
             = c.row.isEmpty() ? model->live().capture().screenAudioTargets.get().first().title : c.row;
         menu->popup();
         ASSERT_TRUE(waitUntil([&] { return menu->menu()->isVisible(); }));
-        const QAction *active = menu->menu()->activeAction();
+        QAction *active = menu->menu()->activeAction();
         ASSERT_NE(active, nullptr);
         EXPECT_TRUE(active->text().startsWith(expected)) << active->text().toStdString();
         EXPECT_TRUE(active->isChecked());
         EXPECT_TRUE(active->isEnabled());
+        // A screen reader finds the open menu beside the button, with the keyboard's row.
+        QAccessibleInterface *open = openMenuUnder(menu);
+        ASSERT_NE(open, nullptr);
+        QAccessibleInterface *row = QAccessible::queryAccessibleInterface(active);
+        EXPECT_TRUE(row->state().focused);
+        EXPECT_EQ(open->indexOfChild(row), menu->menu()->actions().indexOf(active));
         menu->menu()->hide();
         settle();
     }

@@ -14,7 +14,13 @@ void QAccessible::updateAccessibility(QAccessibleEvent *event)
         liveAccessibilityEventLog->record(event);
 }
 
-AccessibilityEventLog::AccessibilityEventLog()
+bool QAccessible::isActive()
+{
+    return liveAccessibilityEventLog && liveAccessibilityEventLog->m_reader == AccessibilityEventLog::Reader::listening;
+}
+
+AccessibilityEventLog::AccessibilityEventLog(Reader reader)
+    : m_reader(reader)
 {
     liveAccessibilityEventLog = this;
 }

@@ -15,11 +15,21 @@ class QWidget;
 // the offscreen platform: a program that uses the log links AccessibilityEventLog.cpp, which
 // stands in for the function every event goes through (the program exports its symbols for
 // that). With no log alive it does what Qt's own does with nobody listening: nothing.
+//
+// Some events Qt only makes while it knows that a reader listens (a menu's row that takes
+// the keyboard is one): a log made with Reader::listening stands in for that knowledge too,
+// so that Qt's widgets send what they send to a screen reader.
 class AccessibilityEventLog final
 {
     Q_DISABLE_COPY_MOVE(AccessibilityEventLog)
 
 public:
+    enum class Reader
+    {
+        absent,
+        listening,
+    };
+
     struct Entry
     {
         QAccessible::Event type = QAccessible::InvalidEvent;
@@ -31,7 +41,7 @@ public:
         QAccessible::State changedStates; // which states changed, for a state change
     };
 
-    AccessibilityEventLog();
+    explicit AccessibilityEventLog(Reader reader = Reader::absent);
     ~AccessibilityEventLog();
 
     [[nodiscard]] const QList<Entry> &entries() const { return m_entries; }
@@ -49,4 +59,7 @@ public:
 
 private:
     QList<Entry> m_entries;
+    Reader m_reader;
+
+    friend bool QAccessible::isActive();
 };
