@@ -119,6 +119,7 @@ AudioSourceMenu::AudioSourceMenu(WorkbenchModel &model, QWidget *parent)
     m_button->setFont(textStyleFont(TextStyle::body));
     m_button->setMaximumWidth(maximumButtonWidth);
     connect(m_button, &WorkbenchButton::clicked, this, &AudioSourceMenu::popup);
+    openMenuWithKeys(*m_button);
     // Coming near the button is the first sign that the menu will be wanted.
     m_button->installEventFilter(this);
     // The rows show the model as it is when the menu opens, and the keyboard starts on the

@@ -4,6 +4,7 @@
 #include "auth/HostedAuthManager.h"
 #include "foundation/RefreshScheduler.h"
 #include "workspace/AccountWorkspace.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
 #include "kit/PlainTextLabel.h"
@@ -317,6 +318,8 @@ AccountCard::AccountCard(QWidget *parent)
     , m_signIn(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Sign in"), m_signedOut))
     , m_menu(new QMenu(this))
 {
+    // Read beside the "…" button, under the card, from wherever in the card it opened.
+    readMenuUnder(*m_menu, *this);
     setObjectName(QStringLiteral("account-card"));
     // The menu is a window of its own; it takes the card's appearance all the same.
     m_menu->setAttribute(Qt::WA_WindowPropagation);
@@ -331,6 +334,7 @@ AccountCard::AccountCard(QWidget *parent)
     m_menuButton->setToolTip(QStringLiteral("Account"));
     m_menuButton->setAccessibleName(QStringLiteral("Account"));
     connect(m_menuButton, &QAbstractButton::clicked, this, &AccountCard::openMenu);
+    openMenuWithKeys(*m_menuButton);
     m_identity->setObjectName(QStringLiteral("account-identity"));
     m_badgeRow->setObjectName(QStringLiteral("account-badge"));
     auto *header = new QHBoxLayout;

@@ -27,9 +27,9 @@ class WorkbenchButton;
 // account: the host sets the summary on every change.
 //
 // To a screen reader the card is one group named by the summary ("Account: Ada, Account
-// suspended"); its identity and its badge row read as one element each. The menu opens
-// from the "…" button with a click, Space or Return, and from anywhere in the card with the
-// menu key or Shift+F10.
+// suspended"); its identity and its badge row read as one element each, and the open menu
+// under it. The menu opens from the "…" button with a click, Space, Return or Down, and from
+// anywhere in the card with the menu key or Shift+F10.
 //
 // Main thread only.
 class AccountCard final : public QWidget

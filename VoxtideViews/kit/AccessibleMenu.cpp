@@ -1,5 +1,7 @@
 #include "kit/AccessibleMenu.h"
 
+#include "kit/ReturnKeyClick.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
@@ -225,11 +227,11 @@ QAccessibleInterface *readMenuAccessible(const QString &className, QObject *obje
     return nullptr;
 }
 
-// Down from the button, with no modifier, as a click.
-class DownKeyClick final : public QObject
+// Return or Down on the button, with no modifier, as a click; a held key clicks once.
+class MenuKeysClick final : public QObject
 {
 public:
-    explicit DownKeyClick(QAbstractButton &button)
+    explicit MenuKeysClick(QAbstractButton &button)
         : QObject(&button)
     {
         button.installEventFilter(this);
@@ -239,11 +241,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const auto *key = static_cast<QKeyEvent *>(event);
+            auto *key = static_cast<QKeyEvent *>(event);
             auto *button = static_cast<QAbstractButton *>(watched);
-            if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
-                && button->isEnabled()) {
-                button->click();
+            if (ReturnKeyClick::clickOnPress(*button, *key))
+                return true;
+            if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                if (!key->isAutoRepeat() && button->isEnabled())
+                    button->click();
                 return true;
             }
         }
@@ -261,8 +265,13 @@ void readMenusUnder(QWidget &host)
     }();
     (void)installed;
     forgetGone();
-    if (!isHost(&host))
-        hosts().emplace_back(&host);
+    if (isHost(&host))
+        return;
+    hosts().emplace_back(&host);
+    // Read before it was a host, it was read as a plain widget: that reading goes.
+    QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(&host);
+    if (reading && !dynamic_cast<MenuHostAccessible *>(reading))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(reading));
 }
 
 void readMenuUnder(QMenu &menu, QWidget &host)
@@ -271,9 +280,9 @@ void readMenuUnder(QMenu &menu, QWidget &host)
     readMenus().push_back({&menu, &host});
 }
 
-void openMenuWithDownKey(QAbstractButton &button)
+void openMenuWithKeys(QAbstractButton &button)
 {
-    new DownKeyClick(button);
+    new MenuKeysClick(button);
 }
 
 MenuHostAccessible::MenuHostAccessible(QWidget *host, QAccessible::Role role)

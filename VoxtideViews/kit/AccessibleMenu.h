@@ -20,18 +20,18 @@ class QWidget;
 //
 // The host is either a widget whose accessibility would be a plain widget's (a QWidget
 // subclass with no interface of its own, such as a page or a card), whose interface this
-// then makes, or one whose own interface derives from MenuHostAccessible. Its interface is
-// made the first time it is read: call this in the host's constructor, before anything of
-// it is read, or readMenusUnder() there when its menus are made later, one per opening.
-// Main thread only.
+// then makes, or one whose own interface derives from MenuHostAccessible. Call this in the
+// host's constructor, before a screen reader could have read the host (an earlier reading
+// is replaced, which a reader holding it would lose), or readMenusUnder() there when its
+// menus are made later, one per opening. Main thread only.
 void readMenuUnder(QMenu &menu, QWidget &host);
 // Makes `host` a host of menus given to readMenuUnder() later; the same rule of its first
 // reading holds.
 void readMenusUnder(QWidget &host);
 
-// Down opens the menu of `button` as Space and Return do (the keys of a menu button). The
-// button opens its menu when clicked.
-void openMenuWithDownKey(QAbstractButton &button);
+// Return and Down open the menu of `button` as Space does, the keys of a menu button (Return
+// stays with a container that answers it). The button opens its menu when clicked.
+void openMenuWithKeys(QAbstractButton &button);
 
 // The interface of a host: the widget's own children, then the open menus read under it.
 class MenuHostAccessible : public QAccessibleWidget

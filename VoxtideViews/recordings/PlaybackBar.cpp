@@ -1,5 +1,6 @@
 #include "recordings/PlaybackBar.h"
 
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/DeferredIcon.h"
 #include "kit/GlassMaterial.h"
@@ -147,6 +148,8 @@ PlaybackBar::PlaybackBar(QWidget *parent)
     m_speed->setAccessibleName(QStringLiteral("Playback speed"));
     m_speed->setToolTip(QStringLiteral("Playback speed"));
     m_speed->setMenu(m_speedMenu);
+    readMenuUnder(*m_speedMenu, *m_speed);
+    openMenuWithKeys(*m_speed);
     // One rate at a time: a screen reader hears which one is on, as the checkmark shows it.
     auto *rates = new QActionGroup(m_speedMenu);
     rates->setExclusive(true);

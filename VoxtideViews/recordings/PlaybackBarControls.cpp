@@ -1,5 +1,6 @@
 #include "recordings/PlaybackBarControls.h"
 
+#include "kit/AccessibleMenu.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
@@ -69,12 +70,13 @@ private:
     [[nodiscard]] PlaybackPositionSlider *slider() const { return static_cast<PlaybackPositionSlider *>(widget()); }
 };
 
-// The speed button: a button that opens a menu, with the speed as its value.
-class PlaybackSpeedAccessible final : public QAccessibleWidget
+// The speed button: a button that opens a menu, with the speed as its value and the open
+// menu under it.
+class PlaybackSpeedAccessible final : public MenuHostAccessible
 {
 public:
     explicit PlaybackSpeedAccessible(PlaybackSpeedButton *button)
-        : QAccessibleWidget(button, QAccessible::ButtonMenu)
+        : MenuHostAccessible(button, QAccessible::ButtonMenu)
     {
     }
 
@@ -85,7 +87,7 @@ public:
             return button->valueText();
         if (kind == QAccessible::Name)
             return button->accessibleName();
-        return QAccessibleWidget::text(kind);
+        return MenuHostAccessible::text(kind);
     }
 
     [[nodiscard]] QStringList actionNames() const override

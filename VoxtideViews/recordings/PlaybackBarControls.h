@@ -79,7 +79,8 @@ private:
 };
 
 // The speed menu's button: borderless, its label the current rate; a screen reader hears
-// its value as "Normal speed" or "1.5 times speed".
+// its value as "Normal speed" or "1.5 times speed", and reads the open menu under it. A
+// click, Space, Return or Down opens the menu.
 class PlaybackSpeedButton final : public QToolButton
 {
     Q_OBJECT

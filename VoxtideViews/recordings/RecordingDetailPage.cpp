@@ -7,6 +7,7 @@
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
@@ -61,6 +62,8 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
     , m_now([] { return QDateTime::currentDateTime(); })
     , m_openDetail([&window](const Recording &recording) { window.model().recordings().openRecordingDetail(recording); })
 {
+    // Read beside the title button, under the page.
+    readMenuUnder(*m_titleMenu, *this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Recording"));
     setAccessibleName(windowTitle());

@@ -1,11 +1,10 @@
 #include "recordings/RecordingTitleButton.h"
 
-#include "kit/ReturnKeyClick.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 
@@ -17,6 +16,7 @@ RecordingTitleButton::RecordingTitleButton(QWidget *parent)
     setAutoRaise(true);
     setFont(textStyleFont(TextStyle::headline));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    openMenuWithKeys(*this);
     setTitleMenu(nullptr);
 }
 
@@ -70,16 +70,6 @@ void RecordingTitleButton::paintEvent(QPaintEvent *)
         SymbolIcon::paint(painter, chevronRect, u"chevron.down", chevron);
     }
     m_focusRing.paint(painter, QRectF(rect()), 6);
-}
-
-void RecordingTitleButton::keyPressEvent(QKeyEvent *event)
-{
-    // Return opens the menu as Space does.
-    if (menu() && ReturnKeyClick::isPlainReturn(*event)) {
-        showMenu();
-        return;
-    }
-    QToolButton::keyPressEvent(event);
 }
 
 void RecordingTitleButton::focusInEvent(QFocusEvent *event)

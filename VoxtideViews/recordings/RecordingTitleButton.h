@@ -7,8 +7,8 @@
 class QMenu;
 
 // Where a recording's page shows its title, the window title of the page: the title in the
-// headline font and, while it has a menu, a small chevron after it; a click, Space or Return
-// opens the title menu under it. Without a menu it is plain text and takes no focus. Main
+// headline font and, while it has a menu, a small chevron after it; a click, Space, Return
+// or Down opens the title menu under it. Without a menu it is plain text and takes no focus. Main
 // thread only.
 class RecordingTitleButton final : public QToolButton
 {
@@ -31,7 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 

@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "auth/HostedAuthManager.h"
 #include "kit/AccessibilityAnnouncement.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/BorderlessButton.h"
 #include "kit/RoundedBorderField.h"
 #include "kit/SymbolIcon.h"
@@ -86,6 +87,8 @@ SidebarColumn::SidebarColumn(WorkbenchWindow &window, QWidget *parent)
     , m_window(window)
 {
     SidebarListAccessible::install();
+    // A row's menu is read beside the list, under the column; one is made for each opening.
+    readMenusUnder(*this);
     setObjectName(QStringLiteral("mac-sidebar"));
     WorkbenchModel &model = window.model();
     WorkbenchNavigator &navigator = window.navigation();
@@ -372,6 +375,8 @@ std::unique_ptr<QMenu> SidebarColumn::containerMenu(int row)
         libraryContainerActions(kind, isSignedIn(m_window), model.library().state().supportsContainerTrash.get(),
                                 model.live().session().isRecording.get());
     auto menu = std::make_unique<QMenu>();
+    readMenuUnder(*menu, *this);
+    menu->setAccessibleName(name);
     for (const LibraryContainerAction &action : actions) {
         QAction *entry = nullptr;
         switch (action.kind) {

@@ -1,7 +1,7 @@
 // A popup menu read under its host, as a screen reader's bridge reads it: the open menu is the
 // host's last child with its rows named and their states, the keys walk it as the reader
 // hears them, a reader's press chooses a row, and closing it takes it off the tree and gives
-// the keyboard back to the button it opened from (with Space, or Down as a menu button's).
+// the keyboard back to the button it opened from (Space, Return or Down).
 
 #include "kit/AccessibleMenu.h"
 #include "support/AccessibilityEventLog.h"
@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
@@ -37,7 +38,7 @@ struct MenuScene
     MenuScene()
     {
         readMenuUnder(*menu, *card);
-        openMenuWithDownKey(*button);
+        openMenuWithKeys(*button);
         menu->setAccessibleName(s("Account"));
         auto *column = new QVBoxLayout(&window);
         column->addWidget(card);
@@ -97,39 +98,42 @@ TEST(AccessibleMenuView, TheOpenMenuIsReadUnderItsHostRowByRowAndClosingTakesItO
     const int ownChildren = scene.host()->childCount();
     EXPECT_EQ(scene.openMenu(), nullptr) << "a closed menu is not read";
 
-    ASSERT_TRUE(scene.open(Qt::Key_Down));
-    QAccessibleInterface *menu = scene.openMenu();
-    ASSERT_NE(menu, nullptr) << "the open menu is not under its host";
-    EXPECT_EQ(scene.host()->childCount(), ownChildren + 1);
-    EXPECT_EQ(scene.host()->indexOfChild(menu), ownChildren);
-    EXPECT_EQ(menu->parent(), scene.host());
-    EXPECT_EQ(menu->text(QAccessible::Name), s("Account"));
-    EXPECT_FALSE(menu->state().invisible);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(scene.open(key));
+        QAccessibleInterface *menu = scene.openMenu();
+        ASSERT_NE(menu, nullptr) << "the open menu is not under its host";
+        EXPECT_EQ(scene.host()->childCount(), ownChildren + 1);
+        EXPECT_EQ(scene.host()->indexOfChild(menu), ownChildren);
+        EXPECT_EQ(menu->parent(), scene.host());
+        EXPECT_EQ(menu->text(QAccessible::Name), s("Account"));
+        EXPECT_FALSE(menu->state().invisible);
 
-    QTest::keyClick(scene.menu, Qt::Key_Down);
-    QStringList rows;
-    for (int i = 0; i < menu->childCount(); ++i) {
-        QAccessibleInterface *row = menu->child(i);
-        ASSERT_NE(row, nullptr);
-        EXPECT_EQ(row->parent(), menu);
-        EXPECT_EQ(menu->indexOfChild(row), i);
-        rows << reading(row);
+        QTest::keyClick(scene.menu, Qt::Key_Down);
+        QStringList rows;
+        for (int i = 0; i < menu->childCount(); ++i) {
+            QAccessibleInterface *row = menu->child(i);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->parent(), menu);
+            EXPECT_EQ(menu->indexOfChild(row), i);
+            rows << reading(row);
+        }
+        EXPECT_EQ(rows, (QStringList{
+                            s("--- Speed (disabled)"),
+                            s("item 1\u00d7 (focusable) (checked) (focused)"),
+                            s("item 1.5\u00d7 (focusable) (unchecked)"),
+                            s("item Locked (disabled)"),
+                            s("---  (disabled)"),
+                            s("item Sign out (focusable)"),
+                        }));
+
+        // Escape closes it: off the tree, and the keyboard is back on the button.
+        QTest::keyClick(scene.menu, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !scene.menu->isVisible(); }));
+        EXPECT_EQ(scene.openMenu(), nullptr);
+        EXPECT_EQ(scene.host()->childCount(), ownChildren);
+        EXPECT_EQ(QApplication::focusWidget(), scene.button);
     }
-    EXPECT_EQ(rows, (QStringList{
-                        s("--- Speed (disabled)"),
-                        s("item 1\u00d7 (focusable) (checked) (focused)"),
-                        s("item 1.5\u00d7 (focusable) (unchecked)"),
-                        s("item Locked (disabled)"),
-                        s("---  (disabled)"),
-                        s("item Sign out (focusable)"),
-                    }));
-
-    // Escape closes it: off the tree, and the keyboard is back on the button.
-    QTest::keyClick(scene.menu, Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !scene.menu->isVisible(); }));
-    EXPECT_EQ(scene.openMenu(), nullptr);
-    EXPECT_EQ(scene.host()->childCount(), ownChildren);
-    EXPECT_EQ(QApplication::focusWidget(), scene.button);
     EXPECT_TRUE(scene.chosen.isEmpty());
 }
 
