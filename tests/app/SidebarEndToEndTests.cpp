@@ -2,7 +2,8 @@
 // it and walked with the keys: signed up by e-mail, a recording made and stopped, the
 // recording listed under "All recordings" by the title the back end gives it later, the rows
 // walked and opened, a course made from the Courses header's button, and the account card's
-// sign-out, after which the sidebar invites a sign-in again. One launch for all of it.
+// menu, read and chosen from on the bus, whose sign-out leaves the sidebar inviting a sign-in
+// again. One launch for all of it.
 //
 // Keys go to the focused X window, and there is no window manager here: where one would
 // focus a window that opens (the sign-in sheet), the test does.
@@ -286,20 +287,33 @@ TEST_F(SidebarEndToEnd, ANewStudentsRecordingAndCourseAreRowsTheKeysWalkAndTheSi
         const AccessibleNode *focused = card ? card->focused() : nullptr;
         return focused && focused->name == s("Account");
     })) << dump(bus.tree());
-    // Qt keeps an open menu off the tree (a popup is no window of the app's), so the reader
-    // follows it by its focus: Up from the top goes round to the last entry, "Sign out".
+    // Space opens the menu, which the reader finds under the card with its entries, and
+    // hears the arrow keys walk; "Sign out" is pressed there as the reader's user does.
+    const auto accountMenu = [](const AccessibleNode &app) -> const AccessibleNode * {
+        const AccessibleNode *card = accountCard(app);
+        return card ? card->find([](const AccessibleNode &node) {
+            return node.role == s("popup menu") && node.name == s("Account") && node.has("showing");
+        })
+                    : nullptr;
+    };
     const std::size_t heard = bus.events().size();
     press("space");
-    press("Up");
+    tree = treeOnce([&](const AccessibleNode &app) { return accountMenu(app) != nullptr; });
+    ASSERT_TRUE(tree && accountMenu(*tree)) << "the open account menu is not on the bus\n" << dump(tree);
+    QStringList entries;
+    for (const AccessibleNode &entry : accountMenu(*tree)->children)
+        entries << (entry.role == s("separator") ? s("-") : entry.name + (entry.has("enabled") ? QString() : s(" (disabled)")));
+    EXPECT_EQ(entries, (QStringList{s("Privacy Policy"), s("Terms of Use (EULA)"), s("-"), s("Sign out")}));
+    press("Down");
     ASSERT_TRUE(spinUntil([&] {
         const std::vector<AccessibleEvent> &events = bus.events();
         return std::any_of(events.begin() + std::ptrdiff_t(heard), events.end(), [](const AccessibleEvent &event) {
             return event.type == s("object:state-changed:focused") && event.detail1 == 1 && event.role == s("menu item")
-                   && event.name == s("Sign out");
+                   && event.name == s("Privacy Policy");
         });
-    })) << "the reader did not hear the menu's Sign out";
+    })) << "the reader did not hear the menu's first entry";
     (void)screenshot(s("e2e-sidebar-account-menu"));
-    press("Return");
+    ASSERT_TRUE(bus.press(s("menu item"), s("Sign out"), std::pair{s("popup menu"), s("Account")}));
     tree = treeOnce([](const AccessibleNode &app) {
         const AccessibleNode *card = accountCard(app);
         const AccessibleNode *plus = newCourseButton(app);

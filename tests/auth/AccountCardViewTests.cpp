@@ -1,11 +1,12 @@
 // The account card in each of its states, light and dark, and its menu: opened by the
-// mouse and from the keyboard, its entries handed to the host.
+// mouse and from the keyboard, read under the card, its entries handed to the host.
 
 #include "auth/AccountCard.h"
 #include "auth/AccountCardSummary.h"
 #include "auth/RedPopupCardStage.h"
 #include "kit/TextStyle.h"
 #include "style/WorkbenchStyle.h"
+#include "support/AccessibleMenus.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
@@ -191,6 +192,7 @@ TEST(AccountCardView, TheMenuOpensFromTheMouseAndTheKeyboardAndHandsOnWhatIsChos
         {"a click", [&] { QTest::mouseClick(&button, Qt::LeftButton); }},
         {"Space", [&] { QTest::keyClick(&button, Qt::Key_Space); }},
         {"Return", [&] { QTest::keyClick(&button, Qt::Key_Return); }},
+        {"Down", [&] { QTest::keyClick(&button, Qt::Key_Down); }},
         {"the menu key",
          [&] {
              QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2));
@@ -209,7 +211,15 @@ TEST(AccountCardView, TheMenuOpensFromTheMouseAndTheKeyboardAndHandsOnWhatIsChos
         button.setFocus();
         c.open();
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu.isVisible(); }, 2000));
+        // A screen reader finds it under the card, beside the button, entry by entry.
+        QAccessibleInterface *open = openMenuUnder(&card);
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(QAccessible::Name), s("Account"));
+        ASSERT_EQ(open->childCount(), 4);
+        EXPECT_EQ(open->child(3)->text(QAccessible::Name), s("Sign out"));
+        EXPECT_TRUE(open->child(3)->state().focusable);
         menu.hide();
+        EXPECT_EQ(openMenuUnder(&card), nullptr);
     }
 
     QSignalSpy chosen(&card, &AccountCard::entryChosen);

@@ -15,6 +15,7 @@
 #include "recordings/RecordingTitleButton.h"
 #include "shell/WorkbenchBannerColumn.h"
 #include "support/AccessibilityEventLog.h"
+#include "support/AccessibleMenus.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -26,6 +27,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTimer>
+#include <QKeySequence>
 #include <QPainter>
 
 namespace {
@@ -264,6 +269,53 @@ TEST_F(RecordingDetailPageView, TheSpeedMenuMarksExactlyTheCurrentRateAndChoosin
     settle();
     for (int item = 0; item < 5; ++item)
         EXPECT_EQ(bar().speedMenu()->actions()[item]->isChecked(), item == 3) << item;
+}
+
+TEST_F(RecordingDetailPageView, TheSpeedAndTitleMenusOpenFromTheKeysAndAreReadUnderTheirControls)
+{
+    showRecordings({pageRecording(s("r1"), 2)});
+    open(s("r1"));
+    load(s("r1"), 0, false);
+    struct MenuCase
+    {
+        const char *name;
+        QToolButton *button;
+        QWidget *host; // what a screen reader finds the open menu under
+        QStringList rows;
+    };
+    const MenuCase menus[] = {
+        {"speed", bar().speedButton(), bar().speedButton(),
+         {s("0.75\u00d7"), s("1\u00d7"), s("1.25\u00d7"), s("1.5\u00d7"), s("2\u00d7")}},
+        {"title", page().titleButton(), &page(), {s("Rename\u2026")}},
+    };
+    for (const MenuCase &c : menus) {
+        for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Down}) {
+            SCOPED_TRACE(std::string(c.name) + " " + QKeySequence(key).toString().toStdString());
+            c.button->setFocus(Qt::TabFocusReason);
+            // The menu runs its own event loop: it is read, then closed with Escape, inside it.
+            QStringList read;
+            bool opened = false;
+            QTimer::singleShot(0, c.button, [&] {
+                QMenu *menu = c.button->menu();
+                opened = menu->isVisible();
+                if (QAccessibleInterface *open = openMenuUnder(c.host)) {
+                    for (int i = 0; i < open->childCount(); ++i)
+                        read << open->child(i)->text(QAccessible::Name);
+                }
+                QTest::keyClick(menu, Qt::Key_Escape);
+            });
+            QTest::keyClick(c.button, key);
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(read, c.rows);
+            EXPECT_FALSE(c.button->menu()->isVisible());
+            EXPECT_EQ(openMenuUnder(c.host), nullptr);
+            // The keyboard stays with the button, for the window as it becomes active again
+            // (this platform leaves no window active after a popup).
+            EXPECT_EQ(c.button->window()->focusWidget(), c.button);
+            c.button->window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(c.button->window()));
+        }
+    }
 }
 
 TEST_F(RecordingDetailPageView, AScreenReaderHearsThePositionAsATimeThatKeepsUpWhilePlaying)
