@@ -87,13 +87,18 @@ void WorkbenchBannerColumn::refreshRow(Row &row, const std::optional<QString> &m
             animate(row, 1);
         }
         // A banner that comes, or says something else, is read out once, wherever the
-        // focus is: an error with its "Error: ", a notice as it stands. One there as the
-        // window opens is read with the window.
+        // focus is: an error with its "Error: ", a notice as it stands, and each notice
+        // posted anew, also with the same text. One there as the window opens is read with
+        // the window.
         const QString said = isError ? row.banner->content().accessibilityLabel() : *message;
-        if (std::exchange(row.said, said) != said && window()->isVisible())
+        const qint64 serial = isError ? 0 : m_library.libraryNoticeSerial.get();
+        const bool isNew = std::exchange(row.said, said) != said;
+        const bool isReposted = std::exchange(row.saidSerial, serial) != serial;
+        if ((isNew || isReposted) && window()->isVisible())
             announceForAccessibility(this, said);
     } else {
         row.said.clear();
+        row.saidSerial = -1;
         if (row.banner && !row.leaving) {
             row.leaving = true;
             animate(row, 0);

@@ -67,6 +67,8 @@ private:
         bool leaving = false;
         // What a screen reader was told of the banner since it came; empty while none shows.
         QString said;
+        // The notice's serial when it was told: the same text posted again is said again.
+        qint64 saidSerial = -1;
     };
 
     // Brings a banner with `message` in, changes the one there, or takes it out.

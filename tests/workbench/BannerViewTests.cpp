@@ -275,6 +275,18 @@ TEST(BannerColumnView, EachBannerIsReadOutOnceAsItComesAndAgainOnlyWithOtherText
         column.refresh();
         EXPECT_EQ(log.announced(&column), step.said);
     }
+
+    // A notice posted again with the same text is a new notice, and is read out again.
+    QStringList said = log.announced(&column);
+    library.postLibraryNotice(s("Week 3 was moved to Recently Deleted."));
+    column.refresh();
+    said.append(s("Week 3 was moved to Recently Deleted."));
+    EXPECT_EQ(log.announced(&column), said);
+    library.postLibraryNotice(s("Week 3 was moved to Recently Deleted."));
+    column.refresh();
+    column.refresh();
+    said.append(s("Week 3 was moved to Recently Deleted."));
+    EXPECT_EQ(log.announced(&column), said) << "once per notice, not per refresh";
 }
 
 TEST(BannerColumnView, ARefreshWhileABannerComesInLetsItComeOnInsteadOfStartingOver)
