@@ -33,18 +33,24 @@ void LibrarySheetFailure::announce(QWidget *source) const
 }
 
 LibrarySheet::LibrarySheet(QWidget *window, int width, const QString &confirmTitle, CloseAction onClose)
+    : LibrarySheet(window, width, ButtonTitles{QStringLiteral("Cancel"), confirmTitle}, std::move(onClose))
+{
+}
+
+LibrarySheet::LibrarySheet(QWidget *window, int width, const ButtonTitles &titles, CloseAction onClose)
     : WorkbenchSheet(window, libraryLayout(width))
     , m_onClose(std::move(onClose))
     , m_failureRow(new QWidget)
     , m_failureSymbol(new LineSymbol)
     , m_failureLabel(new PlainTextLabel)
     , m_progress(new FinishingIndicator(QString()))
-    , m_cancel(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Cancel")))
-    , m_confirm(new WorkbenchButton(WorkbenchButton::Style::primary, confirmTitle))
+    , m_cancel(new WorkbenchButton(WorkbenchButton::Style::secondary, titles.cancel))
+    , m_confirm(titles.confirm ? new WorkbenchButton(WorkbenchButton::Style::primary, *titles.confirm) : nullptr)
 {
     setFixedWidth(width);
     // Return is the sheet's, wherever the focus is: its buttons leave it to the sheet.
-    ReturnKeyClick::setAnsweredByContainer(*this);
+    if (m_confirm)
+        ReturnKeyClick::setAnsweredByContainer(*this);
 
     auto *failureLayout = new QHBoxLayout(m_failureRow);
     failureLayout->setContentsMargins(0, 0, 0, 0);
@@ -61,9 +67,11 @@ LibrarySheet::LibrarySheet(QWidget *window, int width, const QString &confirmTit
     m_progress->setAccessibleName(QStringLiteral("Working"));
     m_progress->hide();
     m_cancel->setAccessibleName(m_cancel->text());
-    m_confirm->setAccessibleName(confirmTitle);
     connect(m_cancel, &QAbstractButton::clicked, this, &LibrarySheet::reject);
-    connect(m_confirm, &QAbstractButton::clicked, this, &LibrarySheet::confirm);
+    if (m_confirm) {
+        m_confirm->setAccessibleName(m_confirm->text());
+        connect(m_confirm, &QAbstractButton::clicked, this, &LibrarySheet::confirm);
+    }
 }
 
 LibrarySheet::~LibrarySheet() = default;
@@ -105,7 +113,8 @@ void LibrarySheet::addFailureAndButtons()
     row->addWidget(m_progress, 0, Qt::AlignVCenter);
     row->addStretch(1);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
-    row->addWidget(m_confirm, 0, Qt::AlignVCenter);
+    if (m_confirm)
+        row->addWidget(m_confirm, 0, Qt::AlignVCenter);
     addContent(buttons);
     applyColors();
     refreshConfirm();
@@ -117,7 +126,7 @@ void LibrarySheet::confirm()
     // The button is disabled while the action runs, but Return, a second click of a double
     // click already queued, or a press that arrives before the button repaints must not
     // start it again either.
-    if (m_isWorking || !canConfirm())
+    if (!m_confirm || m_isWorking || !canConfirm())
         return;
     startConfirm();
 }
@@ -188,12 +197,13 @@ void LibrarySheet::showEvent(QShowEvent *event)
 
 void LibrarySheet::refreshConfirm()
 {
-    m_confirm->setEnabled(!m_isWorking && canConfirm());
+    if (m_confirm)
+        m_confirm->setEnabled(!m_isWorking && canConfirm());
 }
 
 void LibrarySheet::keyPressEvent(QKeyEvent *event)
 {
-    if (ReturnKeyClick::isPlainReturn(*event)) {
+    if (m_confirm && ReturnKeyClick::isPlainReturn(*event)) {
         event->accept();
         // A held Return confirms once.
         if (!event->isAutoRepeat())

@@ -39,7 +39,8 @@ struct LibrarySheetFailure
 // Cancel, Escape and the close button hand the dismissal to the presenter's close action and
 // are never disabled. The confirm button and Return anywhere in the sheet start the sheet's
 // action once: while it runs the button is disabled and further clicks, double clicks and
-// Returns (held or pressed again) are ignored. The presenter's actions may outlive the sheet;
+// Returns (held or pressed again) are ignored. A sheet without a confirm button has no
+// action of Return: it goes to the focused control. The presenter's actions may outlive the sheet;
 // what they answer after it is gone is dropped.
 //
 // Main thread only.
@@ -62,6 +63,7 @@ public:
     [[nodiscard]] bool isWorking() const { return m_isWorking; }
 
     [[nodiscard]] WorkbenchButton *cancelButton() const { return m_cancel; }
+    // Null in a sheet without one.
     [[nodiscard]] WorkbenchButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] QWidget *failureRow() const { return m_failureRow; }
     [[nodiscard]] QLabel *failureLabel() const { return m_failureLabel; }
@@ -73,7 +75,15 @@ public:
     void reject() override;
 
 protected:
+    struct ButtonTitles
+    {
+        QString cancel;
+        // None: the sheet has no confirm button, and its own buttons act instead.
+        std::optional<QString> confirm;
+    };
+
     LibrarySheet(QWidget *window, int width, const QString &confirmTitle, CloseAction onClose);
+    LibrarySheet(QWidget *window, int width, const ButtonTitles &titles, CloseAction onClose);
 
     // The heading in the headline font, which names the sheet.
     QLabel *addHeading(const QString &title);
