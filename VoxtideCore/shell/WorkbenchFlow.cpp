@@ -10,6 +10,7 @@
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
 #include "shell/CourseSheetsFlow.h"
+#include "shell/LibraryShellObservers.h"
 #include "shell/PauseRecordingRoute.h"
 #include "shell/StartRecordingRoute.h"
 #include "shell/StopRecordingRoute.h"
@@ -53,6 +54,7 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     , m_navigation(navigation)
     , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
     , m_courseSheets(std::make_unique<CourseSheetsFlow>(session.model(), navigation))
+    , m_libraryObservers(std::make_unique<LibraryShellObservers>(session.model(), *this))
     , m_lastInputKind(session.model().live().capture().inputKind.get())
     , m_reloadTimer(new QTimer(this))
     , m_reload([this](bool periodic) { (void)model().recordings().reloadRecordings(periodic); })
@@ -132,6 +134,29 @@ bool WorkbenchFlow::isModalPresented() const
                                        m.live().session().isRecording.get(),
                                        m.live().session().microphoneFailure.get().has_value()};
     return ::isModalPresented(m_presentations, inputs);
+}
+
+bool WorkbenchFlow::shouldPresentCourseChoice() const
+{
+    const WorkbenchModel &m = model();
+    WorkbenchModalInputs inputs;
+    inputs.needsCourseChoice = m.notes().state().needsCourseChoice.get();
+    inputs.isRecording = m.live().session().isRecording.get();
+    return isCourseChoiceWanted(m_presentations, inputs);
+}
+
+void WorkbenchFlow::setCourseChoiceDeferred(bool deferred)
+{
+    WorkbenchPresentations presentations = m_presentations;
+    presentations.libraryCourseChoiceDeferred = deferred;
+    setPresentations(presentations);
+}
+
+void WorkbenchFlow::courseChoiceDismissed()
+{
+    const WorkbenchModel &m = model();
+    if (m.notes().state().needsCourseChoice.get() && !m.live().session().isRecording.get())
+        setCourseChoiceDeferred(true);
 }
 
 bool WorkbenchFlow::isCommandModalPresented() const

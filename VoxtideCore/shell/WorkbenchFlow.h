@@ -30,6 +30,7 @@
 class AppSession;
 class CourseSheetsFlow;
 class EmailSignInFlowStore;
+class LibraryShellObservers;
 class WorkbenchNavigator;
 class QTimer;
 class WorkbenchModel;
@@ -78,6 +79,18 @@ public:
     // The "New Course" and "New Notebook" prompts and the pending course or notebook
     // deletion; their presentation flags follow them.
     [[nodiscard]] CourseSheetsFlow &courseSheets() { return *m_courseSheets; }
+    // The window's answers to the library's own changes: notices that go after their time,
+    // the course choice asked again once a choice was made.
+    [[nodiscard]] LibraryShellObservers &libraryObservers() { return *m_libraryObservers; }
+    // Whether the course choice sheet is up now: the model needs a course for new notes,
+    // nothing records, the user has not put it off, and no container deletion or restore
+    // is waiting.
+    [[nodiscard]] bool shouldPresentCourseChoice() const;
+    // "Later" puts the course choice off until no choice is needed any more.
+    void setCourseChoiceDeferred(bool deferred);
+    // The sheet went by other means than its own buttons: that puts the choice off too,
+    // but only while a choice is still needed and nothing records.
+    void courseChoiceDismissed();
 
     // --- the window's number --------------------------------------------------------------
     // The number of the native window that hosts the window; none until it has been shown
@@ -304,6 +317,7 @@ private:
     WorkbenchNavigator &m_navigation;
     std::unique_ptr<EmailSignInFlowStore> m_emailSignInFlows;
     std::unique_ptr<CourseSheetsFlow> m_courseSheets;
+    std::unique_ptr<LibraryShellObservers> m_libraryObservers;
 
     WorkbenchPresentations m_presentations;
     WorkbenchNotePresentations m_notePresentations;

@@ -17,6 +17,7 @@
 #include "insights/WorkbenchInspector.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "library/CourseChoicePresentation.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryRoutePage.h"
 #include "library/RecentlyDeletedActions.h"
@@ -110,6 +111,7 @@ WorkbenchView::~WorkbenchView()
     delete m_conflictSheet;
     delete m_microphoneSheet;
     delete m_recentlyDeletedActions;
+    delete m_courseChoice;
     delete m_libraryPresenter;
     delete m_stopQuestion->dialog();
     delete m_signInSheet;
@@ -218,13 +220,14 @@ void WorkbenchView::build()
                  new RecentlyDeletedPage(*this, [trashActions](const TrashedRowAction &action, const LibraryTrashedItem &item) {
                      trashActions->perform(action, item);
                  }));
+    m_courseChoice = new CourseChoicePresentation(model(), *m_flow, *m_libraryPresenter, *this);
     CourseSheetsFlow &courseSheets = m_flow->courseSheets();
     connect(m_sidebarColumn, &SidebarColumn::newCourseRequested, &courseSheets, &CourseSheetsFlow::openNewCourse);
     connect(m_sidebarColumn, &SidebarColumn::newNotebookRequested, &courseSheets, &CourseSheetsFlow::openNewNotebook);
     connect(m_sidebarColumn, &SidebarColumn::containerDeletionRequested, &courseSheets,
             &CourseSheetsFlow::presentContainerDeletion);
     connect(m_sidebarColumn, &SidebarColumn::conflictReviewRequested, this,
-            [this](const NoteConflictSnapshot &conflict) { routeLibraryHandoff(LibraryHandoff::reviewConflict(conflict)); });
+            &WorkbenchView::reviewFirstNoteConflict);
     connect(m_sidebarColumn, &SidebarColumn::supportRequested, this, [this] {
         if (m_windowOpener)
             m_windowOpener(QStringLiteral("support"));
@@ -333,6 +336,7 @@ void WorkbenchView::refreshPresentations()
         refreshMicrophoneCard();
         refreshUpdateOverlay();
         refreshAppleSignInProgressCard();
+        m_courseChoice->refresh();
     }
 
     const bool modal = isModalPresented();

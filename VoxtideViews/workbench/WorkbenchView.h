@@ -36,6 +36,7 @@ class AccountRestrictionSheet;
 class AppleSignInProgressCard;
 class AppSession;
 class ClientUpdateGate;
+class CourseChoicePresentation;
 class DesktopAppearance;
 class EmailSignInFlowStore;
 class LibraryPresenter;
@@ -131,6 +132,8 @@ public:
     // the presentations in step.
     [[nodiscard]] LibraryPresenter &libraryPresenter() const { return *m_libraryPresenter; }
     [[nodiscard]] RecentlyDeletedActions &recentlyDeletedActions() const { return *m_recentlyDeletedActions; }
+    // The sheet that asks for a course for new notes once theirs was deleted.
+    [[nodiscard]] CourseChoicePresentation &courseChoice() const { return *m_courseChoice; }
     // Whether a sheet, dialog or blocking card is up: the window's menu commands are
     // disabled meanwhile and the account-restriction card waits. The session-conflict card,
     // the account-restriction card and the update-required screen do not count.
@@ -178,6 +181,9 @@ public:
     // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
     // The one entry point for them: performs `request` at once.
     void routeLibraryHandoff(const LibraryHandoff &request);
+    // The sidebar footer's "Review": a conflict whose note has lost its course asks where
+    // this device's version is kept ("Keep Here"); any other goes to the conflict review.
+    void reviewFirstNoteConflict(const NoteConflictSnapshot &conflict);
     void performLibraryHandoff(const LibraryHandoff &request);
     // The work of a new-note request: the new note's draft in the notes inspector.
     [[nodiscard]] QCoro::Task<void> startNewNote();
@@ -389,4 +395,5 @@ private:
     MicrophoneStartFailureSheet *m_microphoneSheet = nullptr;
     LibraryPresenter *m_libraryPresenter = nullptr;
     RecentlyDeletedActions *m_recentlyDeletedActions = nullptr;
+    CourseChoicePresentation *m_courseChoice = nullptr;
 };

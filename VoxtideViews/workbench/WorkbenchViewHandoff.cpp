@@ -1,6 +1,8 @@
 // The main window's handling of the requests handed to it from outside its content.
 
 #include "app/AppSession.h"
+#include "library/LibraryPresenter.h"
+#include "library/LibraryTrashTexts.h"
 #include "notes/WorkbenchNotesState.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
@@ -22,6 +24,14 @@ void WorkbenchView::routeLibraryHandoff(const LibraryHandoff &request)
     // The sidebar is a column of this window, never a sheet over it, so no request has to
     // wait for it to close: every request is performed as it arrives.
     performLibraryHandoff(request);
+}
+
+void WorkbenchView::reviewFirstNoteConflict(const NoteConflictSnapshot &conflict)
+{
+    if (std::optional<LibraryRestoreRequest> request = LibraryRestoreRequest::fromConflict(conflict))
+        m_libraryPresenter->presentRestoreRequest(std::move(*request));
+    else
+        routeLibraryHandoff(LibraryHandoff::reviewConflict(conflict));
 }
 
 void WorkbenchView::performLibraryHandoff(const LibraryHandoff &request)

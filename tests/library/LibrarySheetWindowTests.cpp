@@ -9,6 +9,8 @@
 
 #include "kit/WorkbenchButton.h"
 #include "library/ContainerNamePrompt.h"
+#include "library/CourseChoicePresentation.h"
+#include "library/CourseChoiceSheet.h"
 #include "library/CourseDeletionSheet.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryTrashTexts.h"
@@ -440,6 +442,36 @@ TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCours
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
     presenter().clearParentRestorePrompt();
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
+}
+
+// The one course new notes go to is deleted, here and then on another device of the account:
+// each time the model asks for a course and the course choice sheet comes up over the window;
+// a course made in it is where new notes go, and the sheet goes.
+TEST_F(OneCourseSheetWindow, LosingTheCourseForNewNotesBringsUpTheCourseChoice)
+{
+    ASSERT_EQ(model().notes().state().courseSpaceID.get(), Seed::courseID(0));
+    trashCourse(0);
+    EXPECT_TRUE(model().notes().state().needsCourseChoice.get());
+    ASSERT_TRUE(waitUntil([&] { return window->courseChoice().sheet() && window->courseChoice().sheet()->isVisible(); }));
+    CourseChoiceSheet *sheet = window->courseChoice().sheet();
+    EXPECT_EQ(sheet->parentWidget(), window.get());
+    EXPECT_FALSE(sheet->pickerRow()->isVisible()) << "no course is left to pick";
+
+    QTest::keyClicks(sheet->nameField(), s("Organic Chemistry"));
+    QTest::mouseClick(sheet->createCourseButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return window->courseChoice().sheet() == nullptr; }));
+    EXPECT_FALSE(model().notes().state().needsCourseChoice.get());
+    EXPECT_EQ(model().notes().state().courseSpaceName.get(), s("Organic Chemistry"));
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
+    const QString made = *model().notes().state().courseSpaceID.get();
+
+    // Another device moves that course to Recently Deleted; the next listing finds it gone.
+    const SessionAPIClient otherDevice = model().account().apiClient();
+    (void)runCoro(otherDevice.trashContainer(LibraryContainerKind::courseSpace, made));
+    ModelTestAccess::bookkeeping(model().library()).lastLibraryReloadAt.reset();
+    runCoro(model().recordings().reloadRecordings(true));
+    EXPECT_TRUE(model().notes().state().needsCourseChoice.get());
+    EXPECT_TRUE(waitUntil([&] { return window->courseChoice().sheet() && window->courseChoice().sheet()->isVisible(); }));
 }
 
 } // namespace

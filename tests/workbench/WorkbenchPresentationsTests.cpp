@@ -75,3 +75,50 @@ TEST(WorkbenchPresentations, WhatCountsAsModal)
         EXPECT_EQ(isModalPresented(presentations, model), c.modal) << c.name;
     }
 }
+
+TEST(WorkbenchPresentations, WhenTheCourseChoiceIsAskedFor)
+{
+    using P = WorkbenchPresentations;
+    using M = WorkbenchModalInputs;
+    const Case cases[] = {
+        {"no choice needed", [](P &, M &) {}, false},
+        {"needed", [](P &, M &m) { m.needsCourseChoice = true; }, true},
+        {"needed while recording",
+         [](P &, M &m) {
+             m.needsCourseChoice = true;
+             m.isRecording = true;
+         },
+         false},
+        {"needed but put off",
+         [](P &p, M &m) {
+             m.needsCourseChoice = true;
+             p.libraryCourseChoiceDeferred = true;
+         },
+         false},
+        {"needed behind a container deletion",
+         [](P &p, M &m) {
+             m.needsCourseChoice = true;
+             p.libraryPendingContainerDeletion = true;
+         },
+         false},
+        {"needed behind a restore request",
+         [](P &p, M &m) {
+             m.needsCourseChoice = true;
+             p.libraryRestoreRequest = true;
+         },
+         false},
+        {"needed beside another sheet of the window",
+         [](P &p, M &m) {
+             m.needsCourseChoice = true;
+             p.isEmailPreferencesPresented = true;
+         },
+         true},
+        {"put off with no choice needed", [](P &p, M &) { p.libraryCourseChoiceDeferred = true; }, false},
+    };
+    for (const Case &c : cases) {
+        WorkbenchPresentations presentations;
+        WorkbenchModalInputs model;
+        c.set(presentations, model);
+        EXPECT_EQ(isCourseChoiceWanted(presentations, model), c.modal) << c.name;
+    }
+}
