@@ -2,6 +2,7 @@
 // light and dark; the choice as the course list changes, the actions' busy states, a failure
 // that keeps the typed name and is read out, and the three ways the sheet goes.
 #include "kit/AccessibilityAnnouncement.h"
+#include "library/LibraryFixtures.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/WorkbenchButton.h"
 #include "library/CourseChoiceSheet.h"
@@ -11,10 +12,8 @@
 
 #include <QCoroSignal>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -33,6 +32,8 @@ Q_SIGNALS:
 };
 
 namespace {
+
+namespace Fixtures = LibraryFixtures;
 
 // The presenter of a test: what each action was asked, answered when told.
 struct ChoicePresenter
@@ -64,14 +65,6 @@ QCoro::Task<std::optional<QString>> create(ChoicePresenter *presenter, QString n
     co_return std::optional<QString>(presenter->createAnswer);
 }
 
-RemoteCourseSpace offered(const char *id, const char *name)
-{
-    RemoteCourseSpace c;
-    c.id = s(id);
-    c.name = s(name);
-    return c;
-}
-
 struct ChoiceScene
 {
     ScreenshotStage stage{QSize(560, 480)};
@@ -94,18 +87,8 @@ struct ChoiceScene
     // The sheet alone, at twice its size, light and dark.
     void shootBoth(QDialog &sheet, const char *name)
     {
-        for (const Appearance appearance : appearances) {
-            stage.shoot(s("course-choice-host"), appearance);
-            processPendingEvents();
-            QImage image((QSizeF(sheet.size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(ScreenshotStage::scale);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            sheet.render(&painter);
-            painter.end();
-            QDir().mkpath(ScreenshotStage::directory());
-            image.save(QDir(ScreenshotStage::directory()).filePath(s(name) + s("-") + s(nameOf(appearance)) + s(".png")));
-        }
+        for (const Appearance appearance : appearances)
+            stage.shootOver(sheet, s(name), appearance);
     }
 
     [[nodiscard]] static QString announced(const QWidget &sheet)
@@ -118,7 +101,7 @@ struct ChoiceScene
 TEST(CourseChoiceSheetView, Screenshots)
 {
     ChoiceScene scene;
-    auto sheet = scene.sheet({offered("bio", "分子生物学"), offered("hist", "Modern History")});
+    auto sheet = scene.sheet({Fixtures::course("bio", "分子生物学"), Fixtures::course("hist", "Modern History")});
     EXPECT_EQ(sheet->width(), CourseChoiceSheet::sheetWidth);
     EXPECT_EQ(sheet->windowTitle(), s("Choose a course for new notes"));
     const QList<QLabel *> labels = sheet->findChildren<QLabel *>();
@@ -153,7 +136,7 @@ TEST(CourseChoiceSheetView, Screenshots)
 TEST(CourseChoiceSheetView, TheChoiceFollowsTheCoursesAndUseCourseOpensIt)
 {
     ChoiceScene scene;
-    auto sheet = scene.sheet({offered("bio", "Biology"), offered("hist", "History")});
+    auto sheet = scene.sheet({Fixtures::course("bio", "Biology"), Fixtures::course("hist", "History")});
     EXPECT_EQ(sheet->selection(), s("bio")) << "the first course is chosen as the sheet opens";
 
     // A list that still holds the choice keeps it; one without it falls back to its first
@@ -164,11 +147,11 @@ TEST(CourseChoiceSheetView, TheChoiceFollowsTheCoursesAndUseCourseOpensIt)
         std::vector<RemoteCourseSpace> courses;
         std::optional<QString> selection;
     } steps[] = {
-        {"the choice moved on", {offered("art", "Art"), offered("bio", "Biology"), offered("hist", "History")}, s("bio")},
-        {"the chosen course went", {offered("art", "Art"), offered("hist", "History")}, s("art")},
-        {"renamed", {offered("art", "Fine Art"), offered("hist", "History")}, s("art")},
+        {"the choice moved on", {Fixtures::course("art", "Art"), Fixtures::course("bio", "Biology"), Fixtures::course("hist", "History")}, s("bio")},
+        {"the chosen course went", {Fixtures::course("art", "Art"), Fixtures::course("hist", "History")}, s("art")},
+        {"renamed", {Fixtures::course("art", "Fine Art"), Fixtures::course("hist", "History")}, s("art")},
         {"none left", {}, std::nullopt},
-        {"one again", {offered("chem", "Chemistry")}, s("chem")},
+        {"one again", {Fixtures::course("chem", "Chemistry")}, s("chem")},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.what);
@@ -181,7 +164,7 @@ TEST(CourseChoiceSheetView, TheChoiceFollowsTheCoursesAndUseCourseOpensIt)
         }
     }
 
-    sheet->setCourses({offered("bio", "Biology"), offered("hist", "History")});
+    sheet->setCourses({Fixtures::course("bio", "Biology"), Fixtures::course("hist", "History")});
     sheet->coursePicker()->setCurrentIndex(1);
     EXPECT_EQ(sheet->selection(), s("hist"));
     QTest::mouseClick(sheet->useCourseButton(), Qt::LeftButton);
@@ -237,7 +220,7 @@ TEST(CourseChoiceSheetView, AFailedCreationKeepsTheNameAndIsReadOutEachTime)
 TEST(CourseChoiceSheetView, LaterAndEscapePutItOffAndTheWindowSystemsCloseDismissesIt)
 {
     ChoiceScene scene;
-    auto sheet = scene.sheet({offered("bio", "Biology")});
+    auto sheet = scene.sheet({Fixtures::course("bio", "Biology")});
     // No default button: Return in the sheet starts nothing.
     QTest::keyClick(sheet.get(), Qt::Key_Return);
     QTest::keyClick(sheet->nameField(), Qt::Key_Return);

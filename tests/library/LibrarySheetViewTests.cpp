@@ -16,10 +16,8 @@
 #include <QAccessible>
 #include <QCoroSignal>
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
@@ -168,17 +166,7 @@ struct SheetScene
     // The sheet alone, at twice its size, in `appearance`.
     QImage shoot(QDialog &sheet, const QString &name, Appearance appearance)
     {
-        stage.shoot(s("library-sheet-host"), appearance);
-        processPendingEvents();
-        QImage image((QSizeF(sheet.size()) * ScreenshotStage::scale).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ScreenshotStage::scale);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        sheet.render(&painter);
-        painter.end();
-        QDir().mkpath(ScreenshotStage::directory());
-        image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + s(nameOf(appearance)) + s(".png")));
-        return image;
+        return stage.shootOver(sheet, name, appearance);
     }
 
     void shootBoth(QDialog &sheet, const char *name)

@@ -40,12 +40,31 @@ QImage ScreenshotStage::shoot(const QString &name, Appearance appearance)
     image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     m_window->render(&image);
+    save(image, name, appearance);
+    return image;
+}
 
+QImage ScreenshotStage::shootOver(QWidget &dialog, const QString &name, Appearance appearance)
+{
+    m_desktop.setAppearance(appearance);
+    m_window->show();
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    QImage image((QSizeF(dialog.size()) * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    dialog.render(&image);
+    save(image, name, appearance);
+    return image;
+}
+
+void ScreenshotStage::save(const QImage &image, const QString &name, Appearance appearance)
+{
     const QString file = QDir(directory()).filePath(
         name + (appearance == Appearance::dark ? QStringLiteral("-dark.png") : QStringLiteral("-light.png")));
     QDir().mkpath(directory());
     image.save(file);
-    return image;
 }
 
 QColor ScreenshotStage::colorAt(const QImage &image, QPointF point)

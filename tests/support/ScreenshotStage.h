@@ -36,6 +36,9 @@ public:
     // Shows the window in `appearance`, renders it and writes `<name>-light.png` or
     // `<name>-dark.png`. Returns the image (at twice the window's size).
     QImage shoot(const QString &name, Appearance appearance);
+    // Shows the window in `appearance`, then renders `dialog` (a sheet or alert over it)
+    // alone and writes it the same way.
+    QImage shootOver(QWidget &dialog, const QString &name, Appearance appearance);
 
     // The colour at a point of the window, in the window's own coordinates.
     [[nodiscard]] static QColor colorAt(const QImage &image, QPointF point);
@@ -49,6 +52,8 @@ public:
     static constexpr qreal scale = 2;
 
 private:
+    static void save(const QImage &image, const QString &name, Appearance appearance);
+
     FixedDesktopAppearance m_desktop;
     std::unique_ptr<QWidget> m_window;
     std::unique_ptr<ViewEnvironment> m_environment;

@@ -10,6 +10,7 @@
 #include "kit/WorkbenchButton.h"
 #include "library/CourseChoicePresentation.h"
 #include "library/CourseChoiceSheet.h"
+#include "library/LibraryFixtures.h"
 #include "library/LibraryPresenter.h"
 #include "library/RestoreDestinationSheet.h"
 #include "library/WorkbenchLibraryState.h"
@@ -26,13 +27,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-RemoteCourseSpace listedCourse(const char *id, const char *name)
-{
-    RemoteCourseSpace c;
-    c.id = s(id);
-    c.name = s(name);
-    return c;
-}
+namespace Fixtures = LibraryFixtures;
 
 class LibraryShellView : public WindowTest
 {
@@ -102,7 +97,7 @@ TEST_F(LibraryShellView, ANoticeGoesAfterItsTimeUnlessANewerOneCame)
 
 TEST_F(LibraryShellView, TheCourseChoiceShowsOverTheWindowUntilPutOffAndAsksAgainAfterAChoice)
 {
-    library().courseSpaces.set({listedCourse("bio", "Biology")});
+    library().courseSpaces.set({Fixtures::course("bio", "Biology")});
     needCourseChoice(true);
     ASSERT_TRUE(waitUntil([&] { return choiceShown(); }));
     EXPECT_EQ(choiceSheet()->parentWidget(), window.get());
@@ -115,7 +110,7 @@ TEST_F(LibraryShellView, TheCourseChoiceShowsOverTheWindowUntilPutOffAndAsksAgai
     ASSERT_TRUE(waitUntil([&] { return choiceSheet() == nullptr; }));
     EXPECT_TRUE(deferred());
     EXPECT_FALSE(window->isModalPresented());
-    library().courseSpaces.set({listedCourse("bio", "Biology"), listedCourse("chem", "Chemistry")});
+    library().courseSpaces.set({Fixtures::course("bio", "Biology"), Fixtures::course("chem", "Chemistry")});
     settle();
     EXPECT_EQ(choiceSheet(), nullptr);
 
@@ -127,7 +122,7 @@ TEST_F(LibraryShellView, TheCourseChoiceShowsOverTheWindowUntilPutOffAndAsksAgai
     EXPECT_EQ(choiceSheet()->coursePicker()->count(), 2) << "with the courses listed now";
 
     // The list follows the model while the sheet is up.
-    library().courseSpaces.set({listedCourse("chem", "Chemistry")});
+    library().courseSpaces.set({Fixtures::course("chem", "Chemistry")});
     settle();
     EXPECT_EQ(choiceSheet()->selection(), s("chem"));
 
