@@ -67,7 +67,6 @@ CourseChoiceSheet::CourseChoiceSheet(QWidget *window, std::vector<RemoteCourseSp
     addContent(createRow);
 
     addFailureAndButtons();
-    cancelButton()->setAccessibleDescription(QStringLiteral("Choose a course another time"));
 
     connect(m_coursePicker, &QComboBox::currentIndexChanged, this, [this] {
         if (m_refreshing)

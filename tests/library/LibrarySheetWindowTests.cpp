@@ -465,12 +465,17 @@ TEST_F(OneCourseSheetWindow, LosingTheCourseForNewNotesBringsUpTheCourseChoice)
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
     const QString made = *model().notes().state().courseSpaceID.get();
 
-    // Another device moves that course to Recently Deleted; the next listing finds it gone.
+    // Another device moves that course to Recently Deleted; a listing cycle finds it gone. (A
+    // cycle that meets the window's own one under way, or a listing the course's creation
+    // overtook, leaves it to the next, as the window's timer would.)
     const SessionAPIClient otherDevice = model().account().apiClient();
     (void)runCoro(otherDevice.trashContainer(LibraryContainerKind::courseSpace, made));
-    ModelTestAccess::bookkeeping(model().library()).lastLibraryReloadAt.reset();
-    runCoro(model().recordings().reloadRecordings(true));
-    EXPECT_TRUE(model().notes().state().needsCourseChoice.get());
+    EXPECT_TRUE(waitUntil([&] {
+        ModelTestAccess::bookkeeping(model().library()).lastLibraryReloadAt.reset();
+        runCoro(model().recordings().reloadRecordings(true));
+        return model().notes().state().needsCourseChoice.get();
+    }));
+    EXPECT_FALSE(listsCourse(made));
     EXPECT_TRUE(waitUntil([&] { return window->courseChoice().sheet() && window->courseChoice().sheet()->isVisible(); }));
 }
 
