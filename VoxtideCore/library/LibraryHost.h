@@ -64,7 +64,9 @@ public:
     virtual void stopPlaybackOf(const QString &id) = 0;
 
     // --- the upload queue ---------------------------------------------------------------------
-    [[nodiscard]] virtual QCoro::Task<void> drainAudioUploadOutbox() = 0;
+    // Uploads the recording's queued audio now, whatever wait an earlier failure left on it:
+    // the user asked for something that needs the cloud copy. Never throws.
+    [[nodiscard]] virtual QCoro::Task<void> uploadRecordingAudioNow(QString recordingID) = 0;
     // Drops the recording's queued audio uploads of the signed-in owner.
     [[nodiscard]] virtual QCoro::Task<void> skipPendingUpload(QString recordingID) = 0;
 };

@@ -68,7 +68,8 @@ QCoro::Task<void> LibraryModel::deleteRecordingFromThisDevice(Recording recordin
         if (!guard.alive())
             co_return;
         if (queued) {
-            QCoro::Task<void> uploading = m_host.drainAudioUploadOutbox();
+            // Asked for by the user: no wait an earlier failure left holds it back.
+            QCoro::Task<void> uploading = m_host.uploadRecordingAudioNow(id);
             co_await std::move(uploading);
             if (!guard.alive())
                 co_return;

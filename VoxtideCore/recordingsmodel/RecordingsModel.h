@@ -132,6 +132,12 @@ public:
     // recording remains local. An account refusal records the restriction and ends the
     // drain. A drain while another runs returns at once. Never throws.
     [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox();
+    // Uploads the signed-in account's queued audio of one recording at once, also when a
+    // failure left its rows waiting out their back-off: what a deletion the user asked for
+    // needs. A drain under way finishes first, since it may be sending that very row. A
+    // failure stays on the row as in a drain, without the banner's word: the caller says
+    // what it means. Never throws.
+    [[nodiscard]] QCoro::Task<void> uploadRecordingAudioNow(QString recordingID);
     // Sends the final transcript segments of each ended, unsynced recording of the
     // signed-in account to the service, one recording after another, and marks it synced
     // (transcriptSyncedAt, and the model's outline when its file has none) in its metadata
@@ -324,8 +330,9 @@ private:
     void loadOpenedRecordingOutlineAfterListing();
     void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
     // One queued upload, for the account of the drain's `guard`; false when the drain must
-    // end there.
-    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying);
+    // end there. A row still waiting out its back-off is left alone unless `atOnce`.
+    [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying,
+                                                      bool atOnce = false);
     // Notes a failure on the row and when it may be tried again.
     [[nodiscard]] QCoro::Task<void> deferAudioUpload(PendingAudioUpload row, QString failure);
     // Marks the recording's transcript synced at `at` in its file and in the published

@@ -3,6 +3,7 @@
 
 #include "recordingsmodel/RecordingsModel.h"
 
+#include "foundation/PollUntil.h"
 #include "foundation/WireDate.h"
 #include "model/APIClientError.h"
 #include "model/LibraryErrorCode.h"
@@ -18,14 +19,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace {
 
 // One page of the outbox per drain; the rest waits for the next drain.
 constexpr int uploadsReadPerDrain = 20;
+// How often an upload the user asked for looks whether the drain before it has ended.
+constexpr std::chrono::milliseconds uploadIdlePollInterval(20);
 
 const QString uploadRetryingText = QStringLiteral("Recording remains local; cloud upload will retry automatically");
 const QString uploadFileUnavailableText = QStringLiteral("The local recording file is unavailable");
@@ -84,7 +89,47 @@ QCoro::Task<void> RecordingsModel::drainAudioUploadOutbox()
     m_books.isUploadingAudio = false;
 }
 
-QCoro::Task<bool> RecordingsModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying)
+QCoro::Task<void> RecordingsModel::uploadRecordingAudioNow(QString recordingID)
+{
+    const std::optional<QString> owner = m_workspace.currentUserID();
+    if (!owner)
+        co_return;
+    const ResumeGuard guard = m_workspace.guard(this);
+    // One upload at a time: two of the same row would race for its queue entry.
+    const QPointer<RecordingsModel> self(this);
+    std::function<bool()> idle = [self] { return !self || !self->m_books.isUploadingAudio; };
+    while (m_books.isUploadingAudio) {
+        co_await pollUntil(idle, std::chrono::milliseconds(-1), uploadIdlePollInterval);
+        if (!guard.current())
+            co_return;
+    }
+    m_books.isUploadingAudio = true;
+
+    std::vector<PendingAudioUpload> rows;
+    try {
+        rows = co_await m_noteStore.audioUploads(*owner, std::numeric_limits<int>::max());
+    } catch (const std::exception &error) {
+        qCWarning(workbenchLog, "the audio upload outbox could not be read: %s", error.what());
+    }
+    if (!guard.alive())
+        co_return;
+    bool retrying = false;
+    for (PendingAudioUpload &row : rows) {
+        if (row.recordingId != recordingID)
+            continue;
+        if (!guard.current())
+            break;
+        const bool goOn = co_await uploadQueuedAudio(std::move(row), guard, &retrying, true);
+        if (!guard.alive())
+            co_return;
+        if (!goOn)
+            break;
+    }
+    m_books.isUploadingAudio = false;
+}
+
+QCoro::Task<bool> RecordingsModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying,
+                                                     bool atOnce)
 {
     // Read afresh for every row: a dismissal made while an upload ran applies to the next.
     if (!isRecordingKeptOrCloudTrashed(row.recordingId)) {
@@ -98,7 +143,7 @@ QCoro::Task<bool> RecordingsModel::uploadQueuedAudio(PendingAudioUpload row, Res
         co_return true;
     }
     const auto retryAt = m_books.audioUploadRetryAt.constFind(row.operationId);
-    if (retryAt != m_books.audioUploadRetryAt.cend() && *retryAt > m_clock.monotonicNow())
+    if (!atOnce && retryAt != m_books.audioUploadRetryAt.cend() && *retryAt > m_clock.monotonicNow())
         co_return true;
 
     // Only the name counts: the file is always looked for in the recordings folder.

@@ -121,6 +121,7 @@ private:
     [[nodiscard]] QCoro::Task<void> relistRecordings() override;
     void stopPlaybackOf(const QString &id) override;
     [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override;
+    [[nodiscard]] QCoro::Task<void> uploadRecordingAudioNow(QString recordingID) override;
     [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString recordingID) override;
     // What the recordings ask of the live session.
     [[nodiscard]] std::optional<QString> activeRecordingID() const override;

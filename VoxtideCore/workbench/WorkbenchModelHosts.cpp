@@ -132,6 +132,11 @@ QCoro::Task<void> WorkbenchModel::drainAudioUploadOutbox()
     return m_recordingsModel->drainAudioUploadOutbox();
 }
 
+QCoro::Task<void> WorkbenchModel::uploadRecordingAudioNow(QString recordingID)
+{
+    return m_recordingsModel->uploadRecordingAudioNow(std::move(recordingID));
+}
+
 QCoro::Task<void> WorkbenchModel::skipPendingUpload(QString recordingID)
 {
     return m_recordingsModel->skipPendingUpload(std::move(recordingID));

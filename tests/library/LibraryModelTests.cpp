@@ -133,9 +133,9 @@ public:
         playbackStopped.append(id);
     }
 
-    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override
+    [[nodiscard]] QCoro::Task<void> uploadRecordingAudioNow(QString) override
     {
-        calls.append(s("drainAudioUploadOutbox"));
+        calls.append(s("uploadRecordingAudioNow"));
         co_return;
     }
     [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString) override

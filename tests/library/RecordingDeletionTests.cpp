@@ -254,6 +254,47 @@ TEST_F(RecordingDeletionTest, AudioThatCannotUploadNowKeepsTheCopyHere)
     EXPECT_EQ(dismissal(r.id), std::nullopt);
 }
 
+// The user asks again right after an upload failed: the back-off that the queue's own
+// drains wait out does not hold back a deletion the user asked for, which tries the upload
+// at once, also while a drain of the queue is still running.
+TEST_F(RecordingDeletionTest, ADeletionRightAfterAFailedUploadTriesTheUploadAtOnce)
+{
+    const auto registration = [](const QString &id) { return "/api/v1/recordings/" + id.toUtf8() + "/audio-objects"; };
+    const StandInAnswer unavailable = StandInAnswer::json(503, R"({"error":"unavailable"})");
+    for (const bool whileDraining : {false, true}) {
+        SCOPED_TRACE(whileDraining ? "while a drain runs" : "after the failed drain");
+        const QString id = whileDraining ? s("rec-2") : s("rec-1");
+        const Recording r = listedWithFiles(id);
+        queueUpload(r.id);
+        backend.queueAnswer("POST", registration(id), unavailable);
+        runCoro(model->recordings().drainAudioUploadOutbox(), 30s);
+        ASSERT_TRUE(uploadQueued(r.id));
+        ModelTestAccess::banner(model->account()).bannerError.set(std::nullopt);
+        const qsizetype tried = backend.requests("POST", registration(id)).size();
+
+        std::optional<QCoro::Task<void>> draining;
+        if (whileDraining) {
+            // Another recording's slow upload keeps that drain busy while the user asks.
+            const QString other = s("rec-slow");
+            onDisk(other);
+            queueUpload(other);
+            backend.queueAnswer("POST", registration(other), held(unavailable));
+            draining = model->recordings().drainAudioUploadOutbox();
+        }
+        remove(r, false);
+        if (draining)
+            runCoro(std::move(*draining), 30s);
+
+        // The slow drain's own failure may speak; the deletion does not refuse.
+        EXPECT_FALSE(banner() && banner()->startsWith(s("Its audio hasn't uploaded yet")));
+        EXPECT_GT(backend.requests("POST", registration(id)).size(), tried);
+        EXPECT_FALSE(uploadQueued(r.id));
+        EXPECT_FALSE(hasFiles(r.id));
+        EXPECT_EQ(dismissal(r.id), Reason::deviceOnly);
+        EXPECT_EQ(listed(r.id), nullptr);
+    }
+}
+
 // A double click or a repeated key: the second call while the first is in flight sends
 // nothing.
 TEST_F(RecordingDeletionTest, EachDestructiveRequestIsSentOnceWhileInFlight)
