@@ -81,7 +81,8 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
 
     connect(m_list, &LibraryListView::selectionChanged, this, &LibraryPage::selectionChosen);
     connect(m_list, &LibraryListView::activated, this, &LibraryPage::openDetail);
-    // Row menus come with the library's context menus; until then a right-click offers none.
+    connect(m_list, &LibraryListView::contextMenuRequested, this,
+            [this](const WorkbenchDetail &row, const QPoint &at) { m_window.presentLibraryRowMenu(row, at); });
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area :

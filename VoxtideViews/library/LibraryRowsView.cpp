@@ -214,6 +214,13 @@ void LibraryRowsView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    // Shift+F10 asks for the row's menu as the menu key does.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        contextMenuEvent(&menu);
+        event->accept();
+        return;
+    }
     QListView::keyPressEvent(event);
 }
 

@@ -3,6 +3,7 @@
 #include "app/AppSession.h"
 #include "kit/BorderlessButton.h"
 #include "kit/LineSymbol.h"
+#include "kit/MenuSymbolIcon.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/RoundedBorderField.h"
 #include "kit/TextStyle.h"
@@ -14,6 +15,7 @@
 #include "notes/RichNoteFormattingToolbar.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "shell/WorkbenchWindow.h"
+#include "library/WorkbenchLibraryState.h"
 #include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchModel.h"
 #include "workspace/WorkbenchLog.h"
@@ -23,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -111,7 +114,8 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
 
     WorkbenchModel &model = m_window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.notes().state(), &model.live().session(), &model.account().state(), &model.live().capture()})
+             &model.notes().state(), &model.live().session(), &model.account().state(), &model.live().capture(),
+             &model.library().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&m_window, &WorkbenchWindow::noteEditorStateChanged, m_refresh, &RefreshScheduler::schedule);
     // Another note's document goes into the editor before the next key can reach it: a key
@@ -185,6 +189,16 @@ QWidget *NotesPanel::buildHeader()
     m_openTrash->setObjectName(QStringLiteral("open-note-trash"));
     connect(m_openTrash, &QAbstractButton::clicked, this, &NotesPanel::openNoteTrash);
     row->addWidget(m_openTrash);
+    m_moveNote = new BorderlessButton(header);
+    m_moveNote->setSymbol(QStringLiteral("folder"), 0.9);
+    m_moveNote->setAccessibleName(QStringLiteral("Move note"));
+    m_moveNote->setToolTip(QStringLiteral("Move note"));
+    m_moveNote->setObjectName(QStringLiteral("move-note"));
+    m_moveNoteMenu = new QMenu(this);
+    m_moveNoteMenu->setAttribute(Qt::WA_WindowPropagation);
+    m_moveNoteMenu->setAccessibleName(QStringLiteral("Move note"));
+    connect(m_moveNote, &QAbstractButton::clicked, this, &NotesPanel::openMoveNoteMenu);
+    row->addWidget(m_moveNote);
     return header;
 }
 
@@ -347,6 +361,8 @@ void NotesPanel::refresh()
     m_emptyNewNote->setEnabled(!restriction);
     m_emptyNewNote->setToolTip(restrictionHelp);
 
+    refreshMoveNoteMenu(selected);
+
     m_body->setCurrentWidget(selected ? static_cast<QWidget *>(m_scroll) : m_body->widget(1));
     if (!selected) {
         m_editorNoteID.reset();
@@ -421,4 +437,43 @@ void NotesPanel::refreshLinkSection()
     setTextColor(m_targetSnapshot, muted);
     m_unlink->setVisible(!anchor->recordingUnavailable);
     m_link->hide();
+}
+
+void NotesPanel::refreshMoveNoteMenu(const std::optional<Note> &selected)
+{
+    WorkbenchModel &model = m_window.model();
+    const std::vector<RemoteNotebook> &notebooks = model.library().state().notebooks.get();
+    const std::optional<QString> &ticked = model.notes().state().notebookID.get();
+    m_moveNoteTarget = selected;
+    m_moveNote->setVisible(selected && !notebooks.empty());
+    const QColor iconColor = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+    if (notebooks == m_moveNoteNotebooks && ticked == m_moveNoteTicked && iconColor == m_moveNoteIconColor)
+        return;
+    m_moveNoteNotebooks = notebooks;
+    m_moveNoteTicked = ticked;
+    m_moveNoteIconColor = iconColor;
+    m_moveNoteMenu->clear();
+    for (const RemoteNotebook &notebook : notebooks) {
+        const bool isTicked = ticked == notebook.id;
+        QAction *entry = m_moveNoteMenu->addAction(
+            menuSymbolIcon(isTicked ? QStringLiteral("checkmark") : QStringLiteral("book.closed"), iconColor),
+            notebook.name, this, [this, notebook] {
+                if (!m_moveNoteTarget)
+                    return;
+                WorkbenchModel &m = m_window.model();
+                // The model reports a failed move itself.
+                QCoro::connect(m.notes().moveNote(*m_moveNoteTarget, notebook), &m, [] {});
+            });
+        entry->setObjectName(notebook.id);
+        // A screen reader hears which notebook is the current one.
+        entry->setCheckable(isTicked);
+        entry->setChecked(isTicked);
+    }
+}
+
+void NotesPanel::openMoveNoteMenu()
+{
+    if (!m_moveNote->isVisible() || m_moveNoteMenu->isEmpty())
+        return;
+    m_moveNoteMenu->popup(m_moveNote->mapToGlobal(QPoint(0, m_moveNote->height())));
 }

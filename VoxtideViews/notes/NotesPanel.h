@@ -1,17 +1,22 @@
 #pragma once
 
 #include "foundation/RefreshScheduler.h"
+#include "model/Note.h"
+#include "model/RemoteCourseSpace.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 class BorderlessButton;
 class LineSymbol;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
 class RichNoteEditor;
@@ -46,6 +51,10 @@ public:
     [[nodiscard]] RichNoteEditor *editor() const { return m_editor; }
     [[nodiscard]] RichNoteFormattingToolbar *formattingToolbar() const { return m_toolbar; }
     [[nodiscard]] QLineEdit *titleField() const { return m_titleField; }
+    // "Move note": the notebooks of the course new notes go to, shown while a note is
+    // selected and that course has any; the notebook new notes go to is ticked.
+    [[nodiscard]] BorderlessButton *moveNoteButton() const { return m_moveNote; }
+    [[nodiscard]] QMenu *moveNoteMenu() const { return m_moveNoteMenu; }
     // The body shown now: the editing column or the empty state.
     [[nodiscard]] bool showsEditor() const;
     [[nodiscard]] BorderlessButton *openTrashButton() const { return m_openTrash; }
@@ -62,6 +71,8 @@ private:
     QWidget *buildEditingColumn();
     QWidget *buildEmptyState();
     void refreshLinkSection();
+    void refreshMoveNoteMenu(const std::optional<Note> &selected);
+    void openMoveNoteMenu();
     void draftEdited(const class RichTextDocument &document);
     // The deleted notes are reloaded as Recently Deleted comes up.
     void openNoteTrash();
@@ -70,6 +81,14 @@ private:
     QLabel *m_subtitle = nullptr;
     BorderlessButton *m_newNote = nullptr;
     BorderlessButton *m_openTrash = nullptr;
+    BorderlessButton *m_moveNote = nullptr;
+    QMenu *m_moveNoteMenu = nullptr;
+    // The note a move chosen now applies to, as the panel last showed it, and what the
+    // menu's entries were made from.
+    std::optional<Note> m_moveNoteTarget;
+    std::vector<RemoteNotebook> m_moveNoteNotebooks;
+    std::optional<QString> m_moveNoteTicked;
+    QColor m_moveNoteIconColor;
     QStackedWidget *m_body = nullptr;
     QScrollArea *m_scroll = nullptr;
     QLineEdit *m_titleField = nullptr;

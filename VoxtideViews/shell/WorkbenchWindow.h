@@ -9,8 +9,10 @@
 #include "shell/LiveSessionPhase.h"
 #include "workbench/LibraryHandoff.h"
 #include "workbench/WorkbenchCommandActions.h"
+#include "workbench/WorkbenchNavigation.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QUrl>
 #include <QString>
 
@@ -58,6 +60,8 @@ public:
     // A request of a place outside the pages (the account menu): a sheet of the window, a
     // web page.
     virtual void presentHandoff(const LibraryHandoff &request) = 0;
+    // The context menu of a library page's row, at `globalPosition`; none by default.
+    virtual void presentLibraryRowMenu(const WorkbenchDetail &, const QPoint &) {}
     virtual void showLive() = 0;
     virtual void toggleInspector() = 0;
 

@@ -19,6 +19,7 @@
 #include "kit/ViewEnvironment.h"
 #include "library/CourseChoicePresentation.h"
 #include "library/LibraryPresenter.h"
+#include "library/LibraryRowActions.h"
 #include "library/LibraryRoutePage.h"
 #include "library/RecentlyDeletedActions.h"
 #include "library/RecentlyDeletedPage.h"
@@ -31,6 +32,7 @@
 #include "recordings/RecordingTimestampLinks.h"
 #include "settings/AppPreferences.h"
 #include "shell/CourseSheetsFlow.h"
+#include "shell/LibraryItemConfirmations.h"
 #include "shell/LiveSessionPhase.h"
 #include "shell/MainWindowNumberReader.h"
 #include "shell/SidebarAccountCard.h"
@@ -113,6 +115,7 @@ WorkbenchView::~WorkbenchView()
     delete m_recentlyDeletedActions;
     delete m_courseChoice;
     delete m_libraryPresenter;
+    delete m_rowActions;
     delete m_stopQuestion->dialog();
     delete m_signInSheet;
     delete m_updateOverlay;
@@ -221,6 +224,14 @@ void WorkbenchView::build()
                      trashActions->perform(action, item);
                  }));
     m_courseChoice = new CourseChoicePresentation(model(), *m_flow, *m_libraryPresenter, *this);
+    m_itemConfirmations = new LibraryItemConfirmations(model(), this);
+    m_rowActions = new LibraryRowActions(model(), *m_itemConfirmations, *this);
+    connect(m_itemConfirmations, &LibraryItemConfirmations::changed, this, [this] {
+        WorkbenchPresentations presentations = this->presentations();
+        presentations.recordingPendingDeletion = m_itemConfirmations->recordingPendingDeletion().has_value();
+        presentations.notePendingDeletion = m_itemConfirmations->notePendingDeletion().has_value();
+        setPresentations(presentations);
+    });
     CourseSheetsFlow &courseSheets = m_flow->courseSheets();
     connect(m_sidebarColumn, &SidebarColumn::newCourseRequested, &courseSheets, &CourseSheetsFlow::openNewCourse);
     connect(m_sidebarColumn, &SidebarColumn::newNotebookRequested, &courseSheets, &CourseSheetsFlow::openNewNotebook);
@@ -502,4 +513,9 @@ void WorkbenchView::stopConfirmationAnswered(bool stop)
     refresh();
     if (stop)
         m_flow->confirmStopRecording();
+}
+
+void WorkbenchView::presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition)
+{
+    m_rowActions->showRowMenu(row, globalPosition);
 }

@@ -39,8 +39,10 @@ class ClientUpdateGate;
 class CourseChoicePresentation;
 class DesktopAppearance;
 class EmailSignInFlowStore;
+class LibraryItemConfirmations;
 class LibraryPresenter;
 class RecentlyDeletedActions;
+class LibraryRowActions;
 class WorkbenchBannerColumn;
 class WorkbenchFocusKeeper;
 class WorkbenchNavigator;
@@ -134,6 +136,9 @@ public:
     [[nodiscard]] RecentlyDeletedActions &recentlyDeletedActions() const { return *m_recentlyDeletedActions; }
     // The sheet that asks for a course for new notes once theirs was deleted.
     [[nodiscard]] CourseChoicePresentation &courseChoice() const { return *m_courseChoice; }
+    // What the library pages' rows have pending, and their menus and dialogs.
+    [[nodiscard]] LibraryItemConfirmations &libraryItemConfirmations() const { return *m_itemConfirmations; }
+    [[nodiscard]] LibraryRowActions &libraryRowActions() const { return *m_rowActions; }
     // Whether a sheet, dialog or blocking card is up: the window's menu commands are
     // disabled meanwhile and the account-restriction card waits. The session-conflict card,
     // the account-restriction card and the update-required screen do not count.
@@ -177,6 +182,7 @@ public:
     void sidebarSignOut();
     // The account menu's requests for a presentation of this window.
     void presentHandoff(const LibraryHandoff &request) override;
+    void presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition) override;
 
     // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
     // The one entry point for them: performs `request` at once.
@@ -396,4 +402,6 @@ private:
     LibraryPresenter *m_libraryPresenter = nullptr;
     RecentlyDeletedActions *m_recentlyDeletedActions = nullptr;
     CourseChoicePresentation *m_courseChoice = nullptr;
+    LibraryItemConfirmations *m_itemConfirmations = nullptr;
+    LibraryRowActions *m_rowActions = nullptr;
 };

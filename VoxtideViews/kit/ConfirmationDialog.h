@@ -1,0 +1,56 @@
+#pragma once
+
+#include "kit/WorkbenchSheet.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class PlainTextLabel;
+class WorkbenchButton;
+
+// The alert that asks before something changes: its title as the heading, a message under
+// it, and its buttons in the order given, each either destructive (in the destructive style)
+// or the cancel button, which holds the keyboard. Two buttons sit at the trailing edge; with
+// more they stack full width, so that long titles are read whole. Any button closes the
+// dialog: `chosen()` says which; Escape and the close button choose none, as Cancel does.
+//
+// Window-modal over the window given, which owns it. Main thread only.
+class ConfirmationDialog final : public WorkbenchSheet
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ConfirmationDialog)
+
+public:
+    static constexpr int dialogWidth = 380;
+    static constexpr int margin = 20;
+    static constexpr int spacing = 12;
+    static constexpr int buttonSpacing = 8;
+
+    struct Button final
+    {
+        QString title;
+        bool isCancel = false;
+    };
+
+    ConfirmationDialog(QWidget *window, const QString &title, const QString &message, const std::vector<Button> &buttons);
+    ~ConfirmationDialog() override;
+
+    [[nodiscard]] const QString &title() const { return m_title; }
+    [[nodiscard]] PlainTextLabel *message() const { return m_message; }
+    [[nodiscard]] const std::vector<WorkbenchButton *> &buttons() const { return m_buttons; }
+    // The button that closed the dialog, by its place in the order; none for Escape or the
+    // close button, and while it is open.
+    [[nodiscard]] std::optional<int> chosen() const { return m_chosen; }
+
+Q_SIGNALS:
+    // A button other than the cancel one, by its place in the order; the dialog closes.
+    void buttonChosen(int index);
+
+private:
+    QString m_title;
+    PlainTextLabel *m_message;
+    std::vector<WorkbenchButton *> m_buttons;
+    std::optional<int> m_chosen;
+};

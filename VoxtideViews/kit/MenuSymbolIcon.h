@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+// The icon of a menu entry: the symbol in `color`, 16 points square, sharp on high-density
+// screens. Drawn the first time the open menu shows the entry, since menus are rebuilt far
+// more often than they are seen. Main thread only.
+[[nodiscard]] QIcon menuSymbolIcon(const QString &symbol, const QColor &color);
