@@ -76,6 +76,8 @@ std::unique_ptr<QMenu> recordingRowMenu(const RecordingRowMenuInputs &inputs, Re
     });
     rename->setEnabled(!active && !inputs.renameBlockReason);
     rename->setToolTip(inputs.renameBlockReason.value_or(QString()));
+    // The reason shows over the disabled entry.
+    menu->setToolTipsVisible(inputs.renameBlockReason.has_value());
     // The recording's "Export" submenu comes here, between "Rename…" and the divider.
     menu->addSeparator();
     if (movable) {
