@@ -39,6 +39,8 @@ ConfirmationDialog::ConfirmationDialog(QWidget *window, const QString &title, co
         auto *control = new WorkbenchButton(WorkbenchButton::Style::secondary, button.title);
         control->setAccessibleName(button.title);
         control->setDestructive(!button.isCancel);
+        if (stacked)
+            control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
         control->setObjectName(button.isCancel ? QStringLiteral("confirmation-cancel")
                                                : QStringLiteral("confirmation-button-%1").arg(index));
         connect(control, &QAbstractButton::clicked, this, [this, index, isCancel = button.isCancel] {

@@ -3,6 +3,7 @@
 #include "kit/ConfirmationDialog.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryRowMenus.h"
+#include "shell/MenuCommandRenderer.h"
 #include "recordings/RecordingRenameSheet.h"
 #include "shell/LibraryItemConfirmations.h"
 
@@ -73,12 +74,14 @@ void LibraryRowActions::showRowMenu(const WorkbenchDetail &row, const QPoint &gl
 {
     if (m_rowMenu)
         m_rowMenu->close();
-    const QColor iconColor = ViewEnvironment::of(&m_window).labelColor(ViewEnvironment::LabelLevel::primary);
+    const ViewEnvironment &environment = ViewEnvironment::of(&m_window);
+    const QColor iconColor = environment.labelColor(ViewEnvironment::LabelLevel::primary);
     std::unique_ptr<QMenu> menu = libraryRowMenu(m_model, m_confirmations, row, iconColor);
     if (!menu)
         return;
     // Over the window, in its appearance; it goes once closed, after its entry has run.
     menu->setParent(&m_window, menu->windowFlags());
+    setMenuPalette(*menu, menuPalette(environment));
     m_rowMenu = menu.release();
     connect(m_rowMenu, &QMenu::aboutToHide, m_rowMenu, &QObject::deleteLater);
     m_rowMenu->popup(globalPosition);

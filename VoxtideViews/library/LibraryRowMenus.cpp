@@ -121,6 +121,14 @@ std::unique_ptr<QMenu> noteRowMenu(const Note &note, const std::vector<RemoteNot
     return menu;
 }
 
+void setMenuPalette(QMenu &menu, const QPalette &palette)
+{
+    menu.setPalette(palette);
+    for (const QAction *action : menu.actions())
+        if (QMenu *submenu = action->menu())
+            setMenuPalette(*submenu, palette);
+}
+
 std::unique_ptr<QMenu> libraryRowMenu(WorkbenchModel &model, LibraryItemConfirmations &confirmations,
                                       const WorkbenchDetail &row, const QColor &iconColor)
 {

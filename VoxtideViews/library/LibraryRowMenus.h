@@ -15,6 +15,7 @@
 
 class LibraryItemConfirmations;
 class QMenu;
+class QPalette;
 class WorkbenchModel;
 struct WorkbenchDetail;
 
@@ -53,6 +54,10 @@ struct RecordingRowMenuActions final
 [[nodiscard]] std::unique_ptr<QMenu> noteRowMenu(const Note &note, const std::vector<RemoteNotebook> &candidates,
                                                  std::function<void(const RemoteNotebook &)> move,
                                                  std::function<void()> remove, const QColor &iconColor);
+
+// The menu and its submenus, each a window of its own, take `palette` (menuPalette() of the
+// window's appearance).
+void setMenuPalette(QMenu &menu, const QPalette &palette);
 
 // The menu of a library row as the window offers it: from the model's lists now, its
 // entries starting the model's moves or setting what `confirmations` asks about. None for an

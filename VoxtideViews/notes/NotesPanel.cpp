@@ -14,6 +14,7 @@
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "recordings/RecordingTimestampLinks.h"
+#include "shell/MenuCommandRenderer.h"
 #include "shell/WorkbenchWindow.h"
 #include "library/WorkbenchLibraryState.h"
 #include "style/WorkbenchStyle.h"
@@ -195,7 +196,6 @@ QWidget *NotesPanel::buildHeader()
     m_moveNote->setToolTip(QStringLiteral("Move note"));
     m_moveNote->setObjectName(QStringLiteral("move-note"));
     m_moveNoteMenu = new QMenu(this);
-    m_moveNoteMenu->setAttribute(Qt::WA_WindowPropagation);
     m_moveNoteMenu->setAccessibleName(QStringLiteral("Move note"));
     connect(m_moveNote, &QAbstractButton::clicked, this, &NotesPanel::openMoveNoteMenu);
     row->addWidget(m_moveNote);
@@ -446,7 +446,10 @@ void NotesPanel::refreshMoveNoteMenu(const std::optional<Note> &selected)
     const std::optional<QString> &ticked = model.notes().state().notebookID.get();
     m_moveNoteTarget = selected;
     m_moveNote->setVisible(selected && !notebooks.empty());
-    const QColor iconColor = ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::primary);
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    // A window of its own: it takes the appearance from here.
+    m_moveNoteMenu->setPalette(menuPalette(environment));
+    const QColor iconColor = environment.labelColor(ViewEnvironment::LabelLevel::primary);
     if (notebooks == m_moveNoteNotebooks && ticked == m_moveNoteTicked && iconColor == m_moveNoteIconColor)
         return;
     m_moveNoteNotebooks = notebooks;

@@ -20,6 +20,7 @@
 #include "recordings/RecordingRenameSheet.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "shell/LibraryItemConfirmations.h"
+#include "shell/MenuCommandRenderer.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -172,10 +173,11 @@ protected:
         return rows().visualRect(page().list()->model().index(row.value_or(0)));
     }
 
-    // A right-click on the row; the menu it opens.
-    QMenu *rightClick(const WorkbenchDetail &detail)
+    // A right-click on the row (near its start, else in its middle); the menu it opens.
+    QMenu *rightClick(const WorkbenchDetail &detail, bool nearStart = false)
     {
-        const QPoint at = rowRect(detail).center();
+        const QRect row = rowRect(detail);
+        const QPoint at = nearStart ? QPoint(row.left() + 24, row.center().y()) : row.center();
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, rows().viewport()->mapToGlobal(at));
         QCoreApplication::sendEvent(rows().viewport(), &event);
         settle();
@@ -196,7 +198,16 @@ protected:
         return texts;
     }
 
-    // The window with `menu` open at its top left corner, and its submenus given.
+    // Opens `submenu` beside its entry of the open `menu`, as hovering the entry does.
+    static void openBeside(QMenu &menu, QMenu &submenu)
+    {
+        QApplication::processEvents();
+        const QRect entry = menu.actionGeometry(submenu.menuAction());
+        submenu.popup(menu.mapToGlobal(QPoint(menu.width(), entry.top())));
+        QApplication::processEvents();
+    }
+
+    // The window with the open menus drawn over it where they are.
     void shootMenus(const QString &name, Appearance appearance, const std::vector<QMenu *> &menus)
     {
         QImage image = shoot(name, appearance);
@@ -500,7 +511,9 @@ TEST_F(LibraryRowMenusView, Screenshots)
     fillLibrary();
     go(WorkbenchRoute::allRecordings());
     const QRect first = rowRect(WorkbenchDetail::recording(s("r1")));
-    const QPoint at = rows().viewport()->mapToGlobal(first.center());
+    // Near the row's start: the offscreen screen is narrower than the window, and a menu
+    // that would leave it is moved back over its parent.
+    const QPoint at = rows().viewport()->mapToGlobal(QPoint(first.left() + 24, first.center().y()));
 
     // A cloud recording's menu, built as the window builds it for one, with "Move to" and a
     // course's notebooks open.
@@ -512,12 +525,12 @@ TEST_F(LibraryRowMenusView, Screenshots)
         const std::unique_ptr<QMenu> menu = recordingRowMenu(
             inputs, {}, ViewEnvironment::of(window.get()).labelColor(ViewEnvironment::LabelLevel::primary));
         menu->setParent(window.get(), menu->windowFlags());
+        setMenuPalette(*menu, menuPalette(ViewEnvironment::of(window.get())));
         menu->popup(at);
         QMenu *moveTo = entryTitled(*menu, s("Move to"))->menu();
-        moveTo->popup(menu->mapToGlobal(menu->actionGeometry(moveTo->menuAction()).topRight()));
+        openBeside(*menu, *moveTo);
+        openBeside(*moveTo, *entryTitled(*moveTo, s("Biology"))->menu());
         QMenu *biology = entryTitled(*moveTo, s("Biology"))->menu();
-        biology->popup(moveTo->mapToGlobal(moveTo->actionGeometry(biology->menuAction()).topRight()));
-        QApplication::processEvents();
         shootMenus(s("library-recording-row-menu"), appearance, {menu.get(), moveTo, biology});
         biology->close();
         moveTo->close();
@@ -528,7 +541,7 @@ TEST_F(LibraryRowMenusView, Screenshots)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         desktop.setAppearance(appearance);
         settle();
-        QMenu *menu = rightClick(WorkbenchDetail::recording(s("r2")));
+        QMenu *menu = rightClick(WorkbenchDetail::recording(s("r2")), true);
         ASSERT_NE(menu, nullptr);
         shootMenus(s("library-local-recording-row-menu"), appearance, {menu});
         menu->close();
@@ -539,11 +552,10 @@ TEST_F(LibraryRowMenusView, Screenshots)
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         desktop.setAppearance(appearance);
         settle();
-        QMenu *menu = rightClick(WorkbenchDetail::note(s("n1")));
+        QMenu *menu = rightClick(WorkbenchDetail::note(s("n1")), true);
         ASSERT_NE(menu, nullptr);
         QMenu *moveTo = entryTitled(*menu, s("Move to"))->menu();
-        moveTo->popup(menu->mapToGlobal(menu->actionGeometry(moveTo->menuAction()).topRight()));
-        QApplication::processEvents();
+        openBeside(*menu, *moveTo);
         shootMenus(s("library-note-row-menu"), appearance, {menu, moveTo});
         moveTo->close();
         menu->close();
