@@ -329,6 +329,12 @@ private:
     // After each listing applied: the outline of the detail page shown, quietly.
     void loadOpenedRecordingOutlineAfterListing();
     void finishTitlePolling(const QString &recordingID, const TaskHandle &poll);
+    // Uploads up to `limit` rows of the owner's queue (only those of `recordingID` when given,
+    // whatever their back-off) one after another: whether a failure left one to be retried;
+    // none when the model went away meanwhile.
+    [[nodiscard]] QCoro::Task<std::optional<bool>> uploadQueuedRows(QString owner, int limit,
+                                                                    std::optional<QString> recordingID,
+                                                                    ResumeGuard guard);
     // One queued upload, for the account of the drain's `guard`; false when the drain must
     // end there. A row still waiting out its back-off is left alone unless `atOnce`.
     [[nodiscard]] QCoro::Task<bool> uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying,

@@ -63,28 +63,10 @@ QCoro::Task<void> RecordingsModel::drainAudioUploadOutbox()
     const ResumeGuard guard = m_workspace.guard(this);
     m_books.isUploadingAudio = true;
 
-    std::vector<PendingAudioUpload> rows;
-    try {
-        rows = co_await m_noteStore.audioUploads(*owner, uploadsReadPerDrain);
-    } catch (const std::exception &error) {
-        // Every later drain meets the same store until it reads again.
-        qCWarning(workbenchLog, "the audio upload outbox could not be read: %s", error.what());
-    }
-    if (!guard.alive())
+    const std::optional<bool> retrying = co_await uploadQueuedRows(*owner, uploadsReadPerDrain, std::nullopt, guard);
+    if (!retrying)
         co_return;
-
-    bool retrying = false;
-    for (PendingAudioUpload &row : rows) {
-        // Rows are the owner's: after a change of account they wait for the owner's return.
-        if (!guard.current())
-            break;
-        const bool goOn = co_await uploadQueuedAudio(std::move(row), guard, &retrying);
-        if (!guard.alive())
-            co_return;
-        if (!goOn)
-            break;
-    }
-    if (retrying)
+    if (*retrying)
         m_workspace.bannerSink().report(uploadRetryingText);
     m_books.isUploadingAudio = false;
 }
@@ -105,27 +87,42 @@ QCoro::Task<void> RecordingsModel::uploadRecordingAudioNow(QString recordingID)
     }
     m_books.isUploadingAudio = true;
 
+    const std::optional<bool> uploaded
+        = co_await uploadQueuedRows(*owner, std::numeric_limits<int>::max(), recordingID, guard);
+    if (uploaded)
+        m_books.isUploadingAudio = false;
+}
+
+QCoro::Task<std::optional<bool>> RecordingsModel::uploadQueuedRows(QString owner, int limit,
+                                                                   std::optional<QString> recordingID,
+                                                                   ResumeGuard guard)
+{
     std::vector<PendingAudioUpload> rows;
     try {
-        rows = co_await m_noteStore.audioUploads(*owner, std::numeric_limits<int>::max());
+        rows = co_await m_noteStore.audioUploads(owner, limit);
     } catch (const std::exception &error) {
+        // Every later drain meets the same store until it reads again.
         qCWarning(workbenchLog, "the audio upload outbox could not be read: %s", error.what());
     }
     if (!guard.alive())
-        co_return;
+        co_return std::nullopt;
+
+    // Asked for one recording, the user waits for it: no back-off holds its rows.
+    const bool atOnce = recordingID.has_value();
     bool retrying = false;
     for (PendingAudioUpload &row : rows) {
-        if (row.recordingId != recordingID)
+        if (recordingID && row.recordingId != *recordingID)
             continue;
+        // Rows are the owner's: after a change of account they wait for the owner's return.
         if (!guard.current())
             break;
-        const bool goOn = co_await uploadQueuedAudio(std::move(row), guard, &retrying, true);
+        const bool goOn = co_await uploadQueuedAudio(std::move(row), guard, &retrying, atOnce);
         if (!guard.alive())
-            co_return;
+            co_return std::nullopt;
         if (!goOn)
             break;
     }
-    m_books.isUploadingAudio = false;
+    co_return retrying;
 }
 
 QCoro::Task<bool> RecordingsModel::uploadQueuedAudio(PendingAudioUpload row, ResumeGuard guard, bool *retrying,

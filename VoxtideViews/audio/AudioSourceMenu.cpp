@@ -4,8 +4,7 @@
 #include "foundation/PollUntil.h"
 #include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
-#include "kit/DeferredIcon.h"
-#include "kit/SymbolIcon.h"
+#include "kit/MenuSymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -27,7 +26,6 @@ namespace {
 // Between the symbol and the label of the button, as the button draws them.
 constexpr int symbolSpacing = 6;
 constexpr double labelOpacity = 0.9;
-constexpr int menuIconSide = 16;
 
 QString kindSymbol(AudioInputKind kind)
 {
@@ -46,23 +44,6 @@ QString kindSymbol(AudioInputKind kind)
 QString kindTitle(AudioInputKind kind)
 {
     return captureSourceLabel(kind, QString(), std::nullopt);
-}
-
-// Drawn when the open menu first shows the row: the menu is rebuilt on every change of the
-// model it shows, mostly while it is closed.
-QIcon symbolIcon(const QString &symbol, const QColor &color)
-{
-    return deferredIcon([symbol, color] {
-        constexpr qreal scale = 2; // sharp on high-density screens too
-        QPixmap pixmap(QSize(menuIconSide, menuIconSide) * scale);
-        pixmap.setDevicePixelRatio(scale);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcon::paint(painter, QRectF(0, 0, menuIconSide, menuIconSide), symbol, color);
-        painter.end();
-        return QIcon(pixmap);
-    });
 }
 
 QString lockedHelp(bool locked, bool isRecording)
@@ -274,7 +255,7 @@ void AudioSourceMenu::rebuildMenu()
     for (const AudioInputKind kind : {AudioInputKind::microphone, AudioInputKind::system, AudioInputKind::tab}) {
         const QString text = kind == current ? m_model.live().audioSourceName() : kindTitle(kind);
         QAction *row = pickerRow(*m_menu, *kinds, text, static_cast<int>(kind), kind == current);
-        row->setIcon(symbolIcon(kindSymbol(kind), iconColor));
+        row->setIcon(menuSymbolIcon(kindSymbol(kind), iconColor));
         row->setEnabled(!isRecording);
         if (kind == current)
             m_currentChoice = row;
@@ -326,7 +307,7 @@ void AudioSourceMenu::rebuildMenu()
             });
         }
         m_menu->addSeparator();
-        QAction *refresh = m_menu->addAction(symbolIcon(QStringLiteral("arrow.clockwise"), iconColor),
+        QAction *refresh = m_menu->addAction(menuSymbolIcon(QStringLiteral("arrow.clockwise"), iconColor),
                                              QStringLiteral("Refresh sources"));
         refresh->setEnabled(!isRecording);
         connect(refresh, &QAction::triggered, this, [this] { (void)m_model.live().refreshScreenAudioTargets(); });
