@@ -1,24 +1,14 @@
 #pragma once
 
+#include "library/LibraryConfirmationTexts.h"
 #include "library/LibraryTrashTexts.h"
 #include "model/Note.h"
 #include "model/RemoteTrashedContainer.h"
 
-#include <QString>
 
 // The questions the main window asks before it erases something from Recently Deleted, or
-// restores a course in place of an item deleted with it: a title, a message under it, and
-// the button that goes ahead (the other is "Cancel"). Pure functions of their arguments.
-struct LibraryConfirmationTexts
-{
-    QString title;
-    QString message;
-    QString confirmTitle;
-    // Whether going ahead erases something: the button is drawn as a destructive one.
-    bool isDestructive = true;
-
-    friend bool operator==(const LibraryConfirmationTexts &, const LibraryConfirmationTexts &) = default;
-};
+// restores a course in place of an item deleted with it: the button that goes ahead, then
+// "Cancel". Pure functions of their arguments.
 
 // "Permanently delete this note?"
 [[nodiscard]] LibraryConfirmationTexts notePermanentDeletionConfirmation();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryConfirmationTexts.h"
 #include "model/LibraryContainerKind.h"
 #include "model/Note.h"
 #include "model/Recording.h"
@@ -11,29 +12,6 @@
 #include <vector>
 
 class WorkbenchModel;
-
-// What a confirmation of the library says: its title, the message under it and its buttons
-// in the order shown.
-struct LibraryConfirmationTexts final
-{
-    struct Button final
-    {
-        enum class Role {
-            destructive,
-            cancel,
-        };
-        QString title;
-        Role role = Role::destructive;
-
-        friend bool operator==(const Button &, const Button &) = default;
-    };
-
-    QString title;
-    QString message;
-    std::vector<Button> buttons;
-
-    friend bool operator==(const LibraryConfirmationTexts &, const LibraryConfirmationTexts &) = default;
-};
 
 // The deletion of a recording: the cloud's button only for a recording in the cloud, named by
 // whether the server keeps deleted recordings (`supportsTrash`), then this device's, then

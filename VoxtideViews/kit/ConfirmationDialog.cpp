@@ -38,12 +38,13 @@ ConfirmationDialog::ConfirmationDialog(QWidget *window, const QString &title, co
         const Button &button = buttons[std::size_t(index)];
         auto *control = new WorkbenchButton(WorkbenchButton::Style::secondary, button.title);
         control->setAccessibleName(button.title);
-        control->setDestructive(!button.isCancel);
+        const bool isCancel = button.role == Button::Role::cancel;
+        control->setDestructive(button.role == Button::Role::destructive);
         if (stacked)
             control->setSizePolicy(QSizePolicy::Expanding, control->sizePolicy().verticalPolicy());
-        control->setObjectName(button.isCancel ? QStringLiteral("confirmation-cancel")
+        control->setObjectName(isCancel ? QStringLiteral("confirmation-cancel")
                                                : QStringLiteral("confirmation-button-%1").arg(index));
-        connect(control, &QAbstractButton::clicked, this, [this, index, isCancel = button.isCancel] {
+        connect(control, &QAbstractButton::clicked, this, [this, index, isCancel] {
             m_chosen = index;
             if (isCancel) {
                 reject();
@@ -54,7 +55,7 @@ ConfirmationDialog::ConfirmationDialog(QWidget *window, const QString &title, co
         });
         layout->addWidget(control);
         m_buttons.push_back(control);
-        if (button.isCancel)
+        if (isCancel)
             cancel = control;
     }
     addContent(row);

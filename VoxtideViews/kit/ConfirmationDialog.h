@@ -11,8 +11,8 @@ class PlainTextLabel;
 class WorkbenchButton;
 
 // The alert that asks before something changes: its title as the heading, a message under
-// it, and its buttons in the order given, each either destructive (in the destructive style)
-// or the cancel button, which holds the keyboard. Two buttons sit at the trailing edge; with
+// it, and its buttons in the order given: destructive ones in the destructive style, plain
+// ones that go ahead without erasing anything, and the cancel button, which holds the keyboard. Two buttons sit at the trailing edge; with
 // more they stack full width, so that long titles are read whole. Any button closes the
 // dialog: `chosen()` says which; Escape and the close button choose none, as Cancel does.
 //
@@ -30,8 +30,13 @@ public:
 
     struct Button final
     {
+        enum class Role {
+            destructive,
+            plain,
+            cancel,
+        };
         QString title;
-        bool isCancel = false;
+        Role role = Role::destructive;
     };
 
     ConfirmationDialog(QWidget *window, const QString &title, const QString &message, const std::vector<Button> &buttons);

@@ -1,7 +1,7 @@
 #include "library/LibraryRowActions.h"
 
-#include "kit/ConfirmationDialog.h"
 #include "kit/ViewEnvironment.h"
+#include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryRowMenus.h"
 #include "shell/MenuCommandRenderer.h"
 #include "recordings/RecordingRenameSheet.h"
@@ -11,23 +11,6 @@
 #include <QWidget>
 
 #include <utility>
-
-namespace {
-
-std::vector<ConfirmationDialog::Button> dialogButtons(const LibraryConfirmationTexts &texts)
-{
-    std::vector<ConfirmationDialog::Button> buttons;
-    for (const LibraryConfirmationTexts::Button &button : texts.buttons)
-        buttons.push_back({button.title, button.role == LibraryConfirmationTexts::Button::Role::cancel});
-    return buttons;
-}
-
-ConfirmationDialog *confirmationOver(QWidget &window, const LibraryConfirmationTexts &texts)
-{
-    return new ConfirmationDialog(&window, texts.title, texts.message, dialogButtons(texts));
-}
-
-} // namespace
 
 LibraryRowActions::LibraryRowActions(WorkbenchModel &model, LibraryItemConfirmations &confirmations,
                                      QWidget &window)
@@ -118,7 +101,7 @@ void LibraryRowActions::refreshRecordingDeletion()
     // With the cloud's button first, this device's is the one before Cancel.
     const bool offersCloud = texts.buttons.size() == 3;
     m_recordingDeletionID = shown.id;
-    m_recordingDeletion = confirmationOver(m_window, texts);
+    m_recordingDeletion = libraryConfirmation(m_window, texts);
     LibraryItemConfirmations *confirmations = &m_confirmations;
     connect(m_recordingDeletion, &ConfirmationDialog::buttonChosen, this,
             [confirmations, shown, offersCloud](int index) {
@@ -139,7 +122,7 @@ void LibraryRowActions::refreshNoteDeletion()
     if (!pending || m_noteDeletion)
         return;
     m_noteDeletionID = pending->id;
-    m_noteDeletion = confirmationOver(m_window, noteDeletionTexts());
+    m_noteDeletion = libraryConfirmation(m_window, noteDeletionTexts());
     LibraryItemConfirmations *confirmations = &m_confirmations;
     connect(m_noteDeletion, &ConfirmationDialog::buttonChosen, this, [confirmations] { confirmations->deleteNote(); });
     connect(m_noteDeletion, &QDialog::finished, this, [this] { m_confirmations.dismissNoteDeletion(); });

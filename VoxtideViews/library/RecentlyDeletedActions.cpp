@@ -132,10 +132,10 @@ void RecentlyDeletedActions::parentPromptAnswered(bool confirmed)
         (void)startUnawaited(m_presenter.restoreContainerFromTrash(*parent), "restoring a course");
 }
 
-LibraryConfirmationDialog *RecentlyDeletedActions::present(const LibraryConfirmationTexts &texts,
+ConfirmationDialog *RecentlyDeletedActions::present(const LibraryConfirmationTexts &texts,
                                                            void (RecentlyDeletedActions::*answered)(bool))
 {
-    auto *dialog = new LibraryConfirmationDialog(m_window, texts);
+    auto *dialog = libraryConfirmation(m_window, texts);
     connect(dialog, &QDialog::finished, this, [this, dialog, answered](int result) {
         dialog->deleteLater();
         (this->*answered)(result == QDialog::Accepted);
@@ -144,7 +144,7 @@ LibraryConfirmationDialog *RecentlyDeletedActions::present(const LibraryConfirma
     return dialog;
 }
 
-void RecentlyDeletedActions::drop(QPointer<LibraryConfirmationDialog> &dialog)
+void RecentlyDeletedActions::drop(QPointer<ConfirmationDialog> &dialog)
 {
     if (!dialog)
         return;

@@ -44,9 +44,9 @@ public:
     [[nodiscard]] const std::optional<Note> &notePendingPermanentDeletion() const { return m_pendingNoteDeletion; }
 
     // The dialogs up now; null when none.
-    [[nodiscard]] LibraryConfirmationDialog *permanentDeletionDialog() const { return m_deletionDialog; }
-    [[nodiscard]] LibraryConfirmationDialog *notePermanentDeletionDialog() const { return m_noteDialog; }
-    [[nodiscard]] LibraryConfirmationDialog *parentRestoreDialog() const { return m_parentDialog; }
+    [[nodiscard]] ConfirmationDialog *permanentDeletionDialog() const { return m_deletionDialog; }
+    [[nodiscard]] ConfirmationDialog *notePermanentDeletionDialog() const { return m_noteDialog; }
+    [[nodiscard]] ConfirmationDialog *parentRestoreDialog() const { return m_parentDialog; }
 
 Q_SIGNALS:
     // After a pending permanent deletion came or went.
@@ -59,9 +59,9 @@ private:
     void deletionAnswered(bool confirmed);
     void noteDeletionAnswered(bool confirmed);
     void parentPromptAnswered(bool confirmed);
-    [[nodiscard]] LibraryConfirmationDialog *present(const LibraryConfirmationTexts &texts,
+    [[nodiscard]] ConfirmationDialog *present(const LibraryConfirmationTexts &texts,
                                                      void (RecentlyDeletedActions::*answered)(bool));
-    static void drop(QPointer<LibraryConfirmationDialog> &dialog);
+    static void drop(QPointer<ConfirmationDialog> &dialog);
 
     WorkbenchModel &m_model;
     LibraryPresenter &m_presenter;
@@ -70,7 +70,7 @@ private:
     std::optional<Note> m_pendingNoteDeletion;
     // The course the parent restore dialog offers.
     std::optional<RemoteTrashedContainer> m_shownParent;
-    QPointer<LibraryConfirmationDialog> m_deletionDialog;
-    QPointer<LibraryConfirmationDialog> m_noteDialog;
-    QPointer<LibraryConfirmationDialog> m_parentDialog;
+    QPointer<ConfirmationDialog> m_deletionDialog;
+    QPointer<ConfirmationDialog> m_noteDialog;
+    QPointer<ConfirmationDialog> m_parentDialog;
 };

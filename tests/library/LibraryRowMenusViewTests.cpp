@@ -7,6 +7,7 @@
 #include "kit/ConfirmationDialog.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/WorkbenchButton.h"
+#include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
 #include "library/LibraryPage.h"
@@ -576,18 +577,15 @@ TEST_F(LibraryRowMenusView, Screenshots)
         {"library-note-deletion", noteDeletionTexts()},
     };
     for (const Dialog &d : dialogs) {
-        std::vector<ConfirmationDialog::Button> buttons;
-        for (const LibraryConfirmationTexts::Button &button : d.texts.buttons)
-            buttons.push_back({button.title, button.role == LibraryConfirmationTexts::Button::Role::cancel});
-        ConfirmationDialog dialog(window.get(), d.texts.title, d.texts.message, buttons);
-        dialog.open();
+        const std::unique_ptr<ConfirmationDialog> dialog(libraryConfirmation(*window, d.texts));
+        dialog->open();
         settle();
         // Every button is read whole.
-        for (const WorkbenchButton *button : dialog.buttons())
+        for (const WorkbenchButton *button : dialog->buttons())
             EXPECT_GE(button->width(), button->sizeHint().width()) << d.name << " " << button->text().toStdString();
         for (const Appearance appearance : {Appearance::light, Appearance::dark})
-            shoot(s(d.name), appearance, &dialog);
-        dialog.reject();
+            shoot(s(d.name), appearance, dialog.get());
+        dialog->reject();
     }
     go(WorkbenchRoute::allRecordings());
     confirmations().askToRenameRecording(menuRecording("r1", "Cell membranes and transport", "bio", "week1"));

@@ -261,7 +261,7 @@ TEST_F(RecentlyDeletedPageView, EachPermanentDeletionAsksFirstAndEscapeRunsNothi
         rows.pressControl(rowOf(page, each.key), TrashedRowsView::Control::Kind::deletePermanently);
         settle();
         const bool isNote = QByteArray(each.key).startsWith("trashed-note");
-        LibraryConfirmationDialog *dialog
+        ConfirmationDialog *dialog
             = isNote ? actions().notePermanentDeletionDialog() : actions().permanentDeletionDialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(isNote ? actions().notePendingPermanentDeletion().has_value()
@@ -269,13 +269,14 @@ TEST_F(RecentlyDeletedPageView, EachPermanentDeletionAsksFirstAndEscapeRunsNothi
         EXPECT_TRUE(isNote ? window->presentations().notePendingPermanentDeletion
                            : window->presentations().libraryPendingPermanentDeletion);
         EXPECT_EQ(dialog->windowTitle(), QString::fromUtf8(each.title));
-        EXPECT_EQ(dialog->confirmButton()->text(), QString::fromUtf8(each.confirm));
-        EXPECT_TRUE(dialog->confirmButton()->isDestructive());
-        EXPECT_EQ(dialog->cancelButton()->text(), s("Cancel"));
-        EXPECT_TRUE(waitUntil([&] { return dialog->cancelButton()->hasFocus(); })) << "Cancel holds the keyboard";
+        ASSERT_EQ(dialog->buttons().size(), 2u);
+        EXPECT_EQ(dialog->buttons()[0]->text(), QString::fromUtf8(each.confirm));
+        EXPECT_TRUE(dialog->buttons()[0]->isDestructive());
+        EXPECT_EQ(dialog->buttons()[1]->text(), s("Cancel"));
+        EXPECT_TRUE(waitUntil([&] { return dialog->buttons()[1]->hasFocus(); })) << "Cancel holds the keyboard";
         for (Appearance appearance : {Appearance::light, Appearance::dark})
             shoot(QString::fromLatin1(each.shot), appearance, dialog);
-        QPointer<LibraryConfirmationDialog> shown(dialog);
+        QPointer<ConfirmationDialog> shown(dialog);
         QTest::keyClick(dialog, Qt::Key_Escape);
         settle();
         EXPECT_FALSE(actions().pendingPermanentDeletion().has_value());
@@ -288,13 +289,14 @@ TEST_F(RecentlyDeletedPageView, EachPermanentDeletionAsksFirstAndEscapeRunsNothi
     EXPECT_EQ(model().notes().state().trashedNotes.get().size(), 2u);
 
     // The offer to restore an item's course instead goes ahead without erasing anything.
-    LibraryConfirmationDialog parent(*window, parentRestoreConfirmation(trashedCourse("c1", "分子生物学", "g1")));
-    parent.open();
-    EXPECT_FALSE(parent.confirmButton()->isDestructive());
-    EXPECT_EQ(parent.confirmButton()->text(), s("Restore “分子生物学”"));
+    const std::unique_ptr<ConfirmationDialog> parent(
+        libraryConfirmation(*window, parentRestoreConfirmation(trashedCourse("c1", "分子生物学", "g1"))));
+    parent->open();
+    EXPECT_FALSE(parent->buttons()[0]->isDestructive());
+    EXPECT_EQ(parent->buttons()[0]->text(), s("Restore “分子生物学”"));
     for (Appearance appearance : {Appearance::light, Appearance::dark})
-        shoot(s("recently-deleted-confirm-parent-restore"), appearance, &parent);
-    parent.reject();
+        shoot(s("recently-deleted-confirm-parent-restore"), appearance, parent.get());
+    parent->reject();
 }
 
 } // namespace

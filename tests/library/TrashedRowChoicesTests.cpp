@@ -102,6 +102,7 @@ TEST(TrashedRowChoicesTest, TheControlsNameWhatTheyRestoreOrErase)
 
 TEST(TrashedRowChoicesTest, EachConfirmationAsksInItsOwnWords)
 {
+    using Role = LibraryConfirmationTexts::Button::Role;
     const RemoteTrashedContainer biology = container("分子生物学", "g1", LibraryContainerKind::courseSpace);
     struct Case
     {
@@ -114,28 +115,27 @@ TEST(TrashedRowChoicesTest, EachConfirmationAsksInItsOwnWords)
          {ct("Permanently delete this note?"),
           ct("This removes the note and its revision history from this device and, when synced, from the cloud. "
             "This cannot be undone."),
-          ct("Permanently delete"), true}},
+          {{ct("Permanently delete"), Role::destructive}, {ct("Cancel"), Role::cancel}}}},
         {"a recording", permanentDeletionConfirmation(LibraryPermanentDeletion{recording(std::nullopt)}),
          {ct("Permanently delete this recording?"),
           ct("Its audio, captions and exports are removed from all your devices. Linked notes keep their text. "
             "This cannot be undone."),
-          ct("Delete Permanently"), true}},
+          {{ct("Delete Permanently"), Role::destructive}, {ct("Cancel"), Role::cancel}}}},
         {"a course", permanentDeletionConfirmation(LibraryPermanentDeletion{biology}),
          {ct("Permanently delete “分子生物学”?"),
           ct("Everything inside, including items already in Recently Deleted, is removed from all your devices. "
             "This cannot be undone."),
-          ct("Delete Permanently"), true}},
+          {{ct("Delete Permanently"), Role::destructive}, {ct("Cancel"), Role::cancel}}}},
         {"the course of an item", parentRestoreConfirmation(biology),
          {ct("Restore its course instead?"),
           ct("It was deleted together with “分子生物学”. Restoring the course brings back everything deleted with it."),
-          ct("Restore “分子生物学”"), false}},
+          {{ct("Restore “分子生物学”"), Role::plain}, {ct("Cancel"), Role::cancel}}}},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(each.what);
         EXPECT_EQ(each.texts.title, each.expected.title);
         EXPECT_EQ(each.texts.message, each.expected.message);
-        EXPECT_EQ(each.texts.confirmTitle, each.expected.confirmTitle);
-        EXPECT_EQ(each.texts.isDestructive, each.expected.isDestructive);
+        EXPECT_EQ(each.texts.buttons, each.expected.buttons);
     }
 }
 

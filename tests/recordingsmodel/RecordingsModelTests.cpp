@@ -97,7 +97,7 @@ public:
     }
     [[nodiscard]] QCoro::Task<void> relistRecordings() override { co_return; }
     void stopPlaybackOf(const QString &) override {}
-    [[nodiscard]] QCoro::Task<void> drainAudioUploadOutbox() override { co_return; }
+    [[nodiscard]] QCoro::Task<void> uploadRecordingAudioNow(QString) override { co_return; }
     [[nodiscard]] QCoro::Task<void> skipPendingUpload(QString) override { co_return; }
 
     QHash<QString, RecordingDismissal> dismissals;
