@@ -18,6 +18,7 @@
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "shell/WorkbenchFlow.h"
+#include "supportchat/SupportChatWindow.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchView.h"
 
@@ -108,6 +109,7 @@ VoxtideAppLifecycle::~VoxtideAppLifecycle()
 {
     // The windows read the session and the appearance to their end.
     m_captionsPanel.reset();
+    delete m_supportWindow.data();
     delete m_mainWindow.data();
 }
 
@@ -156,10 +158,10 @@ void VoxtideAppLifecycle::terminationRequested()
     m_quit->terminationRequested();
 }
 
-void VoxtideAppLifecycle::followAppearanceSetting(WorkbenchView &window)
+void VoxtideAppLifecycle::followAppearanceSetting(QWidget &window, ViewEnvironment &environment)
 {
     AppPreferences &preferences = m_session->preferences();
-    const auto apply = [&preferences, environment = QPointer(&window.environment())] {
+    const auto apply = [&preferences, environment = QPointer(&environment)] {
         if (environment)
             environment->setPreferredAppearance(colorScheme(preferences.appearance()));
     };
@@ -180,7 +182,11 @@ void VoxtideAppLifecycle::bringUpMainWindow()
         window->setCaptionsPanelOpen(m_captionsPanel && m_captionsPanel->isVisible());
         m_menus->install(*window);
         window->installEventFilter(new QuitOnClose(*m_quit, window));
-        followAppearanceSetting(*window);
+        followAppearanceSetting(*window, window->environment());
+        window->setWindowOpener([this](const QString &windowID) {
+            if (windowID == u"support")
+                openSupportWindow();
+        });
         // Closing the main window ends the app. Ended here rather than left to Qt's quit
         // on the last window, which first asks every window to close, the hidden ones
         // included, and gives up when one refuses (a card that only its own button closes).
@@ -200,6 +206,21 @@ void VoxtideAppLifecycle::reopen()
 {
     qCInfo(launchLog, "reopen: a later launch brought up the main window");
     bringUpMainWindow();
+}
+
+void VoxtideAppLifecycle::openSupportWindow()
+{
+    if (!m_supportWindow) {
+        auto *window = new SupportChatWindow(*m_session, m_appearance, SupportChatWindow::systemServices());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        followAppearanceSetting(*window, window->environment());
+        m_supportWindow = window;
+    }
+    if (m_supportWindow->isMinimized())
+        m_supportWindow->setWindowState((m_supportWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_supportWindow->show();
+    m_supportWindow->raise();
+    m_supportWindow->activateWindow();
 }
 
 void VoxtideAppLifecycle::openCaptionsPanel()

@@ -16,6 +16,8 @@ class AppSession;
 class CaptionsPanel;
 class CallbackURLInbox;
 class QuitWhileRecording;
+class SupportChatWindow;
+class ViewEnvironment;
 class WorkbenchView;
 
 // The application's delegate: it builds the process's one AppSession (and with it the
@@ -76,8 +78,10 @@ private:
     // keeps running either way. The captions command's route decides which.
     void openCaptionsPanel();
     void closeCaptionsPanel();
+    // Opens the support window, or brings forward the one open.
+    void openSupportWindow();
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
-    void followAppearanceSetting(WorkbenchView &window);
+    void followAppearanceSetting(QWidget &window, ViewEnvironment &environment);
 
     std::optional<QUrl> m_launchRecordingLink;
     SystemWorkbenchPlatform m_platform;
@@ -92,4 +96,6 @@ private:
     // The floating captions window, made the first time it is opened; hidden when closed.
     // Goes before the session it reads.
     std::unique_ptr<CaptionsPanel> m_captionsPanel;
+    // Deleted when it closes (a new one starts the chat afresh), and by the destructor.
+    QPointer<SupportChatWindow> m_supportWindow;
 };

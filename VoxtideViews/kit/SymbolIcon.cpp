@@ -74,6 +74,8 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"waveform.circle"}, std::u16string_view{u"audio-waveform.svg"}},
     std::pair{std::u16string_view{u"chevron.right"}, std::u16string_view{u"chevron-right.svg"}},
     std::pair{std::u16string_view{u"plus"}, std::u16string_view{u"plus.svg"}},
+    std::pair{std::u16string_view{u"bubble.left.and.exclamationmark.bubble.right"},
+              std::u16string_view{u"message-square-warning.svg"}},
     std::pair{std::u16string_view{u"questionmark.bubble"}, std::u16string_view{u"message-circle-question-mark.svg"}},
     std::pair{std::u16string_view{u"exclamationmark.arrow.triangle.2.circlepath"}, std::u16string_view{u"triangle-alert.svg"}},
     std::pair{std::u16string_view{u"ellipsis.circle"}, std::u16string_view{u"circle-ellipsis.svg"}},

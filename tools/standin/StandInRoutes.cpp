@@ -9,6 +9,7 @@
 #include "standin/RecordingRoutes.h"
 #include "standin/SessionRoutes.h"
 #include "standin/SignInRoutes.h"
+#include "standin/SupportRoutes.h"
 #include "standin/TranscriptRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
@@ -23,4 +24,5 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installLibraryRoutes(server, state);
     installRealtimeRoutes(server, state);
     installSignInRoutes(server, state);
+    installSupportRoutes(server);
 }

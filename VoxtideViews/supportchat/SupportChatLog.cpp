@@ -1,0 +1,3 @@
+#include "supportchat/SupportChatLog.h"
+
+Q_LOGGING_CATEGORY(supportChatLog, "com.voxtide.support")
