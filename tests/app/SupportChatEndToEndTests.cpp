@@ -76,8 +76,10 @@ TEST_F(SupportChatEndToEnd, ContactSupportLoadsTheBrowserEngineOnlyThenAndTheCha
     EXPECT_EQ(webEngineMapped(), QStringList()) << "mapped before the support window opens";
 
     // Help ▸ Contact Support, as a screen reader's user picks it.
-    ASSERT_TRUE(bus.press(s("menu"), s("Help")));
-    ASSERT_TRUE(spinUntil([&] { return bus.press(s("menu item"), s("Contact Support")); })) << diagnostics();
+    ASSERT_TRUE(bus.press(s("menu item"), s("Help"), std::pair{s("menu bar"), QString()}))
+        << (bus.tree() ? bus.tree()->dump().toStdString() : "");
+    ASSERT_TRUE(spinUntil([&] { return bus.press(s("menu item"), s("Contact Support"), std::pair{s("popup menu"), QString()}); }))
+        << (bus.tree() ? bus.tree()->dump().toStdString() : "");
     ASSERT_TRUE(spinUntil([&] { return windowOnBus(s("Contact Support")); })) << diagnostics();
 
     ASSERT_TRUE(spinUntil([&] { return !backend.requests("POST", supportChatReportPath).isEmpty(); })) << diagnostics();
