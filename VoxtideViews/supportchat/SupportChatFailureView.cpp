@@ -1,14 +1,13 @@
 #include "supportchat/SupportChatFailureView.h"
 
 #include "app/SupportChatNavigation.h"
-#include "kit/SymbolIcon.h"
+#include "kit/LineSymbol.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPainter>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -17,8 +16,6 @@ namespace {
 constexpr int padding = 24;
 constexpr int spacing = 12;
 constexpr int retryExtraSpace = 8;
-// The large-title symbol: as tall as large-title text.
-constexpr int symbolSide = 34;
 const QString symbolName = QStringLiteral("bubble.left.and.exclamationmark.bubble.right");
 
 // Black at 0.62 in the light appearance, white at 0.62 in the dark one.
@@ -29,33 +26,17 @@ WorkbenchStyle::AdaptiveColor secondaryShade()
 
 } // namespace
 
-// Decoration: hidden from a screen reader, as the title says what went wrong.
-class SupportChatFailureView::Symbol final : public QWidget
-{
-public:
-    explicit Symbol(QWidget *parent)
-        : QWidget(parent)
-    {
-        setFixedSize(symbolSide, symbolSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        SymbolIcon::paint(painter, QRectF(rect()), symbolName, ViewEnvironment::of(this).color(secondaryShade()));
-    }
-};
-
 SupportChatFailureView::SupportChatFailureView(QWidget *parent)
     : QWidget(parent)
+    , m_symbol(new LineSymbol)
     , m_title(new QLabel(QStringLiteral("The support chat could not be loaded.")))
     , m_mail(new QLabel)
     , m_retry(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Retry")))
 {
     setAccessibleName(m_title->text());
-    auto *symbol = new Symbol(this);
+    // In large-title size; decoration, as the title says what went wrong.
+    m_symbol->setFont(textStyleFont(TextStyle::largeTitle));
+    m_symbol->setSymbol(symbolName, 1);
 
     m_title->setFont(textStyleFont(TextStyle::headline));
     m_title->setAlignment(Qt::AlignCenter);
@@ -81,7 +62,7 @@ SupportChatFailureView::SupportChatFailureView(QWidget *parent)
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(spacing);
     layout->addStretch(1);
-    layout->addWidget(symbol, 0, Qt::AlignHCenter);
+    layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addWidget(m_title);
     layout->addWidget(m_mail);
     layout->addSpacing(retryExtraSpace);
@@ -115,6 +96,7 @@ void SupportChatFailureView::applyEnvironment()
 {
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const QColor secondary = environment.color(secondaryShade());
+    m_symbol->setColor(secondaryShade().resolved(environment.appearance(), environment.increasedContrast()));
     setTextColor(m_mail, secondary);
     // The link in the same shade as its line, underlined as a link: a label draws links in
     // their own colour unless the link says otherwise.

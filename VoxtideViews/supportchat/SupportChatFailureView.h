@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class LineSymbol;
 class QLabel;
 class WorkbenchButton;
 
@@ -29,9 +30,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    class Symbol;
     void applyEnvironment();
 
+    LineSymbol *m_symbol;
     QLabel *m_title;
     QLabel *m_mail;
     WorkbenchButton *m_retry;
