@@ -162,7 +162,10 @@ Note NoteStoreEngine::resolveConflictInTransaction(const QString &conflictID, No
     Note result;
     switch (resolution) {
     case NoteConflictResolution::keepLocal: {
-        const qint64 base = conflict.remote ? conflict.remote->revision : 0;
+        // Pushed over the newest copy the server sent, not the one the conflict took: over
+        // an older one the server would refuse it again and ask the same question once more.
+        // A conflict without a server copy (the server does not know the note) starts anew.
+        const qint64 base = conflict.remote ? newestServerCopy(conflict)->revision : 0;
         Note note = conflict.local;
         note.plainText = note.document.plainText();
         note.revision = base + 1;

@@ -181,6 +181,15 @@ Note NoteStoreEngine::saveNoteInTransaction(const Note &note, std::optional<qint
         replaceOutboxPayload(queued.front().sequence, operationID, baseRevision, payloads.mutation, at);
     else
         insertOutboxPayload(operationID, written.id, baseRevision, payloads.mutation, at);
+    if (conflicted) {
+        // This computer's side of a conflict is what it holds now: the words typed since the
+        // conflict was found belong to it, and a resolution must neither drop them nor be
+        // refused because the note moved on from the copy the conflict took.
+        m_database.query("UPDATE note_conflicts SET local_payload = ? WHERE note_id = ?")
+            .bindBlob(1, payloads.note)
+            .bind(2, written.id)
+            .run();
+    }
     m_database.applyFilePermissions();
     return written;
 }

@@ -168,14 +168,29 @@ TEST_P(NewestServerCopyTest, TakingTheServersSideTakesTheNewestCopyAPullPassed)
     ASSERT_EQ(engine->note(QStringLiteral("n")), edited);
 
     (void)engine->resolveConflict(settled, GetParam());
-    EXPECT_EQ(engine->note(QStringLiteral("n")), later);
+    if (GetParam() == NoteConflictResolution::keepLocal) {
+        // Queued over that copy, so that the server takes it instead of refusing it again.
+        EXPECT_EQ(engine->note(QStringLiteral("n"))->plainText, QStringLiteral("mine and more"));
+        EXPECT_EQ(queuedBases(QStringLiteral("n")), (std::vector<std::pair<qint64, bool>>{{9, true}}));
+    } else {
+        EXPECT_EQ(engine->note(QStringLiteral("n")), later);
+    }
     EXPECT_TRUE(engine->conflicts(std::nullopt).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolutions, NewestServerCopyTest,
-                         testing::Values(NoteConflictResolution::keepRemote, NoteConflictResolution::saveCopy),
+                         testing::Values(NoteConflictResolution::keepLocal, NoteConflictResolution::keepRemote,
+                                         NoteConflictResolution::saveCopy),
                          [](const testing::TestParamInfo<NoteConflictResolution> &info) {
-                             return info.param == NoteConflictResolution::keepRemote ? "keepRemote" : "saveCopy";
+                             switch (info.param) {
+                             case NoteConflictResolution::keepLocal:
+                                 return "keepLocal";
+                             case NoteConflictResolution::keepRemote:
+                                 return "keepRemote";
+                             case NoteConflictResolution::saveCopy:
+                                 break;
+                             }
+                             return "saveCopy";
                          });
 
 TEST_F(NoteConflictTest, SaveCopyOfAnUntitledNoteWithoutServerVersion)
@@ -192,16 +207,36 @@ TEST_F(NoteConflictTest, SaveCopyOfAnUntitledNoteWithoutServerVersion)
     EXPECT_TRUE(engine->pendingMutations(untitled.id).empty());
 }
 
-TEST_F(NoteConflictTest, AnEditAfterTheConflictBlocksResolving)
+TEST_F(NoteConflictTest, AnEditAfterTheConflictIsThisComputersSide)
+{
+    // Typed while the conflict waited: the words are this computer's side, kept by its choices.
+    const Note remote = serverNote(QStringLiteral("n"), 7, QStringLiteral("theirs"));
+    (void)conflicted(remote);
+    engine->save(withText(local, QStringLiteral("mine edited since")), std::nullopt);
+    const Note edited = *engine->note(QStringLiteral("n"));
+    const std::vector<NoteConflictSnapshot> listed = engine->conflicts(std::nullopt);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].local, edited);
+    EXPECT_EQ(listed[0].remote, remote);
+
+    const Note kept = engine->resolveConflict(listed[0].id, NoteConflictResolution::keepLocal);
+    EXPECT_EQ(kept.plainText, QStringLiteral("mine edited since"));
+    EXPECT_EQ(kept.revision, 8);
+    EXPECT_EQ(queuedBases(QStringLiteral("n")), (std::vector<std::pair<qint64, bool>>{{7, true}}));
+}
+
+TEST_F(NoteConflictTest, ANoteChangedOtherwiseSinceTheConflictBlocksResolving)
 {
     const NoteConflictSnapshot conflict = conflicted(serverNote(QStringLiteral("n"), 7));
-    engine->save(withText(local, QStringLiteral("edited since")), std::nullopt);
-    const Note edited = *engine->note(QStringLiteral("n"));
+    // Not a save of this computer's (a move of its notebook's notes, say): the conflict's copy is stale.
+    Note moved = local;
+    moved.notebookId = QStringLiteral("elsewhere");
+    engine->upsertNote(moved);
     for (const NoteConflictResolution resolution : allCases<NoteConflictResolution>()) {
         EXPECT_EQ(storeError([&] { (void)engine->resolveConflict(conflict.id, resolution); }),
                   NoteStoreError::conflictChanged(QStringLiteral("n")));
     }
-    EXPECT_EQ(engine->note(QStringLiteral("n")), edited);
+    EXPECT_EQ(engine->note(QStringLiteral("n")), moved);
     EXPECT_EQ(engine->conflicts(std::nullopt).size(), 1u);
     EXPECT_EQ(storeError([&] { (void)engine->resolveConflict(QStringLiteral("nope"), NoteConflictResolution::keepLocal); }),
               NoteStoreError::conflictNotFound(QStringLiteral("nope")));
