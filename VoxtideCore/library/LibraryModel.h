@@ -11,6 +11,7 @@
 #include "model/RemoteCourseSpace.h"
 #include "model/RemoteRecording.h"
 #include "model/TrashGroupState.h"
+#include "notestore/NoteConflictResolution.h"
 #include "notestore/NoteConflictSnapshot.h"
 #include "workspace/ResumeGuard.h"
 #include "workspace/WorkbenchErrorSink.h"
@@ -211,6 +212,12 @@ public:
     // failure text (also put into noteSyncError).
     [[nodiscard]] QCoro::Task<std::optional<QString>> restoreNoteIntoDestination(NoteConflictSnapshot conflict,
                                                                                  LibraryDestination destination);
+    // The conflict review's choice: this computer's version of a note whose course is gone
+    // goes into the course new notes go to (and its notebook when that belongs to it), or
+    // asks for a course in noteSyncError when there is none; every other choice is the
+    // notes' own resolveNoteConflict(). Never throws.
+    [[nodiscard]] QCoro::Task<void> resolveNoteConflict(NoteConflictSnapshot conflict,
+                                                        NoteConflictResolution resolution);
     // The listed trashed container of the trash group; none for no id or no such entry.
     [[nodiscard]] std::optional<RemoteTrashedContainer>
     trashedContainer(const std::optional<QString> &trashGroupId) const;

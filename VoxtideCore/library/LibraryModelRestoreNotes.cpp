@@ -135,6 +135,28 @@ QCoro::Task<std::optional<QString>> LibraryModel::restoreNoteIntoDestination(Not
     co_return std::nullopt;
 }
 
+QCoro::Task<void> LibraryModel::resolveNoteConflict(NoteConflictSnapshot conflict, NoteConflictResolution resolution)
+{
+    if (resolution != NoteConflictResolution::keepLocal || !needsDestination(conflict.reason)) {
+        QCoro::Task<void> resolving = m_notes.resolveNoteConflict(std::move(conflict), resolution);
+        co_await std::move(resolving);
+        co_return;
+    }
+    const WorkbenchNotesState &notes = m_notes.state();
+    const std::optional<QString> &courseID = notes.courseSpaceID.get();
+    if (!courseID || !listsID(m_state.courseSpaces.get(), *courseID)) {
+        m_notes.showSyncError(QStringLiteral("Choose a course for this note to keep your version."));
+        co_return;
+    }
+    std::optional<QString> notebookID;
+    if (const std::optional<QString> &chosen = notes.notebookID.get();
+        chosen && listsID(notebooks(*courseID).value_or(std::vector<RemoteNotebook>()), *chosen))
+        notebookID = chosen;
+    QCoro::Task<std::optional<QString>> keeping
+        = restoreNoteIntoDestination(std::move(conflict), LibraryDestination{*courseID, notebookID});
+    (void)co_await std::move(keeping);
+}
+
 // --- destinations -------------------------------------------------------------------------
 
 std::optional<LibraryRestoreOutcome> LibraryModel::restoreDestinationProblem(const QString &courseSpaceID,

@@ -33,6 +33,8 @@ void NotesModel::resetForNewOwner()
     m_state.trashedNotes.set({});
     m_state.noteConflicts.set({});
     m_state.noteHistory.set({});
+    m_state.isLoadingNoteHistory.set(false);
+    ++m_noteHistoryLoads;
     m_state.selectedNoteID.set(std::nullopt);
     m_state.noteDraft.set(Defaults::WorkbenchModel::noteDraft());
     m_state.noteDraftDirtyIDs.clear();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "foundation/AsyncSerialGate.h"
+#include "model/LibraryRestoreOutcome.h"
 #include "model/Note.h"
 #include "model/NoteListOptions.h"
 #include "model/RemoteCourseSpace.h"
 #include "model/RichTextDocument.h"
 #include "notes/WorkbenchNotesState.h"
+#include "notestore/NoteConflictResolution.h"
 #include "workspace/TaskHandle.h"
 #include "workspace/WorkbenchErrorSink.h"
 
@@ -112,6 +114,27 @@ public:
     // Whether a note belongs to the workspace shown: the signed-in account's, or without
     // an account id the anonymous owner's and "local-user"'s.
     [[nodiscard]] bool isNoteOfShownWorkspace(const QString &ownerID) const;
+
+    // --- conflicts and history -------------------------------------------------------------
+    // Settles a conflict as chosen, after writing the pending saves, in one store
+    // transaction; then shows the notes and conflicts again and syncs (at once when the note
+    // is still the one being edited and no edit came meanwhile). A conflict already gone from
+    // the store was settled by a sync: nothing is asked or reported. A failure is shown in
+    // noteSyncError and changes nothing. Never throws. This computer's version of a note
+    // whose course is gone goes through the library instead.
+    [[nodiscard]] QCoro::Task<void> resolveNoteConflict(NoteConflictSnapshot conflict, NoteConflictResolution resolution);
+    // Shows the note's history, newest first: the stored revisions, with the server's
+    // entries that match none of them added (and kept in the store) while signed in. A load
+    // that another one overtook shows nothing. Never fails: what cannot be read is left out.
+    [[nodiscard]] QCoro::Task<void> loadNoteHistory(Note note);
+    // Makes the revision the note's text as a new revision: on the server while signed in
+    // (a refusal that needs another course comes back as needsDestination), else, or when
+    // the server fails otherwise, from the store's row; then the note is shown, synced and
+    // its history loaded again. A note edited meanwhile keeps the edit in its editor.
+    // Failures go to the banner ("Unable to restore note history: "). Never throws.
+    [[nodiscard]] QCoro::Task<LibraryRestoreOutcome> restoreNoteRevision(NoteRevisionSnapshot revision, Note note,
+                                                                         std::optional<QString> courseSpaceID = std::nullopt,
+                                                                         std::optional<QString> notebookID = std::nullopt);
 
     // --- note creation -----------------------------------------------------------------------
     // Creates an "Untitled note" in the note context, selects it and schedules a sync; a
@@ -289,6 +312,8 @@ private:
     // Per note with unsaved edits, the content they were made from.
     QHash<QString, NoteEditBase> m_noteEditBases;
     QHash<QString, qint64> m_noteWrittenAtSerial;
+    // Counts the history loads: only the latest one shows its list.
+    qint64 m_noteHistoryLoads = 0;
     // One resolve of the note context on the server at a time: it lists, then creates what
     // is missing, so two at once would create the course and notebook twice.
     AsyncSerialGate m_noteContextResolveGate;

@@ -66,6 +66,11 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"link"}, std::u16string_view{u"link.svg"}},
     std::pair{std::u16string_view{u"arrow.triangle.2.circlepath"}, std::u16string_view{u"refresh-cw.svg"}},
     std::pair{std::u16string_view{u"icloud.slash"}, std::u16string_view{u"cloud-off.svg"}},
+    // The device and cloud sides of a note conflict, its "keep both" and a note's history.
+    std::pair{std::u16string_view{u"iphone"}, std::u16string_view{u"laptop.svg"}},
+    std::pair{std::u16string_view{u"icloud"}, std::u16string_view{u"cloud.svg"}},
+    std::pair{std::u16string_view{u"plus.square.on.square"}, std::u16string_view{u"copy-plus.svg"}},
+    std::pair{std::u16string_view{u"clock.arrow.circlepath"}, std::u16string_view{u"history.svg"}},
     std::pair{std::u16string_view{u"checkmark.circle"}, std::u16string_view{u"circle-check.svg"}},
     std::pair{std::u16string_view{u"sparkles"}, std::u16string_view{u"sparkles.svg"}},
     std::pair{std::u16string_view{u"clock"}, std::u16string_view{u"clock.svg"}},

@@ -11,6 +11,7 @@
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
 #include "notes/NoteLinkPolicy.h"
+#include "notes/NoteViewParts.h"
 #include "notes/RichNoteEditor.h"
 #include "notes/RichNoteFormattingToolbar.h"
 #include "recordings/RecordingTimestampLinks.h"
@@ -48,25 +49,6 @@ QCoro::Task<void> reloadTrashedNotesUnawaited(WorkbenchModel &model)
     }
 }
 
-// The hairline under the header: the text colour at a twelfth of its strength.
-class NotesPanelDivider final : public QWidget
-{
-public:
-    explicit NotesPanelDivider(QWidget *parent = nullptr)
-        : QWidget(parent)
-    {
-        setFixedHeight(1);
-        setAttribute(Qt::WA_OpaquePaintEvent, false);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), ViewEnvironment::of(this).color(WorkbenchStyle::notesDividerShade()));
-    }
-};
-
 QLabel *captionLabel(const QString &text, QWidget *parent)
 {
     auto *label = new PlainTextLabel(text, parent);
@@ -97,7 +79,7 @@ NotesPanel::NotesPanel(WorkbenchWindow &window, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buildHeader());
-    layout->addWidget(new NotesPanelDivider(this));
+    layout->addWidget(new NotesDivider(this));
     m_body = new QStackedWidget(this);
     m_scroll = new QScrollArea;
     // A container, not a stop of its own: Tab goes through the controls inside, and the

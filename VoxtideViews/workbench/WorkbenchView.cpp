@@ -26,6 +26,7 @@
 #include "library/LibrarySearchPage.h"
 #include "sidebar/SidebarColumn.h"
 #include "sidebar/SidebarListView.h"
+#include "notes/NoteConflictReviewSheet.h"
 #include "notes/NotePage.h"
 #include "notes/RichNoteEditorValues.h"
 #include "recordings/RecordingDetailPage.h"
@@ -111,6 +112,7 @@ WorkbenchView::~WorkbenchView()
     // The dialogs and cards read the environment until they are gone.
     delete m_restrictionSheet;
     delete m_conflictSheet;
+    delete m_noteConflictSheet.data();
     delete m_microphoneSheet;
     delete m_recentlyDeletedActions;
     delete m_courseChoice;
@@ -345,6 +347,7 @@ void WorkbenchView::refreshPresentations()
         refreshRestrictionCard();
         refreshConflictCard();
         refreshMicrophoneCard();
+        refreshNoteConflictReview();
         refreshUpdateOverlay();
         refreshAppleSignInProgressCard();
         m_courseChoice->refresh();

@@ -48,6 +48,7 @@ class WorkbenchFocusKeeper;
 class WorkbenchNavigator;
 class MainWindowNumberReader;
 class WorkbenchToolbar;
+class NoteConflictReviewSheet;
 class NotePage;
 class RecordingDetailPage;
 class MicrophoneStartFailureSheet;
@@ -224,6 +225,8 @@ public:
     [[nodiscard]] AccountRestrictionSheet &restrictionSheet() const { return *m_restrictionSheet; }
     [[nodiscard]] SessionConflictSheet &sessionConflictSheet() const { return *m_conflictSheet; }
     [[nodiscard]] MicrophoneStartFailureSheet &microphoneFailureSheet() const { return *m_microphoneSheet; }
+    // The review of the conflict the note presentations hold; null while none is.
+    [[nodiscard]] NoteConflictReviewSheet *noteConflictReview() const;
     // The update-required screen over the whole window; null while the service asks for
     // no update.
     [[nodiscard]] QWidget *updateRequiredOverlay() const { return m_updateOverlay; }
@@ -352,6 +355,9 @@ private:
     void refreshRestrictionCard();
     void refreshConflictCard();
     void refreshMicrophoneCard();
+    // (WorkbenchViewNoteConflict.cpp)
+    void refreshNoteConflictReview();
+    void closeNoteConflictReview();
     void refreshUpdateOverlay();
     void refreshSignInSheet();
     void connectFlow();
@@ -404,4 +410,6 @@ private:
     CourseChoicePresentation *m_courseChoice = nullptr;
     LibraryItemConfirmations *m_itemConfirmations = nullptr;
     LibraryRowActions *m_rowActions = nullptr;
+    QPointer<NoteConflictReviewSheet> m_noteConflictSheet;
+    bool m_noteConflictResolving = false;
 };
