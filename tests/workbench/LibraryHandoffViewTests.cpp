@@ -141,6 +141,9 @@ TEST_P(LibraryHandoffRouting, EachRequestSetsOnlyItsOwnState)
     WorkbenchNotePresentations expectedNotes = c.notePresentations;
     expectedNotes.isNoteHistoryPresented = !expectedNotes.isNotesInspectorPresented;
 
+    // A review is asked for a conflict the model lists; one it no longer lists closes.
+    if (c.notePresentations.noteConflictPresented)
+        ModelTestAccess::state(model().notes()).noteConflicts.set({*c.notePresentations.noteConflictPresented});
     for (const LibraryHandoff &request : c.requests)
         window->routeLibraryHandoff(request);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->notePresentations() == expectedNotes; }, 5000));
