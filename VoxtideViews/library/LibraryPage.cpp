@@ -1,5 +1,6 @@
 #include "library/LibraryPage.h"
 
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/ContentUnavailableView.h"
 #include "kit/TextStyle.h"
@@ -76,13 +77,15 @@ LibraryPage::LibraryPage(WorkbenchWindow &window, QWidget *parent)
     header->setAlignment(m_trailing, Qt::AlignTop);
     layout->addLayout(header);
 
+    // A row's menu is read beside the list, under the page; one is made for each opening.
+    readMenusUnder(*this);
     m_list = new LibraryListView(this);
     layout->addWidget(m_list, 1);
 
     connect(m_list, &LibraryListView::selectionChanged, this, &LibraryPage::selectionChosen);
     connect(m_list, &LibraryListView::activated, this, &LibraryPage::openDetail);
     connect(m_list, &LibraryListView::contextMenuRequested, this,
-            [this](const WorkbenchDetail &row, const QPoint &at) { m_window.presentLibraryRowMenu(row, at); });
+            [this](const WorkbenchDetail &row, const QPoint &at) { m_window.presentLibraryRowMenu(row, at, *this); });
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area :

@@ -1,5 +1,6 @@
 #include "library/LibraryRowActions.h"
 
+#include "kit/AccessibleMenu.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryRowMenus.h"
@@ -53,7 +54,7 @@ RecordingRenameSheet *LibraryRowActions::renameSheet() const
     return m_renameSheet;
 }
 
-void LibraryRowActions::showRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition)
+void LibraryRowActions::showRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition, QWidget &host)
 {
     if (m_rowMenu)
         m_rowMenu->close();
@@ -62,6 +63,7 @@ void LibraryRowActions::showRowMenu(const WorkbenchDetail &row, const QPoint &gl
     std::unique_ptr<QMenu> menu = libraryRowMenu(m_model, m_confirmations, row, iconColor);
     if (!menu)
         return;
+    readMenuUnder(*menu, host);
     // Over the window, in its appearance; it goes once closed, after its entry has run.
     menu->setParent(&m_window, menu->windowFlags());
     setMenuPalette(*menu, menuPalette(environment));

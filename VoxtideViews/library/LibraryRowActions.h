@@ -33,7 +33,7 @@ public:
 
     // Opens the row's menu at `globalPosition`, replacing one that is open; nothing for a
     // row whose item the lists no longer hold.
-    void showRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition);
+    void showRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition, QWidget &host);
     // The row menu open now; null when none.
     [[nodiscard]] QMenu *rowMenu() const;
 

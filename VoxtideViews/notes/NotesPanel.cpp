@@ -1,6 +1,7 @@
 #include "notes/NotesPanel.h"
 
 #include "app/AppSession.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/BorderlessButton.h"
 #include "kit/LineSymbol.h"
 #include "kit/MenuSymbolIcon.h"
@@ -179,6 +180,8 @@ QWidget *NotesPanel::buildHeader()
     m_moveNote->setObjectName(QStringLiteral("move-note"));
     m_moveNoteMenu = new QMenu(this);
     m_moveNoteMenu->setAccessibleName(QStringLiteral("Move note"));
+    readMenuUnder(*m_moveNoteMenu, *this);
+    openMenuWithKeys(*m_moveNote);
     connect(m_moveNote, &QAbstractButton::clicked, this, &NotesPanel::openMoveNoteMenu);
     row->addWidget(m_moveNote);
     return header;

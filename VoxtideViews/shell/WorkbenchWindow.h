@@ -61,7 +61,7 @@ public:
     // web page.
     virtual void presentHandoff(const LibraryHandoff &request) = 0;
     // The context menu of a library page's row, at `globalPosition`; none by default.
-    virtual void presentLibraryRowMenu(const WorkbenchDetail &, const QPoint &) {}
+    virtual void presentLibraryRowMenu(const WorkbenchDetail &, const QPoint &, QWidget &) {}
     virtual void showLive() = 0;
     virtual void toggleInspector() = 0;
 

@@ -518,7 +518,7 @@ void WorkbenchView::stopConfirmationAnswered(bool stop)
         m_flow->confirmStopRecording();
 }
 
-void WorkbenchView::presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition)
+void WorkbenchView::presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition, QWidget &host)
 {
-    m_rowActions->showRowMenu(row, globalPosition);
+    m_rowActions->showRowMenu(row, globalPosition, host);
 }

@@ -183,7 +183,7 @@ public:
     void sidebarSignOut();
     // The account menu's requests for a presentation of this window.
     void presentHandoff(const LibraryHandoff &request) override;
-    void presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition) override;
+    void presentLibraryRowMenu(const WorkbenchDetail &row, const QPoint &globalPosition, QWidget &host) override;
 
     // --- requests from outside the window's content (WorkbenchViewHandoff.cpp) ---------
     // The one entry point for them: performs `request` at once.

@@ -22,6 +22,7 @@
 #include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "shell/LibraryItemConfirmations.h"
 #include "shell/MenuCommandRenderer.h"
+#include "support/AccessibleMenus.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -358,6 +359,11 @@ TEST_F(LibraryRowMenusView, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenu)
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->isVisible());
         EXPECT_EQ(describe(*menu), s("Rename…, —, Delete…"));
+        // A screen reader finds it under the page, its first entry named.
+        QAccessibleInterface *read = openMenuUnder(&page());
+        ASSERT_NE(read, nullptr);
+        ASSERT_GT(read->childCount(), 0);
+        EXPECT_EQ(read->child(0)->text(QAccessible::Name), s("Rename…"));
         // It opens over the row it is for.
         EXPECT_TRUE(rowRect(WorkbenchDetail::recording(s("r2"))).contains(rows().viewport()->mapFromGlobal(menu->pos())));
         menu->close();
@@ -485,8 +491,11 @@ TEST_F(LibraryRowMenusView, TheNotesPanelsMoveNoteMenuListsTheCurrentCoursesNote
     EXPECT_FALSE(panel.moveNoteMenu()->actions().at(1)->isChecked());
 
     panel.moveNoteButton()->setFocus();
-    QTest::keyClick(panel.moveNoteButton(), Qt::Key_Space);
+    QTest::keyClick(panel.moveNoteButton(), Qt::Key_Down);
     ASSERT_TRUE(waitUntil([&] { return panel.moveNoteMenu()->isVisible(); }));
+    QAccessibleInterface *read = openMenuUnder(&panel);
+    ASSERT_NE(read, nullptr) << "the open menu is read under the panel";
+    EXPECT_EQ(read->childCount(), 2);
     for (const Appearance appearance : {Appearance::light, Appearance::dark})
         shootMenus(s("notes-panel-move-note-menu"), appearance, {panel.moveNoteMenu()});
     QTest::keyClick(panel.moveNoteMenu(), Qt::Key_Down);
