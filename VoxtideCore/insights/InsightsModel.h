@@ -108,6 +108,17 @@ public:
     [[nodiscard]] QCoro::Task<void> loadGlossaryMetadataIfNeeded();
     [[nodiscard]] bool isLoadingGlossaryMetadata() const { return m_isLoadingGlossaryMetadata; }
 
+    // --- the outcome of an export ---------------------------------------------------------
+    // An export starts: its previous failure goes, the file prepared before stays until the
+    // outcome is known.
+    void beginExport() { m_state.exportError.set(std::nullopt); }
+    // An export ended with `file` ready for sharing, or with `failure` (the file then none).
+    void finishExport(std::optional<QUrl> file, std::optional<QString> failure)
+    {
+        m_state.preparedExportURL.set(std::move(file));
+        m_state.exportError.set(std::move(failure));
+    }
+
     // How long the first wait of an insight poll is; later waits grow from it.
     [[nodiscard]] std::chrono::nanoseconds recordingInsightPollInterval() const { return m_recordingInsightPollInterval; }
 

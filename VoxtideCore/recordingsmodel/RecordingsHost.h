@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/LanguageCode.h"
+
 #include "captions/CaptionTranscript.h"
 #include "model/Recording.h"
 
@@ -34,4 +36,7 @@ public:
     virtual void showTranscript(CaptionTranscript transcript) = 0;
     // Shows a past recording's capture settings on the live page.
     virtual void applyRecordingSettings(const Recording &recording) = 0;
+    // The output language chosen for the next session, for a copy of a recording that names
+    // none of its own.
+    [[nodiscard]] virtual LanguageCode selectedOutputLanguage() const = 0;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/SessionAPIClient.h"
+#include "insights/RecordingExport.h"
 #include "model/LiveOutline.h"
 #include "model/Recording.h"
 #include "model/RecordingTitleFields.h"
@@ -189,6 +190,29 @@ public:
     // hands the title back to the service or the date). True when the title was applied;
     // failures reach the banner. Never throws.
     [[nodiscard]] QCoro::Task<bool> renameRecording(QString id, QString name);
+
+    // --- copies and exports ---------------------------------------------------------------
+    // The text "Copy transcript" (the transcript section of the recording's output language)
+    // or "Copy as Markdown" (title, duration, summary, mind map, outline, transcript and the
+    // recording's live notes) puts on the clipboard. The segments are the listed recording's,
+    // else, signed in, the service's; throws what that request throws.
+    [[nodiscard]] QCoro::Task<QString> recordingCopyText(Recording recording, bool asMarkdown);
+    // Puts recordingCopyText() on the clipboard with a notice, or its failure in the banner,
+    // unless a newer copy started, the account changed or the recording left meanwhile.
+    [[nodiscard]] QCoro::Task<void> copyRecordingText(Recording recording, bool asMarkdown);
+    [[nodiscard]] bool isCopyStillCurrent(qint64 serial, qint64 accountEpoch, const Recording &recording) const;
+    // Writes the recording as `format` into the user's export folder and publishes the file,
+    // or the failure, in the insights' export outcome. The segments are the service's (its
+    // stored ones when that fails or has none); the notes the service's, else the
+    // recording's live notes here. Nothing is published once the account changed. The PDF is
+    // laid out on a pool thread. Never throws.
+    [[nodiscard]] QCoro::Task<void> exportRecording(Recording recording, RecordingExportFormat format);
+    // Offers the recording's own audio file, when this computer has it, as the prepared file.
+    void prepareOriginalAudioExport(const Recording &recording);
+    // The notes of the account linked to the recording, by their recording or their anchor,
+    // trashed and deleted ones included; recordingNotes() without those.
+    [[nodiscard]] std::vector<Note> notesLinked(const QString &recordingID) const;
+    [[nodiscard]] std::vector<Note> recordingNotes(const QString &recordingID) const;
 
     // --- recording lookups ----------------------------------------------------------------
     // The listing's copy, else the detail page's; null when neither has the id. Valid

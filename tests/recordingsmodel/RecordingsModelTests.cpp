@@ -54,6 +54,7 @@ public:
         ++transcriptsShown;
     }
     void applyRecordingSettings(const Recording &recording) override { settingsApplied.append(recording.id); }
+    [[nodiscard]] LanguageCode selectedOutputLanguage() const override { return LanguageCode::english; }
 
     bool busy = false;
     std::optional<QString> activeID;
