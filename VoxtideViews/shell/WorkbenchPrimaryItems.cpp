@@ -1,6 +1,7 @@
 #include "shell/WorkbenchPrimaryItems.h"
 
 #include "audio/AudioSourceMenu.h"
+#include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -8,7 +9,9 @@
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
 #include "settings/TranslationSettingsForm.h"
+#include "recordingsmodel/RecordingsModel.h"
 #include "shell/NotesSyncBadge.h"
+#include "shell/RecordingExportMenu.h"
 #include "shell/ShortcutText.h"
 #include "shell/WorkbenchRecordingControls.h"
 #include "shell/WorkbenchWindow.h"
@@ -18,6 +21,8 @@
 #include "workbench/WorkbenchStatusTexts.h"
 
 #include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -143,6 +148,8 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
     , m_captions(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_languages(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_inspector(new WorkbenchButton(WorkbenchButton::Style::secondary))
+    , m_export(new QToolButton)
+    , m_exportMenu(new QMenu(this))
     , m_notesBadge(new NotesSyncBadge(window.model().notes().state()))
 {
     setObjectName(QStringLiteral("primaryToolbarItems"));
@@ -155,6 +162,24 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
         button->setFont(controlFont);
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
+    m_export->setObjectName(QStringLiteral("recording-export-menu"));
+    m_export->setText(QStringLiteral("Export"));
+    m_export->setAccessibleName(QStringLiteral("Export"));
+    m_export->setToolTip(QStringLiteral("Export or share this recording"));
+    m_export->setFont(controlFont);
+    m_export->setAutoRaise(true);
+    m_export->setPopupMode(QToolButton::InstantPopup);
+    m_export->setFocusPolicy(Qt::StrongFocus);
+    m_export->setMenu(m_exportMenu);
+    openMenuWithKeys(*m_export);
+    readMenuUnder(*m_exportMenu, *this);
+    connect(m_exportMenu, &QMenu::aboutToShow, this, [this] {
+        if (const Recording *recording = shownRecording())
+            fillRecordingExportMenu(*m_exportMenu, m_window, *recording);
+        else
+            m_exportMenu->clear();
+    });
+    row->addWidget(m_export, 0, Qt::AlignVCenter);
     row->addWidget(m_notesBadge, 0, Qt::AlignVCenter);
     m_inspector->setFont(controlFont);
     row->addWidget(m_inspector, 0, Qt::AlignVCenter);
@@ -180,6 +205,7 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
     connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.live().capture(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window.navigation(), &WorkbenchNavigator::changed, m_refresh, &RefreshScheduler::schedule);
+    connect(&model.recordings().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::toolbarStateChanged, m_refresh, &RefreshScheduler::schedule);
     connect(&window, &WorkbenchWindow::commandActionsChanged, m_refresh, &RefreshScheduler::schedule);
     refresh();
@@ -202,6 +228,7 @@ void WorkbenchPrimaryItems::refresh()
     m_audioSource->setVisible(onLivePage);
     m_captions->setVisible(onLivePage);
     m_languages->setVisible(onLivePage);
+    m_export->setVisible(shownRecording() != nullptr);
 
     const bool captionsOpen = m_window.isCaptionsPanelOpen();
     const WorkbenchCommandEntry &captions = WorkbenchCommandTable::of(WorkbenchCommand::toggleFloatingCaptions);
@@ -220,6 +247,14 @@ void WorkbenchPrimaryItems::refresh()
     if (m_form)
         m_form->setEnabled(!isRecording);
     refreshPopover(onLivePage);
+}
+
+const Recording *WorkbenchPrimaryItems::shownRecording() const
+{
+    const QList<WorkbenchDetail> &path = m_window.navigation().navigation().path;
+    if (path.isEmpty() || path.last().kind != WorkbenchDetail::Kind::recording)
+        return nullptr;
+    return m_window.model().recordings().recording(path.last().id);
 }
 
 void WorkbenchPrimaryItems::refreshPopover(bool onLivePage)

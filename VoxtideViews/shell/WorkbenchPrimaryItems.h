@@ -7,13 +7,16 @@
 
 class AudioSourceMenu;
 class NotesSyncBadge;
+class QMenu;
+struct Recording;
+class QToolButton;
 class TranslationSettingsForm;
 class WorkbenchButton;
 class WorkbenchWindow;
 
 // The toolbar's trailing group. On the live page: the audio source menu, the floating
-// captions toggle and the languages button with its popover; always: the inspector
-// toggle and the notes sync badge.
+// captions toggle and the languages button with its popover; on a recording's page the
+// export menu of that recording; always: the inspector toggle and the notes sync badge.
 //
 // Every child's state comes from the window and its model on each refresh, which runs
 // once per turn of the event loop after any change it reads. The popover is open exactly
@@ -36,6 +39,10 @@ public:
     [[nodiscard]] WorkbenchButton *captionsToggle() const { return m_captions; }
     [[nodiscard]] WorkbenchButton *languagesButton() const { return m_languages; }
     [[nodiscard]] WorkbenchButton *inspectorToggle() const { return m_inspector; }
+    // "Export", shown on the page of a recording the model knows; its menu is filled for that
+    // recording as it opens.
+    [[nodiscard]] QToolButton *exportButton() const { return m_export; }
+    [[nodiscard]] QMenu *exportMenu() const { return m_exportMenu; }
     [[nodiscard]] NotesSyncBadge *notesSyncBadge() const { return m_notesBadge; }
     // The languages popover (a window of its own) and its form: null until the popover is
     // first presented, then kept, shown while presented.
@@ -48,12 +55,16 @@ public:
 private:
     void refreshPopover(bool onLivePage);
     void popoverClosed();
+    // The recording whose page is on top of the detail column, when the model knows it.
+    [[nodiscard]] const Recording *shownRecording() const;
 
     WorkbenchWindow &m_window;
     AudioSourceMenu *m_audioSource;
     WorkbenchButton *m_captions;
     WorkbenchButton *m_languages;
     WorkbenchButton *m_inspector;
+    QToolButton *m_export;
+    QMenu *m_exportMenu;
     NotesSyncBadge *m_notesBadge;
     QPointer<QWidget> m_popover;
     TranslationSettingsForm *m_form = nullptr;

@@ -63,6 +63,9 @@ public:
     // The context menu of a library page's row, at `globalPosition`; none by default.
     virtual void presentLibraryRowMenu(const WorkbenchDetail &, const QPoint &, QWidget &) {}
     virtual void showLive() = 0;
+    // After an export or the original audio was asked for: the export-ready sheet, when the
+    // model holds a prepared file or an export failure.
+    virtual void presentExportOutcome() = 0;
     virtual void toggleInspector() = 0;
 
     // The find over the captions, shared by the live page and a recording's page.

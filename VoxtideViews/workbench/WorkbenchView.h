@@ -55,6 +55,8 @@ class MicrophoneStartFailureSheet;
 class SessionConflictSheet;
 class SidebarColumn;
 class StopRecordingQuestion;
+class ExportReadySheet;
+class FileSharing;
 class ViewEnvironment;
 class WorkbenchModel;
 class WorkbenchShellFrame;
@@ -283,6 +285,12 @@ public:
     [[nodiscard]] const QUuid &macCommandScopeID() const { return m_macCommandScopeID; }
     // Shows the live page: clears the search, the path and the library selection.
     void showLive() override;
+    void presentExportOutcome() override;
+    // The export-ready sheet while it is up; null otherwise.
+    [[nodiscard]] ExportReadySheet *exportReadySheet() const;
+    // Where "Share file" hands the file; by default the desktop (DesktopFileSharing). The
+    // window does not own `sharing`, which must outlive it.
+    void setFileSharing(FileSharing &sharing) { m_fileSharing = &sharing; }
     void selectWorkbenchRoute(const WorkbenchRoute &route);
     void toggleInspector() override;
     void togglePauseCommand();
@@ -402,6 +410,9 @@ private:
 
     StopRecordingQuestion *m_stopQuestion = nullptr;
     QPointer<QDialog> m_signInSheet;
+    QPointer<ExportReadySheet> m_exportSheet;
+    std::unique_ptr<FileSharing> m_desktopFileSharing;
+    FileSharing *m_fileSharing = nullptr;
     AccountRestrictionSheet *m_restrictionSheet = nullptr;
     SessionConflictSheet *m_conflictSheet = nullptr;
     MicrophoneStartFailureSheet *m_microphoneSheet = nullptr;

@@ -3,6 +3,10 @@
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchFocusKeeper.h"
 #include "workbench/WorkbenchView.h"
+
+#include "insights/InsightsModel.h"
+#include "library/ExportReadySheet.h"
+#include "workspace/DesktopFileSharing.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <QApplication>
@@ -90,6 +94,40 @@ void WorkbenchView::selectWorkbenchRoute(const WorkbenchRoute &route)
 {
     m_focusKeeper->followNextPage();
     m_flow->selectRoute(route);
+}
+
+ExportReadySheet *WorkbenchView::exportReadySheet() const
+{
+    return m_exportSheet;
+}
+
+void WorkbenchView::presentExportOutcome()
+{
+    const WorkbenchInsightsState &insights = model().insights().state();
+    const bool shown = insights.preparedExportURL.get() || insights.exportError.get();
+    // A new outcome replaces the sheet of the one before.
+    delete m_exportSheet;
+    WorkbenchPresentations presentations = this->presentations();
+    presentations.isExportSharePresented = shown;
+    setPresentations(presentations);
+    if (!shown)
+        return;
+    if (!m_fileSharing) {
+        m_desktopFileSharing = std::make_unique<DesktopFileSharing>();
+        m_fileSharing = m_desktopFileSharing.get();
+    }
+    FileSharing *sharing = m_fileSharing;
+    m_exportSheet = new ExportReadySheet(
+        *this, insights.preparedExportURL.get(), insights.exportError.get(),
+        [sharing](const QString &path) { sharing->share(path); },
+        [this] {
+            WorkbenchPresentations closed = this->presentations();
+            closed.isExportSharePresented = false;
+            setPresentations(closed);
+            if (m_exportSheet)
+                m_exportSheet->deleteLater();
+        });
+    m_exportSheet->open();
 }
 
 void WorkbenchView::toggleInspector()
