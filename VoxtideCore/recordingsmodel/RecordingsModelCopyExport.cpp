@@ -164,12 +164,12 @@ QCoro::Task<void> RecordingsModel::exportRecording(Recording given, RecordingExp
             notes = recordingNotes(source.id);
 
         const QString path = RecordingExporter::filePath(source, format);
-        RecordingExportPayload payload = RecordingExportPayload::make(std::move(source), std::move(segments),
-                                                                      std::move(*notes), std::move(insight),
-                                                                      std::move(outline));
-        co_await runOnPool([payload = std::move(payload), format, path] {
-            RecordingExporter::write(payload, format, path);
-        });
+        // Shared and named before the suspension: GCC 12 destroys an init-captured value of a
+        // lambda made inside a co_await expression twice.
+        const auto payload = std::make_shared<const RecordingExportPayload>(RecordingExportPayload::make(
+            std::move(source), std::move(segments), std::move(*notes), std::move(insight), std::move(outline)));
+        auto work = [payload, format, path] { RecordingExporter::write(*payload, format, path); };
+        co_await runOnPool(std::move(work));
         // A file made for the account shown before is not offered to the one shown now.
         if (!guard.current())
             co_return;

@@ -14,6 +14,10 @@
 #include "recordings/PlaybackController.h"
 #include "recordings/RecordingStoreTestSupport.h"
 #include "recordingsmodel/RecordingsHost.h"
+#include <QFile>
+#include "standin/StandInAnswer.h"
+#include "standin/StandInServer.h"
+#include "standin/StandInState.h"
 #include "settings/UserDefaults.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
@@ -404,3 +408,68 @@ TEST_F(RecordingsModelTest, DismissalsAreReadBackForTheOwnerWhoMadeThem)
 }
 
 } // namespace
+
+// Without the service's notes, an export holds the recording's live notes, never those in
+// Recently Deleted or deleted for good.
+TEST_F(RecordingsModelTest, AnExportWithoutTheServicesNotesTakesTheRecordingsLiveNotesOnly)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const Recording recording = alicesRecording(s("rec-1"), nineOClock);
+    LocalRecordingStore::save(recording);
+    const auto linkedNote = [&](const char *id, const char *text) {
+        Note note;
+        note.id = s(id);
+        note.ownerId = s("alice");
+        note.recordingId = recording.id;
+        note.title = s(id);
+        note.plainText = s(text);
+        note.createdAt = nineOClock;
+        note.updatedAt = nineOClock;
+        return note;
+    };
+    Note trashed = linkedNote("trashed", "in the trash");
+    trashed.trashedAt = nineOClock;
+    Note deleted = linkedNote("deleted", "gone for good");
+    deleted.deletedAt = nineOClock;
+    ModelTestAccess::state(notes).notes.set({linkedNote("live", "kept"), trashed, deleted});
+    for (int i = 0; i < 3; ++i)
+        backend.queueAnswer("GET", "/api/v1/recordings/rec-1/notes", StandInAnswer::json(503, R"({"error":"down"})"));
+
+    runCoro(recordings->exportRecording(recording, RecordingExportFormat::markdown));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const std::optional<QUrl> file = insights.state().preparedExportURL.get();
+    ASSERT_TRUE(file) << insights.state().exportError.get().value_or(QString()).toStdString();
+    QFile written(file->toLocalFile());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    EXPECT_TRUE(text.contains(s("kept"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(s("in the trash")));
+    EXPECT_FALSE(text.contains(s("gone for good")));
+}
+
+// Alice's export is still waiting for her notes when bob signs in: bob is offered nothing.
+TEST_F(RecordingsModelTest, AnExportThatEndsAfterAnAccountChangeOffersNothing)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const Recording recording = alicesRecording(s("rec-1"), nineOClock);
+    LocalRecordingStore::save(recording);
+    auto hold = std::make_shared<StandInHold>();
+    backend.onServerThread([hold](StandInServer &server, StandInState &) {
+        server.holdNextAnswer("GET", "/api/v1/recordings/rec-1/notes", hold);
+    });
+
+    QCoro::Task<void> exporting = recordings->exportRecording(recording, RecordingExportFormat::json);
+    ASSERT_TRUE(waitUntil([&] { return !backend.requests("GET", "/api/v1/recordings/rec-1/notes").isEmpty(); }));
+    changeAccountTo(s("bob"));
+    backend.onServerThread([hold](StandInServer &, StandInState &) { hold->release(); });
+    runCoro(std::move(exporting));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    EXPECT_EQ(insights.state().preparedExportURL.get(), std::nullopt);
+    EXPECT_EQ(insights.state().exportError.get(), std::nullopt);
+}
