@@ -287,10 +287,10 @@ QCoro::Task<void> InsightsModel::generateRecordingInsights(QString recordingID, 
     }
 }
 
-QCoro::Task<void> InsightsModel::askRecordingQuestion(QString recordingID, QString question)
+QCoro::Task<bool> InsightsModel::askRecordingQuestion(QString recordingID, QString question)
 {
     if (!m_host.canUseRecordingAI(recordingID))
-        co_return;
+        co_return false;
     const ResumeGuard guard = m_workspace.guard(this);
     const QString requestID = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 
@@ -303,10 +303,10 @@ QCoro::Task<void> InsightsModel::askRecordingQuestion(QString recordingID, QStri
         failure = std::current_exception();
     }
     if (!guard.current() || m_state.insightRecordingID.get() != recordingID)
-        co_return;
+        co_return false;
     if (failure) {
         m_state.recordingInsightError.set(failureDescription(failure));
-        co_return;
+        co_return false;
     }
     m_state.recordingAiMessages.modify([&](std::vector<RemoteAiMessageTurn> &turns) {
         std::erase_if(turns, [&](const RemoteAiMessageTurn &turn) { return turn.id == answered->id; });
@@ -315,6 +315,7 @@ QCoro::Task<void> InsightsModel::askRecordingQuestion(QString recordingID, QStri
             turns.erase(turns.begin(), turns.end() - std::ptrdiff_t(keptAssistantTurns));
         return true;
     });
+    co_return true;
 }
 
 LanguageCode InsightsModel::insightLanguage(const QString &recordingID) const

@@ -75,8 +75,10 @@ public:
     [[nodiscard]] QCoro::Task<void> generateRecordingInsights(QString recordingID, LanguageCode language);
     // Sends the question to the assistant under a new client request id; the answered turn
     // replaces a turn of the same id and ends the conversation, which keeps its last 30 turns.
-    // Failures reach recordingInsightError. Never throws.
-    [[nodiscard]] QCoro::Task<void> askRecordingQuestion(QString recordingID, QString question);
+    // Failures reach recordingInsightError. True once the answer is shown: a question that
+    // was refused, failed or answered for a recording no longer shown gives false, so that
+    // the asker can give the question back. Never throws.
+    [[nodiscard]] QCoro::Task<bool> askRecordingQuestion(QString recordingID, QString question);
     // The language to generate the recording's insights in: the shown job's when known, else
     // the recording's first target language or its source language, else the selected output.
     [[nodiscard]] LanguageCode insightLanguage(const QString &recordingID) const;

@@ -364,7 +364,7 @@ TEST_F(RecordingInsightOperationsTest, AnAnswerEndsTheConversationWhichKeepsItsL
     load(s("r1"));
     ASSERT_EQ(m.insights().state().recordingAiMessages.get().size(), 30u);
 
-    runCoro(m.insights().askRecordingQuestion(s("r1"), s("  What comes next?\n")), 20s);
+    EXPECT_TRUE(runCoro(m.insights().askRecordingQuestion(s("r1"), s("  What comes next?\n")), 20s));
     const std::vector<RecordedRequest> asked = requestsTo("POST", "/api/v1/recordings/r1/ai-messages");
     ASSERT_EQ(asked.size(), 1u);
     const QJsonObject body = QJsonDocument::fromJson(asked.front().body).object();
@@ -403,11 +403,18 @@ TEST_F(RecordingInsightOperationsTest, AFailureForARecordingNoLongerShownStaysOf
         load(s("r1"));
         const char *path = asking ? "/api/v1/recordings/r1/ai-messages" : "/api/v1/recordings/r1/insights";
         backend.queueAnswer("POST", path, after(StandInAnswer::json(500, R"({"error":"internal"})"), 500ms));
-        QCoro::Task<void> request = asking ? m.insights().askRecordingQuestion(s("r1"), s("Why?"))
-                                           : m.insights().generateRecordingInsights(s("r1"), LanguageCode::english);
+        std::optional<QCoro::Task<bool>> question;
+        std::optional<QCoro::Task<void>> generation;
+        if (asking)
+            question = m.insights().askRecordingQuestion(s("r1"), s("Why?"));
+        else
+            generation = m.insights().generateRecordingInsights(s("r1"), LanguageCode::english);
         ASSERT_TRUE(waitUntil([&] { return !requestsTo("POST", path).empty(); }));
         load(s("r2"));
-        runCoro(std::move(request), 20s);
+        if (asking)
+            EXPECT_FALSE(runCoro(std::move(*question), 20s)) << "an answer for a recording no longer shown";
+        else
+            runCoro(std::move(*generation), 20s);
 
         EXPECT_EQ(m.insights().state().insightRecordingID.get(), s("r2"));
         EXPECT_EQ(m.insights().state().recordingInsightError.get(), std::nullopt);
