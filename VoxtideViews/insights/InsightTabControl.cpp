@@ -1,4 +1,4 @@
-#include "workbench/InsightTabControl.h"
+#include "insights/InsightTabControl.h"
 
 #include "kit/AccessibleText.h"
 #include "kit/FillingSegmentedControl.h"

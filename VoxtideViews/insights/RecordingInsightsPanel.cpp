@@ -3,6 +3,12 @@
 #include "foundation/RefreshScheduler.h"
 #include "insights/InsightGenerateCard.h"
 #include "insights/InsightLook.h"
+#include "insights/InsightMarkdown.h"
+#include "insights/InsightMindMapTab.h"
+#include "insights/InsightTabControl.h"
+#include "insights/MindMapCanvasView.h"
+#include "insights/MindMapOutlineView.h"
+#include "insights/RecordingAskSection.h"
 #include "insights/RecordingInsightQueries.h"
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/AIGradient.h"
@@ -11,6 +17,8 @@
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "kit/WorkbenchSheet.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
@@ -137,12 +145,17 @@ QWidget *RecordingInsightsPanel::buildBody()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The tab picker's place: 14 at the sides and 12 below it once it holds one.
+    // The tab picker: 14 at the sides and 12 below it.
     m_tabSlot = new QWidget;
     m_tabSlot->setObjectName(QStringLiteral("recordingInsightsTabSlot"));
     auto *tabLayout = new QVBoxLayout(m_tabSlot);
     tabLayout->setContentsMargins(headerPadding, 0, headerPadding, 12);
-    m_tabSlot->setVisible(false);
+    m_tabs = new InsightTabControl;
+    m_tabs->setObjectName(QStringLiteral("recordingInsightsTabs"));
+    m_tabs->setAccessibilityLabel(QStringLiteral("AI assistant view"));
+    connect(m_tabs, &InsightTabControl::chosen, this,
+            [this](const QVariant &value) { chooseTab(RecordingInsightTab(value.toInt())); });
+    tabLayout->addWidget(m_tabs);
     layout->addWidget(m_tabSlot);
     layout->addWidget(new InsightDivider);
 
@@ -162,12 +175,18 @@ QWidget *RecordingInsightsPanel::buildBody()
     blocks->setContentsMargins(bodyPadding, bodyPadding, bodyPadding, bodyPadding);
     blocks->setSpacing(blockSpacing);
 
+    // The chapters and their divider, in the Summary tab while there are chapters.
+    m_chaptersBlock = new QWidget;
+    auto *chaptersLayout = new QVBoxLayout(m_chaptersBlock);
+    chaptersLayout->setContentsMargins(0, 0, 0, 0);
+    chaptersLayout->setSpacing(blockSpacing);
     m_chapters = new RecordingChaptersSection(m_model);
-    blocks->addWidget(m_chapters);
+    chaptersLayout->addWidget(m_chapters);
     m_chaptersDivider = new InsightDivider;
-    m_chaptersDivider->setVisible(false);
-    blocks->addWidget(m_chaptersDivider);
-    connect(m_chapters, &RecordingChaptersSection::hasChaptersChanged, m_chaptersDivider, &QWidget::setVisible);
+    chaptersLayout->addWidget(m_chaptersDivider);
+    m_chaptersBlock->setVisible(false);
+    blocks->addWidget(m_chaptersBlock);
+    connect(m_chapters, &RecordingChaptersSection::hasChaptersChanged, m_refresh, &RefreshScheduler::schedule);
 
     // The saved outline and its divider, or the indicator while it is fetched.
     m_outlineBlock = new QWidget;
@@ -193,6 +212,26 @@ QWidget *RecordingInsightsPanel::buildBody()
     m_summary->setReferenceJump([this](const RecordingInsightReference &reference) { jumpToReference(reference); });
     connect(m_summary, &InsightSummaryView::saveAsNoteRequested, this, &RecordingInsightsPanel::saveSummaryAsNote);
     blocks->addWidget(m_summary);
+
+    m_askDivider = new InsightDivider;
+    blocks->addWidget(m_askDivider);
+    m_ask = new RecordingAskSection;
+    m_ask->setJump([this](const RecordingInsightReference &reference) { jumpToReference(reference); });
+    connect(m_ask, &RecordingAskSection::questionEdited, this, [this](const QString &question) {
+        m_view.question = question;
+        refreshNow();
+    });
+    connect(m_ask, &RecordingAskSection::sendRequested, this, &RecordingInsightsPanel::sendQuestion);
+    blocks->addWidget(m_ask);
+
+    m_mindMap = new InsightMindMapTab([this] {
+        const RecordingInsightResult *result = heldResult();
+        return result ? mindMapMarkdown(*result, 1) : QString();
+    });
+    m_mindMap->outline().setJump([this](const RecordingInsightReference &reference) { jumpToReference(reference); });
+    connect(&m_mindMap->outline(), &MindMapOutlineView::collapseChanged, this, &RecordingInsightsPanel::setCollapsed);
+    connect(m_mindMap, &InsightMindMapTab::openCanvasRequested, this, &RecordingInsightsPanel::openCanvas);
+    blocks->addWidget(m_mindMap);
 
     m_card = new InsightGenerateCard;
     connect(m_card, &InsightGenerateCard::generateRequested, this, &RecordingInsightsPanel::generate);
@@ -288,24 +327,44 @@ void RecordingInsightsPanel::refresh()
                                           m_model.recordings().canUseRecordingAI(id));
     m_assistantName->setVisible(m_state.showsAssistantName);
 
-    const bool showsOutline = m_outline && m_outlineView;
+    const RecordingInsightTab tab = shownTab();
+    QList<InsightTabControl::Tab> tabs;
+    for (const RecordingInsightTab offered : offeredInsightTabs(m_includesNotesTab))
+        tabs.append({int(offered), recordingInsightTabTitle(offered)});
+    m_tabs->setTabs(tabs);
+    m_tabs->setSelection(int(tab));
+
+    const bool inSummary = tab == RecordingInsightTab::summary;
+    m_chaptersBlock->setVisible(inSummary && m_chapters->hasChapters());
+    const bool showsOutline = inSummary && m_outline && m_outlineView;
     if (showsOutline && m_presentOutline)
         m_presentOutline(*m_outline, id);
     m_outlineBlock->setVisible(showsOutline);
-    m_outlineLoading->setVisible(m_state.showsOutlineLoading);
+    m_outlineLoading->setVisible(inSummary && m_state.showsOutlineLoading);
 
     using Body = RecordingInsightsPanelState::Body;
+    const bool ready = m_state.body == Body::ready;
+    const bool canPlay = RecordingChaptersSection::canPlayRecording(m_model, id);
     m_loading->setVisible(m_state.body == Body::loading);
-    m_summary->setVisible(m_state.body == Body::ready);
+    m_summary->setVisible(ready && inSummary);
+    const bool asks = ready && (tab == RecordingInsightTab::notes || (inSummary && !m_includesNotesTab));
+    m_askDivider->setVisible(asks && inSummary);
+    m_ask->setVisible(asks);
+    m_mindMap->setVisible(ready && tab == RecordingInsightTab::mindMap);
     m_card->setVisible(m_state.body == Body::generate);
-    if (m_state.body == Body::ready) {
-        const std::optional<RemoteRecordingInsightJob> &job = m_model.insights().state().recordingInsight.get();
-        m_summary->setResult(*job->result, RecordingChaptersSection::canPlayRecording(m_model, id));
+    const WorkbenchInsightsState &insights = m_model.insights().state();
+    if (ready) {
+        const std::optional<RemoteRecordingInsightJob> &job = insights.recordingInsight.get();
+        m_summary->setResult(*job->result, canPlay);
         m_summary->setUpdating(m_state.isUpdating);
         m_summary->setSaveRestriction(restrictionHelp(m_model));
+        m_ask->setTurns(insights.recordingAiMessages.get(), canPlay);
+        m_ask->setQuestion(m_view.question, m_view.isAsking);
+        refreshMindMap(&*job->result, canPlay);
     }
     if (m_state.body == Body::generate)
         m_card->setRow(m_state.cardRow, m_state.cardOffersSignIn);
+    refreshCanvas();
 
     m_errorLine->setVisible(m_state.error.has_value());
     m_errorText->setText(m_state.error.value_or(QString()));
@@ -385,4 +444,141 @@ void RecordingInsightsPanel::jumpToReference(const RecordingInsightReference &re
 {
     if (m_recordingID && m_referenceJump)
         m_referenceJump(*m_recordingID, reference);
+}
+
+void RecordingInsightsPanel::setIncludesNotesTab(bool includes)
+{
+    if (includes == m_includesNotesTab)
+        return;
+    m_includesNotesTab = includes;
+    refreshNow();
+}
+
+void RecordingInsightsPanel::chooseTab(RecordingInsightTab tab)
+{
+    m_view.chosenTab = tab;
+    refreshNow();
+}
+
+const RecordingInsightResult *RecordingInsightsPanel::heldResult() const
+{
+    if (!m_recordingID)
+        return nullptr;
+    const WorkbenchInsightsState &insights = m_model.insights().state();
+    const std::optional<RemoteRecordingInsightJob> &job = insights.recordingInsight.get();
+    if (insights.insightRecordingID.get() != m_recordingID || !job || !job->result)
+        return nullptr;
+    return &*job->result;
+}
+
+void RecordingInsightsPanel::refreshMindMap(const RecordingInsightResult *result, bool canPlay)
+{
+    const RecordingMindMap map(result->mindMap.nodes);
+    MindMapOutlineView &outline = m_mindMap->outline();
+    outline.setCanPlay(canPlay);
+    outline.setMap(map, m_view.collapsedNodes(*m_recordingID, map));
+}
+
+void RecordingInsightsPanel::setCollapsed(const QSet<QString> &collapsed)
+{
+    if (!m_recordingID)
+        return;
+    m_view.setCollapsedNodes(*m_recordingID, collapsed);
+    refreshNow();
+}
+
+void RecordingInsightsPanel::sendQuestion()
+{
+    if (!m_recordingID)
+        return;
+    const std::optional<QString> sent = m_view.takeQuestionForSending();
+    if (!sent)
+        return;
+    refreshNow();
+    QPointer<RecordingInsightsPanel> panel = this;
+    QCoro::Task<bool> asking = m_model.insights().askRecordingQuestion(*m_recordingID, *sent);
+    QCoro::connect(std::move(asking), this, [panel, question = *sent](bool answered) {
+        if (!panel)
+            return;
+        panel->m_view.finishAsking(question, answered);
+        panel->refreshNow();
+    });
+}
+
+void RecordingInsightsPanel::openCanvas()
+{
+    if (!m_recordingID || m_canvasSheet)
+        return;
+    m_view.mindMapCanvasRecordingID = m_recordingID;
+    WorkbenchSheet::Layout sheetLayout;
+    sheetLayout.margin = 0;
+    sheetLayout.spacing = 0;
+    sheetLayout.minimumWidth = 720;
+    sheetLayout.alignment = Qt::Alignment();
+    auto *sheet = new WorkbenchSheet(window(), sheetLayout);
+    sheet->setObjectName(QStringLiteral("mindMapCanvasSheet"));
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = heldResult() ? heldResult()->title : QString();
+    m_canvas = new MindMapCanvasView(title, [this] {
+        const RecordingInsightResult *result = heldResult();
+        return result ? mindMapMarkdown(*result, 1) : QString();
+    });
+    connect(m_canvas, &MindMapCanvasView::collapseChanged, this, &RecordingInsightsPanel::setCollapsed);
+    connect(m_canvas, &MindMapCanvasView::closeRequested, this, &RecordingInsightsPanel::closeCanvas);
+    connect(m_canvas, &MindMapCanvasView::jumpRequested, this, [this](const RecordingInsightReference &reference) {
+        // The sheet goes first, so that the jump lands on the window.
+        const std::optional<QString> recordingID = m_view.mindMapCanvasRecordingID;
+        closeCanvas();
+        if (recordingID && m_referenceJump)
+            m_referenceJump(*recordingID, reference);
+    });
+    sheet->addContent(m_canvas);
+
+    m_canvasUnavailable = new QWidget;
+    m_canvasUnavailable->setObjectName(QStringLiteral("mindMapCanvasUnavailable"));
+    auto *column = new QVBoxLayout(m_canvasUnavailable);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(12);
+    auto *gone = new InsightText(TextStyle::callout);
+    gone->setText(QStringLiteral("This mind map is no longer available."));
+    column->addWidget(gone, 0, Qt::AlignHCenter);
+    auto *close = new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("mindMapCanvasClose"));
+    connect(close, &QAbstractButton::clicked, this, &RecordingInsightsPanel::closeCanvas);
+    column->addWidget(close, 0, Qt::AlignHCenter);
+    m_canvasUnavailable->setVisible(false);
+    sheet->addContent(m_canvasUnavailable);
+
+    // The window's dismissal (Escape, its close button) ends the request as "Done" does.
+    connect(sheet, &QDialog::finished, this, [this] { m_view.mindMapCanvasRecordingID.reset(); });
+    connect(sheet, &QObject::destroyed, this, [this] {
+        m_canvasSheet = nullptr;
+        m_canvas = nullptr;
+        m_canvasUnavailable = nullptr;
+    });
+    m_canvasSheet = sheet;
+    refreshCanvas();
+    sheet->resize(1040, 700);
+    sheet->open();
+}
+
+void RecordingInsightsPanel::closeCanvas()
+{
+    m_view.mindMapCanvasRecordingID.reset();
+    if (m_canvasSheet)
+        m_canvasSheet->close();
+}
+
+void RecordingInsightsPanel::refreshCanvas()
+{
+    if (!m_canvasSheet || !m_canvas || !m_view.mindMapCanvasRecordingID)
+        return;
+    const QString &id = *m_view.mindMapCanvasRecordingID;
+    const RecordingInsightResult *result = m_recordingID == id ? heldResult() : nullptr;
+    m_canvas->setVisible(result != nullptr);
+    m_canvasUnavailable->setVisible(result == nullptr);
+    if (!result)
+        return;
+    const RecordingMindMap map(result->mindMap.nodes);
+    m_canvas->setMap(map, m_view.collapsedNodes(id, map), RecordingChaptersSection::canPlayRecording(m_model, id));
 }

@@ -3,7 +3,9 @@
 #include "insights/RecordingChaptersSection.h"
 #include "insights/RecordingInsightsPanelState.h"
 #include "insights/InsightSummaryView.h"
+#include "insights/RecordingInsightTabs.h"
 #include "model/LiveOutline.h"
+
 
 #include <QString>
 #include <QWidget>
@@ -14,7 +16,12 @@
 class FinishingIndicator;
 class InsightDivider;
 class InsightGenerateCard;
+class InsightMindMapTab;
+class InsightTabControl;
 class InsightText;
+class MindMapCanvasView;
+class RecordingAskSection;
+class WorkbenchSheet;
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
@@ -23,10 +30,17 @@ class WorkbenchModel;
 
 // The AI insights of one recording, as the inspector column shows them: a header with the
 // assistant's mark, "AI assistant" and, once the recording's summary is complete, the
-// assistant's name; then a scrolling body with the recording's chapters, its saved outline
-// (or "Loading the outline…" while it is fetched), and where its insights stand: "Loading
-// saved insights…", the summary, or the generate card; under any of them the error line of
-// this recording's insights. Without a recording it shows only a hint.
+// assistant's name; the tab picker ("AI assistant view": Summary, Notes where offered, Mind
+// map); then a scrolling body with, in the Summary tab, the recording's chapters and its saved
+// outline (or "Loading the outline…" while it is fetched), and where its insights stand:
+// "Loading saved insights…", the generate card, or the chosen tab's content once there is a
+// summary: the summary with the questions to the assistant under it (in the Notes tab when
+// that is offered), or the mind map's outline, whose canvas opens in a sheet over the window.
+// Under any of them the error line of this recording's insights. Without a recording it
+// shows only a hint.
+//
+// What the panel remembers while it lives (the tab chosen, each recording's collapsed mind
+// map nodes, the open canvas, the question typed) is its window's: RecordingInsightViewState.
 //
 // The panel reads the model and calls its operations; it owns no insight state. While it is
 // on screen for a recording it keeps the model's insight polling alive: coming on screen
@@ -67,9 +81,21 @@ public:
         m_summary->setMarkdownSource(std::move(source));
     }
 
-    // Above the body: where a tab picker goes. Empty and hidden until something is put in
-    // its layout and shown.
-    [[nodiscard]] QWidget &tabPickerSlot() const { return *m_tabSlot; }
+    // Whether the Notes tab is offered; the inspector's panel offers Summary and Mind map.
+    void setIncludesNotesTab(bool includes);
+    [[nodiscard]] const RecordingInsightViewState &viewState() const { return m_view; }
+    [[nodiscard]] RecordingInsightTab shownTab() const { return m_view.effectiveTab(m_includesNotesTab); }
+    void chooseTab(RecordingInsightTab tab);
+
+    [[nodiscard]] InsightTabControl &tabPicker() const { return *m_tabs; }
+    [[nodiscard]] RecordingAskSection &askSection() const { return *m_ask; }
+    [[nodiscard]] InsightMindMapTab &mindMapTab() const { return *m_mindMap; }
+    // The canvas sheet while it is open; its content is the canvas, or a note that the map is
+    // no longer available with "Close".
+    [[nodiscard]] WorkbenchSheet *canvasSheet() const { return m_canvasSheet; }
+    [[nodiscard]] MindMapCanvasView *canvas() const { return m_canvas; }
+    void openCanvas();
+    void closeCanvas();
 
     [[nodiscard]] const RecordingInsightsPanelState &state() const { return m_state; }
     [[nodiscard]] QLabel &headerTitle() const { return *m_headerTitle; }
@@ -101,6 +127,11 @@ private:
     void signIn();
     void saveSummaryAsNote();
     void jumpToReference(const RecordingInsightReference &reference);
+    void sendQuestion();
+    void setCollapsed(const QSet<QString> &collapsed);
+    void refreshMindMap(const RecordingInsightResult *result, bool canPlay);
+    void refreshCanvas();
+    [[nodiscard]] const RecordingInsightResult *heldResult() const;
 
     WorkbenchModel &m_model;
     RefreshScheduler *m_refresh;
@@ -114,8 +145,19 @@ private:
     QWidget *m_hint = nullptr;
     QWidget *m_body = nullptr;
     QWidget *m_tabSlot = nullptr;
+    InsightTabControl *m_tabs = nullptr;
+    bool m_includesNotesTab = false;
+    RecordingInsightViewState m_view;
+    InsightDivider *m_askDivider = nullptr;
+    RecordingAskSection *m_ask = nullptr;
+    InsightMindMapTab *m_mindMap = nullptr;
+    // The sheet owns the canvas; both go when it closes.
+    WorkbenchSheet *m_canvasSheet = nullptr;
+    MindMapCanvasView *m_canvas = nullptr;
+    QWidget *m_canvasUnavailable = nullptr;
     QScrollArea *m_scroll = nullptr;
     RecordingChaptersSection *m_chapters = nullptr;
+    QWidget *m_chaptersBlock = nullptr;
     InsightDivider *m_chaptersDivider = nullptr;
     QWidget *m_outlineBlock = nullptr;
     QVBoxLayout *m_outlineLayout = nullptr;

@@ -3,7 +3,7 @@
 
 #include "kit/FillingSegmentedControl.h"
 #include "support/ScreenshotStage.h"
-#include "workbench/InsightTabControl.h"
+#include "insights/InsightTabControl.h"
 #include "support/TestStrings.h"
 
 #include <QSignalSpy>

@@ -1,0 +1,926 @@
+#include "insights/MindMapCanvasView.h"
+
+#include "insights/InsightLook.h"
+#include "insights/MindMapOutlineModel.h"
+#include "insights/MindMapZoom.h"
+#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleRowCache.h"
+#include "kit/CopyButton.h"
+#include "kit/SymbolIcon.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchButton.h"
+#include "captions/RecordingChapters.h"
+#include "foundation/MomentText.h"
+
+#include <QAbstractListModel>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr qreal cardTextWidth = 240;
+constexpr qreal cardMinimumWidth = 72;
+constexpr qreal cardRadius = 10;
+constexpr qreal cardLineSpacing = 4;
+constexpr int detailLines = 4;
+
+using Shade = WorkbenchStyle::Shade;
+using AdaptiveColor = WorkbenchStyle::AdaptiveColor;
+
+AdaptiveColor canvasBackground()
+{
+    return AdaptiveColor::shades(Shade{0, 1}, Shade{1, 1});
+}
+
+AdaptiveColor canvasBorder()
+{
+    return AdaptiveColor::shades(Shade{1, 0.24}, Shade{0, 0.22});
+}
+
+AdaptiveColor canvasDivider()
+{
+    return AdaptiveColor::shades(Shade{1, 0.14}, Shade{0, 0.12});
+}
+
+QSizeF cardInsets(int depth)
+{
+    return depth == 0 ? QSizeF(14, 11) : QSizeF(11, 8);
+}
+
+QFont cardLabelFont(int depth)
+{
+    if (depth == 0)
+        return textStyleFont(TextStyle::headline);
+    QFont font = textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont cardDetailFont(int depth)
+{
+    return textStyleFont(depth <= 1 ? TextStyle::caption : TextStyle::caption2);
+}
+
+QFont cardTimeFont()
+{
+    QFont font = monospacedDigitsFont(TextStyle::caption2);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont capsuleFont(bool collapsed)
+{
+    if (collapsed) {
+        QFont font = monospacedDigitsFont(TextStyle::caption2);
+        font.setWeight(QFont::Bold);
+        return font;
+    }
+    return systemFont(9, QFont::Bold);
+}
+
+QString capsuleText(const MindMapCanvasLayout::Card &card)
+{
+    return QStringLiteral("+") + QString::number(card.descendantCount);
+}
+
+QString capsuleAccessibleText(const MindMapCanvasLayout::Card &card)
+{
+    if (card.isCollapsed)
+        return QStringLiteral("Expand ") + card.node.label + QStringLiteral(", ") + QString::number(card.descendantCount)
+               + QStringLiteral(" hidden");
+    return QStringLiteral("Collapse ") + card.node.label;
+}
+
+constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// The texts of a card at its width, from the card's top-left corner.
+struct CardTexts
+{
+    QRectF label;
+    QRectF detail;
+    QRectF time;
+};
+
+qreal detailHeight(const QFont &font, const QString &detail, qreal width)
+{
+    const QFontMetricsF metrics(font);
+    const qreal full = metrics.boundingRect(QRectF(0, 0, width, 1e6), textFlags, detail).height();
+    return std::ceil(std::min(full, metrics.lineSpacing() * detailLines));
+}
+
+CardTexts cardTexts(const RecordingMindMapNode &node, int depth, qreal textWidth)
+{
+    const QSizeF inset = cardInsets(depth);
+    CardTexts texts;
+    qreal y = inset.height();
+    const QFontMetricsF label(cardLabelFont(depth));
+    texts.label = QRectF(inset.width(), y, textWidth,
+                         std::ceil(label.boundingRect(QRectF(0, 0, textWidth, 1e6), textFlags, node.label).height()));
+    y = texts.label.bottom();
+    if (!node.detail.isEmpty()) {
+        texts.detail = QRectF(inset.width(), y + cardLineSpacing, textWidth,
+                              detailHeight(cardDetailFont(depth), node.detail, textWidth));
+        y = texts.detail.bottom();
+    }
+    if (RecordingMindMap::earliestReference(node))
+        texts.time = QRectF(inset.width(), y + cardLineSpacing, textWidth, std::ceil(QFontMetricsF(cardTimeFont()).height()));
+    return texts;
+}
+
+// The cards of the layout as rows, for the accessibility of the canvas.
+class CanvasCardRows final : public QAbstractListModel
+{
+public:
+    explicit CanvasCardRows(const MindMapCanvasLayout &layout, QObject *parent)
+        : QAbstractListModel(parent)
+        , m_layout(layout)
+    {
+    }
+
+    void relaidOut()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_layout.cards().size());
+    }
+    [[nodiscard]] QVariant data(const QModelIndex &, int) const override { return {}; }
+
+private:
+    const MindMapCanvasLayout &m_layout;
+};
+
+class CanvasCardAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+{
+public:
+    CanvasCardAccessible(MindMapCanvasViewport *canvas, int row)
+        : AccessibleListItem(canvas, row)
+        , m_canvas(canvas)
+    {
+    }
+
+    [[nodiscard]] bool isValid() const override
+    {
+        return m_canvas && size_t(row()) < m_canvas->layout().cards().size();
+    }
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        const MindMapCanvasLayout::Card &card = this->card();
+        const std::optional<RecordingInsightReference> moment = RecordingMindMap::earliestReference(card.node);
+        switch (t) {
+        case QAccessible::Name:
+            return MindMapOutlineModel::accessibleName(card.node);
+        case QAccessible::Description:
+            return moment ? chapterJumpLabel(moment->startMs, m_canvas->canPlay()) : QString();
+        case QAccessible::Value:
+            return card.isCollapsed ? MindMapOutlineModel::hiddenTopicsText(card.descendantCount) : QString();
+        default:
+            return {};
+        }
+    }
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect area = m_canvas->cardRect(row()).toAlignedRect();
+        return QRect(m_canvas->viewport()->mapToGlobal(area.topLeft()), area.size());
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !isValid() || !m_canvas->isVisible();
+        state.offscreen = state.invisible;
+        if (!isValid())
+            return state;
+        state.offscreen = !m_canvas->viewport()->rect().intersects(m_canvas->cardRect(row()).toAlignedRect());
+        state.readOnly = true;
+        const MindMapCanvasLayout::Card &card = this->card();
+        state.disabled = !RecordingMindMap::earliestReference(card.node);
+        if (card.hasCapsule) {
+            state.expandable = true;
+            state.collapsed = card.isCollapsed;
+            state.expanded = !card.isCollapsed;
+        }
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface && isValid() ? static_cast<QAccessibleActionInterface *>(this)
+                                                                 : nullptr;
+    }
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        if (!isValid())
+            return {};
+        QStringList names;
+        const MindMapCanvasLayout::Card &card = this->card();
+        if (RecordingMindMap::earliestReference(card.node))
+            names.append(pressAction());
+        if (card.hasCapsule)
+            names.append(card.isCollapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
+        return names;
+    }
+    [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
+    [[nodiscard]] QString localizedActionDescription(const QString &name) const override
+    {
+        return name == pressAction() ? text(QAccessible::Description) : capsuleAccessibleText(card());
+    }
+    void doAction(const QString &name) override
+    {
+        if (!isValid() || !actionNames().contains(name))
+            return;
+        if (name == pressAction())
+            m_canvas->pressCard(row());
+        else
+            m_canvas->toggleCard(row());
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    [[nodiscard]] const MindMapCanvasLayout::Card &card() const { return m_canvas->layout().cards()[size_t(row())]; }
+
+    QPointer<MindMapCanvasViewport> m_canvas;
+};
+
+class CanvasAccessible final : public QAccessibleWidget
+{
+public:
+    explicit CanvasAccessible(MindMapCanvasViewport *canvas)
+        : QAccessibleWidget(canvas, QAccessible::Tree, QStringLiteral("Mind map canvas"))
+        , m_rows(*canvas->findChild<QAbstractItemModel *>(QStringLiteral("mindMapCanvasCards")), *canvas,
+                 [canvas](int row) -> QAccessibleInterface * {
+                     auto *item = new CanvasCardAccessible(canvas, row);
+                     item->followTexts();
+                     return item;
+                 })
+    {
+    }
+
+    [[nodiscard]] int childCount() const override { return int(canvas()->layout().cards().size()); }
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        return index >= 0 && index < childCount() ? m_rows.row(index) : nullptr;
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const std::optional<int> found = m_rows.rowOf(child);
+        return found && *found < childCount() ? *found : -1;
+    }
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QPointF at = canvas()->viewport()->mapFromGlobal(QPoint(x, y));
+        for (int i = 0; i < childCount(); ++i) {
+            if (canvas()->cardRect(i).contains(at))
+                return m_rows.row(i);
+        }
+        return nullptr;
+    }
+
+private:
+    [[nodiscard]] MindMapCanvasViewport *canvas() const { return static_cast<MindMapCanvasViewport *>(widget()); }
+
+    mutable AccessibleRowCache m_rows;
+};
+
+QAccessibleInterface *canvasFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MindMapCanvasViewport") && object && object->isWidgetType())
+        return new CanvasAccessible(static_cast<MindMapCanvasViewport *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+MindMapCanvasViewport::MindMapCanvasViewport(QWidget *parent)
+    : QAbstractScrollArea(parent)
+{
+    installAccessibility();
+    auto *rows = new CanvasCardRows(m_layout, this);
+    rows->setObjectName(QStringLiteral("mindMapCanvasCards"));
+    connect(this, &MindMapCanvasViewport::layoutChanged, rows, &CanvasCardRows::relaidOut);
+    setObjectName(QStringLiteral("mindMapCanvas"));
+    setAccessibleName(QStringLiteral("Mind map canvas"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::StrongFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->grabGesture(Qt::PinchGesture);
+}
+
+MindMapCanvasViewport::~MindMapCanvasViewport() = default;
+
+void MindMapCanvasViewport::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(canvasFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void MindMapCanvasViewport::setMap(const RecordingMindMap &map, const QSet<QString> &collapsed, bool canPlay)
+{
+    if (map == m_map && collapsed == m_collapsed && canPlay == m_canPlay)
+        return;
+    if (!(map == m_map))
+        m_cardSizes.clear();
+    m_map = map;
+    m_collapsed = collapsed;
+    m_canPlay = canPlay;
+    relayout();
+}
+
+void MindMapCanvasViewport::setZoom(double zoom)
+{
+    zoom = MindMapZoom::clamped(zoom);
+    if (zoom == m_zoom)
+        return;
+    // The point in the middle of the view stays there.
+    const QPointF middle = QPointF(viewport()->rect().center());
+    const QPointF natural = (middle - origin()) / m_zoom;
+    m_zoom = zoom;
+    updateScrollBars();
+    const QPointF moved = origin() + natural * m_zoom - middle;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(std::lround(moved.x())));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(std::lround(moved.y())));
+    viewport()->update();
+}
+
+void MindMapCanvasViewport::relayout()
+{
+    const QSizeF before = m_layout.size();
+    m_layout = MindMapCanvasLayout(m_map, m_collapsed, [this](const RecordingMindMapNode &node, int depth) {
+        return measureCard(node, depth);
+    });
+    Q_EMIT layoutChanged();
+    updateScrollBars();
+    viewport()->update();
+    if (m_layout.size() != before)
+        Q_EMIT contentMeasured(m_layout.size());
+}
+
+QSizeF MindMapCanvasViewport::measureCard(const RecordingMindMapNode &node, int depth)
+{
+    if (const auto known = m_cardSizes.constFind(node.id); known != m_cardSizes.constEnd())
+        return *known;
+    // As wide as the widest text asks, up to 240 pt, where the texts wrap.
+    qreal widest = QFontMetricsF(cardLabelFont(depth)).horizontalAdvance(node.label);
+    if (!node.detail.isEmpty())
+        widest = std::max(widest, QFontMetricsF(cardDetailFont(depth)).horizontalAdvance(node.detail));
+    if (const std::optional<RecordingInsightReference> moment = RecordingMindMap::earliestReference(node)) {
+        const QFontMetricsF time(cardTimeFont());
+        widest = std::max(widest, time.height() + 4 + time.horizontalAdvance(momentText(moment->startMs)));
+    }
+    const QSizeF inset = cardInsets(depth);
+    const qreal textWidth = std::min(std::ceil(widest), cardTextWidth);
+    const CardTexts texts = cardTexts(node, depth, textWidth);
+    const qreal bottom = std::max({texts.label.bottom(), texts.detail.bottom(), texts.time.bottom()});
+    const QSizeF size(std::max(textWidth + 2 * inset.width(), cardMinimumWidth), bottom + inset.height());
+    m_cardSizes.insert(node.id, size);
+    return size;
+}
+
+QPointF MindMapCanvasViewport::origin() const
+{
+    const QSizeF scaled = m_layout.size() * m_zoom;
+    const QSize area = viewport()->size();
+    const qreal margin = MindMapZoom::margin;
+    // Centred while the map and its room are smaller than the area; scrolled otherwise.
+    const qreal x = std::max(margin, (area.width() - scaled.width()) / 2);
+    const qreal y = std::max(margin, (area.height() - scaled.height()) / 2);
+    return QPointF(x - horizontalScrollBar()->value(), y - verticalScrollBar()->value());
+}
+
+void MindMapCanvasViewport::updateScrollBars()
+{
+    const QSizeF framed = m_layout.size() * m_zoom + QSizeF(2 * MindMapZoom::margin, 2 * MindMapZoom::margin);
+    const QSize area = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(framed.width())) - area.width()));
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(framed.height())) - area.height()));
+    horizontalScrollBar()->setPageStep(area.width());
+    verticalScrollBar()->setPageStep(area.height());
+    horizontalScrollBar()->setSingleStep(keyboardStep);
+    verticalScrollBar()->setSingleStep(keyboardStep);
+}
+
+QRectF MindMapCanvasViewport::cardRect(int index) const
+{
+    const QRectF frame = m_layout.cards()[size_t(index)].frame;
+    return QRectF(origin() + frame.topLeft() * m_zoom, frame.size() * m_zoom);
+}
+
+QRectF MindMapCanvasViewport::capsuleRect(int index) const
+{
+    const MindMapCanvasLayout::Card &card = m_layout.cards()[size_t(index)];
+    QRectF capsule = card.capsule;
+    if (card.isCollapsed) {
+        // Wider for its count, growing leftwards over the card.
+        const qreal text = QFontMetricsF(capsuleFont(true)).horizontalAdvance(capsuleText(card)) + 10;
+        capsule.setLeft(std::min(capsule.left(), capsule.right() - text));
+    }
+    return QRectF(origin() + capsule.topLeft() * m_zoom, capsule.size() * m_zoom);
+}
+
+void MindMapCanvasViewport::pressCard(int index)
+{
+    if (index < 0 || size_t(index) >= m_layout.cards().size())
+        return;
+    if (const std::optional<RecordingInsightReference> moment =
+            RecordingMindMap::earliestReference(m_layout.cards()[size_t(index)].node))
+        Q_EMIT jumpRequested(*moment);
+}
+
+void MindMapCanvasViewport::toggleCard(int index)
+{
+    if (index >= 0 && size_t(index) < m_layout.cards().size() && m_layout.cards()[size_t(index)].hasCapsule)
+        Q_EMIT toggleRequested(m_layout.cards()[size_t(index)].node.id);
+}
+
+int MindMapCanvasViewport::cardAt(QPointF point, bool *onCapsule) const
+{
+    const QPointF natural = (point - origin()) / m_zoom;
+    const std::vector<int> found = m_layout.cardsIn(QRectF(natural, QSizeF(0.01, 0.01)));
+    // A capsule lies over its card's edge: it wins.
+    for (const int index : found) {
+        if (m_layout.cards()[size_t(index)].hasCapsule && capsuleRect(index).contains(point)) {
+            *onCapsule = true;
+            return index;
+        }
+    }
+    for (const int index : found) {
+        if (cardRect(index).contains(point)) {
+            *onCapsule = false;
+            return index;
+        }
+    }
+    return -1;
+}
+
+void MindMapCanvasViewport::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(viewport());
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    painter.fillRect(event->rect(), environment.color(canvasBackground()));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+
+    const QPointF at = origin();
+    const QRectF shown((QPointF(event->rect().topLeft()) - at) / m_zoom, QSizeF(event->rect().size()) / m_zoom);
+    painter.translate(at);
+    painter.scale(m_zoom, m_zoom);
+
+    painter.setPen(QPen(environment.color(canvasBorder()), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    for (const int index : m_layout.connectorsIn(shown)) {
+        const MindMapCanvasLayout::Connector &connector = m_layout.connectors()[size_t(index)];
+        QPainterPath curve(connector.start);
+        curve.cubicTo(connector.startControl(), connector.endControl(), connector.end);
+        painter.drawPath(curve);
+    }
+    const std::vector<int> cards = m_layout.cardsIn(shown);
+    for (const int index : cards)
+        paintCard(painter, m_layout.cards()[size_t(index)]);
+    m_paintedCards = int(cards.size());
+}
+
+void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card) const
+{
+    const ViewEnvironment &environment = ViewEnvironment::of(this);
+    const bool isRoot = card.depth == 0;
+    const QColor background = environment.color(canvasBackground());
+    const QColor border = environment.color(canvasBorder());
+    const QColor ink = environment.color(WorkbenchStyle::ink());
+    const QColor secondary = environment.color(insightSecondaryText());
+    QColor rootDetail = background;
+    rootDetail.setAlphaF(0.8);
+
+    QPainterPath shape;
+    shape.addRoundedRect(card.frame, cardRadius, cardRadius);
+    painter.fillPath(shape, isRoot ? ink : background);
+    if (!isRoot) {
+        QPainterPath inside;
+        inside.addRoundedRect(card.frame.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius - 0.5, cardRadius - 0.5);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(inside);
+    }
+
+    const QSizeF inset = cardInsets(card.depth);
+    const CardTexts texts = cardTexts(card.node, card.depth, card.frame.width() - 2 * inset.width());
+    const QPointF corner = card.frame.topLeft();
+    painter.setPen(isRoot ? background : environment.labelColor(ViewEnvironment::LabelLevel::primary));
+    painter.setFont(cardLabelFont(card.depth));
+    painter.drawText(texts.label.translated(corner), textFlags, card.node.label);
+    const QColor quiet = isRoot ? rootDetail : secondary;
+    if (!texts.detail.isEmpty()) {
+        painter.setPen(quiet);
+        painter.setFont(cardDetailFont(card.depth));
+        painter.save();
+        painter.setClipRect(texts.detail.translated(corner), Qt::IntersectClip);
+        painter.drawText(texts.detail.translated(corner), textFlags, card.node.detail);
+        painter.restore();
+    }
+    if (!texts.time.isEmpty()) {
+        const QRectF time = texts.time.translated(corner);
+        const qreal side = time.height() * 0.75;
+        const QRectF mark(time.left(), time.center().y() - side / 2, side, side);
+        SymbolIcon::paint(painter, mark, m_canPlay ? u"play.fill" : u"clock", QBrush(quiet));
+        painter.setPen(quiet);
+        painter.setFont(cardTimeFont());
+        const std::optional<RecordingInsightReference> moment = RecordingMindMap::earliestReference(card.node);
+        painter.drawText(time.adjusted(time.height() + 4 - (time.height() - side), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         momentText(moment->startMs));
+    }
+
+    if (card.hasCapsule) {
+        QRectF capsule = card.capsule;
+        if (card.isCollapsed)
+            capsule.setLeft(std::min(capsule.left(),
+                                     capsule.right() - (QFontMetricsF(capsuleFont(true)).horizontalAdvance(capsuleText(card)) + 10)));
+        QPainterPath pill;
+        pill.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+        painter.fillPath(pill, background);
+        QPainterPath pillEdge;
+        pillEdge.addRoundedRect(capsule.adjusted(0.5, 0.5, -0.5, -0.5), capsule.height() / 2 - 0.5,
+                                capsule.height() / 2 - 0.5);
+        painter.setPen(QPen(border, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(pillEdge);
+        const QColor primary = environment.labelColor(ViewEnvironment::LabelLevel::primary);
+        if (card.isCollapsed) {
+            painter.setPen(primary);
+            painter.setFont(capsuleFont(true));
+            painter.drawText(capsule, Qt::AlignCenter, capsuleText(card));
+        } else {
+            const qreal side = 9;
+            SymbolIcon::paint(painter, QRectF(capsule.center() - QPointF(side / 2, side / 2), QSizeF(side, side)),
+                              u"minus", QBrush(primary));
+        }
+    }
+}
+
+void MindMapCanvasViewport::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    updateScrollBars();
+    Q_EMIT resized();
+}
+
+void MindMapCanvasViewport::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+void MindMapCanvasViewport::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    m_dragStart = event->position().toPoint();
+    m_dragScroll = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    m_dragged = false;
+    event->accept();
+}
+
+void MindMapCanvasViewport::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_dragStart) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    const QPoint moved = event->position().toPoint() - *m_dragStart;
+    if (!m_dragged && moved.manhattanLength() < 4)
+        return;
+    m_dragged = true;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    horizontalScrollBar()->setValue(m_dragScroll.x() - moved.x());
+    verticalScrollBar()->setValue(m_dragScroll.y() - moved.y());
+    event->accept();
+}
+
+void MindMapCanvasViewport::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_dragStart || event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseReleaseEvent(event);
+        return;
+    }
+    m_dragStart.reset();
+    viewport()->unsetCursor();
+    if (!m_dragged) {
+        bool onCapsule = false;
+        const int index = cardAt(event->position(), &onCapsule);
+        if (index >= 0 && onCapsule)
+            toggleCard(index);
+        else if (index >= 0)
+            pressCard(index);
+    }
+    event->accept();
+}
+
+void MindMapCanvasViewport::wheelEvent(QWheelEvent *event)
+{
+    if (event->modifiers() & Qt::ControlModifier) {
+        const int steps = event->angleDelta().y() / 120;
+        if (steps != 0)
+            Q_EMIT zoomRequested(std::pow(MindMapZoom::step, steps));
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(event);
+}
+
+void MindMapCanvasViewport::keyPressEvent(QKeyEvent *event)
+{
+    QScrollBar *horizontal = horizontalScrollBar();
+    QScrollBar *vertical = verticalScrollBar();
+    const bool plain = !(event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier));
+    if (plain) {
+        switch (event->key()) {
+        case Qt::Key_Left:
+            horizontal->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return;
+        case Qt::Key_Right:
+            horizontal->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return;
+        case Qt::Key_Up:
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return;
+        case Qt::Key_Down:
+            vertical->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return;
+        case Qt::Key_PageUp:
+            vertical->triggerAction(QAbstractSlider::SliderPageStepSub);
+            return;
+        case Qt::Key_PageDown:
+            vertical->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return;
+        case Qt::Key_Home:
+            horizontal->setValue(horizontal->minimum());
+            vertical->setValue(vertical->minimum());
+            return;
+        case Qt::Key_End:
+            horizontal->setValue(horizontal->maximum());
+            vertical->setValue(vertical->maximum());
+            return;
+        default:
+            break;
+        }
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+bool MindMapCanvasViewport::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::NativeGesture) {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture) {
+            Q_EMIT zoomRequested(1 + gesture->value());
+            return true;
+        }
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+bool MindMapCanvasViewport::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType()) {
+        m_cardSizes.clear();
+        relayout();
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+// --- the sheet's content ------------------------------------------------------------------
+
+namespace {
+
+WorkbenchButton *stripButton(const QString &text, const QString &name)
+{
+    auto *button = new WorkbenchButton(WorkbenchButton::Style::secondary, text);
+    button->setControlSize(ControlSize::small);
+    QFont font = textStyleFont(TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setObjectName(name);
+    return button;
+}
+
+class CanvasDivider final : public QWidget
+{
+public:
+    explicit CanvasDivider(Qt::Orientation orientation)
+        : m_orientation(orientation)
+    {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedSize(1, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), ViewEnvironment::of(this).color(canvasDivider()));
+    }
+
+private:
+    Qt::Orientation m_orientation;
+};
+
+} // namespace
+
+MindMapCanvasView::MindMapCanvasView(const QString &title, MarkdownSource markdown, DelayedCalls *delayedCalls,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_viewport(new MindMapCanvasViewport)
+    , m_title(new QLabel(title))
+    , m_copy(new CopyButton(QStringLiteral("Copy the mind map as Markdown"), std::move(markdown), delayedCalls))
+    , m_done(new WorkbenchButton(WorkbenchButton::Style::primary, QStringLiteral("Done")))
+    , m_expandAll(stripButton(QStringLiteral("Expand all"), QStringLiteral("mindMapExpandAll")))
+    , m_collapseAll(stripButton(QStringLiteral("Collapse all"), QStringLiteral("mindMapCollapseAll")))
+    , m_zoomOut(stripButton(QString(), QStringLiteral("mindMapZoomOut")))
+    , m_actualSize(stripButton(QString(), QStringLiteral("mindMapActualSize")))
+    , m_zoomIn(stripButton(QString(), QStringLiteral("mindMapZoomIn")))
+    , m_fit(stripButton(QStringLiteral("Fit"), QStringLiteral("mindMapFit")))
+{
+    setObjectName(QStringLiteral("mindMapCanvasView"));
+    setWindowTitle(QStringLiteral("Mind map"));
+    setMinimumSize(720, 480);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget;
+    auto *headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(16, 10, 16, 10);
+    headerLayout->setSpacing(8);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    auto *heading = new InsightHeading(TextStyle::headline);
+    heading->setText(QStringLiteral("Mind map"));
+    heading->setWordWrap(false);
+    titles->addWidget(heading);
+    m_title->setObjectName(QStringLiteral("mindMapCanvasTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(textStyleFont(TextStyle::caption));
+    setTextColor(m_title, ViewEnvironment::color(WorkbenchStyle::adaptiveShadeColor(
+                              ViewEnvironment::of(this).appearance(), false, {1, 0.62}, {0, 0.62})));
+    titles->addWidget(m_title);
+    titleRow->addLayout(titles, 1);
+    titleRow->addSpacing(8);
+    m_copy->setObjectName(QStringLiteral("mindMapCanvasCopy"));
+    titleRow->addWidget(m_copy, 0, Qt::AlignVCenter);
+    m_done->setObjectName(QStringLiteral("mindMapCanvasDone"));
+    m_done->setControlSize(ControlSize::small);
+    m_done->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(m_done, &QAbstractButton::clicked, this, &MindMapCanvasView::closeRequested);
+    titleRow->addWidget(m_done, 0, Qt::AlignVCenter);
+    headerLayout->addLayout(titleRow);
+
+    auto *strip = new QHBoxLayout;
+    strip->setSpacing(8);
+    strip->addWidget(m_expandAll);
+    strip->addWidget(m_collapseAll);
+    strip->addWidget(new CanvasDivider(Qt::Vertical), 0, Qt::AlignVCenter);
+    m_zoomOut->setSymbol(QStringLiteral("minus.magnifyingglass"));
+    m_zoomOut->setAccessibleName(QStringLiteral("Zoom out"));
+    m_zoomOut->setToolTip(QStringLiteral("Zoom out"));
+    strip->addWidget(m_zoomOut);
+    m_actualSize->setFont(monospacedDigitsFont(TextStyle::caption));
+    m_actualSize->setToolTip(QStringLiteral("Actual size"));
+    strip->addWidget(m_actualSize);
+    m_zoomIn->setSymbol(QStringLiteral("plus.magnifyingglass"));
+    m_zoomIn->setAccessibleName(QStringLiteral("Zoom in"));
+    m_zoomIn->setToolTip(QStringLiteral("Zoom in"));
+    strip->addWidget(m_zoomIn);
+    m_fit->setToolTip(QStringLiteral("Fit the whole map in the window"));
+    strip->addWidget(m_fit);
+    strip->addStretch(1);
+    headerLayout->addLayout(strip);
+    layout->addWidget(header);
+    layout->addWidget(new CanvasDivider(Qt::Horizontal));
+    layout->addWidget(m_viewport, 1);
+
+    connect(m_expandAll, &QAbstractButton::clicked, this, [this] { Q_EMIT collapseChanged({}); });
+    connect(m_collapseAll, &QAbstractButton::clicked, this, [this] { Q_EMIT collapseChanged(m_map.collapsibleIDs()); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this, &MindMapCanvasView::zoomOut);
+    connect(m_actualSize, &QAbstractButton::clicked, this, &MindMapCanvasView::actualSize);
+    connect(m_zoomIn, &QAbstractButton::clicked, this, &MindMapCanvasView::zoomIn);
+    connect(m_fit, &QAbstractButton::clicked, this, &MindMapCanvasView::fit);
+    const auto shortcut = [this](const QKeySequence &keys, void (MindMapCanvasView::*action)()) {
+        auto *made = new QShortcut(keys, this);
+        made->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(made, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus), &MindMapCanvasView::zoomOut);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_0), &MindMapCanvasView::actualSize);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Equal), &MindMapCanvasView::zoomIn);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Plus), &MindMapCanvasView::zoomIn);
+
+    connect(m_viewport, &MindMapCanvasViewport::jumpRequested, this, &MindMapCanvasView::jumpRequested);
+    connect(m_viewport, &MindMapCanvasViewport::toggleRequested, this, [this](const QString &nodeID) {
+        QSet<QString> next = m_collapsed;
+        if (!next.remove(nodeID))
+            next.insert(nodeID);
+        Q_EMIT collapseChanged(next);
+    });
+    connect(m_viewport, &MindMapCanvasViewport::zoomRequested, this,
+            [this](double factor) { setZoom(m_zoom * factor); });
+    connect(m_viewport, &MindMapCanvasViewport::contentMeasured, this, &MindMapCanvasView::contentMeasured);
+    connect(m_viewport, &MindMapCanvasViewport::resized, this, &MindMapCanvasView::fitOnce);
+    refreshControls();
+}
+
+MindMapCanvasView::~MindMapCanvasView() = default;
+
+void MindMapCanvasView::setMap(const RecordingMindMap &map, const QSet<QString> &collapsed, bool canPlay)
+{
+    m_map = map;
+    m_collapsed = collapsed;
+    m_viewport->setMap(map, collapsed, canPlay);
+    refreshControls();
+}
+
+void MindMapCanvasView::setCollapsed(const QSet<QString> &collapsed)
+{
+    setMap(m_map, collapsed, m_viewport->canPlay());
+}
+
+void MindMapCanvasView::setZoom(double zoom)
+{
+    m_zoom = MindMapZoom::clamped(zoom);
+    m_viewport->setZoom(m_zoom);
+    refreshControls();
+}
+
+void MindMapCanvasView::zoomIn()
+{
+    setZoom(MindMapZoom::zoomedIn(m_zoom));
+}
+
+void MindMapCanvasView::zoomOut()
+{
+    setZoom(MindMapZoom::zoomedOut(m_zoom));
+}
+
+void MindMapCanvasView::actualSize()
+{
+    setZoom(1);
+}
+
+void MindMapCanvasView::fit()
+{
+    setZoom(MindMapZoom::fitZoom(m_contentSize, QSizeF(m_viewport->viewport()->size())));
+}
+
+void MindMapCanvasView::contentMeasured(QSizeF size)
+{
+    m_contentSize = size;
+    fitOnce();
+}
+
+void MindMapCanvasView::fitOnce()
+{
+    // Fitted once, when first measured in an area laid out; later expanding and collapsing
+    // keep the zoom.
+    const QSize area = m_viewport->viewport()->size();
+    const double room = 2 * MindMapZoom::margin;
+    if (m_hasFitted || m_contentSize.isEmpty() || area.width() <= room || area.height() <= room)
+        return;
+    m_hasFitted = true;
+    fit();
+}
+
+void MindMapCanvasView::refreshControls()
+{
+    m_expandAll->setEnabled(!m_collapsed.isEmpty());
+    const QSet<QString> collapsible = m_map.collapsibleIDs();
+    m_collapseAll->setEnabled(!collapsible.isEmpty() && collapsible != m_collapsed);
+    m_zoomOut->setEnabled(MindMapZoom::canZoomOut(m_zoom));
+    m_zoomIn->setEnabled(MindMapZoom::canZoomIn(m_zoom));
+    m_actualSize->setText(MindMapZoom::percentText(m_zoom));
+    m_actualSize->setAccessibleName(MindMapZoom::actualSizeAccessibleName(m_zoom));
+}

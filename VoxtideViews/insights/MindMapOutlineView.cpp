@@ -1,0 +1,502 @@
+#include "insights/MindMapOutlineView.h"
+
+#include "insights/InsightLook.h"
+#include "insights/MindMapOutlineModel.h"
+#include "kit/AccessibleItemViewList.h"
+#include "kit/AccessibleListItem.h"
+#include "kit/OutlineLevelColor.h"
+#include "kit/SymbolIcon.h"
+#include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStyledItemDelegate>
+
+#include <cmath>
+
+namespace {
+
+constexpr int indentation = MindMapOutlineModel::indentation;
+constexpr qreal chevronHeight = 22;
+constexpr qreal timeSpacing = 6;
+constexpr qreal lineSpacing = 2;
+constexpr qreal topInset = 5;
+// The first-level topics stand a little apart.
+constexpr qreal bottomInsetAtDepthOne = 9;
+constexpr qreal bottomInset = 5;
+// How far down a row its branch meets it: next to its first line of text.
+constexpr qreal elbowHeight = 13;
+
+WorkbenchStyle::AdaptiveColor guideColour()
+{
+    return WorkbenchStyle::AdaptiveColor::shades({1, 0.24}, {0, 0.22});
+}
+
+QFont labelFont(int depth)
+{
+    if (depth == 0)
+        return textStyleFont(TextStyle::headline);
+    QFont font = textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont detailFont(int depth)
+{
+    return textStyleFont(depth == 1 ? TextStyle::caption : TextStyle::caption2);
+}
+
+QFont semiboldCaption2()
+{
+    QFont font = textStyleFont(TextStyle::caption2);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont timeFont()
+{
+    QFont font = monospacedDigitsFont(TextStyle::caption2);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+// Where the parts of one row lie, from its top-left corner.
+struct RowGeometry
+{
+    QRectF chevron;
+    QRectF label;
+    QRectF detail;
+    QRectF hidden;
+    QRectF time;
+    qreal height = 0;
+};
+
+QRectF wrapped(const QFont &font, const QString &text, qreal left, qreal top, qreal width)
+{
+    const QRectF bounds = QFontMetricsF(font).boundingRect(QRectF(0, 0, width, 1e6),
+                                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return QRectF(left, top, width, std::ceil(bounds.height()));
+}
+
+RowGeometry rowGeometry(const QModelIndex &index, qreal width)
+{
+    RowGeometry geometry;
+    const int depth = index.data(MindMapOutlineModel::depthRole).toInt();
+    qreal left = depth * indentation;
+    if (depth >= 1) {
+        if (index.data(MindMapOutlineModel::hasChildrenRole).toBool())
+            geometry.chevron = QRectF(left, 0, indentation, chevronHeight);
+        left += indentation;
+    }
+    const QString time = index.data(MindMapOutlineModel::timeRole).toString();
+    qreal textRight = width;
+    if (!time.isEmpty()) {
+        const QFontMetricsF metrics(timeFont());
+        const qreal timeWidth = std::ceil(metrics.horizontalAdvance(time));
+        textRight = width - timeWidth - timeSpacing;
+        // On the first line's baseline.
+        const qreal baseline = topInset + QFontMetricsF(labelFont(depth)).ascent();
+        geometry.time = QRectF(width - timeWidth, baseline - metrics.ascent(), timeWidth, metrics.height());
+    }
+    const qreal textWidth = std::max<qreal>(textRight - left, 1);
+    qreal y = topInset;
+    geometry.label = wrapped(labelFont(depth), index.data(MindMapOutlineModel::labelRole).toString(), left, y, textWidth);
+    y = geometry.label.bottom();
+    if (const QString detail = index.data(MindMapOutlineModel::detailRole).toString(); !detail.isEmpty()) {
+        geometry.detail = wrapped(detailFont(depth), detail, left, y + lineSpacing, textWidth);
+        y = geometry.detail.bottom();
+    }
+    if (const QString hidden = index.data(MindMapOutlineModel::hiddenTopicsRole).toString(); !hidden.isEmpty()) {
+        geometry.hidden = wrapped(semiboldCaption2(), hidden, left, y + lineSpacing, textWidth);
+        y = geometry.hidden.bottom();
+    }
+    geometry.height = std::max(y + (depth == 1 ? bottomInsetAtDepthOne : bottomInset),
+                               geometry.chevron.isEmpty() ? 0 : chevronHeight);
+    return geometry;
+}
+
+void strokeGuide(QPainter &painter, MindMapOutlineModel::Guide kind, const QRectF &column)
+{
+    using Guide = MindMapOutlineModel::Guide;
+    const qreal x = column.center().x();
+    const qreal y = std::min(column.bottom(), column.top() + elbowHeight);
+    switch (kind) {
+    case Guide::none:
+        return;
+    case Guide::through:
+        painter.drawLine(QPointF(x, column.top()), QPointF(x, column.bottom()));
+        return;
+    case Guide::elbow:
+        painter.drawLine(QPointF(x, column.top()), QPointF(x, column.bottom()));
+        painter.drawLine(QPointF(x, y), QPointF(column.right() - 2, y));
+        return;
+    case Guide::lastElbow:
+        painter.drawLine(QPointF(x, column.top()), QPointF(x, y));
+        painter.drawLine(QPointF(x, y), QPointF(column.right() - 2, y));
+        return;
+    }
+}
+
+class MindMapRowDelegate final : public QStyledItemDelegate
+{
+public:
+    explicit MindMapRowDelegate(MindMapOutlineView &view)
+        : QStyledItemDelegate(&view)
+        , m_view(view)
+    {
+    }
+
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        const int width = std::max(m_view.viewport()->width(), 1);
+        return QSize(width, int(std::ceil(rowGeometry(index, width).height)));
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const ViewEnvironment &environment = ViewEnvironment::of(&m_view);
+        const QRectF row = option.rect;
+        const RowGeometry geometry = rowGeometry(index, row.width());
+        const int depth = index.data(MindMapOutlineModel::depthRole).toInt();
+        const QColor secondary = environment.color(insightSecondaryText());
+        painter->save();
+        painter->translate(row.topLeft());
+        painter->setRenderHint(QPainter::Antialiasing);
+
+        painter->setPen(QPen(environment.color(guideColour()), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        const std::vector<MindMapOutlineModel::Guide> guides =
+            MindMapOutlineModel::guides(m_view.outlineModel().row(index.row()));
+        for (size_t column = 0; column < guides.size(); ++column)
+            strokeGuide(*painter, guides[column], QRectF(qreal(column) * indentation, 0, indentation, row.height()));
+
+        if (!geometry.chevron.isEmpty()) {
+            const bool collapsed = index.data(MindMapOutlineModel::isCollapsedRole).toBool();
+            const qreal side = QFontMetricsF(semiboldCaption2()).height() * 0.7;
+            const QRectF mark(geometry.chevron.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
+            painter->save();
+            painter->translate(mark.center());
+            if (!collapsed)
+                painter->rotate(90);
+            painter->translate(-mark.center());
+            SymbolIcon::paint(*painter, mark, u"chevron.right", QBrush(secondary));
+            painter->restore();
+        }
+
+        const QColor primary = environment.labelColor(ViewEnvironment::LabelLevel::primary);
+        const auto drawText = [&](const QFont &font, const QColor &colour, const QRectF &area, const QString &text) {
+            painter->setFont(font);
+            painter->setPen(colour);
+            painter->drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        };
+        drawText(labelFont(depth), primary, geometry.label, index.data(MindMapOutlineModel::labelRole).toString());
+        if (!geometry.detail.isEmpty())
+            drawText(detailFont(depth), secondary, geometry.detail,
+                     index.data(MindMapOutlineModel::detailRole).toString());
+        if (!geometry.hidden.isEmpty())
+            drawText(semiboldCaption2(), secondary, geometry.hidden,
+                     index.data(MindMapOutlineModel::hiddenTopicsRole).toString());
+        if (!geometry.time.isEmpty())
+            drawText(timeFont(), secondary, geometry.time, index.data(MindMapOutlineModel::timeRole).toString());
+
+        if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index) {
+            QPainterPath outline;
+            const qreal left = depth * indentation + (depth >= 1 ? indentation : 0) - 3;
+            outline.addRoundedRect(QRectF(left, 1, row.width() - left - 1, row.height() - 2), 5, 5);
+            paintKeyboardFocusRing(*painter, outline);
+        }
+        painter->restore();
+    }
+
+private:
+    MindMapOutlineView &m_view;
+};
+
+const QString &expandAction()
+{
+    static const QString name = QStringLiteral("Expand");
+    return name;
+}
+
+const QString &collapseAction()
+{
+    static const QString name = QStringLiteral("Collapse");
+    return name;
+}
+
+// One node of the outline: named by its label and detail, its jump as description, its
+// hidden topics as value; expandable where it has children, with Expand or Collapse beside
+// Press, the jump.
+class MindMapRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+{
+public:
+    MindMapRowAccessible(MindMapOutlineView *view, int row)
+        : AccessibleListItem(view, row)
+        , m_view(view)
+    {
+    }
+
+    [[nodiscard]] bool isValid() const override { return m_view && row() < m_view->outlineModel().rowCount(); }
+
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        const QModelIndex index = this->index();
+        switch (t) {
+        case QAccessible::Name:
+            return index.data(Qt::AccessibleTextRole).toString();
+        case QAccessible::Description:
+            return index.data(MindMapOutlineModel::jumpTextRole).toString();
+        case QAccessible::Value:
+            return index.data(MindMapOutlineModel::hiddenTopicsRole).toString();
+        default:
+            return {};
+        }
+    }
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect area = m_view->visualRect(index());
+        return QRect(m_view->viewport()->mapToGlobal(area.topLeft()), area.size());
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::TreeItem; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !isValid() || !m_view->isVisible();
+        state.offscreen = state.invisible;
+        if (!isValid())
+            return state;
+        const QModelIndex index = this->index();
+        state.readOnly = true;
+        state.focusable = true;
+        state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
+        state.disabled = !m_view->outlineModel().reference(row());
+        if (canToggle()) {
+            state.expandable = true;
+            state.collapsed = index.data(MindMapOutlineModel::isCollapsedRole).toBool();
+            state.expanded = !state.collapsed;
+        }
+        return state;
+    }
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface && isValid() ? static_cast<QAccessibleActionInterface *>(this)
+                                                                 : nullptr;
+    }
+
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        if (!isValid())
+            return {};
+        QStringList names;
+        if (m_view->outlineModel().reference(row()))
+            names.append(pressAction());
+        if (canToggle())
+            names.append(index().data(MindMapOutlineModel::isCollapsedRole).toBool() ? expandAction()
+                                                                                     : collapseAction());
+        return names;
+    }
+    [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
+    [[nodiscard]] QString localizedActionDescription(const QString &name) const override
+    {
+        if (name == expandAction() || name == collapseAction())
+            return MindMapOutlineModel::disclosureText(index().data(MindMapOutlineModel::labelRole).toString(),
+                                                       name == expandAction());
+        return text(QAccessible::Description);
+    }
+    void doAction(const QString &name) override
+    {
+        if (!isValid() || !actionNames().contains(name))
+            return;
+        if (name == pressAction())
+            m_view->jumpFrom(row());
+        else
+            m_view->toggleRow(row());
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    [[nodiscard]] QModelIndex index() const { return m_view->outlineModel().index(row()); }
+    [[nodiscard]] bool canToggle() const
+    {
+        const QModelIndex index = this->index();
+        return index.data(MindMapOutlineModel::depthRole).toInt() > 0
+               && index.data(MindMapOutlineModel::hasChildrenRole).toBool();
+    }
+
+    QPointer<MindMapOutlineView> m_view;
+};
+
+class MindMapOutlineAccessible final : public AccessibleItemViewList
+{
+public:
+    explicit MindMapOutlineAccessible(MindMapOutlineView *view)
+        : AccessibleItemViewList(view, [view](int row) { return new MindMapRowAccessible(view, row); })
+    {
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::Tree; }
+};
+
+QAccessibleInterface *outlineFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("MindMapOutlineView") && object && object->isWidgetType())
+        return new MindMapOutlineAccessible(static_cast<MindMapOutlineView *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+MindMapOutlineView::MindMapOutlineView(QWidget *parent)
+    : QListView(parent)
+    , m_model(new MindMapOutlineModel(this))
+{
+    installAccessibility();
+    setObjectName(QStringLiteral("mindMapOutline"));
+    setModel(m_model);
+    setItemDelegate(new MindMapRowDelegate(*this));
+    setUpPaintedRowList(*this);
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleName(QStringLiteral("Mind map"));
+}
+
+MindMapOutlineView::~MindMapOutlineView() = default;
+
+void MindMapOutlineView::installAccessibility()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(outlineFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
+void MindMapOutlineView::setMap(const RecordingMindMap &map, const QSet<QString> &collapsed)
+{
+    const QString current = currentIndex().data(MindMapOutlineModel::nodeIDRole).toString();
+    m_model->setMap(map, collapsed);
+    if (!current.isEmpty() && !currentIndex().isValid()) {
+        if (const int row = m_model->rowOf(current); row >= 0)
+            selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void MindMapOutlineView::setCollapsed(const QSet<QString> &collapsed)
+{
+    m_model->setCollapsed(collapsed);
+}
+
+void MindMapOutlineView::setCanPlay(bool canPlay)
+{
+    m_model->setCanPlay(canPlay);
+}
+
+QRect MindMapOutlineView::chevronRect(int row) const
+{
+    const QModelIndex index = m_model->index(row);
+    const QRect area = visualRect(index);
+    const QRectF chevron = rowGeometry(index, area.width()).chevron;
+    return chevron.isEmpty() ? QRect() : chevron.translated(area.topLeft()).toAlignedRect();
+}
+
+void MindMapOutlineView::toggleRow(int row)
+{
+    const QSet<QString> next = m_model->toggled(row);
+    if (next != m_model->collapsed())
+        Q_EMIT collapseChanged(next);
+}
+
+void MindMapOutlineView::jumpFrom(int row)
+{
+    if (const std::optional<RecordingInsightReference> reference = m_model->reference(row); reference && m_jump)
+        m_jump(*reference);
+}
+
+void MindMapOutlineView::updateGeometries()
+{
+    QListView::updateGeometries();
+    // As tall as the rows: the host scrolls.
+    const int height = std::max(contentsSize().height(), 0) + 2 * frameWidth();
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+void MindMapOutlineView::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || (event->modifiers() & ~Qt::KeypadModifier)) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int row = current.row();
+    const RecordingMindMap::Row &shown = m_model->row(row);
+    const bool canToggle = shown.depth > 0 && shown.hasChildren;
+    const auto moveTo = [this](int target) {
+        if (target >= 0 && target < m_model->rowCount())
+            setCurrentIndex(m_model->index(target));
+    };
+    switch (event->key()) {
+    case Qt::Key_Right:
+        if (canToggle && shown.isCollapsed)
+            toggleRow(row);
+        else if (shown.hasChildren && !shown.isCollapsed)
+            moveTo(row + 1);
+        event->accept();
+        return;
+    case Qt::Key_Left:
+        if (canToggle && !shown.isCollapsed) {
+            toggleRow(row);
+        } else {
+            // To the parent: the nearest row above that lies a level higher.
+            for (int above = row - 1; above >= 0; --above) {
+                if (m_model->row(above).depth < shown.depth) {
+                    moveTo(above);
+                    break;
+                }
+            }
+        }
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        jumpFrom(row);
+        event->accept();
+        return;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+}
+
+void MindMapOutlineView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    QListView::mouseReleaseEvent(event);
+    if (!index.isValid() || event->button() != Qt::LeftButton)
+        return;
+    if (chevronRect(index.row()).contains(event->position().toPoint()))
+        toggleRow(index.row());
+    else
+        jumpFrom(index.row());
+}
+
+void MindMapOutlineView::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    if (!currentIndex().isValid() && m_model->rowCount() > 0)
+        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void MindMapOutlineView::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}

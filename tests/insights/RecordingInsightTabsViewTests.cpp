@@ -1,0 +1,427 @@
+// The insights panel's tabs on screen: the picker and what each tab shows, the questions to
+// the assistant against the stand-in back end (a failed one keeps its question), the mind
+// map's outline from the keyboard, its canvas's zoom, fit and keyboard pan sharing the
+// outline's collapse set, what a screen reader finds of them, and their screenshots.
+
+#include "captions/LiveCaptionsTestSupport.h"
+#include "workspace/ModelTestAccess.h"
+
+#include "insights/InsightLook.h"
+#include "insights/InsightMindMapTab.h"
+#include "insights/InsightSummaryView.h"
+#include "insights/InsightTabControl.h"
+#include "insights/MindMapCanvasView.h"
+#include "insights/MindMapOutlineModel.h"
+#include "insights/MindMapOutlineView.h"
+#include "insights/RecordingAskSection.h"
+#include "insights/RecordingInsightsPanel.h"
+#include "insights/RecordingInspectorHost.h"
+#include "kit/FillingSegmentedControl.h"
+#include "kit/FinishingIndicator.h"
+#include "kit/RoundedBorderField.h"
+#include "kit/WorkbenchButton.h"
+#include "kit/WorkbenchSheet.h"
+
+#include "standin/StandInState.h"
+
+#include <QAccessible>
+#include <QScrollBar>
+
+namespace {
+
+using namespace WorkbenchWindowTest;
+using Status = RemoteRecordingInsightJob::Status;
+
+RecordingMindMapNode mindNode(const char *id, const char *parent, const char *label, const char *detail = "",
+                              std::optional<qint64> moment = std::nullopt)
+{
+    RecordingMindMapNode node;
+    node.id = s(id);
+    if (parent)
+        node.parentId = s(parent);
+    node.label = s(label);
+    node.detail = s(detail);
+    if (moment)
+        node.references.append({s("seg-") + node.id, *moment});
+    return node;
+}
+
+RecordingInsightResult tabsSummary()
+{
+    RecordingInsightResult result;
+    result.schema = s("voxtide.insight");
+    result.version = 1;
+    result.title = s("Thermodynamics: heat, work and entropy");
+    result.overview = s("Why heat flows from warm to cold and how entropy measures what is lost.");
+    result.topics = {s("Heat"), s("Work"), s("Entropy")};
+    result.sections = {RecordingInsightSection{s("s1"), s("The three laws"), s("Energy is kept; entropy rises."),
+                                               {{s("seg-1"), 2'000}}}};
+    result.mindMap.nodes = {
+        mindNode("root", nullptr, "Thermodynamics", "Lecture 4", 0),
+        mindNode("heat", "root", "Heat", "Energy in transit", 65'000),
+        mindNode("conduction", "heat", "Conduction", "Through contact", 70'000),
+        mindNode("fourier", "conduction", "Fourier's law", "", 72'000),
+        mindNode("radiation", "heat", "Radiation", "", 80'000),
+        mindNode("work", "root", "Work", "", 300'000),
+        mindNode("engines", "work", "Heat engines", "Carnot's limit", 320'000),
+        mindNode("entropy", "root", "Entropy", "Why it rises in a closed system", 3'725'000),
+    };
+    return result;
+}
+
+RemoteRecordingInsightJob tabsJob()
+{
+    RemoteRecordingInsightJob job;
+    job.id = s("job-1");
+    job.recordingId = s("r1");
+    job.templateName = s("education");
+    job.language = s("en");
+    job.status = Status::completed;
+    job.result = tabsSummary();
+    return job;
+}
+
+RemoteAiMessageTurn turn(const char *id, const char *question, const char *answer,
+                         QList<RecordingInsightReference> references = {})
+{
+    RemoteAiMessageTurn made;
+    made.id = s(id);
+    made.recordingId = s("r1");
+    made.question = s(question);
+    made.answer = s(answer);
+    made.references = std::move(references);
+    return made;
+}
+
+class InsightTabsTest : public LiveCaptionsTest::LiveCaptionsWindowTest
+{
+protected:
+    [[nodiscard]] RecordingInsightsPanel &panel() const
+    {
+        auto *host = window->findChild<RecordingInspectorHost *>();
+        EXPECT_NE(host, nullptr) << "the window installs the inspector host";
+        return host->panel();
+    }
+
+    void openRecording()
+    {
+        window->navigation().push(WorkbenchDetail::recording(s("r1")));
+        settle();
+        // The page loads its own insights; the test's come after.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model().insights().state().isLoadingRecordingInsight.get(); }, 10000));
+    }
+
+    void holdSummary(std::vector<RemoteAiMessageTurn> turns = {})
+    {
+        WorkbenchInsightsState &insights = ModelTestAccess::state(model().insights());
+        {
+            const QSignalBlocker quiet(&insights);
+            insights.insightRecordingID.set(s("r1"));
+            insights.recordingInsight.set(tabsJob());
+            insights.recordingAiMessages.set(std::move(turns));
+            insights.isLoadingRecordingInsight.set(false);
+            insights.recordingInsightError.set(std::nullopt);
+        }
+        Q_EMIT insights.changed();
+        settle();
+    }
+
+    void chooseTab(RecordingInsightTab tab)
+    {
+        FillingSegmentedControl &segments = panel().tabPicker().segments();
+        const int target = int(offeredInsightTabs(false).indexOf(tab));
+        while (segments.selectedIndex() != target) {
+            QTest::keyClick(&segments, segments.selectedIndex() < target ? Qt::Key_Right : Qt::Key_Left);
+            settle();
+        }
+    }
+
+    [[nodiscard]] QStringList outlineRows() const
+    {
+        const MindMapOutlineModel &rows = panel().mindMapTab().outline().outlineModel();
+        QStringList labels;
+        for (int row = 0; row < rows.rowCount(); ++row)
+            labels << rows.row(row).node.label;
+        return labels;
+    }
+};
+
+TEST_F(InsightTabsTest, ThePickerOffersSummaryAndMindMapAndEachTabShowsItsOwn)
+{
+    openRecording();
+    holdSummary();
+    RecordingInsightsPanel &p = panel();
+    FillingSegmentedControl &segments = p.tabPicker().segments();
+    ASSERT_TRUE(segments.isVisible());
+    EXPECT_EQ(segments.segments().size(), 2);
+    EXPECT_EQ(segments.segments()[0].title, s("Summary"));
+    EXPECT_EQ(segments.segments()[1].title, s("Mind map"));
+    EXPECT_EQ(segments.accessibleName(), s("AI assistant view"));
+
+    // Summary: the summary with the questions under it.
+    EXPECT_TRUE(p.summary().isVisible());
+    EXPECT_TRUE(p.askSection().isVisible());
+    EXPECT_FALSE(p.mindMapTab().isVisible());
+
+    chooseTab(RecordingInsightTab::mindMap);
+    EXPECT_EQ(p.shownTab(), RecordingInsightTab::mindMap);
+    EXPECT_FALSE(p.summary().isVisible());
+    EXPECT_FALSE(p.askSection().isVisible());
+    EXPECT_FALSE(p.chapters().isVisible());
+    ASSERT_TRUE(p.mindMapTab().isVisible());
+    EXPECT_EQ(p.mindMapTab().openCanvasButton().toolTip(), s("Open the mind map on a canvas you can pan and zoom"));
+    // A fresh map shows the root, its children and its grandchildren, those at depth 2 closed.
+    EXPECT_EQ(outlineRows(), (QStringList{s("Thermodynamics"), s("Heat"), s("Conduction"), s("Radiation"),
+                                          s("Work"), s("Heat engines"), s("Entropy")}));
+
+    // Offered, Notes carries the questions; a choice of Notes shows Summary where it is not.
+    p.setIncludesNotesTab(true);
+    EXPECT_EQ(segments.segments().size(), 3);
+    p.chooseTab(RecordingInsightTab::notes);
+    EXPECT_TRUE(p.askSection().isVisible());
+    EXPECT_FALSE(p.summary().isVisible());
+    p.setIncludesNotesTab(false);
+    EXPECT_EQ(p.shownTab(), RecordingInsightTab::summary);
+    EXPECT_EQ(segments.selectedIndex(), 0);
+    EXPECT_EQ(p.viewState().chosenTab, RecordingInsightTab::notes) << "kept for when Notes is offered again";
+}
+
+TEST_F(InsightTabsTest, AQuestionIsAnsweredAndAFailedOneKeepsItsText)
+{
+    signIn();
+    openRecording();
+    holdSummary({turn("t1", "What is entropy?", "A measure of disorder.", {{s("seg-9"), 95'000}})});
+    RecordingAskSection &ask = panel().askSection();
+    ASSERT_TRUE(ask.isVisible());
+    ASSERT_EQ(ask.turnCards().size(), 1u);
+    EXPECT_FALSE(ask.emptyText().isVisible());
+
+    // Blank text sends nothing.
+    QTest::keyClicks(&ask.field(), s("   "));
+    settle();
+    EXPECT_FALSE(ask.sendButton().isEnabled());
+    QTest::keyClick(&ask.field(), Qt::Key_Return);
+    settle();
+    EXPECT_FALSE(panel().viewState().isAsking);
+
+    // The service refuses: the question stays in the field to send again, the error shows.
+    ask.field().clear();
+    const QString question = s("Why does a closed system's entropy rise?");
+    StandInAnswer refusal = StandInAnswer::json(500, R"({"error":"internal"})");
+    refusal.delay = 300ms;
+    backend.queueAnswer("POST", "/api/v1/recordings/r1/ai-messages", refusal);
+    QTest::keyClicks(&ask.field(), question);
+    settle();
+    ASSERT_TRUE(ask.sendButton().isEnabled());
+    QTest::keyClick(&ask.field(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(ask.progress().isVisible());
+    EXPECT_FALSE(ask.sendButton().isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel().viewState().isAsking; }, 20000));
+    settle();
+    EXPECT_EQ(ask.field().text(), question);
+    EXPECT_TRUE(ask.sendButton().isEnabled());
+    EXPECT_TRUE(panel().errorLine().isVisible());
+    EXPECT_EQ(ask.turnCards().size(), 1u);
+
+    // Sent again, the stand-in answers: the turn comes and the field is empty.
+    ask.sendButton().click();
+    EXPECT_TRUE(ask.field().text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model().insights().state().recordingAiMessages.get().size() == 2; }, 20000));
+    settle();
+    EXPECT_EQ(ask.turnCards().size(), 2u);
+    EXPECT_TRUE(ask.field().text().isEmpty());
+    EXPECT_FALSE(ask.progress().isVisible());
+}
+
+TEST_F(InsightTabsTest, TheOutlineClosesAndOpensFromTheKeyboardAndSharesItsSetWithTheCanvas)
+{
+    openRecording();
+    holdSummary();
+    chooseTab(RecordingInsightTab::mindMap);
+    MindMapOutlineView &outline = panel().mindMapTab().outline();
+    outline.setFocus(Qt::TabFocusReason);
+    outline.setCurrentIndex(outline.model()->index(0, 0));
+    settle();
+
+    // Down to Heat, Left closes it, Right opens it, Right again moves to its first child,
+    // Left there moves back up to it.
+    QTest::keyClick(&outline, Qt::Key_Down);
+    ASSERT_EQ(outline.currentIndex().data(MindMapOutlineModel::labelRole).toString(), s("Heat"));
+    QTest::keyClick(&outline, Qt::Key_Left);
+    settle();
+    EXPECT_EQ(outlineRows(), (QStringList{s("Thermodynamics"), s("Heat"), s("Work"), s("Heat engines"), s("Entropy")}));
+    EXPECT_EQ(outline.currentIndex().data(MindMapOutlineModel::hiddenTopicsRole).toString(), s("3 more topics"));
+    QTest::keyClick(&outline, Qt::Key_Right);
+    settle();
+    EXPECT_EQ(outlineRows().size(), 7);
+    QTest::keyClick(&outline, Qt::Key_Right);
+    EXPECT_EQ(outline.currentIndex().data(MindMapOutlineModel::labelRole).toString(), s("Conduction"));
+    QTest::keyClick(&outline, Qt::Key_Right);
+    settle();
+    EXPECT_TRUE(outlineRows().contains(s("Fourier's law")));
+    QTest::keyClick(&outline, Qt::Key_Down);
+    QTest::keyClick(&outline, Qt::Key_Left);
+    EXPECT_EQ(outline.currentIndex().data(MindMapOutlineModel::labelRole).toString(), s("Conduction"));
+
+    // Return jumps to the node's moment.
+    std::vector<qint64> jumps;
+    window->findChild<RecordingInspectorHost *>()->setChapterJump(
+        [&](const QString &, const RecordingChapter &chapter) { jumps.push_back(chapter.startMs); });
+    QTest::keyClick(&outline, Qt::Key_Return);
+    EXPECT_EQ(jumps, std::vector<qint64>{70'000});
+
+    // A screen reader finds the rows as tree items, named, with their state and actions.
+    QAccessibleInterface *tree = QAccessible::queryAccessibleInterface(&outline);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    QAccessibleInterface *entropy = tree->child(outlineRows().indexOf(s("Entropy")));
+    ASSERT_NE(entropy, nullptr);
+    EXPECT_EQ(entropy->text(QAccessible::Name), s("Entropy. Why it rises in a closed system"));
+    EXPECT_EQ(entropy->text(QAccessible::Description), s("Jump to 62:05"));
+    QAccessibleInterface *work = tree->child(outlineRows().indexOf(s("Work")));
+    ASSERT_TRUE(work->state().expandable);
+    EXPECT_TRUE(work->state().expanded);
+    ASSERT_NE(work->actionInterface(), nullptr);
+    EXPECT_TRUE(work->actionInterface()->actionNames().contains(s("Collapse")));
+    work->actionInterface()->doAction(s("Collapse"));
+    settle();
+    EXPECT_FALSE(outlineRows().contains(s("Heat engines")));
+
+    // The canvas opens on the same set, and what it changes shows in the outline.
+    panel().mindMapTab().openCanvasButton().click();
+    settle();
+    MindMapCanvasView *canvas = panel().canvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+    const MindMapCanvasLayout &cards = canvas->viewport().layout();
+    EXPECT_EQ(cards.indexOf(s("engines")), -1) << "Work is closed on the canvas too";
+    EXPECT_NE(cards.indexOf(s("fourier")), -1);
+    EXPECT_TRUE(canvas->expandAllButton().isEnabled());
+    canvas->collapseAllButton().click();
+    settle();
+    EXPECT_FALSE(canvas->collapseAllButton().isEnabled());
+    EXPECT_EQ(outlineRows(), (QStringList{s("Thermodynamics"), s("Heat"), s("Work"), s("Entropy")}));
+    canvas->doneButton().click();
+    settle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().canvasSheet() == nullptr; }, 5000));
+    EXPECT_FALSE(panel().viewState().mindMapCanvasRecordingID.has_value());
+}
+
+TEST_F(InsightTabsTest, TheCanvasFitsOnceZoomsInStepsAndPansFromTheKeyboard)
+{
+    openRecording();
+    holdSummary();
+    chooseTab(RecordingInsightTab::mindMap);
+    panel().mindMapTab().openCanvasButton().click();
+    MindMapCanvasView *canvas = panel().canvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+    settle();
+    // The map is smaller than the sheet: the fit keeps it at actual size.
+    EXPECT_EQ(canvas->zoom(), 1);
+    EXPECT_EQ(canvas->actualSizeButton().text(), s("100 %"));
+    EXPECT_EQ(canvas->actualSizeButton().accessibleName(), s("Zoom 100 %, actual size"));
+
+    QStringList read;
+    while (canvas->zoomInButton().isEnabled()) {
+        canvas->zoomInButton().click();
+        read << canvas->actualSizeButton().text();
+    }
+    EXPECT_EQ(read, (QStringList{s("125 %"), s("156 %"), s("195 %"), s("200 %")}));
+    EXPECT_EQ(canvas->zoom(), 2);
+    // Control and the keys zoom from anywhere in the sheet.
+    canvas->viewport().setFocus();
+    QTest::keyClick(&canvas->viewport(), Qt::Key_Minus, Qt::ControlModifier);
+    EXPECT_EQ(canvas->actualSizeButton().text(), s("160 %"));
+    QTest::keyClick(&canvas->viewport(), Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(canvas->zoom(), 1);
+    for (int step = 0; step < 10; ++step)
+        canvas->zoomOutButton().click();
+    EXPECT_EQ(canvas->zoom(), 0.25);
+    EXPECT_FALSE(canvas->zoomOutButton().isEnabled());
+
+    // At twice the size the whole map outgrows the sheet: the arrows, Home and End pan it.
+    canvas->expandAllButton().click();
+    canvas->setZoom(2);
+    settle();
+    QScrollBar *across = canvas->viewport().horizontalScrollBar();
+    QScrollBar *down = canvas->viewport().verticalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    across->setValue(0);
+    down->setValue(0);
+    QTest::keyClick(&canvas->viewport(), Qt::Key_Right);
+    EXPECT_EQ(across->value(), MindMapCanvasViewport::keyboardStep);
+    QTest::keyClick(&canvas->viewport(), Qt::Key_End);
+    EXPECT_EQ(across->value(), across->maximum());
+    EXPECT_EQ(down->value(), down->maximum());
+    QTest::keyClick(&canvas->viewport(), Qt::Key_Home);
+    EXPECT_EQ(across->value(), 0);
+    // The pointer drags it too.
+    QWidget *area = canvas->viewport().viewport();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(400, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(300, 300), area->mapToGlobal(QPointF(300, 300)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_EQ(across->value(), 100);
+
+    // Each card reads as its node, pressed to jump.
+    QAccessibleInterface *cards = QAccessible::queryAccessibleInterface(&canvas->viewport());
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(cards->childCount(), int(canvas->viewport().layout().cards().size()));
+    QAccessibleInterface *root = cards->child(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(QAccessible::Name), s("Thermodynamics. Lecture 4"));
+    QAccessibleInterface *heat = cards->child(canvas->viewport().layout().indexOf(s("heat")));
+    EXPECT_TRUE(heat->state().expandable);
+    std::vector<qint64> jumps;
+    window->findChild<RecordingInspectorHost *>()->setChapterJump(
+        [&](const QString &, const RecordingChapter &chapter) { jumps.push_back(chapter.startMs); });
+    heat->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    EXPECT_EQ(jumps, std::vector<qint64>{65'000});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel().canvasSheet() == nullptr; }, 5000)) << "a jump closes the sheet";
+}
+
+TEST_F(InsightTabsTest, Screenshots)
+{
+    desktop.setReduceMotion(true);
+    openRecording();
+    holdSummary({turn("t1", "What is entropy?", "A measure of how spread out a system's energy is.",
+                      {{s("seg-9"), 95'000}, {s("seg-12"), 3'725'000}}),
+                 turn("t2", "Why can no engine turn all heat into work?",
+                      "Some heat must always flow to the cold side; Carnot's limit bounds the rest.")});
+    const auto both = [&](const QString &name, QWidget *dialog = nullptr) {
+        for (const Appearance appearance : appearances) {
+            SCOPED_TRACE((name + s(" ") + s(nameOf(appearance))).toStdString());
+            EXPECT_FALSE(shoot(name, appearance, dialog).isNull());
+        }
+    };
+    both(s("recording-insights-summary-ask"));
+    panel().askSection().field().setFocus();
+    panel().scrollArea().ensureWidgetVisible(&panel().askSection());
+    both(s("recording-insights-ask-conversation"));
+    panel().setIncludesNotesTab(true);
+    panel().chooseTab(RecordingInsightTab::notes);
+    both(s("recording-insights-notes-tab"));
+    panel().setIncludesNotesTab(false);
+    chooseTab(RecordingInsightTab::mindMap);
+    both(s("recording-insights-mind-map"));
+
+    panel().mindMapTab().openCanvasButton().click();
+    MindMapCanvasView *canvas = panel().canvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+    canvas->expandAllButton().click();
+    settle();
+    for (const double zoom : {0.64, 1.0, 1.56}) {
+        canvas->setZoom(zoom);
+        settle();
+        both(s("mind-map-canvas-") + QString::number(int(std::round(zoom * 100))), panel().canvasSheet());
+    }
+    canvas->doneButton().click();
+    settle();
+}
+
+} // namespace
