@@ -139,6 +139,67 @@ std::vector<int> MindMapCanvasLayout::connectorsIn(const QRectF &area) const
     return found;
 }
 
+namespace {
+
+QPointF lerp(QPointF a, QPointF b, double t)
+{
+    return a + (b - a) * t;
+}
+
+// The curve from t = `from` on, by de Casteljau's construction.
+std::array<QPointF, 4> tailOf(const std::array<QPointF, 4> &c, double from)
+{
+    const QPointF ab = lerp(c[0], c[1], from), bc = lerp(c[1], c[2], from), cd = lerp(c[2], c[3], from);
+    const QPointF abc = lerp(ab, bc, from), bcd = lerp(bc, cd, from);
+    return {lerp(abc, bcd, from), bcd, cd, c[3]};
+}
+
+// The curve up to t = `to`.
+std::array<QPointF, 4> headOf(const std::array<QPointF, 4> &c, double to)
+{
+    const QPointF ab = lerp(c[0], c[1], to), bc = lerp(c[1], c[2], to), cd = lerp(c[2], c[3], to);
+    const QPointF abc = lerp(ab, bc, to), bcd = lerp(bc, cd, to);
+    return {c[0], ab, abc, lerp(abc, bcd, to)};
+}
+
+double heightAt(const std::array<QPointF, 4> &c, double t)
+{
+    const double u = 1 - t;
+    return u * u * u * c[0].y() + 3 * u * u * t * c[1].y() + 3 * u * t * t * c[2].y() + t * t * t * c[3].y();
+}
+
+// Where along the curve its height reaches `y`, for a curve whose height moves one way.
+double parameterAt(const std::array<QPointF, 4> &c, double y)
+{
+    const bool rising = c[3].y() >= c[0].y();
+    double low = 0, high = 1;
+    for (int step = 0; step < 40; ++step) {
+        const double mid = (low + high) / 2;
+        if ((heightAt(c, mid) < y) == rising)
+            low = mid;
+        else
+            high = mid;
+    }
+    return (low + high) / 2;
+}
+
+} // namespace
+
+std::array<QPointF, 4> MindMapCanvasLayout::Connector::within(double top, double bottom) const
+{
+    const std::array<QPointF, 4> whole{start, startControl(), endControl(), end};
+    const double low = std::min(start.y(), end.y());
+    const double high = std::max(start.y(), end.y());
+    if (top <= low && bottom >= high)
+        return whole;
+    double from = parameterAt(whole, start.y() <= end.y() ? std::max(top, low) : std::min(bottom, high));
+    double to = parameterAt(whole, start.y() <= end.y() ? std::min(bottom, high) : std::max(top, low));
+    if (from > to)
+        std::swap(from, to);
+    const std::array<QPointF, 4> head = headOf(whole, to);
+    return to > 0 ? tailOf(head, from / to) : head;
+}
+
 int MindMapCanvasLayout::indexOf(const QString &nodeID) const
 {
     const auto found = std::ranges::find_if(m_cards, [&](const Card &card) { return card.node.id == nodeID; });

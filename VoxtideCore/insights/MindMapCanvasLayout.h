@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QSizeF>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -51,6 +52,11 @@ public:
         [[nodiscard]] QPointF startControl() const { return {start.x() + (end.x() - start.x()) / 2, start.y()}; }
         [[nodiscard]] QPointF endControl() const { return {end.x() - (end.x() - start.x()) / 2, end.y()}; }
         [[nodiscard]] QRectF bounds() const { return QRectF(start, end).normalized(); }
+        // The part of the curve between the heights `top` and `bottom`, as the four points of a
+        // curve of its own: a curve to a far sibling crosses a view in a short piece, and
+        // stroking only that piece keeps a pan of a tall map as cheap as of a small one. The
+        // curve's height only ever grows or only ever falls along it, so the piece is one.
+        [[nodiscard]] std::array<QPointF, 4> within(double top, double bottom) const;
     };
 
     // The natural size of a node's card at its depth.

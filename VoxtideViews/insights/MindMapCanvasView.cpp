@@ -491,9 +491,11 @@ void MindMapCanvasViewport::paintEvent(QPaintEvent *event)
     painter.setPen(QPen(environment.color(canvasBorder()), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
     for (const int index : m_layout.connectorsIn(shown)) {
-        const MindMapCanvasLayout::Connector &connector = m_layout.connectors()[size_t(index)];
-        QPainterPath curve(connector.start);
-        curve.cubicTo(connector.startControl(), connector.endControl(), connector.end);
+        // A little beyond the view, so that the piece's round cap stays outside it.
+        const std::array<QPointF, 4> piece =
+            m_layout.connectors()[size_t(index)].within(shown.top() - 4, shown.bottom() + 4);
+        QPainterPath curve(piece[0]);
+        curve.cubicTo(piece[1], piece[2], piece[3]);
         painter.drawPath(curve);
     }
     const std::vector<int> cards = m_layout.cardsIn(shown);

@@ -144,6 +144,18 @@ TEST(MindMapCanvasLayoutTest, AnAreaFindsTheCardsThatMeetItAndNoOthers)
     for (const int i : layout.connectorsIn(view))
         EXPECT_TRUE(layout.connectors()[size_t(i)].bounds().adjusted(0, -1, 0, 1).intersects(view));
     EXPECT_LT(layout.connectorsIn(view).size(), 1100u);
+
+    // The piece of a long curve in the view starts and ends at the view's heights and follows
+    // the curve there.
+    const MindMapCanvasLayout::Connector &far = layout.connectors().back();
+    const std::array<QPointF, 4> piece = far.within(view.top(), view.bottom());
+    EXPECT_NEAR(piece[0].y(), view.top(), 0.01);
+    EXPECT_NEAR(piece[3].y(), view.bottom(), 0.01);
+    EXPECT_GT(piece[0].x(), far.start.x());
+    EXPECT_LT(piece[3].x(), far.end.x());
+    const std::array<QPointF, 4> whole = far.within(-1e9, 1e9);
+    EXPECT_EQ(whole[0], far.start);
+    EXPECT_EQ(whole[3], far.end);
 }
 
 TEST(MindMapOutlineModelTest, ACollapseChangeMovesOnlyTheRowsOfItsBranch)
