@@ -13,6 +13,7 @@
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
 #include "workbench/WorkbenchModel.h"
+#include "workspace/FailureDescription.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -229,6 +230,45 @@ QCoro::Task<void> AppSession::signOut()
     m_isSigningOut = false;
     Q_EMIT signingOutChanged(false);
     QTimer::singleShot(0, this, [this] { (void)applyAccessToken(std::nullopt); });
+}
+
+QCoro::Task<std::optional<QString>> AppSession::deleteAccount()
+{
+    QPointer self(this);
+    if (m_isDeletingAccount) {
+        co_await qCoro(this, &AppSession::deletingAccountChanged);
+        co_return std::nullopt;
+    }
+    m_isDeletingAccount = true;
+    Q_EMIT deletingAccountChanged(true);
+    std::optional<QString> failure;
+    // Saved while the account is still the one shown and its token still valid, as for a
+    // sign-out: the stop ends the server's session, the edits are written for their owner.
+    co_await QuitWhileRecording::stopAndWait(*m_model);
+    if (!self)
+        co_return std::nullopt;
+    co_await m_model->notes().flushNoteSaves();
+    if (!self)
+        co_return std::nullopt;
+    try {
+        co_await m_model->account().deleteAccount();
+    } catch (...) {
+        failure = failureDescription(std::current_exception());
+    }
+    if (!self)
+        co_return failure;
+    if (!failure) {
+        m_auth->signOut();
+        co_await applyAccessToken(std::nullopt);
+        if (!self)
+            co_return std::nullopt;
+        co_await refreshWorkspace();
+        if (!self)
+            co_return std::nullopt;
+    }
+    m_isDeletingAccount = false;
+    Q_EMIT deletingAccountChanged(false);
+    co_return failure;
 }
 
 void AppSession::setPendingPresentation(MainWindowRequest request)

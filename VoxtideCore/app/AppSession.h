@@ -124,6 +124,18 @@ public:
     // A sign-out waits for a recording or for note edits to be saved.
     [[nodiscard]] bool isSigningOut() const { return m_isSigningOut; }
 
+    // Deletes the signed-in account for good, once however often it is asked: as a sign-out
+    // does, a running recording is stopped and saved first and the notes' pending edits are
+    // written; then the service is asked; once it has deleted the account, the sign-in
+    // manager drops the session and the model shows this computer's signed-out workspace.
+    // The recordings and notes kept on this computer stay. None when the account was
+    // deleted; else the failure's text for the user, with the account still signed in.
+    // A call while a deletion runs sends nothing and answers none once that one has ended
+    // (the first caller hears its outcome). Never throws.
+    [[nodiscard]] QCoro::Task<std::optional<QString>> deleteAccount();
+    // A deletion of the account is under way.
+    [[nodiscard]] bool isDeletingAccount() const { return m_isDeletingAccount; }
+
     // Whether the model's requests go out with the token the sign-in manager holds now. Each
     // new token reaches the model on a later turn, and while the bootstrap runs only at its
     // end: until then the model may still hold an earlier one (the one a new account had
@@ -155,6 +167,8 @@ Q_SIGNALS:
     void accessTokenApplied();
     // A sign-out began waiting, or it has ended.
     void signingOutChanged(bool signingOut);
+    // A deletion of the account began, or it has ended.
+    void deletingAccountChanged(bool deleting);
 
 private:
     [[nodiscard]] static std::unique_ptr<AppSession>
@@ -182,6 +196,7 @@ private:
 
     bool m_hasBootstrapped = false;
     bool m_isSigningOut = false;
+    bool m_isDeletingAccount = false;
     bool m_bootstrapStarted = false;
     std::optional<MainWindowRequest> m_pendingPresentation;
     QSet<int> m_windowsAskingToStop;

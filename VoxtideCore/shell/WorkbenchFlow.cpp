@@ -9,6 +9,7 @@
 #include "notes/WorkbenchNotesState.h"
 #include "recordings/PlaybackController.h"
 #include "settings/AppPreferences.h"
+#include "shell/AccountDeletionFlow.h"
 #include "shell/CourseSheetsFlow.h"
 #include "shell/LibraryShellObservers.h"
 #include "shell/PauseRecordingRoute.h"
@@ -55,6 +56,7 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     , m_emailSignInFlows(std::make_unique<EmailSignInFlowStore>())
     , m_courseSheets(std::make_unique<CourseSheetsFlow>(session.model(), navigation))
     , m_libraryObservers(std::make_unique<LibraryShellObservers>(session.model(), *this))
+    , m_accountDeletion(std::make_unique<AccountDeletionFlow>(session))
     , m_lastInputKind(session.model().live().capture().inputKind.get())
     , m_reloadTimer(new QTimer(this))
     , m_reload([this](bool periodic) { (void)model().recordings().reloadRecordings(periodic); })
@@ -62,6 +64,12 @@ WorkbenchFlow::WorkbenchFlow(AppSession &session, WorkbenchNavigator &navigation
     m_reloadTimer->setInterval(periodicReloadIntervalMs);
     connect(m_reloadTimer, &QTimer::timeout, this, &WorkbenchFlow::periodicReload);
     connect(m_courseSheets.get(), &CourseSheetsFlow::changed, this, &WorkbenchFlow::courseSheetsChanged);
+    connect(m_accountDeletion.get(), &AccountDeletionFlow::changed, this, &WorkbenchFlow::changed);
+    connect(m_accountDeletion.get(), &AccountDeletionFlow::deleted, this, [this] {
+        WorkbenchPresentations presentations = m_presentations;
+        presentations.isAccountDeletionPresented = false;
+        setPresentations(presentations);
+    });
     connectSources();
 }
 

@@ -28,6 +28,7 @@
 #include <span>
 
 class AppSession;
+class AccountDeletionFlow;
 class CourseSheetsFlow;
 class EmailSignInFlowStore;
 class LibraryShellObservers;
@@ -91,6 +92,8 @@ public:
     // The sheet went by other means than its own buttons: that puts the choice off too,
     // but only while a choice is still needed and nothing records.
     void courseChoiceDismissed();
+    // The account deletion sheet's word and failure; a deletion that succeeded closes it.
+    [[nodiscard]] AccountDeletionFlow &accountDeletion() { return *m_accountDeletion; }
 
     // --- the window's number --------------------------------------------------------------
     // The number of the native window that hosts the window; none until it has been shown
@@ -318,6 +321,7 @@ private:
     std::unique_ptr<EmailSignInFlowStore> m_emailSignInFlows;
     std::unique_ptr<CourseSheetsFlow> m_courseSheets;
     std::unique_ptr<LibraryShellObservers> m_libraryObservers;
+    std::unique_ptr<AccountDeletionFlow> m_accountDeletion;
 
     WorkbenchPresentations m_presentations;
     WorkbenchNotePresentations m_notePresentations;

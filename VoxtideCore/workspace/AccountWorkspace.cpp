@@ -203,5 +203,9 @@ QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> toke
     tokenSteps.reserve(m_tokenSteps.size());
     for (const TokenStep &step : m_tokenSteps)
         tokenSteps.push_back([step, token] { return step(token); });
+    // The settings are read beside the steps, for an account and for none alike (signed out
+    // there are none), and the token is applied once both have ended.
+    QCoro::Task<void> emailSettings = loadEmailPreferences();
     co_await runSteps(std::move(tokenSteps));
+    co_await std::move(emailSettings);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "account/EmailPreferencesChangeOutcome.h"
 #include "api/SessionAPIClient.h"
 #include "model/AccountRestriction.h"
 #include "workspace/NetworkReachability.h"
@@ -130,8 +131,29 @@ public:
     // (accountChanged: every model clears what was the previous owner's, and the live session
     // restores the new owner's capture settings). Then the token steps run, in order (the
     // recording dismissals of the owner shown are read again, the note sync gets the
-    // token). Reloads nothing else: refreshWorkspace() follows. Never throws.
+    // token), and beside them the account's e-mail settings are read again. Reloads nothing
+    // else: refreshWorkspace() follows. Never throws.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
+
+    // --- the account's e-mail settings (AccountWorkspaceService.cpp) -----------------------
+    // Three counters keep a late answer from overwriting newer state: the account epoch, the
+    // change count (raised when a change starts, when its answer is taken and when it ends)
+    // and the ticket of the change being saved.
+    //
+    // Reads the signed-in account's settings into the state; signed out, or after a failed
+    // read, there are none. A restriction the refusal carries is recorded. Never throws.
+    [[nodiscard]] QCoro::Task<void> loadEmailPreferences();
+    // Saves one change; while it is saved the state holds it and no other change starts
+    // (that one is `superseded` and sends nothing). A failure that may or may not have
+    // reached the service reads the settings again and decides by what they say. Never
+    // throws.
+    [[nodiscard]] QCoro::Task<EmailPreferencesChangeOutcome> changeEmailPreferences(EmailPreferencesChange change);
+
+    // --- deleting the account ------------------------------------------------------------
+    // Asks the service to delete the signed-in account for good. Signed out, it throws the
+    // client's refusal without a request; every failure of the request is thrown as it is.
+    // Nothing here signs out or removes anything of this computer: the caller does.
+    [[nodiscard]] QCoro::Task<void> deleteAccount();
 
     // --- loading the workspace ----------------------------------------------------------
     // Adds a step of loading the shown owner's workspace (an area's own load) after those
@@ -184,6 +206,21 @@ private:
     // Runs `steps` one after another; false when the workspace went meanwhile. Takes its own
     // copy, so a step added meanwhile waits for the next run.
     [[nodiscard]] QCoro::Task<bool> runSteps(std::vector<Step> steps);
+
+    struct EmailPreferencesRead
+    {
+        enum class Kind { answered, restricted, failed, cancelled, dropped };
+        Kind kind = Kind::dropped;
+        std::optional<EmailPreferences> settings; // only with `answered`: what was stored
+    };
+    [[nodiscard]] QCoro::Task<EmailPreferencesRead> readEmailPreferences();
+    // What a change's answer or error means, once it has arrived (the re-read included).
+    [[nodiscard]] QCoro::Task<EmailPreferencesChangeOutcome>
+    decideEmailPreferencesChange(EmailPreferencesChange change, qint64 epoch, qint64 ticket,
+                                 std::optional<EmailPreferences> answer, std::exception_ptr error);
+    void finishEmailPreferencesChange(qint64 ticket, qint64 epoch);
+    qint64 m_emailPreferencesChangeCount = 0;
+    qint64 m_emailPreferencesSavingTicket = 0;
 
     std::vector<Step> m_refreshSteps;
     std::vector<Step> m_ownerChangeSteps;

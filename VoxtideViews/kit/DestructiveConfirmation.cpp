@@ -2,6 +2,7 @@
 
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
+#include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@ constexpr int dialogWidth = 320;
 DestructiveConfirmation::DestructiveConfirmation(QWidget *window, const QString &question, const QString &confirmTitle)
     : WorkbenchSheet(window, Layout{dialogMargin, dialogSpacing, Qt::Alignment(), dialogWidth, dialogWidth, std::nullopt})
     , m_question(question)
+    , m_message(new PlainTextLabel)
     , m_confirm(new WorkbenchButton(WorkbenchButton::Style::secondary, confirmTitle))
     , m_cancel(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Cancel")))
 {
@@ -31,6 +33,10 @@ DestructiveConfirmation::DestructiveConfirmation(QWidget *window, const QString 
     heading->setWordWrap(true);
     heading->setAccessibleName(question);
     addContent(heading);
+    m_message->setWordWrap(true);
+    m_message->hide();
+    addContent(m_message);
+    applyColors();
 
     m_confirm->setObjectName(QStringLiteral("destructive-confirm"));
     m_confirm->setDestructive(true);
@@ -55,6 +61,25 @@ DestructiveConfirmation::DestructiveConfirmation(QWidget *window, const QString 
 }
 
 DestructiveConfirmation::~DestructiveConfirmation() = default;
+
+void DestructiveConfirmation::setMessage(const QString &message)
+{
+    m_message->setText(message);
+    m_message->setVisible(!message.isEmpty());
+    setAccessibleDescription(message);
+}
+
+void DestructiveConfirmation::applyColors()
+{
+    setTextColor(m_message, ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::secondary));
+}
+
+bool DestructiveConfirmation::event(QEvent *event)
+{
+    if (event->type() == ViewEnvironment::changeEventType())
+        applyColors();
+    return WorkbenchSheet::event(event);
+}
 
 DestructiveConfirmation *confirmDestructiveAction(const QString &message, const QString &confirmTitle,
                                                   std::function<void(bool)> answer, QWidget *host)

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLabel;
 class WorkbenchButton;
 
 // The alert that confirms an action that cannot be taken back: the question as its
@@ -24,11 +25,18 @@ public:
     ~DestructiveConfirmation() override;
 
     [[nodiscard]] const QString &question() const { return m_question; }
+    // A wrapping line under the question that says what the action does; none by default.
+    void setMessage(const QString &message);
+    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
     [[nodiscard]] WorkbenchButton *confirmButton() const { return m_confirm; }
     [[nodiscard]] WorkbenchButton *cancelButton() const { return m_cancel; }
 
 private:
+    void applyColors();
+    bool event(QEvent *event) override;
+
     QString m_question;
+    QLabel *m_message;
     WorkbenchButton *m_confirm;
     WorkbenchButton *m_cancel;
 };

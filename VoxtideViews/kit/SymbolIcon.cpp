@@ -19,6 +19,7 @@ namespace {
 constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"exclamationmark.octagon.fill"}, std::u16string_view{u"octagon-alert.svg"}},
     std::pair{std::u16string_view{u"exclamationmark.triangle"}, std::u16string_view{u"triangle-alert.svg"}},
+    std::pair{std::u16string_view{u"exclamationmark.triangle.fill"}, std::u16string_view{u"triangle-alert.svg"}},
     std::pair{std::u16string_view{u"hourglass"}, std::u16string_view{u"hourglass.svg"}},
     std::pair{std::u16string_view{u"info.circle"}, std::u16string_view{u"info.svg"}},
     std::pair{std::u16string_view{u"mic"}, std::u16string_view{u"mic.svg"}},

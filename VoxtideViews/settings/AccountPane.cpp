@@ -14,8 +14,8 @@
 
 namespace {
 
-// What the pane offers: the e-mail settings and the account's deletion have no sheet yet.
-constexpr AccountMenuOffers paneOffers{false, false};
+// What the pane offers: the e-mail settings and the account's deletion, in a main window.
+constexpr AccountMenuOffers paneOffers{true, true};
 
 // Signed out, the form offers the legal pages alone.
 std::vector<AccountMenuEntry> legalEntries()

@@ -31,7 +31,7 @@ SidebarAccountCard::~SidebarAccountCard() = default;
 
 AccountMenuOffers SidebarAccountCard::offers()
 {
-    return AccountMenuOffers{false, false};
+    return AccountMenuOffers{true, true};
 }
 
 std::optional<LibraryHandoff> SidebarAccountCard::handoffFor(const AccountMenuEntry &entry)

@@ -29,8 +29,8 @@ public:
 
     [[nodiscard]] AccountCard &card() const { return *m_card; }
 
-    // What the menu offers the window: the e-mail settings and the account's deletion have
-    // no sheet of this window yet.
+    // What the menu offers the window: the e-mail settings (once loaded) and the account's
+    // deletion, both sheets of the window.
     [[nodiscard]] static AccountMenuOffers offers();
     // The window's request for a chosen entry; none for "Sign out", which is no request.
     [[nodiscard]] static std::optional<LibraryHandoff> handoffFor(const AccountMenuEntry &entry);

@@ -1,5 +1,6 @@
 #include "workbench/WorkbenchView.h"
 
+#include "account/AccountSheetsPresenter.h"
 #include "api/ClientUpdateGate.h"
 #include "app/AppSession.h"
 #include "audio/MicrophoneStartFailureSheet.h"
@@ -207,6 +208,11 @@ void WorkbenchView::build()
             [this] { model().live().dismissMicrophoneFailure(); });
 
     m_libraryPresenter = new LibraryPresenter(model(), m_flow->courseSheets(), *this);
+    m_accountSheets = new AccountSheetsPresenter(
+        *this, model().account(), m_flow->accountDeletion(), [this]() -> const WorkbenchPresentations & {
+            return presentations();
+        },
+        [this](WorkbenchPresentations next) { setPresentations(next); });
     connect(m_libraryPresenter, &LibraryPresenter::presentationsChanged, this, [this] {
         WorkbenchPresentations presentations = this->presentations();
         presentations.libraryRestoreRequest = m_libraryPresenter->restoreRequest().has_value();
@@ -351,6 +357,7 @@ void WorkbenchView::refreshPresentations()
         refreshUpdateOverlay();
         refreshAppleSignInProgressCard();
         m_courseChoice->refresh();
+        m_accountSheets->refresh();
     }
 
     const bool modal = isModalPresented();

@@ -33,6 +33,7 @@
 #include <span>
 
 class AccountRestrictionSheet;
+class AccountSheetsPresenter;
 class AppleSignInProgressCard;
 class AppSession;
 class ClientUpdateGate;
@@ -229,6 +230,8 @@ public:
     [[nodiscard]] MicrophoneStartFailureSheet &microphoneFailureSheet() const { return *m_microphoneSheet; }
     // The review of the conflict the note presentations hold; null while none is.
     [[nodiscard]] NoteConflictReviewSheet *noteConflictReview() const;
+    // The e-mail preferences sheet and the account deletion's warning and sheet.
+    [[nodiscard]] AccountSheetsPresenter &accountSheets() const { return *m_accountSheets; }
     // The update-required screen over the whole window; null while the service asks for
     // no update.
     [[nodiscard]] QWidget *updateRequiredOverlay() const { return m_updateOverlay; }
@@ -423,4 +426,5 @@ private:
     LibraryRowActions *m_rowActions = nullptr;
     QPointer<NoteConflictReviewSheet> m_noteConflictSheet;
     bool m_noteConflictResolving = false;
+    AccountSheetsPresenter *m_accountSheets = nullptr;
 };

@@ -92,9 +92,15 @@ TEST_F(AccountPaneTest, SignedInItOffersTheAccountsActionsAndSignsOutThroughTheS
         stage->shoot(s("account-pane-signed-in"), appearance);
     ASSERT_TRUE(pane->card().account());
     EXPECT_EQ(pane->card().account()->displayName, s("Ada Lovelace"));
-    EXPECT_EQ(formTitles(), (QStringList{s("Privacy Policy"), s("Terms of Use (EULA)"), s("Sign out")}));
+    EXPECT_EQ(formTitles(), (QStringList{s("Privacy Policy"), s("Terms of Use (EULA)"), s("Sign out"),
+                                         s("Delete account\u2026")}));
 
+    // "Delete account…" asks a main window for the deletion's warning.
     pane->formButtons().back()->click();
+    ASSERT_TRUE(session->pendingPresentation());
+    EXPECT_EQ(session->pendingPresentation()->presentation, MainWindowPresentation::deleteAccount());
+
+    pane->formButtons()[2]->click();
     ASSERT_TRUE(waitUntil([&] { return session->model().account().isAnonymousWorkspace(); }, 10s));
     EXPECT_FALSE(session->auth().accessToken());
     pane->refresh();

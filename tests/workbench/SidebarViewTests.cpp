@@ -413,11 +413,14 @@ TEST_F(SignedInSidebarView, TheAccountCardNamesTheStudentAndItsMenuSignsOutFromT
     QStringList entries;
     for (QAction *action : account.menu()->actions())
         entries << (action->isSeparator() ? s("-") : action->text());
-    EXPECT_EQ(entries.last(), s("Sign out")) << entries.join(s(" | ")).toStdString();
+    EXPECT_EQ(entries.mid(entries.size() - 2), (QStringList{s("Sign out"), s("Delete account\u2026")}))
+        << entries.join(s(" | ")).toStdString();
     for (Appearance appearance : appearances)
         shootColumn(s("sidebar-account-menu"), appearance, account.menu());
 
-    // Up from the top goes round to "Sign out"; Return signs out through the session.
+    // Up from the top goes round to "Delete account…", then to "Sign out"; Return signs out
+    // through the session.
+    QTest::keyClick(account.menu(), Qt::Key_Up);
     QTest::keyClick(account.menu(), Qt::Key_Up);
     QTest::keyClick(account.menu(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return session->auth().state().is(HostedAuthManager::State::Case::signedOut); }));
