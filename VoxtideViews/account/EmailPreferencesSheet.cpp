@@ -107,6 +107,9 @@ void EmailPreferencesSheet::refresh()
     m_balanceReminders->setEnabled(!saving);
     m_promotions->setEnabled(!saving);
     progressIndicator()->setVisible(saving.has_value());
+    // The rows' own layouts keep the heights they worked out for the captions they had.
+    m_balanceRow->layout()->invalidate();
+    m_promotionsRow->layout()->invalidate();
     fitHeight();
 }
 

@@ -94,3 +94,32 @@ TEST(AccountRoutesEmail, SettingsCannotChangeWhileUnavailable)
 }
 
 } // namespace
+
+namespace {
+
+// Only the account's own bearer token deletes it: a request that names the account by its
+// user id alone, or carries a token the stand-in never issued, is refused and deletes nothing.
+TEST(AccountRoutesDeletion, WithoutTheAccountsBearerTokenNothingIsDeleted)
+{
+    StandInBackend backend;
+    backend.acceptToken(QStringLiteral("user-1"), QStringLiteral("abc"));
+    const auto manager = loopbackManager();
+    for (const QByteArray &authorization : {QByteArray(), QByteArray("Bearer forged"), QByteArray("abc")}) {
+        SCOPED_TRACE(authorization.constData());
+        QNetworkRequest request = requestFor(QUrl(backend.apiBaseURL().toString() + QStringLiteral("/v1/account")));
+        request.setRawHeader("x-user-id", "user-1");
+        request.setRawHeader("Content-Type", "application/json");
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+
+        const HttpOutcome outcome = runCoro(exchange(manager.get(), request, "DELETE", R"({"confirmation":"DELETE"})"));
+
+        EXPECT_EQ(outcome.status, 401);
+        backend.onServerThread([](StandInServer &, StandInState &state) {
+            EXPECT_TRUE(state.account.deletedSubjects.isEmpty());
+            EXPECT_EQ(state.subjectByToken.value(QStringLiteral("abc")), QStringLiteral("user-1"));
+        });
+    }
+}
+
+} // namespace
