@@ -11,6 +11,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -44,9 +45,11 @@ EmailPreferencesSheet::EmailPreferencesSheet(QWidget *window, AccountWorkspace &
     cancelButton()->hide();
     confirmButton()->setObjectName(QStringLiteral("email-preferences-done"));
 
-    connect(m_balanceReminders, &QAbstractButton::clicked, this,
+    // Toggled, not clicked: a screen reader's toggle action flips the switch without a click.
+    // The sheet's own settings of the switches are made with their signals blocked.
+    connect(m_balanceReminders, &QAbstractButton::toggled, this,
             [this](bool on) { toggled(EmailPreferencesChange::balanceReminders(on)); });
-    connect(m_promotions, &QAbstractButton::clicked, this,
+    connect(m_promotions, &QAbstractButton::toggled, this,
             [this](bool on) { toggled(EmailPreferencesChange::promotions(on)); });
     connect(&m_account.state(), &WorkbenchStateArea::changed, this, [this] {
         refresh();
@@ -101,9 +104,13 @@ void EmailPreferencesSheet::refresh()
     m_promotions->setAccessibleDescription(content.consentLines.join(QLatin1Char(' ')));
     m_balanceReminders->setAccessibleDescription(Copy::balanceRemindersDetail());
 
-    m_balanceReminders->setChecked(
-        shownEmailPreference(EmailPreferencesChange::Setting::balanceReminders, content, saving));
-    m_promotions->setChecked(shownEmailPreference(EmailPreferencesChange::Setting::promotions, content, saving));
+    {
+        const QSignalBlocker balanceBlocker(m_balanceReminders);
+        const QSignalBlocker promotionsBlocker(m_promotions);
+        m_balanceReminders->setChecked(
+            shownEmailPreference(EmailPreferencesChange::Setting::balanceReminders, content, saving));
+        m_promotions->setChecked(shownEmailPreference(EmailPreferencesChange::Setting::promotions, content, saving));
+    }
     m_balanceReminders->setEnabled(!saving);
     m_promotions->setEnabled(!saving);
     progressIndicator()->setVisible(saving.has_value());
