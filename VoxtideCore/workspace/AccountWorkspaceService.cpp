@@ -26,17 +26,6 @@ bool valueOf(const EmailPreferences &settings, EmailPreferencesChange::Setting s
                                                                         : settings.promotions;
 }
 
-bool isNotFound(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const APIClientError &apiError) {
-        return apiError.statusCode() == 404;
-    } catch (...) {
-        return false;
-    }
-}
-
 } // namespace
 
 QCoro::Task<void> AccountWorkspace::loadEmailPreferences()
@@ -145,7 +134,7 @@ AccountWorkspace::decideEmailPreferencesChange(EmailPreferencesChange change, qi
             co_return valueOf(*reread.settings, change.setting) == change.value ? Outcome::of(Outcome::Kind::saved)
                                                                                  : Outcome::failed(failure.message);
         // The account has no settings at all now: there is nothing left to report.
-        if (isNotFound(error))
+        if (isNotFoundError(error))
             co_return Outcome::of(Outcome::Kind::superseded);
         co_return Outcome::failed(failure.message);
     case Read::Kind::restricted:

@@ -138,7 +138,7 @@ void AccountDeletionSheet::refresh()
     if (error && error != m_lastAnnounced)
         announceForAccessibility(this, *error);
     m_lastAnnounced = error;
-    fitHeight();
+    fitHeightToContent();
 }
 
 void AccountDeletionSheet::reject()
@@ -163,14 +163,6 @@ void AccountDeletionSheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     WorkbenchSheet::keyPressEvent(event);
-}
-
-void AccountDeletionSheet::fitHeight()
-{
-    QLayout *column = layout();
-    column->invalidate();
-    column->activate();
-    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height());
 }
 
 void AccountDeletionSheet::applyColors()

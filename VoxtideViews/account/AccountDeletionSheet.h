@@ -54,7 +54,6 @@ protected:
 
 private:
     void applyColors();
-    void fitHeight();
 
     AccountDeletionFlow &m_flow;
     CloseAction m_onClose;

@@ -75,3 +75,11 @@ void WorkbenchSheet::applyEnvironment()
     // A dialog is a window of its own and does not take its host's palette by itself.
     setPalette(ViewEnvironment::of(this).palette());
 }
+
+void WorkbenchSheet::fitHeightToContent()
+{
+    QLayout *column = layout();
+    column->invalidate();
+    column->activate();
+    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height());
+}

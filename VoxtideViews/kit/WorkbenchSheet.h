@@ -46,6 +46,10 @@ public:
     void addContent(QWidget *content);
 
 protected:
+    // Makes the sheet as tall as its column needs at its width, never taller, after the
+    // content changed: the rows keep their spacing whatever was shown before.
+    void fitHeightToContent();
+
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool event(QEvent *event) override;

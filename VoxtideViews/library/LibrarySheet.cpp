@@ -181,12 +181,7 @@ void LibrarySheet::refreshFailure()
 
 void LibrarySheet::fitHeight()
 {
-    // As tall as the column needs at the sheet's width, never taller: the rows keep their
-    // spacing whatever was shown before.
-    QLayout *column = layout();
-    column->invalidate();
-    column->activate();
-    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height());
+    fitHeightToContent();
 }
 
 void LibrarySheet::showEvent(QShowEvent *event)
