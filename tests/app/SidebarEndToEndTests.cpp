@@ -303,13 +303,14 @@ TEST_F(SidebarEndToEnd, ANewStudentsRecordingAndCourseAreRowsTheKeysWalkAndTheSi
     QStringList entries;
     for (const AccessibleNode &entry : accountMenu(*tree)->children)
         entries << (entry.role == s("separator") ? s("-") : entry.name + (entry.has("enabled") ? QString() : s(" (disabled)")));
-    EXPECT_EQ(entries, (QStringList{s("Privacy Policy"), s("Terms of Use (EULA)"), s("-"), s("Sign out")}));
+    EXPECT_EQ(entries, (QStringList{s("Email preferences…"), s("-"), s("Privacy Policy"), s("Terms of Use (EULA)"),
+                                    s("-"), s("Sign out"), s("Delete account…")}));
     press("Down");
     ASSERT_TRUE(spinUntil([&] {
         const std::vector<AccessibleEvent> &events = bus.events();
         return std::any_of(events.begin() + std::ptrdiff_t(heard), events.end(), [](const AccessibleEvent &event) {
             return event.type == s("object:state-changed:focused") && event.detail1 == 1 && event.role == s("menu item")
-                   && event.name == s("Privacy Policy");
+                   && event.name == s("Email preferences…");
         });
     })) << "the reader did not hear the menu's first entry";
     (void)screenshot(s("e2e-sidebar-account-menu"));
