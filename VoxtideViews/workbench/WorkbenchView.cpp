@@ -52,6 +52,7 @@
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchShellObservers.h"
+#include "workspace/FileSharing.h"
 #include "workspace/WorkbenchLog.h"
 
 #include <QDesktopServices>
