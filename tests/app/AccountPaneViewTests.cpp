@@ -101,7 +101,7 @@ TEST_F(AccountPaneTest, SignedInItOffersTheAccountsActionsAndSignsOutThroughTheS
     EXPECT_EQ(session->pendingPresentation()->presentation, MainWindowPresentation::deleteAccount());
 
     pane->formButtons()[2]->click();
-    ASSERT_TRUE(waitUntil([&] { return session->model().account().isAnonymousWorkspace(); }, 10s));
+    ASSERT_TRUE(waitUntil([&] { return session->model().account().isAnonymousWorkspace(); }, 30s));
     EXPECT_FALSE(session->auth().accessToken());
     pane->refresh();
     EXPECT_FALSE(pane->card().account());

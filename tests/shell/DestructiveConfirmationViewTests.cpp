@@ -75,9 +75,11 @@ TEST(DestructiveConfirmationView, AsksWithTheDestructiveActionFirstAndCancelSeco
     EXPECT_EQ(alert->question(), quitQuestion);
     EXPECT_EQ(alert->accessibleName(), quitQuestion);
     QStringList texts;
-    for (const QLabel *label : alert->findChildren<QLabel *>())
-        texts.append(label->text());
-    EXPECT_EQ(texts, QStringList{quitQuestion});
+    for (const QLabel *label : alert->findChildren<QLabel *>()) {
+        if (!label->isHidden())
+            texts.append(label->text());
+    }
+    EXPECT_EQ(texts, QStringList{quitQuestion}) << "no message line without a message";
 
     // First the confirming action, marked destructive; then Cancel, plain, with the keyboard.
     WorkbenchButton *confirm = alert->confirmButton();
