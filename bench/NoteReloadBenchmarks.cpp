@@ -1,8 +1,9 @@
-// The notes reload that follows every note sync, on a store of 500 or 5,000 notes of a
-// few kilobytes each: the main thread's processor time per reload (goal: 16 ms; the
-// loading and decoding run on the store's thread). Two cases: the sync changed nothing,
-// and the sync brought ten changed notes (written into the store before each reload, as
-// a pull would).
+// Writes of the notes list on a store of 500 to 20,000 notes of a few kilobytes each: the
+// main thread's processor time per write (the loading, decoding and writing run on the
+// store's thread). The reload that follows every note sync (goal: 16 ms), in two cases: the
+// sync changed nothing, and the sync brought ten changed notes (written into the store
+// before each reload, as a pull would). A rename of the selected note and a deletion of one
+// note, each a library change (goal: 8 ms, flat as the list grows).
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteStoreEngine.h"
 #include "settings/UserDefaults.h"
@@ -10,16 +11,20 @@
 #include "workbench/WorkbenchModel.h"
 #include "workspace/FakeWorkbenchPlatform.h"
 
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 
 namespace {
 
 constexpr double reloadGoalMs = 16;
+constexpr double libraryChangeGoalMs = 8;
 const QString reloadOwner = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
 
 double reloadThreadCpuMs()
@@ -61,6 +66,11 @@ RichTextDocument lectureNoteDocument(int note)
     return RichTextDocument::withBlocks(std::move(blocks));
 }
 
+QString libraryNoteID(int index)
+{
+    return QStringLiteral("5C1D0E7A-0000-4000-8000-%1").arg(index, 12, 10, QLatin1Char('0'));
+}
+
 class NoteLibrary final
 {
 public:
@@ -74,7 +84,7 @@ public:
                     const QDateTime start(QDate(2026, 9, 1), QTime(8, 0), QTimeZone::utc());
                     for (int i = 0; i < count; ++i) {
                         const Note note = Note::make(
-                            QStringLiteral("5C1D0E7A-0000-4000-8000-%1").arg(i, 12, 10, QLatin1Char('0')), reloadOwner,
+                            libraryNoteID(i), reloadOwner,
                             QStringLiteral("my-courses"), QStringLiteral("lecture-notes"), std::nullopt, std::nullopt,
                             QStringLiteral("Lecture %1").arg(i), lectureNoteDocument(i), 0, start.addSecs(i),
                             start.addSecs(i));
@@ -92,19 +102,53 @@ private:
     QTemporaryDir m_home;
 };
 
+// The model of a guest with the library's notes loaded.
+class LoadedNotes final
+{
+public:
+    explicit LoadedNotes(int count)
+        : library(count)
+        , model(QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::nullopt, std::nullopt, HTTPSession(),
+                *library.store, reloadOwner, nullptr, *library.defaults, platform)
+    {
+        runCoro(model.notes().reloadNotes(), std::chrono::minutes(2));
+        loaded = model.notes().state().notes.get().size() == std::size_t(count);
+    }
+
+    NoteLibrary library;
+    FakeWorkbenchPlatform platform;
+    WorkbenchModel model;
+    bool loaded = false;
+};
+
+// Lets the timers a write started (the debounced save, the sync after a deletion) run out
+// before the next write is timed.
+void settle(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void reportMainThread(benchmark::State &state, double totalMs, double maxMs, double goalMs)
+{
+    state.counters["notes"] = double(state.range(0));
+    state.counters["main_thread_ms"] = totalMs / double(state.iterations());
+    state.counters["main_thread_max_ms"] = maxMs;
+    state.counters["main_thread_goal_ms"] = goalMs;
+}
+
 void NoteReload_AfterSync(benchmark::State &state)
 {
     const int count = int(state.range(0));
     const int changedPerSync = int(state.range(1));
-    NoteLibrary library(count);
-    FakeWorkbenchPlatform platform;
-    WorkbenchModel model(QUrl(QStringLiteral("http://127.0.0.1:9/api")), std::nullopt, std::nullopt, HTTPSession(),
-                         *library.store, reloadOwner, nullptr, *library.defaults, platform);
-    runCoro(model.notes().reloadNotes(), std::chrono::minutes(2));
-    if (model.notes().state().notes.get().size() != std::size_t(count)) {
+    LoadedNotes notes(count);
+    if (!notes.loaded) {
         state.SkipWithError("the notes did not load in full");
         return;
     }
+    NoteLibrary &library = notes.library;
+    WorkbenchModel &model = notes.model;
     double mainTotalMs = 0;
     double mainMaxMs = 0;
     int round = 0;
@@ -115,8 +159,7 @@ void NoteReload_AfterSync(benchmark::State &state)
             runCoro(library.store->perform([changedPerSync, round, count](NoteStoreEngine &engine) {
                 for (int i = 0; i < changedPerSync; ++i) {
                     const int index = (round * 37 + i * 101) % count;
-                    std::optional<Note> note
-                        = engine.note(QStringLiteral("5C1D0E7A-0000-4000-8000-%1").arg(index, 12, 10, QLatin1Char('0')));
+                    std::optional<Note> note = engine.note(libraryNoteID(index));
                     if (!note)
                         continue;
                     note->title = QStringLiteral("Lecture %1, revised %2").arg(index).arg(round);
@@ -132,19 +175,91 @@ void NoteReload_AfterSync(benchmark::State &state)
         mainTotalMs += mainMs;
         mainMaxMs = std::max(mainMaxMs, mainMs);
     }
-    state.counters["notes"] = count;
+    reportMainThread(state, mainTotalMs, mainMaxMs, reloadGoalMs);
     state.counters["changed"] = changedPerSync;
-    state.counters["main_thread_ms"] = mainTotalMs / double(state.iterations());
-    state.counters["main_thread_max_ms"] = mainMaxMs;
-    state.counters["main_thread_goal_ms"] = reloadGoalMs;
 }
 
 BENCHMARK(NoteReload_AfterSync)
     ->ArgNames({"notes", "changed"})
     ->Args({500, 0})
     ->Args({500, 10})
+    ->Args({2000, 10})
     ->Args({5000, 0})
     ->Args({5000, 10})
+    ->Args({20000, 10})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
+
+// The selected note, in the middle of the list, renamed: the title as typed into the list.
+void NoteWrite_RenameSelected(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    LoadedNotes notes(count);
+    if (!notes.loaded) {
+        state.SkipWithError("the notes did not load in full");
+        return;
+    }
+    NotesModel &model = notes.model.notes();
+    const std::vector<Note> &listed = model.state().notes.get();
+    model.selectNote(listed[listed.size() / 2]);
+    double mainTotalMs = 0;
+    double mainMaxMs = 0;
+    int round = 0;
+    for (auto _ : state) {
+        const QString title = QStringLiteral("Lecture notes, take %1").arg(++round);
+        const double before = reloadThreadCpuMs();
+        model.renameSelectedNote(title);
+        const double mainMs = reloadThreadCpuMs() - before;
+        mainTotalMs += mainMs;
+        mainMaxMs = std::max(mainMaxMs, mainMs);
+    }
+    runCoro(model.flushNoteSaves(), std::chrono::minutes(1));
+    reportMainThread(state, mainTotalMs, mainMaxMs, libraryChangeGoalMs);
+}
+
+BENCHMARK(NoteWrite_RenameSelected)
+    ->ArgNames({"notes"})
+    ->Arg(2000)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200);
+
+// A note from the middle of the list moved to "Recently Deleted" through the model's own
+// call, to its end: the store's writes run on its thread, outside the time.
+void NoteWrite_Delete(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    LoadedNotes notes(count);
+    if (!notes.loaded) {
+        state.SkipWithError("the notes did not load in full");
+        return;
+    }
+    NotesModel &model = notes.model.notes();
+    double mainTotalMs = 0;
+    double mainMaxMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<Note> &listed = model.state().notes.get();
+        Note note = listed[listed.size() / 2];
+        state.ResumeTiming();
+        const double before = reloadThreadCpuMs();
+        runCoro(model.deleteNote(std::move(note)), std::chrono::minutes(1));
+        const double mainMs = reloadThreadCpuMs() - before;
+        state.PauseTiming();
+        mainTotalMs += mainMs;
+        mainMaxMs = std::max(mainMaxMs, mainMs);
+        settle(WorkbenchNotesState::noteSyncDelay * 2);
+        state.ResumeTiming();
+    }
+    if (model.state().notes.get().size() != std::size_t(count) - std::size_t(state.iterations()))
+        state.SkipWithError("a deletion did not take its note from the list");
+    reportMainThread(state, mainTotalMs, mainMaxMs, libraryChangeGoalMs);
+}
+
+BENCHMARK(NoteWrite_Delete)
+    ->ArgNames({"notes"})
+    ->Arg(2000)
+    ->Arg(20000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(20);
 
