@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUuid>
 
 #include <benchmark/benchmark.h>
 
@@ -66,9 +67,12 @@ RichTextDocument lectureNoteDocument(int note)
     return RichTextDocument::withBlocks(std::move(blocks));
 }
 
+// Random-looking like the app's own (a shared prefix would make every lookup by id compare
+// the whole of each id), and the same on every run.
 QString libraryNoteID(int index)
 {
-    return QStringLiteral("5C1D0E7A-0000-4000-8000-%1").arg(index, 12, 10, QLatin1Char('0'));
+    static const QUuid space(QStringLiteral("5c1d0e7a-0000-4000-8000-000000000000"));
+    return QUuid::createUuidV5(space, QString::number(index)).toString(QUuid::WithoutBraces).toUpper();
 }
 
 class NoteLibrary final
