@@ -94,8 +94,7 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
         co_return;
     }
 
-    m_state.notes.modify(
-        [&](std::vector<Note> &notes) { return std::erase_if(notes, [&](const Note &n) { return n.id == id; }) > 0; });
+    m_state.removeNote(id);
     std::optional<Note> trashed;
     try {
         QCoro::Task<std::optional<Note>> reading = m_noteStore.note(id);
@@ -162,7 +161,7 @@ QCoro::Task<void> NotesModel::moveNote(Note note, RemoteNotebook notebook, std::
         co_return;
     }
 
-    m_state.notes.modify([&](std::vector<Note> &notes) {
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         const auto found = std::ranges::find_if(notes, [&](const Note &n) { return n.id == saved->id; });
         if (found == notes.end())
             return false;
@@ -219,11 +218,10 @@ QCoro::Task<bool> NotesModel::permanentlyDeleteNote(Note note, std::optional<Wor
         co_return false;
     }
 
-    const auto dropNote = [&](std::vector<Note> &notes) {
-        return std::erase_if(notes, [&](const Note &n) { return n.id == id; }) > 0;
-    };
-    m_state.notes.modify(dropNote);
-    m_state.trashedNotes.modify(dropNote);
+    m_state.removeNote(id);
+    m_state.trashedNotes.modify([&](std::vector<Note> &trashed) {
+        return std::erase_if(trashed, [&](const Note &n) { return n.id == id; }) > 0;
+    });
     selectFirstNoteInPlaceOf(id);
     startPendingNoteCount();
     co_return true;
@@ -231,7 +229,8 @@ QCoro::Task<bool> NotesModel::permanentlyDeleteNote(Note note, std::optional<Wor
 
 void NotesModel::applyRestoredNote(const Note &note)
 {
-    m_state.notes.modify([&](std::vector<Note> &notes) {
+    // The note comes back to the top: no listed note leaves.
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
         std::erase_if(notes, [&](const Note &n) { return n.id == note.id; });
         notes.insert(notes.begin(), note);
         return true;

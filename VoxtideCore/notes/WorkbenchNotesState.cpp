@@ -2,6 +2,8 @@
 
 #include "foundation/IdsNotIn.h"
 
+#include <algorithm>
+
 WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
     : WorkbenchStateArea(parent)
 {
@@ -15,6 +17,15 @@ WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
     });
     selectedNoteID.observe([this](const std::optional<QString> &) { Q_EMIT selectedNoteIDChanged(); });
     noteDraft.observe([this](const RichTextDocument &) { Q_EMIT noteDraftChanged(); });
+}
+
+bool WorkbenchNotesState::removeNote(const QString &id)
+{
+    const bool listed = notes.modifyInPlace(
+        [&](std::vector<Note> &list) { return std::erase_if(list, [&](const Note &n) { return n.id == id; }) > 0; });
+    if (listed)
+        Q_EMIT notesRemoved({id});
+    return listed;
 }
 
 QString WorkbenchNotesState::chooseCourseToSyncText()

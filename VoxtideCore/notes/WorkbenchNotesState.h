@@ -51,7 +51,15 @@ public:
     // What note sync shows while it can only pull because no course is chosen.
     [[nodiscard]] static QString chooseCourseToSyncText();
 
+    // Takes the note out of `notes` where it stands and announces the area's change, then
+    // `notesRemoved` with its id, as a write of the whole list would, without copying or
+    // comparing the list (20,000 notes cost a frame's time to copy). A note not listed is
+    // silent. Returns whether the note was listed.
+    bool removeNote(const QString &id);
+
     // --- published ------------------------------------------------------------
+    // Writes of a few notes go through modifyInPlace() or removeNote(): the observer that
+    // announces the notes that left compares whole lists, for whole replacements.
     Published<std::vector<Note>> notes{*this};
     Published<std::vector<Note>> trashedNotes{*this};
     // Of the note being inspected, newest first.

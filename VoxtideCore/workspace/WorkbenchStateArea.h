@@ -125,7 +125,9 @@ public:
     // Changes the value in place and announces the change when `change` returns true,
     // without copying the old value and without running the observer: only for changes
     // the observer has no part in (an element of a large list edited where it stands,
-    // when the observer watches which elements leave). Returns what `change` returned.
+    // when the observer watches which elements leave), or whose part the caller plays
+    // itself right after (announcing the elements it took out). Returns what `change`
+    // returned.
     template <typename Change>
         requires std::is_same_v<std::invoke_result_t<Change &, T &>, bool>
     bool modifyInPlace(Change &&change)

@@ -127,6 +127,38 @@ TEST_F(NoteAndPermanentDeletionTest, ADeletedNoteGoesToTheTrashAndHandsOnTheSele
     EXPECT_EQ(model->notes().state().noteDraft.get().schema, s("voxtide.note"));
 }
 
+// The pages of a note close on its announcement: each note that leaves the list is named
+// once, after it left, and a note that only moves or comes back names none.
+TEST_F(NoteAndPermanentDeletionTest, EachNoteThatLeavesTheListIsAnnouncedOnce)
+{
+    platform.manualTime = true;
+    signedIn();
+    const Note first = newNote(s("first"));
+    const Note second = newNote(s("second"));
+    const Note third = newNote(s("third"));
+    const WorkbenchNotesState &notes = model->notes().state();
+    QList<QSet<QString>> removed;
+    QObject::connect(&notes, &WorkbenchNotesState::notesRemoved, [&](const QSet<QString> &ids) {
+        for (const QString &id : ids)
+            EXPECT_EQ(shownNote(*model, id), nullptr) << "announced while still listed";
+        removed.append(ids);
+    });
+
+    runCoro(model->notes().deleteNote(first));
+    runCoro(model->notes().deleteNote(first));
+    EXPECT_EQ(removed, (QList<QSet<QString>>{{first.id}}));
+    ASSERT_TRUE(inNoteTrash(first.id));
+    model->notes().applyRestoredNote(notes.trashedNotes.get().front());
+    runCoro(model->notes().moveNote(*shownNote(*model, third.id),
+                                    RemoteNotebook{s("nb-2"), s("user-1"), s("c-2"), s("Two"), std::nullopt, {}, {}}));
+    EXPECT_EQ(removed.size(), 1) << "a restore and a move take no note away";
+    ASSERT_NE(shownNote(*model, first.id), nullptr);
+
+    EXPECT_TRUE(runCoro(model->notes().permanentlyDeleteNote(*shownNote(*model, second.id))));
+    EXPECT_EQ(removed, (QList<QSet<QString>>{{first.id}, {second.id}}));
+    EXPECT_EQ(notes.notes.get().size(), 2u);
+}
+
 TEST_F(NoteAndPermanentDeletionTest, ANoteThatCannotBeWrittenStaysWhereItWas)
 {
     struct Case

@@ -34,6 +34,13 @@ protected:
     void forgetStored() { defaults->remove(CaptureSettings::key(anonymousOwnerID)); }
 };
 
+Note noteWithID(const char *id)
+{
+    Note note;
+    note.id = s(id);
+    return note;
+}
+
 QCoro::Task<void> waitForSettlement(WorkbenchSessionState *session, std::vector<int> *resumed, int id)
 {
     co_await session->addStopSettlementWaiter();
@@ -416,6 +423,30 @@ TEST(WorkbenchAreaIdChanges, EachAreaNamesTheIdsThatLeftIt)
     library.trashedRecordings.set({recordingWith("p"), recordingWith("q")});
     library.trashedRecordings.set({recordingWith("q")}); // a restore is not announced
     EXPECT_EQ(trashed, (QList<QSet<QString>>{ids({"p"}), ids({"q"})}));
+}
+
+// A deletion takes its note out where it stands instead of writing the whole list; whoever
+// follows the list hears it as they would a whole write: the area's change, then the id.
+TEST(WorkbenchAreaIdChanges, ANoteTakenOutWhereItStandsIsAnnouncedOnceAfterTheList)
+{
+    WorkbenchNotesState notes;
+    notes.notes.set({noteWithID("a"), noteWithID("b"), noteWithID("c")});
+    int changes = 0;
+    QList<QSet<QString>> removed;
+    QObject::connect(&notes, &WorkbenchStateArea::changed, [&] { ++changes; });
+    QObject::connect(&notes, &WorkbenchNotesState::notesRemoved, [&](const QSet<QString> &ids) {
+        EXPECT_EQ(changes, 1) << "the area's change comes first";
+        QStringList listed;
+        for (const Note &note : notes.notes.get())
+            listed.append(note.id);
+        EXPECT_EQ(listed, (QStringList{s("a"), s("c")})) << "taken out before it is announced";
+        removed.append(ids);
+    });
+
+    EXPECT_TRUE(notes.removeNote(s("b")));
+    EXPECT_FALSE(notes.removeNote(s("b"))) << "no longer listed";
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(removed, (QList<QSet<QString>>{{s("b")}}));
 }
 
 } // namespace
