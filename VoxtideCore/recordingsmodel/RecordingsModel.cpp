@@ -95,14 +95,19 @@ void RecordingsModel::selectLiveRecording(const QString &recordingID)
 void RecordingsModel::relabelListedRecording(const QString &recordingID, const QString &keptID,
                                              const std::optional<Recording> &kept)
 {
+    // Says itself what changed: a copy and a comparison of the whole list cost more than the
+    // change (a library of 10,000 recordings).
     m_state.recordings.modify([&](std::vector<Recording> &recordings) {
+        bool changed = false;
         for (Recording &listed : recordings) {
             if (listed.id != recordingID)
                 continue;
+            changed = changed || listed.id != keptID || (kept && listed.localFileName != kept->localFileName);
             listed.id = keptID;
             if (kept)
                 listed.localFileName = kept->localFileName;
         }
+        return changed;
     });
 }
 
@@ -110,8 +115,14 @@ void RecordingsModel::showStoppedRecording(Recording recording)
 {
     const QString id = recording.id;
     m_state.recordings.modify([&recording](std::vector<Recording> &recordings) {
-        std::erase_if(recordings, [&recording](const Recording &listed) { return listed.id == recording.id; });
+        const auto sameID = [&recording](const Recording &listed) { return listed.id == recording.id; };
+        // Already listed first, and only there, as it is: nothing changes.
+        if (!recordings.empty() && recordings.front() == recording
+            && std::none_of(recordings.begin() + 1, recordings.end(), sameID))
+            return false;
+        std::erase_if(recordings, sameID);
         recordings.insert(recordings.begin(), std::move(recording));
+        return true;
     });
     m_state.selectedRecordingID.set(id);
 }
