@@ -42,7 +42,9 @@ void NotesModel::selectFirstNoteInPlaceOf(const QString &noteID)
 QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchErrorSink> errors)
 {
     const QString id = note.id;
-    if (!listedNote(m_state.notes.get(), id) || !isNoteOfShownWorkspace(note.ownerId))
+    // Looked up once unless a save runs first: each lookup walks a library's notes.
+    std::optional<Note> latest = listedNote(m_state.notes.get(), id);
+    if (!latest || !isNoteOfShownWorkspace(note.ownerId))
         co_return;
     const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace.claimItem(noteItemKey(id));
     if (!claim)
@@ -56,9 +58,10 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
         co_await std::move(flushing);
         if (!guard.alive())
             co_return;
+        latest = listedNote(m_state.notes.get(), id);
     }
 
-    if (std::optional<Note> latest = listedNote(m_state.notes.get(), id)) {
+    if (latest) {
         std::exception_ptr failure;
         try {
             QCoro::Task<Note> saving = m_noteStore.saveInTransaction(std::move(*latest), std::nullopt, false);
