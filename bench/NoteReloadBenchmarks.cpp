@@ -28,7 +28,7 @@ constexpr double reloadGoalMs = 16;
 constexpr double libraryChangeGoalMs = 8;
 const QString reloadOwner = QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
 
-double reloadThreadCpuMs()
+double mainThreadCpuMs()
 {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -134,13 +134,32 @@ void settle(std::chrono::milliseconds time)
     loop.exec();
 }
 
-void reportMainThread(benchmark::State &state, double totalMs, double maxMs, double goalMs)
+// The main thread's processor time of each timed write, and the counters that report it.
+class MainThreadTimes final
 {
-    state.counters["notes"] = double(state.range(0));
-    state.counters["main_thread_ms"] = totalMs / double(state.iterations());
-    state.counters["main_thread_max_ms"] = maxMs;
-    state.counters["main_thread_goal_ms"] = goalMs;
-}
+public:
+    template <typename Write>
+    void time(Write &&write)
+    {
+        const double before = mainThreadCpuMs();
+        write();
+        const double ms = mainThreadCpuMs() - before;
+        m_totalMs += ms;
+        m_maxMs = std::max(m_maxMs, ms);
+    }
+
+    void report(benchmark::State &state, double goalMs) const
+    {
+        state.counters["notes"] = double(state.range(0));
+        state.counters["main_thread_ms"] = m_totalMs / double(state.iterations());
+        state.counters["main_thread_max_ms"] = m_maxMs;
+        state.counters["main_thread_goal_ms"] = goalMs;
+    }
+
+private:
+    double m_totalMs = 0;
+    double m_maxMs = 0;
+};
 
 void NoteReload_AfterSync(benchmark::State &state)
 {
@@ -153,8 +172,7 @@ void NoteReload_AfterSync(benchmark::State &state)
     }
     NoteLibrary &library = notes.library;
     WorkbenchModel &model = notes.model;
-    double mainTotalMs = 0;
-    double mainMaxMs = 0;
+    MainThreadTimes times;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -173,13 +191,9 @@ void NoteReload_AfterSync(benchmark::State &state)
             }));
         }
         state.ResumeTiming();
-        const double before = reloadThreadCpuMs();
-        runCoro(model.notes().reloadNotes(), std::chrono::minutes(2));
-        const double mainMs = reloadThreadCpuMs() - before;
-        mainTotalMs += mainMs;
-        mainMaxMs = std::max(mainMaxMs, mainMs);
+        times.time([&] { runCoro(model.notes().reloadNotes(), std::chrono::minutes(2)); });
     }
-    reportMainThread(state, mainTotalMs, mainMaxMs, reloadGoalMs);
+    times.report(state, reloadGoalMs);
     state.counters["changed"] = changedPerSync;
 }
 
@@ -206,19 +220,14 @@ void NoteWrite_RenameSelected(benchmark::State &state)
     NotesModel &model = notes.model.notes();
     const std::vector<Note> &listed = model.state().notes.get();
     model.selectNote(listed[listed.size() / 2]);
-    double mainTotalMs = 0;
-    double mainMaxMs = 0;
+    MainThreadTimes times;
     int round = 0;
     for (auto _ : state) {
         const QString title = QStringLiteral("Lecture notes, take %1").arg(++round);
-        const double before = reloadThreadCpuMs();
-        model.renameSelectedNote(title);
-        const double mainMs = reloadThreadCpuMs() - before;
-        mainTotalMs += mainMs;
-        mainMaxMs = std::max(mainMaxMs, mainMs);
+        times.time([&] { model.renameSelectedNote(title); });
     }
     runCoro(model.flushNoteSaves(), std::chrono::minutes(1));
-    reportMainThread(state, mainTotalMs, mainMaxMs, libraryChangeGoalMs);
+    times.report(state, libraryChangeGoalMs);
 }
 
 BENCHMARK(NoteWrite_RenameSelected)
@@ -239,25 +248,20 @@ void NoteWrite_Delete(benchmark::State &state)
         return;
     }
     NotesModel &model = notes.model.notes();
-    double mainTotalMs = 0;
-    double mainMaxMs = 0;
+    MainThreadTimes times;
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<Note> &listed = model.state().notes.get();
         Note note = listed[listed.size() / 2];
         state.ResumeTiming();
-        const double before = reloadThreadCpuMs();
-        runCoro(model.deleteNote(std::move(note)), std::chrono::minutes(1));
-        const double mainMs = reloadThreadCpuMs() - before;
+        times.time([&] { runCoro(model.deleteNote(std::move(note)), std::chrono::minutes(1)); });
         state.PauseTiming();
-        mainTotalMs += mainMs;
-        mainMaxMs = std::max(mainMaxMs, mainMs);
         settle(WorkbenchNotesState::noteSyncDelay * 2);
         state.ResumeTiming();
     }
     if (model.state().notes.get().size() != std::size_t(count) - std::size_t(state.iterations()))
         state.SkipWithError("a deletion did not take its note from the list");
-    reportMainThread(state, mainTotalMs, mainMaxMs, libraryChangeGoalMs);
+    times.report(state, libraryChangeGoalMs);
 }
 
 BENCHMARK(NoteWrite_Delete)
