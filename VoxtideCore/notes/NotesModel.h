@@ -114,6 +114,9 @@ public:
     // Whether a note belongs to the workspace shown: the signed-in account's, or without
     // an account id the anonymous owner's and "local-user"'s.
     [[nodiscard]] bool isNoteOfShownWorkspace(const QString &ownerID) const;
+    // The same test, for a walk through many notes: the account's id is read once (it comes
+    // from the access token's claims, decoded at every read).
+    [[nodiscard]] std::function<bool(const QString &ownerID)> shownWorkspaceOwnerTest() const;
 
     // --- conflicts and history -------------------------------------------------------------
     // Settles a conflict as chosen, after writing the pending saves, in one store

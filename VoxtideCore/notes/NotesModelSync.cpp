@@ -39,9 +39,16 @@ bool sameStoredVersion(const Note &a, const Note &b)
 
 bool NotesModel::isNoteOfShownWorkspace(const QString &ownerID) const
 {
-    if (const std::optional<QString> account = m_workspace.currentUserID())
-        return ownerID == *account;
-    return ownerID == m_workspace.anonymousOwnerId() || ownerID == u"local-user";
+    return shownWorkspaceOwnerTest()(ownerID);
+}
+
+std::function<bool(const QString &ownerID)> NotesModel::shownWorkspaceOwnerTest() const
+{
+    if (std::optional<QString> account = m_workspace.currentUserID())
+        return [account = std::move(*account)](const QString &ownerID) { return ownerID == account; };
+    return [anonymous = m_workspace.anonymousOwnerId()](const QString &ownerID) {
+        return ownerID == anonymous || ownerID == u"local-user";
+    };
 }
 
 QCoro::Task<void> NotesModel::syncNotes()
@@ -251,13 +258,14 @@ QCoro::Task<std::optional<QString>> NotesModel::reloadNotesOrFailure()
     };
 
     // Most reloads change nothing: compared by id, revision, time and container, in place.
+    const std::function<bool(const QString &)> isShownOwner = shownWorkspaceOwnerTest();
     ReloadedNoteList reloaded;
     reloaded.notes = std::move(loaded);
     std::vector<Note> dropped;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < reloaded.notes.size(); ++i) {
         Note &note = reloaded.notes[i];
-        if (!isNoteOfShownWorkspace(note.ownerId)) {
+        if (!isShownOwner(note.ownerId)) {
             dropped.push_back(std::move(note));
             continue;
         }
@@ -327,8 +335,9 @@ QCoro::Task<void> NotesModel::reloadNoteConflicts()
     }
     if (!guard.alive())
         co_return;
-    std::erase_if(conflicts,
-                  [this](const NoteConflictSnapshot &conflict) { return !isNoteOfShownWorkspace(conflict.local.ownerId); });
+    std::erase_if(conflicts, [isShownOwner = shownWorkspaceOwnerTest()](const NoteConflictSnapshot &conflict) {
+        return !isShownOwner(conflict.local.ownerId);
+    });
     m_state.noteConflicts.set(std::move(conflicts));
 }
 

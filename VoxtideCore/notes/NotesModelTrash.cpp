@@ -72,7 +72,8 @@ QCoro::Task<void> NotesModel::reloadTrashedNotes()
                 trashed.push_back(std::move(note));
         }
     }
-    std::erase_if(trashed, [this](const Note &note) { return !isNoteOfShownWorkspace(note.ownerId); });
+    std::erase_if(trashed,
+                  [isShownOwner = shownWorkspaceOwnerTest()](const Note &note) { return !isShownOwner(note.ownerId); });
     sortNotesByOptionalDateNewestFirst(trashed);
     m_state.trashedNotes.set(std::move(trashed));
 }
