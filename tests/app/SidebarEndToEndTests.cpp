@@ -9,6 +9,7 @@
 // focus a window that opens (the sign-in sheet), the test does.
 
 #include "app/ScreenReaderTest.h"
+#include "app/SidebarOnTheBus.h"
 #include "app/StandInLogTap.h"
 
 #include "standin/StandInServer.h"
@@ -27,45 +28,6 @@ using namespace AppEndToEnd;
 namespace {
 
 const QString mainWindowName = s("Voxtide");
-
-// The sidebar's list, as the bus shows it.
-const AccessibleNode *sidebarOf(const AccessibleNode &app)
-{
-    return app.find([](const AccessibleNode &node) { return node.role == s("list") && node.name == s("Sidebar"); });
-}
-
-// The sidebar's row `name`; null when it lists none.
-const AccessibleNode *sidebarRow(const AccessibleNode &app, const QString &name)
-{
-    const AccessibleNode *list = sidebarOf(app);
-    if (!list)
-        return nullptr;
-    for (const AccessibleNode &row : list->children) {
-        if (row.name == name)
-            return &row;
-    }
-    return nullptr;
-}
-
-// The names of the sidebar's selected rows: the highlight, one row at most.
-QStringList highlighted(const AccessibleNode &app)
-{
-    QStringList names;
-    if (const AccessibleNode *list = sidebarOf(app)) {
-        for (const AccessibleNode &row : list->children) {
-            if (row.has("selected"))
-                names << row.name;
-        }
-    }
-    return names;
-}
-
-// Whether the keyboard is in the sidebar's list.
-bool sidebarHasFocus(const AccessibleNode &app)
-{
-    const AccessibleNode *list = sidebarOf(app);
-    return list && (list->has("focused") || list->focused());
-}
 
 // Whether the library's list (the All recordings page) is on screen.
 bool libraryListShowing(const AccessibleNode &app)
