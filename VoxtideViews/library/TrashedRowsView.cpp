@@ -398,6 +398,8 @@ TrashedRowsView::TrashedRowsView(TrashedListModel &model, QWidget *parent)
     m_menuStamp->setControlSize(ControlSize::small);
     m_menuStamp->setSymbol(QStringLiteral("chevron.down"));
     m_trashStamp->setSymbol(QStringLiteral("trash"), 0.9);
+    // It erases for good: red, as the app's other destructive controls are.
+    m_trashStamp->setForeground(ViewEnvironment::color(WorkbenchStyle::destructiveRed()));
     for (QWidget *stamp : std::initializer_list<QWidget *>{m_restoreStamp, m_menuStamp, m_trashStamp}) {
         stamp->hide();
         stamp->setFocusPolicy(Qt::NoFocus);

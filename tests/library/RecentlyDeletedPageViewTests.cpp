@@ -2,6 +2,7 @@
 // dark; the controls each row offers and how they read to a screen reader; a grouped row's
 // menu, a row being erased; the reloads as the page comes into view; and the confirmations
 // its actions ask, with their texts, buttons and Escape.
+#include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryPresenter.h"
@@ -11,6 +12,7 @@
 #include "library/TrashedRowsView.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
+#include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -18,6 +20,9 @@
 #include <QAccessible>
 #include <QMenu>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -63,6 +68,22 @@ Note trashedNote(const char *id, const char *title, std::optional<const char *> 
     if (group)
         note.trashGroupId = QString::fromLatin1(*group);
     return note;
+}
+
+// Whether some pixel of `area` (in points of the window that `shot` shows at twice its size)
+// is of the hue of `colour` and clearly coloured, as an antialiased stroke in it is.
+bool holdsColour(const QImage &shot, const QRect &area, const QColor &colour)
+{
+    const QRect pixels(area.topLeft() * 2, area.size() * 2);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            const QColor seen = shot.pixelColor(x, y).toHsv();
+            const int hueApart = std::abs(seen.hsvHue() - colour.toHsv().hsvHue());
+            if (seen.hsvSaturationF() > 0.35 && seen.valueF() > 0.3 && std::min(hueApart, 360 - hueApart) < 20)
+                return true;
+        }
+    }
+    return false;
 }
 
 class RecentlyDeletedPageView : public WindowTest
@@ -158,8 +179,17 @@ TEST_F(RecentlyDeletedPageView, EachKindOfRowOffersItsControls)
     RecentlyDeletedPage &page = open();
     fillTrash(page);
     ASSERT_FALSE(page.showsEmptyState());
-    for (Appearance appearance : {Appearance::light, Appearance::dark})
-        shoot(s("recently-deleted-full"), appearance);
+    for (Appearance appearance : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(appearance == Appearance::dark ? "dark" : "light");
+        const QImage shot = shoot(s("recently-deleted-full"), appearance);
+        // The trash button that erases is drawn in the destructive red, not the tint.
+        const std::vector<TrashedRowsView::Control> controls = page.rows()->controls(rowOf(page, "trashed-recording-r1"));
+        ASSERT_EQ(controls.size(), 2u);
+        const QRect trash(page.rows()->viewport()->mapTo(window.get(), controls.back().rect.topLeft()),
+                          controls.back().rect.size());
+        EXPECT_TRUE(holdsColour(shot, trash, ViewEnvironment::color(WorkbenchStyle::destructiveRed())));
+        EXPECT_FALSE(holdsColour(shot, trash, ViewEnvironment::color(WorkbenchStyle::accent())));
+    }
 
     EXPECT_EQ(controlNames(page, "trashed-container-c1"),
               (QStringList{s("Restore"), s("Delete 分子生物学 permanently")}));
