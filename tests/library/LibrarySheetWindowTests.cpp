@@ -12,9 +12,14 @@
 #include "library/CourseChoicePresentation.h"
 #include "library/CourseChoiceSheet.h"
 #include "library/CourseDeletionSheet.h"
+#include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryTrashTexts.h"
+#include "library/RecentlyDeletedActions.h"
+#include "library/RecentlyDeletedPage.h"
 #include "library/RestoreDestinationSheet.h"
+#include "library/TrashedListModel.h"
+#include "library/TrashedRowsView.h"
 #include "library/WorkbenchLibraryState.h"
 #include "model/LibraryContainerReference.h"
 #include "notes/WorkbenchNotesState.h"
@@ -433,15 +438,37 @@ TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCours
     EXPECT_EQ(model().account().banner().bannerError.get(), s("Its course is in Recently Deleted. Restore the course first."));
     EXPECT_EQ(presenter().parentRestorePrompt(), std::nullopt);
 
-    // The listed course: its restore is offered.
+    // The listed course: the notebook's "Restore" in Recently Deleted asks to restore the
+    // course instead, and going ahead does.
     ModelTestAccess::banner(model().account()).bannerError.set(std::nullopt);
-    runCoro(presenter().restoreContainerFromTrash(*notebook));
-    ASSERT_TRUE(presenter().parentRestorePrompt());
+    WorkbenchNavigation trash;
+    trash.route = WorkbenchRoute::recentlyDeleted();
+    window->navigation().setNavigation(trash);
+    auto *page = window->findChild<RecentlyDeletedPage *>();
+    ASSERT_NE(page, nullptr);
+    std::optional<int> row;
+    ASSERT_TRUE(waitUntil([&] {
+        page->refreshNow();
+        row = page->listModel().rowOfKey(s("trashed-container-") + notebookID);
+        return row.has_value();
+    }));
+    page->rows()->pressControl(*row, TrashedRowsView::Control::Kind::restore);
+    RecentlyDeletedActions &actions = window->recentlyDeletedActions();
+    ASSERT_TRUE(waitUntil([&] { return actions.parentRestoreDialog() && actions.parentRestoreDialog()->isVisible(); }));
+    LibraryConfirmationDialog &prompt = *actions.parentRestoreDialog();
     EXPECT_EQ(presenter().parentRestorePrompt()->id, Seed::courseID(0));
-    EXPECT_TRUE(waitUntil([&] { return window->presentations().libraryParentRestorePrompt; }));
+    EXPECT_TRUE(window->presentations().libraryParentRestorePrompt);
+    EXPECT_EQ(prompt.windowTitle(), s("Restore its course instead?"));
+    EXPECT_EQ(prompt.confirmButton()->text(), s("Restore “") + course->name + s("”"));
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
-    presenter().clearParentRestorePrompt();
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        shoot(s("recently-deleted-parent-restore-prompt"), appearance, &prompt);
+    QTest::mouseClick(prompt.confirmButton(), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return listsCourse(Seed::courseID(0)); })) << "the course is back";
+    EXPECT_FALSE(presenter().parentRestorePrompt().has_value());
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
+    // The notebook went on its own before its course, and stays in Recently Deleted.
+    EXPECT_TRUE(trashedEntry(notebookID).has_value());
 }
 
 // The one course new notes go to is deleted, here and then on another device of the account:

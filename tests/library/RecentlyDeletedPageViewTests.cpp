@@ -3,6 +3,7 @@
 // menu, a row being erased; the reloads as the page comes into view; and the confirmations
 // its actions ask, with their texts, buttons and Escape.
 #include "kit/ViewEnvironment.h"
+#include "kit/WorkbenchBanner.h"
 #include "kit/WorkbenchButton.h"
 #include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryPresenter.h"
@@ -12,10 +13,12 @@
 #include "library/TrashedRowsView.h"
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
+#include "shell/WorkbenchBannerColumn.h"
 #include "style/WorkbenchStyle.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
+#include "workspace/WorkbenchBannerState.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -172,6 +175,24 @@ TEST_F(RecentlyDeletedPageView, AnEmptyTrashShowsOnlyItsMessage)
     EXPECT_FALSE(page.showsEmptyState());
     EXPECT_EQ(page.listModel().rowCount(), 2);
     EXPECT_EQ(page.listModel().entry(0).text, s("Notes"));
+}
+
+TEST_F(RecentlyDeletedPageView, ABannerShowsAboveThePage)
+{
+    RecentlyDeletedPage &page = open();
+    fillTrash(page);
+    const QString message = s("Unable to restore: The network connection was lost.");
+    ModelTestAccess::banner(model().account()).bannerError.set(message);
+    for (Appearance appearance : {Appearance::light, Appearance::dark})
+        shoot(s("recently-deleted-banner"), appearance);
+    WorkbenchBanner *banner = window->bannerColumn().errorBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->content().message, message);
+    EXPECT_EQ(window->currentPage(), &page);
+    // Above the page's title, which it pushes down rather than covers.
+    EXPECT_LE(banner->mapTo(window.get(), QPoint(0, banner->height())).y(), page.mapTo(window.get(), QPoint(0, 0)).y());
+    EXPECT_TRUE(page.isVisible());
 }
 
 TEST_F(RecentlyDeletedPageView, EachKindOfRowOffersItsControls)
