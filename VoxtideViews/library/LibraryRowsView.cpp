@@ -6,6 +6,7 @@
 #include "library/LibraryListAccessible.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryRowLabels.h"
+#include "library/LibrarySectionRows.h"
 #include "style/WorkbenchStyle.h"
 
 #include <QContextMenuEvent>
@@ -22,26 +23,8 @@
 
 namespace {
 
-// Row metrics, in points. The chip is inset from the list's edges; the label sits inside
-// it with the padding of an inset list's row.
-constexpr qreal chipInset = 8;
-constexpr qreal rowHorizontalPadding = 10;
+// Row metrics, in points.
 constexpr qreal rowVerticalPadding = 7;
-constexpr qreal headerTopPadding = 14;
-constexpr qreal headerBottomPadding = 4;
-constexpr qreal emptyTextVerticalPadding = 6;
-
-QFont headerFont()
-{
-    QFont font = textStyleFont(TextStyle::subheadline);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont emptyTextFont()
-{
-    return textStyleFont(TextStyle::subheadline);
-}
 
 using EntryKind = LibraryListModel::EntryKind;
 
@@ -53,8 +36,8 @@ public:
         , m_view(view)
         , m_recordingHeight(int(std::ceil(LibraryRecordingRowLabel::height() + 2 * rowVerticalPadding)))
         , m_noteHeight(int(std::ceil(LibraryNoteRowLabel::height() + 2 * rowVerticalPadding)))
-        , m_headerHeight(int(std::ceil(headerTopPadding + QFontMetricsF(headerFont()).height() + headerBottomPadding)))
-        , m_emptyTextHeight(int(std::ceil(2 * emptyTextVerticalPadding + QFontMetricsF(emptyTextFont()).height())))
+        , m_headerHeight(librarySectionHeaderHeight())
+        , m_emptyTextHeight(librarySectionEmptyTextHeight())
     {
     }
 
@@ -70,26 +53,15 @@ public:
         const int row = index.row();
         // The row spans the viewport whatever width the layout gave it.
         const QRectF bounds(0, option.rect.top(), m_view.viewport()->width(), option.rect.height());
-        const qreal textLeft = chipInset + rowHorizontalPadding;
-        const qreal textWidth = std::max<qreal>(bounds.width() - 2 * textLeft, 0);
+        const qreal textLeft = libraryRowTextLeft();
         painter->save();
         switch (model.kind(row)) {
-        case EntryKind::header: {
-            const QFontMetricsF metrics(headerFont());
-            painter->setFont(headerFont());
-            painter->setPen(environment.labelColor(ViewEnvironment::LabelLevel::secondary));
-            painter->drawText(QPointF(textLeft, bounds.bottom() - headerBottomPadding - metrics.descent()),
-                              metrics.elidedText(model.sectionText(row), Qt::ElideRight, textWidth));
+        case EntryKind::header:
+            paintLibrarySectionHeader(*painter, bounds, model.sectionText(row), environment);
             break;
-        }
-        case EntryKind::emptyText: {
-            const QFontMetricsF metrics(emptyTextFont());
-            painter->setFont(emptyTextFont());
-            painter->setPen(environment.labelColor(ViewEnvironment::LabelLevel::secondary));
-            painter->drawText(QPointF(textLeft, bounds.top() + emptyTextVerticalPadding + metrics.ascent()),
-                              metrics.elidedText(model.sectionText(row), Qt::ElideRight, textWidth));
+        case EntryKind::emptyText:
+            paintLibrarySectionEmptyText(*painter, bounds, model.sectionText(row), environment);
             break;
-        }
         case EntryKind::recording:
         case EntryKind::note: {
             const bool isSelected = m_view.selectionModel()->isSelected(index);
@@ -104,7 +76,7 @@ public:
                 LibraryNoteRowLabel{*note, texts.title, texts.summary, isSelected}.paint(*painter, content,
                                                                                         environment);
             if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index)
-                paintKeyboardFocusRing(*painter, bounds.adjusted(chipInset, 0, -chipInset, 0),
+                paintKeyboardFocusRing(*painter, bounds.adjusted(libraryRowChipInset, 0, -libraryRowChipInset, 0),
                                        WorkbenchStyle::cornerRadius);
             break;
         }

@@ -7,6 +7,7 @@
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
+#include "library/LibrarySectionRows.h"
 #include "library/TrashedItemRow.h"
 #include "library/TrashedListModel.h"
 #include "library/TrashedRowChoices.h"
@@ -28,26 +29,8 @@
 
 namespace {
 
-// Row metrics, in points, as the library's list draws its rows.
-constexpr qreal trashChipInset = 8;
-constexpr qreal trashRowPadding = 10;
-constexpr qreal trashHeaderTop = 14;
-constexpr qreal trashHeaderBottom = 4;
-constexpr qreal trashEmptyTextPadding = 6;
-// The least room between the label and the trailing controls.
+// The least room between the label and the trailing controls, in points.
 constexpr int trashLabelGap = 12;
-
-QFont trashHeaderFont()
-{
-    QFont font = textStyleFont(TextStyle::subheadline);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
-QFont trashSectionTextFont()
-{
-    return textStyleFont(TextStyle::subheadline);
-}
 
 QFont trashDeletingFont()
 {
@@ -56,11 +39,6 @@ QFont trashDeletingFont()
 
 using EntryKind = TrashedListModel::EntryKind;
 using Control = TrashedRowsView::Control;
-
-qreal trashTextLeft()
-{
-    return trashChipInset + trashRowPadding;
-}
 
 // The trailing area of an item: "Deleting…" with a spinner's room before it.
 QSize trashDeletingSize()
@@ -84,9 +62,9 @@ public:
         const TrashedListModel::Entry &entry = m_view.trashedModel().entry(index.row());
         switch (entry.kind) {
         case EntryKind::header:
-            return QSize(1, int(std::ceil(trashHeaderTop + QFontMetricsF(trashHeaderFont()).height() + trashHeaderBottom)));
+            return QSize(1, librarySectionHeaderHeight());
         case EntryKind::emptyText:
-            return QSize(1, int(std::ceil(2 * trashEmptyTextPadding + QFontMetricsF(trashSectionTextFont()).height())));
+            return QSize(1, librarySectionEmptyTextHeight());
         case EntryKind::item:
             break;
         }
@@ -100,26 +78,14 @@ public:
         const ViewEnvironment &environment = ViewEnvironment::of(&m_view);
         const TrashedListModel::Entry &entry = m_view.trashedModel().entry(index.row());
         const QRectF bounds(0, option.rect.top(), m_view.viewport()->width(), option.rect.height());
-        const qreal width = std::max<qreal>(bounds.width() - 2 * trashTextLeft(), 0);
-        const QColor secondary = environment.labelColor(ViewEnvironment::LabelLevel::secondary);
         painter->save();
         switch (entry.kind) {
-        case EntryKind::header: {
-            const QFontMetricsF metrics(trashHeaderFont());
-            painter->setFont(trashHeaderFont());
-            painter->setPen(secondary);
-            painter->drawText(QPointF(trashTextLeft(), bounds.bottom() - trashHeaderBottom - metrics.descent()),
-                              metrics.elidedText(entry.text, Qt::ElideRight, width));
+        case EntryKind::header:
+            paintLibrarySectionHeader(*painter, bounds, entry.text, environment);
             break;
-        }
-        case EntryKind::emptyText: {
-            const QFontMetricsF metrics(trashSectionTextFont());
-            painter->setFont(trashSectionTextFont());
-            painter->setPen(secondary);
-            painter->drawText(QPointF(trashTextLeft(), bounds.top() + trashEmptyTextPadding + metrics.ascent()),
-                              metrics.elidedText(entry.text, Qt::ElideRight, width));
+        case EntryKind::emptyText:
+            paintLibrarySectionEmptyText(*painter, bounds, entry.text, environment);
             break;
-        }
         case EntryKind::item:
             paintItem(*painter, bounds, index, entry, environment);
             break;
@@ -135,7 +101,7 @@ private:
         paintListRowBackground(painter, bounds, false, environment);
         const int row = index.row();
         const std::vector<Control> controls = m_view.controls(row);
-        qreal trailing = bounds.right() - trashTextLeft();
+        qreal trailing = bounds.right() - libraryRowTextLeft();
         if (entry.content.actions.isPurging) {
             const QSize size = trashDeletingSize();
             const QRectF area(trailing - size.width(), bounds.center().y() - size.height() / 2.0, size.width(),
@@ -161,12 +127,12 @@ private:
             }
         }
         const TrashedItemRowLabel label{entry.content.systemImage, entry.content.title, entry.content.details};
-        const QRectF content(trashTextLeft(), bounds.top() + TrashedItemRow::verticalPadding,
-                             std::max<qreal>(trailing - trashLabelGap - trashTextLeft(), 0),
+        const QRectF content(libraryRowTextLeft(), bounds.top() + TrashedItemRow::verticalPadding,
+                             std::max<qreal>(trailing - trashLabelGap - libraryRowTextLeft(), 0),
                              bounds.height() - 2 * TrashedItemRow::verticalPadding);
         label.paint(painter, content, environment);
         if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index)
-            paintKeyboardFocusRing(painter, bounds.adjusted(trashChipInset, 0, -trashChipInset, 0), WorkbenchStyle::cornerRadius);
+            paintKeyboardFocusRing(painter, bounds.adjusted(libraryRowChipInset, 0, -libraryRowChipInset, 0), WorkbenchStyle::cornerRadius);
     }
 
     [[nodiscard]] QWidget &stampOf(Control::Kind kind) const
@@ -439,7 +405,7 @@ std::vector<Control> TrashedRowsView::controls(int row) const
     if (entry.content.actions.isPurging)
         return {};
     const QRect bounds = visualRect(m_model.index(row));
-    int trailing = int(viewport()->width() - trashTextLeft());
+    int trailing = int(viewport()->width() - libraryRowTextLeft());
     const auto place = [&](QSize size) {
         const QRect rect(trailing - size.width(), bounds.center().y() - size.height() / 2 + 1, size.width(),
                          size.height());
