@@ -81,20 +81,9 @@ RemoteNotebook notebookOf(const char *id, const char *courseID, const char *name
     return notebook;
 }
 
-class LibraryPagesView : public WindowTest
+class LibraryPagesView : public LoadedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The window's initial load lists this computer's library (empty): it must not
-        // replace what a test shows afterwards.
-        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
-        settle();
-    }
-
     void fillLibrary()
     {
         WorkbenchLibraryState &library = ModelTestAccess::state(model().library());

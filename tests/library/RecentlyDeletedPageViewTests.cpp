@@ -89,18 +89,9 @@ bool holdsColour(const QImage &shot, const QRect &area, const QColor &colour)
     return false;
 }
 
-class RecentlyDeletedPageView : public WindowTest
+class RecentlyDeletedPageView : public LoadedWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
-        settle();
-    }
-
     // Shows the page and waits for the reloads of its coming into view, which would
     // otherwise replace the trash a test puts in place.
     RecentlyDeletedPage &open()

@@ -29,16 +29,14 @@ namespace {
 
 namespace Fixtures = LibraryFixtures;
 
-class LibraryShellView : public WindowTest
+class LibraryShellView : public LoadedWindowTest
 {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        LoadedWindowTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The window's initial load would put its own library in place over the test's.
-        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
         window->flow().libraryObservers().setDelayedCalls(calls);
     }
 

@@ -163,4 +163,19 @@ protected:
     std::unique_ptr<WorkbenchView> window;
 };
 
+// A window whose initial load (this computer's library, empty) has run, so that it cannot
+// replace what a test puts in place afterwards.
+class LoadedWindowTest : public WindowTest
+{
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return window->hasCompletedInitialLoad(); }));
+        settle();
+    }
+};
+
 } // namespace WorkbenchWindowTest
