@@ -143,6 +143,12 @@ void SidebarListView::keyPressEvent(QKeyEvent *event)
         event->ignore();
         return;
     }
+    // Shift+F10 opens the highlighted row's menu as the menu key does, for keyboards without one.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint(), QPoint(), event->modifiers());
+        contextMenuEvent(&menu);
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
         m_sidebar.handleMove(SidebarMoveDirection::up);

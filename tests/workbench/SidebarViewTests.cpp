@@ -5,6 +5,7 @@
 #include "captions/LiveCaptionsTestSupport.h"
 
 #include "support/AccessibilityEventLog.h"
+#include "support/AccessibleMenus.h"
 
 #include "library/WorkbenchLibraryState.h"
 #include "notes/WorkbenchNotesState.h"
@@ -29,8 +30,11 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -252,6 +256,66 @@ TEST_F(SidebarView, ArrowKeysAndReturnWalkTheRowsAndClicksOpenThem)
     key(Qt::Key_Down);
     EXPECT_EQ(navigation().searchText, s("cell"));
     EXPECT_EQ(listModel().entries().size(), rows);
+}
+
+TEST_F(SidebarView, ACourseOrNotebookMenuIsReadUnderTheSidebarByItsRowsNameWhileOpen)
+{
+    fillLibrary(3);
+    struct Case
+    {
+        const char *name;
+        SidebarRow row;
+        QStringList entries;
+        std::function<void()> open;
+    };
+    const auto menuKey = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2));
+        QApplication::sendEvent(list().viewport(), &event);
+    };
+    const auto shiftF10 = [&] { QTest::keyClick(&list(), Qt::Key_F10, Qt::ShiftModifier); };
+    // Signed out, every entry waits for an account.
+    const QStringList course{s("New Notebook… (disabled)"), s("-"), s("Rename (disabled)"), s("Delete… (disabled)")};
+    const QStringList notebook{s("Rename (disabled)"), s("Delete… (disabled)")};
+    const Case cases[] = {
+        {"a course, by the menu key", SidebarRow::route(WorkbenchRoute::course(s("c1"))), course, menuKey},
+        {"a notebook, by Shift+F10", SidebarRow::route(WorkbenchRoute::course(s("c1"), s("nb1"))), notebook, shiftF10},
+    };
+    // The course's notebooks are rows once it is expanded.
+    click(rowOf(SidebarRow::route(WorkbenchRoute::course(s("c1")))));
+    key(Qt::Key_Right);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(c.row);
+        ASSERT_GE(row, 0);
+        click(row);
+        list().setFocus();
+        const QString name = listModel().index(row).data(SidebarListModel::TitleRole).toString();
+        bool read = false;
+        // The menu runs until closed: it is read while it is up, then closed.
+        QTimer::singleShot(0, column, [&] {
+            EXPECT_TRUE(QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); }, 2000));
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            QAccessibleInterface *open = openMenuUnder(column);
+            if (menu && open) {
+                read = true;
+                EXPECT_EQ(open->text(QAccessible::Name), name);
+                QStringList entries;
+                for (int i = 0; i < open->childCount(); ++i) {
+                    QAccessibleInterface *entry = open->child(i);
+                    entries << (entry->role() == QAccessible::Separator
+                                    ? s("-")
+                                    : entry->text(QAccessible::Name) + (entry->state().disabled ? s(" (disabled)") : s("")));
+                }
+                EXPECT_EQ(entries, c.entries);
+            }
+            if (menu)
+                menu->close();
+        });
+        c.open();
+        EXPECT_TRUE(read) << "no menu was read under the sidebar";
+        settle();
+        EXPECT_EQ(openMenuUnder(column), nullptr) << "the closed menu is still read";
+    }
 }
 
 TEST_F(SidebarView, RenamingInlineKeepsWhatTheServerRefusedVisible)
