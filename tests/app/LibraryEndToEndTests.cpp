@@ -285,10 +285,7 @@ TEST_F(LibraryEndToEnd, ACourseGoesToRecentlyDeletedAndComesBackWholeAndALecture
     press("Menu");
     tree = treeOnce([&](const AccessibleNode &app) { return courseMenu(app) != nullptr; });
     ASSERT_TRUE(tree && courseMenu(*tree)) << "the course's menu is not on the bus\n" << dump(tree);
-    QStringList entries;
-    for (const AccessibleNode &entry : courseMenu(*tree)->children)
-        entries << (entry.role == s("separator") ? s("-") : entry.name + (entry.has("enabled") ? QString() : s(" (disabled)")));
-    EXPECT_EQ(entries, (QStringList{s("New Notebook…"), s("-"), s("Rename"), s("Delete…")}));
+    EXPECT_EQ(menuEntries(*courseMenu(*tree)), (QStringList{s("New Notebook…"), s("-"), s("Rename"), s("Delete…")}));
     ASSERT_TRUE(bus.press(s("menu item"), s("Delete…"), std::pair{s("popup menu"), course}));
 
     // The sheet asks for the course's name, its field taking the keys; Return deletes.

@@ -262,11 +262,9 @@ TEST_F(SidebarEndToEnd, ANewStudentsRecordingAndCourseAreRowsTheKeysWalkAndTheSi
     press("space");
     tree = treeOnce([&](const AccessibleNode &app) { return accountMenu(app) != nullptr; });
     ASSERT_TRUE(tree && accountMenu(*tree)) << "the open account menu is not on the bus\n" << dump(tree);
-    QStringList entries;
-    for (const AccessibleNode &entry : accountMenu(*tree)->children)
-        entries << (entry.role == s("separator") ? s("-") : entry.name + (entry.has("enabled") ? QString() : s(" (disabled)")));
-    EXPECT_EQ(entries, (QStringList{s("Email preferences…"), s("-"), s("Privacy Policy"), s("Terms of Use (EULA)"),
-                                    s("-"), s("Sign out"), s("Delete account…")}));
+    EXPECT_EQ(menuEntries(*accountMenu(*tree)), (QStringList{s("Email preferences…"), s("-"), s("Privacy Policy"),
+                                                            s("Terms of Use (EULA)"), s("-"), s("Sign out"),
+                                                            s("Delete account…")}));
     press("Down");
     ASSERT_TRUE(spinUntil([&] {
         const std::vector<AccessibleEvent> &events = bus.events();

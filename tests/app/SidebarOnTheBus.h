@@ -1,7 +1,7 @@
 #pragma once
 
 // The sidebar as a screen reader finds it on the accessibility bus: its list, its rows, the
-// highlighted one and whether it has the keyboard.
+// highlighted one, whether it has the keyboard, and the entries of a menu opened there.
 
 #include "app/ScreenReaderBus.h"
 #include "support/TestStrings.h"
@@ -60,6 +60,16 @@ template <typename Matches>
 {
     const AccessibleNode *list = sidebarOf(app);
     return list && (list->has("focused") || list->focused());
+}
+
+// A popup menu's entries as a reader walks them: each entry's name, " (disabled)" after one
+// that cannot be chosen, and "-" for a divider.
+[[nodiscard]] inline QStringList menuEntries(const AccessibleNode &menu)
+{
+    QStringList entries;
+    for (const AccessibleNode &entry : menu.children)
+        entries << (entry.role == s("separator") ? s("-") : entry.name + (entry.has("enabled") ? QString() : s(" (disabled)")));
+    return entries;
 }
 
 } // namespace AppEndToEnd
