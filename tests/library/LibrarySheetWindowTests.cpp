@@ -455,15 +455,15 @@ TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCours
     page->rows()->pressControl(*row, TrashedRowsView::Control::Kind::restore);
     RecentlyDeletedActions &actions = window->recentlyDeletedActions();
     ASSERT_TRUE(waitUntil([&] { return actions.parentRestoreDialog() && actions.parentRestoreDialog()->isVisible(); }));
-    LibraryConfirmationDialog &prompt = *actions.parentRestoreDialog();
+    ConfirmationDialog &prompt = *actions.parentRestoreDialog();
     EXPECT_EQ(presenter().parentRestorePrompt()->id, Seed::courseID(0));
     EXPECT_TRUE(window->presentations().libraryParentRestorePrompt);
     EXPECT_EQ(prompt.windowTitle(), s("Restore its course instead?"));
-    EXPECT_EQ(prompt.confirmButton()->text(), s("Restore “") + course->name + s("”"));
+    EXPECT_EQ(prompt.buttons().front()->text(), s("Restore “") + course->name + s("”"));
     EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
     for (Appearance appearance : {Appearance::light, Appearance::dark})
         shoot(s("recently-deleted-parent-restore-prompt"), appearance, &prompt);
-    QTest::mouseClick(prompt.confirmButton(), Qt::LeftButton);
+    QTest::mouseClick(prompt.buttons().front(), Qt::LeftButton);
     EXPECT_TRUE(waitUntil([&] { return listsCourse(Seed::courseID(0)); })) << "the course is back";
     EXPECT_FALSE(presenter().parentRestorePrompt().has_value());
     EXPECT_TRUE(waitUntil([&] { return !window->presentations().libraryParentRestorePrompt; }));
