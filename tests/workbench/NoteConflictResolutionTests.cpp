@@ -72,18 +72,8 @@ protected:
         ModelTest::TearDown();
     }
 
-    static void sync(WorkbenchModel &m)
-    {
-        ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
-        runCoro(m.notes().syncNotes());
-        processPendingEvents();
-    }
-    static void type(WorkbenchModel &m, const QString &noteID, const QString &text)
-    {
-        ModelTestAccess::state(m.notes()).selectedNoteID.set(noteID);
-        m.notes().updateSelectedNoteDocument(paragraphDocument(text));
-        runCoro(m.notes().flushNoteSaves());
-    }
+    static void sync(WorkbenchModel &m) { syncOnce(m); }
+    static void type(WorkbenchModel &m, const QString &noteID, const QString &text) { typeInto(m, noteID, text); }
     static std::optional<Note> noteOf(LocalNoteStore &store, const QString &id) { return runCoro(store.note(id)); }
     std::vector<Note> serverNotes() const
     {

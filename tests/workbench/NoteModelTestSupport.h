@@ -5,6 +5,7 @@
 // every note write of the store fail.
 
 #include "workbench/WorkbenchModelTestSupport.h"
+#include "workspace/ModelTestAccess.h"
 
 #include "notestore/LocalNoteStore.h"
 #include "notestore/NoteDatabase.h"
@@ -89,6 +90,22 @@ inline void healNoteWrites(LocalNoteStore &store)
 inline std::optional<Note> storedNote(LocalNoteStore &store, const QString &id)
 {
     return runCoro(store.note(id));
+}
+
+// One sync of the model's notes, after any run under way.
+inline void syncOnce(WorkbenchModel &m)
+{
+    ASSERT_TRUE(waitUntil([&] { return !m.notes().state().isSyncingNotes.get(); }));
+    runCoro(m.notes().syncNotes());
+    processPendingEvents();
+}
+
+// The note selected and its text replaced by `text`, written to the store at once.
+inline void typeInto(WorkbenchModel &m, const QString &noteID, const QString &text)
+{
+    ModelTestAccess::state(m.notes()).selectedNoteID.set(noteID);
+    m.notes().updateSelectedNoteDocument(paragraphDocument(text));
+    runCoro(m.notes().flushNoteSaves());
 }
 
 inline const Note *shownNote(const WorkbenchModel &model, const QString &id)
