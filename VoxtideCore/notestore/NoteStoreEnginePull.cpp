@@ -30,6 +30,16 @@ std::optional<qint64> decimalInteger(const QString &text)
     return value;
 }
 
+// Whether the server's copy already says what this computer's does: the same words in the
+// same place, whatever revision and times each carries.
+bool holdsSameContent(Note server, const Note &local)
+{
+    server.revision = local.revision;
+    server.createdAt = local.createdAt;
+    server.updatedAt = local.updatedAt;
+    return server == local;
+}
+
 } // namespace
 
 bool NoteStoreEngine::pullCursorAdvances(const QString &from, const QString &to)
@@ -209,8 +219,19 @@ void NoteStoreEngine::applyPulledChangesInTransaction(const std::vector<PulledNo
                 if (!local)
                     throw NoteStoreError::invalidDatabase(QStringLiteral("Pending mutation has no local note ")
                                                           + server.id);
-                upsertConflict(NoteConflictSnapshot{newIdentifier(), oldest->id(), server.id, *loadNote(server.id),
-                                                    server, NoteConflictReason::revisionMismatch, now()});
+                const Note edited = *loadNote(server.id);
+                if (holdsSameContent(server, edited)) {
+                    // Another device already put this computer's words on the server (the
+                    // user settled the conflict there, say): nothing is left to push or decide.
+                    deleteOutboxMutations(server.id);
+                    deleteConflicts(server.id);
+                    const QByteArray payload = encode(server);
+                    upsertNotePayload(server, payload);
+                    insertRevisionPayload(server, payload, kOriginRemote, change.operationId);
+                    continue;
+                }
+                upsertConflict(NoteConflictSnapshot{newIdentifier(), oldest->id(), server.id, edited, server,
+                                                    NoteConflictReason::revisionMismatch, now()});
                 insertRevision(server, kOriginPullConflict, change.operationId);
             }
             continue;

@@ -222,4 +222,39 @@ TEST_F(NoteConflictResolutionTest, AConflictHoldsBackOnlyItsOwnNote)
     EXPECT_EQ(runCoro(noteStore->pendingMutations(free)).size(), 0u);
 }
 
+
+// The user settled it on the other computer, typing this computer's words there: the next
+// pull closes the conflict here without asking, and nothing is left to push.
+TEST_F(NoteConflictResolutionTest, AConflictThatAnotherDeviceSettledClosesWithoutAsking)
+{
+    WorkbenchModel &here = *model;
+    WorkbenchModel &there = *other->model;
+    runCoro(here.notes().createNote(std::nullopt));
+    const QString id = *here.notes().state().selectedNoteID.get();
+    type(here, id, s("base"));
+    sync(here);
+    sync(there);
+    type(there, id, s("base there1"));
+    type(here, id, s("base here1"));
+    sync(there);
+    sync(here);
+    ASSERT_EQ(here.notes().state().noteConflicts.get().size(), 1u);
+
+    type(there, id, s("base here1"));
+    sync(there);
+    sync(here);
+
+    EXPECT_TRUE(here.notes().state().noteConflicts.get().empty());
+    EXPECT_TRUE(runCoro(noteStore->conflicts(std::nullopt)).empty());
+    EXPECT_EQ(runCoro(noteStore->pendingMutationCount()), 0);
+    EXPECT_EQ(noteOf(*noteStore, id)->plainText, s("base here1"));
+    EXPECT_NE(NoteSyncBadge::of(here.notes().state()).shortLabel, s("Needs review"));
+
+    // And it syncs again.
+    type(here, id, s("afterwards"));
+    sync(here);
+    sync(there);
+    EXPECT_EQ(noteOf(*other->store, id)->plainText, s("afterwards"));
+}
+
 } // namespace
