@@ -4,6 +4,7 @@
 #include "insights/LiveInspectorView.h"
 #include "insights/RecordingInspectorHost.h"
 #include "kit/ContentUnavailableView.h"
+#include "notes/NoteHistoryPanel.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigator.h"
 
@@ -15,13 +16,12 @@ WorkbenchInspector::WorkbenchInspector(WorkbenchModel &model, WorkbenchNavigator
     , m_navigation(navigation)
     , m_stack(new QStackedLayout(this))
     , m_recording(new RecordingInspectorHost(model, navigation))
-    , m_note(new QWidget)
+    , m_note(new NoteHistoryPanel(model))
     , m_live(new LiveInspectorView(model))
     , m_placeholder(new ContentUnavailableView)
     , m_refresh(new RefreshScheduler(this, [this] { refresh(); }))
 {
     setObjectName(QStringLiteral("macInspector"));
-    m_note->setObjectName(QStringLiteral("noteInspector"));
     m_placeholder->setObjectName(QStringLiteral("inspectorPlaceholder"));
     for (QWidget *page : std::initializer_list<QWidget *>{m_recording, m_note, m_live, m_placeholder})
         m_stack->addWidget(page);
@@ -56,6 +56,8 @@ void WorkbenchInspector::refreshNow()
 void WorkbenchInspector::refresh()
 {
     m_choice = InspectorChoice::of(m_navigation.navigation(), m_model.notes().state().notes.get());
+    // The history loads as its note comes up, and again when the inspector comes back to it.
+    m_note->showNote(m_choice.kind == InspectorChoice::Kind::note ? m_choice.id : QString());
     switch (m_choice.kind) {
     case InspectorChoice::Kind::recording:
         m_stack->setCurrentWidget(m_recording);

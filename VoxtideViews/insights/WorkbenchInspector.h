@@ -8,6 +8,7 @@
 
 class ContentUnavailableView;
 class LiveInspectorView;
+class NoteHistoryPanel;
 class WorkbenchNavigator;
 class QStackedLayout;
 class RecordingInspectorHost;
@@ -15,8 +16,8 @@ class RefreshScheduler;
 class WorkbenchModel;
 
 // The content of the main window's inspector column, following the detail column (see
-// InspectorChoice): the open recording's insights, the open note's column (empty for
-// now), "Note not found" for a note that is gone, the live outline or summary beside the
+// InspectorChoice): the open recording's insights, the open note's revision history (loaded
+// as the note comes up), "Note not found" for a note that is gone, the live outline or summary beside the
 // live page, and "Nothing to inspect" anywhere else.
 //
 // It follows the navigation and the notes, once per turn of the event loop. Main thread only;
@@ -33,6 +34,7 @@ public:
     [[nodiscard]] const InspectorChoice &choice() const { return m_choice; }
     [[nodiscard]] RecordingInspectorHost &recording() const { return *m_recording; }
     [[nodiscard]] LiveInspectorView &live() const { return *m_live; }
+    [[nodiscard]] NoteHistoryPanel &noteHistory() const { return *m_note; }
     [[nodiscard]] ContentUnavailableView &placeholder() const { return *m_placeholder; }
     [[nodiscard]] QWidget *currentView() const;
 
@@ -50,7 +52,7 @@ private:
     WorkbenchNavigator &m_navigation;
     QStackedLayout *m_stack;
     RecordingInspectorHost *m_recording;
-    QWidget *m_note;
+    NoteHistoryPanel *m_note;
     LiveInspectorView *m_live;
     ContentUnavailableView *m_placeholder;
     RefreshScheduler *m_refresh;

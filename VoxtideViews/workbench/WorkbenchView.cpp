@@ -16,6 +16,7 @@
 #include "insights/RecordingInspectorHost.h"
 #include "insights/RecordingOutlineView.h"
 #include "insights/WorkbenchInspector.h"
+#include "notes/NoteHistoryPanel.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
 #include "library/CourseChoicePresentation.h"
@@ -167,6 +168,11 @@ void WorkbenchView::build()
         m_flow->jumpToChapter(recordingID, chapter);
     });
     inspector->setLiveOutlineJump([this](const LiveOutlinePoint &point) { m_flow->jumpToLiveOutlinePoint(point); });
+    inspector->noteHistory().setOnRestored([this] {
+        WorkbenchNotePresentations next = notePresentations();
+        next.isNoteHistoryPresented = false;
+        setNotePresentations(std::move(next));
+    });
     // A recording's insights panel: its saved outline, whose points jump as a note's link to
     // their moment does, and the summary's copy text.
     RecordingInsightsPanel &insights = inspector->recording().panel();

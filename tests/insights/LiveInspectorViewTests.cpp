@@ -165,7 +165,7 @@ TEST_F(LiveInspectorTest, TheColumnFollowsTheNavigation)
     } cases[] = {
         {"a recording's page", WorkbenchRoute::allRecordings(), {WorkbenchDetail::recording(s("r1"))}, "", "recordingInspector",
          nullptr},
-        {"a note's page", WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("n1"))}, "", "noteInspector", nullptr},
+        {"a note's page", WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("n1"))}, "", "noteHistory", nullptr},
         {"a note no longer listed", WorkbenchRoute::allNotes(), {WorkbenchDetail::note(s("trashed"))}, "", "inspectorPlaceholder",
          "Note not found"},
         {"the live page", WorkbenchRoute::live(), {}, "", "liveInspector", nullptr},
