@@ -1,5 +1,7 @@
 #include "notes/NotesPanel.h"
 
+#include "notes/NoteConflictNotice.h"
+
 #include "app/AppSession.h"
 #include "kit/AccessibleMenu.h"
 #include "kit/BorderlessButton.h"
@@ -11,6 +13,7 @@
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "model/LanguageCode.h"
+#include "notes/NoteConflictNotice.h"
 #include "notes/NoteLinkPolicy.h"
 #include "notes/NoteViewParts.h"
 #include "notes/RichNoteEditor.h"
@@ -200,6 +203,11 @@ QWidget *NotesPanel::buildEditingColumn()
     stack->setContentsMargins(padding, padding, padding, padding);
     stack->setSpacing(14);
 
+    m_conflictNotice = new NoteConflictNotice(
+        [this](const NoteConflictSnapshot &conflict) { m_window.presentHandoff(LibraryHandoff::reviewConflict(conflict)); },
+        column);
+    stack->addWidget(m_conflictNotice);
+
     m_hint = captionLabel(QStringLiteral("Untitled notes can be renamed anytime"), column);
     m_hint->setObjectName(QStringLiteral("notes-panel-hint"));
     stack->addWidget(m_hint);
@@ -353,6 +361,11 @@ void NotesPanel::refresh()
         m_editorNoteID.reset();
         return;
     }
+
+    const std::vector<NoteConflictSnapshot> &conflicts = notes.noteConflicts.get();
+    const auto conflict = std::find_if(conflicts.begin(), conflicts.end(),
+                                       [&](const NoteConflictSnapshot &each) { return each.noteId == selected->id; });
+    m_conflictNotice->setConflict(conflict == conflicts.end() ? std::nullopt : std::optional(*conflict));
 
     if (m_titleField->text() != selected->title)
         m_titleField->setText(selected->title);

@@ -13,6 +13,7 @@
 
 class BorderlessButton;
 class LineSymbol;
+class NoteConflictNotice;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +59,8 @@ public:
     // The body shown now: the editing column or the empty state.
     [[nodiscard]] bool showsEditor() const;
     [[nodiscard]] BorderlessButton *openTrashButton() const { return m_openTrash; }
+    // Shown while the selected note waits for a conflict review.
+    [[nodiscard]] NoteConflictNotice *conflictNotice() const { return m_conflictNotice; }
 
     // Runs a pending refresh now.
     void refresh();
@@ -103,6 +106,7 @@ private:
     QLabel *m_targetSnapshot = nullptr;
     BorderlessButton *m_unlink = nullptr;
     BorderlessButton *m_link = nullptr;
+    NoteConflictNotice *m_conflictNotice = nullptr;
     QLabel *m_hint = nullptr;
     LineSymbol *m_emptySymbol = nullptr;
     QLabel *m_emptyHeadline = nullptr;
