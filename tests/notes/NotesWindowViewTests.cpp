@@ -1,12 +1,17 @@
 // The note page in a main window signed in at the stand-in back end: New Note makes a note and
 // opens it, typing in its editor is written to the store and synced, and the toolbar's badge
-// says where the notes stand. With screenshots of the page and of the badge.
+// says where the notes stand; the inspector's history of the note, its conflict notice and the
+// conflict review. With screenshots of the page, the badge, the history and the review.
 #include "captions/LiveCaptionsTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
 #include "kit/BorderlessButton.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/WorkbenchButton.h"
+#include "insights/WorkbenchInspector.h"
+#include "notes/NoteConflictNotice.h"
+#include "notes/NoteConflictReviewSheet.h"
+#include "notes/NoteHistoryPanel.h"
 #include "notes/NotePage.h"
 #include "notes/NotesPanel.h"
 #include "notes/NoteSyncBadge.h"
@@ -23,6 +28,7 @@
 #include "workbench/WorkbenchNavigator.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -547,6 +553,164 @@ TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
     for (const QString &text : written)
         EXPECT_TRUE(std::ranges::any_of(here, [&](const auto &entry) { return entry.second == text; }))
             << text.toStdString() << " of the second device is missing here";
+}
+
+// --- the history column and the conflict review -------------------------------------------------
+
+// A note's text as one paragraph.
+RichTextDocument paragraphOf(const QString &text)
+{
+    RichBlock block;
+    block.id = s("p-1");
+    block.type = RichBlock::BlockType::paragraph;
+    block.children = {RichInline::textRun(text)};
+    return RichTextDocument::withBlocks({block});
+}
+
+const QString longText = s("Mitosis has four phases. In prophase the chromatin condenses into chromosomes and the "
+                           "spindle begins to form; in metaphase the chromosomes line up along the plate; in anaphase "
+                           "the sister chromatids are pulled apart to opposite poles; and in telophase two nuclei form "
+                           "again while the cell itself divides by cytokinesis. Remember the checkpoints before each "
+                           "step, and the role of cyclins and CDKs, which the lecturer said would be on the exam.");
+
+TEST_F(NotesWindow, TheHistoryColumnListsTheOpenNotesRevisionsAndRestoresOneFromTheKeyboard)
+{
+    signIn();
+    ASSERT_FALSE(HasFatalFailure());
+    window->resize(WorkbenchView::defaultSize);
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    const QString id = *model().notes().state().selectedNoteID.get();
+    for (const QString &text : {s("Cell cycle: G1, S, G2, M"), longText}) {
+        model().notes().updateSelectedNoteDocument(paragraphOf(text));
+        runCoro(model().notes().flushNoteSaves());
+        ASSERT_TRUE(waitUntil([&] { return !model().notes().state().isSyncingNotes.get(); }));
+        runCoro(model().notes().syncNotes());
+    }
+    ASSERT_TRUE(waitUntil([&] { return runCoro(noteStore->pendingMutationCount()) == 0; }));
+    // The column loaded as the note came up; what was written since shows on the next load.
+    NoteHistoryPanel &history = window->findChild<WorkbenchInspector *>()->noteHistory();
+    ASSERT_TRUE(history.isVisibleTo(window.get()));
+    runCoro(model().notes().loadNoteHistory(*model().notes().selectedNote()));
+    history.refresh();
+    ASSERT_EQ(history.body(), NoteHistoryPanel::Body::list);
+    NoteHistoryRowsView &rows = *history.rows();
+    ASSERT_GE(rows.model()->rowCount(), 3);
+    EXPECT_EQ(rows.historyModel().entry(0).note.plainText, longText);
+
+    // Each revision reads as an item with its number, time, text and origin, and offers Restore.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&rows);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), rows.model()->rowCount());
+    QAccessibleInterface *newest = list->child(0);
+    EXPECT_EQ(newest->role(), QAccessible::ListItem);
+    EXPECT_TRUE(newest->text(QAccessible::Name).startsWith(s("Revision "))) << newest->text(QAccessible::Name).toStdString();
+    EXPECT_TRUE(newest->text(QAccessible::Description).startsWith(longText.left(20)));
+    ASSERT_NE(newest->actionInterface(), nullptr);
+    EXPECT_EQ(newest->actionInterface()->actionNames(), QStringList{s("Restore")});
+
+    for (const Appearance appearance : appearances)
+        (void)shoot(s("note-history"), appearance);
+
+    // The earlier words come back from the keyboard: the arrow keys, then Return.
+    int earlier = -1;
+    for (int row = 0; row < rows.model()->rowCount() && earlier < 0; ++row)
+        if (rows.historyModel().entry(row).note.plainText == s("Cell cycle: G1, S, G2, M"))
+            earlier = row;
+    ASSERT_GE(earlier, 1);
+    rows.setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < earlier; ++step)
+        QTest::keyClick(&rows, Qt::Key_Down);
+    ASSERT_EQ(rows.currentIndex().row(), earlier);
+    QTest::keyClick(&rows, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote()->plainText == s("Cell cycle: G1, S, G2, M"); }));
+    EXPECT_TRUE(waitUntil([&] { return heldByStandIn(id) && heldByStandIn(id)->plainText == s("Cell cycle: G1, S, G2, M"); }));
+    EXPECT_FALSE(window->notePresentations().isNoteHistoryPresented);
+    EXPECT_EQ(model().account().banner().bannerError.get(), std::nullopt);
+}
+
+TEST_F(NotesWindow, ScreenshotsOfTheHistoryWhileItLoadsAndWhenItIsEmpty)
+{
+    window->resize(WorkbenchView::defaultSize);
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    NoteHistoryPanel &history = window->findChild<WorkbenchInspector *>()->noteHistory();
+    WorkbenchNotesState &notes = ModelTestAccess::state(model().notes());
+    notes.noteHistory.set({});
+    notes.isLoadingNoteHistory.set(true);
+    history.refresh();
+    EXPECT_EQ(history.body(), NoteHistoryPanel::Body::loading);
+    notes.isLoadingNoteHistory.set(false);
+    history.refresh();
+    ASSERT_EQ(history.body(), NoteHistoryPanel::Body::empty);
+    EXPECT_EQ(history.findChild<QLabel *>(s("noteHistoryEmpty"))->text(), s("No saved revisions yet."));
+    for (const Appearance appearance : appearances)
+        (void)shoot(s("note-history-empty"), appearance);
+}
+
+// A conflict of the open note as a sync would record it: this computer's words and the cloud's.
+NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QString &cloud)
+{
+    Note local = note;
+    local.document = paragraphOf(here);
+    local.plainText = here;
+    Note remote = note;
+    remote.title = s("Lecture 4 · Cell division");
+    remote.document = paragraphOf(cloud);
+    remote.plainText = cloud;
+    remote.revision = note.revision + 1;
+    remote.updatedAt = note.updatedAt.addSecs(95);
+    return NoteConflictSnapshot{s("conflict-1"), s("operation-1"), note.id, local, remote,
+                                NoteConflictReason::revisionMismatch, QDateTime::currentDateTimeUtc()};
+}
+
+TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettlesIt)
+{
+    window->resize(WorkbenchView::defaultSize);
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    const Note note = *model().notes().selectedNote();
+    WorkbenchNotesState &notes = ModelTestAccess::state(model().notes());
+    NoteConflictNotice &notice = *panel().conflictNotice();
+    EXPECT_FALSE(notice.isVisibleTo(window.get()));
+
+    struct ReviewCase
+    {
+        const char *name;
+        QString here;
+        QString cloud;
+    };
+    const ReviewCase cases[] = {
+        {"short", s("Mitosis: 4 phases"), s("Mitosis: four phases, then cytokinesis")},
+        {"long", longText + s(" ") + longText, longText},
+    };
+    for (const ReviewCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        notes.noteConflicts.set({conflictOf(note, c.here, c.cloud)});
+        panel().refresh();
+        ASSERT_TRUE(notice.isVisibleTo(window.get()));
+        EXPECT_EQ(notice.text(), s("This note changed on another device."));
+        EXPECT_EQ(notice.reviewButton()->accessibleName(), s("Review note conflict"));
+        if (std::string(c.name) == "short") {
+            for (const Appearance appearance : appearances)
+                (void)shoot(s("note-conflict-notice"), appearance);
+        }
+
+        notice.reviewButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return window->noteConflictReview() != nullptr; }));
+        NoteConflictReviewSheet &review = *window->noteConflictReview();
+        EXPECT_EQ(review.conflict().local.plainText, c.here);
+        for (const Appearance appearance : appearances)
+            (void)shoot(s("note-conflict-review-") + s(c.name), appearance, &review);
+
+        // A sync found it settled (another device took these words): the review closes by
+        // itself, and so does the notice.
+        notes.noteConflicts.set({});
+        EXPECT_TRUE(waitUntil([&] { return window->noteConflictReview() == nullptr; }));
+        EXPECT_FALSE(window->notePresentations().noteConflictPresented.has_value());
+        panel().refresh();
+        EXPECT_FALSE(notice.isVisibleTo(window.get()));
+    }
 }
 
 TEST(NotesPanelTexts, TheLinkTimeCountsMinutesPastTheHour)
