@@ -2,6 +2,7 @@
 // opens it, typing in its editor is written to the store and synced, and the toolbar's badge
 // says where the notes stand; the inspector's history of the note, its conflict notice and the
 // conflict review. With screenshots of the page, the badge, the history and the review.
+#include "RichNoteTestDocuments.h"
 #include "captions/LiveCaptionsTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
@@ -560,11 +561,7 @@ TEST_F(NotesWindow, TypingWhileSyncsRunAndASecondDeviceWritesLosesNoWord)
 // A note's text as one paragraph.
 RichTextDocument paragraphOf(const QString &text)
 {
-    RichBlock block;
-    block.id = s("p-1");
-    block.type = RichBlock::BlockType::paragraph;
-    block.children = {RichInline::textRun(text)};
-    return RichTextDocument::withBlocks({block});
+    return RichTextDocument::withBlocks({RichNoteTestDocuments::paragraph(s("p-1"), {RichNoteTestDocuments::plain(text)})});
 }
 
 const QString longText = s("Mitosis has four phases. In prophase the chromatin condenses into chromosomes and the "
