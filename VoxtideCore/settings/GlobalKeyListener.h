@@ -1,9 +1,8 @@
 #pragma once
 
-#include "settings/KeyCombination.h"
 #include "settings/ShortcutScope.h"
+#include "settings/ShortcutTable.h"
 
-#include <QList>
 #include <QObject>
 
 // One key press of a shortcut, as a listener saw it.
@@ -31,10 +30,13 @@ public:
     using QObject::QObject;
     ~GlobalKeyListener() override = default;
 
-    // From now on, exactly these combinations; empty lets go of everything.
-    virtual void listen(const QList<KeyCombination> &combinations) = 0;
+    // From now on, exactly these combinations (the actions name them to the desktop);
+    // empty lets go of everything.
+    virtual void listen(const ShortcutTable &shortcuts) = 0;
     // Where the combinations listened for reach the app.
     [[nodiscard]] virtual ShortcutScope scope() const = 0;
+    // Where the desktop refused the shortcuts, asks it again (it may ask the user).
+    virtual void requestAccess() {}
 
 Q_SIGNALS:
     void pressed(const GlobalKeyPress &press);

@@ -87,7 +87,7 @@ void GlobalShortcutMonitor::follow()
         });
         connect(m_listener.get(), &GlobalKeyListener::scopeChanged, this, &GlobalShortcutMonitor::scopeChanged);
     }
-    m_listener->listen(table.values());
+    m_listener->listen(table);
     Q_EMIT scopeChanged();
 }
 

@@ -24,10 +24,10 @@ FakeGlobalKeyListener::~FakeGlobalKeyListener()
         m_log->latest = nullptr;
 }
 
-void FakeGlobalKeyListener::listen(const QList<KeyCombination> &combinations)
+void FakeGlobalKeyListener::listen(const ShortcutTable &shortcuts)
 {
-    m_combinations = combinations;
-    m_log->listened.append(combinations);
+    m_combinations = shortcuts.values();
+    m_log->listened.append(m_combinations);
 }
 
 void FakeGlobalKeyListener::setScope(ShortcutScope scope)

@@ -19,13 +19,15 @@ public:
         int made = 0;
         int alive = 0;
         int deletedWhileDelivering = 0;
+        int accessRequests = 0;
         FakeGlobalKeyListener *latest = nullptr; // the one made last, while alive
     };
 
     explicit FakeGlobalKeyListener(std::shared_ptr<Log> log, ShortcutScope scope = ShortcutScope::everywhere);
     ~FakeGlobalKeyListener() override;
 
-    void listen(const QList<KeyCombination> &combinations) override;
+    void listen(const ShortcutTable &shortcuts) override;
+    void requestAccess() override { ++m_log->accessRequests; }
     [[nodiscard]] ShortcutScope scope() const override { return m_scope; }
     void setScope(ShortcutScope scope);
 

@@ -2,6 +2,7 @@
 // which combinations are taken, and the one table between stored and X key codes.
 
 #include "settings/KeyRecorderInput.h"
+#include "settings/PortalGlobalKeyListener.h"
 #include "settings/ShortcutConflicts.h"
 #include "settings/VirtualKeyCodes.h"
 #include "ShortcutTestKeys.h"
@@ -149,6 +150,24 @@ TEST(VirtualKeyCodeTable, EveryNamedKeyHasOneXKeyAndBack)
     EXPECT_EQ(VirtualKeyCodes::flagsOfXState(0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x40), shift | ctrl | alt | meta);
     EXPECT_EQ(VirtualKeyCodes::xModifiers(shift | ctrl | alt | meta), 0x1 | 0x4 | 0x8 | 0x40);
     EXPECT_EQ(VirtualKeyCodes::xModifiers(capsLock), 0);
+}
+
+TEST(PortalTriggers, CombinationsAreAskedForInTheDesktopsShortcutNotation)
+{
+    struct Case
+    {
+        KeyCombination combination;
+        const char *trigger;
+    };
+    const Case cases[] = {
+        {{keyK, ctrl | shift}, "CTRL+SHIFT+k"},
+        {{f5, meta}, "LOGO+F5"},
+        {{keyComma, ctrl | alt}, "CTRL+ALT+comma"},
+        {{space, ctrl | alt | shift | meta}, "CTRL+ALT+SHIFT+LOGO+space"},
+        {{110, ctrl}, ""}, // no name for the key: the desktop chooses
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PortalGlobalKeyListener::preferredTrigger(c.combination), c.trigger) << c.trigger;
 }
 
 } // namespace
