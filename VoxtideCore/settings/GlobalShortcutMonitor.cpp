@@ -69,7 +69,15 @@ bool GlobalShortcutMonitor::handle(const GlobalKeyPress &press)
 
 ShortcutScope GlobalShortcutMonitor::scope() const
 {
-    return m_listener ? m_listener->scope() : ShortcutScope::everywhere;
+    if (m_listener)
+        return m_listener->scope();
+    return m_services.expectedScope ? m_services.expectedScope() : ShortcutScope::everywhere;
+}
+
+void GlobalShortcutMonitor::requestAccess()
+{
+    if (m_listener)
+        m_listener->requestAccess();
 }
 
 void GlobalShortcutMonitor::follow()

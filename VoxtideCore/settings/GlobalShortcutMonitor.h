@@ -34,6 +34,9 @@ public:
         std::function<bool()> isModalSessionRunning;
         // A listener for this desktop; asked for only once a shortcut is bound.
         std::function<std::unique_ptr<GlobalKeyListener>()> makeListener;
+        // Where a listener of this desktop would have the shortcuts work, asked while
+        // there is none; everywhere when not given.
+        std::function<ShortcutScope()> expectedScope;
     };
 
     GlobalShortcutMonitor(AppPreferences &preferences, Services services, QObject *parent = nullptr);
@@ -51,6 +54,8 @@ public:
 
     // Where the shortcuts work: the listener's word, or everywhere while none is needed.
     [[nodiscard]] ShortcutScope scope() const;
+    // Where the desktop refused the shortcuts, asks it again.
+    void requestAccess();
     // Whether a listener is there now.
     [[nodiscard]] bool isListening() const { return m_listener != nullptr; }
 

@@ -54,6 +54,14 @@ void WorkbenchButton::setDestructive(bool destructive)
     update();
 }
 
+void WorkbenchButton::setLabelShade(std::optional<WorkbenchStyle::AdaptiveColor> shade)
+{
+    if (shade == m_labelShade)
+        return;
+    m_labelShade = shade;
+    update();
+}
+
 void WorkbenchButton::setTint(std::optional<StyleColor> tint)
 {
     // The hosts set their looks again with each change of their state (the recording
@@ -207,6 +215,8 @@ QColor WorkbenchButton::labelColor() const
         const auto colors = WorkbenchButtonMetrics::secondaryColors(m_isOn, m_isDestructive);
         if (colors.label)
             return environment.color(*colors.label);
+        if (m_labelShade)
+            return environment.color(*m_labelShade);
         break;
     }
     case Style::icon:

@@ -40,6 +40,9 @@ public:
     [[nodiscard]] bool isOn() const { return m_isOn; }
     void setDestructive(bool destructive);
     [[nodiscard]] bool isDestructive() const { return m_isDestructive; }
+    // Secondary only: the label in a grey of its own (a placeholder's) instead of the
+    // label colour; none for the label colour.
+    void setLabelShade(std::optional<WorkbenchStyle::AdaptiveColor> shade);
 
     // Primary only: the platform's prominent button in a colour of its own (a red
     // destructive action, the accent of a sheet's default action), its label white,
@@ -94,6 +97,7 @@ private:
     ControlSize m_controlSize = ControlSize::regular;
     bool m_isOn = false;
     bool m_isDestructive = false;
+    std::optional<WorkbenchStyle::AdaptiveColor> m_labelShade;
     std::optional<StyleColor> m_tint;
     bool m_circular = false;
     QString m_symbol;

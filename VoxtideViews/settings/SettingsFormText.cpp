@@ -17,6 +17,7 @@ TextStyle textStyle(SettingsFormText::Role role)
     case SettingsFormText::Role::label:
         return TextStyle::body;
     case SettingsFormText::Role::note:
+    case SettingsFormText::Role::error:
         return TextStyle::caption;
     case SettingsFormText::Role::detail:
         return TextStyle::caption2;
@@ -89,6 +90,8 @@ QColor SettingsFormText::textColor() const
         return environment.labelColor(ViewEnvironment::LabelLevel::primary);
     case Role::note:
         return environment.color(SettingsFormStyle::sectionNote());
+    case Role::error:
+        return environment.color(WorkbenchStyle::danger());
     case Role::detail:
         return environment.labelColor(ViewEnvironment::LabelLevel::secondary);
     }
@@ -108,7 +111,7 @@ void SettingsFormText::applyEnvironment()
     const QColor color = textColor();
     // A disabled section's note still says why it is disabled, so it keeps its grey; the
     // other texts dim with their controls.
-    const QColor disabled = m_role == Role::note
+    const QColor disabled = m_role == Role::note || m_role == Role::error
                                 ? color
                                 : ViewEnvironment::of(this).labelColor(ViewEnvironment::LabelLevel::tertiary);
     QPalette palette = this->palette();

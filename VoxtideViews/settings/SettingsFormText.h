@@ -9,7 +9,8 @@
 // - label: a row's label, in the body font and the primary text colour;
 // - note: a section's note, in the caption font and the section-note grey;
 // - detail: an explanation inside a row, in the caption-2 font and the secondary text
-//   colour.
+//   colour;
+// - error: what is wrong with a row's choice, in the caption font and the danger colour.
 // Every role but the heading wraps onto as many lines as it needs.
 //
 // Main thread only.
@@ -24,6 +25,7 @@ public:
         label,
         note,
         detail,
+        error,
     };
 
     explicit SettingsFormText(Role role, const QString &text = {}, QWidget *parent = nullptr);
