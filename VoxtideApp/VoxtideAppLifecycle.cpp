@@ -10,12 +10,15 @@
 #include "auth/SystemBrowserAuthenticationSession.h"
 #include "captions/CaptionsPanel.h"
 #include "foundation/AfterFirstPaint.h"
+#include "GlobalShortcutListeners.h"
 #include "kit/DestructiveConfirmation.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WindowOnScreenReader.h"
 #include "recordings/RecordingTimestampLinks.h"
 #include "settings/AppearanceChoice.h"
 #include "settings/AppPreferences.h"
+#include "settings/GlobalShortcutMonitor.h"
+#include "shell/MenuBarCommands.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "shell/WorkbenchFlow.h"
 #include "supportchat/SupportChatWindow.h"
@@ -103,10 +106,20 @@ VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *paren
                                                          [this] { openCaptionsPanel(); },
                                                          [this] { closeCaptionsPanel(); },
                                                      });
+    const DisplayPlatform::Environment display = DisplayPlatform::Environment::ofProcess();
+    m_shortcuts = std::make_unique<GlobalShortcutMonitor>(
+        m_session->preferences(),
+        GlobalShortcutMonitor::Services{
+            [this](ShortcutAction action) { MenuBarCommands(*m_session, *m_menus).perform(action); },
+            [] { return QApplication::activeModalWidget() != nullptr; },
+            [display] { return GlobalShortcutListeners::make(display); },
+            [display] { return GlobalShortcutListeners::expectedScope(display); },
+        });
 }
 
 VoxtideAppLifecycle::~VoxtideAppLifecycle()
 {
+    m_shortcuts->stop();
     // The windows read the session and the appearance to their end.
     m_captionsPanel.reset();
     delete m_supportWindow.data();
@@ -117,6 +130,7 @@ void VoxtideAppLifecycle::applicationDidFinishLaunching()
 {
     qCInfo(launchLog, "launch: login item %d, closed %ld window(s) before first display", 0, 0L);
     bringUpMainWindow();
+    m_shortcuts->start();
     // The toolbar names the microphone: the sound server is asked for its devices once the
     // first frame is on screen, through its module, off the way to that frame.
     WorkbenchModel *model = &m_session->model();

@@ -15,6 +15,7 @@ class AppMenus;
 class AppSession;
 class CaptionsPanel;
 class CallbackURLInbox;
+class GlobalShortcutMonitor;
 class QuitWhileRecording;
 class SupportChatWindow;
 class ViewEnvironment;
@@ -68,6 +69,8 @@ public:
     // asking and ends once it is saved, or at the wait's bound.
     void terminationRequested();
     [[nodiscard]] QuitWhileRecording &quitWhileRecording() { return *m_quit; }
+    // The global shortcuts, which the Shortcuts settings show.
+    [[nodiscard]] GlobalShortcutMonitor &shortcutMonitor() { return *m_shortcuts; }
 
 Q_SIGNALS:
     // A main window was made; the test report watches it.
@@ -91,6 +94,8 @@ private:
     std::unique_ptr<QuitWhileRecording> m_quit;
     // The menu bar of the main windows and the tray icon; goes before the quit and the session.
     std::unique_ptr<AppMenus> m_menus;
+    // Acts through the tray's commands on the session: goes before both.
+    std::unique_ptr<GlobalShortcutMonitor> m_shortcuts;
     // Deleted when it closes, and by the destructor if still open.
     QPointer<WorkbenchView> m_mainWindow;
     // The floating captions window, made the first time it is opened; hidden when closed.
