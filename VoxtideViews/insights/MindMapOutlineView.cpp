@@ -22,7 +22,7 @@ namespace {
 constexpr int indentation = MindMapOutlineModel::indentation;
 constexpr qreal chevronHeight = 22;
 constexpr qreal timeSpacing = 6;
-constexpr qreal lineSpacing = 2;
+constexpr qreal outlineLineSpacing = 2;
 constexpr qreal topInset = 5;
 // The first-level topics stand a little apart.
 constexpr qreal bottomInsetAtDepthOne = 9;
@@ -106,11 +106,11 @@ RowGeometry rowGeometry(const QModelIndex &index, qreal width)
     geometry.label = wrapped(labelFont(depth), index.data(MindMapOutlineModel::labelRole).toString(), left, y, textWidth);
     y = geometry.label.bottom();
     if (const QString detail = index.data(MindMapOutlineModel::detailRole).toString(); !detail.isEmpty()) {
-        geometry.detail = wrapped(detailFont(depth), detail, left, y + lineSpacing, textWidth);
+        geometry.detail = wrapped(detailFont(depth), detail, left, y + outlineLineSpacing, textWidth);
         y = geometry.detail.bottom();
     }
     if (const QString hidden = index.data(MindMapOutlineModel::hiddenTopicsRole).toString(); !hidden.isEmpty()) {
-        geometry.hidden = wrapped(semiboldCaption2(), hidden, left, y + lineSpacing, textWidth);
+        geometry.hidden = wrapped(semiboldCaption2(), hidden, left, y + outlineLineSpacing, textWidth);
         y = geometry.hidden.bottom();
     }
     geometry.height = std::max(y + (depth == 1 ? bottomInsetAtDepthOne : bottomInset),

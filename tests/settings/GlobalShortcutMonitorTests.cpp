@@ -42,6 +42,7 @@ protected:
                               },
                               [this] { return modal; },
                               [this] { return std::make_unique<FakeGlobalKeyListener>(log); },
+                              {},
                           });
     }
 
