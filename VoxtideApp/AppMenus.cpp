@@ -70,6 +70,7 @@ void AppMenus::install(WorkbenchView &window)
     environment.quit = [this] { quit(); };
     environment.showMainWindow = [this] { showMainWindow(); };
     environment.toggleCaptionsWindow = [this] { CaptionsWindowRoute(*this).toggle(); };
+    environment.openSettings = [this] { openSettings(); };
     environment.contactSupport = [window = QPointer<WorkbenchView>(&window)] {
         if (window)
             window->performLibraryHandoff(LibraryHandoff::supportChat());
@@ -152,9 +153,8 @@ void AppMenus::closeCaptionsWindow()
 
 void AppMenus::openSettings()
 {
-    // The settings window is not part of the app yet; the main window is where the user
-    // goes on from.
-    showMainWindow();
+    if (m_routes.openSettings)
+        m_routes.openSettings();
 }
 
 void AppMenus::confirmStop(std::function<void()> confirmed)

@@ -35,6 +35,8 @@ public:
         // or close it; a recording keeps running either way.
         std::function<void()> openCaptionsWindow;
         std::function<void()> closeCaptionsWindow;
+        // Opens the settings window, or brings forward the one open.
+        std::function<void()> openSettings;
     };
 
     AppMenus(AppSession &session, Routes routes, QObject *parent = nullptr);

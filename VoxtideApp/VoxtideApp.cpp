@@ -1,6 +1,7 @@
 #include "VoxtideApp.h"
 
 #include "api/APIBaseURL.h"
+#include "app/LoginLaunch.h"
 #include "app/SchemeHandlerRegistration.h"
 #include "app/SingleInstance.h"
 #include "auth/CallbackURLInbox.h"
@@ -85,6 +86,10 @@ int VoxtideApp::run(int argc, char **argv)
     QApplication app(argc, argv);
     if (display.platform)
         qunsetenv("QT_QPA_PLATFORM");
+    // The app ends when its main window closes or the user quits; after a launch at login it
+    // runs in the tray with no main window, and closing the settings or captions window
+    // there must not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
     // The platform's style, without the image-format plugins its first toolbar would load.
     QApplication::setStyle(new StandardIconStyle);
 
@@ -107,6 +112,10 @@ int VoxtideApp::run(int argc, char **argv)
     SingleInstance instance(QStringLiteral("voxtide"));
     switch (instance.start()) {
     case SingleInstance::Role::secondary:
+        // The login's start of an app that already runs: it opens no window, so there is
+        // nothing to bring forward.
+        if (links.isEmpty() && LoginLaunch::isLaunchedAsLoginItem(QCoreApplication::arguments()))
+            return 0;
         switch (QCoro::waitFor(instance.sendToPrimary(links))) {
         case SingleInstance::HandOver::delivered:
             return 0;

@@ -1,6 +1,8 @@
 #include "VoxtideAppLifecycle.h"
 
 #include "app/AppSession.h"
+#include "app/LoginLaunch.h"
+#include "app/XdgAutostartLoginItem.h"
 #include "app/QuitWhileRecording.h"
 #include "AppMenus.h"
 #include "audio/AudioCaptureCoordinator.h"
@@ -19,6 +21,7 @@
 #include "settings/AppPreferences.h"
 #include "settings/GlobalShortcutMonitor.h"
 #include "shell/MenuBarCommands.h"
+#include "settings/SettingsWindow.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "shell/WorkbenchFlow.h"
 #include "supportchat/SupportChatWindow.h"
@@ -29,6 +32,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <QCoroTask>
@@ -105,6 +109,7 @@ VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *paren
                                                          [this] { requestQuit(); },
                                                          [this] { openCaptionsPanel(); },
                                                          [this] { closeCaptionsPanel(); },
+                                                         [this] { openSettingsWindow(); },
                                                      });
     const DisplayPlatform::Environment display = DisplayPlatform::Environment::ofProcess();
     m_shortcuts = std::make_unique<GlobalShortcutMonitor>(
@@ -115,6 +120,11 @@ VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *paren
             [display] { return GlobalShortcutListeners::make(display); },
             [display] { return GlobalShortcutListeners::expectedScope(display); },
         });
+    m_loginItem = std::make_unique<XdgAutostartLoginItem>(QCoreApplication::applicationFilePath());
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationBecameActive();
+    });
 }
 
 VoxtideAppLifecycle::~VoxtideAppLifecycle()
@@ -122,14 +132,20 @@ VoxtideAppLifecycle::~VoxtideAppLifecycle()
     m_shortcuts->stop();
     // The windows read the session and the appearance to their end.
     m_captionsPanel.reset();
+    delete m_settingsWindow.data();
     delete m_supportWindow.data();
     delete m_mainWindow.data();
 }
 
 void VoxtideAppLifecycle::applicationDidFinishLaunching()
 {
-    qCInfo(launchLog, "launch: login item %d, closed %ld window(s) before first display", 0, 0L);
-    bringUpMainWindow();
+    m_launchedAsLoginItem = LoginLaunch::isLaunchedAsLoginItem(QCoreApplication::arguments());
+    LoginLaunch::syncPreference(m_session->preferences(), *m_loginItem, m_launchedAsLoginItem);
+    // No window exists before this point, so a login-item launch has none to close: it
+    // simply opens none, and the tray is the way in.
+    LoginLaunch::logLaunch(m_launchedAsLoginItem, 0);
+    if (!m_launchedAsLoginItem)
+        bringUpMainWindow();
     m_shortcuts->start();
     // The toolbar names the microphone: the sound server is asked for its devices once the
     // first frame is on screen, through its module, off the way to that frame.
@@ -235,6 +251,36 @@ void VoxtideAppLifecycle::openSupportWindow()
     m_supportWindow->show();
     m_supportWindow->raise();
     m_supportWindow->activateWindow();
+}
+
+void VoxtideAppLifecycle::applicationBecameActive()
+{
+    LoginLaunch::syncPreference(m_session->preferences(), *m_loginItem, m_launchedAsLoginItem);
+}
+
+void VoxtideAppLifecycle::openSettingsWindow()
+{
+    if (!m_settingsWindow) {
+        SettingsPaneContext context{
+            *m_session,
+            *m_loginItem,
+            [this] { return m_menus->showMainWindow(); },
+            [](const QUrl &url) { (void)QDesktopServices::openUrl(url); },
+            // The sound server lets every program of the user record; the desktop keeps no
+            // permission of its own for the microphone to send the user to.
+            [] { return MicrophoneAuthorization::authorized; },
+            std::nullopt,
+        };
+        auto *window = new SettingsWindow(std::move(context), settingsPaneFactories(), m_appearance);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        followAppearanceSetting(*window, window->environment());
+        m_settingsWindow = window;
+    }
+    if (m_settingsWindow->isMinimized())
+        m_settingsWindow->setWindowState((m_settingsWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_settingsWindow->show();
+    m_settingsWindow->raise();
+    m_settingsWindow->activateWindow();
 }
 
 void VoxtideAppLifecycle::openCaptionsPanel()

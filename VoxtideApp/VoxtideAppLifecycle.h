@@ -13,10 +13,12 @@
 
 class AppMenus;
 class AppSession;
+class LoginItemService;
 class CaptionsPanel;
 class CallbackURLInbox;
 class GlobalShortcutMonitor;
 class QuitWhileRecording;
+class SettingsWindow;
 class SupportChatWindow;
 class ViewEnvironment;
 class WorkbenchView;
@@ -42,10 +44,13 @@ public:
 
     [[nodiscard]] AppSession &session() { return *m_session; }
 
-    // The launch: an ordinary (not login-item) launch shows the main window and activates
-    // it, the bootstrap starts without being waited for, and the model's requests for the
-    // main window are answered from now on.
+    // The launch: an ordinary launch shows the main window and activates it; a launch by the
+    // login item (the autostart entry's argument) opens no window and keeps the tray icon
+    // for this run. Either way the launch-at-login preference takes the desktop's state, the
+    // bootstrap starts without being waited for, and the model's requests for the main
+    // window are answered from now on.
     void applicationDidFinishLaunching();
+    [[nodiscard]] bool launchedAsLoginItem() const { return m_launchedAsLoginItem; }
 
     // Raises and activates the main window (a minimised one is restored as it was), or
     // opens a new one when none is open.
@@ -83,10 +88,17 @@ private:
     void closeCaptionsPanel();
     // Opens the support window, or brings forward the one open.
     void openSupportWindow();
+    // Opens the settings window, or brings forward the one open.
+    void openSettingsWindow();
+    // The launch-at-login preference follows a change made in the desktop's own settings
+    // while the app was in the background.
+    void applicationBecameActive();
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
     void followAppearanceSetting(QWidget &window, ViewEnvironment &environment);
 
     std::optional<QUrl> m_launchRecordingLink;
+    bool m_launchedAsLoginItem = false;
+    std::unique_ptr<LoginItemService> m_loginItem;
     SystemWorkbenchPlatform m_platform;
     SystemAuthClock m_clock;
     PortalDesktopAppearance m_appearance;
@@ -103,4 +115,6 @@ private:
     std::unique_ptr<CaptionsPanel> m_captionsPanel;
     // Deleted when it closes (a new one starts the chat afresh), and by the destructor.
     QPointer<SupportChatWindow> m_supportWindow;
+    // Deleted when it closes (its panes read the login item afresh when it opens again).
+    QPointer<SettingsWindow> m_settingsWindow;
 };

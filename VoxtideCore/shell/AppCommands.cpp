@@ -83,6 +83,8 @@ QList<MenuCommandMenu> AppCommands::menus(const AppCommandsEnvironment &environm
         application.items.append(check);
         application.items.append(MenuCommand::separator());
     }
+    application.items.append(appCommand(C::openSettings, environment.openSettings));
+    application.items.append(MenuCommand::separator());
     application.items.append(appCommand(C::quit, environment.quit));
 
     MenuCommandMenu file{QStringLiteral("File"), {}, u'F'};

@@ -51,6 +51,7 @@ struct AppCommandsEnvironment
     Action showMainWindow;       // raises the main window, or opens one
     Action toggleCaptionsWindow; // the captions window's own open/close, without a main window
     Action contactSupport;       // opens the support window
+    Action openSettings;         // opens the settings window, or brings it forward
 };
 
 // The application's menu-bar commands: the menus, their items, keys (Ctrl where the

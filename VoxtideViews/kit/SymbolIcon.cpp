@@ -92,6 +92,9 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"ellipsis.circle"}, std::u16string_view{u"circle-ellipsis.svg"}},
     std::pair{std::u16string_view{u"person.fill"}, std::u16string_view{u"user-round.svg"}},
     std::pair{std::u16string_view{u"person.crop.circle"}, std::u16string_view{u"circle-user-round.svg"}},
+    std::pair{std::u16string_view{u"gearshape"}, std::u16string_view{u"settings.svg"}},
+    std::pair{std::u16string_view{u"globe"}, std::u16string_view{u"globe.svg"}},
+    std::pair{std::u16string_view{u"keyboard"}, std::u16string_view{u"keyboard.svg"}},
 };
 
 std::optional<QString> fileOf(QStringView symbolName)

@@ -1,0 +1,110 @@
+#include "settings/SettingsWindow.h"
+
+#include "kit/AccessibleWindow.h"
+#include "kit/SymbolIcon.h"
+#include "kit/ViewEnvironment.h"
+
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int symbolSide = 16;
+
+} // namespace
+
+SettingsWindow::SettingsWindow(SettingsPaneContext context, std::vector<SettingsPaneFactory> panes,
+                               DesktopAppearance &desktop, QWidget *parent)
+    : QWidget(parent, Qt::Window)
+    , m_context(std::move(context))
+    , m_environment(new ViewEnvironment(desktop, this))
+    , m_tabs(new QTabWidget)
+{
+    readAsAccessibleWindow(staticMetaObject);
+    setObjectName(QStringLiteral("settings"));
+    setWindowTitle(QStringLiteral("Settings"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_environment->install(this);
+
+    std::stable_sort(panes.begin(), panes.end(),
+                     [](const SettingsPaneFactory &a, const SettingsPaneFactory &b) { return a.pane < b.pane; });
+    m_tabs->setObjectName(QStringLiteral("settings-tabs"));
+    m_tabs->setDocumentMode(true);
+    m_tabs->tabBar()->setExpanding(false);
+    for (const SettingsPaneFactory &factory : panes) {
+        QWidget *view = factory.make(m_context);
+        view->setObjectName(QStringLiteral("settings-pane-") + rawValue(factory.pane));
+        m_tabs->addTab(view, settingsPaneTitle(factory.pane));
+        m_panes.push_back(factory.pane);
+    }
+    paintTabSymbols();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_tabs);
+    setFixedWidth(width);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, &SettingsWindow::fitSelectedPane);
+    connect(m_environment, &ViewEnvironment::changed, this, &SettingsWindow::paintTabSymbols);
+    fitSelectedPane();
+}
+
+SettingsWindow::~SettingsWindow() = default;
+
+QWidget *SettingsWindow::paneView(SettingsPane pane) const
+{
+    const auto found = std::find(m_panes.begin(), m_panes.end(), pane);
+    return found == m_panes.end() ? nullptr : m_tabs->widget(int(found - m_panes.begin()));
+}
+
+void SettingsWindow::showPane(SettingsPane pane)
+{
+    if (QWidget *view = paneView(pane))
+        m_tabs->setCurrentWidget(view);
+}
+
+void SettingsWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_environment->color(WorkbenchStyle::paperShade()));
+}
+
+void SettingsWindow::fitSelectedPane()
+{
+    // Only the chosen pane counts for the height, so a short pane gives a short window.
+    for (int index = 0; index < m_tabs->count(); ++index) {
+        QWidget *view = m_tabs->widget(index);
+        const bool chosen = index == m_tabs->currentIndex();
+        view->setSizePolicy(QSizePolicy::Preferred, chosen ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+        view->updateGeometry();
+    }
+    m_tabs->updateGeometry();
+    if (QWidget *view = m_tabs->currentWidget()) {
+        const int paneHeight = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+        setFixedHeight(m_tabs->tabBar()->sizeHint().height() + std::max(paneHeight, view->minimumSizeHint().height()));
+    }
+}
+
+void SettingsWindow::paintTabSymbols()
+{
+    const QColor tint = m_environment->labelColor(ViewEnvironment::LabelLevel::secondary);
+    const qreal scale = devicePixelRatioF();
+    for (int index = 0; index < m_tabs->count(); ++index) {
+        QPixmap symbol(QSize(symbolSide, symbolSide) * scale);
+        symbol.setDevicePixelRatio(scale);
+        symbol.fill(Qt::transparent);
+        QPainter painter(&symbol);
+        painter.setRenderHint(QPainter::Antialiasing);
+        SymbolIcon::paint(painter, QRectF(0, 0, symbolSide, symbolSide), settingsPaneSymbol(m_panes[std::size_t(index)]),
+                          tint);
+        painter.end();
+        m_tabs->setTabIcon(index, QIcon(symbol));
+    }
+    m_tabs->setIconSize(QSize(symbolSide, symbolSide));
+}
