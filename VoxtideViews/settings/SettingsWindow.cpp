@@ -48,7 +48,7 @@ SettingsWindow::SettingsWindow(SettingsPaneContext context, std::vector<Settings
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_tabs);
-    setFixedWidth(width);
+    setFixedWidth(windowWidth);
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &SettingsWindow::fitSelectedPane);
     connect(m_environment, &ViewEnvironment::changed, this, &SettingsWindow::paintTabSymbols);
@@ -86,7 +86,7 @@ void SettingsWindow::fitSelectedPane()
     }
     m_tabs->updateGeometry();
     if (QWidget *view = m_tabs->currentWidget()) {
-        const int paneHeight = view->hasHeightForWidth() ? view->heightForWidth(width) : view->sizeHint().height();
+        const int paneHeight = view->hasHeightForWidth() ? view->heightForWidth(windowWidth) : view->sizeHint().height();
         setFixedHeight(m_tabs->tabBar()->sizeHint().height() + std::max(paneHeight, view->minimumSizeHint().height()));
     }
 }

@@ -25,7 +25,7 @@ class SettingsWindow final : public QWidget
     Q_DISABLE_COPY_MOVE(SettingsWindow)
 
 public:
-    static constexpr int width = 560;
+    static constexpr int windowWidth = 560;
 
     SettingsWindow(SettingsPaneContext context, std::vector<SettingsPaneFactory> panes, DesktopAppearance &desktop,
                    QWidget *parent = nullptr);
