@@ -115,7 +115,7 @@ TEST(CommandSurfaces, TheTrayAndTheMenuBarCarryTheSameKeysEnabledStatesAndReadin
             EXPECT_EQ(menuEntry->title, command.face(on).title);
             EXPECT_TRUE(trayEntry.title.startsWith(command.face(on).trayTitle)) << trayEntry.title.toStdString();
         }
-        EXPECT_EQ(shared, 5) << "recording, pause, captions, the main window and quit";
+        EXPECT_EQ(shared, 6) << "recording, pause, captions, the main window, the settings and quit";
     }
 }
 

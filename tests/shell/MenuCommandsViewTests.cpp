@@ -106,6 +106,7 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
     };
     const Expected expected[] = {
         {"Voxtide", "check-for-updates", "Check for Updates…", ""},
+        {"Voxtide", "open-settings", "Settings…", "Ctrl+,"},
         {"Voxtide", "quit", "Quit Voxtide", "Ctrl+Q"},
         {"File", "new-note", "New Note", "Ctrl+N"},
         {"Edit", "undo", "Undo", "Ctrl+Z"},
@@ -144,7 +145,7 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
         EXPECT_EQ(menu->title().remove(u'&'), s(e.menu));
         EXPECT_EQ(action.shortcutContext(), Qt::ApplicationShortcut) << "the keys work in every window";
     }
-    // The separators: after the update check, before the routes, between "Voxtide" and the
+    // The separators: after the update check and the settings, before the routes, between "Voxtide" and the
     // captions item.
     const auto separatorsOf = [&](int index) {
         QString shape;
@@ -152,7 +153,7 @@ TEST_F(MenuCommands, TheMenusHoldTheirItemsWithTheirTitlesAndTheDesktopsKeyNames
             shape += action->isSeparator() ? u'-' : u'x';
         return shape;
     };
-    EXPECT_EQ(separatorsOf(0), s("x-x"));
+    EXPECT_EQ(separatorsOf(0), s("x-x-x"));
     EXPECT_EQ(separatorsOf(2), s("xx-xxxx-x"));
     EXPECT_EQ(separatorsOf(3), s("xx-xxx"));
     EXPECT_EQ(separatorsOf(5), s("x-x"));
@@ -269,7 +270,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
         const char *captionsTitle;
         const char *enabled;
     };
-    const char *always = "check-for-updates quit";
+    const char *always = "check-for-updates open-settings quit";
     const Case cases[] = {
         {"a main window, idle", [] {}, "Start Recording", "Pause", "Floating Captions",
          "new-note toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
@@ -330,7 +331,7 @@ TEST_F(MenuCommands, TitlesAndEnabledItemsFollowTheFocusedWindow)
          "show-main-window toggle-floating-captions contact-support"},
         {"the updater cannot check", [this] { canCheckForUpdates = false; }, "Start Recording",
          "Pause", "Floating Captions",
-         "quit new-note toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
+         "open-settings quit new-note toggle-inspector show-live show-all-recordings show-all-notes start-stop-recording "
          "show-main-window toggle-floating-captions contact-support"},
     };
     for (const Case &c : cases) {
