@@ -80,6 +80,17 @@ private:
     QuitWhileRecording &m_quit;
 };
 
+// Shows the window and brings it forward; a minimised one comes back as it was before (a
+// maximised one stays maximised).
+void bringForward(QWidget &window)
+{
+    if (window.isMinimized())
+        window.setWindowState((window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
 } // namespace
 
 VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *parent)
@@ -224,12 +235,7 @@ void VoxtideAppLifecycle::bringUpMainWindow()
         m_mainWindow = window;
         Q_EMIT mainWindowCreated(window);
     }
-    // Restored to the state it had before it was minimised (maximised stays maximised).
-    if (m_mainWindow->isMinimized())
-        m_mainWindow->setWindowState((m_mainWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    bringForward(*m_mainWindow);
 }
 
 void VoxtideAppLifecycle::reopen()
@@ -246,11 +252,7 @@ void VoxtideAppLifecycle::openSupportWindow()
         followAppearanceSetting(*window, window->environment());
         m_supportWindow = window;
     }
-    if (m_supportWindow->isMinimized())
-        m_supportWindow->setWindowState((m_supportWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    m_supportWindow->show();
-    m_supportWindow->raise();
-    m_supportWindow->activateWindow();
+    bringForward(*m_supportWindow);
 }
 
 void VoxtideAppLifecycle::applicationBecameActive()
@@ -276,11 +278,7 @@ void VoxtideAppLifecycle::openSettingsWindow()
         followAppearanceSetting(*window, window->environment());
         m_settingsWindow = window;
     }
-    if (m_settingsWindow->isMinimized())
-        m_settingsWindow->setWindowState((m_settingsWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    m_settingsWindow->show();
-    m_settingsWindow->raise();
-    m_settingsWindow->activateWindow();
+    bringForward(*m_settingsWindow);
 }
 
 void VoxtideAppLifecycle::openCaptionsPanel()
