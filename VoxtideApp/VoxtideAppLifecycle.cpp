@@ -21,7 +21,9 @@
 #include "settings/AppPreferences.h"
 #include "settings/GlobalShortcutMonitor.h"
 #include "shell/MenuBarCommands.h"
+#include "settings/KeyRecorderField.h"
 #include "settings/SettingsWindow.h"
+#include "settings/X11GlobalKeyListener.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "shell/WorkbenchFlow.h"
 #include "supportchat/SupportChatWindow.h"
@@ -272,6 +274,8 @@ void VoxtideAppLifecycle::openSettingsWindow()
             // permission of its own for the microphone to send the user to.
             [] { return MicrophoneAuthorization::authorized; },
             std::nullopt,
+            *m_shortcuts,
+            {&X11GlobalKeyListener::layoutCharacter, KeyRecorderField::systemHooks()},
         };
         auto *window = new SettingsWindow(std::move(context), settingsPaneFactories(), m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);

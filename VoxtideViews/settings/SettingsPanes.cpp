@@ -5,6 +5,7 @@
 #include "settings/AudioPane.h"
 #include "settings/CaptionsPane.h"
 #include "settings/GeneralPane.h"
+#include "settings/ShortcutsPane.h"
 #include "settings/TranslationPane.h"
 
 std::vector<SettingsPaneFactory> settingsPaneFactories()
@@ -20,6 +21,10 @@ std::vector<SettingsPaneFactory> settingsPaneFactories()
          }},
         {SettingsPane::captions,
          [](SettingsPaneContext &c) -> QWidget * { return new CaptionsPane(c.session.preferences()); }},
+        {SettingsPane::shortcuts,
+         [](SettingsPaneContext &c) -> QWidget * {
+             return new ShortcutsPane(c.session.preferences(), c.shortcuts, c.shortcutServices);
+         }},
         {SettingsPane::account,
          [](SettingsPaneContext &c) -> QWidget * {
              return new AccountPane(c.session, c.showMainWindow, c.openURL);

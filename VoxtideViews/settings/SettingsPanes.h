@@ -3,6 +3,7 @@
 #include "settings/SettingsPane.h"
 #include "app/MainWindowRequest.h"
 #include "settings/MicrophoneAccess.h"
+#include "settings/ShortcutsPane.h"
 
 #include <QUrl>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 class AppSession;
+class GlobalShortcutMonitor;
 class LoginItemService;
 class QWidget;
 
@@ -26,6 +28,10 @@ struct SettingsPaneContext
     std::function<MicrophoneAuthorization()> readMicrophoneAccess;
     // Where the desktop lets the user change the microphone's permission, if anywhere.
     std::optional<QUrl> microphonePrivacySettings;
+    // The app's global shortcuts, which the Shortcuts pane binds, and what its fields need of
+    // the desktop.
+    GlobalShortcutMonitor &shortcuts;
+    ShortcutsPane::Services shortcutServices;
 };
 
 // One pane of the window and how it is made.

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -16,6 +17,29 @@
 namespace {
 
 constexpr int symbolSide = 16;
+
+// The six tabs side by side within the window's fixed width, centred as a settings window's
+// toolbar is: a little less room around each title than the desktop style gives, and no
+// scroll buttons, which would hide a pane behind an arrow.
+class SettingsTabsStyle final : public QProxyStyle
+{
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 14;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_TabBar_Alignment)
+            return Qt::AlignCenter;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 } // namespace
 
@@ -37,6 +61,10 @@ SettingsWindow::SettingsWindow(SettingsPaneContext context, std::vector<Settings
     m_tabs->setObjectName(QStringLiteral("settings-tabs"));
     m_tabs->setDocumentMode(true);
     m_tabs->tabBar()->setExpanding(false);
+    m_tabs->tabBar()->setUsesScrollButtons(false);
+    auto *tabsStyle = new SettingsTabsStyle(QString());
+    tabsStyle->setParent(m_tabs);
+    m_tabs->setStyle(tabsStyle);
     for (const SettingsPaneFactory &factory : panes) {
         QWidget *view = factory.make(m_context);
         view->setObjectName(QStringLiteral("settings-pane-") + rawValue(factory.pane));

@@ -44,7 +44,7 @@ protected:
     }
 };
 
-const QStringList panes{s("General"), s("Translation"), s("Audio"), s("Captions"), s("Account")};
+const QStringList panes{s("General"), s("Translation"), s("Audio"), s("Captions"), s("Shortcuts"), s("Account")};
 
 } // namespace
 
@@ -56,13 +56,13 @@ TEST_F(SettingsEndToEnd, SettingsOpensItsPanesAndLaunchAtLoginWritesAndRemovesTh
     focusWindow(windows.front().first);
 
     press("ctrl+comma");
-    std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) { return tabs(app).size() >= 5; });
+    std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) { return tabs(app).size() >= 6; });
     ASSERT_TRUE(tree) << dump(tree);
     EXPECT_EQ(tabs(*tree), panes) << dump(tree);
     // Each pane, chosen as a reader's user chooses a tab, shows its own first control.
     const std::pair<const char *, const char *> firstControls[] = {
         {"Translation", "Source language"}, {"Audio", "Default microphone"}, {"Captions", "Show timestamps"},
-        {"Account", "Sign In"}, {"General", "Launch at login"}};
+        {"Shortcuts", "Start or stop recording"}, {"Account", "Sign In"}, {"General", "Launch at login"}};
     for (const auto &[tab, control] : firstControls) {
         ASSERT_TRUE(bus.press(s("page tab"), s(tab))) << tab << dump(bus.tree());
         tree = treeOnce([control](const AccessibleNode &app) {

@@ -13,7 +13,10 @@
 #include "kit/WorkbenchButton.h"
 #include "settings/AudioPane.h"
 #include "settings/CaptionsPane.h"
+#include "settings/FakeGlobalKeyListener.h"
 #include "settings/GeneralPane.h"
+#include "settings/GlobalShortcutMonitor.h"
+#include "settings/KeyRecorderField.h"
 #include "settings/SettingsFormMenuPicker.h"
 #include "settings/SettingsFormSwitch.h"
 #include "settings/SettingsFormText.h"
@@ -53,16 +56,31 @@ protected:
                                            .defaults(s("desk")));
         build({HostedAuthProvider::email});
         runCoro(session->bootstrap());
+        shortcuts = std::make_unique<GlobalShortcutMonitor>(
+            session->preferences(),
+            GlobalShortcutMonitor::Services{[](ShortcutAction) {},
+                                            [] { return false; },
+                                            [this] { return std::make_unique<FakeGlobalKeyListener>(listened); },
+                                            {}});
         window = std::make_unique<SettingsWindow>(
-            SettingsPaneContext{*session, loginItem, [] { return MainWindowRequest::Target::window(7); },
+            SettingsPaneContext{*session,
+                                loginItem,
+                                [] { return MainWindowRequest::Target::window(7); },
                                 [this](const QUrl &address) { opened.append(address); },
-                                [] { return MicrophoneAuthorization::denied; }, std::nullopt},
+                                [] { return MicrophoneAuthorization::denied; },
+                                std::nullopt,
+                                *shortcuts,
+                                {nullptr, KeyRecorderField::systemHooks()}},
             settingsPaneFactories(), desktop);
         window->show();
         processPendingEvents();
     }
 
-    void TearDown() override { window.reset(); }
+    void TearDown() override
+    {
+        window.reset();
+        shortcuts.reset();
+    }
 
     template <typename Pane>
     [[nodiscard]] Pane &pane(SettingsPane which)
@@ -89,6 +107,8 @@ protected:
 
     FakeLoginItemService loginItem;
     FixedDesktopAppearance desktop;
+    std::shared_ptr<FakeGlobalKeyListener::Log> listened = std::make_shared<FakeGlobalKeyListener::Log>();
+    std::unique_ptr<GlobalShortcutMonitor> shortcuts;
     std::unique_ptr<SettingsWindow> window;
     QList<QUrl> opened;
 };
@@ -100,8 +120,8 @@ TEST_F(SettingsWindowTest, ItShowsOneTabPerPaneInTheirOrderAtItsFixedWidth)
     QStringList titles;
     for (int index = 0; index < window->tabs().count(); ++index)
         titles.append(window->tabs().tabText(index));
-    // The shortcuts pane comes in with its own factory, between Captions and Account.
-    EXPECT_EQ(titles, (QStringList{s("General"), s("Translation"), s("Audio"), s("Captions"), s("Account")}));
+    EXPECT_EQ(titles, (QStringList{s("General"), s("Translation"), s("Audio"), s("Captions"), s("Shortcuts"),
+                                   s("Account")}));
     EXPECT_EQ(window->width(), SettingsWindow::windowWidth);
     EXPECT_EQ(fromRawValue<SettingsPane>(u"shortcuts"), SettingsPane::shortcuts);
     EXPECT_EQ(fromRawValue<SettingsPane>(u"Shortcuts"), std::nullopt) << "raw values are lower case";
