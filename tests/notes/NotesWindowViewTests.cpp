@@ -683,9 +683,15 @@ TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettles
     };
     for (const ReviewCase &c : cases) {
         SCOPED_TRACE(c.name);
-        notes.noteConflicts.set({conflictOf(note, c.here, c.cloud)});
-        panel().refresh();
-        ASSERT_TRUE(notice.isVisibleTo(window.get()));
+        // The new note's save and the model's own reloads read the conflicts from the store,
+        // which holds none: the test's conflict stands once they have run.
+        const NoteConflictSnapshot conflict = conflictOf(note, c.here, c.cloud);
+        ASSERT_TRUE(waitUntil([&] {
+            if (notes.noteConflicts.get().empty())
+                notes.noteConflicts.set({conflict});
+            panel().refresh();
+            return notice.isVisibleTo(window.get()) && !model().notes().state().isSyncingNotes.get();
+        }));
         EXPECT_EQ(notice.text(), s("This note changed on another device."));
         EXPECT_EQ(notice.reviewButton()->accessibleName(), s("Review note conflict"));
         if (std::string(c.name) == "short") {
