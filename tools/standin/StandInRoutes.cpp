@@ -11,6 +11,7 @@
 #include "standin/SignInRoutes.h"
 #include "standin/SupportRoutes.h"
 #include "standin/TranscriptRoutes.h"
+#include "standin/UpdateFeedRoutes.h"
 
 void installAllRoutes(StandInServer &server, StandInState &state)
 {
@@ -25,4 +26,5 @@ void installAllRoutes(StandInServer &server, StandInState &state)
     installRealtimeRoutes(server, state);
     installSignInRoutes(server, state);
     installSupportRoutes(server);
+    installUpdateFeedRoutes(server, state);
 }

@@ -10,6 +10,7 @@
 #include "standin/NoteSyncState.h"
 #include "standin/RecordingState.h"
 #include "standin/TranscriptState.h"
+#include "standin/UpdateFeedState.h"
 
 #include <QHash>
 #include <QSet>
@@ -36,4 +37,5 @@ struct StandInState
     LibraryState library;
     RealtimeState realtime;
     SignInState signIn;
+    UpdateFeedState updateFeed;
 };
