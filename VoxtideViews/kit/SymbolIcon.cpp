@@ -26,6 +26,7 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"xmark"}, std::u16string_view{u"x.svg"}},
     std::pair{std::u16string_view{u"arrow.clockwise"}, std::u16string_view{u"rotate-cw.svg"}},
     std::pair{std::u16string_view{u"arrow.down"}, std::u16string_view{u"arrow-down.svg"}},
+    std::pair{std::u16string_view{u"arrow.down.circle"}, std::u16string_view{u"circle-arrow-down.svg"}},
     std::pair{std::u16string_view{u"checkmark"}, std::u16string_view{u"check.svg"}},
     std::pair{std::u16string_view{u"chevron.down"}, std::u16string_view{u"chevron-down.svg"}},
     std::pair{std::u16string_view{u"chevron.up"}, std::u16string_view{u"chevron-up.svg"}},

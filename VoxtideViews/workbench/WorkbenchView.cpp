@@ -3,6 +3,7 @@
 #include "account/AccountSheetsPresenter.h"
 #include "api/ClientUpdateGate.h"
 #include "app/AppSession.h"
+#include "app/AppUpdater.h"
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionSheet.h"
 #include "auth/EmailSignInFlowStore.h"
@@ -19,6 +20,7 @@
 #include "notes/NoteHistoryPanel.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/ViewEnvironment.h"
+#include "model/AppDistribution.h"
 #include "library/CourseChoicePresentation.h"
 #include "library/LibraryPresenter.h"
 #include "library/LibraryRowActions.h"
@@ -57,6 +59,7 @@
 #include "workspace/WorkbenchLog.h"
 
 #include <QDesktopServices>
+#include <QMenuBar>
 #include <QMetaObject>
 #include <QPointer>
 #include <QResizeEvent>
@@ -464,13 +467,37 @@ void WorkbenchView::refreshMicrophoneCard()
 void WorkbenchView::refreshUpdateOverlay()
 {
     const std::optional<ClientUpdateRequired> &required = m_updateGate.required();
+    // Everything of the window but its menus is out of reach while the screen covers it:
+    // no Tab, click or screen reader gets behind it. The menus keep the update check and Quit.
+    const auto setWindowReachable = [this](bool reachable) {
+        for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            if (child != m_updateOverlay && child != static_cast<QWidget *>(menuBar()) && !child->isWindow())
+                child->setEnabled(reachable);
+        }
+    };
     if (!required) {
-        delete m_updateOverlay;
+        if (m_updateOverlay) {
+            delete m_updateOverlay;
+            setWindowReachable(true);
+        }
         return;
     }
-    if (!m_updateOverlay)
-        m_updateOverlay = new UpdateRequiredOverlay(this);
-    static_cast<UpdateRequiredOverlay *>(m_updateOverlay.data())->setRequired(*required);
+    if (!m_updateOverlay) {
+        m_updateOverlay = new UpdateRequiredOverlay(
+            [this](const QUrl &url) {
+                if (m_urlOpener)
+                    m_urlOpener(url);
+            },
+            [] {
+                // The updater the application made, if it made one by now.
+                if (AppUpdater *updater = AppUpdater::shared())
+                    updater->checkForUpdates();
+            },
+            this);
+    }
+    static_cast<UpdateRequiredOverlay *>(m_updateOverlay.data())
+        ->setScreen(UpdateRequiredScreen::make(*required, Distribution::current() == AppDistribution::direct));
+    setWindowReachable(false);
     m_updateOverlay->setGeometry(rect());
     m_updateOverlay->raise();
     m_updateOverlay->show();
