@@ -1,8 +1,10 @@
 #include "AppMenus.h"
 
 #include "app/AppSession.h"
+#include "app/AppUpdater.h"
 #include "captions/FloatingWindowConfigurator.h"
 #include "kit/DestructiveConfirmation.h"
+#include "model/AppDistribution.h"
 #include "settings/AppPreferences.h"
 #include "shell/CaptionsWindowRoute.h"
 #include "shell/AppCommandsMenuBar.h"
@@ -33,10 +35,11 @@ bool isShownOrMinimised(const QWidget &window)
 
 } // namespace
 
-AppMenus::AppMenus(AppSession &session, Routes routes, QObject *parent)
+AppMenus::AppMenus(AppSession &session, Routes routes, AppUpdater &updater, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_routes(std::move(routes))
+    , m_updater(updater)
     , m_status(std::make_unique<MenuBarStatus>(session.model()))
 {
     m_tray = std::make_unique<MenuBarExtra>(*m_status, [this](MenuBarMenuModel::Item::Kind item) {
@@ -65,8 +68,12 @@ void AppMenus::install(WorkbenchView &window)
         return std::nullopt;
     };
     environment.isCaptionsWindowVisible = [this] { return isCaptionsWindowVisible(); };
-    // No update feed is wired into this build yet: the item stays, disabled.
-    environment.updates = AppCommandsEnvironment::UpdateCheck{[] { return false; }, [] {}};
+    // Only the edition that updates itself has the item.
+    if (Distribution::current() == AppDistribution::direct) {
+        environment.updates = AppCommandsEnvironment::UpdateCheck{
+            [updater = &m_updater] { return updater->canCheckForUpdates(); },
+            [updater = &m_updater] { updater->checkForUpdates(); }};
+    }
     environment.quit = [this] { quit(); };
     environment.showMainWindow = [this] { showMainWindow(); };
     environment.toggleCaptionsWindow = [this] { CaptionsWindowRoute(*this).toggle(); };
@@ -78,6 +85,7 @@ void AppMenus::install(WorkbenchView &window)
     auto *commands = new AppCommandsMenuBar(*bar, std::move(environment));
     m_tray->setAppearanceSource(&window);
     connect(&window, &WorkbenchView::commandActionsChanged, commands, &AppCommandsMenuBar::scheduleRefresh);
+    connect(&m_updater, &AppUpdater::canCheckForUpdatesChanged, commands, &AppCommandsMenuBar::scheduleRefresh);
     connect(&window, &WorkbenchView::toolbarStateChanged, commands, &AppCommandsMenuBar::scheduleRefresh);
     connect(&window, &WorkbenchView::toolbarStateChanged, this,
             [this, w = QPointer<WorkbenchView>(&window)] {

@@ -8,6 +8,7 @@
 #include <memory>
 
 class AppSession;
+class AppUpdater;
 class MenuBarExtra;
 class MenuBarStatus;
 class WorkbenchView;
@@ -39,7 +40,8 @@ public:
         std::function<void()> openSettings;
     };
 
-    AppMenus(AppSession &session, Routes routes, QObject *parent = nullptr);
+    // `updater` outlives the menus; its check is the application menu's "Check for Updates…".
+    AppMenus(AppSession &session, Routes routes, AppUpdater &updater, QObject *parent = nullptr);
     ~AppMenus() override;
 
     // Gives `window` the application's menu bar.
@@ -62,6 +64,7 @@ public:
 private:
     AppSession &m_session;
     Routes m_routes;
+    AppUpdater &m_updater;
     std::unique_ptr<MenuBarStatus> m_status;
     std::unique_ptr<MenuBarExtra> m_tray;
 };

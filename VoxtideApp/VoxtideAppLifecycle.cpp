@@ -1,8 +1,10 @@
 #include "VoxtideAppLifecycle.h"
 
+#include "api/APIBaseURL.h"
 #include "app/AppSession.h"
 #include "app/LoginLaunch.h"
 #include "app/XdgAutostartLoginItem.h"
+#include "app/AppUpdater.h"
 #include "app/QuitWhileRecording.h"
 #include "AppMenus.h"
 #include "audio/AudioCaptureCoordinator.h"
@@ -25,6 +27,7 @@
 #include "settings/SettingsWindow.h"
 #include "settings/X11GlobalKeyListener.h"
 #include "shell/CaptionsWindowRoute.h"
+#include "shell/UpdateCheckDialog.h"
 #include "shell/WorkbenchFlow.h"
 #include "supportchat/SupportChatWindow.h"
 #include "workbench/WorkbenchModel.h"
@@ -116,6 +119,13 @@ VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *paren
             QApplication::closeAllWindows();
             QCoreApplication::exit(0);
         }));
+    m_updater = std::make_unique<AppUpdater>(AppUpdater::Configuration{
+        Distribution::current(),
+        AppUpdater::feedAddress(QStringLiteral(VOXTIDE_UPDATE_FEED_URL), APIBaseURL::apiBaseURL()),
+        QCoreApplication::applicationVersion(),
+        HTTPSession(),
+    });
+    connect(m_updater.get(), &AppUpdater::checkFinished, this, &VoxtideAppLifecycle::showUpdateCheckResult);
     m_menus = std::make_unique<AppMenus>(*m_session, AppMenus::Routes{
                                                          [this] { return mainWindow(); },
                                                          [this] { bringUpMainWindow(); },
@@ -123,7 +133,8 @@ VoxtideAppLifecycle::VoxtideAppLifecycle(CallbackURLInbox &inbox, QObject *paren
                                                          [this] { openCaptionsPanel(); },
                                                          [this] { closeCaptionsPanel(); },
                                                          [this] { openSettingsWindow(); },
-                                                     });
+                                                     },
+                                         *m_updater);
     const DisplayPlatform::Environment display = DisplayPlatform::Environment::ofProcess();
     m_shortcuts = std::make_unique<GlobalShortcutMonitor>(
         m_session->preferences(),
@@ -148,6 +159,14 @@ VoxtideAppLifecycle::~VoxtideAppLifecycle()
     delete m_settingsWindow.data();
     delete m_supportWindow.data();
     delete m_mainWindow.data();
+}
+
+void VoxtideAppLifecycle::showUpdateCheckResult(const UpdateCheckResult &result)
+{
+    // Over the main window when one shows, else a window of its own; deleted once closed.
+    auto *dialog = new UpdateCheckDialog(mainWindow(), result, [](const QUrl &url) { QDesktopServices::openUrl(url); });
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void VoxtideAppLifecycle::applicationDidFinishLaunching()

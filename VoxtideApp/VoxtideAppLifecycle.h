@@ -14,6 +14,8 @@
 class AppMenus;
 class AppSession;
 class LoginItemService;
+class AppUpdater;
+class UpdateCheckResult;
 class CaptionsPanel;
 class CallbackURLInbox;
 class GlobalShortcutMonitor;
@@ -95,6 +97,8 @@ private:
     void applicationBecameActive();
     // The window's appearance follows the appearance setting (light, dark or the desktop's).
     void followAppearanceSetting(QWidget &window, ViewEnvironment &environment);
+    // What the user's check for updates found, over the main window.
+    void showUpdateCheckResult(const UpdateCheckResult &result);
 
     std::optional<QUrl> m_launchRecordingLink;
     bool m_launchedAsLoginItem = false;
@@ -104,6 +108,8 @@ private:
     PortalDesktopAppearance m_appearance;
     std::unique_ptr<AppSession> m_session;
     std::unique_ptr<QuitWhileRecording> m_quit;
+    // The software updater, kept for the life of the process; goes after the menus.
+    std::unique_ptr<AppUpdater> m_updater;
     // The menu bar of the main windows and the tray icon; goes before the quit and the session.
     std::unique_ptr<AppMenus> m_menus;
     // Acts through the tray's commands on the session: goes before both.
