@@ -53,6 +53,10 @@ constexpr std::chrono::milliseconds firstPaintWaitLimit{2000};
 
 void registerSchemeHandler()
 {
+    // An installed app's desktop entry handles the links already; a copy in the user's
+    // folder would only shadow it.
+    if (SchemeHandlerRegistration::installedEntryHandlesScheme())
+        return;
     QFile templateFile(QStringLiteral(":/voxtide.desktop.in"));
     if (!templateFile.open(QIODevice::ReadOnly)) {
         QTextStream(stderr) << "voxtide: the desktop entry template is missing\n";
@@ -70,6 +74,13 @@ void registerSchemeHandler()
 int VoxtideApp::run(int argc, char **argv)
 {
     const qint64 mainTime = ScreenReport::now();
+    // Answered before anything needs a display or the back end.
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "--version") == 0) {
+            QTextStream(stdout) << "Voxtide " << VOXTIDE_VERSION << '\n';
+            return 0;
+        }
+    }
     const DisplayPlatform::Choice display = DisplayPlatform::choose(DisplayPlatform::Environment::ofProcess());
     if (!display.problem.isEmpty()) {
         QTextStream(stderr) << "voxtide: " << display.problem << '\n';

@@ -80,6 +80,27 @@ QString SchemeHandlerRegistration::entryPath() const
     return folder.isEmpty() ? QString() : QDir(folder).filePath(QLatin1String(entryFileName));
 }
 
+bool SchemeHandlerRegistration::installedEntryHandlesScheme(const QStringList &applicationFolders)
+{
+    const QStringList folders = applicationFolders.isEmpty()
+                                    ? QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation)
+                                    : applicationFolders;
+    for (const QString &folder : folders) {
+        QFile entry(QDir(folder).filePath(QLatin1String(installedEntryFileName)));
+        if (!entry.open(QIODevice::ReadOnly))
+            continue;
+        while (!entry.atEnd()) {
+            const QByteArray line = entry.readLine().trimmed();
+            if (!line.startsWith("MimeType="))
+                continue;
+            const QList<QByteArray> types = line.mid(int(qstrlen("MimeType="))).split(';');
+            if (types.contains(QByteArray(mimeType)))
+                return true;
+        }
+    }
+    return false;
+}
+
 SchemeHandlerRegistration::Result SchemeHandlerRegistration::ensureRegistered() const
 {
     if (!m_template.contains(QLatin1String(executablePlaceholder)))

@@ -49,6 +49,14 @@ public:
     // format applied on top.
     [[nodiscard]] static QString execArgument(const QString &argument);
 
+    // The desktop entry an install lays out (cmake --install), which handles the links itself.
+    static constexpr char installedEntryFileName[] = "com.voxtide.Voxtide.desktop";
+
+    // Whether an installed desktop entry in one of `applicationFolders` (the desktop's own,
+    // QStandardPaths::ApplicationsLocation, when empty) already handles "voxtide:" links, so
+    // that the app need not write an entry of its own into the user's folder.
+    [[nodiscard]] static bool installedEntryHandlesScheme(const QStringList &applicationFolders = {});
+
     // The program that makes the association; tests point it elsewhere.
     void setXdgMimeProgram(QString program) { m_xdgMime = std::move(program); }
 

@@ -43,12 +43,18 @@ QStringList LazyModule::defaultFolders()
     // Not QCoreApplication::applicationDirPath(): the first caller may be a capture
     // thread, or a program without an application object.
     if (const QString executable = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(); !executable.isEmpty())
-        folders << QFileInfo(executable).path();
+        folders << foldersBeside(executable);
 #ifdef VOXTIDE_MODULE_BUILD_DIR
     if (!folders.contains(QStringLiteral(VOXTIDE_MODULE_BUILD_DIR)))
         folders << QStringLiteral(VOXTIDE_MODULE_BUILD_DIR);
 #endif
     return folders;
+}
+
+QStringList LazyModule::foldersBeside(const QString &executablePath)
+{
+    const QDir bin = QFileInfo(executablePath).dir();
+    return {bin.path(), QDir::cleanPath(bin.filePath(QStringLiteral(VOXTIDE_MODULE_DIR_FROM_EXECUTABLE)))};
 }
 
 void LazyModule::setFoldersForTesting(QStringList folders)

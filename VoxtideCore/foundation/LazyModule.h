@@ -14,8 +14,10 @@
 // window does not wait for them.
 //
 // The entry is looked up first among what the process already holds (a program that
-// links the module directly), then in the module file beside the executable, then in
-// the build's module folder (test and benchmark programs live in other folders).
+// links the module directly), then in the module file beside the executable (the build),
+// then where the install puts modules relative to its executable (lib/…/voxtide beside
+// bin/), then in the build's module folder (test and benchmark programs live in other
+// folders).
 //
 // Any thread; the first caller opens the module and the others wait for it. A module that
 // cannot be opened is not tried again.
@@ -48,6 +50,9 @@ public:
 
     // The folders tried after the process itself, in order.
     [[nodiscard]] static QStringList defaultFolders();
+    // The folders of an executable at `executablePath`: its own, and the installed layout's
+    // module folder relative to it.
+    [[nodiscard]] static QStringList foldersBeside(const QString &executablePath);
     // Replaces the folders of every module not yet opened. For tests that need a module
     // to be missing.
     static void setFoldersForTesting(QStringList folders);

@@ -1,6 +1,7 @@
 #include "app/SchemeHandlerRegistration.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -145,3 +146,32 @@ TEST_F(SchemeHandlerRegistrationTest, ReportsWhatCouldNotBeDone)
 }
 
 } // namespace
+
+TEST(SchemeHandlerRegistration, AnInstalledEntryThatHandlesTheLinksMakesTheUsersOwnNeedless)
+{
+    const struct
+    {
+        const char *name;
+        const char *fileName;
+        QByteArray text;
+        bool handles;
+    } cases[] = {
+        {"the installed entry", SchemeHandlerRegistration::installedEntryFileName,
+         "[Desktop Entry]\nName=Voxtide\nExec=voxtide %u\nMimeType=text/plain;x-scheme-handler/voxtide;\n", true},
+        {"without the scheme", SchemeHandlerRegistration::installedEntryFileName,
+         "[Desktop Entry]\nName=Voxtide\nMimeType=x-scheme-handler/voxtide-old;\n", false},
+        {"another app's entry", "other.desktop", "[Desktop Entry]\nMimeType=x-scheme-handler/voxtide;\n", false},
+        {"the user's own written entry", SchemeHandlerRegistration::entryFileName,
+         "[Desktop Entry]\nMimeType=x-scheme-handler/voxtide;\n", false},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir empty;
+        QTemporaryDir folder;
+        QFile file(QDir(folder.path()).filePath(QString::fromLatin1(c.fileName)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        EXPECT_EQ(SchemeHandlerRegistration::installedEntryHandlesScheme({empty.path(), folder.path()}), c.handles)
+            << c.name;
+    }
+}

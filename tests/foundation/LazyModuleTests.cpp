@@ -80,3 +80,12 @@ TEST(LazyModule, ThreadsAskingAtOnceAllGetTheOneEntry)
 }
 
 } // namespace
+
+TEST(LazyModule, AnInstalledAppLooksBesideItselfAndInTheInstallsModuleFolder)
+{
+    const QStringList folders = LazyModule::foldersBeside(s("/opt/voxtide/bin/voxtide"));
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0], s("/opt/voxtide/bin"));
+    EXPECT_TRUE(folders[1].startsWith(s("/opt/voxtide/lib"))) << folders[1].toStdString();
+    EXPECT_TRUE(folders[1].endsWith(s("/voxtide"))) << folders[1].toStdString();
+}
