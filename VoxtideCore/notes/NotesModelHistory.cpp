@@ -1,5 +1,6 @@
 // A note's revision history: the store's rows with the server's history merged in, and
-// putting the note back to one of them, on the server while signed in, else from the store.
+// putting the note back to one of them, on the server while signed in and the server holds
+// those words under the revision's number, else from the store.
 
 #include "notes/NotesModel.h"
 
@@ -58,6 +59,23 @@ std::optional<LibraryRestoreOutcome> destinationRefusal(const std::exception_ptr
     } catch (...) {
     }
     return std::nullopt;
+}
+
+// Whether asking the server for the entry's revision number brings back the entry's words:
+// for a row of this computer's own, only when the server sent a copy of that number with the
+// same words (the push of them went through). Otherwise the store's own copy is restored.
+QCoro::Task<bool> serverHoldsTheWordsOf(LocalNoteStore &store, NoteRevisionSnapshot entry, QString ownerID)
+{
+    if (entry.isServerCopy())
+        co_return true;
+    QCoro::Task<Attempted<std::vector<NoteRevisionSnapshot>>> reading = attempt(store.revisions(entry.note.id, ownerID));
+    const Attempted<std::vector<NoteRevisionSnapshot>> rows = co_await std::move(reading);
+    if (!rows.value)
+        co_return false;
+    co_return std::any_of(rows.value->begin(), rows.value->end(), [&](const NoteRevisionSnapshot &row) {
+        return row.isServerCopy() && row.note.revision == entry.note.revision && row.note.title == entry.note.title
+               && row.note.document == entry.note.document;
+    });
 }
 
 } // namespace
@@ -131,7 +149,14 @@ QCoro::Task<LibraryRestoreOutcome> NotesModel::restoreNoteRevision(NoteRevisionS
         m_workspace.bannerSink().reportFailure(failure, QStringLiteral("Unable to restore note history: "));
     };
 
-    if (!m_workspace.isAnonymousWorkspace() && m_workspace.hasAPICredentials()) {
+    bool askServer = !m_workspace.isAnonymousWorkspace() && m_workspace.hasAPICredentials();
+    if (askServer) {
+        QCoro::Task<bool> checking = serverHoldsTheWordsOf(m_noteStore, revision, note.ownerId);
+        askServer = co_await std::move(checking);
+        if (!guard.current())
+            co_return failed;
+    }
+    if (askServer) {
         const SessionAPIClient client = m_workspace.apiClient();
         QCoro::Task<Attempted<Note>> asking
             = attempt(client.restoreNoteRevision(note.id, revision.note.revision, courseSpaceID, notebookID));

@@ -2,6 +2,8 @@
 
 #include "foundation/JsonCoding.h"
 
+#include <QStringList>
+
 namespace {
 
 constexpr QLatin1StringView kId{"id"};
@@ -11,6 +13,19 @@ constexpr QLatin1StringView kOperationId{"operationId"};
 constexpr QLatin1StringView kRecordedAt{"recordedAt"};
 
 } // namespace
+
+bool NoteRevisionSnapshot::isServerCopy() const
+{
+    // A server entry not (yet) kept in the store has no row id.
+    if (id < 0)
+        return true;
+    static const QStringList serverOrigins{
+        QStringLiteral("remote"),          QStringLiteral("remote_ack"),      QStringLiteral("remote_cache"),
+        QStringLiteral("remote_history"),  QStringLiteral("pull_conflict"),   QStringLiteral("conflict_remote"),
+        QStringLiteral("resolve_remote"),  QStringLiteral("resolve_copy_remote"),
+    };
+    return serverOrigins.contains(origin);
+}
 
 NoteRevisionSnapshot NoteRevisionSnapshot::fromJson(const QJsonValue &value, DateCoding coding)
 {

@@ -12,6 +12,12 @@ struct NoteRevisionSnapshot
     std::optional<QString> operationId;
     QDateTime recordedAt;
 
+    // Whether the server's revision of the note's number holds these very words: an entry of
+    // the server's history, or a row of a copy the server sent. This computer's own rows (its
+    // saves, its side of a conflict, the resolutions that keep its words) carry the number
+    // they were written on, which the server may since have given another device's words.
+    [[nodiscard]] bool isServerCopy() const;
+
     [[nodiscard]] static NoteRevisionSnapshot fromJson(const QJsonValue &value,
                                                        DateCoding coding = DateCoding::iso8601); // throws DecodingError
     [[nodiscard]] QJsonObject toJson(DateCoding coding = DateCoding::iso8601) const;

@@ -13,37 +13,11 @@
 #include "standin/StandInState.h"
 #include "support/StandInBackend.h"
 
-#include <QTemporaryDir>
-
 using namespace std::chrono_literals;
 using namespace WorkbenchTest;
 using namespace NoteModelTest;
 
 namespace {
-
-// The other computer: a model of the same account in a data folder of its own.
-struct OtherDevice
-{
-    QTemporaryDir home;
-    FakeWorkbenchPlatform platform;
-    std::unique_ptr<UserDefaults> defaults;
-    std::unique_ptr<LocalNoteStore> store;
-    std::unique_ptr<WorkbenchModel> model;
-
-    OtherDevice(const StandInBackend &backend, const QString &token)
-        : defaults(std::make_unique<UserDefaults>(home.path() + QStringLiteral("/Voxtide.json")))
-        , store(std::make_unique<LocalNoteStore>(home.path() + QStringLiteral("/notes")))
-    {
-        platform.manualTime = true;
-        model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *store,
-                                                 QStringLiteral("guest:other"), nullptr, *defaults, platform);
-    }
-    ~OtherDevice()
-    {
-        model.reset();
-        processPendingEvents();
-    }
-};
 
 struct ResolutionCase
 {
@@ -64,7 +38,7 @@ protected:
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *noteStore,
                                                  anonymousOwnerID, playback.get(), *defaults, platform);
         awaitStartUp(*model);
-        other = std::make_unique<OtherDevice>(backend, token);
+        other = std::make_unique<OtherDevice>(backend.apiBaseURL(), token);
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 #include "NoteModelTestSupport.h"
 
 #include "auth/AuthManagerTestSupport.h"
+#include "library/LibraryModel.h"
 #include "standin/StandInAnswer.h"
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -28,7 +29,7 @@ protected:
     {
         ModelTest::SetUp();
         platform.manualTime = true;
-        const QString token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
+        token = backend.acceptToken(s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}}));
         model = std::make_unique<WorkbenchModel>(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *noteStore,
                                                  anonymousOwnerID, playback.get(), *defaults, platform);
         awaitStartUp(*model);
@@ -80,6 +81,7 @@ protected:
     [[nodiscard]] std::optional<QString> banner() const { return model->account().banner().bannerError.get(); }
 
     StandInBackend backend;
+    QString token;
 };
 
 TEST_F(NoteHistoryTest, TheHistoryListsEveryVersionNewestFirstWithItsTimeAndSourceAndOnlyOnce)
@@ -109,6 +111,49 @@ TEST_F(NoteHistoryTest, TheHistoryListsEveryVersionNewestFirstWithItsTimeAndSour
     EXPECT_TRUE(std::all_of(again.begin(), again.end(), [](const NoteRevisionSnapshot &entry) { return entry.id > 0; }));
 }
 
+// This computer's words that the server never took keep the revision number they were
+// written on, which the server gave another device's words: they come back from this
+// computer's own copy, not as the server's revision of that number.
+TEST_F(NoteHistoryTest, AVersionTheServerNeverTookComesBackWithItsOwnWords)
+{
+    OtherDevice other(backend.apiBaseURL(), token);
+    runCoro(model->notes().createNote(std::nullopt));
+    const QString id = *model->notes().state().selectedNoteID.get();
+    typeInto(*model, id, s("Prophase"));
+    syncOnce(*model);
+    syncOnce(*other.model);
+    typeInto(*other.model, id, s("Mitosis"));
+    typeInto(*model, id, s("Cell cycle"));
+    syncOnce(*other.model);
+    syncOnce(*model);
+    ASSERT_EQ(model->notes().state().noteConflicts.get().size(), 1u);
+    runCoro(model->library().resolveNoteConflict(model->notes().state().noteConflicts.get().front(),
+                                                 NoteConflictResolution::keepRemote));
+    const Note note = *shownNote(*model, id);
+    ASSERT_EQ(note.plainText, s("Mitosis"));
+
+    const std::vector<NoteRevisionSnapshot> history = loadedHistory(note);
+    const NoteRevisionSnapshot *mine = entryWithText(history, s("Cell cycle"));
+    ASSERT_NE(mine, nullptr);
+    const std::vector<RemoteNoteHistoryEntry> onServer = serverRevisions(id);
+    ASSERT_TRUE(std::any_of(onServer.begin(), onServer.end(), [&](const RemoteNoteHistoryEntry &entry) {
+        return entry.revision == mine->note.revision && entry.note.plainText == s("Mitosis");
+    }));
+
+    EXPECT_EQ(runCoro(model->notes().restoreNoteRevision(*mine, note)).kind, LibraryRestoreOutcome::Kind::restored);
+    EXPECT_EQ(banner(), std::nullopt);
+    syncOnce(*model);
+    syncOnce(*other.model);
+
+    EXPECT_EQ(shownNote(*model, id)->plainText, s("Cell cycle"));
+    EXPECT_EQ(model->notes().state().noteDraft.get().plainText(), s("Cell cycle"));
+    EXPECT_EQ(storedNote(*noteStore, id)->plainText, s("Cell cycle"));
+    EXPECT_EQ(serverNote(id).plainText, s("Cell cycle"));
+    EXPECT_EQ(storedNote(*other.store, id)->plainText, s("Cell cycle"));
+    EXPECT_EQ(runCoro(noteStore->pendingMutationCount()), 0);
+    EXPECT_TRUE(model->notes().state().noteConflicts.get().empty());
+}
+
 struct RestoreCase
 {
     const char *name;
@@ -134,6 +179,8 @@ TEST_P(NoteHistoryRestoreTest, ARestoredVersionBecomesTheNotesTextHereAndOnTheSe
     const LibraryRestoreOutcome outcome = runCoro(model->notes().restoreNoteRevision(*first, note));
     EXPECT_EQ(outcome.kind, LibraryRestoreOutcome::Kind::restored);
     EXPECT_EQ(banner(), std::nullopt);
+    // The server holds these words under that revision's number, so it is asked first.
+    EXPECT_EQ(backend.requests("POST", "/api/v1/notes/" + note.id.toUtf8() + "/restore-revision").size(), 1);
     syncOnce(*model);
 
     EXPECT_EQ(shownNote(*model, note.id)->plainText, s("first"));

@@ -1,8 +1,8 @@
 #pragma once
 
 // What the tests of the model's note operations share: documents of one paragraph, a
-// gate that holds the note store's thread while a test acts, and a switch that makes
-// every note write of the store fail.
+// gate that holds the note store's thread while a test acts, a switch that makes every
+// note write of the store fail, and a second computer of the same account.
 
 #include "workbench/WorkbenchModelTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -14,6 +14,7 @@
 #include "support/RunCoro.h"
 
 #include <QSemaphore>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <memory>
@@ -115,5 +116,29 @@ inline const Note *shownNote(const WorkbenchModel &model, const QString &id)
             return &note;
     return nullptr;
 }
+
+// The other computer: a model of the same account in a data folder of its own.
+struct OtherDevice
+{
+    QTemporaryDir home;
+    FakeWorkbenchPlatform platform;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<LocalNoteStore> store;
+    std::unique_ptr<WorkbenchModel> model;
+
+    OtherDevice(const QUrl &apiBaseURL, const QString &token)
+        : defaults(std::make_unique<UserDefaults>(home.path() + QStringLiteral("/Voxtide.json")))
+        , store(std::make_unique<LocalNoteStore>(home.path() + QStringLiteral("/notes")))
+    {
+        platform.manualTime = true;
+        model = std::make_unique<WorkbenchModel>(apiBaseURL, std::nullopt, token, HTTPSession(), *store,
+                                                 QStringLiteral("guest:other"), nullptr, *defaults, platform);
+    }
+    ~OtherDevice()
+    {
+        model.reset();
+        processPendingEvents();
+    }
+};
 
 } // namespace NoteModelTest
