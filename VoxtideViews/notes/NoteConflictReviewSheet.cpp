@@ -107,9 +107,11 @@ private:
 
 } // namespace
 
+// Each piece spans the sheet: the header's reason wraps at the sheet's width, not at a
+// preferred width of its own, and the cards share the width the sheet has.
 NoteConflictReviewSheet::NoteConflictReviewSheet(QWidget &window, NoteConflictSnapshot conflict, ChoiceAction onChoice,
                                                  CloseAction onClose)
-    : WorkbenchSheet(window, Layout{0, 0, Qt::AlignLeft, sheetMinimumWidth, QWIDGETSIZE_MAX, std::nullopt})
+    : WorkbenchSheet(window, Layout{0, 0, Qt::Alignment(), sheetMinimumWidth, QWIDGETSIZE_MAX, std::nullopt})
     , m_conflict(std::move(conflict))
     , m_onChoice(std::move(onChoice))
     , m_onClose(std::move(onClose))
@@ -159,7 +161,9 @@ QWidget *NoteConflictReviewSheet::buildHeader()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(textLabel(QStringLiteral("Review note conflict"), TextStyle::headline, header));
-    titles->addWidget(new NotesMutedLabel(subtitle(m_conflict.reason), TextStyle::caption, header));
+    auto *reason = new NotesMutedLabel(subtitle(m_conflict.reason), TextStyle::caption, header);
+    reason->setObjectName(QStringLiteral("noteConflictReviewReason"));
+    titles->addWidget(reason);
     row->addLayout(titles, 1);
     auto *close = new BorderlessButton(header);
     close->setObjectName(QStringLiteral("noteConflictReviewClose"));

@@ -646,7 +646,8 @@ TEST_F(NotesWindow, ScreenshotsOfTheHistoryWhileItLoadsAndWhenItIsEmpty)
 }
 
 // A conflict of the open note as a sync would record it: this computer's words and the cloud's.
-NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QString &cloud)
+NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QString &cloud,
+                                NoteConflictReason reason = NoteConflictReason::revisionMismatch)
 {
     Note local = note;
     local.document = paragraphOf(here);
@@ -657,8 +658,8 @@ NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QSt
     remote.plainText = cloud;
     remote.revision = note.revision + 1;
     remote.updatedAt = note.updatedAt.addSecs(95);
-    return NoteConflictSnapshot{s("conflict-1"), s("operation-1"), note.id, local, remote,
-                                NoteConflictReason::revisionMismatch, QDateTime::currentDateTimeUtc()};
+    return NoteConflictSnapshot{s("conflict-1"), s("operation-1"), note.id, local, remote, reason,
+                                QDateTime::currentDateTimeUtc()};
 }
 
 TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettlesIt)
@@ -676,23 +677,27 @@ TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettles
         const char *name;
         QString here;
         QString cloud;
+        NoteConflictReason reason;
+        QString why;
     };
     const ReviewCase cases[] = {
-        {"short", s("Mitosis: 4 phases"), s("Mitosis: four phases, then cytokinesis")},
-        {"long", longText + s(" ") + longText, longText},
+        {"short", s("Mitosis: 4 phases"), s("Mitosis: four phases, then cytokinesis"),
+         NoteConflictReason::revisionMismatch, s("This note changed on another device.")},
+        {"long", longText + s(" ") + longText, longText, NoteConflictReason::validationError,
+         s("The latest note could not be merged automatically.")},
     };
     for (const ReviewCase &c : cases) {
         SCOPED_TRACE(c.name);
         // The new note's save and the model's own reloads read the conflicts from the store,
         // which holds none: the test's conflict stands once they have run.
-        const NoteConflictSnapshot conflict = conflictOf(note, c.here, c.cloud);
+        const NoteConflictSnapshot conflict = conflictOf(note, c.here, c.cloud, c.reason);
         ASSERT_TRUE(waitUntil([&] {
             if (notes.noteConflicts.get().empty())
                 notes.noteConflicts.set({conflict});
             panel().refresh();
             return notice.isVisibleTo(window.get()) && !model().notes().state().isSyncingNotes.get();
         }));
-        EXPECT_EQ(notice.text(), s("This note changed on another device."));
+        EXPECT_EQ(notice.text(), c.why);
         EXPECT_EQ(notice.reviewButton()->accessibleName(), s("Review note conflict"));
         if (std::string(c.name) == "short") {
             for (const Appearance appearance : appearances)
@@ -703,6 +708,24 @@ TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettles
         ASSERT_TRUE(waitUntil([&] { return window->noteConflictReview() != nullptr; }));
         NoteConflictReviewSheet &review = *window->noteConflictReview();
         EXPECT_EQ(review.conflict().local.plainText, c.here);
+        // The whole reason reads beside the close button, at the sheet's width and at its
+        // narrowest, where it takes two lines.
+        const QLabel *why = review.findChild<QLabel *>(s("noteConflictReviewReason"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_EQ(why->text(), c.why);
+        const int openedWidth = review.width();
+        for (const int width : {openedWidth, review.minimumWidth()}) {
+            SCOPED_TRACE(width);
+            review.resize(width, review.height());
+            processPendingEvents();
+            const QRect shown = why->geometry().translated(why->parentWidget()->mapTo(&review, QPoint()));
+            EXPECT_GE(why->height(), why->heightForWidth(why->width()));
+            EXPECT_LE(shown.bottom(), why->parentWidget()->mapTo(&review, QPoint(0, why->parentWidget()->height())).y());
+            EXPECT_LE(shown.right(), review.closeButton()->mapTo(&review, QPoint()).x());
+            EXPECT_GE(why->width(), width / 2);
+        }
+        review.resize(openedWidth, review.height());
+        processPendingEvents();
         for (const Appearance appearance : appearances)
             (void)shoot(s("note-conflict-review-") + s(c.name), appearance, &review);
 
