@@ -2,17 +2,10 @@
 
 #include "settings/AppPreferences.h"
 #include "settings/KeyRecorderSession.h"
+#include "settings/ShortcutsLog.h"
 #include "settings/VirtualKeyCodes.h"
 
-#include <QLoggingCategory>
-
 #include <utility>
-
-namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "com.voxtide.shortcuts")
-
-} // namespace
 
 GlobalShortcutMonitor::GlobalShortcutMonitor(AppPreferences &preferences, Services services, QObject *parent)
     : QObject(parent)

@@ -1,6 +1,7 @@
 #include "settings/PortalGlobalKeyListener.h"
 
 #include "foundation/RawEnum.h"
+#include "settings/ShortcutsLog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -8,12 +9,9 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusReply>
-#include <QLoggingCategory>
 #include <QUuid>
 
 namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "com.voxtide.shortcuts")
 
 const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString path = QStringLiteral("/org/freedesktop/portal/desktop");

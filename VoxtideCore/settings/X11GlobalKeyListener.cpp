@@ -1,10 +1,10 @@
 #include "settings/X11GlobalKeyListener.h"
 
+#include "settings/ShortcutsLog.h"
 #include "settings/VirtualKeyCodes.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 
 #include <xcb/xcb.h>
 
@@ -12,8 +12,6 @@
 #include <memory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(shortcutsLog, "com.voxtide.shortcuts")
 
 xcb_connection_t *connection()
 {
