@@ -49,17 +49,23 @@ InsightCard::InsightCard(QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
-void InsightCard::paintEvent(QPaintEvent *)
+void paintInsightCard(QPainter &painter, const QRectF &bounds, const ViewEnvironment &environment)
 {
-    const ViewEnvironment &environment = ViewEnvironment::of(this);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
+    constexpr qreal radius = InsightCard::cornerRadius;
     // Stroked inside the shape: the path runs half a point in from the edge.
     QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius - 0.5, cornerRadius - 0.5);
+    card.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
     painter.fillPath(card, environment.color(WorkbenchStyle::AdaptiveColor::shades(Shade{0, 1}, Shade{1, 1})));
     painter.setPen(QPen(environment.color(WorkbenchStyle::AdaptiveColor::shades(Shade{1, 0.24}, Shade{0, 0.22})), 1));
+    painter.setBrush(Qt::NoBrush);
     painter.drawPath(card);
+}
+
+void InsightCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    paintInsightCard(painter, QRectF(rect()), ViewEnvironment::of(this));
 }
 
 InsightDivider::InsightDivider(QWidget *parent)

@@ -14,6 +14,12 @@
 // The secondary text: white at 0.62 in the dark appearance, black at 0.62 in the light.
 [[nodiscard]] WorkbenchStyle::AdaptiveColor insightSecondaryText();
 
+class QPainter;
+class ViewEnvironment;
+
+// The card's look in `bounds`, for a delegate that paints cards of its own.
+void paintInsightCard(QPainter &painter, const QRectF &bounds, const ViewEnvironment &environment);
+
 // A rounded rectangle (radius 8) in the paper colour with a 1 pt border stroked inside it;
 // its content fills the width, aligned leading. Give it a layout.
 class InsightCard : public QWidget

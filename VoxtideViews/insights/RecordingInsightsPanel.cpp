@@ -10,6 +10,7 @@
 #include "insights/MindMapOutlineView.h"
 #include "insights/RecordingAskSection.h"
 #include "insights/RecordingInsightQueries.h"
+#include "insights/RecordingNotesTab.h"
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/AIGradient.h"
 #include "kit/FinishingIndicator.h"
@@ -107,7 +108,8 @@ RecordingInsightsPanel::RecordingInsightsPanel(WorkbenchModel &model, QWidget *p
     layout->addWidget(buildBody(), 1);
 
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
-             &model.insights().state(), &model.recordings().state(), &model.live().session(), &model.account().state()})
+             &model.insights().state(), &model.recordings().state(), &model.live().session(), &model.account().state(),
+             &model.notes().state()})
         connect(area, &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     refreshNow();
 }
@@ -212,6 +214,13 @@ QWidget *RecordingInsightsPanel::buildBody()
     m_summary->setReferenceJump([this](const RecordingInsightReference &reference) { jumpToReference(reference); });
     connect(m_summary, &InsightSummaryView::saveAsNoteRequested, this, &RecordingInsightsPanel::saveSummaryAsNote);
     blocks->addWidget(m_summary);
+
+    m_notes = new RecordingNotesTab;
+    connect(m_notes, &RecordingNotesTab::jumpRequested, this, [this](qint64 momentMs) {
+        // A note marks a moment, not a caption: the jump finds the caption there.
+        jumpToReference(RecordingInsightReference{QString(), momentMs});
+    });
+    blocks->addWidget(m_notes);
 
     m_askDivider = new InsightDivider;
     blocks->addWidget(m_askDivider);
@@ -347,8 +356,10 @@ void RecordingInsightsPanel::refresh()
     const bool canPlay = RecordingChaptersSection::canPlayRecording(m_model, id);
     m_loading->setVisible(m_state.body == Body::loading);
     m_summary->setVisible(ready && inSummary);
-    const bool asks = ready && (tab == RecordingInsightTab::notes || (inSummary && !m_includesNotesTab));
-    m_askDivider->setVisible(asks && inSummary);
+    const bool inNotes = tab == RecordingInsightTab::notes;
+    const bool asks = ready && (inNotes || (inSummary && !m_includesNotesTab));
+    m_notes->setVisible(ready && inNotes);
+    m_askDivider->setVisible(asks);
     m_ask->setVisible(asks);
     m_mindMap->setVisible(ready && tab == RecordingInsightTab::mindMap);
     m_card->setVisible(m_state.body == Body::generate);
@@ -360,6 +371,8 @@ void RecordingInsightsPanel::refresh()
         m_summary->setSaveRestriction(restrictionHelp(m_model));
         m_ask->setTurns(insights.recordingAiMessages.get(), canPlay);
         m_ask->setQuestion(m_view.question, m_view.isAsking);
+        if (inNotes)
+            m_notes->setNotes(m_model.recordings().recordingNotes(id), canPlay);
         refreshMindMap(&*job->result, canPlay);
     }
     if (m_state.body == Body::generate)

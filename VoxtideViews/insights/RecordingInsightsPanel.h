@@ -21,6 +21,7 @@ class InsightTabControl;
 class InsightText;
 class MindMapCanvasView;
 class RecordingAskSection;
+class RecordingNotesTab;
 class WorkbenchSheet;
 class QLabel;
 class QScrollArea;
@@ -34,8 +35,8 @@ class WorkbenchModel;
 // map); then a scrolling body with, in the Summary tab, the recording's chapters and its saved
 // outline (or "Loading the outline…" while it is fetched), and where its insights stand:
 // "Loading saved insights…", the generate card, or the chosen tab's content once there is a
-// summary: the summary with the questions to the assistant under it (in the Notes tab when
-// that is offered), or the mind map's outline, whose canvas opens in a sheet over the window.
+// summary: the summary with the questions to the assistant under it (under the recording's
+// notes in the Notes tab when that is offered), or the mind map's outline, whose canvas opens in a sheet over the window.
 // Under any of them the error line of this recording's insights. Without a recording it
 // shows only a hint.
 //
@@ -89,6 +90,7 @@ public:
 
     [[nodiscard]] InsightTabControl &tabPicker() const { return *m_tabs; }
     [[nodiscard]] RecordingAskSection &askSection() const { return *m_ask; }
+    [[nodiscard]] RecordingNotesTab &notesTab() const { return *m_notes; }
     [[nodiscard]] InsightMindMapTab &mindMapTab() const { return *m_mindMap; }
     // The canvas sheet while it is open; its content is the canvas, or a note that the map is
     // no longer available with "Close".
@@ -148,6 +150,7 @@ private:
     InsightTabControl *m_tabs = nullptr;
     bool m_includesNotesTab = false;
     RecordingInsightViewState m_view;
+    RecordingNotesTab *m_notes = nullptr;
     InsightDivider *m_askDivider = nullptr;
     RecordingAskSection *m_ask = nullptr;
     InsightMindMapTab *m_mindMap = nullptr;

@@ -16,6 +16,8 @@
 #include "insights/RecordingAskSection.h"
 #include "insights/RecordingInsightsPanel.h"
 #include "insights/RecordingInspectorHost.h"
+#include "insights/RecordingNoteRowsModel.h"
+#include "insights/RecordingNotesTab.h"
 #include "kit/FillingSegmentedControl.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/RoundedBorderField.h"
@@ -91,6 +93,44 @@ RemoteAiMessageTurn turn(const char *id, const char *question, const char *answe
     made.answer = s(answer);
     made.references = std::move(references);
     return made;
+}
+
+Note recordingNote(const char *id, const char *title, const char *text, int minute,
+                   std::optional<qint64> moment = std::nullopt)
+{
+    Note note;
+    note.id = s(id);
+    note.recordingId = s("r1");
+    note.title = s(title);
+    note.plainText = s(text);
+    note.updatedAt = QDateTime(QDate(2026, 3, 2), QTime(10, minute), QTimeZone::utc());
+    if (moment) {
+        NoteAnchor anchor;
+        anchor.recordingId = s("r1");
+        anchor.recordingOffsetMs = *moment;
+        note.anchor = anchor;
+    }
+    return note;
+}
+
+// The notes of a lecture as the Notes tab lists them: two placed at moments, one at none
+// and untitled; one in the trash, one deleted and one of another lecture stay out.
+std::vector<Note> lectureNotes()
+{
+    Note trashed = recordingNote("n-trash", "Trashed", "Gone", 59);
+    trashed.trashedAt = trashed.updatedAt;
+    Note deleted = recordingNote("n-deleted", "Deleted", "Gone", 58);
+    deleted.deletedAt = deleted.updatedAt;
+    Note elsewhere = recordingNote("n-other", "Another lecture", "Not this one", 57);
+    elsewhere.recordingId = s("r2");
+    return {recordingNote("n-carnot", "Carnot's limit",
+                          "No engine between two temperatures beats a reversible one. The efficiency is one minus "
+                          "the ratio of the cold to the hot temperature, in kelvin, so that a larger gap between "
+                          "them gives a better engine, and none reaches one. Every real engine loses more than "
+                          "that to friction, to heat that leaks and to a cycle run too fast.",
+                          30, 65'000),
+            recordingNote("n-entropy", "Entropy never falls", "In a closed system, at least.", 5, 3'725'000),
+            recordingNote("n-blank", "", "", 45), trashed, deleted, elsewhere};
 }
 
 class InsightTabsTest : public LiveCaptionsTest::LiveCaptionsWindowTest
@@ -184,6 +224,69 @@ TEST_F(InsightTabsTest, ThePickerOffersSummaryAndMindMapAndEachTabShowsItsOwn)
     EXPECT_EQ(p.shownTab(), RecordingInsightTab::summary);
     EXPECT_EQ(segments.selectedIndex(), 0);
     EXPECT_EQ(p.viewState().chosenTab, RecordingInsightTab::notes) << "kept for when Notes is offered again";
+}
+
+TEST_F(InsightTabsTest, TheNotesTabListsTheLiveNotesNewestFirstAndJumpsToTheirMoments)
+{
+    openRecording();
+    holdSummary();
+    panel().setIncludesNotesTab(true);
+    panel().chooseTab(RecordingInsightTab::notes);
+    RecordingNotesTab &notes = panel().notesTab();
+    ASSERT_TRUE(notes.isVisible());
+    EXPECT_TRUE(notes.emptyText().isVisible());
+    EXPECT_EQ(notes.emptyText().text(),
+              s("No notes are linked to this recording yet. Create one while reviewing the transcript."));
+    EXPECT_FALSE(notes.rows().isVisible());
+    EXPECT_TRUE(panel().askSection().isVisible()) << "the questions follow the notes";
+
+    ModelTestAccess::state(model().notes()).notes.set(lectureNotes());
+    settle();
+    ASSERT_TRUE(notes.rows().isVisible());
+    EXPECT_FALSE(notes.emptyText().isVisible());
+    const RecordingNoteRowsModel &rows = notes.rows().rowsModel();
+    QStringList titles, times;
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        titles << rows.index(row).data(RecordingNoteRowsModel::titleRole).toString();
+        times << rows.index(row).data(RecordingNoteRowsModel::timeRole).toString();
+    }
+    EXPECT_EQ(titles, (QStringList{s("Untitled note"), s("Carnot's limit"), s("Entropy never falls")}));
+    EXPECT_EQ(times, (QStringList{QString(), s("01:05"), s("62:05")}));
+    EXPECT_EQ(rows.index(0).data(RecordingNoteRowsModel::textRole).toString(), s("Empty note"));
+    EXPECT_GE(notes.rows().height(), notes.rows().visualRect(rows.index(2)).bottom()) << "as tall as its cards";
+
+    // Return on a card at a moment jumps there; on one at none it does nothing.
+    std::vector<qint64> jumps;
+    window->findChild<RecordingInspectorHost *>()->setChapterJump(
+        [&](const QString &, const RecordingChapter &chapter) { jumps.push_back(chapter.startMs); });
+    notes.rows().setFocus(Qt::TabFocusReason);
+    notes.rows().setCurrentIndex(rows.index(0));
+    settle();
+    QTest::keyClick(&notes.rows(), Qt::Key_Return);
+    EXPECT_TRUE(jumps.empty());
+    QTest::keyClick(&notes.rows(), Qt::Key_Down);
+    QTest::keyClick(&notes.rows(), Qt::Key_Space);
+    EXPECT_EQ(jumps, std::vector<qint64>{65'000});
+
+    // A screen reader finds each card named by its title and text, pressed to jump.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&notes.rows());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 3);
+    QAccessibleInterface *blank = list->child(0);
+    EXPECT_EQ(blank->text(QAccessible::Name), s("Untitled note. Empty note"));
+    EXPECT_TRUE(blank->actionInterface()->actionNames().isEmpty());
+    QAccessibleInterface *entropy = list->child(2);
+    EXPECT_EQ(entropy->text(QAccessible::Name), s("Entropy never falls. In a closed system, at least."));
+    EXPECT_EQ(entropy->text(QAccessible::Description), s("Jump to 62:05"));
+    entropy->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(jumps, (std::vector<qint64>{65'000, 3'725'000}));
+
+    // A note put in the trash leaves the tab.
+    std::vector<Note> after = lectureNotes();
+    after[1].trashedAt = after[1].updatedAt;
+    ModelTestAccess::state(model().notes()).notes.set(after);
+    settle();
+    EXPECT_EQ(rows.rowCount(), 2);
 }
 
 TEST_F(InsightTabsTest, AQuestionIsAnsweredAndAFailedOneKeepsItsText)
@@ -404,6 +507,10 @@ TEST_F(InsightTabsTest, Screenshots)
     both(s("recording-insights-ask-conversation"));
     panel().setIncludesNotesTab(true);
     panel().chooseTab(RecordingInsightTab::notes);
+    both(s("recording-insights-notes-tab-empty"));
+    ModelTestAccess::state(model().notes()).notes.set(lectureNotes());
+    settle();
+    panel().scrollArea().verticalScrollBar()->setValue(0);
     both(s("recording-insights-notes-tab"));
     panel().setIncludesNotesTab(false);
     chooseTab(RecordingInsightTab::mindMap);
