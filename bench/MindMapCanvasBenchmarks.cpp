@@ -2,11 +2,12 @@
 // points), every branch open, in a viewport of 1040 × 620, offscreen and in process.
 //
 //   MindMapCanvas/pan: the map moved 40 pt down, as one press of the Down arrow, to the
-//     viewport repainted. "main_cpu_us" is the main thread's processor time per step
+//     window's pending paint done (the strip the move uncovers). "main_cpu_us" is the main thread's processor time per step
 //     (CLOCK_THREAD_CPUTIME_ID), "cards_painted" the cards the paint drew. Goal: well inside
 //     a frame (16 ms), with only the cards in view drawn.
-//   MindMapCanvas/zoom: one step of the zoom (by 1.25 in, then out again) to the viewport
-//     repainted; the cards are measured once, so a step lays out and paints only.
+//   MindMapCanvas/zoom: one step of the zoom (by 1.25 in, then out again) to the window's
+//     pending paint done (all of the viewport); the cards are measured once, so a step lays
+//     out and paints only.
 #include "insights/MindMapCanvasView.h"
 #include "kit/ViewEnvironment.h"
 #include "style/FixedDesktopAppearance.h"
@@ -74,9 +75,10 @@ struct CanvasScene
         }
     }
 
+    // What the window paints on its next turn, as it would on screen.
     void repaint()
     {
-        canvas.viewport()->repaint();
+        QCoreApplication::sendPostedEvents(canvas.window(), QEvent::UpdateRequest);
     }
 
     FixedDesktopAppearance desktop;

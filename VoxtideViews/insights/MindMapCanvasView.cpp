@@ -342,7 +342,7 @@ void MindMapCanvasViewport::setMap(const RecordingMindMap &map, const QSet<QStri
     if (map == m_map && collapsed == m_collapsed && canPlay == m_canPlay)
         return;
     if (!(map == m_map))
-        m_cardSizes.clear();
+        m_cardFaces.clear();
     m_map = map;
     m_collapsed = collapsed;
     m_canPlay = canPlay;
@@ -369,7 +369,7 @@ void MindMapCanvasViewport::relayout()
 {
     const QSizeF before = m_layout.size();
     m_layout = MindMapCanvasLayout(m_map, m_collapsed, [this](const RecordingMindMapNode &node, int depth) {
-        return measureCard(node, depth);
+        return cardFace(node, depth).size;
     });
     Q_EMIT layoutChanged();
     updateScrollBars();
@@ -378,9 +378,9 @@ void MindMapCanvasViewport::relayout()
         Q_EMIT contentMeasured(m_layout.size());
 }
 
-QSizeF MindMapCanvasViewport::measureCard(const RecordingMindMapNode &node, int depth)
+const MindMapCanvasViewport::CardFace &MindMapCanvasViewport::cardFace(const RecordingMindMapNode &node, int depth)
 {
-    if (const auto known = m_cardSizes.constFind(node.id); known != m_cardSizes.constEnd())
+    if (const auto known = m_cardFaces.constFind(node.id); known != m_cardFaces.constEnd())
         return *known;
     // As wide as the widest text asks, up to 240 pt, where the texts wrap.
     qreal widest = QFontMetricsF(cardLabelFont(depth)).horizontalAdvance(node.label);
@@ -394,9 +394,26 @@ QSizeF MindMapCanvasViewport::measureCard(const RecordingMindMapNode &node, int 
     const qreal textWidth = std::min(std::ceil(widest), cardTextWidth);
     const CardTexts texts = cardTexts(node, depth, textWidth);
     const qreal bottom = std::max({texts.label.bottom(), texts.detail.bottom(), texts.time.bottom()});
-    const QSizeF size(std::max(textWidth + 2 * inset.width(), cardMinimumWidth), bottom + inset.height());
-    m_cardSizes.insert(node.id, size);
-    return size;
+    CardFace face;
+    face.size = QSizeF(std::max(textWidth + 2 * inset.width(), cardMinimumWidth), bottom + inset.height());
+    // The texts wrap at the card's width less its insets, as they were measured.
+    const qreal wrapWidth = face.size.width() - 2 * inset.width();
+    const CardTexts placed = cardTexts(node, depth, wrapWidth);
+    face.label = placed.label;
+    face.detail = placed.detail;
+    face.time = placed.time;
+    const auto staticText = [wrapWidth](const QString &text, const QFont &font) {
+        QStaticText laid(text);
+        laid.setTextFormat(Qt::PlainText);
+        laid.setTextWidth(wrapWidth);
+        laid.setPerformanceHint(QStaticText::AggressiveCaching);
+        laid.prepare(QTransform(), font);
+        return laid;
+    };
+    face.labelText = staticText(node.label, cardLabelFont(depth));
+    if (!node.detail.isEmpty())
+        face.detailText = staticText(node.detail, cardDetailFont(depth));
+    return *m_cardFaces.insert(node.id, std::move(face));
 }
 
 QPointF MindMapCanvasViewport::origin() const
@@ -490,21 +507,27 @@ void MindMapCanvasViewport::paintEvent(QPaintEvent *event)
 
     painter.setPen(QPen(environment.color(canvasBorder()), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
+    // All the pieces in one stroke: the rasteriser hands each stroke of many lines to its
+    // threads, and waking them once per curve cost more than drawing the curves.
+    QPainterPath curves;
     for (const int index : m_layout.connectorsIn(shown)) {
         // A little beyond the view, so that the piece's round cap stays outside it.
         const std::array<QPointF, 4> piece =
             m_layout.connectors()[size_t(index)].within(shown.top() - 4, shown.bottom() + 4);
-        QPainterPath curve(piece[0]);
-        curve.cubicTo(piece[1], piece[2], piece[3]);
-        painter.drawPath(curve);
+        curves.moveTo(piece[0]);
+        curves.cubicTo(piece[1], piece[2], piece[3]);
     }
+    painter.drawPath(curves);
     const std::vector<int> cards = m_layout.cardsIn(shown);
-    for (const int index : cards)
-        paintCard(painter, m_layout.cards()[size_t(index)]);
+    for (const int index : cards) {
+        const MindMapCanvasLayout::Card &card = m_layout.cards()[size_t(index)];
+        paintCard(painter, card, cardFace(card.node, card.depth));
+    }
     m_paintedCards = int(cards.size());
 }
 
-void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card) const
+void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card,
+                                      const CardFace &face) const
 {
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const bool isRoot = card.depth == 0;
@@ -526,23 +549,22 @@ void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayo
         painter.drawPath(inside);
     }
 
-    const QSizeF inset = cardInsets(card.depth);
-    const CardTexts texts = cardTexts(card.node, card.depth, card.frame.width() - 2 * inset.width());
     const QPointF corner = card.frame.topLeft();
     painter.setPen(isRoot ? background : environment.labelColor(ViewEnvironment::LabelLevel::primary));
     painter.setFont(cardLabelFont(card.depth));
-    painter.drawText(texts.label.translated(corner), textFlags, card.node.label);
+    painter.drawStaticText(face.label.topLeft() + corner, face.labelText);
     const QColor quiet = isRoot ? rootDetail : secondary;
-    if (!texts.detail.isEmpty()) {
+    if (!face.detail.isEmpty()) {
         painter.setPen(quiet);
         painter.setFont(cardDetailFont(card.depth));
         painter.save();
-        painter.setClipRect(texts.detail.translated(corner), Qt::IntersectClip);
-        painter.drawText(texts.detail.translated(corner), textFlags, card.node.detail);
+        // At most four lines of it.
+        painter.setClipRect(face.detail.translated(corner), Qt::IntersectClip);
+        painter.drawStaticText(face.detail.topLeft() + corner, face.detailText);
         painter.restore();
     }
-    if (!texts.time.isEmpty()) {
-        const QRectF time = texts.time.translated(corner);
+    if (!face.time.isEmpty()) {
+        const QRectF time = face.time.translated(corner);
         const qreal side = time.height() * 0.75;
         const QRectF mark(time.left(), time.center().y() - side / 2, side, side);
         SymbolIcon::paint(painter, mark, m_canPlay ? u"play.fill" : u"clock", QBrush(quiet));
@@ -587,9 +609,10 @@ void MindMapCanvasViewport::resizeEvent(QResizeEvent *event)
     Q_EMIT resized();
 }
 
-void MindMapCanvasViewport::scrollContentsBy(int, int)
+void MindMapCanvasViewport::scrollContentsBy(int dx, int dy)
 {
-    viewport()->update();
+    // What is painted moves along; only the strip it uncovers is painted.
+    viewport()->scroll(dx, dy);
 }
 
 void MindMapCanvasViewport::mousePressEvent(QMouseEvent *event)
@@ -706,7 +729,7 @@ bool MindMapCanvasViewport::viewportEvent(QEvent *event)
 bool MindMapCanvasViewport::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType()) {
-        m_cardSizes.clear();
+        m_cardFaces.clear();
         relayout();
     }
     return QAbstractScrollArea::event(event);

@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QSet>
+#include <QStaticText>
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +19,8 @@ class WorkbenchButton;
 // The scrolling area of the mind map's canvas: the card tree scaled by the zoom about its
 // top-left corner, 32 pt of room on every side, centred while smaller than the area. Only
 // the cards and connectors in view are painted, so a pan or a zoom of a large map costs what
-// it shows. The pointer drags the map, the wheel scrolls it, Control with the wheel or a pinch
+// it shows; a pan moves what is already painted and paints only the strip it uncovers, and
+// each card's texts are laid out once for the map. The pointer drags the map, the wheel scrolls it, Control with the wheel or a pinch
 // zooms; the arrow keys, Page Up and Page Down, Home and End pan it. A click on a card jumps
 // to its moment; one on a card's capsule opens or closes its branch. To a screen reader each
 // card is an item named by its label and detail, pressed to jump, with Expand or Collapse
@@ -82,17 +84,28 @@ private:
     void updateScrollBars();
     // The top-left corner of the scaled tree in the viewport.
     [[nodiscard]] QPointF origin() const;
-    [[nodiscard]] QSizeF measureCard(const RecordingMindMapNode &node, int depth);
+    // A card's size and its texts laid out at its width, from its top-left corner.
+    struct CardFace
+    {
+        QSizeF size;
+        QRectF label;
+        QRectF detail;
+        QRectF time;
+        QStaticText labelText;
+        QStaticText detailText;
+    };
+
+    [[nodiscard]] const CardFace &cardFace(const RecordingMindMapNode &node, int depth);
     [[nodiscard]] int cardAt(QPointF point, bool *onCapsule) const;
-    void paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card) const;
+    void paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card, const CardFace &face) const;
 
     RecordingMindMap m_map;
     QSet<QString> m_collapsed;
     bool m_canPlay = false;
     double m_zoom = 1;
     MindMapCanvasLayout m_layout;
-    // Measures of the cards of this map, which collapsing does not change.
-    QHash<QString, QSizeF> m_cardSizes;
+    // The faces of the cards of this map, which collapsing does not change.
+    QHash<QString, CardFace> m_cardFaces;
     int m_paintedCards = 0;
     // A drag of the map under way: where it started and the scroll position then.
     std::optional<QPoint> m_dragStart;

@@ -133,6 +133,33 @@ std::vector<Note> lectureNotes()
             recordingNote("n-blank", "", "", 45), trashed, deleted, elsewhere};
 }
 
+// What a widget is asked to paint while this lives.
+class PaintedRegions final : public QObject
+{
+public:
+    explicit PaintedRegions(QWidget &widget)
+        : m_widget(widget)
+    {
+        widget.installEventFilter(this);
+    }
+    ~PaintedRegions() override { m_widget.removeEventFilter(this); }
+    PaintedRegions(const PaintedRegions &) = delete;
+    PaintedRegions &operator=(const PaintedRegions &) = delete;
+
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_widget && event->type() == QEvent::Paint)
+            region += static_cast<QPaintEvent *>(event)->region();
+        return false;
+    }
+
+private:
+    QWidget &m_widget;
+};
+
 class InsightTabsTest : public LiveCaptionsTest::LiveCaptionsWindowTest
 {
 protected:
@@ -455,6 +482,18 @@ TEST_F(InsightTabsTest, TheCanvasFitsOnceZoomsInStepsAndPansFromTheKeyboard)
     down->setValue(0);
     QTest::keyClick(&canvas->viewport(), Qt::Key_Right);
     EXPECT_EQ(across->value(), MindMapCanvasViewport::keyboardStep);
+    {
+        // A step moves what is painted and paints only the strip it uncovers.
+        settle();
+        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
+        PaintedRegions painted(*canvas->viewport().viewport());
+        QTest::keyClick(&canvas->viewport(), Qt::Key_Right);
+        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
+        const QRect area = canvas->viewport().viewport()->rect();
+        EXPECT_EQ(painted.region.boundingRect(),
+                  QRect(area.width() - MindMapCanvasViewport::keyboardStep, 0, MindMapCanvasViewport::keyboardStep,
+                        area.height()));
+    }
     QTest::keyClick(&canvas->viewport(), Qt::Key_End);
     EXPECT_EQ(across->value(), across->maximum());
     EXPECT_EQ(down->value(), down->maximum());
