@@ -3,7 +3,7 @@
 #include "insights/InsightLook.h"
 #include "insights/MindMapOutlineModel.h"
 #include "insights/MindMapZoom.h"
-#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleActionItem.h"
 #include "kit/AccessibleRowCache.h"
 #include "kit/CopyButton.h"
 #include "kit/SymbolIcon.h"
@@ -165,11 +165,11 @@ private:
     const MindMapCanvasLayout &m_layout;
 };
 
-class CanvasCardAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+class CanvasCardAccessible final : public AccessibleActionItem
 {
 public:
     CanvasCardAccessible(MindMapCanvasViewport *canvas, int row)
-        : AccessibleListItem(canvas, row)
+        : AccessibleActionItem(canvas, row)
         , m_canvas(canvas)
     {
     }
@@ -214,45 +214,24 @@ public:
         state.readOnly = true;
         const MindMapCanvasLayout::Card &card = this->card();
         state.disabled = !RecordingMindMap::earliestReference(card.node);
-        if (card.hasCapsule) {
-            state.expandable = true;
-            state.collapsed = card.isCollapsed;
-            state.expanded = !card.isCollapsed;
-        }
+        addDisclosureState(state);
         return state;
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
+
+protected:
+    [[nodiscard]] bool canPress() const override { return RecordingMindMap::earliestReference(card().node).has_value(); }
+    void press() override { m_canvas->pressCard(row()); }
+    [[nodiscard]] std::optional<bool> disclosure() const override
     {
-        return type == QAccessible::ActionInterface && isValid() ? static_cast<QAccessibleActionInterface *>(this)
-                                                                 : nullptr;
+        if (!card().hasCapsule)
+            return std::nullopt;
+        return !card().isCollapsed;
     }
-    [[nodiscard]] QStringList actionNames() const override
-    {
-        if (!isValid())
-            return {};
-        QStringList names;
-        const MindMapCanvasLayout::Card &card = this->card();
-        if (RecordingMindMap::earliestReference(card.node))
-            names.append(pressAction());
-        if (card.hasCapsule)
-            names.append(card.isCollapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse"));
-        return names;
-    }
-    [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
-    [[nodiscard]] QString localizedActionDescription(const QString &name) const override
+    void toggle() override { m_canvas->toggleCard(row()); }
+    [[nodiscard]] QString describeAction(const QString &name) const override
     {
         return name == pressAction() ? text(QAccessible::Description) : capsuleAccessibleText(card());
     }
-    void doAction(const QString &name) override
-    {
-        if (!isValid() || !actionNames().contains(name))
-            return;
-        if (name == pressAction())
-            m_canvas->pressCard(row());
-        else
-            m_canvas->toggleCard(row());
-    }
-    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     [[nodiscard]] const MindMapCanvasLayout::Card &card() const { return m_canvas->layout().cards()[size_t(row())]; }

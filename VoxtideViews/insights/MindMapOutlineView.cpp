@@ -3,7 +3,7 @@
 #include "insights/InsightLook.h"
 #include "insights/MindMapOutlineModel.h"
 #include "kit/AccessibleItemViewList.h"
-#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleActionItem.h"
 #include "kit/OutlineLevelColor.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -214,26 +214,14 @@ private:
     MindMapOutlineView &m_view;
 };
 
-const QString &expandAction()
-{
-    static const QString name = QStringLiteral("Expand");
-    return name;
-}
-
-const QString &collapseAction()
-{
-    static const QString name = QStringLiteral("Collapse");
-    return name;
-}
-
 // One node of the outline: named by its label and detail, its jump as description, its
 // hidden topics as value; expandable where it has children, with Expand or Collapse beside
 // Press, the jump.
-class MindMapRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+class MindMapRowAccessible final : public AccessibleActionItem
 {
 public:
     MindMapRowAccessible(MindMapOutlineView *view, int row)
-        : AccessibleListItem(view, row)
+        : AccessibleActionItem(view, row)
         , m_view(view)
     {
     }
@@ -276,49 +264,27 @@ public:
         state.focusable = true;
         state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
         state.disabled = !m_view->outlineModel().reference(row());
-        if (canToggle()) {
-            state.expandable = true;
-            state.collapsed = index.data(MindMapOutlineModel::isCollapsedRole).toBool();
-            state.expanded = !state.collapsed;
-        }
+        addDisclosureState(state);
         return state;
     }
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        return type == QAccessible::ActionInterface && isValid() ? static_cast<QAccessibleActionInterface *>(this)
-                                                                 : nullptr;
-    }
 
-    [[nodiscard]] QStringList actionNames() const override
+protected:
+    [[nodiscard]] bool canPress() const override { return m_view->outlineModel().reference(row()).has_value(); }
+    void press() override { m_view->jumpFrom(row()); }
+    [[nodiscard]] std::optional<bool> disclosure() const override
     {
-        if (!isValid())
-            return {};
-        QStringList names;
-        if (m_view->outlineModel().reference(row()))
-            names.append(pressAction());
-        if (canToggle())
-            names.append(index().data(MindMapOutlineModel::isCollapsedRole).toBool() ? expandAction()
-                                                                                     : collapseAction());
-        return names;
+        if (!canToggle())
+            return std::nullopt;
+        return !index().data(MindMapOutlineModel::isCollapsedRole).toBool();
     }
-    [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
-    [[nodiscard]] QString localizedActionDescription(const QString &name) const override
+    void toggle() override { m_view->toggleRow(row()); }
+    [[nodiscard]] QString describeAction(const QString &name) const override
     {
         if (name == expandAction() || name == collapseAction())
             return MindMapOutlineModel::disclosureText(index().data(MindMapOutlineModel::labelRole).toString(),
                                                        name == expandAction());
         return text(QAccessible::Description);
     }
-    void doAction(const QString &name) override
-    {
-        if (!isValid() || !actionNames().contains(name))
-            return;
-        if (name == pressAction())
-            m_view->jumpFrom(row());
-        else
-            m_view->toggleRow(row());
-    }
-    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     [[nodiscard]] QModelIndex index() const { return m_view->outlineModel().index(row()); }

@@ -1,6 +1,6 @@
 #include "sidebar/SidebarListAccessible.h"
 
-#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleActionItem.h"
 #include "sidebar/SidebarListView.h"
 #include "workbench/SidebarListModel.h"
 
@@ -10,23 +10,11 @@ namespace {
 
 using SidebarEntryKind = SidebarListModel::EntryKind;
 
-const QString &expandAction()
-{
-    static const QString name = QStringLiteral("Expand");
-    return name;
-}
-
-const QString &collapseAction()
-{
-    static const QString name = QStringLiteral("Collapse");
-    return name;
-}
-
-class SidebarEntryAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+class SidebarEntryAccessible final : public AccessibleActionItem
 {
 public:
     SidebarEntryAccessible(SidebarListView *list, int row)
-        : AccessibleListItem(list, row)
+        : AccessibleActionItem(list, row)
         , m_list(list)
     {
     }
@@ -79,42 +67,27 @@ public:
         state.focused = m_list->hasFocus() && m_list->currentIndex() == index;
         state.selectable = true;
         state.selected = index.data(SidebarListModel::IsSelectedRole).toBool();
-        if (isGroupHeader()) {
-            state.expandable = true;
-            state.expanded = index.data(SidebarListModel::IsExpandedRole).toBool();
-            state.collapsed = !state.expanded;
-        }
+        addDisclosureState(state);
         state.offscreen = state.invisible || !m_list->viewport()->rect().intersects(m_list->entryRect(row()));
         return state;
     }
+    // A section header is a heading, not a control.
     void *interface_cast(QAccessible::InterfaceType type) override
     {
-        return type == QAccessible::ActionInterface && isValid() && kind() != SidebarEntryKind::sectionHeader
-                   ? static_cast<QAccessibleActionInterface *>(this)
-                   : nullptr;
+        return isValid() && kind() == SidebarEntryKind::sectionHeader ? nullptr
+                                                                     : AccessibleActionItem::interface_cast(type);
     }
 
-    [[nodiscard]] QStringList actionNames() const override
+protected:
+    [[nodiscard]] bool canPress() const override { return kind() != SidebarEntryKind::sectionHeader; }
+    void press() override { m_list->activateEntry(row()); }
+    [[nodiscard]] std::optional<bool> disclosure() const override
     {
-        if (!isValid() || kind() == SidebarEntryKind::sectionHeader)
-            return {};
-        QStringList names{pressAction()};
-        if (isGroupHeader())
-            names.append(index().data(SidebarListModel::IsExpandedRole).toBool() ? collapseAction() : expandAction());
-        return names;
+        if (!isGroupHeader())
+            return std::nullopt;
+        return index().data(SidebarListModel::IsExpandedRole).toBool();
     }
-    [[nodiscard]] QString localizedActionName(const QString &name) const override { return name; }
-    [[nodiscard]] QString localizedActionDescription(const QString &name) const override { return name; }
-    void doAction(const QString &name) override
-    {
-        if (!isValid())
-            return;
-        if (name == pressAction())
-            m_list->activateEntry(row());
-        else if ((name == expandAction() || name == collapseAction()) && actionNames().contains(name))
-            m_list->toggleEntry(row());
-    }
-    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    void toggle() override { m_list->toggleEntry(row()); }
 
 private:
     [[nodiscard]] QModelIndex index() const { return m_list->sidebarModel().index(row()); }
