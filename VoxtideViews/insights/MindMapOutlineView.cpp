@@ -4,7 +4,6 @@
 #include "insights/MindMapOutlineModel.h"
 #include "kit/AccessibleItemViewList.h"
 #include "kit/AccessibleActionItem.h"
-#include "kit/OutlineLevelColor.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -318,15 +317,13 @@ QAccessibleInterface *outlineFactory(const QString &className, QObject *object)
 } // namespace
 
 MindMapOutlineView::MindMapOutlineView(QWidget *parent)
-    : QListView(parent)
+    : PaintedRowListView(parent)
     , m_model(new MindMapOutlineModel(this))
 {
     installAccessibility();
     setObjectName(QStringLiteral("mindMapOutline"));
     setModel(m_model);
     setItemDelegate(new MindMapRowDelegate(*this));
-    setUpPaintedRowList(*this);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Mind map"));
 }
 
@@ -382,20 +379,12 @@ void MindMapOutlineView::jumpFrom(int row)
         m_jump(*reference);
 }
 
-void MindMapOutlineView::updateGeometries()
-{
-    QListView::updateGeometries();
-    // As tall as the rows: the host scrolls.
-    const int height = std::max(contentsSize().height(), 0) + 2 * frameWidth();
-    if (height != this->height() || minimumHeight() != height)
-        setFixedHeight(height);
-}
 
 void MindMapOutlineView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
     if (!current.isValid() || (event->modifiers() & ~Qt::KeypadModifier)) {
-        QListView::keyPressEvent(event);
+        PaintedRowListView::keyPressEvent(event);
         return;
     }
     const int row = current.row();
@@ -434,7 +423,7 @@ void MindMapOutlineView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     default:
-        QListView::keyPressEvent(event);
+        PaintedRowListView::keyPressEvent(event);
         return;
     }
 }
@@ -442,7 +431,7 @@ void MindMapOutlineView::keyPressEvent(QKeyEvent *event)
 void MindMapOutlineView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    QListView::mouseReleaseEvent(event);
+    PaintedRowListView::mouseReleaseEvent(event);
     if (!index.isValid() || event->button() != Qt::LeftButton)
         return;
     if (chevronRect(index.row()).contains(event->position().toPoint()))
@@ -451,18 +440,4 @@ void MindMapOutlineView::mouseReleaseEvent(QMouseEvent *event)
         jumpFrom(index.row());
 }
 
-void MindMapOutlineView::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    if (!currentIndex().isValid() && m_model->rowCount() > 0)
-        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
-    QListView::focusInEvent(event);
-    viewport()->update();
-}
 
-void MindMapOutlineView::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QListView::focusOutEvent(event);
-    viewport()->update();
-}

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedRowListView.h"
 #include "model/RecordingInsightResult.h"
 
-#include <QListView>
 #include <QSet>
 
 #include <functional>
@@ -24,7 +23,7 @@ class RecordingMindMap;
 // scrolls it.
 //
 // Main thread only.
-class MindMapOutlineView final : public QListView
+class MindMapOutlineView final : public PaintedRowListView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MindMapOutlineView)
@@ -43,7 +42,6 @@ public:
     [[nodiscard]] MindMapOutlineModel &outlineModel() const { return *m_model; }
     // Where the chevron of `row` is drawn, in the viewport; empty for a row without one.
     [[nodiscard]] QRect chevronRect(int row) const;
-    [[nodiscard]] bool hasKeyboardFocusRing() const { return m_focusRing.isShown() && hasFocus(); }
 
     // Opens or closes the branch of `row`, as its chevron does.
     void toggleRow(int row);
@@ -58,14 +56,10 @@ Q_SIGNALS:
     void collapseChanged(const QSet<QString> &collapsed);
 
 protected:
-    void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     MindMapOutlineModel *m_model;
     Jump m_jump;
-    KeyboardFocusRing m_focusRing;
 };

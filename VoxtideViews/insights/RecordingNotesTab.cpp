@@ -4,7 +4,6 @@
 #include "insights/RecordingNoteRowsModel.h"
 #include "kit/AccessibleActionItem.h"
 #include "kit/AccessibleItemViewList.h"
-#include "kit/OutlineLevelColor.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -237,15 +236,13 @@ QAccessibleInterface *noteRowsFactory(const QString &className, QObject *object)
 } // namespace
 
 RecordingNoteRowsView::RecordingNoteRowsView(QWidget *parent)
-    : QListView(parent)
+    : PaintedRowListView(parent)
     , m_model(new RecordingNoteRowsModel(this))
 {
     installAccessibility();
     setObjectName(QStringLiteral("recordingNotesRows"));
     setModel(m_model);
     setItemDelegate(new NoteCardDelegate(*this));
-    setUpPaintedRowList(*this);
-    setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Notes for this recording"));
 }
 
@@ -266,14 +263,6 @@ void RecordingNoteRowsView::jumpFrom(int row)
         Q_EMIT jumpRequested(*moment);
 }
 
-void RecordingNoteRowsView::updateGeometries()
-{
-    QListView::updateGeometries();
-    // As tall as the cards: the host scrolls.
-    const int height = std::max(contentsSize().height(), 0) + 2 * frameWidth();
-    if (height != this->height() || minimumHeight() != height)
-        setFixedHeight(height);
-}
 
 void RecordingNoteRowsView::keyPressEvent(QKeyEvent *event)
 {
@@ -285,32 +274,18 @@ void RecordingNoteRowsView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    QListView::keyPressEvent(event);
+    PaintedRowListView::keyPressEvent(event);
 }
 
 void RecordingNoteRowsView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
-    QListView::mouseReleaseEvent(event);
+    PaintedRowListView::mouseReleaseEvent(event);
     if (index.isValid() && event->button() == Qt::LeftButton)
         jumpFrom(index.row());
 }
 
-void RecordingNoteRowsView::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    if (!currentIndex().isValid() && m_model->rowCount() > 0)
-        selectionModel()->setCurrentIndex(m_model->index(0), QItemSelectionModel::NoUpdate);
-    QListView::focusInEvent(event);
-    viewport()->update();
-}
 
-void RecordingNoteRowsView::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QListView::focusOutEvent(event);
-    viewport()->update();
-}
 
 RecordingNotesTab::RecordingNotesTab(QWidget *parent)
     : QWidget(parent)

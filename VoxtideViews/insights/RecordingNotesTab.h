@@ -1,9 +1,8 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedRowListView.h"
 #include "model/Note.h"
 
-#include <QListView>
 #include <QWidget>
 
 #include <functional>
@@ -18,7 +17,7 @@ class RecordingNoteRowsModel;
 // does nothing. Up and Down move between cards. As tall as its cards; its host scrolls.
 //
 // Main thread only.
-class RecordingNoteRowsView final : public QListView
+class RecordingNoteRowsView final : public PaintedRowListView
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RecordingNoteRowsView)
@@ -31,7 +30,6 @@ public:
     ~RecordingNoteRowsView() override;
 
     [[nodiscard]] RecordingNoteRowsModel &rowsModel() const { return *m_model; }
-    [[nodiscard]] bool hasKeyboardFocusRing() const { return m_focusRing.isShown() && hasFocus(); }
 
     // Jumps to the moment of `row`'s note, when it has one.
     void jumpFrom(int row);
@@ -42,15 +40,11 @@ Q_SIGNALS:
     void jumpRequested(qint64 momentMs);
 
 protected:
-    void updateGeometries() override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     RecordingNoteRowsModel *m_model;
-    KeyboardFocusRing m_focusRing;
 };
 
 // The insights panel's Notes tab above its questions: "Notes for this recording" and the
