@@ -23,8 +23,10 @@
 #include "kit/RoundedBorderField.h"
 #include "kit/WorkbenchButton.h"
 #include "kit/WorkbenchSheet.h"
+#include "notes/WorkbenchNotesState.h"
 
 #include "standin/StandInState.h"
+#include "support/RunCoro.h"
 
 #include <QAccessible>
 #include <QScrollBar>
@@ -267,8 +269,20 @@ TEST_F(InsightTabsTest, TheNotesTabListsTheLiveNotesNewestFirstAndJumpsToTheirMo
     EXPECT_FALSE(notes.rows().isVisible());
     EXPECT_TRUE(panel().askSection().isVisible()) << "the questions follow the notes";
 
-    ModelTestAccess::state(model().notes()).notes.set(lectureNotes());
-    settle();
+    // The model's own reloads read the notes from the store: the test's notes go there too,
+    // so that a reload shows them as well.
+    const auto showNotes = [&](const std::vector<Note> &shown, int rowCount) {
+        for (const Note &note : shown)
+            runCoro(noteStore->save(note, std::nullopt));
+        return waitUntil([&] {
+            WorkbenchNotesState &state = ModelTestAccess::state(model().notes());
+            if (!(state.notes.get() == shown))
+                state.notes.set(shown);
+            settle();
+            return notes.rows().rowsModel().rowCount() == rowCount && !state.isSyncingNotes.get();
+        });
+    };
+    ASSERT_TRUE(showNotes(lectureNotes(), 3));
     ASSERT_TRUE(notes.rows().isVisible());
     EXPECT_FALSE(notes.emptyText().isVisible());
     const RecordingNoteRowsModel &rows = notes.rows().rowsModel();
@@ -311,9 +325,7 @@ TEST_F(InsightTabsTest, TheNotesTabListsTheLiveNotesNewestFirstAndJumpsToTheirMo
     // A note put in the trash leaves the tab.
     std::vector<Note> after = lectureNotes();
     after[1].trashedAt = after[1].updatedAt;
-    ModelTestAccess::state(model().notes()).notes.set(after);
-    settle();
-    EXPECT_EQ(rows.rowCount(), 2);
+    EXPECT_TRUE(showNotes(after, 2));
 }
 
 TEST_F(InsightTabsTest, AQuestionIsAnsweredAndAFailedOneKeepsItsText)
