@@ -4,6 +4,8 @@
 #include "model/TrimmedText.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QPointer>
 
 ResumeGuard::ResumeGuard(const QObject *owner, const AccountWorkspace &workspace)
     : m_owner(owner)
@@ -181,6 +183,27 @@ void AccountWorkspace::handleNetworkPathUpdate(bool satisfied)
 }
 
 QCoro::Task<void> AccountWorkspace::applyAccessToken(std::optional<QString> token)
+{
+    const quint64 request = ++m_accessTokenRequests;
+    QPointer self(this);
+    while (m_isApplyingAccessToken) {
+        co_await qCoro(this, &AccountWorkspace::accessTokenApplicationEnded);
+        if (!self)
+            co_return;
+    }
+    // A newer token was asked for meanwhile: it alone is applied.
+    if (request != m_accessTokenRequests)
+        co_return;
+    m_isApplyingAccessToken = true;
+    QCoro::Task<void> applying = applyAccessTokenNow(std::move(token));
+    co_await std::move(applying);
+    if (!self)
+        co_return;
+    m_isApplyingAccessToken = false;
+    Q_EMIT accessTokenApplicationEnded();
+}
+
+QCoro::Task<void> AccountWorkspace::applyAccessTokenNow(std::optional<QString> token)
 {
     const bool ownerChanges = currentUserID() != accountUserID(token);
     if (ownerChanges) {

@@ -133,6 +133,10 @@ public:
     // recording dismissals of the owner shown are read again, the note sync gets the
     // token), and beside them the account's e-mail settings are read again. Reloads nothing
     // else: refreshWorkspace() follows. Never throws.
+    //
+    // One token is applied at a time, in the order asked: a token asked for while another is
+    // being applied waits for it, and of several that waited only the newest is applied, so
+    // that a sign-out that comes while a sign-in's owner change runs is the last word.
     [[nodiscard]] QCoro::Task<void> applyAccessToken(std::optional<QString> token);
 
     // --- the account's e-mail settings (AccountWorkspaceService.cpp) -----------------------
@@ -190,8 +194,12 @@ Q_SIGNALS:
     void networkReturned();
     // The computer woke from sleep.
     void woke();
+    // A token's application ended; the next one waiting may start.
+    void accessTokenApplicationEnded();
 
 private:
+    // applyAccessToken() once it is this token's turn.
+    [[nodiscard]] QCoro::Task<void> applyAccessTokenNow(std::optional<QString> token);
     WorkbenchAccountState m_state;
     QSet<QString> m_busyItems;
     qint64 m_listingNumber = 0;
@@ -225,6 +233,9 @@ private:
     std::vector<Step> m_refreshSteps;
     std::vector<Step> m_ownerChangeSteps;
     std::vector<TokenStep> m_tokenSteps;
+    // The tokens asked to be applied so far, and whether one is being applied now.
+    quint64 m_accessTokenRequests = 0;
+    bool m_isApplyingAccessToken = false;
     std::unique_ptr<NetworkReachability> m_networkMonitor;
     std::optional<bool> m_lastNetworkAvailable;
     std::unique_ptr<SleepWakeMonitor> m_sleepWake;

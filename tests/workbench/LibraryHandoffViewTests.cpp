@@ -2,6 +2,7 @@
 #include "workspace/ModelTestAccess.h"
 
 #include "auth/AccountRestrictionState.h"
+#include "support/RunCoro.h"
 #include "workbench/LibraryHandoff.h"
 #include "workbench/WorkbenchNavigator.h"
 
@@ -141,9 +142,13 @@ TEST_P(LibraryHandoffRouting, EachRequestSetsOnlyItsOwnState)
     WorkbenchNotePresentations expectedNotes = c.notePresentations;
     expectedNotes.isNoteHistoryPresented = !expectedNotes.isNotesInspectorPresented;
 
-    // A review is asked for a conflict the model lists; one it no longer lists closes.
-    if (c.notePresentations.noteConflictPresented)
+    // A review is asked for a conflict the model lists; one it no longer lists closes. The
+    // model's first refresh ends by reading the conflicts from the store, which holds none:
+    // the test's conflict goes in after a refresh of the notes has run to its end.
+    if (c.notePresentations.noteConflictPresented) {
+        runCoro(model().notes().refresh());
         ModelTestAccess::state(model().notes()).noteConflicts.set({*c.notePresentations.noteConflictPresented});
+    }
     for (const LibraryHandoff &request : c.requests)
         window->routeLibraryHandoff(request);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->notePresentations() == expectedNotes; }, 5000));

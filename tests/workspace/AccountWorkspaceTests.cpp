@@ -11,9 +11,11 @@
 #include "workspace/ModelTestAccess.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 
 #include <thread>
 
@@ -106,6 +108,30 @@ TEST(AccountWorkspaceTest, SigningOutShowsTheAnonymousWorkspaceAndClearsTheAccou
     EXPECT_FALSE(workspace.currentUserID());
     EXPECT_FALSE(workspace.hasAPICredentials());
     EXPECT_FALSE(workspace.currentAccountRestriction());
+}
+
+TEST(AccountWorkspaceTest, TokensAppliedWhileAnotherIsUnderWayTakeEffectInTheOrderAsked)
+{
+    // A sign-in whose owner change is still under way when the sign-out comes: the sign-out
+    // is the last word, and the workspace ends signed out.
+    AccountWorkspace workspace(clientWith(std::nullopt, std::nullopt), s("anonymous"));
+    QTimer gate;
+    gate.setSingleShot(true);
+    bool held = false;
+    workspace.addOwnerChangeStep([&]() -> QCoro::Task<void> {
+        if (held)
+            co_return;
+        held = true;
+        co_await qCoro(&gate, &QTimer::timeout);
+    });
+    QCoro::Task<void> signIn = workspace.applyAccessToken(tokenOf(s("ada")));
+    ASSERT_TRUE(held) << "the sign-in waits in its owner change";
+    QCoro::Task<void> signOut = workspace.applyAccessToken(std::nullopt);
+    gate.start(0);
+    runCoro(std::move(signIn));
+    runCoro(std::move(signOut));
+    EXPECT_TRUE(workspace.isAnonymousWorkspace());
+    EXPECT_FALSE(workspace.hasAPICredentials());
 }
 
 TEST(AccountWorkspaceTest, TheBannerTakesReportsUnlessASheetCapturesThemAndItsCloseButtonClearsIt)
