@@ -87,20 +87,22 @@ TEST_F(AccountPaneTest, SignedInItOffersTheAccountsActionsAndSignsOutThroughTheS
         TokenResponse{token, s("eml1.r"), 3600,
                       AuthTest::jwt(QJsonObject{{s("name"), s("Ada Lovelace")}, {s("email"), s("ada@uni.test")}})},
         std::nullopt, std::nullopt);
+    // "Email preferences…" comes once the account's e-mail settings have been read.
+    ASSERT_TRUE(waitUntil([&] { return session->model().account().state().emailPreferences.get().has_value(); }, 30s));
     pane->refresh();
     for (const Appearance appearance : appearances)
         stage->shoot(s("account-pane-signed-in"), appearance);
     ASSERT_TRUE(pane->card().account());
     EXPECT_EQ(pane->card().account()->displayName, s("Ada Lovelace"));
-    EXPECT_EQ(formTitles(), (QStringList{s("Privacy Policy"), s("Terms of Use (EULA)"), s("Sign out"),
-                                         s("Delete account\u2026")}));
+    EXPECT_EQ(formTitles(), (QStringList{s("Email preferences\u2026"), s("Privacy Policy"), s("Terms of Use (EULA)"),
+                                         s("Sign out"), s("Delete account\u2026")}));
 
     // "Delete account…" asks a main window for the deletion's warning.
     pane->formButtons().back()->click();
     ASSERT_TRUE(session->pendingPresentation());
     EXPECT_EQ(session->pendingPresentation()->presentation, MainWindowPresentation::deleteAccount());
 
-    pane->formButtons()[2]->click();
+    pane->formButtons()[3]->click();
     ASSERT_TRUE(waitUntil([&] { return session->model().account().isAnonymousWorkspace(); }, 30s));
     EXPECT_FALSE(session->auth().accessToken());
     pane->refresh();
