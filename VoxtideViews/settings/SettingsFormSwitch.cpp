@@ -4,6 +4,7 @@
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
 
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QPainter>
 
@@ -13,11 +14,50 @@ namespace {
 
 constexpr qreal knobInset = 2;
 
+// A screen reader's toggle or press flips the switch as a click does, so that the panes,
+// which follow the click, hear it; Qt's own toggle of a button only changes its state.
+class SettingsSwitchAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SettingsSwitchAccessible(QWidget *widget)
+        : QAccessibleWidget(widget, QAccessible::CheckBox)
+    {
+    }
+
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const auto *button = static_cast<const QAbstractButton *>(widget());
+        state.checkable = true;
+        state.checked = button->isChecked();
+        return state;
+    }
+    [[nodiscard]] QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        auto *button = static_cast<QAbstractButton *>(widget());
+        if ((name == toggleAction() || name == pressAction()) && button->isEnabled())
+            button->click();
+    }
+};
+
+QAccessibleInterface *settingsSwitchAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("SettingsSwitch") && object && object->isWidgetType())
+        return new SettingsSwitchAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SettingsSwitch::SettingsSwitch(QWidget *parent)
     : QAbstractButton(parent)
 {
+    static const bool readable = [] {
+        QAccessible::installFactory(&settingsSwitchAccessible);
+        return true;
+    }();
+    (void)readable;
     setCheckable(true);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -27,6 +27,7 @@
 #include "support/ScreenshotStage.h"
 #include "style/FixedDesktopAppearance.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QSlider>
 #include <QTabBar>
@@ -192,6 +193,15 @@ TEST_F(SettingsWindowTest, EveryPreferenceTakesEffectWhereItsTextSays)
     captions.remembersPositionSwitch().click();
     EXPECT_FALSE(preferences.captionsPanelRemembersPosition()) << "the frame memory reads it";
     EXPECT_EQ(captions.onAllWorkspacesSwitch().accessibleName(), s("Floating panel: show on all workspaces"));
+
+    // A screen reader's toggle flips a switch as a click does, and the preference follows.
+    QAccessibleInterface *timestamps = QAccessible::queryAccessibleInterface(&captions.timestampsSwitch());
+    ASSERT_NE(timestamps, nullptr);
+    ASSERT_NE(timestamps->actionInterface(), nullptr);
+    EXPECT_FALSE(timestamps->state().checked);
+    timestamps->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(captionStyle().showsTimestamps) << "the toggle reached the preference";
+    EXPECT_TRUE(timestamps->state().checked);
 }
 
 TEST_F(SettingsWindowTest, LaunchAtLoginFollowsWhatTheDesktopReportsAndRequiresTheTrayIcon)
