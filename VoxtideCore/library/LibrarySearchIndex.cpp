@@ -1,5 +1,6 @@
 #include "library/LibrarySearchIndex.h"
 
+#include "foundation/IdleThreadsFor.h"
 #include "library/NoteSearch.h"
 
 #include <QSet>
@@ -74,6 +75,7 @@ qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &l
     const PlaceNameLookup places(index);
     QSet<QString> recordingIDs;
     recordingIDs.reserve(qsizetype(index.recordings.size()));
+    std::vector<RecordingEntry> changed;
     for (const Recording &recording : index.recordings) {
         recordingIDs.insert(recording.id);
         const PlaceNames names = places.of(recording);
@@ -83,11 +85,19 @@ qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &l
             && existing->notebookName == names.notebook && existing->detailSegments == detailSegments
             && existing->recording == recording)
             continue;
-        RecordingEntry entry{recording, std::move(detailSegments), names.course, names.notebook,
-                             recordingSearchKey(recording, m_locale, m_timeZone, index)};
-        m_recordings.insert(recording.id, std::move(entry));
-        ++folded;
+        changed.push_back(RecordingEntry{recording, std::move(detailSegments), names.course, names.notebook, {}});
     }
+    // A library's first keys fold every transcript it holds: seconds of work for thousands
+    // of long lectures, shared out to the idle threads.
+    constexpr std::size_t recordingsPerHelper = 8;
+    forEachOnIdleThreads(changed.size(), recordingsPerHelper, [&](std::size_t i) {
+        changed[i].key = recordingSearchKey(changed[i].recording, m_locale, m_timeZone, index);
+    });
+    for (RecordingEntry &entry : changed) {
+        const QString id = entry.recording.id;
+        m_recordings.insert(id, std::move(entry));
+    }
+    folded += qsizetype(changed.size());
     m_recordings.removeIf([&](const auto &entry) { return !recordingIDs.contains(entry.key()); });
 
     QSet<QString> noteIDs;

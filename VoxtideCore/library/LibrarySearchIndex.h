@@ -21,7 +21,8 @@
 // transcript, course name or notebook name differs, a note whose title or text differs, or
 // everything when the locale or the time zone changed.
 //
-// Main thread only (one per main window); a plain value otherwise.
+// One thread at a time (a main window's searcher keeps it on the pool); a plain value
+// otherwise. update() shares the folding out to the pool's idle threads.
 class LibrarySearchIndex final
 {
 public:

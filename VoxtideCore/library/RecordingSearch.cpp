@@ -1,16 +1,13 @@
 #include "library/RecordingSearch.h"
 
+#include "foundation/IdleThreadsFor.h"
 #include "foundation/LocaleDateText.h"
 #include "library/LibraryRowTexts.h"
 #include "library/LibrarySearchText.h"
 #include "recordings/RecordingTitles.h"
 
 #include <QDateTime>
-#include <QSemaphore>
-#include <QThreadPool>
-
 #include <algorithm>
-#include <atomic>
 
 namespace {
 
@@ -42,33 +39,15 @@ const RemoteNotebook *firstWithID(const std::vector<RemoteNotebook> &notebooks, 
 }
 
 // Whether each key matches, spread over the pool's idle threads: a keystroke over a library
-// of long transcripts reads hundreds of megabytes. The calling thread matches too, and
-// helpers start only where a thread is free, so a busy pool never holds the search up.
-// Keys are only read (their texts are shared, never changed while the search runs).
+// of long transcripts reads hundreds of megabytes. Keys are only read (their texts are
+// shared, never changed while the search runs).
 std::vector<char> matchEach(const std::vector<RecordingSearchKey> &keys, const QString &foldedQuery)
 {
     std::vector<char> matched(keys.size(), 0);
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-        for (size_t i = next.fetch_add(1); i < keys.size(); i = next.fetch_add(1))
-            matched[i] = keys[i].matches(foldedQuery) ? 1 : 0;
-    };
     // A few recordings are matched at once on this thread.
-    constexpr size_t recordingsPerHelper = 64;
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int wanted = int(std::min<size_t>(size_t(pool->maxThreadCount()), keys.size() / recordingsPerHelper));
-    QSemaphore finished;
-    int started = 0;
-    for (int helper = 0; helper < wanted; ++helper) {
-        if (!pool->tryStart([&] {
-                work();
-                finished.release();
-            }))
-            break;
-        ++started;
-    }
-    work();
-    finished.acquire(started);
+    constexpr std::size_t recordingsPerHelper = 64;
+    forEachOnIdleThreads(keys.size(), recordingsPerHelper,
+                         [&](std::size_t i) { matched[i] = keys[i].matches(foldedQuery) ? 1 : 0; });
     return matched;
 }
 

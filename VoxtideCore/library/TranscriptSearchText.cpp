@@ -40,6 +40,21 @@ bool forEachRun(QStringView text, Visit visit)
     return true;
 }
 
+// The bit a run of three characters sets in its segment's word.
+quint64 segmentBit(QStringView run)
+{
+    return quint64(1) << (runHash(run) % 64);
+}
+
+// The bits every segment holding `foldedQuery` has set: none for a query shorter than a run.
+quint64 segmentMask(QStringView foldedQuery)
+{
+    quint64 mask = 0;
+    for (qsizetype i = 0; i + 3 <= foldedQuery.size(); ++i)
+        mask |= segmentBit(foldedQuery.sliced(i, 3));
+    return mask;
+}
+
 } // namespace
 
 TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
@@ -51,6 +66,7 @@ TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
         length += segment.size() + separatorBytes.size();
     m_joined.reserve(length);
     m_ends.reserve(foldedSegments.size());
+    m_segmentRuns.reserve(foldedSegments.size());
     m_sketch.fill(0, sketchWords);
     for (const QString &segment : foldedSegments) {
         m_joined += segment.toUtf8();
@@ -63,6 +79,7 @@ TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
 
 void TranscriptSearchText::sketchSegment(QStringView segment)
 {
+    quint64 runs = 0;
     const auto mark = [this](QStringView run) {
         const quint32 bit = runHash(run);
         m_sketch[qsizetype(bit / 64)] |= quint64(1) << (bit % 64);
@@ -73,9 +90,12 @@ void TranscriptSearchText::sketchSegment(QStringView segment)
         mark(segment.sliced(i, 1));
         if (i + 2 <= segment.size())
             mark(segment.sliced(i, 2));
-        if (i + 3 <= segment.size())
+        if (i + 3 <= segment.size()) {
             mark(segment.sliced(i, 3));
+            runs |= segmentBit(segment.sliced(i, 3));
+        }
     }
+    m_segmentRuns.push_back(runs);
 }
 
 bool TranscriptSearchText::mayContain(QStringView foldedQuery) const
@@ -91,14 +111,22 @@ bool TranscriptSearchText::contains(const QString &foldedQuery) const
     if (m_ends.isEmpty() || foldedQuery.isEmpty() || !mayContain(foldedQuery))
         return false;
     const QByteArray query = foldedQuery.toUtf8();
-    if (!foldedQuery.contains(segmentSeparator))
+    const quint64 mask = segmentMask(foldedQuery);
+    // A short query is found in the first segments of most transcripts: one scan of the
+    // whole text stops there.
+    if (mask == 0 && !foldedQuery.contains(segmentSeparator))
         return bytesContain(m_joined, query);
-    // A query holding the separator itself: segment by segment.
-    qsizetype start = 0;
-    for (qsizetype end : m_ends) {
-        if (bytesContain(QByteArrayView(m_joined).sliced(start, end - start), query))
+    // Only the segments whose word holds every bit of the query's runs are read, so that a
+    // phrase whose runs each occur somewhere, but never together, reads a word a segment.
+    const QByteArrayView joined(m_joined);
+    const quint64 *runs = m_segmentRuns.constData();
+    const qsizetype count = m_segmentRuns.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        if ((runs[i] & mask) != mask)
+            continue;
+        const qsizetype start = i == 0 ? 0 : m_ends[i - 1] + separatorBytes.size();
+        if (m_ends[i] - start >= query.size() && bytesContain(joined.sliced(start, m_ends[i] - start), query))
             return true;
-        start = end + separatorBytes.size();
     }
     return false;
 }

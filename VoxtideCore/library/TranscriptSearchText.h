@@ -36,4 +36,6 @@ private:
     QList<qsizetype> m_ends; // where each segment ends in m_joined, in bytes
     // A bit per hashed run of one, two or three characters; shared by copies.
     QList<quint64> m_sketch;
+    // Per segment, a bit per hashed run of three characters.
+    QList<quint64> m_segmentRuns;
 };

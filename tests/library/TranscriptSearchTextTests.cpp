@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 TEST(TranscriptSearchTextTest, FindsAQueryWithinOneSegmentOnly)
 {
     const QString separator(QChar(0xFFFF));
@@ -39,4 +41,33 @@ TEST(TranscriptSearchTextTest, FindsAQueryWithinOneSegmentOnly)
                           Case{QStringLiteral("é"), true}, Case{QStringLiteral("生物"), true},
                           Case{QStringLiteral("物学x"), false}, Case{QStringLiteral("la 分"), false}})
         EXPECT_EQ(spanishAndChinese.contains(c.query), c.found) << c.query.toStdString();
+}
+
+// What each segment's word of runs passes over must never hold the query: every piece of
+// every segment is found, and a phrase whose runs all occur, though never in one segment,
+// is not; the answers are those of reading each segment.
+TEST(TranscriptSearchTextTest, FindsWhatReadingEachSegmentFinds)
+{
+    const QStringList segments = {
+        QStringLiteral("then pyruvate enters the mitochondria"),
+        QStringLiteral("the citric acid cycle loads the carriers with electrons"),
+        QStringLiteral("write that down, together with the yield of each step"),
+        QStringLiteral("la glucólisis ocurre en el citoplasma"),
+        QStringLiteral("分子生物学的第一周"),
+        QStringLiteral("ab"),
+        QString(),
+    };
+    const TranscriptSearchText transcript(segments);
+    const auto readEach = [&](const QString &query) {
+        return std::any_of(segments.begin(), segments.end(), [&](const QString &s) { return s.contains(query); });
+    };
+    QStringList queries = {QStringLiteral("carriers with the yield"), QStringLiteral("the yield of each stepx"),
+                           QStringLiteral("mitochondria the citric"), QStringLiteral("生物学的第二"),
+                           QStringLiteral("glucolisis"), QStringLiteral("abc"), QStringLiteral("with the carriers")};
+    for (const QString &segment : segments)
+        for (qsizetype from = 0; from < segment.size(); ++from)
+            for (qsizetype length = 1; from + length <= segment.size(); ++length)
+                queries << segment.sliced(from, length);
+    for (const QString &query : queries)
+        EXPECT_EQ(transcript.contains(query), readEach(query)) << query.toStdString();
 }
