@@ -128,6 +128,10 @@ protected:
         if (page == nullptr)
             return *none;
         page->refreshNow();
+        // The search's rows come from another thread.
+        if constexpr (std::is_same_v<Page, LibrarySearchPage>) {
+            EXPECT_TRUE(waitUntil([&] { return !page->isSearching(); }));
+        }
         return *page;
     }
 
@@ -205,6 +209,7 @@ TEST_F(LibraryPagesView, PagesListWhatTheirRouteHolds)
     ModelTestAccess::state(model().recordings()).recordings.set(recordings);
     settle();
     search.refreshNow();
+    ASSERT_TRUE(waitUntil([&] { return !search.isSearching(); }));
     EXPECT_TRUE(search.list()->content().sections[0].rows.empty());
 }
 

@@ -75,6 +75,12 @@ protected:
         auto *page = qobject_cast<Page *>(window->currentPage());
         if (page)
             page->refreshNow();
+        // The search's rows come from another thread.
+        if constexpr (std::is_same_v<Page, LibrarySearchPage>) {
+            if (page) {
+                EXPECT_TRUE(waitUntil([&] { return !page->isSearching(); }));
+            }
+        }
         return page;
     }
 
