@@ -16,8 +16,7 @@
 // Only lower-cased and composed: no space replacement, no trimming.
 [[nodiscard]] QString lowercasedSearchText(const QString &text, const QLocale &locale);
 
-// Whether `folded` contains `foldedQuery`; both come from the functions above.
-[[nodiscard]] inline bool searchTextContains(const QString &folded, const QString &foldedQuery)
-{
-    return folded.contains(foldedQuery, Qt::CaseSensitive);
-}
+// Whether `folded` contains `foldedQuery`; both come from the functions above. A plain
+// code unit by code unit containment, found with the C library's byte search, several
+// times quicker over the megabytes of a large library's notes than Qt's own.
+[[nodiscard]] bool searchTextContains(const QString &folded, const QString &foldedQuery);

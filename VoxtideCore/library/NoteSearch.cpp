@@ -1,5 +1,6 @@
 #include "library/NoteSearch.h"
 
+#include "foundation/IdleThreadsFor.h"
 #include "library/LibrarySearchText.h"
 
 namespace {
@@ -40,12 +41,25 @@ std::vector<Note> searchNotes(const QString &query, const std::optional<QString>
     const QString folded = noteSearchQuery(query, locale);
     if (folded.isEmpty())
         return notesInScope(courseSpaceID, notebookID, notes);
+    // The texts are gathered here, then matched on the idle threads too: twenty thousand
+    // notes are megabytes of text a keystroke.
+    std::vector<const Note *> candidates;
+    std::vector<QString> texts;
+    for (const Note &note : notes) {
+        if (!isInScope(note, courseSpaceID, notebookID))
+            continue;
+        candidates.push_back(&note);
+        texts.push_back(searchTextOf(note));
+    }
+    std::vector<char> matched(texts.size(), 0);
+    constexpr std::size_t notesPerHelper = 512;
+    forEachOnIdleThreads(texts.size(), notesPerHelper,
+                         [&](std::size_t i) { matched[i] = searchTextContains(texts[i], folded) ? 1 : 0; });
     // Only the notes found are copied: a note's document is copied deeply.
     std::vector<Note> found;
-    for (const Note &note : notes) {
-        if (isInScope(note, courseSpaceID, notebookID) && searchTextContains(searchTextOf(note), folded))
-            found.push_back(note);
-    }
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (matched[i] != 0)
+            found.push_back(*candidates[i]);
     return found;
 }
 

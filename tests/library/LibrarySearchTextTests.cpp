@@ -35,4 +35,29 @@ TEST(LibrarySearchTextTest, NormalizingSpacesTrimsAndLowerCasesByTheLocale)
     EXPECT_FALSE(searchTextContains(normalizedSearchText(s("Caf\u00E9"), english), s("cafe")));
 }
 
+TEST(LibrarySearchTextTest, ContainmentIsOfWholeCodeUnits)
+{
+    const QString text = s("a\u4100B\u4242\u4242x");
+    const struct
+    {
+        QString query;
+        bool found;
+    } cases[]{
+        {s("a"), true},
+        {s("\u4100B"), true},
+        {s("\u4242x"), true},
+        {QString(), true},
+        {s("x\u4242"), false},
+        // The halves of two neighbouring units: bytes the text holds, a unit it does not.
+        {QString(QChar(0x4241)), false},
+        {QString(QChar(0x4200)), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(searchTextContains(text, c.query), c.found) << c.query.toStdString();
+    EXPECT_FALSE(searchTextContains(QString(), s("a")));
+    EXPECT_TRUE(searchTextContains(QString(), QString()));
+    // Found where it stands on whole units, after a first place that does not.
+    EXPECT_TRUE(searchTextContains(QString(QChar(0x4100)) + QChar(0x0041) + QChar(0x4141), QString(QChar(0x4141))));
+}
+
 } // namespace
