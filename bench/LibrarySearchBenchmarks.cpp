@@ -1,18 +1,42 @@
-// One keystroke of the library search over a large library with its search cache warm:
-// 1,000 recordings, each with a three-hour transcript (a caption every 5 s and its
-// translation), and 2,000 notes; and bringing the cache up to date after one recording
-// changed. The recordings share one transcript's segments, as copies of one list do, but
-// each keeps its own folded texts, as distinct transcripts would.
+// One keystroke of the library search, through the search page's path: the query handed
+// to the searcher on the main thread, the search on the pool, its rows applied to a library
+// list of 800 × 700 offscreen and the list drawn. Over 1,000, 5,000 and 10,000 recordings,
+// each with a three-hour transcript (a caption every 5 s and its translation), and 20,000
+// notes, with the search's folded texts warm. The recordings share one transcript's
+// segments, as copies of one list do, but each keeps its own folded texts, as distinct
+// transcripts would (about 0.45 GB of them per 1,000 recordings).
+//
+//   LibrarySearchKeystroke/<recordings>/<query>: the time from the key to the list drawn;
+//     "main_thread_ms" is the main thread's own processor time in it (the hand-over, the
+//     rows applied and drawn), whose goal is at most 4 ms; the whole keystroke's is 30 ms.
+//     Between keystrokes the list is emptied (not timed), so every keystroke applies its
+//     rows to a list that held none of them. Queries: "ribosome" names ten titles in every
+//     thousand and no transcript, so every transcript is searched to its end; "ribosomx"
+//     finds nothing; "c" finds everything; every run of three letters of "carriers with
+//     the yield" occurs in the transcripts, though the phrase does not.
+//   LibrarySearchCacheRefresh: bringing the folded texts of 1,000 recordings up to date
+//     after one recording was renamed (on the pool, in the application).
 #include "LectureTranscript.h"
-#include "library/LibraryScreenBuilders.h"
+#include "kit/ViewEnvironment.h"
+#include "library/LibraryListView.h"
 #include "library/LibrarySearchIndex.h"
+#include "library/LibrarySearcher.h"
+#include "style/FixedDesktopAppearance.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <ctime>
 
 namespace {
 
-constexpr int recordingCount = 1000;
-constexpr int noteCount = 2000;
+constexpr int largestLibrary = 10'000;
+constexpr int noteCount = 20'000;
 constexpr qsizetype captionsPerLecture = 3 * 60 * 60 / 5;
 
 const char *const sentences[] = {
@@ -47,7 +71,7 @@ TranscriptSegment lectureSegment(qsizetype n)
     return s;
 }
 
-LibraryIndex largeLibrary()
+LibraryIndex largeLibrary(int recordings)
 {
     const CaptionTranscript transcript = lectureTranscript(captionsPerLecture * 2, lectureSegment);
     QList<TranscriptSegment> segments;
@@ -67,7 +91,7 @@ LibraryIndex largeLibrary()
         index.notebooksByCourse[course.id].push_back(notebook);
     }
     const QDateTime start(QDate(2025, 1, 6), QTime(9, 0), QTimeZone::utc());
-    for (int i = 0; i < recordingCount; ++i) {
+    for (int i = 0; i < recordings; ++i) {
         Recording recording;
         recording.id = QStringLiteral("r%1").arg(i);
         recording.createdAt = start.addSecs(qint64(i) * 3600);
@@ -93,46 +117,120 @@ LibraryIndex largeLibrary()
 
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 
-struct WarmLibrary
+// The first `recordings` of the largest library, with all its notes.
+LibraryIndex libraryOf(int recordings)
 {
-    LibraryIndex index = largeLibrary();
-    LibrarySearchIndex cache;
-    WarmLibrary() { cache.update(index, english, QTimeZone::utc()); }
+    static const LibraryIndex largest = largeLibrary(largestLibrary);
+    LibraryIndex index = largest;
+    index.recordings.resize(std::size_t(recordings));
+    return index;
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The search page's parts: a searcher whose rows go to a library list in a window.
+struct SearchScene
+{
+    SearchScene()
+    {
+        window.setFixedSize(800, 700);
+        environment.install(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        list = new LibraryListView;
+        layout->addWidget(list);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+
+    // Sets the library and waits for its texts to be folded.
+    void useLibrary(int recordings)
+    {
+        if (recordings == shownRecordings)
+            return;
+        index = libraryOf(recordings);
+        searcher.setLibrary(index, english, QTimeZone::utc());
+        shownRecordings = recordings;
+        keystroke(QStringLiteral("warm"));
+    }
+
+    // One query to its rows applied and drawn.
+    void keystroke(const QString &query)
+    {
+        QEventLoop loop;
+        waiting = &loop;
+        searcher.search(query);
+        loop.exec();
+        waiting = nullptr;
+    }
+
+    void apply(LibraryScreenContent content)
+    {
+        list->setContent(std::move(content), index.courseSpaces, index.notebooksByCourse);
+        list->render(&frame);
+        if (waiting)
+            waiting->quit();
+    }
+
+    FixedDesktopAppearance desktop;
+    ViewEnvironment environment{desktop};
+    QWidget window;
+    LibraryListView *list = nullptr;
+    QPixmap frame{800, 700};
+    LibraryIndex index;
+    int shownRecordings = 0;
+    QEventLoop *waiting = nullptr;
+    LibrarySearcher searcher{[this](const QString &, LibraryScreenContent content) { apply(std::move(content)); }};
 };
 
-WarmLibrary &warmLibrary()
+SearchScene &scene()
 {
-    static WarmLibrary library;
-    return library;
+    // Never destroyed: its widgets must not outlive the application object.
+    static auto *shared = new SearchScene;
+    return *shared;
 }
 
-// Goal: at most 30 ms. "ribosome" names ten titles and no transcript, so every transcript
-// is read to its end; "ribosomx" finds nothing at all.
-void BM_LibrarySearchKeystroke(benchmark::State &state, const char *query)
+const char *const queries[] = {"ribosome", "ribosomx", "c", "carriers with the yield"};
+
+void BM_LibrarySearchKeystroke(benchmark::State &state)
 {
-    WarmLibrary &library = warmLibrary();
-    const QString text = QString::fromLatin1(query);
+    SearchScene &search = scene();
+    search.useLibrary(int(state.range(0)));
+    const QString query = QString::fromLatin1(queries[state.range(1)]);
+    state.SetLabel(queries[state.range(1)]);
+    double mainSeconds = 0;
     for (auto _ : state) {
-        LibraryScreenContent content = searchRows(text, library.index, library.cache);
-        benchmark::DoNotOptimize(content);
+        const auto start = std::chrono::steady_clock::now();
+        const double mainStart = threadSeconds();
+        search.keystroke(query);
+        mainSeconds += threadSeconds() - mainStart;
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        search.list->setContent(LibraryScreenContent{}, {}, {});
     }
+    state.counters["main_thread_ms"] = benchmark::Counter(mainSeconds * 1e3 / double(state.iterations()));
+    state.counters["recordings"] = double(state.range(0));
 }
-BENCHMARK_CAPTURE(BM_LibrarySearchKeystroke, some_titles, "ribosome")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LibrarySearchKeystroke, nothing, "ribosomx")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_LibrarySearchKeystroke, first_letter, "c")->Unit(benchmark::kMillisecond);
-// Every run of three letters of this phrase occurs in the transcripts, but the phrase does
-// not: each transcript is read to its end.
-BENCHMARK_CAPTURE(BM_LibrarySearchKeystroke, every_run_but_no_phrase, "carriers with the yield")
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibrarySearchKeystroke)
+    ->ArgsProduct({{1'000, 5'000, 10'000}, {0, 1, 2, 3}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 // One recording renamed: its key is folded again, everything else is compared only.
 void BM_LibrarySearchCacheRefresh(benchmark::State &state)
 {
-    WarmLibrary &library = warmLibrary();
+    LibraryIndex index = largeLibrary(1'000);
+    LibrarySearchIndex cache;
+    cache.update(index, english, QTimeZone::utc());
     int round = 0;
     for (auto _ : state) {
-        library.index.recordings[500].title = QStringLiteral("Renamed %1").arg(++round);
-        const qsizetype folded = library.cache.update(library.index, english, QTimeZone::utc());
+        index.recordings[500].title = QStringLiteral("Renamed %1").arg(++round);
+        const qsizetype folded = cache.update(index, english, QTimeZone::utc());
         benchmark::DoNotOptimize(folded);
     }
 }
