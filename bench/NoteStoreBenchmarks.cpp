@@ -1,8 +1,9 @@
 // The note store and the note sync.
 //
 // NoteSave: one editor save (note row, revision row and outbox row in one transaction)
-//   on a store of 10,000 notes, paired with a bare one-row INSERT transaction on a
-//   connection with the same pragmas; the summary at the end prints both and the ratio.
+//   on a store of 10,000 notes, paired with a bare prepared one-row INSERT transaction of
+//   the note's encoded bytes on a connection with the same pragmas, the bytes encoded
+//   before the pair is timed; the summary at the end prints both and the ratio.
 //   "Engine" runs both on the benchmark's thread; "Store" awaits both through the
 //   writer thread, as the application does (BM_StoreRoundTrip is that round trip alone). Every note has a queued row here, so every save
 //   folds its note's row: the row is removed from the front of the queue and the new
@@ -159,6 +160,7 @@ void BM_NoteSaveEngine(benchmark::State &state)
     std::vector<Note> notes = seed(engine, storeSize, kOwner, QStringLiteral("n"));
     BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
+    QByteArray payload;
     runPaired(
         state, 2.0,
         [&] {
@@ -166,7 +168,7 @@ void BM_NoteSaveEngine(benchmark::State &state)
             note.title += u'.';
             engine.save(note, std::nullopt);
         },
-        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
 }
 BENCHMARK(BM_NoteSaveEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -181,6 +183,7 @@ void BM_NoteSaveStore(benchmark::State &state)
     LocalNoteStore store(folder->filePath(QStringLiteral("store")));
     BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
+    QByteArray payload;
     runPaired(
         state, 2.0,
         [&] {
@@ -191,9 +194,9 @@ void BM_NoteSaveStore(benchmark::State &state)
         [&] {
             // The bare INSERT is awaited through the same writer thread, as the
             // application would await it: both sides pay the one round trip.
-            const QByteArray payload = NoteStoreEngine::encode(notes[next % notes.size()]);
             waitFor(store.perform([&bare, &payload](NoteStoreEngine &) { bare.insert("n", payload); }));
-        });
+        },
+        [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
 }
 BENCHMARK(BM_NoteSaveStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -222,6 +225,7 @@ void BM_NoteSaveFirstSinceSync(benchmark::State &state)
     std::vector<Note> notes = seedSynced(engine, storeSize);
     BareDatabase bare(folder->filePath(QStringLiteral("bare.sqlite")), notes);
     std::size_t next = 0;
+    QByteArray payload;
     runPaired(
         state, 2.0,
         [&] {
@@ -229,7 +233,7 @@ void BM_NoteSaveFirstSinceSync(benchmark::State &state)
             note.title += u'.';
             engine.save(note, std::nullopt);
         },
-        [&] { bare.insert("n", NoteStoreEngine::encode(notes[next % notes.size()])); });
+        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
 }
 BENCHMARK(BM_NoteSaveFirstSinceSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(storeSize / 2);
 
@@ -242,6 +246,7 @@ void BM_NoteSaveTyping(benchmark::State &state)
     Note &note = notes[storeSize / 2];
     const QString title = note.title;
     int keystroke = 0;
+    QByteArray payload;
     runPaired(
         state, 2.0,
         [&] {
@@ -249,7 +254,7 @@ void BM_NoteSaveTyping(benchmark::State &state)
             note.title = title + QString::number(++keystroke % 10);
             engine.save(note, std::nullopt);
         },
-        [&] { bare.insert("n", NoteStoreEngine::encode(note)); });
+        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(note); });
 }
 BENCHMARK(BM_NoteSaveTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

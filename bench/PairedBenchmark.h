@@ -10,14 +10,17 @@
 //
 // Reports the counters "ours_ms", "baseline_ms", "ratio" and "goal" (the largest
 // acceptable ratio); the benchmark's own time is that of our operation.
-template <typename Ours, typename Baseline>
-void runPaired(benchmark::State &state, double goal, Ours ours, Baseline baseline)
+// `prepare`, when given, runs before each pair and is timed with neither side: what the
+// baseline is handed ready, as the bytes a bare insert writes.
+template <typename Ours, typename Baseline, typename Prepare = void (*)()>
+void runPaired(benchmark::State &state, double goal, Ours ours, Baseline baseline, Prepare prepare = [] {})
 {
     using Clock = std::chrono::steady_clock;
     double oursSeconds = 0;
     double baselineSeconds = 0;
     bool baselineFirst = true;
     for (auto _ : state) {
+        prepare();
         // Alternate which side runs first so that neither always finds warm caches.
         const auto t0 = Clock::now();
         if (baselineFirst)
