@@ -129,8 +129,8 @@ std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query
 
 std::vector<Note> LibrarySearchIndex::searchNotes(const QString &query, const std::vector<Note> &notes) const
 {
-    QString scratch;
-    return ::searchNotes(query, std::nullopt, std::nullopt, notes, m_locale, [&](const Note &note) -> const QString & {
+    NoteSearchText scratch;
+    return ::searchNotes(query, std::nullopt, std::nullopt, notes, m_locale, [&](const Note &note) -> const NoteSearchText & {
         const auto entry = m_notes.constFind(note.id);
         if (entry != m_notes.cend())
             return entry->text;

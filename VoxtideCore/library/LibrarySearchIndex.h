@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryIndex.h"
+#include "library/NoteSearch.h"
 #include "library/RecordingSearch.h"
 #include "model/Note.h"
 #include "model/Recording.h"
@@ -50,7 +51,7 @@ private:
     {
         QString title;
         QString plainText;
-        QString text;
+        NoteSearchText text;
     };
 
     QHash<QString, RecordingEntry> m_recordings;

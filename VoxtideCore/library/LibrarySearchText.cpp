@@ -34,3 +34,15 @@ bool searchTextContains(const QString &folded, const QString &foldedQuery)
     }
     return queryBytes == 0;
 }
+
+SearchTextRuns::SearchTextRuns(QStringView folded)
+{
+    constexpr quint32 bitCount = quint32(sizeof(m_bits) * 8);
+    for (qsizetype i = 0; i + 3 <= folded.size(); ++i) {
+        quint64 h = 0x9E3779B97F4A7C15ull;
+        for (QChar c : folded.sliced(i, 3))
+            h = (h ^ c.unicode()) * 0xBF58476D1CE4E5B9ull;
+        const quint32 bit = quint32(h >> 40) % bitCount;
+        m_bits[bit / 64] |= quint64(1) << (bit % 64);
+    }
+}

@@ -2,6 +2,9 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringView>
+
+#include <array>
 
 // The folding of search texts, shared by the recording and note searches. A folded text is
 // lower-cased by the rules of the given locale and canonically composed, so that a plain
@@ -20,3 +23,28 @@
 // code unit by code unit containment, found with the C library's byte search, several
 // times quicker over the megabytes of a large library's notes than Qt's own.
 [[nodiscard]] bool searchTextContains(const QString &folded, const QString &foldedQuery);
+
+// The runs of three characters a folded text holds, as a bit per hashed run: a text that
+// lacks a bit of a query's runs certainly does not contain the query, so a long text is
+// passed over without being read. 128 bytes: a note's few hundred runs set about a third.
+class SearchTextRuns final
+{
+public:
+    SearchTextRuns() = default;
+    explicit SearchTextRuns(QStringView folded);
+
+    // Whether a text with these runs may contain a query with `queryRuns`; always for a
+    // query shorter than a run, which has none.
+    [[nodiscard]] bool mayContain(const SearchTextRuns &queryRuns) const
+    {
+        for (std::size_t i = 0; i < m_bits.size(); ++i)
+            if ((m_bits[i] & queryRuns.m_bits[i]) != queryRuns.m_bits[i])
+                return false;
+        return true;
+    }
+
+    friend bool operator==(const SearchTextRuns &, const SearchTextRuns &) = default;
+
+private:
+    std::array<quint64, 16> m_bits{};
+};

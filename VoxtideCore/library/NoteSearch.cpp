@@ -24,9 +24,12 @@ std::vector<Note> notesInScope(const std::optional<QString> &courseSpaceID, cons
     return inScope;
 }
 
-QString noteSearchText(const Note &note, const QLocale &locale)
+NoteSearchText noteSearchText(const Note &note, const QLocale &locale)
 {
-    return lowercasedSearchText(note.title + QLatin1Char('\n') + note.plainText, locale);
+    NoteSearchText search;
+    search.text = lowercasedSearchText(note.title + QLatin1Char('\n') + note.plainText, locale);
+    search.runs = SearchTextRuns(search.text);
+    return search;
 }
 
 QString noteSearchQuery(const QString &query, const QLocale &locale)
@@ -43,13 +46,18 @@ std::vector<Note> searchNotes(const QString &query, const std::optional<QString>
         return notesInScope(courseSpaceID, notebookID, notes);
     // The texts are gathered here, then matched on the idle threads too: twenty thousand
     // notes are megabytes of text a keystroke.
+    // Only the notes whose runs may hold the query's are read.
+    const SearchTextRuns queryRuns(folded);
     std::vector<const Note *> candidates;
     std::vector<QString> texts;
     for (const Note &note : notes) {
         if (!isInScope(note, courseSpaceID, notebookID))
             continue;
+        const NoteSearchText &search = searchTextOf(note);
+        if (!search.runs.mayContain(queryRuns))
+            continue;
         candidates.push_back(&note);
-        texts.push_back(searchTextOf(note));
+        texts.push_back(search.text);
     }
     std::vector<char> matched(texts.size(), 0);
     constexpr std::size_t notesPerHelper = 512;
@@ -67,8 +75,8 @@ std::vector<Note> searchNotes(const QString &query, const std::optional<QString>
                               const std::optional<QString> &notebookID, const std::vector<Note> &notes,
                               const QLocale &locale)
 {
-    QString text;
-    return searchNotes(query, courseSpaceID, notebookID, notes, locale, [&](const Note &note) -> const QString & {
+    NoteSearchText text;
+    return searchNotes(query, courseSpaceID, notebookID, notes, locale, [&](const Note &note) -> const NoteSearchText & {
         text = noteSearchText(note, locale);
         return text;
     });

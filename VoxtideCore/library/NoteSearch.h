@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibrarySearchText.h"
 #include "model/Note.h"
 
 #include <QLocale>
@@ -17,9 +18,17 @@
                                              const std::optional<QString> &notebookID, const std::vector<Note> &notes);
 
 // The folded text a note is searched in: its title, a line break and its plain text, so
-// that a query may run from the end of the title into the text. Keep it beside the note
-// and fold it again only when the title, the text or the locale change.
-[[nodiscard]] QString noteSearchText(const Note &note, const QLocale &locale);
+// that a query may run from the end of the title into the text; and its runs, so that a
+// note that cannot hold a query is not read. Keep it beside the note and fold it again
+// only when the title, the text or the locale change.
+struct NoteSearchText
+{
+    QString text;
+    SearchTextRuns runs;
+
+    friend bool operator==(const NoteSearchText &, const NoteSearchText &) = default;
+};
+[[nodiscard]] NoteSearchText noteSearchText(const Note &note, const QLocale &locale);
 
 // The search field's text as notes are matched against it: trimmed, then folded.
 [[nodiscard]] QString noteSearchQuery(const QString &query, const QLocale &locale);
@@ -27,7 +36,7 @@
 // The notes in scope whose search text contains `query`, in their order; all notes in
 // scope for a blank query. The note-list filter is not applied. `searchTextOf` gives each
 // note's noteSearchText(), typically from the caller's cache.
-using NoteSearchTextOf = std::function<const QString &(const Note &)>;
+using NoteSearchTextOf = std::function<const NoteSearchText &(const Note &)>;
 [[nodiscard]] std::vector<Note> searchNotes(const QString &query, const std::optional<QString> &courseSpaceID,
                                             const std::optional<QString> &notebookID, const std::vector<Note> &notes,
                                             const QLocale &locale, const NoteSearchTextOf &searchTextOf);

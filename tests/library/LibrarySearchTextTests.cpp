@@ -61,3 +61,20 @@ TEST(LibrarySearchTextTest, ContainmentIsOfWholeCodeUnits)
 }
 
 } // namespace
+
+namespace {
+
+// A text's runs never rule out a piece of it, across line breaks and in any script, and
+// they do rule out a query whose runs it lacks.
+TEST(LibrarySearchTextTest, RunsNeverRuleOutAPieceOfTheText)
+{
+    const QString text = s("lecture recap\nenzymes lower the c\u00E9lula's activation energy \u5206\u5B50\u751F\u7269\u5B66");
+    const SearchTextRuns runs(text);
+    for (qsizetype from = 0; from < text.size(); ++from)
+        for (qsizetype length = 1; from + length <= text.size(); ++length)
+            ASSERT_TRUE(runs.mayContain(SearchTextRuns(text.sliced(from, length)))) << from << " " << length;
+    EXPECT_FALSE(runs.mayContain(SearchTextRuns(s("zebrafish"))));
+    EXPECT_TRUE(runs.mayContain(SearchTextRuns(s("zq"))));
+}
+
+} // namespace

@@ -63,11 +63,11 @@ TEST(NoteSearchTest, StoredSearchTextsGiveTheSameResults)
 {
     const std::vector<Note> notes = noteSearchFixture();
     const QLocale locale(QLocale::English, QLocale::UnitedStates);
-    QHash<QString, QString> texts;
+    QHash<QString, NoteSearchText> texts;
     for (const Note &n : notes)
         texts.insert(n.id, noteSearchText(n, locale));
-    EXPECT_EQ(texts.value(QStringLiteral("lecture")), QStringLiteral("lecture recap\nenzymes lower activation energy"));
-    const NoteSearchTextOf textOf = [&](const Note &n) -> const QString & { return *texts.constFind(n.id); };
+    EXPECT_EQ(texts.value(QStringLiteral("lecture")).text, QStringLiteral("lecture recap\nenzymes lower activation energy"));
+    const NoteSearchTextOf textOf = [&](const Note &n) -> const NoteSearchText & { return *texts.constFind(n.id); };
     for (const QString &query : {QStringLiteral("Enzyme"), QStringLiteral("recap\nenzymes"), QStringLiteral("zzz")}) {
         SCOPED_TRACE(query.toStdString());
         EXPECT_EQ(idsOf(searchNotes(query, std::nullopt, std::nullopt, notes, locale, textOf)),
