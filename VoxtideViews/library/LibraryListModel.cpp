@@ -1,5 +1,6 @@
 #include "library/LibraryListModel.h"
 
+#include "foundation/RunOnPool.h"
 #include "library/LibraryRowTexts.h"
 #include "recordings/RecordingTitles.h"
 
@@ -60,7 +61,7 @@ void LibraryListModel::setContent(LibraryScreenContent content,
                                 || courseSpaces != m_courseSpaces || notebooksByCourse != m_notebooksByCourse;
     // The entries point into the content: the previous one keeps the rows they are compared
     // with alive until every entry points into the new one.
-    const LibraryScreenContent previous = std::exchange(m_content, std::move(content));
+    LibraryScreenContent previous = std::exchange(m_content, std::move(content));
     std::vector<Entry> fresh = flatten(m_content);
     if (contextChanged) {
         m_courseSpaces = courseSpaces;
@@ -68,6 +69,8 @@ void LibraryListModel::setContent(LibraryScreenContent content,
     }
     removeStale(fresh);
     placeFresh(std::move(fresh), contextChanged);
+    // Taking apart a search's tens of thousands of rows costs the main thread milliseconds.
+    releaseOnPool(std::move(previous));
 }
 
 void LibraryListModel::removeStale(const std::vector<Entry> &fresh)
