@@ -111,6 +111,17 @@ qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &l
         ++folded;
     }
     m_notes.removeIf([&](const auto &entry) { return !noteIDs.contains(entry.key()); });
+
+    // The keys in the library's order, for a keystroke to read one after the other instead
+    // of looking tens of thousands of ids up.
+    m_recordingsInOrder.clear();
+    m_recordingsInOrder.reserve(index.recordings.size());
+    for (const Recording &recording : index.recordings)
+        m_recordingsInOrder.push_back({recording.id, m_recordings.constFind(recording.id)->key});
+    m_notesInOrder.clear();
+    m_notesInOrder.reserve(index.notes.size());
+    for (const Note &note : index.notes)
+        m_notesInOrder.push_back({note.id, m_notes.constFind(note.id)->text});
     return folded;
 }
 
@@ -119,6 +130,9 @@ std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query
     RecordingSearchKey scratch;
     return ::searchRecordings(query, m_locale, index.recordings,
                               [&](const Recording &recording) -> const RecordingSearchKey & {
+                                  const auto at = std::size_t(&recording - index.recordings.data());
+                                  if (at < m_recordingsInOrder.size() && m_recordingsInOrder[at].first == recording.id)
+                                      return m_recordingsInOrder[at].second;
                                   const auto entry = m_recordings.constFind(recording.id);
                                   if (entry != m_recordings.cend())
                                       return entry->key;
@@ -131,6 +145,9 @@ std::vector<Note> LibrarySearchIndex::searchNotes(const QString &query, const st
 {
     NoteSearchText scratch;
     return ::searchNotes(query, std::nullopt, std::nullopt, notes, m_locale, [&](const Note &note) -> const NoteSearchText & {
+        const auto at = std::size_t(&note - notes.data());
+        if (at < m_notesInOrder.size() && m_notesInOrder[at].first == note.id)
+            return m_notesInOrder[at].second;
         const auto entry = m_notes.constFind(note.id);
         if (entry != m_notes.cend())
             return entry->text;

@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The folded texts the library search matches against, kept beside each recording and
@@ -56,6 +57,10 @@ private:
 
     QHash<QString, RecordingEntry> m_recordings;
     QHash<QString, NoteEntry> m_notes;
+    // Copies (sharing their texts) of the keys above in the order of the library last
+    // given to update(), each with its item's id; a search over that library reads these.
+    std::vector<std::pair<QString, RecordingSearchKey>> m_recordingsInOrder;
+    std::vector<std::pair<QString, NoteSearchText>> m_notesInOrder;
     QLocale m_locale;
     QTimeZone m_timeZone;
 };
