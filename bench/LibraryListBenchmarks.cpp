@@ -10,6 +10,7 @@
 //     each row is compared with the one it replaces, and only the changed one is told and
 //     repainted. Most of the cost is that comparison and freeing the previous content.
 //   LibraryListSetContent/first: the 10,000 rows given to an empty list, to the list drawn.
+#include "LibraryListFrame.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
@@ -91,7 +92,7 @@ LibraryScreenContent largeLibrary()
     return content;
 }
 
-struct LibraryListWindow
+struct LibraryListWindow : LibraryListFrame
 {
     LibraryListWindow()
     {
@@ -106,13 +107,6 @@ struct LibraryListWindow
             notebook.name = QStringLiteral("Week %1").arg(i + 1);
             notebooks.insert(course.id, {notebook});
         }
-        window.setFixedSize(800, 700);
-        environment.install(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new LibraryListView;
-        layout->addWidget(list);
-        window.show();
         settle();
     }
 
@@ -126,12 +120,8 @@ struct LibraryListWindow
         }
     }
 
-    FixedDesktopAppearance desktop;
-    ViewEnvironment environment{desktop};
-    QWidget window;
     std::vector<RemoteCourseSpace> courses;
     QHash<QString, std::vector<RemoteNotebook>> notebooks;
-    LibraryListView *list = nullptr;
 };
 
 double secondsSince(std::chrono::steady_clock::time_point start)

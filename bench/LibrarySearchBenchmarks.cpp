@@ -8,7 +8,8 @@
 //
 //   LibrarySearchKeystroke/<recordings>/<query>: the time from the key to the list drawn;
 //     "main_thread_ms" is the main thread's own processor time in it (the hand-over, the
-//     rows applied and drawn), whose goal is at most 4 ms; the whole keystroke's is 30 ms.
+//     rows applied and drawn), whose goal is at most 4 ms, and "drawing_ms" the part of it
+//     that draws the list; the whole keystroke's goal is 30 ms.
 //     Between keystrokes the list is emptied (not timed), so every keystroke applies its
 //     rows to a list that held none of them. Queries: "ribosome" names ten titles in every
 //     thousand and no transcript, so every transcript is searched to its end; "ribosomx"
@@ -17,17 +18,13 @@
 //   LibrarySearchCacheRefresh: bringing the folded texts of 1,000 recordings up to date
 //     after one recording was renamed (on the pool, in the application).
 #include "LectureTranscript.h"
-#include "kit/ViewEnvironment.h"
-#include "library/LibraryListView.h"
+#include "LibraryListFrame.h"
 #include "library/LibrarySearchIndex.h"
 #include "library/LibrarySearcher.h"
-#include "style/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPixmap>
-#include <QVBoxLayout>
-#include <QWidget>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -134,19 +131,9 @@ double threadSeconds()
 }
 
 // The search page's parts: a searcher whose rows go to a library list in a window.
-struct SearchScene
+struct SearchScene : LibraryListFrame
 {
-    SearchScene()
-    {
-        window.setFixedSize(800, 700);
-        environment.install(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        list = new LibraryListView;
-        layout->addWidget(list);
-        window.show();
-        QCoreApplication::processEvents();
-    }
+    SearchScene() { QCoreApplication::processEvents(); }
 
     // Sets the library and waits for its texts to be folded.
     void useLibrary(int recordings)
@@ -172,18 +159,17 @@ struct SearchScene
     void apply(LibraryScreenContent content)
     {
         list->setContent(std::move(content), index.courseSpaces, index.notebooksByCourse);
+        const double drawStart = threadSeconds();
         list->render(&frame);
+        drawSeconds += threadSeconds() - drawStart;
         if (waiting)
             waiting->quit();
     }
 
-    FixedDesktopAppearance desktop;
-    ViewEnvironment environment{desktop};
-    QWidget window;
-    LibraryListView *list = nullptr;
     QPixmap frame{800, 700};
     LibraryIndex index;
     int shownRecordings = 0;
+    double drawSeconds = 0;
     QEventLoop *waiting = nullptr;
     LibrarySearcher searcher{[this](const QString &, LibraryScreenContent content) { apply(std::move(content)); }};
 };
@@ -204,6 +190,7 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
     const QString query = QString::fromLatin1(queries[state.range(1)]);
     state.SetLabel(queries[state.range(1)]);
     double mainSeconds = 0;
+    search.drawSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         const double mainStart = threadSeconds();
@@ -213,10 +200,16 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
         search.list->setContent(LibraryScreenContent{}, {}, {});
     }
     state.counters["main_thread_ms"] = benchmark::Counter(mainSeconds * 1e3 / double(state.iterations()));
+    state.counters["drawing_ms"] = benchmark::Counter(search.drawSeconds * 1e3 / double(state.iterations()));
     state.counters["recordings"] = double(state.range(0));
 }
+// Size by size, so that each library is folded once.
 BENCHMARK(BM_LibrarySearchKeystroke)
-    ->ArgsProduct({{1'000, 5'000, 10'000}, {0, 1, 2, 3}})
+    ->Apply([](benchmark::internal::Benchmark *b) {
+        for (int recordings : {1'000, 5'000, 10'000})
+            for (int query = 0; query < int(std::size(queries)); ++query)
+                b->Args({recordings, query});
+    })
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
