@@ -63,11 +63,14 @@ std::vector<Note> searchNotes(const QString &query, const std::optional<QString>
     constexpr std::size_t notesPerHelper = 512;
     forEachOnIdleThreads(texts.size(), notesPerHelper,
                          [&](std::size_t i) { matched[i] = searchTextContains(texts[i], folded) ? 1 : 0; });
-    // Only the notes found are copied: a note's document is copied deeply.
-    std::vector<Note> found;
+    // Only the notes found are copied, on the idle threads too: a note's document is copied
+    // deeply, and a first letter finds them all.
+    std::vector<const Note *> hits;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (matched[i] != 0)
-            found.push_back(*candidates[i]);
+            hits.push_back(candidates[i]);
+    std::vector<Note> found(hits.size());
+    forEachOnIdleThreads(hits.size(), notesPerHelper, [&](std::size_t i) { found[i] = *hits[i]; });
     return found;
 }
 

@@ -75,7 +75,9 @@ void LibraryListModel::setContent(LibraryScreenContent content,
 
 void LibraryListModel::removeStale(const std::vector<Entry> &fresh)
 {
-    // Most new contents hold the same rows in the same order.
+    // Most new contents hold the same rows in the same order; a first one has none to drop.
+    if (m_entries.empty())
+        return;
     if (fresh.size() == m_entries.size()
         && std::equal(fresh.begin(), fresh.end(), m_entries.begin(),
                       [](const Entry &a, const Entry &b) { return a.key == b.key; }))
