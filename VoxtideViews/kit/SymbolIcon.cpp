@@ -77,6 +77,7 @@ constexpr std::array symbolFiles{
     std::pair{std::u16string_view{u"sparkles"}, std::u16string_view{u"sparkles.svg"}},
     std::pair{std::u16string_view{u"clock"}, std::u16string_view{u"clock.svg"}},
     std::pair{std::u16string_view{u"folder"}, std::u16string_view{u"folder.svg"}},
+    std::pair{std::u16string_view{u"arrow.down.doc"}, std::u16string_view{u"file-down.svg"}},
     std::pair{std::u16string_view{u"trash"}, std::u16string_view{u"trash.svg"}},
     std::pair{std::u16string_view{u"waveform.circle"}, std::u16string_view{u"audio-waveform.svg"}},
     std::pair{std::u16string_view{u"chevron.right"}, std::u16string_view{u"chevron-right.svg"}},

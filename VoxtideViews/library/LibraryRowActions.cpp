@@ -7,6 +7,7 @@
 #include "shell/MenuCommandRenderer.h"
 #include "recordings/RecordingRenameSheet.h"
 #include "shell/LibraryItemConfirmations.h"
+#include "shell/WorkbenchWindow.h"
 
 #include <QMenu>
 #include <QWidget>
@@ -14,7 +15,7 @@
 #include <utility>
 
 LibraryRowActions::LibraryRowActions(WorkbenchModel &model, LibraryItemConfirmations &confirmations,
-                                     QWidget &window)
+                                     WorkbenchWindow &window)
     : QObject(&window)
     , m_model(model)
     , m_confirmations(confirmations)
@@ -60,7 +61,7 @@ void LibraryRowActions::showRowMenu(const WorkbenchDetail &row, const QPoint &gl
         m_rowMenu->close();
     const ViewEnvironment &environment = ViewEnvironment::of(&m_window);
     const QColor iconColor = environment.labelColor(ViewEnvironment::LabelLevel::primary);
-    std::unique_ptr<QMenu> menu = libraryRowMenu(m_model, m_confirmations, row, iconColor);
+    std::unique_ptr<QMenu> menu = libraryRowMenu(m_window, m_confirmations, row, iconColor);
     if (!menu)
         return;
     readMenuUnder(*menu, host);

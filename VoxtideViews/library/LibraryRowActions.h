@@ -10,6 +10,7 @@ class QMenu;
 class QWidget;
 class RecordingRenameSheet;
 class WorkbenchModel;
+class WorkbenchWindow;
 struct WorkbenchDetail;
 
 // What the main window does with its library rows: opens a row's context menu
@@ -28,7 +29,7 @@ class LibraryRowActions final : public QObject
     Q_DISABLE_COPY_MOVE(LibraryRowActions)
 
 public:
-    LibraryRowActions(WorkbenchModel &model, LibraryItemConfirmations &confirmations, QWidget &window);
+    LibraryRowActions(WorkbenchModel &model, LibraryItemConfirmations &confirmations, WorkbenchWindow &window);
     ~LibraryRowActions() override;
 
     // Opens the row's menu at `globalPosition`, replacing one that is open; nothing for a
@@ -52,7 +53,7 @@ private:
 
     WorkbenchModel &m_model;
     LibraryItemConfirmations &m_confirmations;
-    QWidget &m_window;
+    WorkbenchWindow &m_window;
     QPointer<QMenu> m_rowMenu;
     QPointer<ConfirmationDialog> m_recordingDeletion;
     QPointer<ConfirmationDialog> m_noteDeletion;

@@ -5,6 +5,8 @@
 #include "notes/WorkbenchNotesState.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "shell/LibraryItemConfirmations.h"
+#include "shell/RecordingExportMenu.h"
+#include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchModel.h"
 #include "workbench/WorkbenchNavigation.h"
 
@@ -78,7 +80,10 @@ std::unique_ptr<QMenu> recordingRowMenu(const RecordingRowMenuInputs &inputs, Re
     rename->setToolTip(inputs.renameBlockReason.value_or(QString()));
     // The reason shows over the disabled entry.
     menu->setToolTipsVisible(inputs.renameBlockReason.has_value());
-    // The recording's "Export" submenu comes here, between "Rename…" and the divider.
+    QMenu *exportMenu =
+        menu->addMenu(menuSymbolIcon(QStringLiteral("arrow.down.doc"), iconColor), QStringLiteral("Export"));
+    if (actions.fillExport)
+        actions.fillExport(*exportMenu);
     menu->addSeparator();
     if (movable) {
         QMenu *moveTo = menu->addMenu(QStringLiteral("Move to"));
@@ -129,9 +134,10 @@ void setMenuPalette(QMenu &menu, const QPalette &palette)
             setMenuPalette(*submenu, palette);
 }
 
-std::unique_ptr<QMenu> libraryRowMenu(WorkbenchModel &model, LibraryItemConfirmations &confirmations,
+std::unique_ptr<QMenu> libraryRowMenu(WorkbenchWindow &window, LibraryItemConfirmations &confirmations,
                                       const WorkbenchDetail &row, const QColor &iconColor)
 {
+    WorkbenchModel &model = window.model();
     const WorkbenchLibraryState &library = model.library().state();
     QPointer<WorkbenchModel> guarded(&model);
     QPointer<LibraryItemConfirmations> asking(&confirmations);
@@ -160,7 +166,8 @@ std::unique_ptr<QMenu> libraryRowMenu(WorkbenchModel &model, LibraryItemConfirma
             [asking, recording] {
                 if (asking)
                     asking->askToDeleteRecording(recording);
-            }};
+            },
+            [&window, recording](QMenu &exportMenu) { fillRecordingExportMenu(exportMenu, window, recording); }};
         return recordingRowMenu(inputs, std::move(actions), iconColor);
     }
 

@@ -16,7 +16,7 @@
 class LibraryItemConfirmations;
 class QMenu;
 class QPalette;
-class WorkbenchModel;
+class WorkbenchWindow;
 struct WorkbenchDetail;
 
 // What the menu of a recording row is built from, read once as it opens.
@@ -34,17 +34,18 @@ struct RecordingRowMenuInputs final
 };
 
 // What its entries do. A move names the destination course (none: out of its course) and
-// notebook.
+// notebook; `fillExport` fills the "Export" submenu (left empty without it).
 struct RecordingRowMenuActions final
 {
     std::function<void()> rename;
     std::function<void(std::optional<QString> courseSpaceID, std::optional<QString> notebookID)> move;
     std::function<void()> remove;
+    std::function<void(QMenu &)> fillExport;
 };
 
-// "Rename…", then (with the recording's export) a divider, "Move to" for a cloud recording
-// that is not being recorded where the server keeps deleted recordings, and the delete entry:
-// "Move to Recently Deleted…" there, else "Delete…". Entries that cannot act now stay,
+// "Rename…", the recording's "Export" submenu (always there and enabled), a divider, "Move to"
+// for a cloud recording that is not being recorded where the server keeps deleted recordings,
+// and the delete entry: "Move to Recently Deleted…" there, else "Delete…". Entries that cannot act now stay,
 // disabled; a rename's block reason is its tooltip. `iconColor` draws the symbols.
 [[nodiscard]] std::unique_ptr<QMenu> recordingRowMenu(const RecordingRowMenuInputs &inputs,
                                                       RecordingRowMenuActions actions, const QColor &iconColor);
@@ -59,8 +60,8 @@ struct RecordingRowMenuActions final
 // window's appearance).
 void setMenuPalette(QMenu &menu, const QPalette &palette);
 
-// The menu of a library row as the window offers it: from the model's lists now, its
-// entries starting the model's moves or setting what `confirmations` asks about. None for an
-// item the lists no longer hold.
-[[nodiscard]] std::unique_ptr<QMenu> libraryRowMenu(WorkbenchModel &model, LibraryItemConfirmations &confirmations,
+// The menu of a library row as the window offers it: from the window's model's lists now, its
+// entries starting the model's moves and the recording's exports or setting what
+// `confirmations` asks about. None for an item the lists no longer hold.
+[[nodiscard]] std::unique_ptr<QMenu> libraryRowMenu(WorkbenchWindow &window, LibraryItemConfirmations &confirmations,
                                                     const WorkbenchDetail &row, const QColor &iconColor);

@@ -7,6 +7,7 @@
 #include "kit/ConfirmationDialog.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/WorkbenchButton.h"
+#include "library/ExportReadySheet.h"
 #include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryListView.h"
@@ -110,6 +111,10 @@ QString describe(const QMenu &menu)
     }
     return entries.join(s(", "));
 }
+
+// What a recording's "Export" submenu holds when the window fills it.
+const QString exportEntries =
+    s("Markdown, HTML, PDF, JSON, —, Original audio, —, Copy transcript, Copy as Markdown");
 
 QAction *entryTitled(const QMenu &menu, const QString &title)
 {
@@ -238,24 +243,24 @@ TEST_F(LibraryRowMenusView, ARecordingsMenuFollowsItsPlaceTheCloudTheTrashAndThe
     };
     const Case cases[] = {
         {"cloud, in a notebook", menuRecording("r", "T", "bio", "week1"), true, true, false, {}, false,
-         "Rename…, —, Move to [Biology [No Notebook, —, Week 1 (off), Week 2], History, —, Remove from Course], "
+         "Rename…, Export [], —, Move to [Biology [No Notebook, —, Week 1 (off), Week 2], History, —, Remove from Course], "
          "Move to Recently Deleted…"},
         {"cloud, in a course without notebooks", menuRecording("r", "T", "hist"), true, true, false, {}, false,
-         "Rename…, —, Move to [Biology [No Notebook, —, Week 1, Week 2], History (off), —, Remove from Course], "
+         "Rename…, Export [], —, Move to [Biology [No Notebook, —, Week 1, Week 2], History (off), —, Remove from Course], "
          "Move to Recently Deleted…"},
         {"cloud, in a course and no notebook", menuRecording("r", "T", "bio"), true, true, false, {}, false,
-         "Rename…, —, Move to [Biology [No Notebook (off), —, Week 1, Week 2], History, —, Remove from Course], "
+         "Rename…, Export [], —, Move to [Biology [No Notebook (off), —, Week 1, Week 2], History, —, Remove from Course], "
          "Move to Recently Deleted…"},
         {"cloud, in no course", menuRecording("r", "T"), true, true, false, {}, false,
-         "Rename…, —, Move to [Biology [No Notebook, —, Week 1, Week 2], History], Move to Recently Deleted…"},
+         "Rename…, Export [], —, Move to [Biology [No Notebook, —, Week 1, Week 2], History], Move to Recently Deleted…"},
         {"cloud, no courses at all", menuRecording("r", "T"), true, true, false, {}, true,
-         "Rename…, —, Move to (off) [], Move to Recently Deleted…"},
+         "Rename…, Export [], —, Move to (off) [], Move to Recently Deleted…"},
         {"being recorded", menuRecording("r", "T", "bio"), true, true, true, {}, false,
-         "Rename… (off), —, Move to Recently Deleted… (off)"},
-        {"only on this device", menuRecording("r", "T", "bio"), true, false, false, {}, false, "Rename…, —, Delete…"},
-        {"no recording trash", menuRecording("r", "T", "bio"), false, true, false, {}, false, "Rename…, —, Delete…"},
+         "Rename… (off), Export [], —, Move to Recently Deleted… (off)"},
+        {"only on this device", menuRecording("r", "T", "bio"), true, false, false, {}, false, "Rename…, Export [], —, Delete…"},
+        {"no recording trash", menuRecording("r", "T", "bio"), false, true, false, {}, false, "Rename…, Export [], —, Delete…"},
         {"a rename blocked", menuRecording("r", "T"), false, false, false, s("Wait for the upload"), false,
-         "Rename… (off), —, Delete…"},
+         "Rename… (off), Export [], —, Delete…"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -281,7 +286,7 @@ TEST_F(LibraryRowMenusView, ARecordingsMoveEntriesNameTheirDestination)
     RecordingRowMenuInputs inputs{menuRecording("r", "T", "hist"), true, true, std::nullopt, std::nullopt,
                                   courses, notebooksByCourse};
     const std::unique_ptr<QMenu> menu = recordingRowMenu(
-        inputs, {{}, [&](std::optional<QString> c, std::optional<QString> n) { moves.emplace_back(c, n); }, {}},
+        inputs, {{}, [&](std::optional<QString> c, std::optional<QString> n) { moves.emplace_back(c, n); }, {}, {}},
         Qt::black);
     QMenu &moveTo = *entryTitled(*menu, s("Move to"))->menu();
     QMenu &biology = *entryTitled(moveTo, s("Biology"))->menu();
@@ -358,7 +363,7 @@ TEST_F(LibraryRowMenusView, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenu)
         QMenu *menu = actions().rowMenu();
         ASSERT_NE(menu, nullptr);
         EXPECT_TRUE(menu->isVisible());
-        EXPECT_EQ(describe(*menu), s("Rename…, —, Delete…"));
+        EXPECT_EQ(describe(*menu), s("Rename…, Export [") + exportEntries + s("], —, Delete…"));
         // A screen reader finds it under the page, its first entry named.
         QAccessibleInterface *read = openMenuUnder(&page());
         ASSERT_NE(read, nullptr);
@@ -369,6 +374,29 @@ TEST_F(LibraryRowMenusView, TheMenuKeyAndShiftF10OpenTheSelectedRowsMenu)
         menu->close();
         settle();
     }
+}
+
+TEST_F(LibraryRowMenusView, ARowsExportActsOnItsRecordingAndEndsInTheExportSheet)
+{
+    fillLibrary();
+    go(WorkbenchRoute::allRecordings());
+    QMenu *menu = rightClick(WorkbenchDetail::recording(s("r2")));
+    ASSERT_NE(menu, nullptr);
+    QAction *exportEntry = entryTitled(*menu, s("Export"));
+    ASSERT_NE(exportEntry, nullptr);
+    EXPECT_TRUE(exportEntry->isEnabled());
+    EXPECT_FALSE(exportEntry->icon().isNull());
+    // The fixture's recordings have no audio on this device: the sheet says so.
+    entryTitled(*exportEntry->menu(), s("Original audio"))->trigger();
+    settle();
+    ExportReadySheet *sheet = window->exportReadySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->failureLabel()->text(), s("The local audio file is unavailable"));
+    EXPECT_TRUE(window->presentations().isExportSharePresented);
+    sheet->doneButton()->click();
+    settle();
+    EXPECT_FALSE(window->presentations().isExportSharePresented);
 }
 
 TEST_F(LibraryRowMenusView, TheRecordingsDeletionIsConfirmedAndEscapeRunsNothing)
