@@ -105,8 +105,24 @@ void makePrivateFolder(const QString &folder)
 {
     makeFolders(folder);
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (::chmod(QFile::encodeName(absolute).constData(), kFolderMode) != 0)
-        fail(errno, "Cannot set the permissions of", absolute);
+    // Narrowed through a descriptor of the folder itself, never through a link in its place,
+    // whose target may be anybody's folder; the links on the way to it are the user's own.
+    // (O_DIRECTORY would say ENOTDIR of a link; without it a link is ELOOP.)
+    const int descriptor =
+        ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        fail(errno, "Cannot open the folder", absolute);
+    struct stat status{};
+    int error = 0;
+    if (::fstat(descriptor, &status) != 0)
+        error = errno;
+    else if (!S_ISDIR(status.st_mode))
+        error = ENOTDIR;
+    else if (::fchmod(descriptor, kFolderMode) != 0)
+        error = errno;
+    ::close(descriptor);
+    if (error != 0)
+        fail(error, "Cannot set the permissions of", absolute);
 }
 
 void writeAtomically(const QString &path, const QByteArray &bytes)

@@ -14,7 +14,8 @@ namespace PrivateFiles {
 void makeFolders(const QString &folder);
 
 // makeFolders, and `folder` itself is then 0700 even when it was there before: for a
-// folder that is ours alone, whose wider modes would expose what it holds.
+// folder that is ours alone, whose wider modes would expose what it holds. A link in its
+// place is refused (ELOOP) and its target left as it was.
 void makePrivateFolder(const QString &folder);
 
 // Replaces the file at `path` with `bytes` in one step: a reader, and the file left by

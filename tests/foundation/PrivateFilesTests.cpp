@@ -71,4 +71,30 @@ TEST(PrivateFolders, AFileInTheWayIsAnErrorThatNamesIt)
     EXPECT_EQ(modeOf(blocker), mode_t(0644));
 }
 
+// A link where the private folder should be is refused, and what it points at keeps its
+// modes: narrowing through it would close another folder (a shared one, even) to everyone
+// else.
+TEST(PrivateFolders, ALinkInPlaceOfThePrivateFolderIsRefusedAndItsTargetLeftAlone)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString target = root.filePath(QStringLiteral("target"));
+    const QString link = root.filePath(QStringLiteral("link"));
+    ASSERT_EQ(::mkdir(QFile::encodeName(target).constData(), 0755), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
+    try {
+        PrivateFiles::makePrivateFolder(link);
+        ADD_FAILURE() << "no error";
+    } catch (const std::system_error &error) {
+        EXPECT_EQ(error.code().value(), ELOOP);
+        EXPECT_TRUE(QString::fromStdString(error.what()).contains(link)) << error.what();
+    }
+    EXPECT_EQ(modeOf(target), mode_t(0755));
+    // A link on the way to it is the user's own business and followed.
+    PrivateFiles::makePrivateFolder(link + QStringLiteral("/inner"));
+    EXPECT_EQ(modeOf(target + QStringLiteral("/inner")), mode_t(0700));
+    EXPECT_EQ(modeOf(target), mode_t(0755));
+}
+
 } // namespace
