@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMetaObject>
@@ -167,6 +168,7 @@ public:
         state.focused = choice && m_menu->isVisible() && m_menu->activeAction() == m_row;
         state.checkable = m_row->isCheckable();
         state.checked = m_row->isChecked();
+        state.hasPopup = m_row->menu() != nullptr;
         return state;
     }
 
@@ -186,6 +188,21 @@ public:
     {
         if (action != pressAction() || actionNames().isEmpty())
             return;
+        if (m_row->menu()) {
+            // A submenu's row opens it beside itself, as the Right key does, with its first
+            // row holding the keyboard; queued like a choice, out of the reader's call.
+            QMetaObject::invokeMethod(
+                m_menu,
+                [row = m_row, menu = m_menu] {
+                    if (!row || !menu || !menu->isVisible())
+                        return;
+                    menu->setActiveAction(row);
+                    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                    QCoreApplication::sendEvent(menu, &right);
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         // Queued: choosing closes the menu, which must not happen inside the reader's call.
         // Closed first, as a click closes it, so that what the row opens takes the keyboard.
         QMetaObject::invokeMethod(
@@ -278,6 +295,10 @@ void readMenuUnder(QMenu &menu, QWidget &host)
 {
     readMenusUnder(host);
     readMenus().push_back({&menu, &host});
+    // A submenu opens as a popup of its own, read beside its menu while it is open.
+    for (const QAction *row : menu.actions())
+        if (QMenu *submenu = row->menu())
+            readMenuUnder(*submenu, host);
 }
 
 void openMenuWithKeys(QAbstractButton &button)

@@ -15,7 +15,9 @@ class QWidget;
 // widget that holds that control), as a menu bar's menus are read under their titles. Each
 // row is an item with its text, whether it is enabled, checkable and checked, and whether
 // it has the keyboard; the arrow keys move the keyboard through the rows as Qt's own focus
-// events say, and a reader's press chooses a row as a click does. Section titles and
+// events say, and a reader's press chooses a row as a click does. The submenus the menu holds
+// when it is given are read the same way, each beside it while open, and a press on a
+// submenu's row opens it as the Right key does. Section titles and
 // dividers read as separators.
 //
 // The host is either a widget whose accessibility would be a plain widget's (a QWidget

@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPalette>
 
+#include <algorithm>
+
 namespace {
 
 void setTextColor(QLabel &label, const QColor &color)
@@ -87,6 +89,12 @@ ExportReadySheet::ExportReadySheet(QWidget &window, std::optional<QUrl> file, st
         m_failure->setAlignment(Qt::AlignHCenter);
         m_failure->setWordWrap(true);
         line->addWidget(m_failure, 1);
+        // The column centres each line at its natural width, which for wrapping text is a
+        // narrow guess: the failure takes as much of the column as its text needs before it
+        // wraps.
+        const int available = minimumWidth - 2 * margin - line->spacing() - m_failureSymbol->sizeHint().width();
+        m_failure->setMinimumWidth(
+            std::min(m_failure->fontMetrics().horizontalAdvance(*m_failureText) + 1, available));
         addContent(row);
     }
     m_done = new BorderlessButton;
