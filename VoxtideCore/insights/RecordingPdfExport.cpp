@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPalette>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -63,6 +64,45 @@ std::vector<qsizetype> charactersPerPage(QTextDocument &document, double pageHei
     return pages;
 }
 
+// One page of the laid-out document: its lines, each where the layout put it. Qt's own drawing
+// of a block also draws the line just above the area it is asked for (hidden by the clip,
+// though not from the page's text), so a block that the page break split would have its last
+// line on the page before read twice by a search, a copy or a screen reader: the lines of such
+// a block that lie on this page are drawn here one by one, and the layout draws the blocks
+// below it. A line belongs to the page its top lies on, as charactersPerPage() counts it.
+void drawPage(QPainter &painter, QTextDocument &document, const QRectF &page)
+{
+    QAbstractTextDocumentLayout *layout = document.documentLayout();
+    // A hair inside the page's edges: the layout starts a line that would cross a page's end
+    // right at the next page's top, where this rectangle ends, and draws a line touching it.
+    constexpr double edge = 0.01;
+    double below = page.top() + edge;
+    const QTextBlock carried = document.findBlock(layout->hitTest(QPointF(0, page.top()), Qt::FuzzyHit));
+    if (carried.isValid()) {
+        const QRectF bounds = layout->blockBoundingRect(carried);
+        const QTextLayout *lines = carried.layout();
+        if (bounds.top() < page.top() && lines) {
+            const QPointF origin = lines->position();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const double top = origin.y() + line.y();
+                if (top >= page.top() && top < page.bottom())
+                    line.draw(&painter, origin);
+            }
+            below = std::max(below, bounds.bottom() + edge);
+        }
+    }
+    if (below >= page.bottom() - edge)
+        return;
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, painter.pen().color());
+    context.clip = QRectF(page.left(), below, page.width(), page.bottom() - edge - below);
+    painter.save();
+    painter.setClipRect(page);
+    layout->draw(&painter, context);
+    painter.restore();
+}
+
 } // namespace
 
 QByteArray pdfData(const QString &html)
@@ -97,9 +137,8 @@ QByteArray pdfData(const QString &html)
             if (page > 0 && !writer.newPage())
                 throw RecordingExportError("The PDF could not be written.");
             painter.save();
-            const QRectF clip(0, page * area.height(), area.width(), area.height());
-            painter.translate(0, -clip.top());
-            document.drawContents(&painter, clip);
+            painter.translate(0, -page * area.height());
+            drawPage(painter, document, QRectF(0, page * area.height(), area.width(), area.height()));
             painter.restore();
         });
     if (!painter.end())

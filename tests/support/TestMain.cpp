@@ -1,5 +1,5 @@
 // GoogleTest entry point with a Qt application around it, so that tests can run
-// event loops, networking and (in the widget tests) widgets.
+// event loops, networking and (in the GUI and widget tests) fonts, painting and widgets.
 #include "api/ClientUpdateGate.h"
 #include "foundation/AfterFirstPaint.h"
 
@@ -11,6 +11,9 @@
 #ifdef VOXTIDE_TESTS_WITH_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
+#elif defined(VOXTIDE_TESTS_WITH_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
