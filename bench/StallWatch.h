@@ -26,6 +26,7 @@ public:
         return double(m_longestNs) / 1e6;
     }
     [[nodiscard]] qint64 elapsedMs() const { return m_clock.elapsed(); }
+    [[nodiscard]] qint64 elapsedNs() const { return m_clock.nsecsElapsed(); }
 
 private:
     void turn()
