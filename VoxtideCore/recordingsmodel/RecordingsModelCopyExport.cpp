@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QSet>
 #include <QStringList>
 
 namespace {
@@ -35,6 +36,24 @@ QString minutesAndSeconds(qint64 ms)
 bool linksTo(const Note &note, const QString &recordingID)
 {
     return note.recordingId == recordingID || (note.anchor && note.anchor->recordingId == recordingID);
+}
+
+// The service's transcript with the segments this computer holds that it has not had yet:
+// the last captions of a lecture whose upload is still on its way when the export starts. A
+// segment is one id in one language and kind, as the service keeps it.
+template <typename Segments>
+void addSegmentsTheServiceLacks(std::vector<TranscriptSegment> &segments, const Segments &kept)
+{
+    const auto key = [](const TranscriptSegment &segment) {
+        return segment.id + QChar(0x1f) + QString::number(int(segment.language))
+               + (segment.targetLanguage ? QLatin1Char('t') : QLatin1Char('s'));
+    };
+    QSet<QString> known;
+    for (const TranscriptSegment &segment : segments)
+        known.insert(key(segment));
+    for (const TranscriptSegment &segment : kept)
+        if (!known.contains(key(segment)))
+            segments.push_back(segment);
 }
 
 } // namespace
@@ -147,8 +166,7 @@ QCoro::Task<void> RecordingsModel::exportRecording(Recording given, RecordingExp
         }
         if (!guard.current())
             co_return;
-        if (segments.empty())
-            segments.assign(source.transcriptSegments.cbegin(), source.transcriptSegments.cend());
+        addSegmentsTheServiceLacks(segments, source.transcriptSegments);
 
         std::optional<std::vector<Note>> notes;
         try {

@@ -450,6 +450,49 @@ TEST_F(RecordingsModelTest, AnExportWithoutTheServicesNotesTakesTheRecordingsLiv
     EXPECT_FALSE(text.contains(s("gone for good")));
 }
 
+// The lecture's last captions are still on their way to the service when it is exported:
+// the export holds them, beside what the service has.
+TEST_F(RecordingsModelTest, AnExportHoldsTheCaptionsTheServiceHasNotHadYet)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const auto caption = [](const char *id, qint64 startMs, const char *text, bool translation) {
+        TranscriptSegment segment;
+        segment.id = s(id);
+        segment.startMs = startMs;
+        segment.endMs = startMs + 900;
+        segment.text = s(text);
+        segment.isFinal = true;
+        if (translation) {
+            segment.language = LanguageCode::german;
+            segment.targetLanguage = LanguageCode::german;
+        }
+        return segment;
+    };
+    Recording recording = alicesRecording(s("rec-1"), nineOClock);
+    recording.transcriptSegments = {caption("seg-1", 0, "Cells divide.", false),
+                                    caption("seg-1", 0, "Zellen teilen sich.", true),
+                                    caption("seg-2", 1000, "Proteins fold.", false),
+                                    caption("seg-2", 1000, "Proteine falten sich.", true)};
+    LocalRecordingStore::save(recording);
+    backend.queueAnswer("GET", "/api/v1/sessions/rec-1/transcript-segments",
+                        StandInAnswer::json(200, R"([{"id":"seg-1","sessionId":"rec-1","language":"en","kind":"source",)"
+                                                 R"("text":"Cells divide.","startMs":0,"endMs":900,"isFinal":true,)"
+                                                 R"("createdAt":"2026-03-05T09:00:01Z"}])"));
+
+    runCoro(recordings->exportRecording(recording, RecordingExportFormat::markdown));
+    qunsetenv("XDG_RUNTIME_DIR");
+
+    const std::optional<QUrl> file = insights.state().preparedExportURL.get();
+    ASSERT_TRUE(file) << insights.state().exportError.get().value_or(QString()).toStdString();
+    QFile written(file->toLocalFile());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(written.readAll());
+    for (const char *line : {"Cells divide.", "Zellen teilen sich.", "Proteins fold.", "Proteine falten sich."})
+        EXPECT_EQ(text.count(s(line)), 1) << line << "\n" << text.toStdString();
+}
+
 // Alice's export is still waiting for her notes when bob signs in: bob is offered nothing.
 TEST_F(RecordingsModelTest, AnExportThatEndsAfterAnAccountChangeOffersNothing)
 {
