@@ -41,11 +41,6 @@ const AccessibleNode *showingDialog(const AccessibleNode &app, const QString &na
 class AccountSheetsEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
-    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
-    {
-        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
-    }
-
     // Opens the account card's menu from the keyboard and puts its focus on `entry`, going
     // down from the top (`down`) or up from the bottom.
     [[nodiscard]] bool focusAccountMenuEntry(const QString &entry, const char *direction, int presses)

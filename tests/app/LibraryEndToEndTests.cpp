@@ -108,11 +108,6 @@ struct LocalRecording
 class LibraryEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
-    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
-    {
-        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
-    }
-
     [[nodiscard]] QString recordingsFolder() const { return home.filePath(s("data/Voxtide/recordings")); }
 
     // The recordings this computer keeps, by id, once both files of each are written.

@@ -48,11 +48,6 @@ protected:
 
     [[nodiscard]] QString runtimeFolder() const { return home.filePath(s("runtime")); }
 
-    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
-    {
-        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
-    }
-
     // The one recording this computer keeps, once its transcript is written: its id and the
     // texts of its captions.
     [[nodiscard]] std::optional<std::pair<QString, QStringList>> recorded() const

@@ -44,6 +44,12 @@ protected:
         return environment;
     }
 
+    // The tree as a failure's message shows it.
+    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
+    {
+        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
+    }
+
     // The app's tree once `ready` holds for it; the last one read (or none) otherwise.
     [[nodiscard]] std::optional<AccessibleNode> treeOnce(const std::function<bool(const AccessibleNode &)> &ready,
                                                          std::chrono::milliseconds timeout = std::chrono::seconds(30)) const

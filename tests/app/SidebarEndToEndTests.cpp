@@ -59,11 +59,6 @@ const AccessibleNode *accountCard(const AccessibleNode &app)
 class SidebarEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
-    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
-    {
-        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
-    }
-
     StandInLogTap log;
 };
 

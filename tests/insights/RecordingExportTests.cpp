@@ -8,27 +8,13 @@
 #include <QTimeZone>
 
 #include "support/TestStrings.h"
+#include "support/TranscriptSegments.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 namespace {
-
-TranscriptSegment segment(const char *id, qint64 startMs, const char *text, bool translation = false)
-{
-    TranscriptSegment segment;
-    segment.id = s(id);
-    segment.startMs = startMs;
-    segment.endMs = startMs + 900;
-    segment.text = s(text);
-    segment.isFinal = true;
-    if (translation) {
-        segment.language = LanguageCode::german;
-        segment.targetLanguage = LanguageCode::german;
-    }
-    return segment;
-}
 
 Note linkedNote(const char *id, std::optional<qint64> atMs, const char *title, const char *text, int updatedSecond = 0)
 {
@@ -89,7 +75,7 @@ TEST(RecordingExportPayloadNormalising, ClearsTheTrashAndOrdersSegmentsAndNotes)
     trashed.trashGroupState = s("trashed");
     trashed.purgeInProgress = true;
     const RecordingExportPayload made = RecordingExportPayload::make(
-        trashed, {segment("b", 10, "x"), segment("a", 10, "y"), segment("c", 5, "z")},
+        trashed, {finalSegment("b", 10, "x"), finalSegment("a", 10, "y"), finalSegment("c", 5, "z")},
         {linkedNote("late", 100, "", "", 5), linkedNote("none", std::nullopt, "", ""), linkedNote("early", 100, "", "", 1)},
         std::nullopt, std::nullopt);
     EXPECT_FALSE(made.recording.trashedAt || made.recording.trashGroupId || made.recording.purgeAfter
@@ -107,7 +93,7 @@ TEST(RecordingExportPayloadNormalising, ClearsTheTrashAndOrdersSegmentsAndNotes)
 TEST(RecordingExportMarkdown, WritesTheTranscriptWithItsNotesAndTheNotesOfOtherMomentsAfterIt)
 {
     const RecordingExportPayload made =
-        payload({segment("s1", 0, "Hello"), segment("t1", 0, "Hallo", true), segment("s2", 65'000, "Next")},
+        payload({finalSegment("s1", 0, "Hello"), finalSegment("t1", 0, "Hallo", true), finalSegment("s2", 65'000, "Next")},
                 {linkedNote("n1", 0, "", "first"), linkedNote("n2", 90'000, "Later", "second")});
     EXPECT_TRUE(sameText(RecordingExporter::markdown(made), s("# Recording lec\n"
                                                               "\n"
@@ -142,7 +128,7 @@ TEST(RecordingExportMarkdown, WritesTheTranscriptWithItsNotesAndTheNotesOfOtherM
 TEST(RecordingExportHTML, EscapesEveryTextAndPlacesEachNoteOnceIncludingThoseOfNoSegment)
 {
     const RecordingExportPayload made =
-        payload({segment("s1", 0, "<b>Tom</b> & \"Jerry\" 's"), segment("t1", 0, "Hallo", true)},
+        payload({finalSegment("s1", 0, "<b>Tom</b> & \"Jerry\" 's"), finalSegment("t1", 0, "Hallo", true)},
                 {linkedNote("n1", 0, "A&amp;B", "x"), linkedNote("n2", 90'000, "", "orphan")});
     EXPECT_TRUE(sameText(
         RecordingExporter::html(made),
@@ -166,7 +152,7 @@ TEST(RecordingExportJSON, HasSortedKeysAndDecodesBackToTheSamePayload)
     insight.version = 1;
     insight.title = s("Title");
     const RecordingExportPayload withInsight = RecordingExportPayload::make(
-        recording("lec", 5000), {segment("s1", 0, "Hello")}, {linkedNote("n1", 0, "T", "x")}, insight, std::nullopt);
+        recording("lec", 5000), {finalSegment("s1", 0, "Hello")}, {linkedNote("n1", 0, "T", "x")}, insight, std::nullopt);
     const QByteArray bytes = RecordingExporter::data(withInsight, RecordingExportFormat::json);
     EXPECT_TRUE(bytes.contains("\n    \"insight\": {")) << bytes.toStdString();
     EXPECT_LT(bytes.indexOf("\"insight\""), bytes.indexOf("\"notes\""));

@@ -116,15 +116,6 @@ QString describe(const QMenu &menu)
 const QString exportEntries =
     s("Markdown, HTML, PDF, JSON, —, Original audio, —, Copy transcript, Copy as Markdown");
 
-QAction *entryTitled(const QMenu &menu, const QString &title)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == title)
-            return action;
-    ADD_FAILURE() << "no entry " << title.toStdString() << " in " << describe(menu).toStdString();
-    return nullptr;
-}
-
 class LibraryRowMenusView : public WindowTest
 {
 protected:
@@ -214,16 +205,6 @@ protected:
         QApplication::processEvents();
     }
 
-    // The window with the open menus drawn over it where they are.
-    void shootMenus(const QString &name, Appearance appearance, const std::vector<QMenu *> &menus)
-    {
-        QImage image = shoot(name, appearance);
-        QPainter painter(&image);
-        for (QMenu *menu : menus)
-            menu->render(&painter, window->mapFromGlobal(menu->mapToGlobal(QPoint())));
-        painter.end();
-        image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + s(nameOf(appearance)) + s(".png")));
-    }
 };
 
 // --- the menus' entries ----------------------------------------------------------------------

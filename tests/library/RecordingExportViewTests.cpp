@@ -140,16 +140,6 @@ protected:
         return menu;
     }
 
-    // The window with the open menus drawn over it where they are.
-    void shootMenus(const QString &name, Appearance appearance, const std::vector<QMenu *> &menus)
-    {
-        QImage image = shoot(name, appearance);
-        QPainter painter(&image);
-        for (QMenu *menu : menus)
-            menu->render(&painter, window->mapFromGlobal(menu->mapToGlobal(QPoint())));
-        painter.end();
-        image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + s(nameOf(appearance)) + s(".png")));
-    }
 
     // The sheet that the export asked for ends in, once it is up.
     ExportReadySheet *sheetOnceUp()
@@ -163,15 +153,6 @@ protected:
     FakeFileSharing sharing;
     MenusOpenAtOnce menusAtOnce;
 };
-
-QAction *entryTitled(const QMenu &menu, const QString &title)
-{
-    for (QAction *action : menu.actions())
-        if (action->text() == title)
-            return action;
-    ADD_FAILURE() << "no entry " << title.toStdString();
-    return nullptr;
-}
 
 TEST_F(RecordingExportView, TheToolbarsExportMenuOpensFromTheKeyboardAndIsReadUnderItsButton)
 {

@@ -21,6 +21,7 @@
 #include "settings/UserDefaults.h"
 #include "support/EventLoopWaits.h"
 #include "support/RunCoro.h"
+#include "support/TranscriptSegments.h"
 #include "workspace/ModelTestAccess.h"
 #include "workspace/WorkbenchTimings.h"
 
@@ -179,6 +180,17 @@ protected:
     {
         LocalRecordingStore::save(alicesRecording(s("rec-1"), nineOClock));
         LocalRecordingStore::save(alicesRecording(s("rec-2"), tenOClock));
+    }
+
+    // The text of the file the last export prepared; empty, with a failure, when there is none.
+    [[nodiscard]] QString exportedText()
+    {
+        const std::optional<QUrl> file = insights.state().preparedExportURL.get();
+        EXPECT_TRUE(file) << insights.state().exportError.get().value_or(QString()).toStdString();
+        QFile written(file ? file->toLocalFile() : QString());
+        if (!written.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(written.readAll());
     }
 
     [[nodiscard]] std::unique_ptr<RecordingsModel> makeRecordingsModel()
@@ -440,11 +452,7 @@ TEST_F(RecordingsModelTest, AnExportWithoutTheServicesNotesTakesTheRecordingsLiv
     runCoro(recordings->exportRecording(recording, RecordingExportFormat::markdown));
     qunsetenv("XDG_RUNTIME_DIR");
 
-    const std::optional<QUrl> file = insights.state().preparedExportURL.get();
-    ASSERT_TRUE(file) << insights.state().exportError.get().value_or(QString()).toStdString();
-    QFile written(file->toLocalFile());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(written.readAll());
+    const QString text = exportedText();
     EXPECT_TRUE(text.contains(s("kept"))) << text.toStdString();
     EXPECT_FALSE(text.contains(s("in the trash")));
     EXPECT_FALSE(text.contains(s("gone for good")));
@@ -457,24 +465,11 @@ TEST_F(RecordingsModelTest, AnExportHoldsTheCaptionsTheServiceHasNotHadYet)
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
-    const auto caption = [](const char *id, qint64 startMs, const char *text, bool translation) {
-        TranscriptSegment segment;
-        segment.id = s(id);
-        segment.startMs = startMs;
-        segment.endMs = startMs + 900;
-        segment.text = s(text);
-        segment.isFinal = true;
-        if (translation) {
-            segment.language = LanguageCode::german;
-            segment.targetLanguage = LanguageCode::german;
-        }
-        return segment;
-    };
     Recording recording = alicesRecording(s("rec-1"), nineOClock);
-    recording.transcriptSegments = {caption("seg-1", 0, "Cells divide.", false),
-                                    caption("seg-1", 0, "Zellen teilen sich.", true),
-                                    caption("seg-2", 1000, "Proteins fold.", false),
-                                    caption("seg-2", 1000, "Proteine falten sich.", true)};
+    recording.transcriptSegments = {finalSegment("seg-1", 0, "Cells divide."),
+                                    finalSegment("seg-1", 0, "Zellen teilen sich.", true),
+                                    finalSegment("seg-2", 1000, "Proteins fold."),
+                                    finalSegment("seg-2", 1000, "Proteine falten sich.", true)};
     LocalRecordingStore::save(recording);
     backend.queueAnswer("GET", "/api/v1/sessions/rec-1/transcript-segments",
                         StandInAnswer::json(200, R"([{"id":"seg-1","sessionId":"rec-1","language":"en","kind":"source",)"
@@ -484,11 +479,7 @@ TEST_F(RecordingsModelTest, AnExportHoldsTheCaptionsTheServiceHasNotHadYet)
     runCoro(recordings->exportRecording(recording, RecordingExportFormat::markdown));
     qunsetenv("XDG_RUNTIME_DIR");
 
-    const std::optional<QUrl> file = insights.state().preparedExportURL.get();
-    ASSERT_TRUE(file) << insights.state().exportError.get().value_or(QString()).toStdString();
-    QFile written(file->toLocalFile());
-    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    const QString text = QString::fromUtf8(written.readAll());
+    const QString text = exportedText();
     for (const char *line : {"Cells divide.", "Zellen teilen sich.", "Proteins fold.", "Proteine falten sich."})
         EXPECT_EQ(text.count(s(line)), 1) << line << "\n" << text.toStdString();
 }

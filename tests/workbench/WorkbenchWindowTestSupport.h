@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -36,10 +37,25 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace WorkbenchWindowTest {
 
 using ::s;
+
+// The entry of `menu` titled `title`; a failure naming the entries there, and null, when it
+// has none.
+inline QAction *entryTitled(const QMenu &menu, const QString &title)
+{
+    QStringList titles;
+    for (QAction *action : menu.actions()) {
+        if (action->text() == title)
+            return action;
+        titles << action->text();
+    }
+    ADD_FAILURE() << "no entry " << title.toStdString() << " among " << titles.join(s(", ")).toStdString();
+    return nullptr;
+}
 
 // Menus open without Qt's fade or scroll while one lives, so that a shot of an open menu
 // shows it whole at once; the effect is not what such a test looks at.
@@ -149,6 +165,17 @@ protected:
         QDir().mkpath(ScreenshotStage::directory());
         image.save(file);
         return image;
+    }
+
+    // shoot(), with the open menus drawn over the window where they are.
+    void shootMenus(const QString &name, Appearance appearance, const std::vector<QMenu *> &menus)
+    {
+        QImage image = shoot(name, appearance);
+        QPainter painter(&image);
+        for (QMenu *menu : menus)
+            menu->render(&painter, window->mapFromGlobal(menu->mapToGlobal(QPoint())));
+        painter.end();
+        image.save(QDir(ScreenshotStage::directory()).filePath(name + s("-") + s(nameOf(appearance)) + s(".png")));
     }
 
     const QString anonymousOwnerID = s("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001");
