@@ -101,15 +101,16 @@ void makeFolders(const QString &folder)
     }
 }
 
-void makePrivateFolder(const QString &folder)
+void makePrivateFolder(const QString &folder, LinkInPlace links)
 {
     makeFolders(folder);
     const QString absolute = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    // Narrowed through a descriptor of the folder itself, never through a link in its place,
-    // whose target may be anybody's folder; the links on the way to it are the user's own.
+    // Narrowed through a descriptor of the folder itself; where a link in its place may be
+    // anybody's, never through such a link. The links on the way to it are the user's own.
     // (O_DIRECTORY would say ENOTDIR of a link; without it a link is ELOOP.)
+    const int noFollow = links == LinkInPlace::refuse ? O_NOFOLLOW : 0;
     const int descriptor =
-        ::open(QFile::encodeName(absolute).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        ::open(QFile::encodeName(absolute).constData(), O_RDONLY | noFollow | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
         fail(errno, "Cannot open the folder", absolute);
     struct stat status{};

@@ -13,10 +13,18 @@ namespace PrivateFiles {
 // exist keep their modes; they may be the user's own.
 void makeFolders(const QString &folder);
 
+// What a link in place of a private folder means: in the user's own data folders it is the
+// user's choice (the notes kept on another disk) and the folder it names is made private;
+// in a folder that others may write to (the temporary or runtime folder) it may be
+// anybody's, and it is refused (ELOOP) with its target left as it was.
+enum class LinkInPlace {
+    follow,
+    refuse,
+};
+
 // makeFolders, and `folder` itself is then 0700 even when it was there before: for a
-// folder that is ours alone, whose wider modes would expose what it holds. A link in its
-// place is refused (ELOOP) and its target left as it was.
-void makePrivateFolder(const QString &folder);
+// folder that is ours alone, whose wider modes would expose what it holds.
+void makePrivateFolder(const QString &folder, LinkInPlace links = LinkInPlace::follow);
 
 // Replaces the file at `path` with `bytes` in one step: a reader, and the file left by
 // a crash at any moment, see the old content or the new and never a part. The new

@@ -190,7 +190,7 @@ QString exportFolder()
                                : QDir::tempPath() + QStringLiteral("/voxtide-exports-") + QString::number(::getuid());
     requireOwnFolder(folder, true, false);
     try {
-        PrivateFiles::makePrivateFolder(folder);
+        PrivateFiles::makePrivateFolder(folder, PrivateFiles::LinkInPlace::refuse);
     } catch (const std::system_error &error) {
         throw RecordingExportError(error.what());
     }

@@ -71,10 +71,11 @@ TEST(PrivateFolders, AFileInTheWayIsAnErrorThatNamesIt)
     EXPECT_EQ(modeOf(blocker), mode_t(0644));
 }
 
-// A link where the private folder should be is refused, and what it points at keeps its
-// modes: narrowing through it would close another folder (a shared one, even) to everyone
-// else.
-TEST(PrivateFolders, ALinkInPlaceOfThePrivateFolderIsRefusedAndItsTargetLeftAlone)
+// Where a link in place of the private folder may be anybody's (a folder under the shared
+// temporary folder), it is refused and what it points at keeps its modes: narrowing through
+// it would close another folder (a shared one, even) to everyone else. In the user's own
+// data folders such a link is the user's choice, and the folder it names is made private.
+TEST(PrivateFolders, ALinkInPlaceOfThePrivateFolderIsRefusedWhereItMayBeAnybodysAndFollowedInTheUsersOwn)
 {
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
@@ -84,7 +85,7 @@ TEST(PrivateFolders, ALinkInPlaceOfThePrivateFolderIsRefusedAndItsTargetLeftAlon
     ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0755), 0);
     ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(link).constData()), 0);
     try {
-        PrivateFiles::makePrivateFolder(link);
+        PrivateFiles::makePrivateFolder(link, PrivateFiles::LinkInPlace::refuse);
         ADD_FAILURE() << "no error";
     } catch (const std::system_error &error) {
         EXPECT_EQ(error.code().value(), ELOOP);
@@ -92,9 +93,12 @@ TEST(PrivateFolders, ALinkInPlaceOfThePrivateFolderIsRefusedAndItsTargetLeftAlon
     }
     EXPECT_EQ(modeOf(target), mode_t(0755));
     // A link on the way to it is the user's own business and followed.
-    PrivateFiles::makePrivateFolder(link + QStringLiteral("/inner"));
+    PrivateFiles::makePrivateFolder(link + QStringLiteral("/inner"), PrivateFiles::LinkInPlace::refuse);
     EXPECT_EQ(modeOf(target + QStringLiteral("/inner")), mode_t(0700));
     EXPECT_EQ(modeOf(target), mode_t(0755));
+
+    PrivateFiles::makePrivateFolder(link);
+    EXPECT_EQ(modeOf(target), mode_t(0700)) << "the user's own data folder, kept elsewhere";
 }
 
 } // namespace
