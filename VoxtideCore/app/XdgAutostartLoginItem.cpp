@@ -14,7 +14,7 @@ namespace {
 
 QString userConfigFolder()
 {
-    // The specification ignores a relative value.
+    // The XDG base directory rules ignore a relative value.
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (!configured.isEmpty() && QDir::isAbsolutePath(configured))
         return configured;
@@ -155,7 +155,7 @@ void XdgAutostartLoginItem::unregisterItem()
             throw LoginItemError(QStringLiteral("%1 could not be removed: %2").arg(entryPath(), file.errorString()));
     }
     // An entry the system installed would start the app again: the user's hidden entry of
-    // the same name is how the specification turns it off for this user.
+    // the same name is how XDG autostart turns it off for this user.
     if (systemEntryStarts())
         writeEntry(QStringLiteral("[Desktop Entry]\nType=Application\nName=Voxtide\nHidden=true\n"));
 }

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The login item as the desktops that follow the XDG autostart specification keep it: a
+// The login item as the desktops that follow XDG autostart keep it: a
 // desktop entry "voxtide.desktop" in the user's autostart folder
 // ($XDG_CONFIG_HOME/autostart) whose Exec line starts this executable with the login-item
 // argument. An entry of the same name in a system folder ($XDG_CONFIG_DIRS) counts as

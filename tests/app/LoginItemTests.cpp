@@ -62,7 +62,7 @@ TEST_F(AutostartEntryTest, SwitchingOnWritesAnEntryThatStartsThisExecutableWithT
     EXPECT_EQ(login.entryPath(), userFolder() + s("/voxtide.desktop"));
     EXPECT_TRUE(entry.startsWith(s("[Desktop Entry]\n"))) << entry.toStdString();
     EXPECT_TRUE(entry.contains(s("\nType=Application\n")));
-    // A path with a space is quoted, as the desktop entry specification's Exec rules ask.
+    // A path with a space is quoted, as desktop entries' Exec rules ask.
     EXPECT_TRUE(entry.contains(s("\nExec=\"/home/ada/My Apps/voxtide\" --login-item\n"))) << entry.toStdString();
 
     login.unregisterItem();
