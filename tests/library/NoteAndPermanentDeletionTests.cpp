@@ -193,6 +193,9 @@ TEST_F(NoteAndPermanentDeletionTest, ANoteThatCannotBeWrittenStaysWhereItWas)
 
 TEST_F(NoteAndPermanentDeletionTest, ATrashedNoteIsPurgedOnTheServiceOnlyWhenItWasSynced)
 {
+    // The first note must stay unsynced: the background sync due 50 ms after each write
+    // would file it in the service's course on a slow machine; the test syncs by itself.
+    platform.manualTime = true;
     signedIn();
     const auto purgePath = [](const Note &n) { return "/v1/notes/" + n.id.toUtf8() + "/permanent"; };
     // Before any sync the note lies in this computer's own course and notebook.
