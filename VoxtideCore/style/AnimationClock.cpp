@@ -16,16 +16,40 @@ QDateTime AnimationClock::epoch()
     return date;
 }
 
+namespace {
+
+// Tick `index` of a schedule of `intervalMs`, at the whole millisecond nearest to it.
+QDateTime tickAt(double intervalMs, double index)
+{
+    return AnimationClock::epoch().addMSecs(std::llround(index * intervalMs));
+}
+
+// The index of the last tick at or before `at`. A tick lies at its rounded millisecond, so
+// tick k is at or before `at` exactly when k × interval < at + 0.5 ms; the division only
+// estimates it, and the rounded dates themselves decide.
+double lastIndex(double intervalMs, const QDateTime &at)
+{
+    const double elapsed = double(AnimationClock::epoch().msecsTo(at)); // ticks before the epoch exist too
+    double index = std::floor((elapsed + 0.5) / intervalMs);
+    while (tickAt(intervalMs, index) > at)
+        --index;
+    while (tickAt(intervalMs, index + 1) <= at)
+        ++index;
+    return index;
+}
+
+} // namespace
+
 QDateTime AnimationClock::nextTick(double interval, const QDateTime &after)
 {
-    const QDateTime start = epoch();
-    const double elapsed = static_cast<double>(start.msecsTo(after)) / 1000;
-    // Ticks before the epoch exist too: the schedule runs both ways from it.
-    const double index = std::floor(elapsed / interval) + 1;
-    QDateTime tick = start.addMSecs(std::llround(index * interval * 1000));
-    if (tick <= after) // rounding to whole milliseconds may land on `after`
-        tick = start.addMSecs(std::llround((index + 1) * interval * 1000));
-    return tick;
+    const double intervalMs = interval * 1000;
+    return tickAt(intervalMs, lastIndex(intervalMs, after) + 1);
+}
+
+QDateTime AnimationClock::lastTick(double interval, const QDateTime &at)
+{
+    const double intervalMs = interval * 1000;
+    return tickAt(intervalMs, lastIndex(intervalMs, at));
 }
 
 double AnimationClock::referenceSeconds(const QDateTime &date)

@@ -32,7 +32,6 @@ CaptionStageView::Private::Private(CaptionStageView &view, const CaptionStageMet
     idleTimer.setSingleShot(true);
     wheelSettle.setSingleShot(true);
     wheelSettle.setInterval(wheelSettleMilliseconds);
-    motionFrames.setInterval(motionFrameMilliseconds);
 }
 
 int CaptionStageView::Private::columnWidth() const
@@ -407,13 +406,12 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
     d->announcementTimer.setSingleShot(true);
     connect(&d->announcementTimer, &QTimer::timeout, this, [this] { d->announceCaptions(); });
 
-    connect(&d->motionFrames, &QTimer::timeout, this, [this] { advanceMotion(); });
     d->moving = new OnScreenActivity(*d->list->viewport(), [this](bool running) {
         if (running) {
-            d->motionFrames.start();
+            d->motionFrames = AnimationTicker::motion().subscribe(this, [this](const QDateTime &) { advanceMotion(); });
             return;
         }
-        d->motionFrames.stop();
+        d->motionFrames.reset();
         // Off screen nothing animates: what was under way is there at once.
         if (!d->motion.isEmpty()) {
             d->motion.clear();

@@ -151,7 +151,7 @@ public:
     // The rows taken away that are still leaving, by pair id, drawn likewise.
     [[nodiscard]] std::vector<std::pair<QString, CaptionStageRow::Motion>> leavingRows() const;
     // Draws the rows' transitions as at the clock's present, dropping those that are over;
-    // the stage's frame timer calls it while any runs.
+    // each tick of the shared motion schedule calls it while any runs.
     void advanceMotion();
     // Rows measured since the stage was made; a diagnostic of how much a change cost.
     [[nodiscard]] qint64 measuredRowCount() const;

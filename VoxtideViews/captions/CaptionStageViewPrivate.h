@@ -162,8 +162,6 @@ public:
 
     // A mouse wheel reports no phases: its scrolling ends when no notch follows for this long.
     static constexpr int wheelSettleMilliseconds = 150;
-    // Frames of the rows' transitions.
-    static constexpr int motionFrameMilliseconds = 16;
 
     CaptionStageView &q;
     const CaptionStageMetrics metrics;
@@ -214,7 +212,8 @@ public:
     // them as the rest was drawn, so that a frame can move what is drawn instead of drawing
     // it again.
     mutable Clock::time_point motionAt;
-    QTimer motionFrames;
+    // The frames, on the motion schedule of the clock every animation of the windows runs on.
+    AnimationTicker::Subscription motionFrames;
     OnScreenActivity *moving = nullptr;
     // A tick of the newest row came while the frames run: the next frame draws it.
     bool tickWaitsForFrame = false;

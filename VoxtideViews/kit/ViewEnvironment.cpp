@@ -1,5 +1,6 @@
 #include "kit/ViewEnvironment.h"
 
+#include "style/AnimationTicker.h"
 #include "style/FixedDesktopAppearance.h"
 
 #include <QCoreApplication>
@@ -149,6 +150,9 @@ QPalette ViewEnvironment::palette() const
 void ViewEnvironment::install(QWidget *window)
 {
     Q_ASSERT(window != nullptr);
+    // What moves in our windows (Qt's animations among it) draws on the one frame clock of
+    // the process, so that a window repaints once per tick of it.
+    AnimationTicker::driveAnimations();
     if (m_window && m_window != window)
         forgetEnvironmentOf(m_window.data(), this);
     m_window = window;

@@ -64,7 +64,8 @@ public:
     [[nodiscard]] QPalette palette() const;
 
     // Makes `window` and every widget below it read this environment and keeps the
-    // window's palette on the appearance. One window per environment.
+    // window's palette on the appearance; from the first one on, Qt's animations run on the
+    // shared frame clock (AnimationTicker::driveAnimations). One window per environment.
     void install(QWidget *window);
 
     // The environment of the nearest ancestor (or `widget` itself) that has one; where

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -1114,6 +1115,46 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     }
     EXPECT_GT(framesThatMoved, 3) << "the rows glided";
     EXPECT_FALSE(scene.stage->isAnimatingRows());
+}
+
+TEST(CaptionStageView, AGlideDrawsOnTheMotionTicksOfTheSharedClockAndEndsWhereTheRowsStand)
+{
+    // The stage's clock and the shared frame clock on one test time, from a tick of both.
+    AnimationTicker::ManualTime ticks(AnimationClock::epoch().addSecs(60));
+    const QDateTime ticksFrom = ticks.now();
+    RepaintScene scene;
+    const int subscribersBefore = AnimationTicker::motion().subscriberCount();
+    scene.stage->setPairs(makePairs(13));
+    ASSERT_TRUE(scene.stage->isAnimatingRows());
+    EXPECT_EQ(AnimationTicker::motion().subscriberCount(), subscribersBefore + 1);
+    QApplication::processEvents(); // the change itself repaints the whole list
+
+    const Clock::time_point start = scene.now;
+    std::vector<qint64> frames;
+    for (qint64 ms = 1; ms <= 400 && scene.stage->isAnimatingRows(); ++ms) {
+        PaintCounter paints;
+        scene.now = start + std::chrono::milliseconds(ms);
+        ticks.advanceTo(ticksFrom.addMSecs(ms));
+        QApplication::processEvents();
+        if (paints.of(scene.viewport()) > 0)
+            frames.push_back(ms);
+    }
+    // Eight frames of a 0.25 s glide at 30 a second, the last one on the first tick past its end.
+    EXPECT_EQ(frames, (std::vector<qint64>{33, 67, 100, 133, 167, 200, 233, 267}));
+    EXPECT_FALSE(scene.stage->isAnimatingRows());
+    EXPECT_EQ(AnimationTicker::motion().subscriberCount(), subscribersBefore) << "no ticks once the rows stand";
+    EXPECT_EQ(scene.stage->rowMotion(12).offset, 0);
+    EXPECT_EQ(scene.bar()->value(), scene.bottom());
+
+    // What the frames left on screen (the window's backing store) is the list as drawn afresh.
+    const auto onScreen = [&] {
+        QWidget &window = scene.screen.window();
+        const QRect area(scene.viewport()->mapTo(&window, QPoint(0, 0)), scene.viewport()->size());
+        return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    const QImage framed = onScreen();
+    scene.viewport()->repaint();
+    EXPECT_EQ(framed, onScreen()) << "the last frame left a row off its place";
 }
 
 namespace {
