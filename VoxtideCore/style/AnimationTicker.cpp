@@ -260,12 +260,14 @@ void AnimationTicker::driveAnimations()
     QCoreApplication *application = QCoreApplication::instance();
     if (application == nullptr || QThread::currentThread() != application->thread())
         return;
-    static QPointer<MotionScheduleDriver> driver;
-    if (driver)
+    static MotionScheduleDriver *driver = nullptr;
+    if (driver != nullptr)
         return;
-    // The application owns it, so that it is uninstalled while Qt's timers still exist.
-    driver = new MotionScheduleDriver(application);
+    driver = new MotionScheduleDriver;
     driver->install();
+    // Gone as the application begins to go, while the thread can still hand an animation
+    // that runs to Qt's own timer.
+    qAddPostRoutine([] { delete std::exchange(driver, nullptr); });
 }
 
 AnimationTicker::Subscription AnimationTicker::subscribe(QObject *context,

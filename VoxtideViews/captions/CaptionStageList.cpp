@@ -26,8 +26,24 @@ CaptionStageList::CaptionStageList(CaptionStageView::Private &stage, QWidget *pa
 void CaptionStageList::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
-    m_stage.backdrop.fill(painter, *viewport(), event->rect());
-    m_stage.paintRows(painter, event->rect(), QRegion(viewport()->rect()).subtracted(event->region()).isEmpty());
+    const QRegion &region = event->region();
+    const bool whole = QRegion(viewport()->rect()).subtracted(region).isEmpty();
+    // Each part of the region on its own, so that the caret of the newest row and a row
+    // changed far above it do not draw every row between them. Past a few parts, the rows
+    // drawn more than once would cost more than those between.
+    constexpr int mostParts = 6;
+    if (whole || region.rectCount() == 1 || region.rectCount() > mostParts) {
+        m_stage.backdrop.fill(painter, *viewport(), event->rect());
+        m_stage.paintRows(painter, event->rect(), whole);
+    } else {
+        for (const QRect &part : region) {
+            // The parts never overlap: each row is drawn once over each pixel it covers.
+            painter.setClipRect(part);
+            m_stage.backdrop.fill(painter, *viewport(), part);
+            m_stage.paintRows(painter, part, false);
+        }
+        painter.setClipping(false);
+    }
     m_stage.paintCurrentRow(painter);
 }
 

@@ -63,9 +63,33 @@ void CaptionStageModel::setHighlights(CaptionHighlights highlights, LiveOutlineT
 {
     if (highlights == m_highlights && meaning == m_meaning)
         return;
+    // A new outline point marks a caption or two: only their rows change, unless the meaning
+    // (and with it every tag) did, or so many rows did that one signal for all says it better.
+    constexpr qsizetype mostRowsOneByOne = 32;
+    QList<QString> changed;
+    if (meaning == m_meaning) {
+        for (auto it = highlights.cbegin(); it != highlights.cend() && changed.size() <= mostRowsOneByOne; ++it) {
+            const auto was = m_highlights.constFind(it.key());
+            if (was == m_highlights.cend() || *was != it.value())
+                changed.append(it.key());
+        }
+        for (auto it = m_highlights.cbegin(); it != m_highlights.cend() && changed.size() <= mostRowsOneByOne; ++it) {
+            if (!highlights.contains(it.key()))
+                changed.append(it.key());
+        }
+    }
+    const bool everyRow = meaning != m_meaning || changed.size() > mostRowsOneByOne;
     m_highlights = std::move(highlights);
     m_meaning = meaning;
-    announceAccessibilityChange({levelRole, Qt::AccessibleDescriptionRole});
+    const QList<int> roles{levelRole, Qt::AccessibleDescriptionRole};
+    if (everyRow) {
+        announceAccessibilityChange(roles);
+        return;
+    }
+    for (const QString &pairID : std::as_const(changed)) {
+        if (const std::optional<qsizetype> row = rowOf(pairID))
+            Q_EMIT dataChanged(index(int(*row)), index(int(*row)), roles);
+    }
 }
 
 void CaptionStageModel::announceAccessibilityChange(const QList<int> &roles)

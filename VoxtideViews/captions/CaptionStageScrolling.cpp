@@ -76,6 +76,17 @@ void CaptionStageView::Private::rowsChanged(qsizetype first, qsizetype last)
     rangeChanged();
 }
 
+void CaptionStageView::Private::rowsRepainted(qsizetype first, qsizetype last)
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, layout.rowCount() - 1);
+    if (first > last)
+        return;
+    const int top = layout.top(first);
+    const int bottom = layout.top(last) + layout.height(last);
+    list->viewport()->update(drawnArea(QRect(0, top, list->viewport()->width(), bottom - top)));
+}
+
 bool CaptionStageView::Private::measureVisibleRows()
 {
     if (measuring || !q.isVisible())

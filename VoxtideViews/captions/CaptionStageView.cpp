@@ -108,6 +108,7 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
                 break;
             rect.translate(0, -offset);
             look.paint(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, tick);
+            ++paintedRows;
         }
         return;
     }
@@ -132,6 +133,7 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
         CaptionStageRow::Motion rowMotion = motion.row(pair.id, at);
         rowMotion.offset += glide;
         look.paint(painter, QRectF(rect), pair, rowState(*row), environment, tick, rowMotion);
+        ++paintedRows;
     }
     for (auto [leaving, rowMotion] : motion.leaving(at)) {
         rowMotion.offset += glide;
@@ -139,6 +141,7 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
         if (!rect.translated(0, rowMotion.offset).intersects(exposed))
             continue;
         look.paint(painter, rect, leaving->pair, leaving->state, environment, tick, rowMotion);
+        ++paintedRows;
     }
 }
 
@@ -392,7 +395,8 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
                     d->rowsChanged(topLeft.row(), bottomRight.row());
                     d->refreshTicking();
                 } else {
-                    d->list->viewport()->update();
+                    // A row's look beside its texts (its outline level): its height stays.
+                    d->rowsRepainted(topLeft.row(), bottomRight.row());
                 }
             });
 
@@ -702,6 +706,11 @@ void CaptionStageView::advanceMotion()
 qint64 CaptionStageView::measuredRowCount() const
 {
     return d->layout.measuredRows();
+}
+
+qint64 CaptionStageView::paintedRowCount() const
+{
+    return d->paintedRows;
 }
 
 qint64 CaptionStageView::textLayoutCount() const

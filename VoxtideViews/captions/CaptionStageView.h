@@ -158,6 +158,8 @@ public:
     // Caption texts laid out (shaped) since the stage was made, for measuring and drawing
     // rows together; a diagnostic of how much a change cost.
     [[nodiscard]] qint64 textLayoutCount() const;
+    // How many rows the stage has drawn (a row drawn in two parts of a paint counts twice).
+    [[nodiscard]] qint64 paintedRowCount() const;
     // When following comes back on by itself if the reader leaves the list alone; none
     // while no such wait runs.
     [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;

@@ -73,6 +73,8 @@ public:
     // Rows first to last changed in place: lays them out again and repaints them, and the
     // rows below them only when their height changed; the rows above stay as drawn.
     void rowsChanged(qsizetype first, qsizetype last);
+    // Rows first to last look different at the same heights: repaints them where drawn.
+    void rowsRepainted(qsizetype first, qsizetype last);
     // Places the scroll bar for the rows' height and tells the follow rules where the list
     // now stands.
     void rangeChanged();
@@ -204,6 +206,7 @@ public:
     // The timestamp a press began on, for a tap.
     std::optional<qsizetype> pressedTimestampRow;
     bool measuring = false;
+    mutable qint64 paintedRows = 0;
 
     // The rows' transitions, and the frames that draw them while any runs on screen.
     CaptionStageMotion motion;

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QUrl>
@@ -553,13 +554,29 @@ void LiveOutlineRowsView::bringIn(int first, int last)
             if (m_appearing.contains(it.key()))
                 m_appearing.insert(it.key(), it.value() + (1 - it.value()) * progress);
         }
-        viewport()->update();
+        repaintAppearingRows();
     });
     connect(m_appear, &QVariantAnimation::finished, this, [this] {
+        repaintAppearingRows();
         m_appearing.clear();
-        viewport()->update();
     });
     m_appear->start();
+}
+
+void LiveOutlineRowsView::repaintRows(const std::function<bool(const QString &)> &matches, int below)
+{
+    QRegion area;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (matches(m_model.row(row).key))
+            area += visualRect(m_model.index(row)).adjusted(0, 0, 0, below);
+    }
+    viewport()->update(area);
+}
+
+void LiveOutlineRowsView::repaintAppearingRows()
+{
+    // Only the rows coming in move: each is drawn up to its slide below its place.
+    repaintRows([this](const QString &key) { return m_appearing.contains(key); }, int(std::ceil(appearOffset)) + 1);
 }
 
 qreal LiveOutlineRowsView::mark(int row) const
@@ -594,12 +611,7 @@ void LiveOutlineRowsView::followMark(int row)
     fade->setEasingCurve(QEasingCurve::OutCubic);
     m_markFading.insert(key, from);
     m_markFades.insert(key, fade);
-    const auto repaint = [this, key] {
-        for (int row = 0; row < m_model.rowCount(); ++row) {
-            if (m_model.row(row).key == key)
-                viewport()->update(visualRect(m_model.index(row)));
-        }
-    };
+    const auto repaint = [this, key] { repaintRows([&key](const QString &rowKey) { return rowKey == key; }, 0); };
     connect(fade, &QVariantAnimation::valueChanged, this, [this, key, repaint](const QVariant &value) {
         m_markFading.insert(key, value.toReal());
         repaint();

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -70,6 +71,9 @@ private:
     void followMark(int row);
     // The rows playing now, without fading: after rows came, went or were reset.
     void settleMarks();
+    // Repaints the rows whose key `matches`, each with `below` more pixels under it.
+    void repaintRows(const std::function<bool(const QString &)> &matches, int below);
+    void repaintAppearingRows();
     void announceCurrent(int row);
 
     LiveOutlineRowModel &m_model;

@@ -1117,6 +1117,33 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     EXPECT_FALSE(scene.stage->isAnimatingRows());
 }
 
+TEST(CaptionStageView, TwoChangesFarApartRepaintTheirTwoRowsAloneNotTheRowsBetween)
+{
+    RepaintScene scene;
+    const auto [first, end] = scene.stage->visibleRows();
+    ASSERT_GE(end - first, 5) << "rows between the two that change";
+    const qsizetype marked = first + 1; // wholly in view
+    const qsizetype newest = end - 1;
+    scene.stage->setHighlights({}, LiveOutlineTagMeaning::risk);
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
+
+    PaintCounter paints;
+    const qint64 paintedBefore = scene.stage->paintedRowCount();
+    // An outline level comes to an older row as the newest row's caret blinks.
+    scene.stage->setHighlights({{makePair(int(marked)).id, LiveOutlineLevel::high}}, LiveOutlineTagMeaning::risk);
+    scene.stage->showAnimationTick(AnimationClock::epoch().addMSecs(600));
+    ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+    QApplication::processEvents();
+
+    const QRegion painted = paints.regionOf(scene.viewport());
+    EXPECT_TRUE(painted.contains(scene.rowInViewport(marked).center()));
+    EXPECT_TRUE(painted.contains(scene.rowInViewport(newest).center()));
+    for (qsizetype row = marked + 1; row < newest; ++row)
+        EXPECT_FALSE(painted.intersects(scene.rowInViewport(row).adjusted(0, 2, 0, -2))) << "row " << row;
+    EXPECT_EQ(scene.stage->paintedRowCount() - paintedBefore, 2) << "the two rows, and none between them";
+}
+
 TEST(CaptionStageView, AGlideDrawsOnTheMotionTicksOfTheSharedClockAndEndsWhereTheRowsStand)
 {
     // The stage's clock and the shared frame clock on one test time, from a tick of both.

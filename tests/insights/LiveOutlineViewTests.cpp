@@ -10,6 +10,7 @@
 #include "style/WorkbenchStyle.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
+#include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
@@ -250,6 +251,21 @@ TEST(LiveOutlineView, ArrivingRowsComeInUnlessMotionIsReducedOrTheyAreTheFirstSh
             EXPECT_EQ(view->rowAppearance(row), 1.0) << row;
         for (int row = before; row < view->model().rowCount(); ++row)
             EXPECT_EQ(view->rowAppearance(row), reduced ? 1.0 : 0.0) << row;
+        if (!reduced) {
+            // Their arrival lays out and paints the list once; then each frame of their way in
+            // repaints them alone, with the slide below them.
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+            QAbstractItemView &rows = *view->rows();
+            QRegion arriving;
+            for (int row = before; row < view->model().rowCount(); ++row)
+                arriving += rows.visualRect(view->model().index(row)).adjusted(0, 0, 0, 9);
+            PaintCounter paints;
+            ASSERT_TRUE(waitUntil([&] { return paints.of(rows.viewport()) > 0; }));
+            EXPECT_LT(view->rowAppearance(before), 1.0) << "a frame on the way";
+            EXPECT_TRUE(paints.regionOf(rows.viewport()).subtracted(arriving).isEmpty())
+                << "a frame repainted rows that stay put";
+        }
         EXPECT_TRUE(waitUntil([&] { return view->rowAppearance(before) == 1.0; }));
     }
 }
