@@ -5,6 +5,9 @@
 //     laid out, scrolled to it and repainted. "main_cpu_us" is the main thread's processor
 //     time per point (CLOCK_THREAD_CPUTIME_ID), "paints_per_step" the paint events per
 //     point. Goal: at most 4 ms per point.
+//   LiveOutlineNewPoint/500/motion: the same with motion on, as a student's outline runs:
+//     each point is timed until its rows have come in and the scroll to it has settled, its
+//     frames included ("frames_per_step" the outline window's repaints per point).
 //   LiveCaptionHighlightsNewPoint/3000: the live page's caption highlights over 3,000
 //     caption rows and an outline of 500 points; one new important point that marks a
 //     caption arrives. Goal: far less than walking every caption row.
@@ -12,11 +15,13 @@
 #include "captions/LiveCaptionHighlights.h"
 #include "insights/LiveOutlineFixtures.h"
 #include "insights/LiveOutlineFollowingView.h"
+#include "insights/LiveOutlineRowModel.h"
 #include "kit/ViewEnvironment.h"
 #include "style/FixedDesktopAppearance.h"
 #include "support/PaintCounter.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -47,10 +52,21 @@ void settle()
     }
 }
 
-void LiveOutlineNewPoint(benchmark::State &state)
+// The rows that came in, and the scroll to them, at rest.
+bool outlineSettled(const LiveOutlineFollowingView &view)
+{
+    const LiveOutlineView &outline = view.outlineView();
+    for (int row = outline.model().rowCount() - 1; row >= 0; --row) {
+        if (outline.rowAppearance(row) < 1)
+            return false;
+    }
+    return !view.isScrolling();
+}
+
+void newPoints(benchmark::State &state, bool motion)
 {
     FixedDesktopAppearance desktop;
-    desktop.setReduceMotion(true);
+    desktop.setReduceMotion(!motion);
     ViewEnvironment environment{desktop};
     QWidget window;
     window.setFixedSize(320, 700);
@@ -83,6 +99,8 @@ void LiveOutlineNewPoint(benchmark::State &state)
         view->setOutline(next);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        while (motion && !outlineSettled(*view))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const double spent = outlineBenchCPUSeconds() - start;
         cpu += spent;
         ++steps;
@@ -90,6 +108,18 @@ void LiveOutlineNewPoint(benchmark::State &state)
     }
     state.counters["main_cpu_us"] = steps > 0 ? cpu / double(steps) * 1e6 : 0;
     state.counters["paints_per_step"] = steps > 0 ? double(counter.inWindow(window)) / double(steps) : 0;
+    if (motion)
+        state.counters["frames_per_step"] = steps > 0 ? double(counter.flushesOf(window)) / double(steps) : 0;
+}
+
+void LiveOutlineNewPoint(benchmark::State &state)
+{
+    newPoints(state, false);
+}
+
+void LiveOutlineNewPointInMotion(benchmark::State &state)
+{
+    newPoints(state, true);
 }
 
 std::vector<CaptionTimelinePair> captionRows(int count)
@@ -138,6 +168,12 @@ void LiveCaptionHighlightsNewPoint(benchmark::State &state)
 } // namespace
 
 BENCHMARK(LiveOutlineNewPoint)->Name("LiveOutlineNewPoint/500")->UseManualTime()->Unit(benchmark::kMicrosecond);
+// A point takes a quarter of a second to come in: a fixed number of them, each in full.
+BENCHMARK(LiveOutlineNewPointInMotion)
+    ->Name("LiveOutlineNewPoint/500/motion")
+    ->Iterations(40)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(LiveCaptionHighlightsNewPoint)
     ->Name("LiveCaptionHighlightsNewPoint")
     ->Arg(3000)

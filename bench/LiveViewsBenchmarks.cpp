@@ -10,7 +10,9 @@
 //     windows only animate and count the time: what the animations cost on their own. "main_cpu_pct" is the main thread's
 //     processor time (CLOCK_THREAD_CPUTIME_ID) as a share of the wall time, one core being
 //     100 %. "paints_per_s" counts the paint events every widget receives, "page_paints_per_s"
-//     and "panel_paints_per_s" those of each window. Goal: at most 1.5 % of a core.
+//     and "panel_paints_per_s" those of each window, "page_flushes_per_s" and
+//     "panel_flushes_per_s" each window's repaints that reached the screen (its update
+//     requests; "flushes_per_s" on the bare rows). Goal: at most 1.5 % of a core.
 //
 //   BareViewsSecond/messages_per_s:5 and 0: the floor under that figure, in the same run:
 //     two bare Qt windows of the same sizes (BareLiveWindows.h) that put on screen the least
@@ -151,6 +153,8 @@ void BareViewsSecond(benchmark::State &state)
         bareShares[messagesPerSecond] = share;
         state.counters["main_cpu_pct"] = share;
         state.counters["paints_per_s"] = double(paints.total()) / run.wall;
+        state.counters["flushes_per_s"]
+            = double(paints.flushesOf(windows.window()) + paints.flushesOf(windows.panel())) / run.wall;
         state.counters["messages"] = double(run.messages);
     }
     state.counters["x_server"] = onXServer ? 1 : 0;
@@ -212,6 +216,8 @@ void LiveViewsSecond(benchmark::State &state)
         state.counters["paints_per_s"] = double(paints.total()) / wall;
         state.counters["page_paints_per_s"] = double(paints.inWindow(*windows.window)) / wall;
         state.counters["panel_paints_per_s"] = double(paints.inWindow(*windows.panel)) / wall;
+        state.counters["page_flushes_per_s"] = double(paints.flushesOf(*windows.window)) / wall;
+        state.counters["panel_flushes_per_s"] = double(paints.flushesOf(*windows.panel)) / wall;
         state.counters["messages"] = double(run.messages);
         state.counters["segments_added"] = double(model.live().captions().transcriptSegments.get().size() - segmentsBefore);
     }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Counts the paint events the process's widgets receive from the counter's making on: per
-// widget, with the area each repainted, and per window. Repaint tests check which widgets a
-// change or an animation frame draws again; benchmarks report how often each window paints.
+// widget, with the area each repainted, and per window, with the window's flushes. Repaint
+// tests check which widgets a change or an animation frame draws again; benchmarks report how
+// often each window paints and flushes.
 // Main thread only.
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <QWindow>
 
 #include <string>
 
@@ -29,6 +31,12 @@ public:
     // The paint events of every widget, and of the widgets of `window` (the window included).
     [[nodiscard]] qint64 total() const { return m_total; }
     [[nodiscard]] qint64 inWindow(const QWidget &window) const { return m_windows.value(&window); }
+
+    // The times `window` repainted what was dirty in it and flushed it to the screen.
+    [[nodiscard]] qint64 flushesOf(const QWidget &window) const
+    {
+        return m_updates.value(&window) + m_windowUpdates.value(window.windowHandle());
+    }
 
     // The widgets of `window` that repainted, of those that still exist.
     [[nodiscard]] QList<const QWidget *> repaintedIn(const QWidget &window) const
@@ -55,6 +63,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::UpdateRequest) {
+            // A window's repaint: its dirty widgets painted, then one flush to the screen.
+            if (watched->isWidgetType() && static_cast<const QWidget *>(watched)->isWindow())
+                ++m_updates[static_cast<const QWidget *>(watched)];
+            else if (watched->isWindowType())
+                ++m_windowUpdates[static_cast<const QWindow *>(watched)];
+        }
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             const auto *widget = static_cast<const QWidget *>(watched);
             Paints &paints = m_widgets[widget];
@@ -78,5 +93,7 @@ private:
     };
     QHash<const QWidget *, Paints> m_widgets;
     QHash<const QWidget *, qint64> m_windows;
+    QHash<const QWidget *, qint64> m_updates;
+    QHash<const QWindow *, qint64> m_windowUpdates;
     qint64 m_total = 0;
 };
