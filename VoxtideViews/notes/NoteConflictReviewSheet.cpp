@@ -1,6 +1,7 @@
 #include "notes/NoteConflictReviewSheet.h"
 
 #include "kit/BorderlessButton.h"
+#include "kit/LineLimitedText.h"
 #include "kit/LineSymbol.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/TextStyle.h"
@@ -55,11 +56,11 @@ public:
                                     TextStyle::caption, this, true);
         noteTitle->setWordWrap(true);
         column->addWidget(noteTitle);
-        auto *text = textLabel(note.plainText.isEmpty() ? QStringLiteral("Empty note") : note.plainText,
-                               TextStyle::caption, this);
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        text->setMaximumHeight(QFontMetrics(text->font()).lineSpacing() * versionTextLines);
+        // Cut after whole lines: a height of its own would cut through the last one.
+        auto *text = new LineLimitedLabel(note.plainText.isEmpty() ? QStringLiteral("Empty note") : note.plainText,
+                                          versionTextLines, this);
+        text->setObjectName(QStringLiteral("noteVersionText"));
+        text->setFont(textStyleFont(TextStyle::caption));
         m_text = text;
         column->addWidget(text);
         column->addStretch(1);
@@ -102,7 +103,7 @@ private:
 
     std::optional<StyleColor> m_accent;
     QLabel *m_title = nullptr;
-    QLabel *m_text = nullptr;
+    LineLimitedLabel *m_text = nullptr;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "kit/AccessibleListItem.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/KeyboardFocus.h"
+#include "kit/LineLimitedText.h"
 #include "kit/LineSymbol.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -21,7 +22,6 @@
 #include <QPainterPath>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,30 +49,8 @@ struct WrappedText
 WrappedText wrapText(const QString &text, const QFont &font, int width)
 {
     WrappedText wrapped;
-    const QFontMetrics metrics(font);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    int count = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max(1, width));
-        QString piece = text.mid(line.textStart(), line.textLength());
-        ++count;
-        if (count == NoteHistoryRowsView::textLines) {
-            if (layout.createLine().isValid())
-                piece = metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, width);
-            wrapped.lines.append(piece.trimmed());
-            break;
-        }
-        wrapped.lines.append(piece.trimmed());
-    }
-    layout.endLayout();
-    wrapped.height = static_cast<int>(wrapped.lines.size()) * metrics.lineSpacing();
+    wrapped.lines = lineLimitedLines(text, font, width, NoteHistoryRowsView::textLines);
+    wrapped.height = static_cast<int>(wrapped.lines.size()) * QFontMetrics(font).lineSpacing();
     return wrapped;
 }
 

@@ -8,6 +8,7 @@
 
 #include "kit/BorderlessButton.h"
 #include "kit/KeyboardFocus.h"
+#include "kit/LineLimitedText.h"
 #include "kit/WorkbenchButton.h"
 #include "insights/WorkbenchInspector.h"
 #include "notes/NoteConflictNotice.h"
@@ -37,6 +38,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -662,6 +665,46 @@ NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QSt
                                 QDateTime::currentDateTimeUtc()};
 }
 
+// The widget of `root` that shows `text`: a label's text, or a painted text's name.
+QWidget *widgetShowing(QWidget &root, const QString &text)
+{
+    for (QWidget *child : root.findChildren<QWidget *>()) {
+        const auto *label = qobject_cast<QLabel *>(child);
+        if ((label ? label->text() : child->accessibleName()) == text)
+            return child;
+    }
+    return nullptr;
+}
+
+// The heights of the bands of rows that hold ink in `image` (one band per line of text),
+// top to bottom; ink is what stands out from the image's most common colour.
+std::vector<int> inkBandHeights(const QImage &image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QColor paper(std::max_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+                           return a.second < b.second;
+                       })->first);
+    std::vector<int> bands;
+    int run = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = std::abs(QColor(image.pixel(x, y)).lightness() - paper.lightness()) > 60;
+        if (ink) {
+            ++run;
+        } else if (run > 0) {
+            bands.push_back(run);
+            run = 0;
+        }
+    }
+    if (run > 0)
+        bands.push_back(run);
+    return bands;
+}
+
 TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettlesIt)
 {
     window->resize(WorkbenchView::defaultSize);
@@ -726,6 +769,40 @@ TEST_F(NotesWindow, TheNotePageShowsItsConflictWhoseReviewClosesOnceASyncSettles
         }
         review.resize(openedWidth, review.height());
         processPendingEvents();
+        // Each card's text ends on a whole line: a long one after eight, the last of them
+        // ending in "…", at every size of its font.
+        for (const QString &text : {c.here, c.cloud}) {
+            QWidget *shownText = widgetShowing(review, text);
+            ASSERT_NE(shownText, nullptr);
+            // On white, as the card's own background is in the light appearance.
+            QImage drawn(shownText->size() * 2, QImage::Format_RGB32);
+            drawn.setDevicePixelRatio(2);
+            drawn.fill(Qt::white);
+            shownText->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            const std::vector<int> bands = inkBandHeights(drawn);
+            ASSERT_FALSE(bands.empty());
+            const int tallest = *std::max_element(bands.begin(), bands.end());
+            EXPECT_GE(bands.back() * 4, tallest * 3) << "the last line is cut: " << bands.back() << " of " << tallest;
+            if (std::string(c.name) == "long") {
+                EXPECT_EQ(bands.size(), 8U);
+                auto *lines = qobject_cast<LineLimitedLabel *>(shownText);
+                ASSERT_NE(lines, nullptr);
+                const QFont shownFont = lines->font();
+                for (const qreal points : {8.0, 9.0, 10.0, 11.0, 12.0, 13.0, 15.0, 17.0, 20.0}) {
+                    SCOPED_TRACE(points);
+                    QFont font = shownFont;
+                    font.setPointSizeF(points);
+                    lines->setFont(font);
+                    processPendingEvents();
+                    const QStringList shown = lines->shownLines();
+                    EXPECT_EQ(shown.size(), 8);
+                    EXPECT_TRUE(shown.last().endsWith(QChar(0x2026))) << shown.last().toStdString();
+                    EXPECT_EQ(lines->height(), static_cast<int>(std::ceil(8 * QFontMetricsF(font).lineSpacing())));
+                }
+                lines->setFont(shownFont);
+                processPendingEvents();
+            }
+        }
         for (const Appearance appearance : appearances)
             (void)shoot(s("note-conflict-review-") + s(c.name), appearance, &review);
 
