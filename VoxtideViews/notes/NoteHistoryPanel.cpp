@@ -392,12 +392,74 @@ void NoteHistoryPanel::showNote(const QString &noteID)
     if (noteID == m_noteID)
         return;
     m_noteID = noteID;
-    for (const Note &note : m_model.notes().state().notes.get()) {
+    m_pendingReload.reset();
+    m_stale = false;
+    m_seen = versionOf(noteID);
+    load(false);
+}
+
+NoteHistoryPanel::NoteVersion NoteHistoryPanel::versionOf(const QString &noteID) const
+{
+    NoteVersion version;
+    if (noteID.isEmpty())
+        return version;
+    const WorkbenchNotesState &state = m_model.notes().state();
+    for (const Note &note : state.notes.get()) {
         if (note.id == noteID) {
-            QCoro::connect(m_model.notes().loadNoteHistory(note), this, [] {});
+            version = NoteVersion{true, note.revision, note.updatedAt, {}};
             break;
         }
     }
+    for (const NoteConflictSnapshot &conflict : state.noteConflicts.get()) {
+        if (conflict.noteId == noteID)
+            version.conflictIDs.append(conflict.id);
+    }
+    return version;
+}
+
+void NoteHistoryPanel::followShownNote()
+{
+    if (m_noteID.isEmpty())
+        return;
+    const NoteVersion now = versionOf(m_noteID);
+    if (now == m_seen)
+        return;
+    m_seen = now;
+    if (!isVisible()) {
+        m_pendingReload.reset();
+        m_stale = true;
+        return;
+    }
+    // Every change starts the wait again, so that typing reloads once, after it.
+    m_pendingReload = m_calls->schedule(reloadDelay, [this] {
+        if (isVisible())
+            load(true);
+        else
+            m_stale = true;
+    });
+}
+
+void NoteHistoryPanel::load(bool quiet)
+{
+    for (const Note &note : m_model.notes().state().notes.get()) {
+        if (note.id == m_noteID) {
+            m_quietLoad = quiet;
+            QCoro::connect(m_model.notes().loadNoteHistory(note), this, [this] {
+                m_quietLoad = false;
+                m_refresh->schedule();
+            });
+            return;
+        }
+    }
+}
+
+void NoteHistoryPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_stale)
+        return;
+    m_stale = false;
+    load(true);
 }
 
 void NoteHistoryPanel::restore(int row)
@@ -411,6 +473,9 @@ void NoteHistoryPanel::restore(int row)
         return;
     QCoro::connect(m_model.notes().restoreNoteRevision(entry, *note), this, [this](LibraryRestoreOutcome outcome) {
         if (outcome.kind == LibraryRestoreOutcome::Kind::restored) {
+            // The restore read the history again itself, after the note changed.
+            m_pendingReload.reset();
+            m_seen = versionOf(m_noteID);
             if (m_onRestored)
                 m_onRestored();
         } else if (outcome.kind == LibraryRestoreOutcome::Kind::needsDestination) {
@@ -431,10 +496,13 @@ NoteHistoryPanel::Body NoteHistoryPanel::body() const
 
 void NoteHistoryPanel::refresh()
 {
+    followShownNote();
     const WorkbenchNotesState &state = m_model.notes().state();
     m_list.setEntries(state.noteHistory.get());
-    if (state.isLoadingNoteHistory.get())
-        m_body->setCurrentIndex(0);
-    else
+    if (state.isLoadingNoteHistory.get()) {
+        // A reload of the list shown leaves it where the reader and the keyboard are.
+        if (!m_quietLoad || m_body->currentWidget() != m_rows)
+            m_body->setCurrentIndex(0);
+    } else
         m_body->setCurrentWidget(state.noteHistory.get().empty() ? m_empty : static_cast<QWidget *>(m_rows));
 }

@@ -1,15 +1,20 @@
 #pragma once
 
+#include "foundation/DelayedCalls.h"
 #include "foundation/RefreshScheduler.h"
 #include "notestore/NoteRevisionSnapshot.h"
 
 #include <QAbstractListModel>
+#include <QDateTime>
 #include <QListView>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class FinishingIndicator;
@@ -80,6 +85,10 @@ private:
 // revision through the model; a restore that needs the note's course back first says so in
 // the banner.
 //
+// It loads as its note comes up, and again a second after the note last changed (an edit,
+// a sync, a conflict recorded or resolved, a restore), while it can be seen; a change while
+// it is hidden is caught up as it shows. Such a reload keeps the list on screen.
+//
 // Main thread only; the model outlives it.
 class NoteHistoryPanel final : public QWidget
 {
@@ -88,6 +97,9 @@ class NoteHistoryPanel final : public QWidget
 
 public:
     static constexpr int padding = 18;
+    // How long the note must stay unchanged before its history is read again: a save
+    // follows the last keystroke, a sync the save.
+    static constexpr std::chrono::milliseconds reloadDelay{1000};
 
     explicit NoteHistoryPanel(WorkbenchModel &model, QWidget *parent = nullptr);
     ~NoteHistoryPanel() override;
@@ -111,8 +123,30 @@ public:
     // Runs a pending refresh now.
     void refresh();
 
+    // Times the reloads after a change instead of Qt's timers; it must outlive the panel.
+    void setDelayedCalls(DelayedCalls &calls) { m_calls = &calls; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // What of the shown note, when it changes, makes its history out of date.
+    struct NoteVersion
+    {
+        bool listed = false;
+        qint64 revision = 0;
+        QDateTime updatedAt;
+        QStringList conflictIDs;
+
+        friend bool operator==(const NoteVersion &, const NoteVersion &) = default;
+    };
+
     QWidget *buildHeader();
+    [[nodiscard]] NoteVersion versionOf(const QString &noteID) const;
+    // Notices a change of the shown note and reloads its history once it has settled.
+    void followShownNote();
+    // Loads the shown note's history; a quiet load keeps the list shown meanwhile.
+    void load(bool quiet);
 
     WorkbenchModel &m_model;
     NoteHistoryListModel m_list;
@@ -123,4 +157,11 @@ private:
     RefreshScheduler *m_refresh;
     QString m_noteID;
     std::function<void()> m_onRestored;
+    QtDelayedCalls m_timers;
+    DelayedCalls *m_calls = &m_timers;
+    std::unique_ptr<DelayedCalls::Pending> m_pendingReload;
+    NoteVersion m_seen;
+    // The note changed while the panel was hidden.
+    bool m_stale = false;
+    bool m_quietLoad = false;
 };

@@ -11,6 +11,7 @@
 #include "kit/LineLimitedText.h"
 #include "kit/WorkbenchButton.h"
 #include "insights/WorkbenchInspector.h"
+#include "foundation/ManualDelayedCalls.h"
 #include "notes/NoteConflictNotice.h"
 #include "notes/NoteConflictReviewSheet.h"
 #include "notes/NoteHistoryPanel.h"
@@ -111,6 +112,8 @@ protected:
     [[nodiscard]] const QStringList &badgeTexts() const { return *m_badgeTexts; }
 
     AppCommandsMenuBar *menuBar = nullptr;
+    // Times what a test hands it; it outlives the window, which goes in TearDown.
+    ManualDelayedCalls calls;
 
 private:
     std::shared_ptr<QStringList> m_badgeTexts = std::make_shared<QStringList>();
@@ -663,6 +666,64 @@ NoteConflictSnapshot conflictOf(const Note &note, const QString &here, const QSt
     remote.updatedAt = note.updatedAt.addSecs(95);
     return NoteConflictSnapshot{s("conflict-1"), s("operation-1"), note.id, local, remote, reason,
                                 QDateTime::currentDateTimeUtc()};
+}
+
+TEST_F(NotesWindow, TheHistoryColumnReadsTheNoteAgainASecondAfterItChangesWhileItIsShown)
+{
+    using namespace std::chrono_literals;
+    window->resize(WorkbenchView::defaultSize);
+    NoteHistoryPanel &history = window->findChild<WorkbenchInspector *>()->noteHistory();
+    history.setDelayedCalls(calls);
+    chooseNewNote();
+    ASSERT_TRUE(waitUntil([&] { return model().notes().selectedNote().has_value() && panel().showsEditor(); }));
+    const auto loading = [&] { return model().notes().state().isLoadingNoteHistory.get(); };
+    const auto newest = [&] {
+        history.refresh();
+        const NoteHistoryListModel &rows = history.rows()->historyModel();
+        return rows.rowCount() > 0 ? rows.entry(0).note.plainText : QString();
+    };
+    const auto write = [&](const QString &text) {
+        model().notes().updateSelectedNoteDocument(paragraphOf(text));
+        runCoro(model().notes().flushNoteSaves());
+        ASSERT_TRUE(waitUntil([&] { return !model().notes().state().isSyncingNotes.get(); }));
+        processPendingEvents();
+        history.refresh();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !loading() && history.isVisible(); }));
+    history.refresh();
+    ASSERT_EQ(history.body(), NoteHistoryPanel::Body::list) << "the new note's first revision";
+
+    // An edit shows in the column once the note has stood still for a second.
+    write(s("Cell cycle: G1, S, G2, M"));
+    ASSERT_FALSE(HasFatalFailure());
+    calls.advance(900ms);
+    EXPECT_FALSE(loading());
+    EXPECT_NE(newest(), s("Cell cycle: G1, S, G2, M"));
+    calls.advance(200ms);
+    EXPECT_TRUE(loading());
+    // The list stays where the reader and the keyboard are while it is read again.
+    history.refresh();
+    EXPECT_EQ(history.body(), NoteHistoryPanel::Body::list);
+    EXPECT_TRUE(waitUntil([&] { return !loading() && newest() == s("Cell cycle: G1, S, G2, M"); }));
+
+    // Hidden, the column reads nothing; shown again, it catches up at once.
+    window->toggleInspector();
+    ASSERT_TRUE(waitUntil([&] { return !history.isVisible(); }));
+    write(s("Mitosis: prophase comes first"));
+    ASSERT_FALSE(HasFatalFailure());
+    calls.advance(5s);
+    EXPECT_FALSE(loading());
+    EXPECT_EQ(newest(), s("Cell cycle: G1, S, G2, M"));
+    window->toggleInspector();
+    EXPECT_TRUE(waitUntil([&] { return !loading() && newest() == s("Mitosis: prophase comes first"); }));
+
+    // A conflict of the note recorded, or settled, is a change of the note too.
+    WorkbenchNotesState &notes = ModelTestAccess::state(model().notes());
+    notes.noteConflicts.set({conflictOf(*model().notes().selectedNote(), s("here"), s("there"))});
+    history.refresh();
+    calls.advance(1s);
+    EXPECT_TRUE(loading());
+    EXPECT_TRUE(waitUntil([&] { return !loading(); }));
 }
 
 // The widget of `root` that shows `text`: a label's text, or a painted text's name.
