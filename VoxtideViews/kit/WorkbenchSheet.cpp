@@ -67,7 +67,13 @@ bool WorkbenchSheet::event(QEvent *event)
         applyEnvironment();
         update();
     }
-    return QDialog::event(event);
+    const bool handled = QDialog::event(event);
+    // A row that laid out anew may want other heights than the sheet last gave it.
+    if (event->type() == QEvent::LayoutRequest && m_fitsContent) {
+        if (const int needed = contentHeight(); needed != height())
+            setFixedHeight(needed);
+    }
+    return handled;
 }
 
 void WorkbenchSheet::applyEnvironment()
@@ -78,8 +84,18 @@ void WorkbenchSheet::applyEnvironment()
 
 void WorkbenchSheet::fitHeightToContent()
 {
+    m_fitsContent = true;
+    // A row's own layout keeps the heights it worked out for the texts it had until its row
+    // lays out again, a turn later: every layout in the sheet measures its wrapped texts
+    // anew, at the width they get now.
+    for (QLayout *nested : findChildren<QLayout *>())
+        nested->invalidate();
+    setFixedHeight(contentHeight());
+}
+
+int WorkbenchSheet::contentHeight() const
+{
     QLayout *column = layout();
-    column->invalidate();
     column->activate();
-    setFixedHeight(column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height());
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
 }

@@ -47,7 +47,9 @@ public:
 
 protected:
     // Makes the sheet as tall as its column needs at its width, never taller, after the
-    // content changed: the rows keep their spacing whatever was shown before.
+    // content changed: the rows keep their spacing whatever was shown before. From then on
+    // it keeps fitting whenever its content lays out anew (a text that wraps to another
+    // number of lines once its row has its width, its font or its style).
     void fitHeightToContent();
 
     void paintEvent(QPaintEvent *event) override;
@@ -57,6 +59,10 @@ protected:
 private:
     void applyEnvironment();
 
+    // The height the column needs at the sheet's width.
+    [[nodiscard]] int contentHeight() const;
+
     QVBoxLayout *m_column;
     Qt::Alignment m_alignment;
+    bool m_fitsContent = false;
 };

@@ -69,6 +69,17 @@ protected:
     }
 };
 
+// Every wrapping text the sheet shows has room for all of its lines at the width it has.
+void expectWholeTexts(QWidget &sheet)
+{
+    for (const QLabel *label : sheet.findChildren<QLabel *>()) {
+        if (!label->isVisible() || !label->wordWrap() || label->text().isEmpty())
+            continue;
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+            << "cut: \"" << label->text().toStdString() << "\" at " << label->width();
+    }
+}
+
 TEST_F(AccountSheetsView, TheEmailPreferencesSheetLoadsSavesASwitchAndShowsAFailedChange)
 {
     // Loading: nothing known yet while the service has not answered.
@@ -84,6 +95,7 @@ TEST_F(AccountSheetsView, TheEmailPreferencesSheetLoadsSavesASwitchAndShowsAFail
     EXPECT_FALSE(sheet->promotionsSwitch()->isVisible());
     for (const Appearance appearance : appearances)
         shoot(s("email-preferences-loading"), appearance, sheet);
+    expectWholeTexts(*sheet);
 
     release(loading);
     ASSERT_TRUE(waitUntil([&] { return sheet->promotionsSwitch()->isVisible(); }));
@@ -93,6 +105,7 @@ TEST_F(AccountSheetsView, TheEmailPreferencesSheetLoadsSavesASwitchAndShowsAFail
     EXPECT_EQ(sheet->promotionsSwitch()->accessibleName(), s("News and offers"));
     for (const Appearance appearance : appearances)
         shoot(s("email-preferences-loaded"), appearance, sheet);
+    expectWholeTexts(*sheet);
 
     // Turning news and offers on: both switches wait while it is saved, the one turned shows
     // its new place, and another computer then reads it.
@@ -119,6 +132,7 @@ TEST_F(AccountSheetsView, TheEmailPreferencesSheetLoadsSavesASwitchAndShowsAFail
     EXPECT_TRUE(sheet->balanceRemindersSwitch()->isChecked());
     for (const Appearance appearance : appearances)
         shoot(s("email-preferences-failed"), appearance, sheet);
+    expectWholeTexts(*sheet);
 
     // Return is "Done".
     QTest::keyClick(sheet, Qt::Key_Return);
@@ -137,6 +151,7 @@ TEST_F(AccountSheetsView, TheDeletionAsksForDeleteAndIsSentOnceThenTheWorkspaceI
     EXPECT_EQ(warning->confirmButton()->text(), s("Continue to permanent deletion"));
     for (const Appearance appearance : appearances)
         shoot(s("account-deletion-warning"), appearance, warning);
+    expectWholeTexts(*warning);
     warning->confirmButton()->click();
     settle();
     AccountDeletionSheet *sheet = sheets().deletionSheet();
@@ -154,6 +169,7 @@ TEST_F(AccountSheetsView, TheDeletionAsksForDeleteAndIsSentOnceThenTheWorkspaceI
     ASSERT_TRUE(sheet->submitButton()->isEnabled());
     for (const Appearance appearance : appearances)
         shoot(s("account-deletion-confirmation"), appearance, sheet);
+    expectWholeTexts(*sheet);
 
     // Pressed twice, Return pressed, the sheet closed and opened again: one request.
     const auto deleting = std::make_shared<StandInHold>();
