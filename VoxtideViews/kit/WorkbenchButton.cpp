@@ -17,6 +17,9 @@ namespace {
 
 // Between a symbol and the text beside it.
 constexpr int symbolSpacing = 6;
+// The menu's chevron after the label: smaller than the text, a little apart from it.
+constexpr double menuIndicatorScale = 0.6;
+constexpr int menuIndicatorSpacing = 4;
 
 } // namespace
 
@@ -88,6 +91,14 @@ void WorkbenchButton::setSymbol(const QString &symbolName)
     changeLayout();
 }
 
+void WorkbenchButton::setShowsMenuIndicator(bool shows)
+{
+    if (shows == m_showsMenuIndicator)
+        return;
+    m_showsMenuIndicator = shows;
+    changeLayout();
+}
+
 void WorkbenchButton::setShowsProgress(bool shows)
 {
     if (shows == showsProgress())
@@ -124,6 +135,14 @@ int WorkbenchButton::symbolSide() const
     return font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
 }
 
+int WorkbenchButton::menuIndicatorSide() const
+{
+    if (!m_showsMenuIndicator)
+        return 0;
+    const int fontSide = font().pixelSize() > 0 ? font().pixelSize() : QFontInfo(font()).pixelSize();
+    return static_cast<int>(std::round(fontSide * menuIndicatorScale));
+}
+
 QSize WorkbenchButton::labelSize() const
 {
     const QFontMetrics metrics = fontMetrics();
@@ -132,6 +151,9 @@ QSize WorkbenchButton::labelSize() const
     const int spacing = symbolSide > 0 && textWidth > 0 ? symbolSpacing : 0;
     const int height = text().isEmpty() ? symbolSide : std::max(symbolSide, metrics.height());
     QSize size(symbolSide + spacing + textWidth, height);
+    if (const int indicator = menuIndicatorSide(); indicator > 0)
+        size = QSize(size.width() + (size.width() > 0 ? menuIndicatorSpacing : 0) + indicator,
+                     std::max(indicator, size.height()));
     if (showsProgress())
         size = QSize(progressSide + (size.width() > 0 ? progressSpacing : 0) + size.width(),
                      std::max(progressSide, size.height()));
@@ -273,9 +295,16 @@ void WorkbenchButton::paintEvent(QPaintEvent *)
         SymbolIcon::paint(painter, QRectF(x, labelRect.center().y() - side / 2, side, side), m_symbol, color);
         x += side + (text().isEmpty() ? 0 : symbolSpacing);
     }
+    const qreal indicator = menuIndicatorSide();
+    const qreal textRight = labelRect.right() - (indicator > 0 ? indicator + menuIndicatorSpacing : 0);
     if (!text().isEmpty())
-        painter.drawText(QRectF(x, labelRect.top(), labelRect.right() - x, labelRect.height()),
+        painter.drawText(QRectF(x, labelRect.top(), textRight - x, labelRect.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (indicator > 0)
+        SymbolIcon::paint(painter,
+                          QRectF(labelRect.right() - indicator, labelRect.center().y() - indicator / 2, indicator,
+                                 indicator),
+                          QStringLiteral("chevron.down"), color);
 
     // Undimmed, and round where the button is.
     painter.setOpacity(1);

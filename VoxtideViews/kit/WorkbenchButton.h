@@ -61,6 +61,11 @@ public:
     static constexpr int progressSide = 16; // the platform's small spinner
     static constexpr int progressSpacing = 8;
 
+    // Secondary only: a small downward chevron after the label, the mark of a button that
+    // opens a menu.
+    void setShowsMenuIndicator(bool shows);
+    [[nodiscard]] bool showsMenuIndicator() const { return m_showsMenuIndicator; }
+
     // Icon only.
     void setCircular(bool circular);
     [[nodiscard]] bool isCircular() const { return m_circular; }
@@ -82,6 +87,8 @@ protected:
 
 private:
     [[nodiscard]] int symbolSide() const;
+    // The chevron's side, none without it.
+    [[nodiscard]] int menuIndicatorSide() const;
     [[nodiscard]] QSize labelSize() const;
     [[nodiscard]] QSizeF contentPadding() const;
     [[nodiscard]] QPainterPath shape() const;
@@ -100,6 +107,7 @@ private:
     std::optional<WorkbenchStyle::AdaptiveColor> m_labelShade;
     std::optional<StyleColor> m_tint;
     bool m_circular = false;
+    bool m_showsMenuIndicator = false;
     QString m_symbol;
     KeyboardFocusRing m_focusRing;
     FinishingIndicator *m_progress = nullptr; // made on first use

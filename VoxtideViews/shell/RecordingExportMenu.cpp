@@ -1,6 +1,7 @@
 #include "shell/RecordingExportMenu.h"
 
 #include "insights/RecordingExport.h"
+#include "kit/MenuSymbolIcon.h"
 #include "recordingsmodel/RecordingsModel.h"
 #include "shell/WorkbenchWindow.h"
 #include "workbench/WorkbenchModel.h"
@@ -13,8 +14,11 @@ void fillRecordingExportMenu(QMenu &menu, WorkbenchWindow &window, const Recordi
 {
     menu.clear();
     QPointer<WorkbenchWindow> host(&window);
+    // In the text colour of the menu as it opens, which its host gave it for the appearance.
+    const QColor iconColor = menu.palette().color(QPalette::Active, QPalette::Text);
     const auto exportEntry = [&](const QString &title, RecordingExportFormat format) {
-        QObject::connect(menu.addAction(title), &QAction::triggered, &window, [host, recording, format] {
+        QObject::connect(menu.addAction(menuSymbolIcon(QStringLiteral("arrow.down.doc"), iconColor), title),
+                         &QAction::triggered, &window, [host, recording, format] {
             if (!host)
                 return;
             QCoro::connect(host->model().recordings().exportRecording(recording, format), host.data(), [host] {
@@ -28,7 +32,9 @@ void fillRecordingExportMenu(QMenu &menu, WorkbenchWindow &window, const Recordi
     exportEntry(QStringLiteral("PDF"), RecordingExportFormat::pdf);
     exportEntry(QStringLiteral("JSON"), RecordingExportFormat::json);
     menu.addSeparator();
-    QObject::connect(menu.addAction(QStringLiteral("Original audio")), &QAction::triggered, &window,
+    QObject::connect(menu.addAction(menuSymbolIcon(QStringLiteral("square.and.arrow.up"), iconColor),
+                                    QStringLiteral("Original audio")),
+                     &QAction::triggered, &window,
                      [host, recording] {
                          if (!host)
                              return;
@@ -37,7 +43,8 @@ void fillRecordingExportMenu(QMenu &menu, WorkbenchWindow &window, const Recordi
                      });
     menu.addSeparator();
     const auto copyEntry = [&](const QString &title, bool asMarkdown) {
-        QObject::connect(menu.addAction(title), &QAction::triggered, &window, [host, recording, asMarkdown] {
+        QObject::connect(menu.addAction(menuSymbolIcon(QStringLiteral("doc.on.doc"), iconColor), title),
+                         &QAction::triggered, &window, [host, recording, asMarkdown] {
             if (host)
                 QCoro::connect(host->model().recordings().copyRecordingText(recording, asMarkdown), host.data(),
                                [] {});

@@ -10,6 +10,7 @@
 #include "model/LanguageCode.h"
 #include "settings/TranslationSettingsForm.h"
 #include "recordingsmodel/RecordingsModel.h"
+#include "shell/MenuCommandRenderer.h"
 #include "shell/NotesSyncBadge.h"
 #include "shell/RecordingExportMenu.h"
 #include "shell/ShortcutText.h"
@@ -22,7 +23,6 @@
 
 #include <QHBoxLayout>
 #include <QMenu>
-#include <QToolButton>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -148,7 +148,7 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
     , m_captions(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_languages(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_inspector(new WorkbenchButton(WorkbenchButton::Style::secondary))
-    , m_export(new QToolButton)
+    , m_export(new WorkbenchButton(WorkbenchButton::Style::secondary))
     , m_exportMenu(new QMenu(this))
     , m_notesBadge(new NotesSyncBadge(window.model().notes().state()))
 {
@@ -162,18 +162,22 @@ WorkbenchPrimaryItems::WorkbenchPrimaryItems(WorkbenchWindow &window, QWidget *p
         button->setFont(controlFont);
         row->addWidget(button, 0, Qt::AlignVCenter);
     }
+    // One of the toolbar's own buttons, whose chevron says that it opens a menu.
     m_export->setObjectName(QStringLiteral("recording-export-menu"));
     m_export->setText(QStringLiteral("Export"));
+    m_export->setSymbol(QStringLiteral("square.and.arrow.up"));
+    m_export->setShowsMenuIndicator(true);
     m_export->setAccessibleName(QStringLiteral("Export"));
     m_export->setToolTip(QStringLiteral("Export or share this recording"));
     m_export->setFont(controlFont);
-    m_export->setAutoRaise(true);
-    m_export->setPopupMode(QToolButton::InstantPopup);
-    m_export->setFocusPolicy(Qt::StrongFocus);
-    m_export->setMenu(m_exportMenu);
+    m_exportMenu->setAccessibleName(QStringLiteral("Export"));
+    connect(m_export, &WorkbenchButton::clicked, this,
+            [this] { m_exportMenu->popup(m_export->mapToGlobal(QPoint(0, m_export->height()))); });
     openMenuWithKeys(*m_export);
     readMenuUnder(*m_exportMenu, *this);
     connect(m_exportMenu, &QMenu::aboutToShow, this, [this] {
+        // A menu is a window of its own: it takes the appearance from the toolbar as it opens.
+        m_exportMenu->setPalette(menuPalette(ViewEnvironment::of(this)));
         if (const Recording *recording = shownRecording())
             fillRecordingExportMenu(*m_exportMenu, m_window, *recording);
         else

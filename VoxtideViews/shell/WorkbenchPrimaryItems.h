@@ -9,7 +9,6 @@ class AudioSourceMenu;
 class NotesSyncBadge;
 class QMenu;
 struct Recording;
-class QToolButton;
 class TranslationSettingsForm;
 class WorkbenchButton;
 class WorkbenchWindow;
@@ -41,7 +40,7 @@ public:
     [[nodiscard]] WorkbenchButton *inspectorToggle() const { return m_inspector; }
     // "Export", shown on the page of a recording the model knows; its menu is filled for that
     // recording as it opens.
-    [[nodiscard]] QToolButton *exportButton() const { return m_export; }
+    [[nodiscard]] WorkbenchButton *exportButton() const { return m_export; }
     [[nodiscard]] QMenu *exportMenu() const { return m_exportMenu; }
     [[nodiscard]] NotesSyncBadge *notesSyncBadge() const { return m_notesBadge; }
     // The languages popover (a window of its own) and its form: null until the popover is
@@ -63,7 +62,7 @@ private:
     WorkbenchButton *m_captions;
     WorkbenchButton *m_languages;
     WorkbenchButton *m_inspector;
-    QToolButton *m_export;
+    WorkbenchButton *m_export;
     QMenu *m_exportMenu;
     NotesSyncBadge *m_notesBadge;
     QPointer<QWidget> m_popover;

@@ -121,7 +121,7 @@ protected:
     // when it closes), and it is closed after. Its entries stay for the test to choose from.
     QMenu &withToolbarMenuOpen(const std::function<void(QMenu &)> &inside, Qt::Key key = Qt::Key_Return)
     {
-        QToolButton &button = *items().exportButton();
+        QAbstractButton &button = *items().exportButton();
         QMenu &menu = *items().exportMenu();
         bool ran = false;
         const QMetaObject::Connection opening = QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] {
@@ -158,11 +158,23 @@ TEST_F(RecordingExportView, TheToolbarsExportMenuOpensFromTheKeyboardAndIsReadUn
 {
     EXPECT_FALSE(items().exportButton()->isVisible()) << "no recording shown on the live page";
     openRecordingPage();
-    QToolButton &button = *items().exportButton();
+    QAbstractButton &button = *items().exportButton();
     ASSERT_TRUE(button.isVisible());
     EXPECT_EQ(button.accessibleName(), s("Export"));
     EXPECT_EQ(button.toolTip(), s("Export or share this recording"));
     EXPECT_EQ(button.focusPolicy(), Qt::StrongFocus);
+    // One of the toolbar's own buttons: as tall as its other labelled one, the languages
+    // button of the live page, inside the same border as the inspector's.
+    WorkbenchButton &inspector = *items().inspectorToggle();
+    EXPECT_EQ(button.height(), items().languagesButton()->sizeHint().height());
+    for (const Appearance appearance : appearances) {
+        const QImage toolbar = shoot(s("recording-page-toolbar"), appearance);
+        const auto leftEdge = [&](const QWidget &control) {
+            const QPoint at = control.mapTo(window.get(), QPoint(0, control.height() / 2));
+            return ScreenshotStage::strongestInk(toolbar, QRectF(at.x(), at.y() - 2, 1.5, 4), appearance == Appearance::dark);
+        };
+        EXPECT_NEAR(leftEdge(button), leftEdge(inspector), 24) << nameOf(appearance);
+    }
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Down, Qt::Key_Space}) {
         SCOPED_TRACE(key);
@@ -180,7 +192,14 @@ TEST_F(RecordingExportView, TheToolbarsExportMenuOpensFromTheKeyboardAndIsReadUn
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         desktop.setAppearance(appearance);
         settle();
-        withToolbarMenuOpen([&](QMenu &menu) { shootMenus(s("recording-toolbar-export-menu"), appearance, {&menu}); });
+        withToolbarMenuOpen([&](QMenu &menu) {
+            // In the window's appearance, each entry with its symbol.
+            const int paper = menu.palette().color(QPalette::Window).lightness();
+            EXPECT_TRUE(appearance == Appearance::dark ? paper < 80 : paper > 200) << nameOf(appearance) << " " << paper;
+            for (const QAction *action : menu.actions())
+                EXPECT_TRUE(action->isSeparator() || !action->icon().isNull()) << action->text().toStdString();
+            shootMenus(s("recording-toolbar-export-menu"), appearance, {&menu});
+        });
     }
 }
 
