@@ -4,6 +4,7 @@
 #include "insights/RecordingNoteRowsModel.h"
 #include "kit/AccessibleActionItem.h"
 #include "kit/AccessibleItemViewList.h"
+#include "kit/LineLimitedText.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -13,7 +14,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStyledItemDelegate>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -54,27 +54,7 @@ struct NoteWrappedText
     int maxLines = 0;
 
     [[nodiscard]] qreal height() const { return lines().size() * QFontMetricsF(font).lineSpacing(); }
-    [[nodiscard]] QStringList lines() const
-    {
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList shown;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            if (maxLines > 0 && shown.size() == maxLines - 1) {
-                // The last line allowed holds the rest, cut where it no longer fits.
-                const QString rest = text.mid(line.textStart()).simplified();
-                shown << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-                break;
-            }
-            shown << text.mid(line.textStart(), line.textLength()).trimmed();
-        }
-        layout.endLayout();
-        return shown;
-    }
+    [[nodiscard]] QStringList lines() const { return lineLimitedLines(text, font, width, maxLines); }
     void paint(QPainter &painter, QPointF at) const
     {
         painter.setFont(font);
