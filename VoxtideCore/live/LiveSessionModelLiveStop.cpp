@@ -134,6 +134,7 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
     m_books.activeRecording.reset();
 
     m_lifecycle.handOver();
+    m_session.hasStopWrappingUp.set(true);
     resetMicrophoneToDefault();
     resetInputKindToDefault();
     m_session.isFinishingRecording.set(false);
@@ -218,6 +219,7 @@ QCoro::Task<void> LiveSessionModel::stopLiveSession()
     }
 
     m_lifecycle.wrapUp();
+    m_session.hasStopWrappingUp.set(m_lifecycle.hasStopWrappingUp());
 }
 
 QCoro::Task<std::optional<QString>> LiveSessionModel::finalizeStoppedRecording(Recording recording, qint64 durationMs)

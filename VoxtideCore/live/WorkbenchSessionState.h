@@ -33,6 +33,10 @@ public:
     Published<bool> isFinishingRecording{*this, false};
     Published<bool> isTranslationPaused{*this, false};
     Published<bool> isReconnecting{*this, false};
+    // A stop has handed its recording on and still asks for its upload, title or insights;
+    // the live session's lifecycle counts them, this says so to the views, whose playback
+    // stays off until the last one is done.
+    Published<bool> hasStopWrappingUp{*this, false};
     // Another live session of the account is active.
     Published<std::optional<SessionConflict>> sessionConflict{*this};
     Published<bool> isResolvingSessionConflict{*this, false};

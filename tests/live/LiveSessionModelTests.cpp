@@ -183,6 +183,11 @@ TEST_F(LiveSessionModelTest, AStartSelectsItsRecordingAndTheStopHandsItToTheReco
     EXPECT_EQ(host.callsOf(s("cancelPendingPlayback")).size(), 1) << "no download may start a playback over the session";
     EXPECT_FALSE(host.callsOf(s("clearLiveOutline")).isEmpty()) << "the last session's outline is cleared";
     host.calls.clear();
+    // What a view that refreshes on the session's changes last saw of the time in which
+    // nothing plays.
+    std::optional<bool> busyAsLastAnnounced;
+    QObject::connect(&live->session(), &WorkbenchStateArea::changed, live.get(),
+                     [&] { busyAsLastAnnounced = live->isLiveRecordingBusy(); });
 
     runCoro(live->stopLiveSession(), 30s);
 
@@ -207,6 +212,7 @@ TEST_F(LiveSessionModelTest, AStartSelectsItsRecordingAndTheStopHandsItToTheReco
     EXPECT_FALSE(live->lifecycle().hasStopSettling());
     EXPECT_FALSE(live->lifecycle().hasStopWrappingUp());
     EXPECT_FALSE(live->isLiveRecordingBusy());
+    EXPECT_EQ(busyAsLastAnnounced, false) << "the end of the stop's follow-up must reach the views";
 }
 
 TEST_F(LiveSessionModelTest, ARecordingOfAnAccountNoLongerShownIsSavedButNotHandedOver)
