@@ -12,6 +12,8 @@
 #include "model/RecordingInsightResult.h"
 #include "model/RemoteRecording.h"
 #include "standin/InsightState.h"
+#include "standin/StandInAnswer.h"
+#include "standin/StandInServer.h"
 #include "standin/StandInState.h"
 
 #include <QDateTime>
@@ -126,14 +128,23 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     ASSERT_TRUE(click(s("start-recording"))) << diagnostics();
     ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
     ASSERT_TRUE(captionRowsReach(12, mark)) << diagnostics();
+    std::optional<QString> recording;
+    ASSERT_TRUE(spinUntil([&] { return (recording = recordedID()).has_value(); })) << diagnostics();
+    // Once the recording button is back, the stop still goes on behind the window: it hands
+    // the audio to the service and reads the lecture's insights, and until it is done nothing
+    // plays, so that a link opened then only scrolls to its moment. The service holds its
+    // answer to the upload, so that this time passes on a fast machine as on a slow one.
+    const auto upload = std::make_shared<StandInHold>();
+    backend.onServerThread([&](StandInServer &server, StandInState &) {
+        server.holdNextAnswer("POST", "/api/v1/recordings/" + recording->toUtf8() + "/audio-objects", upload);
+    });
     mark = now();
     ASSERT_TRUE(click(s("start-stop-recording"))) << diagnostics();
     ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
+    const qsizetype stopped = mark;
     // Quiet again: from now on the output carries only what the app plays.
     tonePlayer->kill();
     player->kill();
-    std::optional<QString> recording;
-    ASSERT_TRUE(spinUntil([&] { return (recording = recordedID()).has_value(); })) << diagnostics();
 
     // The service has written the lecture's insights: two chapters, the second at 9 s.
     RecordingInsightResult insights;
@@ -156,6 +167,19 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
         job.document = document;
         state.insights.recording(s("e2e-user"), id).job = job;
     });
+
+    // The recording's page, from its row under "All recordings" (the one row that shows a
+    // time), says when the stop is done: until then a notice stands in place of its play
+    // button. The link is opened from the live page once it is.
+    mark = now();
+    ASSERT_TRUE(clickRow(s("mac-sidebar-list"), s(":"), stopped)) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return control(s("recording-export-menu"), mark).has_value(); })) << diagnostics();
+    EXPECT_FALSE(control(s("playback-play-pause"), mark)) << diagnostics();
+    backend.onServerThread([&](StandInServer &, StandInState &) { upload->release(); });
+    ASSERT_TRUE(spinUntil([&] { return control(s("playback-play-pause"), mark).has_value(); })) << diagnostics();
+    mark = now();
+    ASSERT_TRUE(clickRow(s("mac-sidebar-list"), s("Live translation"), stopped)) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return control(s("start-recording"), mark).has_value(); })) << diagnostics();
 
     // A link to 5 s into the recording, opened from outside.
     mark = now();
