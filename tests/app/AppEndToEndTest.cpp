@@ -143,6 +143,15 @@ void Test::launchBootstrapped(const QStringList &arguments)
     ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
 }
 
+void Test::launchFocused(const QStringList &arguments)
+{
+    ASSERT_NO_FATAL_FAILURE(launchBootstrapped(arguments));
+    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
+    ASSERT_EQ(windows.size(), 1u) << diagnostics();
+    mainWindow = windows.front().first;
+    focusWindow(mainWindow);
+}
+
 bool Test::captionRowsReach(int rows, qsizetype from)
 {
     return spinUntil([&] {

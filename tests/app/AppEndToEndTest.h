@@ -88,6 +88,10 @@ protected:
     // launch(), then waits until the app says it has bootstrapped (its window is up and its
     // session restored); a fatal failure when it does not.
     void launchBootstrapped(const QStringList &arguments = {});
+    // launchBootstrapped(), then waits for the app's one window and gives it the keyboard, as
+    // a window manager would (there is none here); `mainWindow` is that window. A fatal
+    // failure when it does not come.
+    void launchFocused(const QStringList &arguments = {});
     // A stop request (scripts/run's, a terminal's Ctrl+C): whether the app then ended in
     // order, with status 0.
     [[nodiscard]] bool terminate();
@@ -167,6 +171,8 @@ protected:
     PrivatePulseAudio pulse;
     StandInBackend backend;
     QProcess app;
+    // The X window of the app's main window, once launchFocused() found it.
+    QString mainWindow;
     // The lecture playing into the sound server, when the test plays one; stopped at the end.
     std::unique_ptr<QProcess> lecture;
     QByteArray output;

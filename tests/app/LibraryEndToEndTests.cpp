@@ -237,11 +237,7 @@ TEST_F(LibraryEndToEnd, ACourseGoesToRecentlyDeletedAndComesBackWholeAndALecture
     lecture = playLecture(s("Cells divide, and proteins fold into the shapes that decide their work."), 240);
     ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
 
-    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    const QString mainWindow = windows.front().first;
-    focusWindow(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     // Once the course's page was open, what is recorded is filed in the course.
     ASSERT_TRUE(openFromTheSidebar(course)) << dump(bus.tree());

@@ -54,11 +54,7 @@ TEST_F(MenuEndToEnd, RecordsPausesAndStopsFromTheMenuBar)
     const std::unique_ptr<QProcess> player = playLecture(s("Enzymes lower the energy a reaction needs to begin."), 60);
     ASSERT_TRUE(player) << "espeak-ng, sox or the sound server failed";
 
-    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
-    // Keys go to the focused window; there is no window manager to focus it.
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    (void)xdotool({s("windowfocus"), s("--sync"), windows.front().first});
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
     qsizetype mark = 0;
     ASSERT_TRUE(spinUntil([&] { return menuShows("start-stop-recording", "enabled Start Recording", mark); }))
         << diagnostics();

@@ -75,11 +75,6 @@ Note withText(Note note, const QString &text)
 class NoteConflictEndToEnd : public AppEndToEnd::ScreenReaderTest
 {
 protected:
-    [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
-    {
-        return tree ? tree->dump().toStdString() : std::string("(the app is not on the bus)");
-    }
-
     // A course with its notebook, and in it the note both computers had synced.
     void seedTheNote() const
     {
@@ -140,11 +135,7 @@ TEST_F(NoteConflictEndToEnd, BothComputersWordsAreReviewedKeptAndRestoredFromThe
     seedTheNote();
     otherComputerSyncsFirst();
 
-    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    const QString mainWindow = windows.front().first;
-    focusWindow(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     // The note, opened from the sidebar; this computer adds a sentence at its end.
     std::optional<AccessibleNode> tree =

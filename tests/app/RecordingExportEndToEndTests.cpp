@@ -138,11 +138,7 @@ TEST_F(RecordingExportEndToEnd, TheRecordingPagesExportMenuWritesThePDFAndCopies
     lecture = playLecture(s("Proteins fold into the shapes that decide their work in the cell."), 120);
     ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
 
-    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    const QString mainWindow = windows.front().first;
-    focusWindow(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     qsizetype mark = now();
     press("ctrl+r");

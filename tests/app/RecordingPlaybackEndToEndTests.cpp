@@ -113,7 +113,7 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     ASSERT_TRUE(storeSignedInSession());
     listenToTheComputer();
 
-    ASSERT_NO_FATAL_FAILURE(launchBootstrapped());
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     // The lecture: speech over a steady tone, recorded for a good while.
     const QString tone = pulse.makeTone(440, 60);
@@ -202,9 +202,7 @@ TEST_F(RecordingPlaybackEndToEnd, ALinkPlaysTheRecordingFromItsMomentAndTheCapti
     EXPECT_TRUE(screenshot(s("e2e-recording-detail-playing")));
 
     // 1.5×: the speed menu's fourth item. The tone keeps its pitch: 440 Hz, not 660.
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_FALSE(windows.empty()) << diagnostics();
-    focusWindow(windows.front().first);
+    focusWindow(mainWindow);
     mark = now();
     ASSERT_TRUE(click(s("playback-speed"))) << diagnostics();
     (void)xdotool({s("key"), s("--clearmodifiers"), s("--delay"), s("100"), s("Down"), s("Down"), s("Down"),

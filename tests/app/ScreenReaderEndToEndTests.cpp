@@ -145,11 +145,7 @@ std::optional<QString> captionSource(const QString &rowName)
 
 TEST_F(ScreenReaderEndToEnd, TheOpenAudioSourceMenuIsReadRowByRowAndChosenFromTheKeyboard)
 {
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    focusWindow(windows.front().first);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     const auto isPicker = [](const AccessibleNode &node) { return node.name.startsWith(s("Audio source: ")); };
     const std::optional<AccessibleNode> button = tabTo(isPicker);
@@ -219,12 +215,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     const QByteArray refusal = R"({"error":"maintenance","message":"Down for maintenance."})";
     backend.queueAnswer("POST", "/api/v1/sessions", StandInAnswer::json(503, refusal));
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    const QString mainWindow = windows.front().first;
-    focusWindow(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     // The first launch: the window is named and the focus is on a named control.
     std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) {

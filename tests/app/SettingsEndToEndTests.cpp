@@ -50,10 +50,7 @@ const QStringList panes{s("General"), s("Translation"), s("Audio"), s("Captions"
 
 TEST_F(SettingsEndToEnd, SettingsOpensItsPanesAndLaunchAtLoginWritesAndRemovesTheAutostartEntry)
 {
-    launchBootstrapped();
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    focusWindow(windows.front().first);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     press("ctrl+comma");
     std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) { return tabs(app).size() >= 6; });
@@ -106,7 +103,7 @@ TEST_F(SettingsEndToEnd, SettingsOpensItsPanesAndLaunchAtLoginWritesAndRemovesTh
     ASSERT_TRUE(requestClose(xserver.displayName(), settings->first));
     ASSERT_TRUE(spinUntil([&] { return visibleWindows().size() == 1; })) << diagnostics();
     ASSERT_TRUE(treeOnce([](const AccessibleNode &app) { return tabs(app).isEmpty(); })) << dump(bus.tree());
-    focusWindow(windows.front().first);
+    focusWindow(mainWindow);
     press("alt+x");
     press("Return");
     EXPECT_TRUE(treeOnce([](const AccessibleNode &app) { return tabs(app) == panes; })) << dump(bus.tree());

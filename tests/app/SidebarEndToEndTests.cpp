@@ -68,12 +68,7 @@ TEST_F(SidebarEndToEnd, ANewStudentsRecordingAndCourseAreRowsTheKeysWalkAndTheSi
     lecture = playLecture(s("Cells divide, and proteins fold into the shapes that decide their work."), 120);
     ASSERT_TRUE(lecture) << "espeak-ng, sox or the sound server failed";
 
-    launch();
-    ASSERT_TRUE(spinUntil([&] { return printed("bootstrapped"); })) << diagnostics();
-    const std::vector<std::pair<QString, Geometry>> windows = waitForWindows(1);
-    ASSERT_EQ(windows.size(), 1u) << diagnostics();
-    const QString mainWindow = windows.front().first;
-    focusWindow(mainWindow);
+    ASSERT_NO_FATAL_FAILURE(launchFocused());
 
     // Signed out, the sidebar invites a sign-in and cannot make a course.
     // The list takes the keyboard as the window opens, on the live page's row.
