@@ -1,6 +1,6 @@
 #pragma once
 
-#include "kit/WorkbenchSheet.h"
+#include "kit/ConfirmationDialog.h"
 
 #include <QString>
 
@@ -12,9 +12,10 @@ class WorkbenchButton;
 // The alert that confirms an action that cannot be taken back: the question as its
 // heading, then a button titled with the action in the destructive style
 // ("destructive-confirm") and "Cancel" ("destructive-cancel") at the trailing edge, Cancel
-// holding the keyboard. The action accepts the dialog; Cancel, Escape and the close button
-// reject it. What the action does is the caller's. Main thread only.
-class DestructiveConfirmation : public WorkbenchSheet
+// holding the keyboard; the confirmation dialog in its alert form. The action accepts the
+// dialog; Cancel, Escape and the close button reject it. What the action does is the
+// caller's. Main thread only.
+class DestructiveConfirmation : public ConfirmationDialog
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DestructiveConfirmation)
@@ -24,21 +25,12 @@ public:
     DestructiveConfirmation(QWidget *window, const QString &question, const QString &confirmTitle);
     ~DestructiveConfirmation() override;
 
-    [[nodiscard]] const QString &question() const { return m_question; }
-    // A wrapping line under the question that says what the action does; none by default.
-    void setMessage(const QString &message);
-    [[nodiscard]] QLabel *messageLabel() const { return m_message; }
-    [[nodiscard]] WorkbenchButton *confirmButton() const { return m_confirm; }
-    [[nodiscard]] WorkbenchButton *cancelButton() const { return m_cancel; }
-
-private:
-    void applyColors();
-    bool event(QEvent *event) override;
-
-    QString m_question;
-    QLabel *m_message;
-    WorkbenchButton *m_confirm;
-    WorkbenchButton *m_cancel;
+    [[nodiscard]] const QString &question() const { return title(); }
+    // setMessage(): a wrapping line under the question that says what the action does; none
+    // by default.
+    [[nodiscard]] QLabel *messageLabel() const;
+    [[nodiscard]] WorkbenchButton *confirmButton() const { return buttons().front(); }
+    [[nodiscard]] WorkbenchButton *cancelButton() const { return buttons().back(); }
 };
 
 // Shows a DestructiveConfirmation modal to the whole application, so that it also shows
