@@ -168,6 +168,14 @@ bool Test::stopButtonShows(qsizetype from)
     });
 }
 
+bool Test::startButtonShows(qsizetype from)
+{
+    return spinUntil([&] {
+        const std::optional<Control> start = control(s("start-stop-recording"), from);
+        return start && start->name == s("Start recording");
+    });
+}
+
 bool Test::terminate()
 {
     ::kill(pid_t(app.processId()), SIGTERM);

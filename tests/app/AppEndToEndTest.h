@@ -160,6 +160,8 @@ protected:
     [[nodiscard]] bool captionRowsReach(int rows, qsizetype from);
     // Waits until the recording button, reported after `from`, reads "Stop recording".
     [[nodiscard]] bool stopButtonShows(qsizetype from);
+    // Waits until the recording button, reported after `from`, reads "Start recording" again.
+    [[nodiscard]] bool startButtonShows(qsizetype from);
 
     // Writes the whole X screen to <screenshots>/<name>.png; false when it could not.
     [[nodiscard]] bool screenshot(const QString &name) const;

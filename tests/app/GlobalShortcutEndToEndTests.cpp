@@ -59,10 +59,7 @@ TEST_F(GlobalShortcutEndToEnd, TheShortcutStartsAndStopsTheRecordingWhileAnother
 
     mark = now();
     press("ctrl+alt+k");
-    EXPECT_TRUE(spinUntil([&] {
-        const std::optional<Control> button = control(s("start-stop-recording"), mark);
-        return button && button->name == s("Start recording");
-    })) << diagnostics();
+    EXPECT_TRUE(startButtonShows(mark)) << diagnostics();
     EXPECT_FALSE(errors.contains("keyCode")) << "key codes are never logged";
     other.kill();
     other.waitForFinished();

@@ -205,21 +205,6 @@ protected:
         return amiss;
     }
 
-    // Records a lecture until the captions show a few rows, and stops.
-    void recordALecture()
-    {
-        qsizetype mark = now();
-        press("ctrl+r");
-        ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
-        ASSERT_TRUE(captionRowsReach(3, mark)) << diagnostics();
-        mark = now();
-        press("ctrl+r");
-        ASSERT_TRUE(spinUntil([&] {
-            const std::optional<Control> button = control(s("start-stop-recording"), mark);
-            return button && button->name == s("Start recording");
-        })) << diagnostics();
-    }
-
     // Presses the sidebar's row that starts with `name`; whether one was there to press.
     [[nodiscard]] bool openFromTheSidebar(const QString &name) const
     {
@@ -246,8 +231,8 @@ TEST_F(LibraryEndToEnd, ACourseGoesToRecentlyDeletedAndComesBackWholeAndALecture
     });
     ASSERT_TRUE(tree && highlighted(*tree).size() == 1) << dump(tree);
     ASSERT_TRUE(openFromTheSidebar(s("Live translation"))) << dump(bus.tree());
-    ASSERT_NO_FATAL_FAILURE(recordALecture());
-    ASSERT_NO_FATAL_FAILURE(recordALecture());
+    ASSERT_NO_FATAL_FAILURE(recordALecture(3));
+    ASSERT_NO_FATAL_FAILURE(recordALecture(3));
     std::map<QString, LocalRecording> recorded;
     QStringList lectures;
     ASSERT_TRUE(spinUntil([&] {

@@ -9,14 +9,10 @@
 #include "app/AppEndToEndTest.h"
 #include "audio/RecordingFileProbe.h"
 #include "recordings/LocalRecordingStore.h"
-#include "settings/AppPreferences.h"
-#include "settings/UserDefaults.h"
 #include "standin/RealtimeState.h"
 #include "standin/StandInState.h"
-#include "support/RunCoro.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -42,14 +38,9 @@ protected:
             return;
         if (!PrivatePulseAudio::isAvailable())
             GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
-        const QDateTime expiry = QDateTime::currentDateTimeUtc().addSecs(3600);
-        const QString token = backend.acceptToken(
-            s("e2e-user"), jwt(QJsonObject{{s("sub"), s("e2e-user")}, {s("exp"), expiry.toSecsSinceEpoch()}}));
-        ASSERT_TRUE(runCoro(tokenStore().save(StoredAuthSession{
-            token, s("refresh-e2e"), expiry, AccountIdentity::make(s("Ada"), s("ada@example.test"))})));
+        ASSERT_TRUE(storeSignedInSession());
         // Recording what the computer plays: the private sound server's silence will do.
-        UserDefaults defaults(home.filePath(s("config/Voxtide/Voxtide.json")));
-        AppPreferences(defaults).setDefaultInputKind(AudioInputKind::system);
+        listenToTheComputer();
     }
 
     // Launches the app and starts recording from the window's Record button.

@@ -140,17 +140,9 @@ TEST_F(RecordingExportEndToEnd, TheRecordingPagesExportMenuWritesThePDFAndCopies
 
     ASSERT_NO_FATAL_FAILURE(launchFocused());
 
-    qsizetype mark = now();
-    press("ctrl+r");
-    ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
-    ASSERT_TRUE(captionRowsReach(4, mark)) << diagnostics();
-    mark = now();
-    press("ctrl+r");
+    ASSERT_NO_FATAL_FAILURE(recordALecture(4));
     std::optional<std::pair<QString, QStringList>> kept;
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> button = control(s("start-stop-recording"), mark);
-        return button && button->name == s("Start recording") && (kept = recorded()).has_value();
-    }, 90s)) << diagnostics();
+    ASSERT_TRUE(spinUntil([&] { return (kept = recorded()).has_value(); }, 90s)) << diagnostics();
     const auto &[recordingID, captions] = *kept;
     noteOnTheLecture(recordingID);
 

@@ -393,10 +393,7 @@ TEST_F(ScreenReaderEndToEnd, AKeyboardAloneSignsUpHearsTheCaptionsReadsThemAndSt
     })) << "Tab never reached the stop button";
     mark = now();
     press("space");
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> button = control(s("start-stop-recording"), mark);
-        return button && button->name == s("Start recording");
-    })) << diagnostics();
+    ASSERT_TRUE(startButtonShows(mark)) << diagnostics();
     tree = treeOnce([](const AccessibleNode &app) {
         return focusedIn(app, s("frame"), mainWindowName) == s("push button: Start recording");
     });

@@ -44,6 +44,19 @@ protected:
         return environment;
     }
 
+    // Records a lecture by the keys, as the student does, until the captions show `rows`
+    // rows, and stops.
+    void recordALecture(int rows)
+    {
+        qsizetype mark = now();
+        press("ctrl+r");
+        ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
+        ASSERT_TRUE(captionRowsReach(rows, mark)) << diagnostics();
+        mark = now();
+        press("ctrl+r");
+        ASSERT_TRUE(startButtonShows(mark)) << diagnostics();
+    }
+
     // The tree as a failure's message shows it.
     [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
     {

@@ -115,10 +115,7 @@ TEST_F(SidebarEndToEnd, ANewStudentsRecordingAndCourseAreRowsTheKeysWalkAndTheSi
     }, 90s)) << diagnostics();
     mark = now();
     press("ctrl+r");
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> button = control(s("start-stop-recording"), mark);
-        return button && button->name == s("Start recording");
-    })) << diagnostics();
+    ASSERT_TRUE(startButtonShows(mark)) << diagnostics();
 
     // The recording is a row under "All recordings" once the title poll brings its cloud title.
     // (An item row reads its title, then the line beside it.)
