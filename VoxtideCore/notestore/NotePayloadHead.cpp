@@ -7,6 +7,7 @@
 // UTF-8). Whatever is not as the writer makes it, valid JSON or not, ends the walk
 // without a result, and the caller falls back to the full decoding; so a result here is
 // always one the full decoding agrees with.
+#include "foundation/HexDigit.h"
 #include "foundation/RawEnum.h"
 #include "model/LanguageCode.h"
 #include "model/RichTextDocument.h"
@@ -196,17 +197,6 @@ private:
         return !integerPart || *start != '0' || m_p - start == 1;
     }
 
-    static int hexValue(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // One escape at m_p (the backslash). A \u escape of a surrogate is declined: the
     // writer never makes one, and pairing them is left to the full decoding.
     bool escape(char16_t *unit)
@@ -242,7 +232,7 @@ private:
                 return false;
             int code = 0;
             for (int i = 0; i < 4; ++i) {
-                const int digit = hexValue(m_p[i]);
+                const int digit = hexDigitValue(m_p[i]);
                 if (digit < 0)
                     return false;
                 code = code * 16 + digit;

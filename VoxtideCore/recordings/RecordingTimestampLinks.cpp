@@ -1,5 +1,6 @@
 #include "recordings/RecordingTimestampLinks.h"
 
+#include "foundation/HexDigit.h"
 #include "foundation/MomentText.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ bool isLinkAsciiDigit(QChar ch)
 
 bool isLinkHexDigit(QChar ch)
 {
-    return isLinkAsciiDigit(ch) || (ch >= u'a' && ch <= u'f') || (ch >= u'A' && ch <= u'F');
+    return hexDigitValue(ch.unicode()) >= 0;
 }
 
 // A character that may stand for itself in a path, query or fragment: an unreserved or
@@ -62,15 +63,6 @@ bool isValidLinkComponent(QStringView component, QStringView extra)
     return true;
 }
 
-int linkHexValue(QChar ch)
-{
-    if (isLinkAsciiDigit(ch))
-        return ch.unicode() - u'0';
-    if (ch >= u'a' && ch <= u'f')
-        return ch.unicode() - u'a' + 10;
-    return ch.unicode() - u'A' + 10;
-}
-
 // The text a valid component stands for: its escapes decoded as UTF-8 bytes, together
 // with the characters written as themselves. None when the bytes are no UTF-8.
 std::optional<QString> percentDecodedLinkComponent(QStringView component)
@@ -82,7 +74,7 @@ std::optional<QString> percentDecodedLinkComponent(QStringView component)
         if (component.at(i) != u'%')
             continue;
         bytes += component.sliced(plainStart, i - plainStart).toUtf8();
-        bytes += static_cast<char>(linkHexValue(component.at(i + 1)) * 16 + linkHexValue(component.at(i + 2)));
+        bytes += static_cast<char>(hexDigitValue(component.at(i + 1).unicode()) * 16 + hexDigitValue(component.at(i + 2).unicode()));
         i += 2;
         plainStart = i + 1;
     }

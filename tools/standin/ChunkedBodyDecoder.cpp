@@ -1,5 +1,6 @@
 #include "standin/ChunkedBodyDecoder.h"
 
+#include "foundation/HexDigit.h"
 #include "standin/HttpRequestHead.h"
 
 #include <utility>
@@ -9,17 +10,6 @@ namespace {
 // A chunk size line is a few hex digits and perhaps an extension; anything longer is
 // someone probing the server.
 constexpr qsizetype maxSizeLineBytes = 1024;
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -39,7 +29,7 @@ void ChunkedBodyDecoder::finishSizeLine(QByteArrayView line)
         return fail("malformed chunk size");
     qsizetype size = 0;
     for (char c : digits) {
-        const int digit = hexDigit(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             return fail("malformed chunk size");
         size = size * 16 + digit;
