@@ -5,11 +5,14 @@
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
 
+#include <QAccessibleActionInterface>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 #include <algorithm>
 #include <utility>
@@ -21,11 +24,155 @@ constexpr qreal trackRadius = 7;
 constexpr qreal inset = 2;
 constexpr int titlePadding = 10;
 
+// One segment as a screen reader meets it: a page tab named by its title, selected or not,
+// pressed to choose it.
+class SegmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+{
+public:
+    SegmentAccessible(FillingSegmentedControl *control, int index)
+        : m_control(control)
+        , m_index(index)
+    {
+    }
+
+    [[nodiscard]] bool isValid() const override { return m_control && m_index < m_control->segments().size(); }
+    [[nodiscard]] QObject *object() const override { return nullptr; }
+    [[nodiscard]] QWindow *window() const override
+    {
+        return m_control ? m_control->window()->windowHandle() : nullptr;
+    }
+    [[nodiscard]] QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
+    relations(QAccessible::Relation) const override
+    {
+        return {};
+    }
+    [[nodiscard]] QAccessibleInterface *focusChild() const override { return nullptr; }
+    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    [[nodiscard]] QAccessibleInterface *parent() const override
+    {
+        return m_control ? QAccessible::queryAccessibleInterface(m_control) : nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
+    [[nodiscard]] int childCount() const override { return 0; }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? m_control->segments().at(m_index).title : QString();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    [[nodiscard]] QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect area = m_control->segmentRect(m_index);
+        return QRect(m_control->mapToGlobal(area.topLeft()), area.size());
+    }
+    [[nodiscard]] QAccessible::Role role() const override { return QAccessible::PageTab; }
+    [[nodiscard]] QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.invisible = !isValid() || !m_control->isVisible();
+        state.offscreen = state.invisible;
+        if (!isValid())
+            return state;
+        state.disabled = !m_control->isEnabled();
+        state.selectable = true;
+        state.selected = m_control->selectedIndex() == m_index;
+        state.focusable = true;
+        state.focused = state.selected && m_control->hasFocus();
+        return state;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+    [[nodiscard]] QStringList actionNames() const override
+    {
+        return isValid() && m_control->isEnabled() ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction() && isValid() && m_control->isEnabled())
+            m_control->chooseSegment(m_index);
+    }
+    [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QPointer<FillingSegmentedControl> m_control;
+    int m_index;
+};
+
+// The control as a list of page tabs; the segments' interfaces live as long as it does.
+class SegmentedControlAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SegmentedControlAccessible(FillingSegmentedControl *control)
+        : QAccessibleWidget(control, QAccessible::PageTabList)
+    {
+    }
+    ~SegmentedControlAccessible() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_segments))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    SegmentedControlAccessible(const SegmentedControlAccessible &) = delete;
+    SegmentedControlAccessible &operator=(const SegmentedControlAccessible &) = delete;
+
+    [[nodiscard]] int childCount() const override { return int(control()->segments().size()); }
+    [[nodiscard]] QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        while (m_segments.size() <= index)
+            m_segments.append(QAccessible::registerAccessibleInterface(
+                new SegmentAccessible(control(), int(m_segments.size()))));
+        return QAccessible::accessibleInterface(m_segments.at(index));
+    }
+    [[nodiscard]] int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < m_segments.size() && i < childCount(); ++i) {
+            if (QAccessible::accessibleInterface(m_segments.at(i)) == child)
+                return i;
+        }
+        return -1;
+    }
+    [[nodiscard]] QAccessibleInterface *childAt(int x, int y) const override
+    {
+        for (int i = 0; i < childCount(); ++i) {
+            if (control()->segmentRect(i).contains(control()->mapFromGlobal(QPoint(x, y))))
+                return child(i);
+        }
+        return nullptr;
+    }
+    [[nodiscard]] QAccessibleInterface *focusChild() const override
+    {
+        return control()->hasFocus() ? child(control()->selectedIndex()) : nullptr;
+    }
+
+private:
+    [[nodiscard]] FillingSegmentedControl *control() const { return static_cast<FillingSegmentedControl *>(widget()); }
+
+    mutable QList<QAccessible::Id> m_segments;
+};
+
+QAccessibleInterface *segmentedControlFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("FillingSegmentedControl") && object && object->isWidgetType())
+        return new SegmentedControlAccessible(static_cast<FillingSegmentedControl *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 FillingSegmentedControl::FillingSegmentedControl(QWidget *parent)
     : QWidget(parent)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(segmentedControlFactory);
+        return true;
+    }();
+    (void)accessible;
     setFont(textStyleFont(TextStyle::body));
     setFocusPolicy(Qt::TabFocus);
     // Stretches and shrinks to the width its container offers.
@@ -46,8 +193,27 @@ void FillingSegmentedControl::setSegments(QList<Segment> segments)
 
 void FillingSegmentedControl::setSelection(const QVariant &value)
 {
+    const int before = selectedIndex();
     m_selection = value;
     update();
+    const int now = selectedIndex();
+    if (now == before || now < 0 || !QAccessible::isActive())
+        return;
+    // A screen reader hears the tab that is now selected, and the focus on it when the
+    // control has the keyboard.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(this);
+    if (!list)
+        return;
+    if (QAccessibleInterface *segment = list->child(now)) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent selected(segment, changed);
+        QAccessible::updateAccessibility(&selected);
+        if (hasFocus()) {
+            QAccessibleEvent focus(segment, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 int FillingSegmentedControl::selectedIndex() const
@@ -92,6 +258,11 @@ int FillingSegmentedControl::indexAt(QPoint point) const
             return i;
     }
     return -1;
+}
+
+void FillingSegmentedControl::chooseSegment(int index)
+{
+    choose(index);
 }
 
 void FillingSegmentedControl::choose(int index)

@@ -38,6 +38,9 @@ public:
     // The segment shown as selected; -1 without segments.
     [[nodiscard]] int selectedIndex() const;
 
+    // Chooses segment `index` as a click on it does (a screen reader's press).
+    void chooseSegment(int index);
+
     // Where segment `index` is drawn.
     [[nodiscard]] QRect segmentRect(int index) const;
 

@@ -6,6 +6,8 @@
 #include "insights/InsightTabControl.h"
 #include "support/TestStrings.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -101,6 +103,48 @@ TEST(InsightTabControlView, AClickChoosesATabAndTheOwnerDecides)
     page.tabs->setTabs({{s("mindMap"), s("Mind map")}, {s("summary"), s("Summary")}});
     EXPECT_EQ(titles(control), (QStringList{s("Mind map"), s("Summary")}));
     EXPECT_EQ(control.selectedIndex(), 0);
+}
+
+// To a screen reader the picker is a list of page tabs, the chosen one selected, each
+// pressed to choose it.
+TEST(InsightTabControlView, AScreenReaderReadsTheTabsAndPressesOne)
+{
+    TabStage page;
+    FillingSegmentedControl &control = page.tabs->segments();
+    page.tabs->setSelection(s("notes"));
+    page.stage.shoot(s("insight-tabs-accessible"), Appearance::light);
+    QSignalSpy chosen(page.tabs, &InsightTabControl::chosen);
+
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(&control);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::PageTabList);
+    EXPECT_EQ(list->text(QAccessible::Name), s("AI assistant view"));
+    ASSERT_EQ(list->childCount(), 3);
+    QStringList names;
+    for (int i = 0; i < list->childCount(); ++i) {
+        QAccessibleInterface *tab = list->child(i);
+        ASSERT_TRUE(tab) << i;
+        EXPECT_EQ(tab->role(), QAccessible::PageTab) << i;
+        EXPECT_EQ(tab->state().selected, i == 1) << i;
+        EXPECT_EQ(tab->parent(), list) << i;
+        EXPECT_EQ(list->indexOfChild(tab), i);
+        names << tab->text(QAccessible::Name);
+    }
+    EXPECT_EQ(names, (QStringList{s("Summary"), s("Notes"), s("Mind map")}));
+
+    QAccessibleActionInterface *press = list->child(2)->actionInterface();
+    ASSERT_TRUE(press);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first(), QVariant(s("mindMap")));
+    page.tabs->setSelection(chosen.first().first());
+    EXPECT_TRUE(list->child(2)->state().selected);
+    EXPECT_FALSE(list->child(1)->state().selected);
+
+    // Fewer tabs leave fewer children, and no stale one behind.
+    page.tabs->setTabs({{s("summary"), s("Summary")}, {s("mindMap"), s("Mind map")}});
+    EXPECT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(2), nullptr);
 }
 
 } // namespace
