@@ -5,14 +5,19 @@
 //     window's pending paint done (the strip the move uncovers). "main_cpu_us" is the main thread's processor time per step
 //     (CLOCK_THREAD_CPUTIME_ID), "cards_painted" the cards the paint drew. Goal: well inside
 //     a frame (16 ms), with only the cards in view drawn.
-//   MindMapCanvas/zoom: one step of the zoom (by 1.25 in, then out again) to the window's
-//     pending paint done (all of the viewport); the cards are measured once, so a step lays
-//     out and paints only.
+//   MindMapCanvas/zoom: one step of the zoom (by 1.25, in to 200 %, out to 25 % and in again)
+//     to the window's pending paint done (all of the viewport); the cards are measured once,
+//     so a step lays out and paints only. Between steps the pool is given the time to draw
+//     the connectors the next steps need, as the repeat of a held key gives it (a few tens
+//     of milliseconds); "from_layer" is the share of steps that copied them from such a
+//     layer instead of stroking them on the main thread.
 #include "insights/MindMapCanvasView.h"
+#include "insights/MindMapZoom.h"
 #include "kit/ViewEnvironment.h"
 #include "style/FixedDesktopAppearance.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QScrollBar>
 #include <benchmark/benchmark.h>
 
@@ -81,6 +86,16 @@ struct CanvasScene
         QCoreApplication::sendPostedEvents(canvas.window(), QEvent::UpdateRequest);
     }
 
+    // Until the connector layers the canvas asked the pool for after its paint are drawn.
+    void awaitLayers()
+    {
+        QCoreApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (canvas.connectorLayersUnderWay() > 0 && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
     FixedDesktopAppearance desktop;
     ViewEnvironment environment{desktop};
     MindMapCanvasViewport canvas;
@@ -114,21 +129,31 @@ void MindMapCanvas_zoom(benchmark::State &state)
 {
     CanvasScene scene;
     scene.canvas.verticalScrollBar()->setValue(scene.canvas.verticalScrollBar()->maximum() / 2);
+    scene.repaint();
+    scene.awaitLayers();
     double cpu = 0;
     qint64 steps = 0;
+    qint64 fromLayer = 0;
     bool in = true;
     for (auto _ : state) {
+        if (!MindMapZoom::canZoomIn(scene.canvas.zoom()))
+            in = false;
+        else if (!MindMapZoom::canZoomOut(scene.canvas.zoom()))
+            in = true;
+        const double next = in ? MindMapZoom::zoomedIn(scene.canvas.zoom()) : MindMapZoom::zoomedOut(scene.canvas.zoom());
         const double start = canvasBenchCPUSeconds();
-        scene.canvas.setZoom(in ? 1.25 : 1);
-        in = !in;
+        scene.canvas.setZoom(next);
         scene.repaint();
         const double spent = canvasBenchCPUSeconds() - start;
         cpu += spent;
         ++steps;
+        fromLayer += scene.canvas.paintedConnectorsFromLayer() ? 1 : 0;
         state.SetIterationTime(spent);
+        scene.awaitLayers();
     }
     state.counters["main_cpu_us"] = steps > 0 ? cpu / double(steps) * 1e6 : 0;
     state.counters["cards_painted"] = scene.canvas.paintedCards();
+    state.counters["from_layer"] = steps > 0 ? double(fromLayer) / double(steps) : 0;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "kit/WorkbenchButton.h"
 #include "captions/RecordingChapters.h"
 #include "foundation/MomentText.h"
+#include "foundation/RunOnPool.h"
 
 #include <QAbstractListModel>
 #include <QAccessibleWidget>
@@ -24,9 +25,15 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <QCoroTask>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -104,6 +111,53 @@ QString capsuleAccessibleText(const MindMapCanvasLayout::Card &card)
 }
 
 constexpr int textFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+
+// How far a layer of connectors reaches beyond the view on each side, in views: room for a
+// pan, and for the view a step of the zoom shows when the middle cannot stay put.
+constexpr double layerMargin = 0.25;
+
+using ConnectorPieces = std::vector<std::array<QPointF, 4>>;
+
+// The parts of the connectors that cross `area`, in natural points.
+ConnectorPieces connectorPieces(const MindMapCanvasLayout &layout, const QRectF &area)
+{
+    ConnectorPieces pieces;
+    for (const int index : layout.connectorsIn(area))
+        // A little beyond the area, so that the piece's round cap stays outside it.
+        pieces.push_back(layout.connectors()[size_t(index)].within(area.top() - 4, area.bottom() + 4));
+    return pieces;
+}
+
+void strokeConnectors(QPainter &painter, const ConnectorPieces &pieces, const QColor &colour)
+{
+    painter.setPen(QPen(colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    painter.setBrush(Qt::NoBrush);
+    // All the pieces in one stroke: the rasteriser hands each stroke of many lines to its
+    // threads, and waking them once per curve cost more than drawing the curves.
+    QPainterPath curves;
+    for (const std::array<QPointF, 4> &piece : pieces) {
+        curves.moveTo(piece[0]);
+        curves.cubicTo(piece[1], piece[2], piece[3]);
+    }
+    painter.drawPath(curves);
+}
+
+// The pieces at `zoom` on a clear image of `size` whose top-left pixel lies at `scaledTopLeft`
+// of the scaled tree. Touches no widget, so it runs on the pool.
+QImage drawnConnectors(const ConnectorPieces &pieces, double zoom, QPointF scaledTopLeft, QSize size, qreal pixelRatio,
+                       const QColor &colour)
+{
+    QImage image(QSize(int(std::ceil(size.width() * pixelRatio)), int(std::ceil(size.height() * pixelRatio))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(pixelRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(-scaledTopLeft);
+    painter.scale(zoom, zoom);
+    strokeConnectors(painter, pieces, colour);
+    return image;
+}
 
 // The texts of a card at its width, from the card's top-left corner.
 struct CardTexts
@@ -350,6 +404,7 @@ void MindMapCanvasViewport::relayout()
     m_layout = MindMapCanvasLayout(m_map, m_collapsed, [this](const RecordingMindMapNode &node, int depth) {
         return cardFace(node, depth).size;
     });
+    dropConnectorLayers();
     Q_EMIT layoutChanged();
     updateScrollBars();
     viewport()->update();
@@ -357,9 +412,9 @@ void MindMapCanvasViewport::relayout()
         Q_EMIT contentMeasured(m_layout.size());
 }
 
-const MindMapCanvasViewport::CardFace &MindMapCanvasViewport::cardFace(const RecordingMindMapNode &node, int depth)
+MindMapCanvasViewport::CardFace &MindMapCanvasViewport::cardFace(const RecordingMindMapNode &node, int depth)
 {
-    if (const auto known = m_cardFaces.constFind(node.id); known != m_cardFaces.constEnd())
+    if (const auto known = m_cardFaces.find(node.id); known != m_cardFaces.end())
         return *known;
     // As wide as the widest text asks, up to 240 pt, where the texts wrap.
     qreal widest = QFontMetricsF(cardLabelFont(depth)).horizontalAdvance(node.label);
@@ -381,29 +436,148 @@ const MindMapCanvasViewport::CardFace &MindMapCanvasViewport::cardFace(const Rec
     face.label = placed.label;
     face.detail = placed.detail;
     face.time = placed.time;
-    const auto staticText = [wrapWidth](const QString &text, const QFont &font) {
+    face.wrapWidth = wrapWidth;
+    return *m_cardFaces.insert(node.id, std::move(face));
+}
+
+const MindMapCanvasViewport::ZoomedTexts &MindMapCanvasViewport::textsAt(CardFace &face, const RecordingMindMapNode &node,
+                                                                         int depth, double zoom, double shownZoom)
+{
+    for (const ZoomedTexts &texts : face.zoomed) {
+        if (texts.zoom == zoom)
+            return texts;
+    }
+    // A text of its own for each zoom: copies of a static text share the one layout.
+    const auto laidOut = [&](const QString &text, const QFont &font) {
         QStaticText laid(text);
         laid.setTextFormat(Qt::PlainText);
-        laid.setTextWidth(wrapWidth);
+        laid.setTextWidth(face.wrapWidth);
         laid.setPerformanceHint(QStaticText::AggressiveCaching);
-        laid.prepare(QTransform(), font);
+        laid.prepare(QTransform::fromScale(zoom, zoom), font);
         return laid;
     };
-    face.labelText = staticText(node.label, cardLabelFont(depth));
-    if (!node.detail.isEmpty())
-        face.detailText = staticText(node.detail, cardDetailFont(depth));
-    return *m_cardFaces.insert(node.id, std::move(face));
+    // In place of the zoom farthest from the one shown, which the next steps need least.
+    const auto distance = [shownZoom](const ZoomedTexts &held) {
+        return held.zoom == 0 ? std::numeric_limits<double>::infinity() : std::abs(std::log(held.zoom / shownZoom));
+    };
+    ZoomedTexts &texts = *std::ranges::max_element(face.zoomed, {}, distance);
+    texts.zoom = zoom;
+    texts.label = laidOut(node.label, cardLabelFont(depth));
+    texts.detail = node.detail.isEmpty() ? QStaticText() : laidOut(node.detail, cardDetailFont(depth));
+    return texts;
+}
+
+QRectF MindMapCanvasViewport::expectedArea(double zoom) const
+{
+    // A step of the zoom keeps the middle of the view where it is.
+    const QPointF middle = (QPointF(viewport()->rect().center()) - origin()) / m_zoom;
+    const QSizeF view = QSizeF(viewport()->size()) / zoom;
+    return QRectF(middle - QPointF(view.width(), view.height()) / 2, view);
+}
+
+void MindMapCanvasViewport::prepareCardTexts()
+{
+    if (!isVisible())
+        return;
+    QElapsedTimer spent;
+    spent.start();
+    // A slice well inside a frame, so that a key pressed meanwhile waits for none.
+    constexpr qint64 sliceNs = 4'000'000;
+    for (const double zoom : {MindMapZoom::zoomedIn(m_zoom), MindMapZoom::zoomedOut(m_zoom)}) {
+        for (const int index : m_layout.cardsIn(expectedArea(zoom))) {
+            const MindMapCanvasLayout::Card &card = m_layout.cards()[size_t(index)];
+            CardFace &face = cardFace(card.node, card.depth);
+            if (std::ranges::any_of(face.zoomed, [zoom](const ZoomedTexts &texts) { return texts.zoom == zoom; }))
+                continue;
+            (void)textsAt(face, card.node, card.depth, zoom, m_zoom);
+            if (spent.nsecsElapsed() > sliceNs) {
+                QTimer::singleShot(0, this, &MindMapCanvasViewport::prepareCardTexts);
+                return;
+            }
+        }
+    }
+}
+
+QPointF MindMapCanvasViewport::originAt(double zoom) const
+{
+    const QSizeF scaled = m_layout.size() * zoom;
+    const QSize area = viewport()->size();
+    const qreal margin = MindMapZoom::margin;
+    // Centred while the map and its room are smaller than the area; scrolled otherwise.
+    return QPointF(std::max(margin, (area.width() - scaled.width()) / 2),
+                   std::max(margin, (area.height() - scaled.height()) / 2));
 }
 
 QPointF MindMapCanvasViewport::origin() const
 {
-    const QSizeF scaled = m_layout.size() * m_zoom;
-    const QSize area = viewport()->size();
-    const qreal margin = MindMapZoom::margin;
-    // Centred while the map and its room are smaller than the area; scrolled otherwise.
-    const qreal x = std::max(margin, (area.width() - scaled.width()) / 2);
-    const qreal y = std::max(margin, (area.height() - scaled.height()) / 2);
-    return QPointF(x - horizontalScrollBar()->value(), y - verticalScrollBar()->value());
+    return originAt(m_zoom) - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+const MindMapCanvasViewport::ConnectorLayer *MindMapCanvasViewport::layerFor(const QRectF &shown) const
+{
+    for (const ConnectorLayer &layer : m_layers) {
+        if (layer.zoom == m_zoom && layer.viewportSize == viewport()->size() && layer.area.contains(shown))
+            return &layer;
+    }
+    return nullptr;
+}
+
+void MindMapCanvasViewport::dropConnectorLayers()
+{
+    m_layers.clear();
+    ++m_layerGeneration;
+}
+
+void MindMapCanvasViewport::prepareConnectorLayers()
+{
+    const QSize size = viewport()->size();
+    if (m_layout.connectors().empty() || size.isEmpty() || !isVisible())
+        return;
+    const QList<double> wanted{m_zoom, MindMapZoom::zoomedIn(m_zoom), MindMapZoom::zoomedOut(m_zoom)};
+    // A layer of a zoom neither shown nor a step away is not needed again soon.
+    std::erase_if(m_layers, [&](const ConnectorLayer &layer) {
+        return !wanted.contains(layer.zoom) || layer.viewportSize != size;
+    });
+    const QColor colour = ViewEnvironment::of(this).color(canvasBorder());
+    const qreal pixelRatio = viewport()->devicePixelRatioF();
+    for (const double zoom : wanted) {
+        const QRectF expected = expectedArea(zoom);
+        const QSizeF view = expected.size();
+        const bool held = std::ranges::any_of(m_layers, [&](const ConnectorLayer &layer) {
+            return layer.zoom == zoom && layer.area.contains(expected);
+        });
+        if (held || m_layersUnderWay.contains(zoom))
+            continue;
+        ConnectorLayer layer;
+        layer.zoom = zoom;
+        layer.viewportSize = size;
+        // Its pixels on the view's own: the origin's fraction of a point is carried into the
+        // layer, so that a copy of it lands on whole pixels, with the cards drawn around it.
+        const QPointF centring = originAt(zoom);
+        const QPointF fraction(centring.x() - std::floor(centring.x()), centring.y() - std::floor(centring.y()));
+        const QRectF wide = expected.adjusted(-view.width() * layerMargin, -view.height() * layerMargin,
+                                              view.width() * layerMargin, view.height() * layerMargin);
+        layer.scaledTopLeft =
+            QPointF(std::floor(wide.left() * zoom), std::floor(wide.top() * zoom)) - fraction;
+        const QSize pixels(int(std::ceil(wide.width() * zoom)) + 2, int(std::ceil(wide.height() * zoom)) + 2);
+        layer.area = QRectF(layer.scaledTopLeft / zoom, QSizeF(pixels) / zoom);
+        m_layersUnderWay.append(zoom);
+        auto draw = [pieces = connectorPieces(m_layout, layer.area), zoom, at = layer.scaledTopLeft, pixels,
+                     pixelRatio, colour] { return drawnConnectors(pieces, zoom, at, pixels, pixelRatio, colour); };
+        QCoro::connect(runOnPool(std::move(draw)), this,
+                       [this, layer, generation = m_layerGeneration](const QImage &image) {
+                           m_layersUnderWay.removeOne(layer.zoom);
+                           if (generation == m_layerGeneration && layer.viewportSize == viewport()->size()) {
+                               std::erase_if(m_layers, [&](const ConnectorLayer &held) {
+                                   return held.zoom == layer.zoom;
+                               });
+                               m_layers.push_back(layer);
+                               m_layers.back().image = image;
+                           }
+                           // The view may have moved on meanwhile.
+                           prepareConnectorLayers();
+                       });
+    }
 }
 
 void MindMapCanvasViewport::updateScrollBars()
@@ -484,29 +658,37 @@ void MindMapCanvasViewport::paintEvent(QPaintEvent *event)
     painter.translate(at);
     painter.scale(m_zoom, m_zoom);
 
-    painter.setPen(QPen(environment.color(canvasBorder()), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
-    painter.setBrush(Qt::NoBrush);
-    // All the pieces in one stroke: the rasteriser hands each stroke of many lines to its
-    // threads, and waking them once per curve cost more than drawing the curves.
-    QPainterPath curves;
-    for (const int index : m_layout.connectorsIn(shown)) {
-        // A little beyond the view, so that the piece's round cap stays outside it.
-        const std::array<QPointF, 4> piece =
-            m_layout.connectors()[size_t(index)].within(shown.top() - 4, shown.bottom() + 4);
-        curves.moveTo(piece[0]);
-        curves.cubicTo(piece[1], piece[2], piece[3]);
+    const ConnectorLayer *layer = layerFor(shown);
+    m_paintedFromLayer = layer != nullptr;
+    if (layer) {
+        painter.save();
+        painter.resetTransform();
+        const QPointF corner = at + layer->scaledTopLeft;
+        painter.drawImage(QPointF(std::round(corner.x()), std::round(corner.y())), layer->image);
+        painter.restore();
+    } else {
+        strokeConnectors(painter, connectorPieces(m_layout, shown), environment.color(canvasBorder()));
     }
-    painter.drawPath(curves);
+    // The layers the next steps will need, drawn on the pool once this paint is out.
+    if (!m_layersScheduled) {
+        m_layersScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_layersScheduled = false;
+            prepareConnectorLayers();
+            prepareCardTexts();
+        });
+    }
     const std::vector<int> cards = m_layout.cardsIn(shown);
     for (const int index : cards) {
         const MindMapCanvasLayout::Card &card = m_layout.cards()[size_t(index)];
-        paintCard(painter, card, cardFace(card.node, card.depth));
+        CardFace &face = cardFace(card.node, card.depth);
+        paintCard(painter, card, face, textsAt(face, card.node, card.depth, m_zoom, m_zoom));
     }
     m_paintedCards = int(cards.size());
 }
 
 void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card,
-                                      const CardFace &face) const
+                                      const CardFace &face, const ZoomedTexts &texts) const
 {
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     const bool isRoot = card.depth == 0;
@@ -531,7 +713,7 @@ void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayo
     const QPointF corner = card.frame.topLeft();
     painter.setPen(isRoot ? background : environment.labelColor(ViewEnvironment::LabelLevel::primary));
     painter.setFont(cardLabelFont(card.depth));
-    painter.drawStaticText(face.label.topLeft() + corner, face.labelText);
+    painter.drawStaticText(face.label.topLeft() + corner, texts.label);
     const QColor quiet = isRoot ? rootDetail : secondary;
     if (!face.detail.isEmpty()) {
         painter.setPen(quiet);
@@ -539,7 +721,7 @@ void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayo
         painter.save();
         // At most four lines of it.
         painter.setClipRect(face.detail.translated(corner), Qt::IntersectClip);
-        painter.drawStaticText(face.detail.topLeft() + corner, face.detailText);
+        painter.drawStaticText(face.detail.topLeft() + corner, texts.detail);
         painter.restore();
     }
     if (!face.time.isEmpty()) {
@@ -584,6 +766,7 @@ void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayo
 void MindMapCanvasViewport::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    dropConnectorLayers();
     updateScrollBars();
     Q_EMIT resized();
 }

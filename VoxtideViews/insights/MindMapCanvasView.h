@@ -5,11 +5,15 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QImage>
+#include <QList>
 #include <QSet>
 #include <QStaticText>
 #include <QWidget>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 class CopyButton;
 class DelayedCalls;
@@ -19,12 +23,14 @@ class WorkbenchButton;
 // The scrolling area of the mind map's canvas: the card tree scaled by the zoom about its
 // top-left corner, 32 pt of room on every side, centred while smaller than the area. Only
 // the cards and connectors in view are painted, so a pan or a zoom of a large map costs what
-// it shows; a pan moves what is already painted and paints only the strip it uncovers, and
-// each card's texts are laid out once for the map. The pointer drags the map, the wheel scrolls it, Control with the wheel or a pinch
-// zooms; the arrow keys, Page Up and Page Down, Home and End pan it. A click on a card jumps
-// to its moment; one on a card's capsule opens or closes its branch. To a screen reader each
-// card is an item named by its label and detail, pressed to jump, with Expand or Collapse
-// where it has a capsule.
+// it shows; a pan moves what is already painted and paints only the strip it uncovers. The
+// connectors around the view are drawn on the pool into a layer for the zoom shown and for a
+// step in and out, and the cards' texts laid out for those zooms between paints, so that a
+// step of the zoom copies the one and draws the other. The pointer drags the map, the wheel
+// scrolls it, Control with the wheel or a pinch zooms; the arrow keys, Page Up and Page
+// Down, Home and End pan it. A click on a card jumps to its moment; one on a card's capsule
+// opens or closes its branch. To a screen reader each card is an item named by its label and
+// detail, pressed to jump, with Expand or Collapse where it has a capsule.
 //
 // Main thread only.
 class MindMapCanvasViewport final : public QAbstractScrollArea
@@ -49,6 +55,10 @@ public:
     [[nodiscard]] QRectF capsuleRect(int index) const;
     // The cards the last paint drew, for tests and benchmarks.
     [[nodiscard]] int paintedCards() const { return m_paintedCards; }
+    // Whether the last paint took its connectors from a layer drawn before, and how many
+    // layers are being drawn on the pool now; for tests and benchmarks.
+    [[nodiscard]] bool paintedConnectorsFromLayer() const { return m_paintedFromLayer; }
+    [[nodiscard]] int connectorLayersUnderWay() const { return int(m_layersUnderWay.size()); }
 
     // What the card of `index` does when pressed or its capsule clicked.
     void pressCard(int index);
@@ -84,20 +94,58 @@ private:
     void updateScrollBars();
     // The top-left corner of the scaled tree in the viewport.
     [[nodiscard]] QPointF origin() const;
-    // A card's size and its texts laid out at its width, from its top-left corner.
+    // A card's label and detail laid out for drawing at one zoom: text drawn at a scale it
+    // was not laid out for is laid out again on every paint.
+    struct ZoomedTexts
+    {
+        double zoom = 0;
+        QStaticText label;
+        QStaticText detail;
+    };
+    // A card's size and where its texts lie at its width, from its top-left corner, with the
+    // texts laid out for the last zooms it was drawn at (or will be, a step away).
     struct CardFace
     {
         QSizeF size;
         QRectF label;
         QRectF detail;
         QRectF time;
-        QStaticText labelText;
-        QStaticText detailText;
+        qreal wrapWidth = 0;
+        std::array<ZoomedTexts, 3> zoomed;
     };
 
-    [[nodiscard]] const CardFace &cardFace(const RecordingMindMapNode &node, int depth);
+    // The connectors of an area drawn once into an image at one zoom, so that a step of the
+    // zoom or a pan within it copies them instead of stroking every curve again: stroking
+    // the few dozen long curves of a large map costs the main thread several milliseconds.
+    struct ConnectorLayer
+    {
+        double zoom = 0;
+        QSize viewportSize;
+        // The natural area it holds, and where its top-left pixel lies in the scaled tree.
+        QRectF area;
+        QPointF scaledTopLeft;
+        QImage image;
+    };
+    // The layer the paint of `shown` (natural) at the current zoom can copy; null when none.
+    [[nodiscard]] const ConnectorLayer *layerFor(const QRectF &shown) const;
+    // Starts drawing on the pool the layers that the current zoom and a step in or out from
+    // it will need around the middle of the view, where it has none yet.
+    void prepareConnectorLayers();
+    void dropConnectorLayers();
+    [[nodiscard]] QPointF originAt(double zoom) const;
+
+    [[nodiscard]] CardFace &cardFace(const RecordingMindMapNode &node, int depth);
+    // The face's texts at `zoom`, laid out now unless they were; in place of those of the
+    // zoom farthest from `shownZoom` when all its places are taken.
+    [[nodiscard]] static const ZoomedTexts &textsAt(CardFace &face, const RecordingMindMapNode &node, int depth,
+                                                    double zoom, double shownZoom);
+    // Lays out, a slice at a time between paints, the texts of the cards a step of the zoom
+    // in or out will show.
+    void prepareCardTexts();
+    [[nodiscard]] QRectF expectedArea(double zoom) const;
     [[nodiscard]] int cardAt(QPointF point, bool *onCapsule) const;
-    void paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card, const CardFace &face) const;
+    void paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card, const CardFace &face,
+                   const ZoomedTexts &texts) const;
 
     RecordingMindMap m_map;
     QSet<QString> m_collapsed;
@@ -107,6 +155,13 @@ private:
     // The faces of the cards of this map, which collapsing does not change.
     QHash<QString, CardFace> m_cardFaces;
     int m_paintedCards = 0;
+    bool m_paintedFromLayer = false;
+    std::vector<ConnectorLayer> m_layers;
+    // The zooms whose layers the pool is drawing, and the count that tells a layer drawn for
+    // connectors or colours since replaced.
+    QList<double> m_layersUnderWay;
+    quint64 m_layerGeneration = 0;
+    bool m_layersScheduled = false;
     // A drag of the map under way: where it started and the scroll position then.
     std::optional<QPoint> m_dragStart;
     QPoint m_dragScroll;

@@ -155,7 +155,21 @@ void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbol
     // into a high-density image), so the symbol is rasterised at the target's density.
     const QTransform toDevice = painter.deviceTransform();
     const qreal scale = std::max<qreal>(1.0, std::hypot(toDevice.m11(), toDevice.m12()));
-    QImage image((target.size() * scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    const QSize pixels = (target.size() * scale).toSize();
+    // A symbol in one colour is drawn the same every time at one size: a view that paints
+    // many of them (the mind map's cards) renders each once instead of on every paint.
+    static QHash<QString, QImage> tinted;
+    QString key;
+    if (brush.style() == Qt::SolidPattern) {
+        key = symbolName.toString() + QChar(u'|') + QString::number(brush.color().rgba64()) + QChar(u'|')
+              + QString::number(pixels.width()) + QChar(u'x') + QString::number(pixels.height()) + QChar(u'@')
+              + QString::number(scale);
+        if (const auto known = tinted.constFind(key); known != tinted.constEnd()) {
+            painter.drawImage(target.topLeft(), *known);
+            return;
+        }
+    }
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return;
     image.setDevicePixelRatio(scale);
@@ -171,4 +185,10 @@ void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbol
         imagePainter.fillRect(QRectF(QPointF(0, 0), target.size()), tint);
     }
     painter.drawImage(target.topLeft(), image);
+    if (!key.isEmpty()) {
+        // Bounded: the sizes a zoom passes through come and go.
+        if (tinted.size() >= 512)
+            tinted.clear();
+        tinted.insert(key, image);
+    }
 }

@@ -11,6 +11,7 @@
 #include "insights/InsightSummaryView.h"
 #include "insights/InsightTabControl.h"
 #include "insights/MindMapCanvasView.h"
+#include "insights/MindMapZoom.h"
 #include "insights/MindMapOutlineModel.h"
 #include "insights/MindMapOutlineView.h"
 #include "insights/RecordingAskSection.h"
@@ -536,6 +537,62 @@ TEST_F(InsightTabsTest, TheCanvasFitsOnceZoomsInStepsAndPansFromTheKeyboard)
     settle();
     EXPECT_EQ(jumps, std::vector<qint64>{65'000});
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel().canvasSheet() == nullptr; }, 5000)) << "a jump closes the sheet";
+}
+
+// A step of the zoom copies the connectors from a layer the pool drew beforehand, and the
+// copy lands where stroking them would: the same pixels, the cards around them in place.
+TEST_F(InsightTabsTest, AZoomStepCopiesItsConnectorsWhereStrokingThemDraws)
+{
+    openRecording();
+    holdSummary();
+    chooseTab(RecordingInsightTab::mindMap);
+    panel().mindMapTab().openCanvasButton().click();
+    MindMapCanvasView *canvas = panel().canvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+    canvas->expandAllButton().click();
+    settle();
+    MindMapCanvasViewport &view = canvas->viewport();
+    const auto painted = [&] {
+        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
+        return view.viewport()->grab().toImage();
+    };
+    const auto layersDrawn = [&] {
+        return QTest::qWaitFor([&] { return view.connectorLayersUnderWay() == 0; }, 5000);
+    };
+
+    // In to 125 %, then out to 100 %, 80 % and 64 %.
+    for (const bool in : {true, false, false, false}) {
+        SCOPED_TRACE(canvas->zoom());
+        (void)painted();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(layersDrawn());
+        canvas->setZoom(in ? MindMapZoom::zoomedIn(canvas->zoom()) : MindMapZoom::zoomedOut(canvas->zoom()));
+        const QImage copied = painted();
+        EXPECT_TRUE(view.paintedConnectorsFromLayer());
+
+        // The same view with the layers gone strokes them.
+        const QSet<QString> open;
+        canvas->setCollapsed({s("heat")});
+        canvas->setCollapsed(open);
+        view.viewport()->update();
+        const QImage stroked = painted();
+        EXPECT_FALSE(view.paintedConnectorsFromLayer());
+        ASSERT_EQ(copied.size(), stroked.size());
+        int differing = 0;
+        int worst = 0;
+        for (int y = 0; y < copied.height(); ++y) {
+            for (int x = 0; x < copied.width(); ++x) {
+                const QColor a = copied.pixelColor(x, y);
+                const QColor b = stroked.pixelColor(x, y);
+                const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                                 std::abs(a.blue() - b.blue())});
+                worst = std::max(worst, difference);
+                differing += difference > 2 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(differing, 0) << "worst difference " << worst;
+    }
 }
 
 TEST_F(InsightTabsTest, Screenshots)
