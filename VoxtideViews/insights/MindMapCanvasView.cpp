@@ -1,6 +1,7 @@
 #include "insights/MindMapCanvasView.h"
 
 #include "insights/InsightLook.h"
+#include "insights/MindMapCollapseTransition.h"
 #include "insights/MindMapOutlineModel.h"
 #include "insights/MindMapZoom.h"
 #include "kit/AccessibleActionItem.h"
@@ -344,7 +345,9 @@ QAccessibleInterface *canvasFactory(const QString &className, QObject *object)
 
 MindMapCanvasViewport::MindMapCanvasViewport(QWidget *parent)
     : QAbstractScrollArea(parent)
+    , m_transition(new MindMapCollapseTransition(*viewport()))
 {
+    connect(m_transition, &MindMapCollapseTransition::finished, this, [this] { m_before = QPixmap(); });
     installAccessibility();
     auto *rows = new CanvasCardRows(m_layout, this);
     rows->setObjectName(QStringLiteral("mindMapCanvasCards"));
@@ -374,8 +377,14 @@ void MindMapCanvasViewport::setMap(const RecordingMindMap &map, const QSet<QStri
 {
     if (map == m_map && collapsed == m_collapsed && canPlay == m_canPlay)
         return;
-    if (!(map == m_map))
+    if (!(map == m_map)) {
         m_cardFaces.clear();
+        m_transition->stop();
+    } else if (collapsed != m_collapsed && isVisible() && !viewport()->size().isEmpty()) {
+        // What the view shows now, to fade from.
+        m_before = viewport()->grab();
+        m_transition->start();
+    }
     m_map = map;
     m_collapsed = collapsed;
     m_canPlay = canPlay;
@@ -387,6 +396,8 @@ void MindMapCanvasViewport::setZoom(double zoom)
     zoom = MindMapZoom::clamped(zoom);
     if (zoom == m_zoom)
         return;
+    // The picture faded from no longer lies where the map does.
+    m_transition->stop();
     // The point in the middle of the view stays there.
     const QPointF middle = QPointF(viewport()->rect().center());
     const QPointF natural = (middle - origin()) / m_zoom;
@@ -685,6 +696,12 @@ void MindMapCanvasViewport::paintEvent(QPaintEvent *event)
         paintCard(painter, card, face, textsAt(face, card.node, card.depth, m_zoom, m_zoom));
     }
     m_paintedCards = int(cards.size());
+
+    if (m_transition->isRunning() && !m_before.isNull()) {
+        painter.resetTransform();
+        painter.setOpacity(1 - std::clamp(m_transition->progress(), 0.0, 1.0));
+        painter.drawPixmap(QPointF(0, 0), m_before);
+    }
 }
 
 void MindMapCanvasViewport::paintCard(QPainter &painter, const MindMapCanvasLayout::Card &card,
@@ -773,7 +790,12 @@ void MindMapCanvasViewport::resizeEvent(QResizeEvent *event)
 
 void MindMapCanvasViewport::scrollContentsBy(int dx, int dy)
 {
-    // What is painted moves along; only the strip it uncovers is painted.
+    // What is painted moves along; only the strip it uncovers is painted. A fade under way
+    // ends: the picture it fades from stays where it was.
+    if (m_transition->isRunning()) {
+        m_transition->stop();
+        return;
+    }
     viewport()->scroll(dx, dy);
 }
 

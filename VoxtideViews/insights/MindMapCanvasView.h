@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QStaticText>
 #include <QWidget>
@@ -17,6 +18,7 @@
 
 class CopyButton;
 class DelayedCalls;
+class MindMapCollapseTransition;
 class QLabel;
 class WorkbenchButton;
 
@@ -29,8 +31,10 @@ class WorkbenchButton;
 // step of the zoom copies the one and draws the other. The pointer drags the map, the wheel
 // scrolls it, Control with the wheel or a pinch zooms; the arrow keys, Page Up and Page
 // Down, Home and End pan it. A click on a card jumps to its moment; one on a card's capsule
-// opens or closes its branch. To a screen reader each card is an item named by its label and
-// detail, pressed to jump, with Expand or Collapse where it has a capsule.
+// opens or closes its branch, the map fading from how it stood to how it stands along the
+// collapse spring (a short ease under Reduce Motion). To a screen reader each card is an
+// item named by its label and detail, pressed to jump, with Expand or Collapse where it has a
+// capsule.
 //
 // Main thread only.
 class MindMapCanvasViewport final : public QAbstractScrollArea
@@ -59,6 +63,9 @@ public:
     // layers are being drawn on the pool now; for tests and benchmarks.
     [[nodiscard]] bool paintedConnectorsFromLayer() const { return m_paintedFromLayer; }
     [[nodiscard]] int connectorLayersUnderWay() const { return int(m_layersUnderWay.size()); }
+    // The fade of a branch opened or closed; the picture it fades from while it runs.
+    [[nodiscard]] MindMapCollapseTransition &collapseTransition() const { return *m_transition; }
+    [[nodiscard]] const QPixmap &pictureBefore() const { return m_before; }
 
     // What the card of `index` does when pressed or its capsule clicked.
     void pressCard(int index);
@@ -155,6 +162,8 @@ private:
     // The faces of the cards of this map, which collapsing does not change.
     QHash<QString, CardFace> m_cardFaces;
     int m_paintedCards = 0;
+    MindMapCollapseTransition *m_transition;
+    QPixmap m_before;
     bool m_paintedFromLayer = false;
     std::vector<ConnectorLayer> m_layers;
     // The zooms whose layers the pool is drawing, and the count that tells a layer drawn for

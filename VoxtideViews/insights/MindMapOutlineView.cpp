@@ -1,6 +1,7 @@
 #include "insights/MindMapOutlineView.h"
 
 #include "insights/InsightLook.h"
+#include "insights/MindMapCollapseTransition.h"
 #include "insights/MindMapOutlineModel.h"
 #include "kit/AccessibleItemViewList.h"
 #include "kit/AccessibleActionItem.h"
@@ -14,6 +15,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -164,6 +166,7 @@ public:
         painter->save();
         painter->translate(row.topLeft());
         painter->setRenderHint(QPainter::Antialiasing);
+        painter->setOpacity(m_view.rowOpacity(index.row()));
 
         painter->setPen(QPen(environment.color(guideColour()), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
         const std::vector<MindMapOutlineModel::Guide> guides =
@@ -172,13 +175,11 @@ public:
             strokeGuide(*painter, guides[column], QRectF(qreal(column) * indentation, 0, indentation, row.height()));
 
         if (!geometry.chevron.isEmpty()) {
-            const bool collapsed = index.data(MindMapOutlineModel::isCollapsedRole).toBool();
             const qreal side = QFontMetricsF(semiboldCaption2()).height() * 0.7;
             const QRectF mark(geometry.chevron.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
             painter->save();
             painter->translate(mark.center());
-            if (!collapsed)
-                painter->rotate(90);
+            painter->rotate(m_view.chevronAngle(index.row()));
             painter->translate(-mark.center());
             SymbolIcon::paint(*painter, mark, u"chevron.right", QBrush(secondary));
             painter->restore();
@@ -319,6 +320,7 @@ QAccessibleInterface *outlineFactory(const QString &className, QObject *object)
 MindMapOutlineView::MindMapOutlineView(QWidget *parent)
     : PaintedRowListView(parent)
     , m_model(new MindMapOutlineModel(this))
+    , m_transition(new MindMapCollapseTransition(*viewport()))
 {
     installAccessibility();
     setObjectName(QStringLiteral("mindMapOutline"));
@@ -341,7 +343,14 @@ void MindMapOutlineView::installAccessibility()
 void MindMapOutlineView::setMap(const RecordingMindMap &map, const QSet<QString> &collapsed)
 {
     const QString current = currentIndex().data(MindMapOutlineModel::nodeIDRole).toString();
+    const bool sameMap = map == m_model->map();
+    const QSet<QString> before = m_model->collapsed();
+    const QSet<QString> shownBefore = sameMap && before != collapsed ? shownNodes() : QSet<QString>();
     m_model->setMap(map, collapsed);
+    if (sameMap && before != collapsed)
+        animateFrom(before, shownBefore);
+    else if (!sameMap)
+        m_transition->stop();
     if (!current.isEmpty() && !currentIndex().isValid()) {
         if (const int row = m_model->rowOf(current); row >= 0)
             selectionModel()->setCurrentIndex(m_model->index(row), QItemSelectionModel::NoUpdate);
@@ -350,7 +359,48 @@ void MindMapOutlineView::setMap(const RecordingMindMap &map, const QSet<QString>
 
 void MindMapOutlineView::setCollapsed(const QSet<QString> &collapsed)
 {
+    const QSet<QString> before = m_model->collapsed();
+    if (before == collapsed)
+        return;
+    const QSet<QString> shownBefore = shownNodes();
     m_model->setCollapsed(collapsed);
+    animateFrom(before, shownBefore);
+}
+
+QSet<QString> MindMapOutlineView::shownNodes() const
+{
+    QSet<QString> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        shown.insert(m_model->row(row).id());
+    return shown;
+}
+
+void MindMapOutlineView::animateFrom(const QSet<QString> &before, const QSet<QString> &shownBefore)
+{
+    m_revealed = shownNodes() - shownBefore;
+    m_turning = (before - m_model->collapsed()) + (m_model->collapsed() - before);
+    m_collapsedBefore = before;
+    m_transition->start();
+}
+
+qreal MindMapOutlineView::rowOpacity(int row) const
+{
+    if (!m_transition->isRunning() || row < 0 || row >= m_model->rowCount()
+        || !m_revealed.contains(m_model->row(row).id()))
+        return 1;
+    return std::clamp(m_transition->progress(), 0.0, 1.0);
+}
+
+qreal MindMapOutlineView::chevronAngle(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return 0;
+    const QString &id = m_model->row(row).id();
+    const qreal now = m_model->row(row).isCollapsed ? 0 : 90;
+    if (!m_transition->isRunning() || !m_turning.contains(id))
+        return now;
+    const qreal from = m_collapsedBefore.contains(id) ? 0 : 90;
+    return from + (now - from) * m_transition->progress();
 }
 
 void MindMapOutlineView::setCanPlay(bool canPlay)

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class MindMapCollapseTransition;
 class MindMapOutlineModel;
 class RecordingMindMap;
 
@@ -19,8 +20,9 @@ class RecordingMindMap;
 // the node's moment. From the keyboard: Up and Down move between rows, Right opens a closed
 // node (or moves to its first child), Left closes an open one (or moves to its parent),
 // Return and Space jump. The collapse set is the opener's: the view reports the set it wants
-// through `collapseChanged` and shows the one it is given. As tall as its rows; its host
-// scrolls it.
+// through `collapseChanged` and shows the one it is given, animated: the rows a branch
+// uncovers fade in and its chevron turns, along the collapse spring (a short ease under
+// Reduce Motion). As tall as its rows; its host scrolls it.
 //
 // Main thread only.
 class MindMapOutlineView final : public PaintedRowListView
@@ -43,6 +45,12 @@ public:
     // Where the chevron of `row` is drawn, in the viewport; empty for a row without one.
     [[nodiscard]] QRect chevronRect(int row) const;
 
+    // How `row` is drawn now: its opacity (a row a branch uncovered fades in) and its
+    // chevron's turn in degrees (90 open, 0 closed, between while it turns).
+    [[nodiscard]] qreal rowOpacity(int row) const;
+    [[nodiscard]] qreal chevronAngle(int row) const;
+    [[nodiscard]] MindMapCollapseTransition &collapseTransition() const { return *m_transition; }
+
     // Opens or closes the branch of `row`, as its chevron does.
     void toggleRow(int row);
     // Jumps to the moment of `row`, when it has one.
@@ -60,6 +68,16 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    // Shows `collapsed` after `shownBefore` (the nodes of the rows before) under `before`.
+    void animateFrom(const QSet<QString> &before, const QSet<QString> &shownBefore);
+    [[nodiscard]] QSet<QString> shownNodes() const;
+
     MindMapOutlineModel *m_model;
     Jump m_jump;
+    MindMapCollapseTransition *m_transition;
+    // What the transition under way shows: the nodes whose rows it uncovered, and those
+    // whose chevrons turn, with the collapse set they turn from.
+    QSet<QString> m_revealed;
+    QSet<QString> m_turning;
+    QSet<QString> m_collapsedBefore;
 };

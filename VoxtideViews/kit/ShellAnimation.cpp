@@ -25,7 +25,40 @@ qreal springCurve(qreal progress)
     return criticallyDampedSpring(progress * end) / atEnd;
 }
 
+constexpr double collapseResponseSeconds = 0.2;
+constexpr double collapseDamping = 0.85;
+constexpr int collapseDurationMs = 300;
+
+// The position of an underdamped spring released at 0 towards 1, t in seconds:
+// 1 - e^(-ζωt) (cos(ω_d t) + ζ / √(1 - ζ²) sin(ω_d t)), with ω = 2π / response and
+// ω_d = ω √(1 - ζ²).
+double underdampedSpring(double seconds)
+{
+    constexpr double omega = 2 * M_PI / collapseResponseSeconds;
+    const double damped = omega * std::sqrt(1 - collapseDamping * collapseDamping);
+    return 1
+           - std::exp(-collapseDamping * omega * seconds)
+                 * (std::cos(damped * seconds)
+                    + collapseDamping / std::sqrt(1 - collapseDamping * collapseDamping) * std::sin(damped * seconds));
+}
+
+qreal collapseCurve(qreal progress)
+{
+    constexpr double end = collapseDurationMs / 1000.0;
+    static const double atEnd = underdampedSpring(end);
+    return underdampedSpring(progress * end) / atEnd;
+}
+
 } // namespace
+
+ShellAnimation ShellAnimation::forCollapse(bool reduceMotion)
+{
+    if (reduceMotion)
+        return {150, QEasingCurve(QEasingCurve::InOutQuad)};
+    QEasingCurve spring;
+    spring.setCustomType(collapseCurve);
+    return {collapseDurationMs, spring};
+}
 
 ShellAnimation ShellAnimation::forReduceMotion(bool reduceMotion)
 {

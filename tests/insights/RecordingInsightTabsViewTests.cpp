@@ -11,6 +11,8 @@
 #include "insights/InsightSummaryView.h"
 #include "insights/InsightTabControl.h"
 #include "insights/MindMapCanvasView.h"
+#include "insights/MindMapCollapseTransition.h"
+#include "kit/ShellAnimation.h"
 #include "insights/MindMapZoom.h"
 #include "insights/MindMapOutlineModel.h"
 #include "insights/MindMapOutlineView.h"
@@ -537,6 +539,98 @@ TEST_F(InsightTabsTest, TheCanvasFitsOnceZoomsInStepsAndPansFromTheKeyboard)
     settle();
     EXPECT_EQ(jumps, std::vector<qint64>{65'000});
     EXPECT_TRUE(QTest::qWaitFor([&] { return panel().canvasSheet() == nullptr; }, 5000)) << "a jump closes the sheet";
+}
+
+// A branch closed turns its chevron and one opened fades its rows in, along the collapse
+// spring (0.3 s) or, under Reduce Motion, an ease of 0.15 s; the canvas fades from the map as
+// it stood. Driven on the animation's own clock, paused.
+TEST_F(InsightTabsTest, ABranchOpensAndClosesAlongTheSpringOrAShortEaseUnderReduceMotion)
+{
+    openRecording();
+    holdSummary();
+    chooseTab(RecordingInsightTab::mindMap);
+    MindMapOutlineView &outline = panel().mindMapTab().outline();
+    settle();
+    MindMapCollapseTransition &fade = outline.collapseTransition();
+    EXPECT_FALSE(fade.isRunning()) << "showing the map is not a change to animate";
+    const auto rowOf = [&](const char *id) { return outline.outlineModel().rowOf(s(id)); };
+
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "Reduce Motion" : "spring");
+        desktop.setReduceMotion(reduceMotion);
+        settle();
+        const int duration = reduceMotion ? 150 : 300;
+
+        outline.toggleRow(rowOf("heat"));
+        settle();
+        ASSERT_TRUE(fade.isRunning());
+        EXPECT_EQ(fade.animation().duration(), duration);
+        fade.animation().pause();
+        fade.animation().setCurrentTime(0);
+        EXPECT_EQ(outline.chevronAngle(rowOf("heat")), 90) << "it turns from open";
+        fade.animation().setCurrentTime(duration / 3);
+        const qreal turning = outline.chevronAngle(rowOf("heat"));
+        EXPECT_GT(turning, 0);
+        EXPECT_LT(turning, 90);
+        EXPECT_EQ(outline.chevronAngle(rowOf("work")), 90) << "another branch stays as it was";
+        fade.animation().setCurrentTime(duration);
+        EXPECT_FALSE(fade.isRunning());
+        EXPECT_EQ(outline.chevronAngle(rowOf("heat")), 0);
+
+        outline.toggleRow(rowOf("heat"));
+        settle();
+        ASSERT_TRUE(fade.isRunning());
+        fade.animation().pause();
+        fade.animation().setCurrentTime(0);
+        EXPECT_EQ(outline.rowOpacity(rowOf("conduction")), 0) << "an uncovered row fades in";
+        EXPECT_EQ(outline.rowOpacity(rowOf("work")), 1) << "a row that stayed does not";
+        fade.animation().setCurrentTime(duration / 3);
+        EXPECT_GT(outline.rowOpacity(rowOf("conduction")), 0);
+        EXPECT_LT(outline.rowOpacity(rowOf("conduction")), 1);
+        if (reduceMotion) {
+            for (const Appearance appearance : appearances)
+                EXPECT_FALSE(shoot(s("recording-insights-mind-map-opening"), appearance).isNull());
+        }
+        fade.animation().setCurrentTime(duration);
+        EXPECT_FALSE(fade.isRunning());
+        EXPECT_EQ(outline.rowOpacity(rowOf("conduction")), 1);
+    }
+    // The spring runs ahead of the ease: a third of the way in, it has done most of its way.
+    desktop.setReduceMotion(false);
+    settle();
+    EXPECT_GT(ShellAnimation::forCollapse(false).curve.valueForProgress(1.0 / 3),
+              ShellAnimation::forCollapse(true).curve.valueForProgress(1.0 / 3));
+
+    // The canvas fades from the map as it stood to the map as it stands.
+    panel().mindMapTab().openCanvasButton().click();
+    MindMapCanvasView *canvas = panel().canvas();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
+    settle();
+    MindMapCanvasViewport &view = canvas->viewport();
+    EXPECT_FALSE(view.collapseTransition().isRunning());
+    const auto painted = [&] {
+        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
+        return view.viewport()->grab().toImage();
+    };
+    const QImage open = painted();
+    view.toggleCard(view.layout().indexOf(s("heat")));
+    settle();
+    MindMapCollapseTransition &canvasFade = view.collapseTransition();
+    ASSERT_TRUE(canvasFade.isRunning());
+    EXPECT_EQ(view.layout().indexOf(s("conduction")), -1) << "the layout is the new one at once";
+    canvasFade.animation().pause();
+    canvasFade.animation().setCurrentTime(0);
+    EXPECT_EQ(painted(), open) << "the fade starts from the map as it stood";
+    canvasFade.animation().setCurrentTime(100);
+    for (const Appearance appearance : appearances)
+        EXPECT_FALSE(shoot(s("mind-map-canvas-closing"), appearance, panel().canvasSheet()).isNull());
+    canvasFade.animation().setCurrentTime(300);
+    EXPECT_FALSE(canvasFade.isRunning());
+    EXPECT_TRUE(view.pictureBefore().isNull());
+    EXPECT_NE(painted(), open);
+    canvas->doneButton().click();
+    settle();
 }
 
 // A step of the zoom copies the connectors from a layer the pool drew beforehand, and the
