@@ -7,8 +7,17 @@
 // without a turn while it ran (goal: never more than one frame, 16 ms) beside
 // "baseline_stall_ms", what the shared machine alone costs it; "start_ms" is the longest the
 // main thread spent in one go before the work left for the pool.
+//
+// RecordingExport_ThreeHourLectureTranscriptFetch: what the export asks the service for
+// first, the lecture's 8,640 segments (its captions and their translations, about 2 MB of
+// JSON) fetched from the stand-in on loopback and decoded, with the same "max_stall_ms"
+// beside "baseline_stall_ms" (goal: 16 ms).
 // Run: build/bench/voxtide_recording_export_bench
+#include "api/SessionAPIClient.h"
 #include "foundation/RunOnPool.h"
+#include "standin/StandInState.h"
+#include "support/RunCoro.h"
+#include "support/StandInBackend.h"
 #include "insights/LectureExport.h"
 #include "insights/RecordingExport.h"
 #include "StallWatch.h"
@@ -16,6 +25,7 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -111,5 +121,48 @@ void RecordingExport_ThreeHourLecturePDF(benchmark::State &state)
     state.counters["pdf_kb"] = double(QFileInfo(path).size()) / 1024;
 }
 BENCHMARK(RecordingExport_ThreeHourLecturePDF)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+void RecordingExport_ThreeHourLectureTranscriptFetch(benchmark::State &state)
+{
+    const RecordingExportPayload lecture = LectureExport::threeHourLecture();
+    const QString owner = QStringLiteral("bench-user");
+    const QString session = QStringLiteral("lecture-1");
+    StandInBackend backend;
+    backend.acceptToken(owner, QStringLiteral("bench-token"));
+    backend.onServerThread([&](StandInServer &, StandInState &standIn) {
+        TranscriptState::Transcript &transcript = standIn.transcripts.byOwner[owner][session];
+        for (const TranscriptSegment &segment : lecture.segments)
+            transcript.push_back({segment.id, rawValue(segment.language),
+                                  segment.targetLanguage ? QStringLiteral("translation") : QStringLiteral("source"),
+                                  segment.text, segment.startMs, segment.endMs, QDateTime::currentDateTimeUtc()});
+    });
+    QNetworkAccessManager manager;
+    const SessionAPIClient client{backend.apiBaseURL(), owner, QStringLiteral("bench-token"), HTTPSession(&manager)};
+    double longestStallMs = 0;
+    double longestBaselineMs = 0;
+    std::size_t fetched = 0;
+    for (auto _ : state) {
+        StallWatch watch;
+        QElapsedTimer wall;
+        wall.start();
+        fetched = runCoro(client.fetchTranscriptSegments(session), std::chrono::minutes(1)).size();
+        longestStallMs = std::max(longestStallMs, watch.longestMs());
+
+        state.PauseTiming();
+        StallWatch idle;
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::milliseconds(std::max<qint64>(wall.elapsed(), 50)), &loop, &QEventLoop::quit);
+        loop.exec();
+        longestBaselineMs = std::max(longestBaselineMs, idle.longestMs());
+        state.ResumeTiming();
+    }
+    if (fetched != lecture.segments.size())
+        state.SkipWithError("the transcript came back short");
+    state.counters["segments"] = double(fetched);
+    state.counters["max_stall_ms"] = longestStallMs;
+    state.counters["baseline_stall_ms"] = longestBaselineMs;
+    state.counters["stall_goal_ms"] = stallGoalMs;
+}
+BENCHMARK(RecordingExport_ThreeHourLectureTranscriptFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "api/SessionAPIClient.h"
+#include "foundation/RunOnPool.h"
 #include "model/ServerDataLog.h"
 
 #include <QJsonArray>
@@ -110,17 +111,25 @@ QCoro::Task<std::vector<TranscriptSegment>> SessionAPIClient::fetchTranscriptSeg
     const QUrl url = endpointURL(u"v1/sessions", {sessionID, QStringLiteral("transcript-segments")});
     HTTPRequest request = standardRequest("GET", url);
     const HTTPResponse response = co_await exchange(std::move(request));
-    const std::vector<RemoteTranscriptSegment> remote = decodeResponse(
-        [](const QJsonValue &value) {
-            return Json::elements(Json::requireArray(value, "transcript segments"), RemoteTranscriptSegment::fromJson);
-        },
-        response);
-
-    std::vector<TranscriptSegment> converted;
-    converted.reserve(remote.size());
-    for (const RemoteTranscriptSegment &element : remote) {
-        if (std::optional<TranscriptSegment> segment = element.segment())
-            converted.push_back(std::move(*segment));
-    }
-    co_return converted;
+    validate(response);
+    // A three-hour lecture's answer is some 2 MB of JSON, whose reading took the main thread
+    // tens of milliseconds in one go: it is read on the pool. Named before the suspension:
+    // GCC 12 destroys an init-captured value of a lambda made inside a co_await twice.
+    auto decode = [body = response.body] {
+        std::vector<RemoteTranscriptSegment> remote;
+        try {
+            remote = Json::elements(Json::requireArray(Json::parse(body), "transcript segments"),
+                                    RemoteTranscriptSegment::fromJson);
+        } catch (const DecodingError &) {
+            throw APIClientError::invalidResponse();
+        }
+        std::vector<TranscriptSegment> converted;
+        converted.reserve(remote.size());
+        for (const RemoteTranscriptSegment &element : remote) {
+            if (std::optional<TranscriptSegment> segment = element.segment())
+                converted.push_back(std::move(*segment));
+        }
+        return converted;
+    };
+    co_return co_await runOnPool(std::move(decode));
 }
