@@ -1,5 +1,6 @@
 #include "kit/FillingSegmentedControl.h"
 
+#include "kit/AccessibleListItem.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -26,45 +27,25 @@ constexpr int titlePadding = 10;
 
 // One segment as a screen reader meets it: a page tab named by its title, selected or not,
 // pressed to choose it.
-class SegmentAccessible final : public QAccessibleInterface, public QAccessibleActionInterface
+class SegmentAccessible final : public AccessibleListItem, public QAccessibleActionInterface
 {
 public:
     SegmentAccessible(FillingSegmentedControl *control, int index)
-        : m_control(control)
-        , m_index(index)
+        : AccessibleListItem(control, index)
+        , m_control(control)
     {
     }
 
-    [[nodiscard]] bool isValid() const override { return m_control && m_index < m_control->segments().size(); }
-    [[nodiscard]] QObject *object() const override { return nullptr; }
-    [[nodiscard]] QWindow *window() const override
-    {
-        return m_control ? m_control->window()->windowHandle() : nullptr;
-    }
-    [[nodiscard]] QList<std::pair<QAccessibleInterface *, QAccessible::Relation>>
-    relations(QAccessible::Relation) const override
-    {
-        return {};
-    }
-    [[nodiscard]] QAccessibleInterface *focusChild() const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *childAt(int, int) const override { return nullptr; }
-    [[nodiscard]] QAccessibleInterface *parent() const override
-    {
-        return m_control ? QAccessible::queryAccessibleInterface(m_control) : nullptr;
-    }
-    [[nodiscard]] QAccessibleInterface *child(int) const override { return nullptr; }
-    [[nodiscard]] int childCount() const override { return 0; }
-    [[nodiscard]] int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    [[nodiscard]] bool isValid() const override { return m_control && row() < m_control->segments().size(); }
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
-        return isValid() && t == QAccessible::Name ? m_control->segments().at(m_index).title : QString();
+        return isValid() && t == QAccessible::Name ? m_control->segments().at(row()).title : QString();
     }
-    void setText(QAccessible::Text, const QString &) override {}
     [[nodiscard]] QRect rect() const override
     {
         if (!isValid())
             return {};
-        const QRect area = m_control->segmentRect(m_index);
+        const QRect area = m_control->segmentRect(row());
         return QRect(m_control->mapToGlobal(area.topLeft()), area.size());
     }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::PageTab; }
@@ -77,7 +58,7 @@ public:
             return state;
         state.disabled = !m_control->isEnabled();
         state.selectable = true;
-        state.selected = m_control->selectedIndex() == m_index;
+        state.selected = m_control->selectedIndex() == row();
         state.focusable = true;
         state.focused = state.selected && m_control->hasFocus();
         return state;
@@ -94,13 +75,12 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid() && m_control->isEnabled())
-            m_control->chooseSegment(m_index);
+            m_control->chooseSegment(row());
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
     QPointer<FillingSegmentedControl> m_control;
-    int m_index;
 };
 
 // The control as a list of page tabs; the segments' interfaces live as long as it does.

@@ -140,24 +140,14 @@ TEST_F(RecordingExportEndToEnd, TheRecordingPagesExportMenuWritesThePDFAndCopies
 
     ASSERT_NO_FATAL_FAILURE(launchFocused());
 
-    ASSERT_NO_FATAL_FAILURE(recordALecture(4));
     std::optional<std::pair<QString, QStringList>> kept;
-    ASSERT_TRUE(spinUntil([&] { return (kept = recorded()).has_value(); }, 90s)) << diagnostics();
+    ASSERT_NO_FATAL_FAILURE(recordALecture(4, [&] { return (kept = recorded()).has_value(); }));
     const auto &[recordingID, captions] = *kept;
     noteOnTheLecture(recordingID);
-
-    // The lecture's page, from its row in the sidebar under "All recordings" (the one row
-    // that shows a duration).
-    std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) {
-        return sidebarRowWhere(app, [](const QString &row) { return row.contains(u':'); }) != nullptr;
-    });
-    const AccessibleNode *row =
-        tree ? sidebarRowWhere(*tree, [](const QString &name) { return name.contains(u':'); }) : nullptr;
-    ASSERT_TRUE(row) << dump(tree);
-    ASSERT_TRUE(bus.press(s("list item"), row->name, std::pair{s("list"), s("Sidebar")})) << dump(tree);
+    ASSERT_NO_FATAL_FAILURE(openTheRecordedLecture());
 
     // Its toolbar's menu, read through the bus.
-    tree = openExportMenu();
+    std::optional<AccessibleNode> tree = openExportMenu();
     ASSERT_TRUE(tree && exportMenu(*tree)) << "the export menu is not on the bus\n" << dump(tree);
     EXPECT_EQ(menuEntries(*exportMenu(*tree)),
               (QStringList{s("Markdown"), s("HTML"), s("PDF"), s("JSON"), s("-"), s("Original audio"), s("-"),

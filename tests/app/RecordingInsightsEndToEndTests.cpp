@@ -5,7 +5,6 @@
 // One launch for all of it.
 
 #include "app/ScreenReaderTest.h"
-#include "app/SidebarOnTheBus.h"
 
 #include "standin/StandInServer.h"
 #include "standin/StandInState.h"
@@ -143,28 +142,12 @@ TEST_F(RecordingInsightsEndToEnd, TheInsightsTabsTheQuestionAndTheMindMapAnswerT
     ASSERT_EQ(windows.size(), 1u) << diagnostics();
     focusWindow(windows.front().first);
 
-    qsizetype mark = now();
-    press("ctrl+r");
-    ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
-    ASSERT_TRUE(captionRowsReach(3, mark)) << diagnostics();
-    mark = now();
-    press("ctrl+r");
-    ASSERT_TRUE(spinUntil([&] {
-        const std::optional<Control> button = control(s("start-stop-recording"), mark);
-        return button && button->name == s("Start recording") && recorded();
-    }, 90s)) << diagnostics();
-
-    // The lecture's page, from its row under "All recordings" (the one that shows a duration).
-    std::optional<AccessibleNode> tree = treeOnce([](const AccessibleNode &app) {
-        return sidebarRowWhere(app, [](const QString &row) { return row.contains(u':'); }) != nullptr;
-    });
-    const AccessibleNode *row =
-        tree ? sidebarRowWhere(*tree, [](const QString &name) { return name.contains(u':'); }) : nullptr;
-    ASSERT_TRUE(row) << dump(tree);
-    ASSERT_TRUE(bus.press(s("list item"), row->name, std::pair{s("list"), s("Sidebar")})) << dump(tree);
+    ASSERT_NO_FATAL_FAILURE(recordALecture(3, [&] { return recorded(); }));
+    ASSERT_NO_FATAL_FAILURE(openTheRecordedLecture());
 
     // Its insights, generated from the card that offers them.
-    tree = treeOnce([](const AccessibleNode &app) { return showing(app, s("push button"), s("Generate insights")); });
+    std::optional<AccessibleNode> tree =
+        treeOnce([](const AccessibleNode &app) { return showing(app, s("push button"), s("Generate insights")); });
     ASSERT_TRUE(bus.press(s("push button"), s("Generate insights"))) << dump(tree);
 
     // The picker reads as page tabs, the inspector's two, Summary chosen and showing the summary.

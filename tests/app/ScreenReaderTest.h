@@ -6,6 +6,7 @@
 
 #include "app/AppEndToEndTest.h"
 #include "app/ScreenReaderBus.h"
+#include "app/SidebarOnTheBus.h"
 
 #include <gtest/gtest.h>
 
@@ -44,19 +45,6 @@ protected:
         return environment;
     }
 
-    // Records a lecture by the keys, as the student does, until the captions show `rows`
-    // rows, and stops.
-    void recordALecture(int rows)
-    {
-        qsizetype mark = now();
-        press("ctrl+r");
-        ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
-        ASSERT_TRUE(captionRowsReach(rows, mark)) << diagnostics();
-        mark = now();
-        press("ctrl+r");
-        ASSERT_TRUE(startButtonShows(mark)) << diagnostics();
-    }
-
     // The tree as a failure's message shows it.
     [[nodiscard]] static std::string dump(const std::optional<AccessibleNode> &tree)
     {
@@ -93,6 +81,33 @@ protected:
                 std::cerr << "Tab " << presses + 1 << " moved no focus the bus reported\n";
         }
         return false;
+    }
+
+    // Records the lecture heard, from the keys, until its captions show `rows` rows, and
+    // stops it; then waits until the start button is back and `settled` holds.
+    void recordALecture(int rows = 3, const std::function<bool()> &settled = [] { return true; })
+    {
+        using namespace std::chrono_literals;
+        qsizetype mark = now();
+        press("ctrl+r");
+        ASSERT_TRUE(stopButtonShows(mark)) << diagnostics();
+        ASSERT_TRUE(captionRowsReach(rows, mark)) << diagnostics();
+        mark = now();
+        press("ctrl+r");
+        ASSERT_TRUE(startButtonShows(mark)) << diagnostics();
+        ASSERT_TRUE(spinUntil(settled, 90s)) << diagnostics();
+    }
+
+    // Opens the recorded lecture's page from its row under "All recordings" (the one row that
+    // shows a duration), as a reader presses it.
+    void openTheRecordedLecture()
+    {
+        const auto lecture = [](const QString &row) { return row.contains(u':'); };
+        const std::optional<AccessibleNode> tree =
+            treeOnce([&](const AccessibleNode &app) { return sidebarRowWhere(app, lecture) != nullptr; });
+        const AccessibleNode *row = tree ? sidebarRowWhere(*tree, lecture) : nullptr;
+        ASSERT_TRUE(row) << dump(tree);
+        ASSERT_TRUE(bus.press(s("list item"), row->name, std::pair{s("list"), s("Sidebar")})) << dump(tree);
     }
 
     // Whether the bus reported something gaining the focus since event `from`.

@@ -216,6 +216,27 @@ protected:
             labels << rows.row(row).node.label;
         return labels;
     }
+
+    // The canvas of the recording's mind map opened from its tab, on screen; null when it
+    // did not open.
+    [[nodiscard]] MindMapCanvasView *openCanvas()
+    {
+        openRecording();
+        holdSummary();
+        chooseTab(RecordingInsightTab::mindMap);
+        panel().mindMapTab().openCanvasButton().click();
+        MindMapCanvasView *canvas = panel().canvas();
+        if (!canvas || !QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000))
+            return nullptr;
+        return canvas;
+    }
+
+    // What the canvas's area shows once its pending paint is done.
+    [[nodiscard]] static QImage painted(MindMapCanvasView &canvas)
+    {
+        QCoreApplication::sendPostedEvents(canvas.window(), QEvent::UpdateRequest);
+        return canvas.viewport().viewport()->grab().toImage();
+    }
 };
 
 TEST_F(InsightTabsTest, ThePickerOffersSummaryAndMindMapAndEachTabShowsItsOwn)
@@ -455,13 +476,8 @@ TEST_F(InsightTabsTest, TheOutlineClosesAndOpensFromTheKeyboardAndSharesItsSetWi
 
 TEST_F(InsightTabsTest, TheCanvasFitsOnceZoomsInStepsAndPansFromTheKeyboard)
 {
-    openRecording();
-    holdSummary();
-    chooseTab(RecordingInsightTab::mindMap);
-    panel().mindMapTab().openCanvasButton().click();
-    MindMapCanvasView *canvas = panel().canvas();
+    MindMapCanvasView *canvas = openCanvas();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
     settle();
     // The map is smaller than the sheet: the fit keeps it at actual size.
     EXPECT_EQ(canvas->zoom(), 1);
@@ -609,11 +625,7 @@ TEST_F(InsightTabsTest, ABranchOpensAndClosesAlongTheSpringOrAShortEaseUnderRedu
     settle();
     MindMapCanvasViewport &view = canvas->viewport();
     EXPECT_FALSE(view.collapseTransition().isRunning());
-    const auto painted = [&] {
-        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
-        return view.viewport()->grab().toImage();
-    };
-    const QImage open = painted();
+    const QImage open = painted(*canvas);
     view.toggleCard(view.layout().indexOf(s("heat")));
     settle();
     MindMapCollapseTransition &canvasFade = view.collapseTransition();
@@ -621,14 +633,14 @@ TEST_F(InsightTabsTest, ABranchOpensAndClosesAlongTheSpringOrAShortEaseUnderRedu
     EXPECT_EQ(view.layout().indexOf(s("conduction")), -1) << "the layout is the new one at once";
     canvasFade.animation().pause();
     canvasFade.animation().setCurrentTime(0);
-    EXPECT_EQ(painted(), open) << "the fade starts from the map as it stood";
+    EXPECT_EQ(painted(*canvas), open) << "the fade starts from the map as it stood";
     canvasFade.animation().setCurrentTime(100);
     for (const Appearance appearance : appearances)
         EXPECT_FALSE(shoot(s("mind-map-canvas-closing"), appearance, panel().canvasSheet()).isNull());
     canvasFade.animation().setCurrentTime(300);
     EXPECT_FALSE(canvasFade.isRunning());
     EXPECT_TRUE(view.pictureBefore().isNull());
-    EXPECT_NE(painted(), open);
+    EXPECT_NE(painted(*canvas), open);
     canvas->doneButton().click();
     settle();
 }
@@ -637,20 +649,11 @@ TEST_F(InsightTabsTest, ABranchOpensAndClosesAlongTheSpringOrAShortEaseUnderRedu
 // copy lands where stroking them would: the same pixels, the cards around them in place.
 TEST_F(InsightTabsTest, AZoomStepCopiesItsConnectorsWhereStrokingThemDraws)
 {
-    openRecording();
-    holdSummary();
-    chooseTab(RecordingInsightTab::mindMap);
-    panel().mindMapTab().openCanvasButton().click();
-    MindMapCanvasView *canvas = panel().canvas();
+    MindMapCanvasView *canvas = openCanvas();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->isVisible(); }, 5000));
     canvas->expandAllButton().click();
     settle();
     MindMapCanvasViewport &view = canvas->viewport();
-    const auto painted = [&] {
-        QCoreApplication::sendPostedEvents(canvas->window(), QEvent::UpdateRequest);
-        return view.viewport()->grab().toImage();
-    };
     const auto layersDrawn = [&] {
         return QTest::qWaitFor([&] { return view.connectorLayersUnderWay() == 0; }, 5000);
     };
@@ -658,11 +661,11 @@ TEST_F(InsightTabsTest, AZoomStepCopiesItsConnectorsWhereStrokingThemDraws)
     // In to 125 %, then out to 100 %, 80 % and 64 %.
     for (const bool in : {true, false, false, false}) {
         SCOPED_TRACE(canvas->zoom());
-        (void)painted();
+        (void)painted(*canvas);
         QCoreApplication::processEvents();
         ASSERT_TRUE(layersDrawn());
         canvas->setZoom(in ? MindMapZoom::zoomedIn(canvas->zoom()) : MindMapZoom::zoomedOut(canvas->zoom()));
-        const QImage copied = painted();
+        const QImage copied = painted(*canvas);
         EXPECT_TRUE(view.paintedConnectorsFromLayer());
 
         // The same view with the layers gone strokes them.
@@ -670,7 +673,7 @@ TEST_F(InsightTabsTest, AZoomStepCopiesItsConnectorsWhereStrokingThemDraws)
         canvas->setCollapsed({s("heat")});
         canvas->setCollapsed(open);
         view.viewport()->update();
-        const QImage stroked = painted();
+        const QImage stroked = painted(*canvas);
         EXPECT_FALSE(view.paintedConnectorsFromLayer());
         ASSERT_EQ(copied.size(), stroked.size());
         int differing = 0;
