@@ -98,16 +98,29 @@ protected:
         ASSERT_TRUE(spinUntil(settled, 90s)) << diagnostics();
     }
 
-    // Opens the recorded lecture's page from its row under "All recordings" (the one row that
-    // shows a duration), as a reader presses it.
+    // Opens the recorded lecture's page from its row, the first under "All recordings", as a
+    // reader presses it. The row's name changes while its title and duration come in, so a
+    // press that finds the name gone reads the row again.
     void openTheRecordedLecture()
     {
-        const auto lecture = [](const QString &row) { return row.contains(u':'); };
-        const std::optional<AccessibleNode> tree =
-            treeOnce([&](const AccessibleNode &app) { return sidebarRowWhere(app, lecture) != nullptr; });
-        const AccessibleNode *row = tree ? sidebarRowWhere(*tree, lecture) : nullptr;
-        ASSERT_TRUE(row) << dump(tree);
-        ASSERT_TRUE(bus.press(s("list item"), row->name, std::pair{s("list"), s("Sidebar")})) << dump(tree);
+        using namespace std::chrono_literals;
+        std::optional<AccessibleNode> tree;
+        const bool pressed = spinUntil(
+            [&] {
+                tree = bus.tree();
+                const AccessibleNode *list = tree ? sidebarOf(*tree) : nullptr;
+                if (!list)
+                    return false;
+                const auto group = std::ranges::find_if(list->children, [](const AccessibleNode &row) {
+                    return row.name.startsWith(s("All recordings"));
+                });
+                if (group == list->children.end() || group + 1 == list->children.end()
+                    || (group + 1)->role != s("list item") || (group + 1)->name.startsWith(s("All notes")))
+                    return false;
+                return bus.press(s("list item"), (group + 1)->name, std::pair{s("list"), s("Sidebar")});
+            },
+            30s);
+        ASSERT_TRUE(pressed) << dump(tree);
     }
 
     // Whether the bus reported something gaining the focus since event `from`.
