@@ -23,8 +23,11 @@
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QPointer>
 #include <QSet>
 #include <QVariantAnimation>
+
+#include <memory>
 
 namespace {
 
@@ -39,7 +42,7 @@ bool showsCaptionPage(const WorkbenchNavigation &navigation)
 
 } // namespace
 
-LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent)
+LivePage::LivePage(WorkbenchWindow &window, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
     , m_stage(new CaptionStageView(this))
@@ -66,7 +69,7 @@ LivePage::LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *pa
     connect(m_idle, &IdleStage::recordRequested, this, [this] { m_window.toggleRecording(); });
     connect(m_idle, &IdleStage::signInRequested, this,
             [this] { m_window.presentSignIn(SignInReason::startTranslation); });
-    connect(&findBar, &CaptionFindBar::queryEdited, this, &LivePage::findQueryEdited);
+    connect(&window, &WorkbenchWindow::captionFindQueryEdited, this, &LivePage::findQueryEdited);
     connectSources();
     refresh();
 }
@@ -289,22 +292,33 @@ void LivePage::resizeEvent(QResizeEvent *event)
     m_idle->setGeometry(rect());
 }
 
-CaptionFindBar *installCaptionFindBar(WorkbenchWindow &window)
+void installCaptionFindBar(WorkbenchWindow &window)
 {
-    auto *bar = new CaptionFindBar;
-    window.bannerColumn().setFindBar(bar);
-    QObject::connect(bar, &CaptionFindBar::nextMatchRequested, &window, &WorkbenchWindow::findNextCaptionMatch);
-    QObject::connect(bar, &CaptionFindBar::previousMatchRequested, &window,
-                     &WorkbenchWindow::findPreviousCaptionMatch);
-    QObject::connect(bar, &CaptionFindBar::closeRequested, &window, &WorkbenchWindow::closeCaptionFind);
-    QObject::connect(&window, &WorkbenchWindow::captionFindFocusRequested, bar, &CaptionFindBar::focusField);
-    const auto show = [&window, bar] {
-        bar->setFind(window.captionFind());
-        window.bannerColumn().setFindBarOpen(window.isCaptionFindPresented()
-                                             && showsCaptionPage(window.navigation().navigation()));
+    // Made the first time the find is presented: until then the window has no find bar to
+    // lay out, match fonts for or shape text in.
+    const auto bar = std::make_shared<QPointer<CaptionFindBar>>();
+    const auto make = [&window, bar]() -> CaptionFindBar * {
+        if (*bar)
+            return *bar;
+        *bar = new CaptionFindBar;
+        CaptionFindBar *made = *bar;
+        window.bannerColumn().setFindBar(made);
+        QObject::connect(made, &CaptionFindBar::queryEdited, &window, &WorkbenchWindow::captionFindQueryEdited);
+        QObject::connect(made, &CaptionFindBar::nextMatchRequested, &window, &WorkbenchWindow::findNextCaptionMatch);
+        QObject::connect(made, &CaptionFindBar::previousMatchRequested, &window,
+                         &WorkbenchWindow::findPreviousCaptionMatch);
+        QObject::connect(made, &CaptionFindBar::closeRequested, &window, &WorkbenchWindow::closeCaptionFind);
+        return made;
     };
-    QObject::connect(&window, &WorkbenchWindow::captionViewStateChanged, bar, show);
-    QObject::connect(&window.navigation(), &WorkbenchNavigator::changed, bar, show);
+    const auto show = [&window, bar, make] {
+        const bool open = window.isCaptionFindPresented() && showsCaptionPage(window.navigation().navigation());
+        if (!*bar && !window.isCaptionFindPresented())
+            return;
+        make()->setFind(window.captionFind());
+        window.bannerColumn().setFindBarOpen(open);
+    };
+    QObject::connect(&window, &WorkbenchWindow::captionFindFocusRequested, &window, [make] { make()->focusField(); });
+    QObject::connect(&window, &WorkbenchWindow::captionViewStateChanged, &window, show);
+    QObject::connect(&window.navigation(), &WorkbenchNavigator::changed, &window, show);
     show();
-    return bar;
 }

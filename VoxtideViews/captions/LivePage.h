@@ -15,7 +15,6 @@
 #include <span>
 #include <vector>
 
-class CaptionFindBar;
 class CaptionRowModel;
 class CaptionStageView;
 class IdleStage;
@@ -49,9 +48,9 @@ class LivePage final : public QWidget, public FocusHome
 public:
     static constexpr double pausedOpacity = 0.6;
 
-    // `findBar` is the window's find bar; its edits search this page's rows while the
-    // page is the one shown.
-    LivePage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent = nullptr);
+    // The edits of the window's find bar search this page's rows while the page is the one
+    // shown.
+    explicit LivePage(WorkbenchWindow &window, QWidget *parent = nullptr);
     ~LivePage() override;
 
     // "Microphone · English → 普通话": the capture source, then the native names of the
@@ -116,8 +115,9 @@ private:
     std::optional<bool> m_lastPaused;
 };
 
-// Creates the window's one caption find bar and puts it into the banner column, where it
-// shows while find is open on a page with captions (the live page, a recording). Its
-// buttons and keys step through the matches and close find on the window; the command
-// that opens find puts the caret into it.
-CaptionFindBar *installCaptionFindBar(WorkbenchWindow &window);
+// Gives the window its one caption find bar, made in the banner column the first time find
+// is presented, where it shows while find is open on a page with captions (the live page, a
+// recording). Its edits reach the pages through the window's captionFindQueryEdited(); its
+// buttons and keys step through the matches and close find on the window; the command that
+// opens find puts the caret into it.
+void installCaptionFindBar(WorkbenchWindow &window);

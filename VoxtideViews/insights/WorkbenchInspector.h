@@ -6,9 +6,14 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 class ContentUnavailableView;
 class LiveInspectorView;
 class NoteHistoryPanel;
+class PagesOnFirstUse;
 class WorkbenchNavigator;
 class QStackedLayout;
 class RecordingInspectorHost;
@@ -32,9 +37,17 @@ public:
     ~WorkbenchInspector() override;
 
     [[nodiscard]] const InspectorChoice &choice() const { return m_choice; }
-    [[nodiscard]] RecordingInspectorHost &recording() const { return *m_recording; }
+    // The recording's and the note's pages are made when first shown; these make them now if
+    // they are not yet.
+    [[nodiscard]] RecordingInspectorHost &recording() const;
     [[nodiscard]] LiveInspectorView &live() const { return *m_live; }
-    [[nodiscard]] NoteHistoryPanel &noteHistory() const { return *m_note; }
+    [[nodiscard]] NoteHistoryPanel &noteHistory() const;
+    // Runs on the recording's page and on the note's history once each is made (at once when
+    // it has been), so that the window can set them up without making them.
+    using RecordingSetUp = std::function<void(RecordingInspectorHost &)>;
+    using NoteHistorySetUp = std::function<void(NoteHistoryPanel &)>;
+    void setUpRecording(RecordingSetUp setUp);
+    void setUpNoteHistory(NoteHistorySetUp setUp);
     [[nodiscard]] ContentUnavailableView &placeholder() const { return *m_placeholder; }
     [[nodiscard]] QWidget *currentView() const;
 
@@ -50,9 +63,13 @@ private:
 
     WorkbenchModel &m_model;
     WorkbenchNavigator &m_navigation;
+    enum Page { recordingPage, notePage };
+
     QStackedLayout *m_stack;
-    RecordingInspectorHost *m_recording;
-    NoteHistoryPanel *m_note;
+    // The recording's and the note's pages.
+    std::unique_ptr<PagesOnFirstUse> m_pages;
+    std::vector<RecordingSetUp> m_recordingSetUps;
+    std::vector<NoteHistorySetUp> m_noteSetUps;
     LiveInspectorView *m_live;
     ContentUnavailableView *m_placeholder;
     RefreshScheduler *m_refresh;

@@ -3,7 +3,6 @@
 #include "notes/QuickNoteDock.h"
 
 #include "app/AppSession.h"
-#include "captions/CaptionFindBar.h"
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
@@ -50,7 +49,7 @@ std::optional<QString> recordingOnTop(const WorkbenchNavigation &navigation)
 
 } // namespace
 
-RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent)
+RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
     , m_titleButton(new RecordingTitleButton(this))
@@ -96,7 +95,7 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar
     connect(m_stage, &RecordingDetailStage::playRequested, this, &RecordingDetailPage::playRequested);
     connect(m_stage, &RecordingDetailStage::togglePlayPauseRequested, this,
             [this] { m_window.model().recordings().togglePlayback(); });
-    connect(&findBar, &CaptionFindBar::queryEdited, this, &RecordingDetailPage::findQueryEdited);
+    connect(&window, &WorkbenchWindow::captionFindQueryEdited, this, &RecordingDetailPage::findQueryEdited);
     connectSources();
     refresh();
 }

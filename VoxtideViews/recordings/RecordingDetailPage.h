@@ -16,7 +16,6 @@
 #include <functional>
 #include <optional>
 
-class CaptionFindBar;
 class RecordingRenameSheet;
 class QMenu;
 class QAction;
@@ -52,8 +51,8 @@ class RecordingDetailPage final : public QWidget
     Q_DISABLE_COPY_MOVE(RecordingDetailPage)
 
 public:
-    // `findBar` is the window's find bar; its edits search this page's rows while it shows.
-    RecordingDetailPage(WorkbenchWindow &window, CaptionFindBar &findBar, QWidget *parent = nullptr);
+    // The edits of the window's find bar search this page's rows while it shows.
+    explicit RecordingDetailPage(WorkbenchWindow &window, QWidget *parent = nullptr);
     ~RecordingDetailPage() override;
 
     // The recording the page is for (the last detail of the path that was a recording).

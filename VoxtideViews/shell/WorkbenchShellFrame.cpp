@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -82,6 +83,7 @@ WorkbenchShellFrame::WorkbenchShellFrame(WorkbenchBannerColumn *bannerColumn, QW
     , m_splitter(new HairlineSplitter(this))
     , m_pages(new QStackedWidget)
     , m_detail(new PagePlaceholder)
+    , m_pageByKey(*static_cast<QStackedLayout *>(m_pages->layout()))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -121,29 +123,30 @@ int WorkbenchShellFrame::slot(const PageKey &key)
 
 void WorkbenchShellFrame::setPage(const PageKey &key, QWidget *page)
 {
-    QWidget *shown = m_pages->currentWidget();
-    QPointer<QWidget> &place = m_pageByKey[slot(key)];
-    const bool wasShown = place && place == shown;
-    delete place;
-    place = page ? page : new PagePlaceholder;
-    m_pages->addWidget(place);
-    if (wasShown)
-        m_pages->setCurrentWidget(place);
+    m_pageByKey.setPage(slot(key), page ? page : new PagePlaceholder);
+}
+
+void WorkbenchShellFrame::setPageFactory(const PageKey &key, PageFactory factory)
+{
+    m_pageByKey.setFactory(slot(key), std::move(factory));
 }
 
 QWidget *WorkbenchShellFrame::pageOrPlaceholder(const PageKey &key)
 {
-    QPointer<QWidget> &place = m_pageByKey[slot(key)];
-    if (!place) {
-        place = new PagePlaceholder;
-        m_pages->addWidget(place);
-    }
-    return place;
+    const int place = slot(key);
+    if (!m_pageByKey.has(place))
+        m_pageByKey.setPage(place, new PagePlaceholder);
+    return m_pageByKey.page(place);
 }
 
-QWidget *WorkbenchShellFrame::page(const PageKey &key) const
+QWidget *WorkbenchShellFrame::page(const PageKey &key)
 {
-    return m_pageByKey.value(slot(key));
+    return m_pageByKey.page(slot(key));
+}
+
+QWidget *WorkbenchShellFrame::madePage(const PageKey &key) const
+{
+    return m_pageByKey.madePage(slot(key));
 }
 
 void WorkbenchShellFrame::setSidebar(QWidget *sidebar)

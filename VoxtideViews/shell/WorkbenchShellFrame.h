@@ -1,10 +1,12 @@
 #pragma once
 
+#include "kit/PagesOnFirstUse.h"
 #include "workbench/WorkbenchNavigation.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class WorkbenchBannerColumn;
 class QSplitter;
@@ -18,7 +20,8 @@ class QStackedWidget;
 // search runs, else the page of the route.
 //
 // Each place holds what the app installed there, or an empty placeholder on the page
-// background until then; installing a page replaces only that placeholder. Main thread
+// background until then; installing a page replaces only that placeholder. A page installed
+// as a factory is made when it is first shown. Main thread
 // only.
 class WorkbenchShellFrame final : public QWidget
 {
@@ -56,6 +59,10 @@ public:
 
     // Each takes the widget and deletes what it replaces (a placeholder included).
     void setPage(const PageKey &key, QWidget *page);
+    // The page of `key` is made by `factory` when it is first shown or asked for by page(),
+    // so that pages the window does not show cost nothing at start.
+    using PageFactory = std::function<QWidget *()>;
+    void setPageFactory(const PageKey &key, PageFactory factory);
     void setSidebar(QWidget *sidebar);
     void setInspector(QWidget *inspector);
 
@@ -63,7 +70,10 @@ public:
     void showNavigation(const WorkbenchNavigation &navigation);
 
     [[nodiscard]] QWidget *currentPage() const;
-    [[nodiscard]] QWidget *page(const PageKey &key) const;
+    // Makes the page of `key` if it has not been made yet.
+    [[nodiscard]] QWidget *page(const PageKey &key);
+    // The page of `key` if it has been made (or installed), else null.
+    [[nodiscard]] QWidget *madePage(const PageKey &key) const;
     [[nodiscard]] QWidget *sidebar() const { return m_sidebar; }
     // The banner column with the pages under it.
     [[nodiscard]] QWidget *detailColumn() const { return m_detail; }
@@ -83,6 +93,6 @@ private:
     QWidget *m_detail;
     QPointer<QWidget> m_sidebar;
     QPointer<QWidget> m_inspector;
-    QHash<int, QPointer<QWidget>> m_pageByKey;
+    PagesOnFirstUse m_pageByKey;
     bool m_sizedOnce = false;
 };

@@ -116,6 +116,9 @@ Q_SIGNALS:
     void noteEditorStateChanged();
     // The find field should take the keyboard focus.
     void captionFindFocusRequested();
+    // Every edit of the find field by the user, with the field's whole text; the caption
+    // page shown searches its own rows.
+    void captionFindQueryEdited(const QString &query);
     // After the window's command actions changed (by their equality).
     void commandActionsChanged();
     // After the captions window or the languages popover opened or closed.

@@ -67,6 +67,33 @@
 
 #include <QCoroTask>
 
+namespace {
+
+WorkbenchShellFrame::PageKey routeKey(WorkbenchRoute::Kind route)
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::route;
+    key.route = route;
+    return key;
+}
+
+WorkbenchShellFrame::PageKey detailKey(WorkbenchDetail::Kind kind)
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::detail;
+    key.detail = kind;
+    return key;
+}
+
+WorkbenchShellFrame::PageKey searchKey()
+{
+    WorkbenchShellFrame::PageKey key;
+    key.kind = WorkbenchShellFrame::PageKey::Kind::search;
+    return key;
+}
+
+} // namespace
+
 WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent)
     : WorkbenchView(session, desktop, ClientUpdateGate::shared(), parent)
 {
@@ -151,42 +178,49 @@ void WorkbenchView::build()
     m_frame = new WorkbenchShellFrame(m_bannerColumn);
     setCentralWidget(m_frame);
     m_focusKeeper = new WorkbenchFocusKeeper(*this, *m_frame);
-    CaptionFindBar *findBar = installCaptionFindBar(*this);
-    m_livePage = new LivePage(*this, *findBar);
+    installCaptionFindBar(*this);
+    m_livePage = new LivePage(*this);
     setRoutePage(WorkbenchRoute::Kind::live, m_livePage);
-    setRoutePage(WorkbenchRoute::Kind::allRecordings, new LibraryRoutePage(WorkbenchRoute::Kind::allRecordings, *this));
-    setRoutePage(WorkbenchRoute::Kind::allNotes, new LibraryRoutePage(WorkbenchRoute::Kind::allNotes, *this));
-    auto *coursePage = new LibraryRoutePage(WorkbenchRoute::Kind::course, *this);
-    coursePage->setCourseForNewNotes([this](QString courseSpaceID, std::optional<QString> notebookID) {
-        return model().library().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
+    // The pages the window opens without are made when first shown.
+    for (const WorkbenchRoute::Kind route : {WorkbenchRoute::Kind::allRecordings, WorkbenchRoute::Kind::allNotes})
+        m_frame->setPageFactory(routeKey(route), [this, route] { return new LibraryRoutePage(route, *this); });
+    m_frame->setPageFactory(routeKey(WorkbenchRoute::Kind::course), [this] {
+        auto *coursePage = new LibraryRoutePage(WorkbenchRoute::Kind::course, *this);
+        coursePage->setCourseForNewNotes([this](QString courseSpaceID, std::optional<QString> notebookID) {
+            return model().library().selectCourseForNewNotes(std::move(courseSpaceID), std::move(notebookID));
+        });
+        return coursePage;
     });
-    setRoutePage(WorkbenchRoute::Kind::course, coursePage);
-    setSearchPage(new LibrarySearchPage(*this));
-    m_notePage = new NotePage(*this);
-    setDetailPage(WorkbenchDetail::Kind::note, m_notePage);
-    m_recordingPage = new RecordingDetailPage(*this, *findBar);
-    setDetailPage(WorkbenchDetail::Kind::recording, m_recordingPage);
+    m_frame->setPageFactory(searchKey(), [this] { return new LibrarySearchPage(*this); });
+    m_frame->setPageFactory(detailKey(WorkbenchDetail::Kind::note), [this] { return new NotePage(*this); });
+    m_frame->setPageFactory(detailKey(WorkbenchDetail::Kind::recording),
+                            [this] { return new RecordingDetailPage(*this); });
     auto *inspector = new WorkbenchInspector(model(), *m_navigation);
     inspector->setChapterJump([this](const QString &recordingID, const RecordingChapter &chapter) {
         m_flow->jumpToChapter(recordingID, chapter);
     });
     inspector->setLiveOutlineJump([this](const LiveOutlinePoint &point) { m_flow->jumpToLiveOutlinePoint(point); });
-    inspector->noteHistory().setOnRestored([this] {
-        WorkbenchNotePresentations next = notePresentations();
-        next.isNoteHistoryPresented = false;
-        setNotePresentations(std::move(next));
+    inspector->setUpNoteHistory([this](NoteHistoryPanel &history) {
+        history.setOnRestored([this] {
+            WorkbenchNotePresentations next = notePresentations();
+            next.isNoteHistoryPresented = false;
+            setNotePresentations(std::move(next));
+        });
     });
     // A recording's insights panel: its saved outline, whose points jump as a note's link to
     // their moment does, and the summary's copy text.
-    RecordingInsightsPanel &insights = inspector->recording().panel();
-    auto *savedOutline = new RecordingOutlineView(model().playback());
-    insights.setOutlineView(savedOutline, [this, savedOutline](const LiveOutline &outline, const QString &recordingID) {
-        savedOutline->setOutline(outline, recordingID);
-        savedOutline->setOnJump([this, recordingID](const LiveOutlinePoint &point) {
-            m_flow->jumpToRecordingOutlinePoint(recordingID, point);
-        });
+    inspector->setUpRecording([this](RecordingInspectorHost &recording) {
+        RecordingInsightsPanel &insights = recording.panel();
+        auto *savedOutline = new RecordingOutlineView(model().playback());
+        insights.setOutlineView(savedOutline,
+                                [this, savedOutline](const LiveOutline &outline, const QString &recordingID) {
+                                    savedOutline->setOutline(outline, recordingID);
+                                    savedOutline->setOnJump([this, recordingID](const LiveOutlinePoint &point) {
+                                        m_flow->jumpToRecordingOutlinePoint(recordingID, point);
+                                    });
+                                });
+        insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     });
-    insights.setSummaryMarkdown([](const RecordingInsightResult &result) { return summaryMarkdown(result, 1); });
     setInspector(inspector);
     m_sidebarColumn = new SidebarColumn(*this);
     m_sidebarColumn->setAccountCard(new SidebarAccountCard(*this));
@@ -237,10 +271,11 @@ void WorkbenchView::build()
         setPresentations(presentations);
     });
     RecentlyDeletedActions *trashActions = m_recentlyDeletedActions;
-    setRoutePage(WorkbenchRoute::Kind::recentlyDeleted,
-                 new RecentlyDeletedPage(*this, [trashActions](const TrashedRowAction &action, const LibraryTrashedItem &item) {
-                     trashActions->perform(action, item);
-                 }));
+    m_frame->setPageFactory(routeKey(WorkbenchRoute::Kind::recentlyDeleted), [this, trashActions] {
+        return new RecentlyDeletedPage(*this, [trashActions](const TrashedRowAction &action, const LibraryTrashedItem &item) {
+            trashActions->perform(action, item);
+        });
+    });
     m_courseChoice = new CourseChoicePresentation(model(), *m_flow, *m_libraryPresenter, *this);
     m_itemConfirmations = new LibraryItemConfirmations(model(), this);
     m_rowActions = new LibraryRowActions(model(), *m_itemConfirmations, *this);
@@ -386,25 +421,37 @@ void WorkbenchView::followRecordingLink(const QUrl &url)
 
 void WorkbenchView::setRoutePage(WorkbenchRoute::Kind route, QWidget *page)
 {
-    WorkbenchShellFrame::PageKey key;
-    key.kind = WorkbenchShellFrame::PageKey::Kind::route;
-    key.route = route;
-    m_frame->setPage(key, page);
+    m_frame->setPage(routeKey(route), page);
 }
 
 void WorkbenchView::setDetailPage(WorkbenchDetail::Kind kind, QWidget *page)
 {
-    WorkbenchShellFrame::PageKey key;
-    key.kind = WorkbenchShellFrame::PageKey::Kind::detail;
-    key.detail = kind;
-    m_frame->setPage(key, page);
+    m_frame->setPage(detailKey(kind), page);
 }
 
 void WorkbenchView::setSearchPage(QWidget *page)
 {
-    WorkbenchShellFrame::PageKey key;
-    key.kind = WorkbenchShellFrame::PageKey::Kind::search;
-    m_frame->setPage(key, page);
+    m_frame->setPage(searchKey(), page);
+}
+
+QWidget *WorkbenchView::routePage(WorkbenchRoute::Kind route) const
+{
+    return m_frame->page(routeKey(route));
+}
+
+QWidget *WorkbenchView::searchPage() const
+{
+    return m_frame->page(searchKey());
+}
+
+NotePage *WorkbenchView::notePage() const
+{
+    return qobject_cast<NotePage *>(m_frame->page(detailKey(WorkbenchDetail::Kind::note)));
+}
+
+RecordingDetailPage *WorkbenchView::recordingDetailPage() const
+{
+    return qobject_cast<RecordingDetailPage *>(m_frame->page(detailKey(WorkbenchDetail::Kind::recording)));
 }
 
 void WorkbenchView::setSidebar(QWidget *sidebar)

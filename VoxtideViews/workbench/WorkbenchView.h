@@ -249,10 +249,13 @@ public:
     void toggleRecording() override;
     // The live page, built with the window.
     [[nodiscard]] QWidget *livePage() const { return m_livePage; }
-    // The page the detail column shows for a note.
-    [[nodiscard]] NotePage *notePage() const { return m_notePage; }
-    // The page the detail column shows for a recording.
-    [[nodiscard]] RecordingDetailPage *recordingDetailPage() const { return m_recordingPage; }
+    // The page the detail column shows for a note, and for a recording. The pages the window
+    // opens without are made when first shown; these make them now if they are not yet.
+    [[nodiscard]] NotePage *notePage() const;
+    [[nodiscard]] RecordingDetailPage *recordingDetailPage() const;
+    // The page of a route, and the search results (made now as above).
+    [[nodiscard]] QWidget *routePage(WorkbenchRoute::Kind route) const;
+    [[nodiscard]] QWidget *searchPage() const;
 
     // The find over the captions, shared by the live page and a recording's page.
     [[nodiscard]] const CaptionFind &captionFind() const override { return m_flow->captionFind(); }
@@ -404,8 +407,6 @@ private:
     WindowOpener m_windowOpener;
 
     QPointer<QWidget> m_livePage;
-    NotePage *m_notePage = nullptr; // the frame owns it
-    RecordingDetailPage *m_recordingPage = nullptr; // the frame owns it
 
     const QUuid m_macCommandScopeID = QUuid::createUuid();
     std::optional<WorkbenchCommandActions> m_lastCommandActions;

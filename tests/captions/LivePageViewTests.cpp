@@ -78,8 +78,8 @@ protected:
             return;
         page = qobject_cast<LivePage *>(window->livePage());
         ASSERT_NE(page, nullptr);
-        findBar = window->findChild<CaptionFindBar *>();
-        ASSERT_NE(findBar, nullptr);
+        // Made the first time find is presented.
+        ASSERT_EQ(findBar(), nullptr);
         ModelTestAccess::capture(model().live()).sourceLanguage.set(L::english);
         ModelTestAccess::capture(model().live()).selectedOutput.set(L::mandarin);
         settle();
@@ -97,14 +97,14 @@ protected:
 
     void typeInFind(const QString &query)
     {
-        Q_EMIT findBar->queryEdited(query);
+        Q_EMIT findBar()->queryEdited(query);
         settle();
     }
 
     [[nodiscard]] IdleStage &idle() const { return *page->idleStage(); }
 
     LivePage *page = nullptr;
-    CaptionFindBar *findBar = nullptr;
+    [[nodiscard]] CaptionFindBar *findBar() const { return window->findChild<CaptionFindBar *>(); }
 };
 
 // The live page over a sign-in that goes through the stand-in's hosted page: the browser
@@ -485,7 +485,7 @@ TEST_F(LivePageTest, FindSearchesThePagesRowsAndFollowsAGrowingTranscript)
     window->showCaptionFind();
     settle();
     EXPECT_TRUE(window->isCaptionFindPresented());
-    EXPECT_TRUE(findBar->isVisible());
+    EXPECT_TRUE(findBar()->isVisible());
     typeInFind(s("protein"));
     EXPECT_EQ(window->captionFind().query, s("protein"));
     EXPECT_EQ(window->captionFind().matchIDs, (std::vector<QString>{s("seg-1"), s("seg-3"), s("seg-4")}));
@@ -494,9 +494,9 @@ TEST_F(LivePageTest, FindSearchesThePagesRowsAndFollowsAGrowingTranscript)
     EXPECT_EQ(window->captionFind().currentMatchID(), s("seg-3"));
     for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
         (void)shoot(s("live-page-find"), appearance);
-        EXPECT_TRUE(findBar->isVisible());
+        EXPECT_TRUE(findBar()->isVisible());
         // Centred above the captions.
-        const QRect bar(findBar->mapTo(window.get(), QPoint(0, 0)), findBar->size());
+        const QRect bar(findBar()->mapTo(window.get(), QPoint(0, 0)), findBar()->size());
         const QRect shown(page->mapTo(window.get(), QPoint(0, 0)), page->size());
         EXPECT_NEAR(bar.center().x(), shown.center().x(), 2);
         EXPECT_LT(bar.top(), shown.top() + 20);
@@ -517,11 +517,11 @@ TEST_F(LivePageTest, FindSearchesThePagesRowsAndFollowsAGrowingTranscript)
     EXPECT_EQ(window->captionFind().currentMatchID(), s("seg-3"));
 
     // The bar's close clears the search and hides it.
-    Q_EMIT findBar->closeRequested();
+    Q_EMIT findBar()->closeRequested();
     settle();
     EXPECT_FALSE(window->isCaptionFindPresented());
     EXPECT_EQ(window->captionFind(), CaptionFind{});
-    EXPECT_FALSE(findBar->isVisible());
+    EXPECT_FALSE(findBar()->isVisible());
 }
 
 TEST_F(LivePageTest, FindOverTheIdleStageFindsNothingAndOpeningFocusesTheField)
@@ -530,7 +530,7 @@ TEST_F(LivePageTest, FindOverTheIdleStageFindsNothingAndOpeningFocusesTheField)
     window->showCaptionFind();
     settle();
     EXPECT_EQ(focusRequests.count(), 1);
-    EXPECT_TRUE(findBar->isVisible());
+    EXPECT_TRUE(findBar()->isVisible());
     typeInFind(s("protein"));
     EXPECT_EQ(window->captionFind().query, s("protein"));
     EXPECT_TRUE(window->captionFind().matchIDs.empty());
@@ -539,10 +539,10 @@ TEST_F(LivePageTest, FindOverTheIdleStageFindsNothingAndOpeningFocusesTheField)
     // Find shows only over a page with captions.
     window->selectWorkbenchRoute(WorkbenchRoute::allNotes());
     settle();
-    EXPECT_FALSE(findBar->isVisible());
+    EXPECT_FALSE(findBar()->isVisible());
     window->selectWorkbenchRoute(WorkbenchRoute::live());
     settle();
-    EXPECT_EQ(findBar->isVisible(), window->isCaptionFindPresented());
+    EXPECT_EQ(findBar()->isVisible(), window->isCaptionFindPresented());
 }
 
 TEST(LiveCaptionHighlights, FollowingTheRowsChangesGivesWhatTheWholeListGives)
@@ -613,7 +613,7 @@ TEST_F(LivePageTest, ClosingFindOverARecordingLetsItFollowPlaybackAgainButLeaves
     EXPECT_FALSE(window->macDetailFollowing());
     window->showCaptionFind();
     settle();
-    EXPECT_TRUE(findBar->isVisible()) << "a recording's page has captions to search";
+    EXPECT_TRUE(findBar()->isVisible()) << "a recording's page has captions to search";
     QSignalSpy changes(window.get(), &WorkbenchView::captionViewStateChanged);
     window->closeCaptionFind();
     EXPECT_TRUE(window->macDetailFollowing());

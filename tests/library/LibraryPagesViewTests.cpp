@@ -256,10 +256,8 @@ TEST_F(LibraryPagesView, RowsReadAsListItemsAndOnlyThoseOfTheShownPageAreOnScree
 
 TEST_F(LibraryPagesView, ACoursePageIsTitledByWhatIsListedAndChoosesTheCourseForNewNotes)
 {
-    auto *coursePage = window->findChildren<LibraryRoutePage *>().at(0);
-    for (LibraryRoutePage *page : window->findChildren<LibraryRoutePage *>())
-        if (page->kind() == WorkbenchRoute::Kind::course)
-            coursePage = page;
+    auto *coursePage = qobject_cast<LibraryRoutePage *>(window->routePage(WorkbenchRoute::Kind::course));
+    ASSERT_NE(coursePage, nullptr);
     QStringList chosen;
     coursePage->setCourseForNewNotes([&chosen](QString course, std::optional<QString> notebook) -> QCoro::Task<void> {
         chosen << course + QLatin1Char('/') + notebook.value_or(s("-"));
@@ -302,11 +300,8 @@ TEST_F(LibraryPagesView, AllRecordingsOffersHiddenRecordingsOnlyWhileThereAreSom
         shoot(s("library-page-all-recordings-hidden"), appearance);
 
     go(WorkbenchRoute::allNotes());
-    for (LibraryRoutePage *other : window->findChildren<LibraryRoutePage *>()) {
-        if (other->kind() != WorkbenchRoute::Kind::allRecordings) {
-            EXPECT_EQ(other->showHiddenRecordingsButton(), nullptr);
-        }
-    }
+    for (const WorkbenchRoute::Kind other : {WorkbenchRoute::Kind::allNotes, WorkbenchRoute::Kind::course})
+        EXPECT_EQ(qobject_cast<LibraryRoutePage *>(window->routePage(other))->showHiddenRecordingsButton(), nullptr);
 }
 
 TEST_F(LibraryPagesView, ARecordingRowOpensTheRecordingsPage)

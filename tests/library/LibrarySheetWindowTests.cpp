@@ -444,7 +444,7 @@ TEST_F(LibrarySheetWindow, ANotebookWhoseCourseIsInRecentlyDeletedOffersTheCours
     WorkbenchNavigation trash;
     trash.route = WorkbenchRoute::recentlyDeleted();
     window->navigation().setNavigation(trash);
-    auto *page = window->findChild<RecentlyDeletedPage *>();
+    auto *page = qobject_cast<RecentlyDeletedPage *>(window->routePage(WorkbenchRoute::Kind::recentlyDeleted));
     ASSERT_NE(page, nullptr);
     std::optional<int> row;
     ASSERT_TRUE(waitUntil([&] {

@@ -96,7 +96,7 @@ protected:
     // otherwise replace the trash a test puts in place.
     RecentlyDeletedPage &open()
     {
-        auto *page = window->findChild<RecentlyDeletedPage *>();
+        auto *page = qobject_cast<RecentlyDeletedPage *>(window->routePage(WorkbenchRoute::Kind::recentlyDeleted));
         EXPECT_NE(page, nullptr);
         static RecentlyDeletedPage *none = nullptr;
         if (!page)

@@ -1,5 +1,13 @@
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionCard.h"
+#include "captions/CaptionFindBar.h"
+#include "insights/RecordingInspectorHost.h"
+#include "library/LibraryRoutePage.h"
+#include "library/LibrarySearchPage.h"
+#include "library/RecentlyDeletedPage.h"
+#include "notes/NoteHistoryPanel.h"
+#include "notes/NotePage.h"
+#include "recordings/RecordingDetailPage.h"
 #include "auth/AccountRestrictionSheet.h"
 #include "auth/SessionConflictCard.h"
 #include "auth/SessionConflictSheet.h"
@@ -63,6 +71,38 @@ protected:
 };
 
 } // namespace
+
+TEST_F(WorkbenchWindowView, TheWindowOpensWithOnlyWhatItsFirstFrameShowsAndMakesTheRestWhenFirstShown)
+{
+    // What the live page's first frame does not show is not made, so that nothing matches
+    // fonts or lays out text for it at start.
+    const auto count = [this]<typename Widget>(Widget *) { return window->findChildren<Widget *>().size(); };
+    EXPECT_EQ(count((LibraryRoutePage *)nullptr), 0);
+    EXPECT_EQ(count((LibrarySearchPage *)nullptr), 0);
+    EXPECT_EQ(count((RecentlyDeletedPage *)nullptr), 0);
+    EXPECT_EQ(count((NotePage *)nullptr), 0);
+    EXPECT_EQ(count((RecordingDetailPage *)nullptr), 0);
+    EXPECT_EQ(count((CaptionFindBar *)nullptr), 0);
+    EXPECT_EQ(count((RecordingInspectorHost *)nullptr), 0);
+    EXPECT_EQ(count((NoteHistoryPanel *)nullptr), 0);
+
+    // Each is made the first time it is shown, once.
+    for (const WorkbenchRoute &route : {WorkbenchRoute::allRecordings(), WorkbenchRoute::allNotes(),
+                                        WorkbenchRoute::allRecordings(), WorkbenchRoute::recentlyDeleted()}) {
+        window->selectWorkbenchRoute(route);
+        settle();
+        EXPECT_EQ(window->currentPage(), window->routePage(route.kind()));
+    }
+    EXPECT_EQ(count((LibraryRoutePage *)nullptr), 2);
+    EXPECT_EQ(count((RecentlyDeletedPage *)nullptr), 1);
+    EXPECT_EQ(count((RecordingDetailPage *)nullptr), 0);
+
+    window->selectWorkbenchRoute(WorkbenchRoute::live());
+    window->showCaptionFind();
+    settle();
+    ASSERT_EQ(count((CaptionFindBar *)nullptr), 1);
+    EXPECT_TRUE(window->findChild<CaptionFindBar *>()->isVisible());
+}
 
 TEST_F(WorkbenchWindowView, TheEmptyWindowOpensAtItsDefaultSizeOnTheLivePage)
 {
