@@ -59,11 +59,11 @@ void CaptionStageRow::setStyle(const CaptionStyle &style)
 {
     m_style = style;
     m_timestampFont = monospaced(textStyleFont(TextStyle::caption2));
-    m_timestampHeight = QFontMetrics(m_timestampFont).height();
+    m_timestampHeight.reset();
     m_sourceFont = captionFont(TextStyle::callout, style.scale);
     m_translationFont = captionFont(TextStyle::title3, style.scale);
-    m_sourceMeasures = measuresOf(m_sourceFont);
-    m_translationMeasures = measuresOf(m_translationFont);
+    m_sourceMeasures.reset();
+    m_translationMeasures.reset();
     m_texts.clear();
 }
 
@@ -82,7 +82,10 @@ CaptionStageRow::FontMeasures CaptionStageRow::measuresOf(const QFont &font)
 
 CaptionStageRow::FontMeasures &CaptionStageRow::measuresFor(const QFont &font) const
 {
-    return &font == &m_sourceFont ? m_sourceMeasures : m_translationMeasures;
+    std::optional<FontMeasures> &measures = &font == &m_sourceFont ? m_sourceMeasures : m_translationMeasures;
+    if (!measures)
+        measures = measuresOf(font);
+    return *measures;
 }
 
 qreal CaptionStageRow::wideCharWidth(FontMeasures &measures, const QFont &font)
@@ -99,7 +102,9 @@ bool CaptionStageRow::showsSource(const CaptionTimelinePair &pair) const
 
 int CaptionStageRow::timestampHeight() const
 {
-    return m_timestampHeight;
+    if (!m_timestampHeight)
+        m_timestampHeight = QFontMetrics(m_timestampFont).height();
+    return *m_timestampHeight;
 }
 
 template <typename LineHeight>

@@ -103,7 +103,9 @@ private:
     template <typename LineHeight>
     [[nodiscard]] int contentHeight(const CaptionTimelinePair &pair, const State &state, LineHeight lineHeight) const;
 
-    // What estimates read of a font, taken once per style. The width of a wide (CJK)
+    // What estimates read of a font, taken once per style when a row first needs it: a stage
+    // that shows no caption yet (the live page before a session) matches none of its fonts.
+    // The width of a wide (CJK)
     // character is taken the first time a text needs it: measuring it loads a fallback
     // font of several megabytes, which a lecture in a Latin script never needs.
     struct FontMeasures
@@ -120,10 +122,10 @@ private:
     int m_horizontalPadding = horizontalPadding;
     int m_verticalPadding = verticalPadding;
     int m_lineSpacing = lineSpacing;
-    mutable FontMeasures m_sourceMeasures;
-    mutable FontMeasures m_translationMeasures;
+    mutable std::optional<FontMeasures> m_sourceMeasures;
+    mutable std::optional<FontMeasures> m_translationMeasures;
     QFont m_timestampFont;
-    int m_timestampHeight = 0;
+    mutable std::optional<int> m_timestampHeight;
     QFont m_sourceFont;
     QFont m_translationFont;
     // Laying a text out costs more than drawing it: a row drawn again (each frame of the

@@ -3,6 +3,7 @@
 #include "foundation/RefreshScheduler.h"
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveSummaryCard.h"
+#include "kit/PagesOnFirstUse.h"
 #include "shell/InspectorChoice.h"
 #include "shell/LiveSessionPhase.h"
 #include "workbench/WorkbenchModel.h"
@@ -14,9 +15,6 @@
 LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
     : QWidget(parent)
     , m_model(model)
-    , m_outline(new LiveOutlineFollowingView)
-    , m_summaryScroll(new QScrollArea)
-    , m_summaryCard(new LiveSummaryCard)
     , m_emptyCard(new LiveSummaryCard)
     , m_refresh(new RefreshScheduler(this, [this] { refresh(); }))
 {
@@ -25,19 +23,23 @@ LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
     layout->setContentsMargins(padding, padding, padding, padding);
     auto *pages = new QWidget(this);
     m_stack = new QStackedLayout(pages);
+    m_pages = std::make_unique<PagesOnFirstUse>(*m_stack);
     layout->addWidget(pages);
 
-    m_summaryScroll->setFrameShape(QFrame::NoFrame);
-    m_summaryScroll->setWidgetResizable(true);
-    m_summaryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_summaryScroll->setFocusPolicy(Qt::NoFocus);
-    m_summaryScroll->setWidget(m_summaryCard);
-    m_summaryScroll->viewport()->setAutoFillBackground(false);
-    m_summaryCard->setAutoFillBackground(false);
-
     m_stack->addWidget(m_emptyCard);
-    m_stack->addWidget(m_summaryScroll);
-    m_stack->addWidget(m_outline);
+    m_pages->setFactory(summaryPage, [this] {
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFocusPolicy(Qt::NoFocus);
+        m_summaryCard = new LiveSummaryCard;
+        scroll->setWidget(m_summaryCard);
+        scroll->viewport()->setAutoFillBackground(false);
+        m_summaryCard->setAutoFillBackground(false);
+        return scroll;
+    });
+    m_pages->setFactory(outlinePage, [] { return new LiveOutlineFollowingView; });
 
     connect(&model.live().session(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
     connect(&model.insights().state(), &WorkbenchStateArea::changed, m_refresh, &RefreshScheduler::schedule);
@@ -45,6 +47,17 @@ LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
 }
 
 LiveInspectorView::~LiveInspectorView() = default;
+
+LiveOutlineFollowingView &LiveInspectorView::outline() const
+{
+    return *static_cast<LiveOutlineFollowingView *>(m_pages->page(outlinePage));
+}
+
+LiveSummaryCard &LiveInspectorView::summaryCard() const
+{
+    (void)m_pages->page(summaryPage);
+    return *m_summaryCard;
+}
 
 void LiveInspectorView::setJump(LiveOutlineView::JumpAction jump)
 {
@@ -73,15 +86,16 @@ void LiveInspectorView::refresh()
     m_content = liveInspectorContent(liveSessionPhase(session), insights.liveOutline.get(), insights.liveSummary.get());
 
     if (const LiveOutline *outline = m_content.outlineIfAny()) {
+        LiveOutlineFollowingView &shown = this->outline();
         if (!hadOutline)
-            m_outline->restart();
-        m_outline->setOutline(*outline);
-        m_outline->setOnJump(isRecording ? m_jump : LiveOutlineView::JumpAction());
-        m_outline->setFinishing(isFinishing);
-        m_stack->setCurrentWidget(m_outline);
+            shown.restart();
+        shown.setOutline(*outline);
+        shown.setOnJump(isRecording ? m_jump : LiveOutlineView::JumpAction());
+        shown.setFinishing(isFinishing);
+        m_pages->show(outlinePage);
     } else if (const LiveTranslationSummary *summary = m_content.summaryIfAny()) {
-        m_summaryCard->setState(*summary, isRecording, false);
-        m_stack->setCurrentWidget(m_summaryScroll);
+        summaryCard().setState(*summary, isRecording, false);
+        m_pages->show(summaryPage);
     } else {
         m_emptyCard->setState(std::nullopt, isRecording, isFinishing);
         m_stack->setCurrentWidget(m_emptyCard);

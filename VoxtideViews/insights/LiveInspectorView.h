@@ -5,8 +5,11 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class LiveOutlineFollowingView;
 class LiveSummaryCard;
+class PagesOnFirstUse;
 class QScrollArea;
 class QStackedLayout;
 class RefreshScheduler;
@@ -34,9 +37,11 @@ public:
     void setJump(LiveOutlineView::JumpAction jump);
 
     [[nodiscard]] const LiveInspectorContent &content() const { return m_content; }
-    [[nodiscard]] LiveOutlineFollowingView &outline() const { return *m_outline; }
+    // The outline and the card with a summary are made when first shown; these make them now
+    // if they are not yet.
+    [[nodiscard]] LiveOutlineFollowingView &outline() const;
     // The card with a summary, in its scroll view.
-    [[nodiscard]] LiveSummaryCard &summaryCard() const { return *m_summaryCard; }
+    [[nodiscard]] LiveSummaryCard &summaryCard() const;
     // The card without one.
     [[nodiscard]] LiveSummaryCard &emptyCard() const { return *m_emptyCard; }
     [[nodiscard]] QWidget *currentView() const;
@@ -47,11 +52,13 @@ public:
 private:
     void refresh();
 
+    enum Page { outlinePage, summaryPage };
+
     WorkbenchModel &m_model;
     QStackedLayout *m_stack;
-    LiveOutlineFollowingView *m_outline;
-    QScrollArea *m_summaryScroll;
-    LiveSummaryCard *m_summaryCard;
+    // The outline and the summary's scroll view.
+    std::unique_ptr<PagesOnFirstUse> m_pages;
+    LiveSummaryCard *m_summaryCard = nullptr;
     LiveSummaryCard *m_emptyCard;
     RefreshScheduler *m_refresh;
     LiveOutlineView::JumpAction m_jump;

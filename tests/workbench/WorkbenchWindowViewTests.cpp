@@ -1,6 +1,7 @@
 #include "audio/MicrophoneStartFailureSheet.h"
 #include "auth/AccountRestrictionCard.h"
 #include "captions/CaptionFindBar.h"
+#include "insights/LiveOutlineFollowingView.h"
 #include "insights/RecordingInspectorHost.h"
 #include "library/LibraryRoutePage.h"
 #include "library/LibrarySearchPage.h"
@@ -85,6 +86,7 @@ TEST_F(WorkbenchWindowView, TheWindowOpensWithOnlyWhatItsFirstFrameShowsAndMakes
     EXPECT_EQ(count((CaptionFindBar *)nullptr), 0);
     EXPECT_EQ(count((RecordingInspectorHost *)nullptr), 0);
     EXPECT_EQ(count((NoteHistoryPanel *)nullptr), 0);
+    EXPECT_EQ(count((LiveOutlineFollowingView *)nullptr), 0);
 
     // Each is made the first time it is shown, once.
     for (const WorkbenchRoute &route : {WorkbenchRoute::allRecordings(), WorkbenchRoute::allNotes(),
