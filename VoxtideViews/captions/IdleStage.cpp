@@ -151,7 +151,10 @@ void IdleStage::apply()
 
     m_sourceLine->setText(state.sourceLine);
     updateGeometry();
-    layoutColumn();
+    // Laid out once it shows, at its width then: each layout before would measure the
+    // wrapping texts at a width they are never shown at.
+    if (isVisible())
+        layoutColumn();
 }
 
 QStringList IdleStage::visibleTexts() const
@@ -234,5 +237,12 @@ void IdleStage::layoutColumn()
 void IdleStage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    if (isVisible())
+        layoutColumn();
+}
+
+void IdleStage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
     layoutColumn();
 }

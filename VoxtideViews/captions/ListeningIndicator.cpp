@@ -32,7 +32,6 @@ public:
     {
         m_content = content;
         setAccessibleNameIfChanged(*this, content.text);
-        resize(sizeHint());
         update();
     }
 
@@ -125,6 +124,15 @@ void ListeningIndicator::refresh()
     setAccessibleNameIfChanged(*this, line.text);
     const ViewEnvironment &environment = ViewEnvironment::of(this);
     m_breathing->setActive(line.breathes && !environment.reduceMotion() && environment.isWindowOnScreen());
+    // Measured once it shows: the live page keeps it hidden until a session starts, and its
+    // font need not be matched before.
+    if (isVisible())
+        placeLine();
+}
+
+void ListeningIndicator::placeLine()
+{
+    m_line->resize(m_line->sizeHint());
     m_line->move((width() - m_line->width()) / 2, (height() - m_line->height()) / 2);
 }
 
@@ -132,11 +140,14 @@ bool ListeningIndicator::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType() || event->type() == QEvent::ParentChange)
         refresh();
+    if (event->type() == QEvent::Show)
+        placeLine();
     return QWidget::event(event);
 }
 
 void ListeningIndicator::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_line->move((width() - m_line->width()) / 2, (height() - m_line->height()) / 2);
+    if (isVisible())
+        placeLine();
 }

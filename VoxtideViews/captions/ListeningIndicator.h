@@ -50,6 +50,8 @@ private:
     class Line;
 
     void refresh();
+    // Sizes the line to its text and centres it.
+    void placeLine();
 
     LiveSessionPhase m_phase = LiveSessionPhase::idle;
     Line *m_line;
