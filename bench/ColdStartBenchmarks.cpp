@@ -10,7 +10,8 @@
 // private session bus and an unlocked gnome-keyring) that holds a signed-in user's stored
 // session: the start a student sees on every launch after the first, keyring lookup
 // included. Once on an empty data folder, once on a library of 200 recordings and 2,000
-// notes.
+// notes; and once as a new student: an empty data folder and nothing in the keyring, the
+// window offering to sign in.
 //
 // Both programs report their first paint through FirstPaintReport: a steady-clock time
 // stamp, the same clock this benchmark reads just before starting the process, so the
@@ -277,6 +278,7 @@ double percentile95(std::vector<double> values)
 void App_ColdStartToFirstPaint(benchmark::State &state)
 {
     const bool withLibrary = state.range(0) != 0;
+    const bool signedIn = state.range(1) != 0;
     if (!PrivateXServer::isAvailable()) {
         state.SkipWithError("Xvfb is not installed (scripts/setup installs it)");
         return;
@@ -295,7 +297,8 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     const bool hasPulse = PrivatePulseAudio::isAvailable() && !pulse.start();
     StandInBackend backend;
     const DataFolder folder(withLibrary);
-    if (!AuthTest::storeSignedInSession(backend, s("bench-user"), s("refresh-bench"))) {
+    if (signedIn ? !AuthTest::storeSignedInSession(backend, s("bench-user"), s("refresh-bench"))
+                 : !AuthTest::forgetStoredSession()) {
         state.SkipWithError("the keyring refused the stored session");
         return;
     }
@@ -317,8 +320,10 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
         environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
     benchKeyring->addTo(environment);
 
-    // The app has restored the stored sign-in when its idle stage offers to record.
-    const QList<QByteArray> appDone{"bootstrapped", "control: start-recording "};
+    // The app has restored the stored sign-in when its idle stage offers to record, and found
+    // none when it offers to sign in.
+    const QList<QByteArray> appDone{"bootstrapped",
+                                    signedIn ? "control: start-recording " : "control: idle-stage-sign-in "};
     Figures app;
     Figures bare;
     for (auto _ : state) {
@@ -376,14 +381,16 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["launches"] = launches;
     state.counters["recordings"] = withLibrary ? recordingCount : 0;
     state.counters["notes"] = withLibrary ? noteCount : 0;
+    state.counters["signed_in"] = signedIn ? 1 : 0;
     if (hasPulse)
         pulse.stop();
 }
 // One iteration is the whole series of launches; the figures are its counters.
 BENCHMARK(App_ColdStartToFirstPaint)
-    ->ArgName("library")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"library", "signed_in"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

@@ -31,4 +31,16 @@ inline bool storeSignedInSession(StandInBackend &backend, const QString &subject
     }
 }
 
+// Leaves no stored session in that keyring: an app started against it starts as a new user
+// would. False when the keyring refused.
+inline bool forgetStoredSession()
+{
+    const KeychainTokenStore store(std::make_shared<QtKeychainSecretStore>(QString(KeychainTokenStore::service)));
+    try {
+        return runCoro(store.remove());
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace AuthTest
