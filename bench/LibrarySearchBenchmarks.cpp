@@ -156,9 +156,9 @@ struct SearchScene : LibraryListFrame
         waiting = nullptr;
     }
 
-    void apply(LibraryScreenContent content)
+    void apply(LibraryListContent content)
     {
-        list->setContent(std::move(content), index.courseSpaces, index.notebooksByCourse);
+        list->setContent(std::move(content));
         const double drawStart = threadSeconds();
         list->render(&frame);
         drawSeconds += threadSeconds() - drawStart;
@@ -171,7 +171,7 @@ struct SearchScene : LibraryListFrame
     int shownRecordings = 0;
     double drawSeconds = 0;
     QEventLoop *waiting = nullptr;
-    LibrarySearcher searcher{[this](const QString &, LibraryScreenContent content) { apply(std::move(content)); }};
+    LibrarySearcher searcher{[this](const QString &, LibraryListContent content) { apply(std::move(content)); }};
 };
 
 SearchScene &scene()

@@ -141,22 +141,33 @@ LibraryScreenContent recentlyDeletedRows(const LibraryScreenInput &input)
     return content;
 }
 
-LibraryScreenContent searchRows(const QString &query, const LibraryIndex &index,
+LibraryScreenContent searchRows(const QString &query, const std::shared_ptr<const LibraryIndex> &index,
                                 const LibrarySearchIndex &searchIndex)
 {
-    std::vector<Recording> recordings = searchIndex.searchRecordings(query, index);
-    std::vector<Note> notes = searchIndex.searchNotes(query, index.notes);
+    // The rows point into the index, which they keep alive, instead of copying tens of
+    // thousands of records a keystroke.
+    std::vector<LibraryRow> recordings;
+    for (const std::size_t at : searchIndex.matchingRecordings(query, *index))
+        recordings.push_back(LibraryRow::recording(std::shared_ptr<const Recording>(index, &index->recordings[at])));
+    std::vector<LibraryRow> notes;
+    for (const std::size_t at : searchIndex.matchingNotes(query, index->notes))
+        notes.push_back(LibraryRow::note(std::shared_ptr<const Note>(index, &index->notes[at])));
     const bool nothingFound = recordings.empty() && notes.empty();
 
     LibraryScreenContent content;
     content.sections.push_back(section(LibrarySection::Kind::recordings, QStringLiteral("Recordings"),
-                                       recordingRows(std::move(recordings)), QStringLiteral("No matching recordings")));
-    content.sections.push_back(section(LibrarySection::Kind::notes, QStringLiteral("Notes"), noteRows(std::move(notes)),
+                                       std::move(recordings), QStringLiteral("No matching recordings")));
+    content.sections.push_back(section(LibrarySection::Kind::notes, QStringLiteral("Notes"), std::move(notes),
                                        QStringLiteral("No matching notes")));
     if (nothingFound)
         content.emptyState = LibraryEmptyState{LibraryEmptyState::NoSearchResults{query}};
     content.showsContainer = true;
     return content;
+}
+
+LibraryScreenContent searchRows(const QString &query, const LibraryIndex &index, const LibrarySearchIndex &searchIndex)
+{
+    return searchRows(query, std::make_shared<const LibraryIndex>(index), searchIndex);
 }
 
 SidebarNoteRows sidebarNoteRows(qsizetype limit, const LibraryScreenInput &input)

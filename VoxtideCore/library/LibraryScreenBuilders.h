@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,9 @@ class LibrarySearchIndex;
 // The search results of `query` (trimmed by the caller) over the whole library, matched
 // against the texts `searchIndex` keeps; the index must have been updated with `index`.
 [[nodiscard]] LibraryScreenContent searchRows(const QString &query, const LibraryIndex &index,
+                                              const LibrarySearchIndex &searchIndex);
+// The same with rows that share the index's records and keep it alive.
+[[nodiscard]] LibraryScreenContent searchRows(const QString &query, const std::shared_ptr<const LibraryIndex> &index,
                                               const LibrarySearchIndex &searchIndex);
 
 // The first rows of the sidebar's note list and the number of notes in that list.

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -24,7 +25,10 @@ enum class LibraryDevice {
     iPad,
 };
 
-// One row of a library list, carrying the whole record.
+// One row of a library list, carrying the whole record. Recordings and notes are held
+// through a shared pointer, so that a search's tens of thousands of rows share the records
+// of the library they were found in instead of copying each one; copies of a row share it
+// too, and rows compare by the records' values.
 class LibraryRow final
 {
 public:
@@ -39,9 +43,21 @@ public:
 
     [[nodiscard]] static LibraryRow recording(Recording recording)
     {
+        return LibraryRow(Kind::recording, std::make_shared<const Recording>(std::move(recording)));
+    }
+    // A row of a record that stays as it is for as long as `recording` holds it.
+    [[nodiscard]] static LibraryRow recording(std::shared_ptr<const Recording> recording)
+    {
         return LibraryRow(Kind::recording, std::move(recording));
     }
-    [[nodiscard]] static LibraryRow note(Note note) { return LibraryRow(Kind::note, std::move(note)); }
+    [[nodiscard]] static LibraryRow note(Note note)
+    {
+        return LibraryRow(Kind::note, std::make_shared<const Note>(std::move(note)));
+    }
+    [[nodiscard]] static LibraryRow note(std::shared_ptr<const Note> note)
+    {
+        return LibraryRow(Kind::note, std::move(note));
+    }
     [[nodiscard]] static LibraryRow notebook(RemoteNotebook notebook)
     {
         return LibraryRow(Kind::notebook, std::move(notebook));
@@ -52,9 +68,12 @@ public:
     }
     [[nodiscard]] static LibraryRow trashedRecording(Recording recording)
     {
-        return LibraryRow(Kind::trashedRecording, std::move(recording));
+        return LibraryRow(Kind::trashedRecording, std::make_shared<const Recording>(std::move(recording)));
     }
-    [[nodiscard]] static LibraryRow trashedNote(Note note) { return LibraryRow(Kind::trashedNote, std::move(note)); }
+    [[nodiscard]] static LibraryRow trashedNote(Note note)
+    {
+        return LibraryRow(Kind::trashedNote, std::make_shared<const Note>(std::move(note)));
+    }
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     // "recording-", "note-", "notebook-", "trashed-container-", "trashed-recording-" or
@@ -62,18 +81,27 @@ public:
     [[nodiscard]] QString id() const;
 
     // The record, for the kinds that carry one of its type; null otherwise.
-    [[nodiscard]] const Recording *recordingPayload() const { return std::get_if<Recording>(&m_payload); }
-    [[nodiscard]] const Note *notePayload() const { return std::get_if<Note>(&m_payload); }
+    [[nodiscard]] const Recording *recordingPayload() const
+    {
+        const auto *shared = std::get_if<std::shared_ptr<const Recording>>(&m_payload);
+        return shared ? shared->get() : nullptr;
+    }
+    [[nodiscard]] const Note *notePayload() const
+    {
+        const auto *shared = std::get_if<std::shared_ptr<const Note>>(&m_payload);
+        return shared ? shared->get() : nullptr;
+    }
     [[nodiscard]] const RemoteNotebook *notebookPayload() const { return std::get_if<RemoteNotebook>(&m_payload); }
     [[nodiscard]] const RemoteTrashedContainer *trashedContainerPayload() const
     {
         return std::get_if<RemoteTrashedContainer>(&m_payload);
     }
 
-    friend bool operator==(const LibraryRow &, const LibraryRow &) = default;
+    friend bool operator==(const LibraryRow &a, const LibraryRow &b);
 
 private:
-    using Payload = std::variant<Recording, Note, RemoteNotebook, RemoteTrashedContainer>;
+    using Payload = std::variant<std::shared_ptr<const Recording>, std::shared_ptr<const Note>, RemoteNotebook,
+                                 RemoteTrashedContainer>;
 
     LibraryRow(Kind kind, Payload payload)
         : m_kind(kind)

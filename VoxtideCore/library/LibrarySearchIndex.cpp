@@ -125,33 +125,50 @@ qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &l
     return folded;
 }
 
-std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query, const LibraryIndex &index) const
+std::vector<std::size_t> LibrarySearchIndex::matchingRecordings(const QString &query, const LibraryIndex &index) const
 {
     RecordingSearchKey scratch;
-    return ::searchRecordings(query, m_locale, index.recordings,
-                              [&](const Recording &recording) -> const RecordingSearchKey & {
-                                  const auto at = std::size_t(&recording - index.recordings.data());
-                                  if (at < m_recordingsInOrder.size() && m_recordingsInOrder[at].first == recording.id)
-                                      return m_recordingsInOrder[at].second;
-                                  const auto entry = m_recordings.constFind(recording.id);
-                                  if (entry != m_recordings.cend())
-                                      return entry->key;
-                                  scratch = recordingSearchKey(recording, m_locale, m_timeZone, index);
-                                  return scratch;
-                              });
+    return ::matchingRecordings(query, m_locale, index.recordings,
+                                [&](const Recording &recording) -> const RecordingSearchKey & {
+                                    const auto at = std::size_t(&recording - index.recordings.data());
+                                    if (at < m_recordingsInOrder.size() && m_recordingsInOrder[at].first == recording.id)
+                                        return m_recordingsInOrder[at].second;
+                                    const auto entry = m_recordings.constFind(recording.id);
+                                    if (entry != m_recordings.cend())
+                                        return entry->key;
+                                    scratch = recordingSearchKey(recording, m_locale, m_timeZone, index);
+                                    return scratch;
+                                });
+}
+
+std::vector<std::size_t> LibrarySearchIndex::matchingNotes(const QString &query, const std::vector<Note> &notes) const
+{
+    NoteSearchText scratch;
+    return ::matchingNotes(query, std::nullopt, std::nullopt, notes, m_locale,
+                           [&](const Note &note) -> const NoteSearchText & {
+                               const auto at = std::size_t(&note - notes.data());
+                               if (at < m_notesInOrder.size() && m_notesInOrder[at].first == note.id)
+                                   return m_notesInOrder[at].second;
+                               const auto entry = m_notes.constFind(note.id);
+                               if (entry != m_notes.cend())
+                                   return entry->text;
+                               scratch = noteSearchText(note, m_locale);
+                               return scratch;
+                           });
+}
+
+std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query, const LibraryIndex &index) const
+{
+    std::vector<Recording> found;
+    for (const std::size_t at : matchingRecordings(query, index))
+        found.push_back(index.recordings[at]);
+    return found;
 }
 
 std::vector<Note> LibrarySearchIndex::searchNotes(const QString &query, const std::vector<Note> &notes) const
 {
-    NoteSearchText scratch;
-    return ::searchNotes(query, std::nullopt, std::nullopt, notes, m_locale, [&](const Note &note) -> const NoteSearchText & {
-        const auto at = std::size_t(&note - notes.data());
-        if (at < m_notesInOrder.size() && m_notesInOrder[at].first == note.id)
-            return m_notesInOrder[at].second;
-        const auto entry = m_notes.constFind(note.id);
-        if (entry != m_notes.cend())
-            return entry->text;
-        scratch = noteSearchText(note, m_locale);
-        return scratch;
-    });
+    std::vector<Note> found;
+    for (const std::size_t at : matchingNotes(query, notes))
+        found.push_back(notes[at]);
+    return found;
 }

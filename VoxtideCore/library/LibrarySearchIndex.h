@@ -38,6 +38,9 @@ public:
     // not hold yet is folded on the way.
     [[nodiscard]] std::vector<Recording> searchRecordings(const QString &query, const LibraryIndex &index) const;
     [[nodiscard]] std::vector<Note> searchNotes(const QString &query, const std::vector<Note> &notes) const;
+    // The same as positions in the lists given, ascending.
+    [[nodiscard]] std::vector<std::size_t> matchingRecordings(const QString &query, const LibraryIndex &index) const;
+    [[nodiscard]] std::vector<std::size_t> matchingNotes(const QString &query, const std::vector<Note> &notes) const;
 
 private:
     struct RecordingEntry

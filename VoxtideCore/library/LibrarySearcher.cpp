@@ -10,7 +10,7 @@
 // What the search on the pool works on; only the one search running touches it.
 struct LibrarySearcher::Work
 {
-    LibraryIndex index;
+    std::shared_ptr<const LibraryIndex> index = std::make_shared<const LibraryIndex>();
     LibrarySearchIndex searchIndex;
 };
 
@@ -48,19 +48,24 @@ void LibrarySearcher::startWaiting()
     auto library = std::make_shared<std::optional<Library>>(std::exchange(m_waitingLibrary, std::nullopt));
     QThreadPool::globalInstance()->start([work = m_work, relay = m_relay, library, query, this] {
         if (*library) {
-            // The previous library is freed here too, not on the main thread.
-            work->index = std::move((*library)->index);
-            work->searchIndex.update(work->index, (*library)->locale, (*library)->timeZone);
+            // The previous library is freed here, or on the pool once the list lets go of the
+            // last rows that share its records; never on the main thread.
+            work->index = std::make_shared<const LibraryIndex>(std::move((*library)->index));
+            work->searchIndex.update(*work->index, (*library)->locale, (*library)->timeZone);
             library->reset();
         }
-        auto content = std::make_shared<LibraryScreenContent>(searchRows(query, work->index, work->searchIndex));
+        // More than a window of rows shows, so that the first frame makes no text.
+        constexpr qsizetype textsMade = 40;
+        auto content = std::make_shared<LibraryListContent>(searchRows(query, work->index, work->searchIndex),
+                                                            work->index->courseSpaces, work->index->notebooksByCourse,
+                                                            textsMade);
         // `this` is only used once the relay has brought the call to its thread, which it
         // does only while the searcher lives.
         relay->post([this, query, content] { finished(query, std::move(*content)); });
     });
 }
 
-void LibrarySearcher::finished(const QString &query, LibraryScreenContent content)
+void LibrarySearcher::finished(const QString &query, LibraryListContent content)
 {
     m_running = false;
     if (m_waitingQuery) {

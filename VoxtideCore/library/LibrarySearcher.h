@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryIndex.h"
+#include "library/LibraryListContent.h"
 #include "library/LibraryScreenContent.h"
 
 #include <QLocale>
@@ -15,7 +16,8 @@
 class MainThreadRelay;
 
 // The library search of a main window, run off the main thread: the folded texts are kept
-// and brought up to date, the search run and its rows built on a thread of the global pool,
+// and brought up to date, the search run and its rows built and laid out as a list's
+// entries, the first screenful's texts made, on a thread of the global pool,
 // one search at a time, and only the rows come back to this thread. A search asked for
 // while another runs waits for it; of several that wait, only the newest runs, and a
 // search's rows are handed over only when no newer one waits, so a quick typist sees the
@@ -28,8 +30,10 @@ class LibrarySearcher final : public QObject
     Q_DISABLE_COPY_MOVE(LibrarySearcher)
 
 public:
-    // `found` gets the rows of a search and the query they answer, on this thread.
-    using Found = std::function<void(const QString &query, LibraryScreenContent content)>;
+    // `found` gets the rows of a search laid out for a list, with the place names of the
+    // library searched, and the query they answer, on this thread. The rows share the
+    // library's records.
+    using Found = std::function<void(const QString &query, LibraryListContent content)>;
     explicit LibrarySearcher(Found found, QObject *parent = nullptr);
     ~LibrarySearcher() override;
 
@@ -52,7 +56,7 @@ private:
     struct Work;
 
     void startWaiting();
-    void finished(const QString &query, LibraryScreenContent content);
+    void finished(const QString &query, LibraryListContent content);
 
     Found m_found;
     std::shared_ptr<Work> m_work;

@@ -37,40 +37,54 @@ QString noteSearchQuery(const QString &query, const QLocale &locale)
     return lowercasedSearchText(query.trimmed(), locale);
 }
 
-std::vector<Note> searchNotes(const QString &query, const std::optional<QString> &courseSpaceID,
-                              const std::optional<QString> &notebookID, const std::vector<Note> &notes,
-                              const QLocale &locale, const NoteSearchTextOf &searchTextOf)
+std::vector<std::size_t> matchingNotes(const QString &query, const std::optional<QString> &courseSpaceID,
+                                       const std::optional<QString> &notebookID, const std::vector<Note> &notes,
+                                       const QLocale &locale, const NoteSearchTextOf &searchTextOf)
 {
+    std::vector<std::size_t> found;
     const QString folded = noteSearchQuery(query, locale);
-    if (folded.isEmpty())
-        return notesInScope(courseSpaceID, notebookID, notes);
+    if (folded.isEmpty()) {
+        for (std::size_t i = 0; i < notes.size(); ++i)
+            if (isInScope(notes[i], courseSpaceID, notebookID))
+                found.push_back(i);
+        return found;
+    }
     // The texts are gathered here, then matched on the idle threads too: twenty thousand
     // notes are megabytes of text a keystroke.
     // Only the notes whose runs may hold the query's are read.
     const SearchTextRuns queryRuns(folded);
-    std::vector<const Note *> candidates;
+    std::vector<std::size_t> candidates;
     std::vector<QString> texts;
-    for (const Note &note : notes) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const Note &note = notes[i];
         if (!isInScope(note, courseSpaceID, notebookID))
             continue;
         const NoteSearchText &search = searchTextOf(note);
         if (!search.runs.mayContain(queryRuns))
             continue;
-        candidates.push_back(&note);
+        candidates.push_back(i);
         texts.push_back(search.text);
     }
     std::vector<char> matched(texts.size(), 0);
     constexpr std::size_t notesPerHelper = 512;
     forEachOnIdleThreads(texts.size(), notesPerHelper,
                          [&](std::size_t i) { matched[i] = searchTextContains(texts[i], folded) ? 1 : 0; });
-    // Only the notes found are copied, on the idle threads too: a note's document is copied
-    // deeply, and a first letter finds them all.
-    std::vector<const Note *> hits;
     for (std::size_t i = 0; i < candidates.size(); ++i)
         if (matched[i] != 0)
-            hits.push_back(candidates[i]);
+            found.push_back(candidates[i]);
+    return found;
+}
+
+std::vector<Note> searchNotes(const QString &query, const std::optional<QString> &courseSpaceID,
+                              const std::optional<QString> &notebookID, const std::vector<Note> &notes,
+                              const QLocale &locale, const NoteSearchTextOf &searchTextOf)
+{
+    const std::vector<std::size_t> hits = matchingNotes(query, courseSpaceID, notebookID, notes, locale, searchTextOf);
+    // Copied on the idle threads: a note's document is copied deeply, and a first letter
+    // finds them all.
     std::vector<Note> found(hits.size());
-    forEachOnIdleThreads(hits.size(), notesPerHelper, [&](std::size_t i) { found[i] = *hits[i]; });
+    constexpr std::size_t notesPerHelper = 512;
+    forEachOnIdleThreads(hits.size(), notesPerHelper, [&](std::size_t i) { found[i] = notes[hits[i]]; });
     return found;
 }
 

@@ -37,6 +37,11 @@ struct NoteSearchText
 // scope for a blank query. The note-list filter is not applied. `searchTextOf` gives each
 // note's noteSearchText(), typically from the caller's cache.
 using NoteSearchTextOf = std::function<const NoteSearchText &(const Note &)>;
+// The same as positions in `notes`, ascending, for a caller that keeps the records.
+[[nodiscard]] std::vector<std::size_t> matchingNotes(const QString &query, const std::optional<QString> &courseSpaceID,
+                                                     const std::optional<QString> &notebookID,
+                                                     const std::vector<Note> &notes, const QLocale &locale,
+                                                     const NoteSearchTextOf &searchTextOf);
 [[nodiscard]] std::vector<Note> searchNotes(const QString &query, const std::optional<QString> &courseSpaceID,
                                             const std::optional<QString> &notebookID, const std::vector<Note> &notes,
                                             const QLocale &locale, const NoteSearchTextOf &searchTextOf);

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -151,22 +152,34 @@ RecordingSearchKey recordingSearchKey(const Recording &recording, const QLocale 
     return key;
 }
 
-std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale,
-                                        const std::vector<Recording> &recordings, const RecordingSearchKeyOf &keyOf)
+std::vector<std::size_t> matchingRecordings(const QString &query, const QLocale &locale,
+                                            const std::vector<Recording> &recordings, const RecordingSearchKeyOf &keyOf)
 {
+    std::vector<std::size_t> found;
     const QString folded = normalizedSearchText(query, locale);
-    if (folded.isEmpty())
-        return recordings;
+    if (folded.isEmpty()) {
+        found.resize(recordings.size());
+        std::iota(found.begin(), found.end(), std::size_t(0));
+        return found;
+    }
     // Copies of the keys share their texts with the caller's.
     std::vector<RecordingSearchKey> keys;
     keys.reserve(recordings.size());
     for (const Recording &recording : recordings)
         keys.push_back(keyOf(recording));
     const std::vector<char> matched = matchEach(keys, folded);
-    std::vector<Recording> found;
     for (size_t i = 0; i < recordings.size(); ++i)
         if (matched[i] != 0)
-            found.push_back(recordings[i]);
+            found.push_back(i);
+    return found;
+}
+
+std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale,
+                                        const std::vector<Recording> &recordings, const RecordingSearchKeyOf &keyOf)
+{
+    std::vector<Recording> found;
+    for (const std::size_t at : matchingRecordings(query, locale, recordings, keyOf))
+        found.push_back(recordings[at]);
     return found;
 }
 

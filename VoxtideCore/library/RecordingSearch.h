@@ -60,6 +60,10 @@ struct RecordingSearchKey
 // blank query. `keyOf` gives each recording's key, typically from the caller's cache; it is
 // not called for a blank query.
 using RecordingSearchKeyOf = std::function<const RecordingSearchKey &(const Recording &)>;
+// The same as positions in `recordings`, ascending, for a caller that keeps the records.
+[[nodiscard]] std::vector<std::size_t> matchingRecordings(const QString &query, const QLocale &locale,
+                                                          const std::vector<Recording> &recordings,
+                                                          const RecordingSearchKeyOf &keyOf);
 [[nodiscard]] std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale,
                                                       const std::vector<Recording> &recordings,
                                                       const RecordingSearchKeyOf &keyOf);

@@ -1,27 +1,9 @@
 #include "library/LibraryListModel.h"
 
 #include "foundation/RunOnPool.h"
-#include "library/LibraryRowTexts.h"
-#include "recordings/RecordingTitles.h"
-
-#include <QSet>
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-QString headerKey(LibrarySection::Kind kind)
-{
-    return QStringLiteral("section-header-") + LibrarySection::rawValue(kind);
-}
-
-QString emptyTextKey(LibrarySection::Kind kind)
-{
-    return QStringLiteral("section-empty-") + LibrarySection::rawValue(kind);
-}
-
-} // namespace
 
 LibraryListModel::LibraryListModel(QObject *parent)
     : QAbstractListModel(parent)
@@ -30,81 +12,57 @@ LibraryListModel::LibraryListModel(QObject *parent)
 
 LibraryListModel::~LibraryListModel() = default;
 
-std::vector<LibraryListModel::Entry> LibraryListModel::flatten(const LibraryScreenContent &content)
-{
-    std::vector<Entry> entries;
-    for (const LibrarySection &section : content.sections) {
-        if (section.title)
-            entries.push_back(Entry{EntryKind::header, headerKey(section.kind), *section.title, nullptr, {}});
-        if (section.rows.empty()) {
-            if (section.emptyText)
-                entries.push_back(
-                    Entry{EntryKind::emptyText, emptyTextKey(section.kind), *section.emptyText, nullptr, {}});
-            continue;
-        }
-        for (const LibraryRow &row : section.rows) {
-            // Notebook and trashed rows have pages of their own.
-            if (row.kind() == LibraryRow::Kind::recording)
-                entries.push_back(Entry{EntryKind::recording, row.id(), {}, &row, {}});
-            else if (row.kind() == LibraryRow::Kind::note)
-                entries.push_back(Entry{EntryKind::note, row.id(), {}, &row, {}});
-        }
-    }
-    return entries;
-}
-
 void LibraryListModel::setContent(LibraryScreenContent content,
                                   const std::vector<RemoteCourseSpace> &courseSpaces,
                                   const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
-    const bool contextChanged = content.showsContainer != m_content.showsContainer
-                                || courseSpaces != m_courseSpaces || notebooksByCourse != m_notebooksByCourse;
-    // The entries point into the content: the previous one keeps the rows they are compared
-    // with alive until every entry points into the new one.
-    LibraryScreenContent previous = std::exchange(m_content, std::move(content));
-    std::vector<Entry> fresh = flatten(m_content);
-    if (contextChanged) {
-        m_courseSpaces = courseSpaces;
-        m_notebooksByCourse = notebooksByCourse;
-    }
-    removeStale(fresh);
-    placeFresh(std::move(fresh), contextChanged);
-    // Taking apart a search's tens of thousands of rows costs the main thread milliseconds.
-    releaseOnPool(std::move(previous));
+    setContent(LibraryListContent(std::move(content), courseSpaces, notebooksByCourse));
 }
 
-void LibraryListModel::removeStale(const std::vector<Entry> &fresh)
+void LibraryListModel::setContent(LibraryListContent content)
+{
+    const bool contextChanged = content.content().showsContainer != m_list.content().showsContainer
+                                || content.courseSpaces() != m_list.courseSpaces()
+                                || content.notebooksByCourse() != m_list.notebooksByCourse();
+    std::vector<Entry> fresh = content.takeEntries();
+    QHash<QString, int> freshRows = content.takeRowByKey();
+    // The entries point into the content: the previous one keeps the rows they are compared
+    // with alive until every entry points into the new one.
+    LibraryListContent previous = std::exchange(m_list, std::move(content));
+    removeStale(freshRows);
+    placeFresh(std::move(fresh), contextChanged);
+    // Every row is now where the new content has it.
+    QHash<QString, int> previousRows = std::exchange(m_rowByKey, std::move(freshRows));
+    // Taking apart a search's tens of thousands of rows costs the main thread milliseconds.
+    releaseOnPool(std::make_pair(std::move(previous), std::move(previousRows)));
+}
+
+void LibraryListModel::removeStale(const QHash<QString, int> &fresh)
 {
     // Most new contents hold the same rows in the same order; a first one has none to drop.
     if (m_entries.empty())
         return;
-    if (fresh.size() == m_entries.size()
-        && std::equal(fresh.begin(), fresh.end(), m_entries.begin(),
-                      [](const Entry &a, const Entry &b) { return a.key == b.key; }))
+    if (fresh.size() == qsizetype(m_entries.size())
+        && std::all_of(m_entries.begin(), m_entries.end(), [&fresh, row = 0](const Entry &entry) mutable {
+               const auto at = fresh.constFind(entry.key);
+               return at != fresh.cend() && *at == row++;
+           }))
         return;
-    QSet<QString> kept;
-    kept.reserve(qsizetype(fresh.size()));
-    for (const Entry &entry : fresh)
-        kept.insert(entry.key);
-    bool removed = false;
     // From the end, a run of stale rows at a time.
     int row = int(m_entries.size()) - 1;
     while (row >= 0) {
-        if (kept.contains(m_entries[size_t(row)].key)) {
+        if (fresh.contains(m_entries[size_t(row)].key)) {
             --row;
             continue;
         }
         const int last = row;
-        while (row >= 0 && !kept.contains(m_entries[size_t(row)].key))
+        while (row >= 0 && !fresh.contains(m_entries[size_t(row)].key))
             --row;
         const int first = row + 1;
         beginRemoveRows(QModelIndex(), first, last);
         m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
         endRemoveRows();
-        removed = true;
     }
-    if (removed)
-        reindex();
 }
 
 bool LibraryListModel::sameShown(const Entry &old, const Entry &fresh)
@@ -117,8 +75,8 @@ bool LibraryListModel::sameShown(const Entry &old, const Entry &fresh)
 void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
 {
     // Every row left is in `fresh`: walk it, inserting what is new, moving what is out of
-    // place and updating what changed.
-    bool restructured = false;
+    // place and updating what changed. The previous content's keys still say which rows
+    // were there before (those that left are in no fresh entry), though no longer where.
     for (size_t at = 0; at < fresh.size();) {
         const int row = int(at);
         if (at < m_entries.size() && m_entries[at].key == fresh[at].key) {
@@ -130,23 +88,20 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
                 continue;
             }
             old.row = fresh[at].row;
-            if (contextChanged && old.texts) {
-                RowTexts texts = makeTexts(old);
-                if (texts != *old.texts) {
-                    old.texts = std::move(texts);
+            std::optional<RowTexts> texts = std::move(fresh[at].texts);
+            if (!texts && contextChanged && old.texts)
+                texts = m_list.textsOf(old);
+            if (texts) {
+                const bool changed = old.texts && *old.texts != *texts;
+                old.texts = std::move(texts);
+                if (changed)
                     Q_EMIT dataChanged(index(row), index(row));
-                }
             }
             ++at;
             continue;
         }
-        // Rows are all in the index until the first insertion or move; after it, the search
-        // runs over the rows not yet placed.
         std::optional<size_t> found;
-        if (!restructured) {
-            if (const auto hit = m_rowByKey.constFind(fresh[at].key); hit != m_rowByKey.cend())
-                found = size_t(*hit);
-        } else if (m_rowByKey.contains(fresh[at].key)) {
+        if (m_rowByKey.contains(fresh[at].key)) {
             for (size_t j = at + 1; j < m_entries.size(); ++j) {
                 if (m_entries[j].key == fresh[at].key) {
                     found = j;
@@ -154,7 +109,6 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
                 }
             }
         }
-        restructured = true;
         if (found) {
             const int from = int(*found);
             beginMoveRows(QModelIndex(), from, from, QModelIndex(), row);
@@ -168,44 +122,19 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
                && (end >= m_entries.size() || m_entries[end].key != fresh[end].key))
             ++end;
         beginInsertRows(QModelIndex(), row, int(end) - 1);
-        m_entries.insert(m_entries.begin() + row, std::make_move_iterator(fresh.begin() + at),
-                         std::make_move_iterator(fresh.begin() + end));
+        // Into an empty list, the entries are taken over whole: a search's tens of
+        // thousands are megabytes this thread would otherwise copy into memory it first
+        // has to fault in.
+        if (m_entries.empty() && at == 0 && end == fresh.size())
+            std::swap(m_entries, fresh);
+        else
+            m_entries.insert(m_entries.begin() + row, std::make_move_iterator(fresh.begin() + at),
+                             std::make_move_iterator(fresh.begin() + end));
         endInsertRows();
         at = end;
     }
-    if (restructured)
-        reindex();
-}
-
-void LibraryListModel::reindex()
-{
-    m_rowByKey.clear();
-    m_rowByKey.reserve(qsizetype(m_entries.size()));
-    for (size_t row = 0; row < m_entries.size(); ++row)
-        m_rowByKey.insert(m_entries[row].key, int(row));
-}
-
-LibraryListModel::RowTexts LibraryListModel::makeTexts(const Entry &entry) const
-{
-    RowTexts texts;
-    if (!entry.row)
-        return texts;
-    const bool showsContainer = m_content.showsContainer;
-    if (const Recording *recording = entry.row->recordingPayload()) {
-        texts.title = recordingTitleOrDate(*recording);
-        texts.summary = recordingRowDetail(*recording, showsContainer, m_courseSpaces, m_notebooksByCourse);
-        if (showsContainer)
-            texts.placement =
-                containerPath(recording->courseSpaceId, recording->notebookId, m_courseSpaces, m_notebooksByCourse);
-        texts.accessibleName = recordingAccessibilityLabel(*recording);
-        texts.accessibleDescription = recordingRowSecondLine(*recording, texts.summary, texts.placement);
-    } else if (const Note *note = entry.row->notePayload()) {
-        texts.title = noteRowTitle(*note);
-        texts.summary = noteRowDetail(*note, showsContainer, m_courseSpaces, m_notebooksByCourse);
-        texts.accessibleName = texts.title;
-        texts.accessibleDescription = texts.summary;
-    }
-    return texts;
+    // What is left of them, emptied but as long as before.
+    releaseOnPool(std::move(fresh));
 }
 
 int LibraryListModel::rowCount(const QModelIndex &parent) const
@@ -255,7 +184,7 @@ const LibraryListModel::RowTexts &LibraryListModel::texts(int row) const
 {
     const Entry &entry = m_entries[size_t(row)];
     if (!entry.texts)
-        entry.texts = makeTexts(entry);
+        entry.texts = m_list.textsOf(entry);
     return *entry.texts;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryListContent.h"
 #include "library/LibraryScreenContent.h"
 #include "model/RemoteCourseSpace.h"
 #include "workbench/WorkbenchNavigation.h"
@@ -18,7 +19,9 @@
 // Rows are identified by the content's row ids: a new content edits the list in place,
 // telling its views which rows came, went, moved or changed, so that a view repaints only
 // what changed and keeps its selection and scroll position. A row's texts are made when
-// first asked for and kept until its record or the place names change.
+// first asked for and kept until its record or the place names change. A content laid out
+// elsewhere is taken over as it is: this thread walks the rows once, comparing their keys,
+// and builds nothing per row.
 //
 // Main thread only.
 class LibraryListModel final : public QAbstractListModel
@@ -27,12 +30,7 @@ class LibraryListModel final : public QAbstractListModel
     Q_DISABLE_COPY_MOVE(LibraryListModel)
 
 public:
-    enum class EntryKind {
-        header,
-        emptyText,
-        recording,
-        note,
-    };
+    using EntryKind = LibraryListContent::EntryKind;
 
     enum Role {
         summaryRole = Qt::UserRole + 1, // the detail line of a recording or note row
@@ -40,23 +38,16 @@ public:
     };
 
     // What a recording or note row shows and reads.
-    struct RowTexts
-    {
-        QString title;                    // the note's title or the recording's title or date
-        QString summary;                  // the detail line
-        std::optional<QString> placement; // a recording's course › notebook, when shown
-        QString accessibleName;
-        QString accessibleDescription; // the second line as shown
-
-        friend bool operator==(const RowTexts &, const RowTexts &) = default;
-    };
+    using RowTexts = LibraryListContent::RowTexts;
 
     explicit LibraryListModel(QObject *parent = nullptr);
     ~LibraryListModel() override;
 
     void setContent(LibraryScreenContent content, const std::vector<RemoteCourseSpace> &courseSpaces,
                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
-    [[nodiscard]] const LibraryScreenContent &content() const { return m_content; }
+    // The same, laid out already (by the thread that found the rows).
+    void setContent(LibraryListContent content);
+    [[nodiscard]] const LibraryScreenContent &content() const { return m_list.content(); }
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -75,25 +66,14 @@ public:
     [[nodiscard]] std::optional<int> rowOfKey(const QString &key) const;
 
 private:
-    struct Entry
-    {
-        EntryKind kind = EntryKind::header;
-        QString key;
-        QString text; // header title or empty text
-        const LibraryRow *row = nullptr; // in m_content, which holds the rows
-        mutable std::optional<RowTexts> texts;
-    };
+    using Entry = LibraryListContent::Entry;
 
-    [[nodiscard]] static std::vector<Entry> flatten(const LibraryScreenContent &content);
-    [[nodiscard]] RowTexts makeTexts(const Entry &entry) const;
     [[nodiscard]] static bool sameShown(const Entry &old, const Entry &fresh);
-    void removeStale(const std::vector<Entry> &fresh);
+    void removeStale(const QHash<QString, int> &fresh);
     void placeFresh(std::vector<Entry> fresh, bool contextChanged);
-    void reindex();
 
-    LibraryScreenContent m_content;
-    std::vector<RemoteCourseSpace> m_courseSpaces;
-    QHash<QString, std::vector<RemoteNotebook>> m_notebooksByCourse;
+    // The content shown, whose rows the entries point into.
+    LibraryListContent m_list;
     std::vector<Entry> m_entries;
     QHash<QString, int> m_rowByKey;
 };

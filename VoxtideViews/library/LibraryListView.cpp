@@ -49,11 +49,16 @@ void LibraryListView::setContent(const LibraryScreenContent &content,
 void LibraryListView::setContent(LibraryScreenContent &&content, const std::vector<RemoteCourseSpace> &courseSpaces,
                                  const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse)
 {
+    setContent(LibraryListContent(std::move(content), courseSpaces, notebooksByCourse));
+}
+
+void LibraryListView::setContent(LibraryListContent &&content)
+{
     const std::optional<LibraryRowsView::ScrollAnchor> anchor = m_rows->scrollAnchor();
     {
         // Rows that leave take their selection with them; that is no choice of the user's.
         const QScopedValueRollback guard(m_settingSelection, true);
-        m_model->setContent(std::move(content), courseSpaces, notebooksByCourse);
+        m_model->setContent(std::move(content));
     }
     applySelection();
     m_rows->restoreScrollAnchor(anchor);

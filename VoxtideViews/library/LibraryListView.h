@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryListContent.h"
 #include "library/LibraryScreenContent.h"
 #include "model/RemoteCourseSpace.h"
 #include "workbench/WorkbenchNavigation.h"
@@ -41,6 +42,8 @@ public:
     // The same, taking the content over instead of copying it (a large library's rows).
     void setContent(LibraryScreenContent &&content, const std::vector<RemoteCourseSpace> &courseSpaces,
                     const QHash<QString, std::vector<RemoteNotebook>> &notebooksByCourse);
+    // The same, laid out already with its names (by the thread that found the rows).
+    void setContent(LibraryListContent &&content);
     // The highlighted row; does not emit selectionChanged.
     void setSelection(const std::optional<WorkbenchDetail> &selection);
     [[nodiscard]] std::optional<WorkbenchDetail> selection() const;

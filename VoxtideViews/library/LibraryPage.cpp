@@ -144,14 +144,20 @@ void LibraryPage::showEvent(QShowEvent *event)
 
 void LibraryPage::showContent(const LibraryPageTitle &title, LibraryScreenContent content)
 {
+    const WorkbenchModel &model = m_window.model();
+    showContent(title, LibraryListContent(std::move(content), model.library().state().courseSpaces.get(),
+                                          model.library().state().notebooksByCourse.get()));
+}
+
+void LibraryPage::showContent(const LibraryPageTitle &title, LibraryListContent content)
+{
     if (m_title->text() != title.title) {
         m_title->setText(title.title);
         setAccessibleNameIfChanged(*this, title.title);
     }
     m_subtitle->setText(title.subtitle);
     m_subtitle->setVisible(!title.subtitle.isEmpty());
-    const WorkbenchModel &model = m_window.model();
-    m_list->setContent(std::move(content), model.library().state().courseSpaces.get(), model.library().state().notebooksByCourse.get());
+    m_list->setContent(std::move(content));
     m_list->setSelection(m_window.navigation().navigation().librarySelection);
 }
 

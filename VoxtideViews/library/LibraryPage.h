@@ -2,6 +2,7 @@
 
 #include "foundation/RefreshScheduler.h"
 #include "kit/KeyboardFocus.h"
+#include "library/LibraryListContent.h"
 #include "library/LibraryScreenContent.h"
 #include "workbench/LibraryRouteTitles.h"
 
@@ -42,6 +43,8 @@ protected:
     virtual void refresh() = 0;
     // Shows `content` under `title`.
     void showContent(const LibraryPageTitle &title, LibraryScreenContent content);
+    // The same, laid out already with the place names it was built with.
+    void showContent(const LibraryPageTitle &title, LibraryListContent content);
     // The header's trailing end, for a page's own buttons.
     [[nodiscard]] QHBoxLayout &headerTrailing() const { return *m_trailing; }
     [[nodiscard]] WorkbenchWindow &window() const { return m_window; }

@@ -15,7 +15,7 @@ LibrarySearchPage::LibrarySearchPage(WorkbenchWindow &window, QWidget *parent)
 {
     setObjectName(QStringLiteral("library-search-page"));
     m_searcher = new LibrarySearcher(
-        [this](const QString &query, LibraryScreenContent content) {
+        [this](const QString &query, LibraryListContent content) {
             showContent(searchPageTitle(query), std::move(content));
         },
         this);

@@ -88,8 +88,8 @@ using namespace SearcherFixture;
 TEST(LibrarySearcherTest, FindsWhatTheScanFindsAsTheLibraryChanges)
 {
     std::vector<Handed> handed;
-    LibrarySearcher searcher([&](const QString &query, LibraryScreenContent content) {
-        handed.push_back({query, std::move(content)});
+    LibrarySearcher searcher([&](const QString &query, LibraryListContent content) {
+        handed.push_back({query, content.content()});
     });
     LibraryIndex index = variedLibrary();
 
@@ -136,8 +136,8 @@ TEST(LibrarySearcherTest, FindsWhatTheScanFindsAsTheLibraryChanges)
 TEST(LibrarySearcherTest, HandsOverOnlyTheNewestQuerysRows)
 {
     std::vector<Handed> handed;
-    LibrarySearcher searcher([&](const QString &query, LibraryScreenContent content) {
-        handed.push_back({query, std::move(content)});
+    LibrarySearcher searcher([&](const QString &query, LibraryListContent content) {
+        handed.push_back({query, content.content()});
     });
     const LibraryIndex index = variedLibrary();
     searcher.setLibrary(index, searchLocale, QTimeZone::utc());
