@@ -192,6 +192,32 @@ TEST(LibraryScreenBuildersTest, SearchAlwaysShowsBothSectionsAndNamesTheQueryTha
     EXPECT_EQ(emptyStateText(none), "no results: zebra");
 }
 
+TEST(LibraryScreenBuildersTest, SearchRowsShareTheRecordsOfTheLibraryTheyWereFoundIn)
+{
+    LibraryScreenInput input = libraryInput();
+    input.index.recordings[0].title = QStringLiteral("Mitosis");
+    input.index.notes[1].plainText = QStringLiteral("about mitosis");
+    LibrarySearchIndex searchIndex;
+    searchIndex.update(input.index, QLocale(QLocale::English, QLocale::UnitedStates), QTimeZone::utc());
+    auto index = std::make_shared<const LibraryIndex>(input.index);
+    std::weak_ptr<const LibraryIndex> held = index;
+
+    LibraryScreenContent found = searchRows(QStringLiteral("mitosis"), index, searchIndex);
+    ASSERT_EQ(outline(found), "recordings(Recordings): recording-r1 | notes(Notes): note-b");
+    EXPECT_EQ(found.sections[0].rows[0].recordingPayload(), &index->recordings[0]);
+    EXPECT_EQ(found.sections[1].rows[0].notePayload(), &index->notes[1]);
+    // Rows compare by their records, whether shared or their own.
+    EXPECT_EQ(found.sections[0].rows[0], LibraryRow::recording(index->recordings[0]));
+    EXPECT_NE(found.sections[0].rows[0], LibraryRow::recording(index->recordings[1]));
+
+    // The rows keep the library alive after its searcher let go of it.
+    index.reset();
+    ASSERT_FALSE(held.expired());
+    EXPECT_EQ(found.sections[0].rows[0].recordingPayload()->title, QStringLiteral("Mitosis"));
+    found = {};
+    EXPECT_TRUE(held.expired());
+}
+
 TEST(LibraryScreenBuildersTest, SidebarNotesAreTheFirstRowsAndTheWholeCount)
 {
     LibraryScreenInput input;
