@@ -42,6 +42,12 @@ void LibraryListModel::removeStale(const QHash<QString, int> &fresh)
     // Most new contents hold the same rows in the same order; a first one has none to drop.
     if (m_entries.empty())
         return;
+    if (fresh.isEmpty()) {
+        beginRemoveRows(QModelIndex(), 0, int(m_entries.size()) - 1);
+        releaseOnPool(std::exchange(m_entries, {}));
+        endRemoveRows();
+        return;
+    }
     if (fresh.size() == qsizetype(m_entries.size())
         && std::all_of(m_entries.begin(), m_entries.end(), [&fresh, row = 0](const Entry &entry) mutable {
                const auto at = fresh.constFind(entry.key);
@@ -77,6 +83,17 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
     // Every row left is in `fresh`: walk it, inserting what is new, moving what is out of
     // place and updating what changed. The previous content's keys still say which rows
     // were there before (those that left are in no fresh entry), though no longer where.
+    if (m_entries.empty()) {
+        // A first content, or one with none of the rows before: taken over whole, since a
+        // search's tens of thousands of entries are megabytes this thread would otherwise
+        // copy into memory it first has to fault in.
+        if (!fresh.empty()) {
+            beginInsertRows(QModelIndex(), 0, int(fresh.size()) - 1);
+            std::swap(m_entries, fresh);
+            endInsertRows();
+        }
+        return;
+    }
     for (size_t at = 0; at < fresh.size();) {
         const int row = int(at);
         if (at < m_entries.size() && m_entries[at].key == fresh[at].key) {
@@ -122,14 +139,8 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
                && (end >= m_entries.size() || m_entries[end].key != fresh[end].key))
             ++end;
         beginInsertRows(QModelIndex(), row, int(end) - 1);
-        // Into an empty list, the entries are taken over whole: a search's tens of
-        // thousands are megabytes this thread would otherwise copy into memory it first
-        // has to fault in.
-        if (m_entries.empty() && at == 0 && end == fresh.size())
-            std::swap(m_entries, fresh);
-        else
-            m_entries.insert(m_entries.begin() + row, std::make_move_iterator(fresh.begin() + at),
-                             std::make_move_iterator(fresh.begin() + end));
+        m_entries.insert(m_entries.begin() + row, std::make_move_iterator(fresh.begin() + at),
+                         std::make_move_iterator(fresh.begin() + end));
         endInsertRows();
         at = end;
     }
