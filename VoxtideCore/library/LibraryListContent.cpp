@@ -1,5 +1,6 @@
 #include "library/LibraryListContent.h"
 
+#include "foundation/IdleThreadsFor.h"
 #include "library/LibraryRowTexts.h"
 #include "recordings/RecordingTitles.h"
 
@@ -26,6 +27,10 @@ LibraryListContent::LibraryListContent(LibraryScreenContent content, std::vector
     , m_courseSpaces(std::move(courseSpaces))
     , m_notebooksByCourse(std::move(notebooksByCourse))
 {
+    std::size_t rows = 0;
+    for (const LibrarySection &section : m_content.sections)
+        rows += section.rows.size() + 2;
+    m_entries.reserve(rows);
     for (const LibrarySection &section : m_content.sections) {
         if (section.title)
             m_entries.push_back(Entry{EntryKind::header, headerKey(section.kind), *section.title, nullptr, {}});
@@ -37,11 +42,18 @@ LibraryListContent::LibraryListContent(LibraryScreenContent content, std::vector
         }
         for (const LibraryRow &row : section.rows) {
             if (row.kind() == LibraryRow::Kind::recording)
-                m_entries.push_back(Entry{EntryKind::recording, row.id(), {}, &row, {}});
+                m_entries.push_back(Entry{EntryKind::recording, {}, {}, &row, {}});
             else if (row.kind() == LibraryRow::Kind::note)
-                m_entries.push_back(Entry{EntryKind::note, row.id(), {}, &row, {}});
+                m_entries.push_back(Entry{EntryKind::note, {}, {}, &row, {}});
         }
     }
+    // Each row's key is a string of its own: a search's tens of thousands are made on the
+    // idle threads too.
+    constexpr std::size_t keysPerHelper = 2048;
+    forEachOnIdleThreads(m_entries.size(), keysPerHelper, [this](std::size_t i) {
+        if (m_entries[i].row)
+            m_entries[i].key = m_entries[i].row->id();
+    });
     m_rowByKey.reserve(qsizetype(m_entries.size()));
     for (size_t row = 0; row < m_entries.size(); ++row)
         m_rowByKey.insert(m_entries[row].key, int(row));

@@ -146,11 +146,15 @@ LibraryScreenContent searchRows(const QString &query, const std::shared_ptr<cons
 {
     // The rows point into the index, which they keep alive, instead of copying tens of
     // thousands of records a keystroke.
+    const std::vector<std::size_t> recordingsFound = searchIndex.matchingRecordings(query, *index);
+    const std::vector<std::size_t> notesFound = searchIndex.matchingNotes(query, index->notes);
     std::vector<LibraryRow> recordings;
-    for (const std::size_t at : searchIndex.matchingRecordings(query, *index))
+    recordings.reserve(recordingsFound.size());
+    for (const std::size_t at : recordingsFound)
         recordings.push_back(LibraryRow::recording(std::shared_ptr<const Recording>(index, &index->recordings[at])));
     std::vector<LibraryRow> notes;
-    for (const std::size_t at : searchIndex.matchingNotes(query, index->notes))
+    notes.reserve(notesFound.size());
+    for (const std::size_t at : notesFound)
         notes.push_back(LibraryRow::note(std::shared_ptr<const Note>(index, &index->notes[at])));
     const bool nothingFound = recordings.empty() && notes.empty();
 

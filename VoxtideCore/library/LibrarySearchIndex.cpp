@@ -1,9 +1,13 @@
 #include "library/LibrarySearchIndex.h"
 
 #include "foundation/IdleThreadsFor.h"
+#include "library/LibrarySearchText.h"
 #include "library/NoteSearch.h"
 
 #include <QSet>
+
+#include <deque>
+#include <numeric>
 
 namespace {
 
@@ -127,34 +131,51 @@ qsizetype LibrarySearchIndex::update(const LibraryIndex &index, const QLocale &l
 
 std::vector<std::size_t> LibrarySearchIndex::matchingRecordings(const QString &query, const LibraryIndex &index) const
 {
-    RecordingSearchKey scratch;
-    return ::matchingRecordings(query, m_locale, index.recordings,
-                                [&](const Recording &recording) -> const RecordingSearchKey & {
-                                    const auto at = std::size_t(&recording - index.recordings.data());
-                                    if (at < m_recordingsInOrder.size() && m_recordingsInOrder[at].first == recording.id)
-                                        return m_recordingsInOrder[at].second;
-                                    const auto entry = m_recordings.constFind(recording.id);
-                                    if (entry != m_recordings.cend())
-                                        return entry->key;
-                                    scratch = recordingSearchKey(recording, m_locale, m_timeZone, index);
-                                    return scratch;
-                                });
+    const QString folded = normalizedSearchText(query, m_locale);
+    if (folded.isEmpty()) {
+        std::vector<std::size_t> all(index.recordings.size());
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        return all;
+    }
+    // The keys are read where the cache keeps them; one it does not hold yet is folded
+    // into a list of its own, whose elements stay where they are as it grows.
+    std::deque<RecordingSearchKey> foldedKeys;
+    std::vector<const RecordingSearchKey *> keys;
+    keys.reserve(index.recordings.size());
+    for (std::size_t at = 0; at < index.recordings.size(); ++at) {
+        const Recording &recording = index.recordings[at];
+        if (at < m_recordingsInOrder.size() && m_recordingsInOrder[at].first == recording.id) {
+            keys.push_back(&m_recordingsInOrder[at].second);
+        } else if (const auto entry = m_recordings.constFind(recording.id); entry != m_recordings.cend()) {
+            keys.push_back(&entry->key);
+        } else {
+            keys.push_back(&foldedKeys.emplace_back(recordingSearchKey(recording, m_locale, m_timeZone, index)));
+        }
+    }
+    return matchingKeys(keys, folded);
 }
 
 std::vector<std::size_t> LibrarySearchIndex::matchingNotes(const QString &query, const std::vector<Note> &notes) const
 {
-    NoteSearchText scratch;
-    return ::matchingNotes(query, std::nullopt, std::nullopt, notes, m_locale,
-                           [&](const Note &note) -> const NoteSearchText & {
-                               const auto at = std::size_t(&note - notes.data());
-                               if (at < m_notesInOrder.size() && m_notesInOrder[at].first == note.id)
-                                   return m_notesInOrder[at].second;
-                               const auto entry = m_notes.constFind(note.id);
-                               if (entry != m_notes.cend())
-                                   return entry->text;
-                               scratch = noteSearchText(note, m_locale);
-                               return scratch;
-                           });
+    const QString folded = noteSearchQuery(query, m_locale);
+    if (folded.isEmpty()) {
+        std::vector<std::size_t> all(notes.size());
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        return all;
+    }
+    std::deque<NoteSearchText> foldedTexts;
+    std::vector<const NoteSearchText *> texts;
+    texts.reserve(notes.size());
+    for (std::size_t at = 0; at < notes.size(); ++at) {
+        const Note &note = notes[at];
+        if (at < m_notesInOrder.size() && m_notesInOrder[at].first == note.id)
+            texts.push_back(&m_notesInOrder[at].second);
+        else if (const auto entry = m_notes.constFind(note.id); entry != m_notes.cend())
+            texts.push_back(&entry->text);
+        else
+            texts.push_back(&foldedTexts.emplace_back(noteSearchText(note, m_locale)));
+    }
+    return matchingNoteTexts(texts, folded);
 }
 
 std::vector<Recording> LibrarySearchIndex::searchRecordings(const QString &query, const LibraryIndex &index) const

@@ -37,41 +37,49 @@ QString noteSearchQuery(const QString &query, const QLocale &locale)
     return lowercasedSearchText(query.trimmed(), locale);
 }
 
+std::vector<std::size_t> matchingNoteTexts(const std::vector<const NoteSearchText *> &texts, const QString &foldedQuery)
+{
+    // Only the notes whose runs may hold the query's are read.
+    const SearchTextRuns queryRuns(foldedQuery);
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (texts[i]->runs.mayContain(queryRuns))
+            candidates.push_back(i);
+    std::vector<char> matched(candidates.size(), 0);
+    constexpr std::size_t notesPerHelper = 512;
+    forEachOnIdleThreads(candidates.size(), notesPerHelper, [&](std::size_t i) {
+        matched[i] = searchTextContains(texts[candidates[i]]->text, foldedQuery) ? 1 : 0;
+    });
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (matched[i] != 0)
+            found.push_back(candidates[i]);
+    return found;
+}
+
 std::vector<std::size_t> matchingNotes(const QString &query, const std::optional<QString> &courseSpaceID,
                                        const std::optional<QString> &notebookID, const std::vector<Note> &notes,
                                        const QLocale &locale, const NoteSearchTextOf &searchTextOf)
 {
-    std::vector<std::size_t> found;
+    std::vector<std::size_t> inScope;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        if (isInScope(notes[i], courseSpaceID, notebookID))
+            inScope.push_back(i);
     const QString folded = noteSearchQuery(query, locale);
-    if (folded.isEmpty()) {
-        for (std::size_t i = 0; i < notes.size(); ++i)
-            if (isInScope(notes[i], courseSpaceID, notebookID))
-                found.push_back(i);
-        return found;
-    }
-    // The texts are gathered here, then matched on the idle threads too: twenty thousand
-    // notes are megabytes of text a keystroke.
-    // Only the notes whose runs may hold the query's are read.
-    const SearchTextRuns queryRuns(folded);
-    std::vector<std::size_t> candidates;
-    std::vector<QString> texts;
-    for (std::size_t i = 0; i < notes.size(); ++i) {
-        const Note &note = notes[i];
-        if (!isInScope(note, courseSpaceID, notebookID))
-            continue;
-        const NoteSearchText &search = searchTextOf(note);
-        if (!search.runs.mayContain(queryRuns))
-            continue;
-        candidates.push_back(i);
-        texts.push_back(search.text);
-    }
-    std::vector<char> matched(texts.size(), 0);
-    constexpr std::size_t notesPerHelper = 512;
-    forEachOnIdleThreads(texts.size(), notesPerHelper,
-                         [&](std::size_t i) { matched[i] = searchTextContains(texts[i], folded) ? 1 : 0; });
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        if (matched[i] != 0)
-            found.push_back(candidates[i]);
+    if (folded.isEmpty())
+        return inScope;
+    // Copies: `searchTextOf` may hand out a scratch text it reuses.
+    std::vector<NoteSearchText> texts;
+    texts.reserve(inScope.size());
+    for (const std::size_t at : inScope)
+        texts.push_back(searchTextOf(notes[at]));
+    std::vector<const NoteSearchText *> read;
+    read.reserve(texts.size());
+    for (const NoteSearchText &text : texts)
+        read.push_back(&text);
+    std::vector<std::size_t> found = matchingNoteTexts(read, folded);
+    for (std::size_t &at : found)
+        at = inScope[at];
     return found;
 }
 

@@ -37,6 +37,11 @@ struct NoteSearchText
 // scope for a blank query. The note-list filter is not applied. `searchTextOf` gives each
 // note's noteSearchText(), typically from the caller's cache.
 using NoteSearchTextOf = std::function<const NoteSearchText &(const Note &)>;
+// The positions of the texts that contain `foldedQuery` (noteSearchQuery() of the search
+// field's text, not empty), ascending, matched on the pool's idle threads too: twenty
+// thousand notes are megabytes of text a keystroke. The texts are only read.
+[[nodiscard]] std::vector<std::size_t> matchingNoteTexts(const std::vector<const NoteSearchText *> &texts,
+                                                         const QString &foldedQuery);
 // The same as positions in `notes`, ascending, for a caller that keeps the records.
 [[nodiscard]] std::vector<std::size_t> matchingNotes(const QString &query, const std::optional<QString> &courseSpaceID,
                                                      const std::optional<QString> &notebookID,

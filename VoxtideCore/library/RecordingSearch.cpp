@@ -42,17 +42,21 @@ const RemoteNotebook *firstWithID(const std::vector<RemoteNotebook> &notebooks, 
 // Whether each key matches, spread over the pool's idle threads: a keystroke over a library
 // of long transcripts reads hundreds of megabytes. Keys are only read (their texts are
 // shared, never changed while the search runs).
-std::vector<char> matchEach(const std::vector<RecordingSearchKey> &keys, const QString &foldedQuery)
+} // namespace
+
+std::vector<std::size_t> matchingKeys(const std::vector<const RecordingSearchKey *> &keys, const QString &foldedQuery)
 {
     std::vector<char> matched(keys.size(), 0);
     // A few recordings are matched at once on this thread.
     constexpr std::size_t recordingsPerHelper = 64;
     forEachOnIdleThreads(keys.size(), recordingsPerHelper,
-                         [&](std::size_t i) { matched[i] = keys[i].matches(foldedQuery) ? 1 : 0; });
-    return matched;
+                         [&](std::size_t i) { matched[i] = keys[i]->matches(foldedQuery) ? 1 : 0; });
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (matched[i] != 0)
+            found.push_back(i);
+    return found;
 }
-
-} // namespace
 
 std::optional<QString> languageDisplayName(LanguageCode language, const QLocale &locale)
 {
@@ -167,11 +171,11 @@ std::vector<std::size_t> matchingRecordings(const QString &query, const QLocale 
     keys.reserve(recordings.size());
     for (const Recording &recording : recordings)
         keys.push_back(keyOf(recording));
-    const std::vector<char> matched = matchEach(keys, folded);
-    for (size_t i = 0; i < recordings.size(); ++i)
-        if (matched[i] != 0)
-            found.push_back(i);
-    return found;
+    std::vector<const RecordingSearchKey *> read;
+    read.reserve(keys.size());
+    for (const RecordingSearchKey &key : keys)
+        read.push_back(&key);
+    return matchingKeys(read, folded);
 }
 
 std::vector<Recording> searchRecordings(const QString &query, const QLocale &locale,

@@ -60,6 +60,11 @@ struct RecordingSearchKey
 // blank query. `keyOf` gives each recording's key, typically from the caller's cache; it is
 // not called for a blank query.
 using RecordingSearchKeyOf = std::function<const RecordingSearchKey &(const Recording &)>;
+// The positions of the keys that match `foldedQuery` (normalizedSearchText() of the search
+// field's text, not empty), ascending, matched on the pool's idle threads too: a keystroke
+// over a library of long transcripts reads hundreds of megabytes. The keys are only read.
+[[nodiscard]] std::vector<std::size_t> matchingKeys(const std::vector<const RecordingSearchKey *> &keys,
+                                                    const QString &foldedQuery);
 // The same as positions in `recordings`, ascending, for a caller that keeps the records.
 [[nodiscard]] std::vector<std::size_t> matchingRecordings(const QString &query, const QLocale &locale,
                                                           const std::vector<Recording> &recordings,
