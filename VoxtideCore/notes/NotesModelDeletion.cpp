@@ -16,10 +16,10 @@
 
 namespace {
 
-std::optional<Note> listedNote(const std::vector<Note> &notes, const QString &id)
+std::optional<Note> listedNote(const WorkbenchNotesState &state, const QString &id)
 {
-    const auto found = std::ranges::find_if(notes, [&](const Note &n) { return n.id == id; });
-    return found == notes.end() ? std::nullopt : std::optional(*found);
+    const std::optional<std::size_t> at = state.positionOfNote(id);
+    return at ? std::optional(state.notes.get()[*at]) : std::nullopt;
 }
 
 } // namespace
@@ -42,8 +42,7 @@ void NotesModel::selectFirstNoteInPlaceOf(const QString &noteID)
 QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchErrorSink> errors)
 {
     const QString id = note.id;
-    // Looked up once unless a save runs first: each lookup walks a library's notes.
-    std::optional<Note> latest = listedNote(m_state.notes.get(), id);
+    std::optional<Note> latest = listedNote(m_state, id);
     if (!latest || !isNoteOfShownWorkspace(note.ownerId))
         co_return;
     const std::shared_ptr<AccountWorkspace::ItemClaim> claim = m_workspace.claimItem(noteItemKey(id));
@@ -58,7 +57,7 @@ QCoro::Task<void> NotesModel::deleteNote(Note note, std::optional<WorkbenchError
         co_await std::move(flushing);
         if (!guard.alive())
             co_return;
-        latest = listedNote(m_state.notes.get(), id);
+        latest = listedNote(m_state, id);
     }
 
     if (latest) {

@@ -21,11 +21,21 @@ WorkbenchNotesState::WorkbenchNotesState(QObject *parent)
 
 bool WorkbenchNotesState::removeNote(const QString &id)
 {
-    const bool listed = notes.modifyInPlace(
-        [&](std::vector<Note> &list) { return std::erase_if(list, [&](const Note &n) { return n.id == id; }) > 0; });
-    if (listed)
-        Q_EMIT notesRemoved({id});
-    return listed;
+    const std::optional<std::size_t> at = positionOfNote(id);
+    if (!at)
+        return false;
+    notes.modifyInPlace([&](std::vector<Note> &list) {
+        list.erase(list.begin() + std::ptrdiff_t(*at));
+        return true;
+    });
+    m_notePositions.shifted();
+    Q_EMIT notesRemoved({id});
+    return true;
+}
+
+std::optional<std::size_t> WorkbenchNotesState::positionOfNote(const QString &id) const
+{
+    return m_notePositions.find(notes.get(), id);
 }
 
 QString WorkbenchNotesState::chooseCourseToSyncText()

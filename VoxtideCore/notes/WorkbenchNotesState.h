@@ -4,6 +4,7 @@
 #include "model/Note.h"
 #include "model/NoteListOptions.h"
 #include "model/RichTextDocument.h"
+#include "notes/NotePositions.h"
 #include "notestore/NoteConflictSnapshot.h"
 #include "notestore/NoteRevisionSnapshot.h"
 #include "notestore/NoteSyncResult.h"
@@ -56,6 +57,9 @@ public:
     // comparing the list (20,000 notes cost a frame's time to copy). A note not listed is
     // silent. Returns whether the note was listed.
     bool removeNote(const QString &id);
+    // Where the note with `id` stands in `notes`, without walking the list; none when it is
+    // not listed.
+    [[nodiscard]] std::optional<std::size_t> positionOfNote(const QString &id) const;
 
     // --- published ------------------------------------------------------------
     // Writes of a few notes go through modifyInPlace() or removeNote(): the observer that
@@ -113,4 +117,8 @@ Q_SIGNALS:
     // applied to the selected note).
     void selectedNoteIDChanged();
     void noteDraftChanged();
+
+private:
+    // Hints only, right whatever wrote `notes`: see NotePositions.
+    mutable NotePositions m_notePositions;
 };
