@@ -1,20 +1,22 @@
 // One turn of the library's listing cycle, as the ten-second timer runs it, on a library of
 // 1,000 recordings on this computer (200 of them with 5,000-segment transcripts) and 1,000
-// or 10,000 in the cloud (the 1,000 among them), served by an in-process stand-in on its
-// own thread. The main thread's share is its processor time over the whole cycle (goal:
+// or 10,000 in the cloud (the 1,000 among them), served by the stand-in as a process of
+// its own, so that its serving and encoding take nothing from the process timed, as the
+// service's take nothing from the app's. The main thread's share is its processor time over the whole cycle (goal:
 // 16 ms; the loading and decoding belong on other threads); beside it, the cycle's wall
 // time, to see how the whole grows from 1,000 to 10,000 cloud recordings.
 #include "auth/AuthManagerTestSupport.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/LocalRecordingStore.h"
 #include "settings/UserDefaults.h"
-#include "standin/StandInState.h"
+#include "standin/StandInLibrarySeed.h"
 #include "support/RunCoro.h"
-#include "support/StandInBackend.h"
+#include "support/StandInProgram.h"
 #include "workbench/WorkbenchModel.h"
 #include "workspace/FakeWorkbenchPlatform.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -22,6 +24,7 @@
 
 #include <ctime>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -38,22 +41,28 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-QString recordingID(int index)
+// The processor time a child process has used so far, from the kernel's account of it.
+double processCpuMs(qint64 pid)
 {
-    return QStringLiteral("7A3E2C10-5B4D-4E55-9C3A-%1").arg(index, 12, 10, QLatin1Char('0'));
-}
-
-QDateTime startOf(int index)
-{
-    return QDateTime(QDate(2024, 9, 1), QTime(8, 0), QTimeZone::utc()).addSecs(3600LL * index);
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // The fields after the command's name, which ends with the last parenthesis.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    const double ticks = fields[11].toDouble() + fields[12].toDouble(); // utime, stime
+    return ticks * 1e3 / double(sysconf(_SC_CLK_TCK));
 }
 
 Recording localLecture(int index)
 {
     Recording r;
-    r.id = recordingID(index);
+    // The cloud's lecture of the same index, as this computer keeps it.
+    r.id = StandInLibrarySeed::hourlyLectureID(index);
     r.ownerId = owner;
-    r.createdAt = startOf(index);
+    r.createdAt = StandInLibrarySeed::hourlyLectureStart(index);
     r.durationMs = 5'400'000;
     r.localFileName = r.id + QStringLiteral(".m4a");
     r.targetLanguages = {LanguageCode::mandarin};
@@ -73,23 +82,6 @@ Recording localLecture(int index)
                  start, start + 1900, true, translation ? std::optional(LanguageCode::mandarin) : std::nullopt});
         }
     }
-    return r;
-}
-
-RemoteRecording cloudLecture(int index)
-{
-    RemoteRecording r;
-    r.id = recordingID(index);
-    r.createdAt = startOf(index);
-    r.durationMs = 5'400'000;
-    r.sourceLanguage = QStringLiteral("en");
-    r.targetLanguages = QStringList{QStringLiteral("zh-CN")};
-    r.inputKind = QStringLiteral("microphone");
-    r.subject = QStringLiteral("biology");
-    r.status = QStringLiteral("ended");
-    r.hasAudio = true;
-    r.title = QStringLiteral("Lecture %1").arg(index);
-    r.titleStatus = RecordingTitleStatus::done;
     return r;
 }
 
@@ -124,14 +116,34 @@ void ListingCycle_OneTurn(benchmark::State &state)
 {
     const int cloudCount = int(state.range(0));
     Library &library = Library::shared();
-    StandInBackend backend;
-    backend.onServerThread([&](StandInServer &, StandInState &standIn) {
-        for (int i = 0; i < cloudCount; ++i)
-            standIn.recordings.seed(owner, cloudLecture(i));
-    });
-    const QString token = backend.acceptToken(owner, AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), owner}}));
+    const QString token = AuthTest::jwt(QJsonObject{{QStringLiteral("sub"), owner}});
+    QProcess standIn;
+    standIn.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QString unexpected;
+    const std::optional<QUrl> origin = StandInProgram::start(
+        standIn, QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE),
+        {QStringLiteral("--accept-token"), token + u'=' + owner, QStringLiteral("--seed-lectures"),
+         owner + u'=' + QString::number(cloudCount)},
+        &unexpected);
+    if (!origin) {
+        state.SkipWithError(("the stand-in did not start: " + unexpected.toStdString()).c_str());
+        return;
+    }
+    struct Stop
+    {
+        QProcess &process;
+        ~Stop()
+        {
+            process.terminate();
+            if (!process.waitForFinished(10000))
+                process.kill();
+            process.waitForFinished(10000);
+        }
+    } stop{standIn};
+    QUrl apiBaseURL = *origin;
+    apiBaseURL.setPath(QStringLiteral("/api"));
     FakeWorkbenchPlatform platform;
-    WorkbenchModel model(backend.apiBaseURL(), std::nullopt, token, HTTPSession(), *library.noteStore,
+    WorkbenchModel model(apiBaseURL, std::nullopt, token, HTTPSession(), *library.noteStore,
                          QStringLiteral("guest:0b7f4c3e-5a55-4f6e-9d3c-000000000001"), nullptr, *library.defaults,
                          platform);
     // The launch's refresh, and a first cycle: the timer's cycles come after both. The
@@ -150,13 +162,16 @@ void ListingCycle_OneTurn(benchmark::State &state)
     double mainThreadTotalMs = 0;
     double mainThreadMaxMs = 0;
     double wallTotalMs = 0;
+    double standInTotalMs = 0;
     for (auto _ : state) {
+        const double standInBefore = processCpuMs(standIn.processId());
         const double cpuBefore = threadCpuMs();
         QElapsedTimer wall;
         wall.start();
         runCoro(model.recordings().reloadRecordings(true), std::chrono::minutes(2));
         const double wallMs = double(wall.nsecsElapsed()) / 1e6;
         const double mainMs = threadCpuMs() - cpuBefore;
+        standInTotalMs += processCpuMs(standIn.processId()) - standInBefore;
         state.SetIterationTime(wallMs / 1e3);
         mainThreadTotalMs += mainMs;
         mainThreadMaxMs = std::max(mainThreadMaxMs, mainMs);
@@ -169,6 +184,9 @@ void ListingCycle_OneTurn(benchmark::State &state)
     state.counters["main_thread_max_ms"] = mainThreadMaxMs;
     state.counters["main_thread_goal_ms"] = mainThreadGoalMs;
     state.counters["cycle_ms"] = wallTotalMs / iterations;
+    // The stand-in's own processor time in a cycle (to a clock tick), which the service
+    // spends in its stead: none of it is the app's.
+    state.counters["standin_cpu_ms"] = standInTotalMs / iterations;
     state.counters["launch_refresh_main_ms"] = refreshMainMs;
     state.counters["first_cycle_main_ms"] = firstCycleMainMs;
 }

@@ -1,5 +1,7 @@
 #include "tools/HttpExchange.h"
 #include "support/RunCoro.h"
+#include "support/StandInProgram.h"
+#include "standin/StandInLibrarySeed.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -10,24 +12,14 @@ namespace {
 
 constexpr int startWaitMs = 10000;
 
-// Starts the program and reads its one announcement line; returns the origin it names.
 std::optional<QUrl> startStandIn(QProcess &process, const QStringList &arguments)
 {
-    process.start(QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE), arguments);
-    if (!process.waitForStarted(startWaitMs))
-        return std::nullopt;
-    while (!process.canReadLine()) {
-        if (!process.waitForReadyRead(startWaitMs))
-            return std::nullopt;
-    }
-    const QString line = QString::fromUtf8(process.readLine());
-    const QRegularExpressionMatch match =
-        QRegularExpression(QStringLiteral(R"(^listening on (http://127\.0\.0\.1:\d+)\n$)")).match(line);
-    if (!match.hasMatch()) {
-        ADD_FAILURE() << "unexpected first line: " << line.toStdString();
-        return std::nullopt;
-    }
-    return QUrl(match.captured(1));
+    QString unexpected;
+    const std::optional<QUrl> origin = StandInProgram::start(
+        process, QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE), arguments, &unexpected, startWaitMs);
+    if (!unexpected.isEmpty())
+        ADD_FAILURE() << "unexpected first line: " << unexpected.toStdString();
+    return origin;
 }
 
 struct ProgramCase
@@ -42,11 +34,11 @@ void PrintTo(const ProgramCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class StandInProgram : public ::testing::TestWithParam<ProgramCase>
+class StandInProgramTest : public ::testing::TestWithParam<ProgramCase>
 {
 };
 
-TEST_P(StandInProgram, ServesUntilTerminatedAndExitsCleanly)
+TEST_P(StandInProgramTest, ServesUntilTerminatedAndExitsCleanly)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
@@ -71,7 +63,7 @@ TEST_P(StandInProgram, ServesUntilTerminatedAndExitsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StandInProgram,
+    Cases, StandInProgramTest,
     ::testing::Values(ProgramCase{"defaults", {}, QStringLiteral("/api/v1/sessions/s1")},
                       ProgramCase{"prefix", {QStringLiteral("--api-prefix"), QStringLiteral("/b")},
                                   QStringLiteral("/b/v1/sessions/s1")}),
@@ -120,6 +112,36 @@ TEST(StandInProgram, RefusesAPortThatIsNoPort)
         ASSERT_TRUE(process.waitForFinished(startWaitMs));
         EXPECT_EQ(process.exitCode(), 2) << port.toStdString();
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+    }
+}
+
+// The plain lectures a listing benchmark times, as many as asked, for the account named.
+TEST(StandInProgram, SeedsPlainLecturesAndRefusesACountThatIsNoCount)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    const std::optional<QUrl> origin =
+        startStandIn(process, {QStringLiteral("--accept-token"), QStringLiteral("token-1=user-1"),
+                               QStringLiteral("--seed-lectures"), QStringLiteral("user-1=3")});
+    ASSERT_TRUE(origin);
+    const auto manager = loopbackManager();
+    QNetworkRequest request = requestFor(QUrl(origin->toString() + QStringLiteral("/api/v1/recordings")));
+    request.setRawHeader("Authorization", "Bearer token-1");
+    const HttpOutcome listed = runCoro(exchange(manager.get(), request, "GET"));
+    ASSERT_EQ(listed.status, 200) << listed.body.constData();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(listed.body.contains(StandInLibrarySeed::hourlyLectureID(i).toUtf8())) << i;
+    EXPECT_FALSE(listed.body.contains(StandInLibrarySeed::hourlyLectureID(3).toUtf8()));
+    process.terminate();
+    EXPECT_TRUE(process.waitForFinished(startWaitMs));
+
+    for (const QString &pair : {QStringLiteral("user-1"), QStringLiteral("user-1=x"), QStringLiteral("=3"),
+                                QStringLiteral("user-1=-1")}) {
+        QProcess refused;
+        refused.start(QStringLiteral(VOXTIDE_STANDIN_EXECUTABLE), {QStringLiteral("--seed-lectures"), pair});
+        ASSERT_TRUE(refused.waitForFinished(startWaitMs));
+        EXPECT_EQ(refused.exitCode(), 2) << pair.toStdString();
+        EXPECT_TRUE(refused.readAllStandardOutput().isEmpty());
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <algorithm>
@@ -162,6 +163,39 @@ void seed(StandInState &state, const QString &ownerId, const Counts &counts)
         const QString operationId = QUuid::createUuid().toString(QUuid::WithoutBraces);
         NoteSyncState::record(account, note, operationId, QStringLiteral("sync"));
     }
+}
+
+QString hourlyLectureID(int index)
+{
+    return QStringLiteral("7A3E2C10-5B4D-4E55-9C3A-%1").arg(index, 12, 10, QLatin1Char('0'));
+}
+
+QDateTime hourlyLectureStart(int index)
+{
+    return QDateTime(QDate(2024, 9, 1), QTime(8, 0), QTimeZone::utc()).addSecs(3600LL * index);
+}
+
+RemoteRecording hourlyLecture(int index)
+{
+    RemoteRecording r;
+    r.id = hourlyLectureID(index);
+    r.createdAt = hourlyLectureStart(index);
+    r.durationMs = 5'400'000;
+    r.sourceLanguage = QStringLiteral("en");
+    r.targetLanguages = QStringList{QStringLiteral("zh-CN")};
+    r.inputKind = QStringLiteral("microphone");
+    r.subject = QStringLiteral("biology");
+    r.status = QStringLiteral("ended");
+    r.hasAudio = true;
+    r.title = QStringLiteral("Lecture %1").arg(index);
+    r.titleStatus = RecordingTitleStatus::done;
+    return r;
+}
+
+void seedHourlyLectures(StandInState &state, const QString &ownerId, int count)
+{
+    for (int i = 0; i < count; ++i)
+        state.recordings.seed(ownerId, hourlyLecture(i));
 }
 
 } // namespace StandInLibrarySeed

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "model/RemoteRecording.h"
+
+#include <QDateTime>
 #include <QString>
 
 struct StandInState;
@@ -28,5 +31,15 @@ struct Counts
 
 // Adds the library to the account `ownerId`, beside whatever it holds.
 void seed(StandInState &state, const QString &ownerId, const Counts &counts = {});
+
+// A plainer library for the benchmarks that time a listing: lectures one an hour from
+// 1 September 2024, 08:00 UTC, an hour and a half each, ended, with their audio and title,
+// filed in no course. The same index always gives the same lecture, so that a process of
+// its own and the one listing it agree on each.
+[[nodiscard]] QString hourlyLectureID(int index);
+[[nodiscard]] QDateTime hourlyLectureStart(int index);
+[[nodiscard]] RemoteRecording hourlyLecture(int index);
+// Adds the first `count` of them to the account `ownerId`.
+void seedHourlyLectures(StandInState &state, const QString &ownerId, int count);
 
 } // namespace StandInLibrarySeed

@@ -61,7 +61,12 @@ int main(int argc, char **argv)
         QStringLiteral("seed-library"),
         QStringLiteral("Give account SUBJECT a large library: 12 courses, 1,000 recordings, 2,000 notes (repeatable)."),
         QStringLiteral("SUBJECT"));
+    const QCommandLineOption lecturesOption(
+        QStringLiteral("seed-lectures"),
+        QStringLiteral("Give account SUBJECT COUNT plain lectures, one an hour, in no course (repeatable)."),
+        QStringLiteral("SUBJECT=COUNT"));
     parser.addOption(portOption);
+    parser.addOption(lecturesOption);
     parser.addOption(prefixOption);
     parser.addOption(tokenOption);
     parser.addOption(seedOption);
@@ -96,6 +101,16 @@ int main(int argc, char **argv)
     }
     for (const QString &subject : parser.values(seedOption))
         StandInLibrarySeed::seed(state, subject);
+    for (const QString &pair : parser.values(lecturesOption)) {
+        const qsizetype equals = pair.lastIndexOf(u'=');
+        bool countIsNumber = false;
+        const int count = equals > 0 ? pair.mid(equals + 1).toInt(&countIsNumber) : 0;
+        if (!countIsNumber || count < 0 || count > 1'000'000) {
+            std::fprintf(stderr, "voxtide-standin: --seed-lectures needs SUBJECT=COUNT, a count up to 1000000\n");
+            return 2;
+        }
+        StandInLibrarySeed::seedHourlyLectures(state, pair.left(equals), count);
+    }
     StandInServer server;
     server.setApiPrefix(parser.value(prefixOption).toUtf8());
     installAllRoutes(server, state);
