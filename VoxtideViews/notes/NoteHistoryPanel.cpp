@@ -274,9 +274,11 @@ NoteHistoryRowsView::NoteHistoryRowsView(NoteHistoryListModel &model, QWidget *p
         return true;
     }();
     (void)installed;
+    // The model first: naming the list tells the accessibility layer, which then makes the
+    // list's interface, and that interface follows the rows of the model the view has.
+    setModel(&model);
     setObjectName(QStringLiteral("noteHistoryRows"));
     setAccessibleName(QStringLiteral("History"));
-    setModel(&model);
     setItemDelegate(new NoteHistoryDelegate(this));
     setFrameShape(QFrame::NoFrame);
     setResizeMode(QListView::Adjust);

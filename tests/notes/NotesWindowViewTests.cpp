@@ -692,6 +692,12 @@ TEST_F(NotesWindow, TheHistoryColumnReadsTheNoteAgainASecondAfterItChangesWhileI
     ASSERT_TRUE(waitUntil([&] { return !loading() && history.isVisible(); }));
     history.refresh();
     ASSERT_EQ(history.body(), NoteHistoryPanel::Body::list) << "the new note's first revision";
+    // A screen reader reads the newest revision as the column shows it, each time it is read.
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(history.rows());
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->childCount(), 0);
+    const auto newestRead = [&] { return list->child(0)->text(QAccessible::Description); };
+    (void)newestRead();
 
     // An edit shows in the column once the note has stood still for a second.
     write(s("Cell cycle: G1, S, G2, M"));
@@ -705,6 +711,7 @@ TEST_F(NotesWindow, TheHistoryColumnReadsTheNoteAgainASecondAfterItChangesWhileI
     history.refresh();
     EXPECT_EQ(history.body(), NoteHistoryPanel::Body::list);
     EXPECT_TRUE(waitUntil([&] { return !loading() && newest() == s("Cell cycle: G1, S, G2, M"); }));
+    EXPECT_TRUE(newestRead().startsWith(s("Cell cycle: G1, S, G2, M"))) << newestRead().toStdString();
 
     // Hidden, the column reads nothing; shown again, it catches up at once.
     window->toggleInspector();
