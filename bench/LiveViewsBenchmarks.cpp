@@ -16,8 +16,10 @@
 //
 //   BareViewsSecond/messages_per_s:5 and 0: the floor under that figure, in the same run:
 //     two bare Qt windows of the same sizes (BareLiveWindows.h) that put on screen the least
-//     the session changes (a pulsing dot on the frame schedule, the newest caption's text
-//     replaced at each message in both windows), fed the same messages on the same timers.
+//     the session changes (a pulsing dot on the frame schedule, the newest caption replaced
+//     at each message in both windows, its pending translation's sheen on the frame schedule
+//     and its translation's caret on the blink schedule), fed the same messages on the same
+//     timers.
 //     "app_over_bare" on the app's rows is its figure over the bare one of the same rate,
 //     when the bare rows ran first (they are registered first).
 //
@@ -131,6 +133,9 @@ void BareViewsSecond(benchmark::State &state)
         state.SkipWithError("the windows were not shown");
         return;
     }
+    // The lecture so far ends with a translated caption, as the app's does.
+    for (const int finalOfCaption : {3, 5})
+        windows.message(QJsonDocument::fromJson(lectureCaptionMessages(threeHourLecture / 2 - 1)[finalOfCaption]).object());
     const std::vector<QByteArray> messages = lectureGoingOn();
     for (auto _ : state) {
         PaintCounter paints;
@@ -145,7 +150,7 @@ void BareViewsSecond(benchmark::State &state)
             messagesPerSecond,
             [&](size_t n) {
                 const QJsonObject event = QJsonDocument::fromJson(messages[n % messages.size()]).object();
-                windows.message(event.value(QStringLiteral("text")).toString());
+                windows.message(event);
             },
             [] {});
         state.SetIterationTime(run.wall);
