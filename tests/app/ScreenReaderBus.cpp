@@ -142,7 +142,7 @@ bool ScreenReaderBus::isAvailable()
     return probe.waitForFinished(30000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0;
 }
 
-std::optional<QString> ScreenReaderBus::start()
+std::optional<QString> ScreenReaderBus::start(Listening listening)
 {
     // What the desktop's accessibility switch does: the bus's status says "on", which makes
     // apps started from now on join the bus (and the bus itself starts on the first call).
@@ -164,6 +164,8 @@ std::optional<QString> ScreenReaderBus::start()
     if (!match.hasMatch())
         return s("the accessibility bus gave no address");
     m_busAddress = match.captured(1);
+    if (listening == Listening::off)
+        return std::nullopt;
 
     // The readers are pointed at the bus the app finds through the session bus, as on a
     // desktop, so that both surely meet on the same one.

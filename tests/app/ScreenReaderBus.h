@@ -57,10 +57,13 @@ public:
     // Whether at-spi2-core and pyatspi are installed (scripts/setup installs them).
     [[nodiscard]] static bool isAvailable();
 
+    // Whether start() registers for the events a screen reader hears: an app sends them only
+    // while some reader listens.
+    enum class Listening { on, off };
     // Switches the desktop's accessibility on, as a user who starts a screen reader does
     // (the bus comes up and apps started from now on join it), and starts listening for
-    // events; a reason on failure.
-    [[nodiscard]] std::optional<QString> start();
+    // events unless told not to; a reason on failure.
+    [[nodiscard]] std::optional<QString> start(Listening listening = Listening::on);
     // The app's tree now; none while the app is not on the bus.
     [[nodiscard]] std::optional<AccessibleNode> tree() const;
     // Does the first action of the first object on screen with `role` and `name` (a
