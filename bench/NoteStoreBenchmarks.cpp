@@ -2,8 +2,10 @@
 //
 // NoteSave: one editor save (note row, revision row and outbox row in one transaction)
 //   on a store of 10,000 notes, paired with a bare prepared one-row INSERT transaction of
-//   the note's encoded bytes on a connection with the same pragmas, the bytes encoded
-//   before the pair is timed; the summary at the end prints both and the ratio.
+//   the note's encoded bytes on a connection with the same pragmas: the editor's change
+//   is made and the bytes the save will write are encoded before the pair is timed, so
+//   that the save pays its own encoding and the baseline none; the summary at the end
+//   prints both and the ratio.
 //   "Engine" runs both on the benchmark's thread; "Store" awaits both through the
 //   writer thread, as the application does (BM_StoreRoundTrip is that round trip alone). Every note has a queued row here, so every save
 //   folds its note's row: the row is removed from the front of the queue and the new
@@ -153,6 +155,14 @@ private:
 
 constexpr int storeSize = 10'000;
 
+// The editor's change to `note` before a save, and the bytes the save will write for it:
+// both are made before the pair is timed, so that the bare insert writes the same bytes.
+QByteArray editedPayload(Note &note)
+{
+    note.title += u'.';
+    return NoteStoreEngine::encode(note);
+}
+
 void BM_NoteSaveEngine(benchmark::State &state)
 {
     const auto folder = benchFolder();
@@ -162,13 +172,8 @@ void BM_NoteSaveEngine(benchmark::State &state)
     std::size_t next = 0;
     QByteArray payload;
     runPaired(
-        state, 2.0,
-        [&] {
-            Note &note = notes[next++ % notes.size()];
-            note.title += u'.';
-            engine.save(note, std::nullopt);
-        },
-        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
+        state, 2.0, [&] { engine.save(notes[next++ % notes.size()], std::nullopt); },
+        [&] { bare.insert("n", payload); }, [&] { payload = editedPayload(notes[next % notes.size()]); });
 }
 BENCHMARK(BM_NoteSaveEngine)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -186,17 +191,13 @@ void BM_NoteSaveStore(benchmark::State &state)
     QByteArray payload;
     runPaired(
         state, 2.0,
-        [&] {
-            Note &note = notes[next++ % notes.size()];
-            note.title += u'.';
-            waitFor(store.save(note, std::nullopt));
-        },
+        [&] { waitFor(store.save(notes[next++ % notes.size()], std::nullopt)); },
         [&] {
             // The bare INSERT is awaited through the same writer thread, as the
             // application would await it: both sides pay the one round trip.
             waitFor(store.perform([&bare, &payload](NoteStoreEngine &) { bare.insert("n", payload); }));
         },
-        [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
+        [&] { payload = editedPayload(notes[next % notes.size()]); });
 }
 BENCHMARK(BM_NoteSaveStore)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -228,12 +229,9 @@ void BM_NoteSaveFirstSinceSync(benchmark::State &state)
     QByteArray payload;
     runPaired(
         state, 2.0,
-        [&] {
-            Note &note = notes[next++]; // fewer iterations than notes: each is saved once
-            note.title += u'.';
-            engine.save(note, std::nullopt);
-        },
-        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(notes[next % notes.size()]); });
+        // Fewer iterations than notes: each is saved once.
+        [&] { engine.save(notes[next++], std::nullopt); }, [&] { bare.insert("n", payload); },
+        [&] { payload = editedPayload(notes[next]); });
 }
 BENCHMARK(BM_NoteSaveFirstSinceSync)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(storeSize / 2);
 
@@ -248,13 +246,12 @@ void BM_NoteSaveTyping(benchmark::State &state)
     int keystroke = 0;
     QByteArray payload;
     runPaired(
-        state, 2.0,
+        state, 2.0, [&] { engine.save(note, std::nullopt); }, [&] { bare.insert("n", payload); },
         [&] {
             // A changing title of a steady length, so the payloads do not grow run by run.
             note.title = title + QString::number(++keystroke % 10);
-            engine.save(note, std::nullopt);
-        },
-        [&] { bare.insert("n", payload); }, [&] { payload = NoteStoreEngine::encode(note); });
+            payload = NoteStoreEngine::encode(note);
+        });
 }
 BENCHMARK(BM_NoteSaveTyping)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
