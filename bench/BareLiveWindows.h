@@ -15,6 +15,7 @@
 // machine to show the same changes, so that the app's figure reads against it.
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
@@ -22,6 +23,7 @@
 #include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
@@ -47,6 +49,18 @@ public:
 
     [[nodiscard]] QWidget &window() { return m_window; }
     [[nodiscard]] QWidget &panel() { return m_panel; }
+
+    // Runs the 15-a-second frame schedule from now on, the session's seconds counted from
+    // now; again, the schedule starts over.
+    void startFrames()
+    {
+        m_session.start();
+        m_frames.setTimerType(Qt::PreciseTimer);
+        m_frames.setInterval(1000 / 15);
+        m_frames.disconnect();
+        QObject::connect(&m_frames, &QTimer::timeout, [this] { frame(double(m_session.elapsed()) / 1000); });
+        m_frames.start();
+    }
 
     // One frame of the 15-a-second schedule, `seconds` into the session.
     void frame(double seconds)
@@ -195,6 +209,8 @@ private:
 
     QWidget m_window;
     QWidget m_panel;
+    QElapsedTimer m_session;
+    QTimer m_frames;
     Dot *m_dot = nullptr;
     Caption *m_mainText = nullptr;
     Caption *m_panelText = nullptr;

@@ -11,7 +11,6 @@
 #include "BareLiveWindows.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWindow>
 
@@ -39,13 +38,7 @@ int main(int argc, char **argv)
     }
 
     BareLiveWindows windows;
-    QElapsedTimer session;
-    session.start();
-    QTimer frames;
-    frames.setTimerType(Qt::PreciseTimer);
-    frames.setInterval(1000 / 15);
-    QObject::connect(&frames, &QTimer::timeout, [&] { windows.frame(double(session.elapsed()) / 1000); });
-    frames.start();
+    windows.startFrames();
 
     const QString words = QStringLiteral("caption %1 of the lecture, about as long as one spoken sentence");
     int message = 0;

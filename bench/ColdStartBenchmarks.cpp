@@ -38,6 +38,7 @@
 #include "auth/SignedInSession.h"
 #include "LibrarySeed.h"
 #include "notestore/LocalNoteStore.h"
+#include "AppBenchMain.h"
 #include "PrivateKeyring.h"
 #include "recordings/LocalRecordingStore.h"
 #include "support/ProcessMaps.h"
@@ -45,15 +46,12 @@
 #include "support/StandInBackend.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -65,6 +63,9 @@
 
 namespace {
 
+using AppBench::median;
+using AppBench::spin;
+using AppBench::spinUntil;
 using Clock = std::chrono::steady_clock;
 
 using LibrarySeed::noteCount;
@@ -77,9 +78,6 @@ constexpr double startMedianRatioGoal = 1.5;
 constexpr double startP95RatioGoal = 2.0;
 constexpr double residentRatioGoal = 1.5;
 
-// Made in main(), before anything opens the session bus, and kept for the whole run.
-PrivateKeyring *benchKeyring = nullptr;
-std::optional<QString> benchKeyringProblem;
 
 QString s(const char *text)
 {
@@ -109,24 +107,6 @@ public:
 private:
     QTemporaryDir m_root;
 };
-
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // VmRSS of a process, in megabytes; 0 when it cannot be read.
 double residentMB(qint64 pid)
@@ -255,15 +235,6 @@ struct Figures
     }
 };
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::ranges::sort(values);
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 // The nearest-rank 95th percentile: the smallest value that at least 95 % of them do not
 // exceed (the 19th of 20).
 double percentile95(std::vector<double> values)
@@ -283,8 +254,8 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
         state.SkipWithError("Xvfb is not installed (scripts/setup installs it)");
         return;
     }
-    if (!benchKeyring) {
-        const std::string why = "no Secret Service of our own: " + benchKeyringProblem.value_or(s("")).toStdString();
+    if (!AppBench::keyring()) {
+        const std::string why = "no Secret Service of our own: " + AppBench::keyringProblem().toStdString();
         state.SkipWithError(why.c_str());
         return;
     }
@@ -318,7 +289,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     environment.insert(s("VOXTIDE_TEST_SCREEN_REPORT"), s("1"));
     if (hasPulse)
         environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
-    benchKeyring->addTo(environment);
+    AppBench::keyring()->addTo(environment);
 
     // The app has restored the stored sign-in when its idle stage offers to record, and found
     // none when it offers to sign in.
@@ -396,28 +367,3 @@ BENCHMARK(App_ColdStartToFirstPaint)
     ->Iterations(1);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    // The names the app runs under, so that the library lands in its folders.
-    QCoreApplication::setOrganizationName(QStringLiteral("Voxtide"));
-    QCoreApplication::setApplicationName(QStringLiteral("Voxtide"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // Before anything here opens the session bus: the keyring's bus becomes ours.
-    std::unique_ptr<PrivateKeyring> keyring;
-    if (PrivateKeyring::isAvailable()) {
-        keyring = std::make_unique<PrivateKeyring>();
-        benchKeyringProblem = keyring->start();
-        if (benchKeyringProblem)
-            keyring.reset();
-    } else {
-        benchKeyringProblem = QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
-    }
-    benchKeyring = keyring.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

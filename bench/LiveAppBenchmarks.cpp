@@ -44,6 +44,7 @@
 #include "audio/PrivatePulseAudio.h"
 #include "audio/PrivateXServer.h"
 #include "auth/SignedInSession.h"
+#include "AppBenchMain.h"
 #include "PrivateKeyring.h"
 #include "settings/AppPreferences.h"
 #include "settings/UserDefaults.h"
@@ -52,20 +53,16 @@
 #include "support/TestStrings.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -73,6 +70,9 @@
 
 namespace {
 
+using AppBench::median;
+using AppBench::spin;
+using AppBench::spinUntil;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -85,29 +85,6 @@ constexpr double ratioGoal = 2.0;
 // The stand-in's pace (RealtimeSpeech): a delta at half a second of speech, the final at the
 // second, each with its translation.
 const QStringList standInPace{QStringLiteral("500"), QStringLiteral("2"), QStringLiteral("0")};
-
-// Made in main(), before anything opens the session bus, and kept for the whole run.
-PrivateKeyring *benchKeyring = nullptr;
-std::optional<QString> benchKeyringProblem;
-
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    QDeadlineTimer deadline(timeout);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-// The event loop runs meanwhile: the listener's events and the children's output are read.
-void spin(std::chrono::milliseconds duration)
-{
-    QEventLoop loop;
-    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // A thread's processor time so far: the ticks of stat in seconds, and the scheduler's
 // nanoseconds in seconds; none when the thread is gone.
@@ -162,15 +139,6 @@ std::optional<Share> measure(qint64 pid, std::chrono::milliseconds duration)
         return std::nullopt;
     return Share{(after->ticks - before->ticks) / wall * 100, (after->scheduled - before->scheduled) / wall * 100,
                  (*processAfter - *processBefore) / wall * 100};
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::ranges::sort(values);
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // A child that ends with this process, whose output is read as it comes.
@@ -261,8 +229,8 @@ void LiveAppSecond(benchmark::State &state)
         state.SkipWithError("Xvfb, pulseaudio, espeak-ng, at-spi2-core or pyatspi is missing (scripts/setup installs them)");
         return;
     }
-    if (!benchKeyring) {
-        const std::string why = "no Secret Service of our own: " + benchKeyringProblem.value_or(s("")).toStdString();
+    if (!AppBench::keyring()) {
+        const std::string why = "no Secret Service of our own: " + AppBench::keyringProblem().toStdString();
         state.SkipWithError(why.c_str());
         return;
     }
@@ -318,7 +286,7 @@ void LiveAppSecond(benchmark::State &state)
     environment.insert(s("VOXTIDE_API_URL"), backend.apiBaseURL().toString());
     environment.insert(s("VOXTIDE_SKIP_SCHEME_REGISTRATION"), s("1"));
     environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
-    benchKeyring->addTo(environment);
+    AppBench::keyring()->addTo(environment);
 
     Child app;
     app.process.setProcessEnvironment(environment);
@@ -435,29 +403,3 @@ void LiveAppSecond(benchmark::State &state)
 BENCHMARK(LiveAppSecond)->ArgName("screen_reader")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    // The names the app runs under, so that its preferences land in its folder.
-    QCoreApplication::setOrganizationName(QStringLiteral("Voxtide"));
-    QCoreApplication::setApplicationName(QStringLiteral("Voxtide"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    // Before anything here opens the session bus: the keyring's bus, and the accessibility
-    // bus it starts, become ours.
-    std::unique_ptr<PrivateKeyring> keyring;
-    if (PrivateKeyring::isAvailable()) {
-        keyring = std::make_unique<PrivateKeyring>();
-        benchKeyringProblem = keyring->start();
-        if (benchKeyringProblem)
-            keyring.reset();
-    } else {
-        benchKeyringProblem = QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
-    }
-    benchKeyring = keyring.get();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -139,13 +139,7 @@ void BareViewsSecond(benchmark::State &state)
     const std::vector<QByteArray> messages = lectureGoingOn();
     for (auto _ : state) {
         PaintCounter paints;
-        QElapsedTimer session;
-        session.start();
-        QTimer frames;
-        frames.setTimerType(Qt::PreciseTimer);
-        frames.setInterval(1000 / 15);
-        QObject::connect(&frames, &QTimer::timeout, [&] { windows.frame(double(session.elapsed()) / 1000); });
-        frames.start();
+        windows.startFrames();
         const LiveSeconds run = runLiveSeconds(
             messagesPerSecond,
             [&](size_t n) {
