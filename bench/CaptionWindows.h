@@ -14,6 +14,7 @@
 #include "captions/CaptionsPanelContent.h"
 #include "captions/CaptionStageView.h"
 #include "captions/LivePage.h"
+#include "kit/FramePacedRepaint.h"
 #include "LectureTranscript.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
@@ -122,8 +123,10 @@ public:
                 transcript.append(twoWindowsSegmentAt(m_next++));
                 return true; // an appended segment is always a change
             });
-        // The windows' updates wait for the next turn of the event loop.
+        // The windows' updates wait for the next turn of the event loop, and a live caption's
+        // for the frame clock's next tick, brought forward here.
         QCoreApplication::processEvents();
+        FramePacedRepaint::releaseAll();
         page->stage()->repaint();
         panel->content().stage()->repaint();
     }

@@ -4,6 +4,7 @@
 #include "captions/CaptionStageScrollBar.h"
 #include "captions/CaptionStageViewPrivate.h"
 #include "kit/AccessibleText.h"
+#include "kit/FramePacedRepaint.h"
 #include "kit/OnScreenActivity.h"
 #include "kit/ViewEnvironment.h"
 
@@ -294,6 +295,15 @@ void CaptionStageView::Private::rowsUpdated()
     rowsWentInUpdate = resetInUpdate = false;
 }
 
+void CaptionStageView::Private::holdRepaintForNews()
+{
+    // A live session's captions arrive several times a second, between the ticks that draw
+    // the caret and the indicators anyway: each is shown with the next tick instead of on a
+    // repaint of its own. A recording's rows follow the player at once.
+    if (isLive() && shown)
+        FramePacedRepaint::holdUntilTick(q);
+}
+
 void CaptionStageView::Private::newestRowChanged()
 {
     const qsizetype count = layout.rowCount();
@@ -382,7 +392,10 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
                 d->newestRowChanged();
                 rowsMoved();
             });
-    connect(&d->model, &CaptionStageModel::rowsAboutToUpdate, this, [this] { d->rowsAboutToUpdate(); });
+    connect(&d->model, &CaptionStageModel::rowsAboutToUpdate, this, [this] {
+        d->holdRepaintForNews();
+        d->rowsAboutToUpdate();
+    });
     connect(&d->model, &CaptionStageModel::rowsUpdated, this, [this] { d->rowsUpdated(); });
     connect(&d->model, &QAbstractItemModel::modelReset, this, [this, rowsMoved] {
         d->layout.rowsRemoved(0, d->layout.rowCount());
@@ -392,6 +405,7 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
     connect(&d->model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole)) {
+                    d->holdRepaintForNews();
                     d->rowsChanged(topLeft.row(), bottomRight.row());
                     d->refreshTicking();
                 } else {

@@ -73,6 +73,9 @@ public:
     // Rows first to last changed in place: lays them out again and repaints them, and the
     // rows below them only when their height changed; the rows above stay as drawn.
     void rowsChanged(qsizetype first, qsizetype last);
+    // News of the rows (a caption came or grew) waits for the frame clock's next tick to be
+    // drawn, with what animates on it.
+    void holdRepaintForNews();
     // Rows first to last look different at the same heights: repaints them where drawn.
     void rowsRepainted(qsizetype first, qsizetype last);
     // Places the scroll bar for the rows' height and tells the follow rules where the list

@@ -16,6 +16,7 @@
 #include "captions/ResumesFollowingWhenIdle.h"
 #include "CaptionTestSupport.h"
 #include "insights/LiveOutlineWording.h"
+#include "kit/FramePacedRepaint.h"
 #include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
 #include "support/EventLoopWaits.h"
@@ -1193,7 +1194,10 @@ struct GlidingScene : RepaintScene
     explicit GlidingScene(int rowsAfter)
     {
         stage->setPairs(makePairs(rowsAfter));
-        QApplication::processEvents(); // the change itself repaints the whole list
+        // The change itself repaints the whole list, with the clock's next tick, brought
+        // forward here.
+        FramePacedRepaint::releaseAll();
+        QApplication::processEvents();
         now += 100ms;
         stage->advanceMotion();
         QApplication::processEvents();

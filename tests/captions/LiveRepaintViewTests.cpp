@@ -9,6 +9,7 @@
 #include "LiveCaptionsTestSupport.h"
 #include "shell/RecordingClock.h"
 #include "shell/WorkbenchRecordingControls.h"
+#include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
 #include "support/EventLoopWaits.h"
 #include "support/PaintCounter.h"
@@ -16,6 +17,7 @@
 #include "workspace/ModelTestAccess.h"
 
 #include <QAbstractScrollArea>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -168,6 +170,43 @@ TEST_F(LiveRepaintTest, ACaptionEventRepaintsTheListAndNothingBehindIt)
     for (const QWidget *behind : std::initializer_list<const QWidget *>{page, page->stage(), viewport->parentWidget(),
                                                                         page->parentWidget()})
         EXPECT_EQ(paints.of(behind), 0) << behind->metaObject()->className() << "; all: " << paints.describeIn(*window);
+}
+
+TEST_F(LiveRepaintTest, CaptionsThatArriveBetweenTicksAreDrawnWithTheNextTickOrAtTheUsersKey)
+{
+    AnimationTicker::ManualTime time(AnimationTicker::now());
+    settle();
+    const qint64 frameMs = qint64(AnimationClock::frameInterval * 1000);
+    std::vector<TranscriptSegment> segments = lectureWithAGrowingLine();
+    const auto growTheNewestLine = [&](const QString &word) {
+        segments.back().text += word;
+        ModelTestAccess::captions(model().live()).transcriptSegments.modify(
+            [&](CaptionTranscript &transcript) { transcript.assign(segments); });
+        settle();
+    };
+
+    for (const char *user : {"", "a key"}) {
+        SCOPED_TRACE(*user ? user : "no input");
+        PaintCounter paints;
+        // Three messages between two ticks: none has a repaint of its own.
+        growTheNewestLine(s(" about"));
+        growTheNewestLine(s(" the"));
+        growTheNewestLine(s(" cell"));
+        EXPECT_EQ(paints.flushesOf(*window), 0) << paints.describeIn(*window);
+        EXPECT_EQ(paints.of(viewport), 0);
+
+        if (*user) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
+            QCoreApplication::sendEvent(window->windowHandle(), &press);
+        } else {
+            time.advanceBy(frameMs);
+        }
+        settle();
+        EXPECT_EQ(paints.flushesOf(*window), 1) << "one repaint for the three";
+        EXPECT_GE(paints.of(viewport), 1) << "the captions were drawn";
+        time.advanceBy(frameMs); // the next messages start between two ticks
+        settle();
+    }
 }
 
 TEST_F(LiveRepaintTest, AHiddenPageOrAMinimisedWindowPaintsNothing)

@@ -6,6 +6,8 @@
 // often each window paints and flushes.
 // Main thread only.
 
+#include "kit/FramePacedRepaint.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHash>
@@ -64,11 +66,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::UpdateRequest) {
-            // A window's repaint: its dirty widgets painted, then one flush to the screen.
-            if (watched->isWidgetType() && static_cast<const QWidget *>(watched)->isWindow())
-                ++m_updates[static_cast<const QWidget *>(watched)];
-            else if (watched->isWindowType())
+            // A window's repaint: its dirty widgets painted, then one flush to the screen; not
+            // a request held for the frame clock, which then makes one of its own.
+            const auto *widget = watched->isWidgetType() ? static_cast<const QWidget *>(watched) : nullptr;
+            if (widget && widget->isWindow()) {
+                if (!FramePacedRepaint::isHeld(*widget))
+                    ++m_updates[widget];
+            } else if (watched->isWindowType()) {
                 ++m_windowUpdates[static_cast<const QWindow *>(watched)];
+            }
         }
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
             const auto *widget = static_cast<const QWidget *>(watched);
