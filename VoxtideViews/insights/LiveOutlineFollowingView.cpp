@@ -4,6 +4,8 @@
 #include "kit/ViewEnvironment.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -12,6 +14,26 @@
 #include <algorithm>
 #include <cmath>
 #include <utility>
+
+namespace {
+
+// The scrolled column, opaque in the inspector's own colour: a scroll to a new point then
+// moves what is drawn and paints only the strip that comes into view, where over a
+// transparent column every frame would draw the whole column and what lies under it again.
+class OutlineColumn final : public QWidget
+{
+public:
+    OutlineColumn() { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), ViewEnvironment::of(this).color(WorkbenchStyle::paperShade()));
+    }
+};
+
+} // namespace
 
 LiveOutlineFollowingView::LiveOutlineFollowingView(QWidget *parent)
     : QWidget(parent)
@@ -24,17 +46,15 @@ LiveOutlineFollowingView::LiveOutlineFollowingView(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_scroll);
 
-    auto *content = new QWidget;
+    auto *content = new OutlineColumn;
     content->setObjectName(QStringLiteral("live-outline-content"));
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->setSpacing(0);
     m_outline->setShowsUpdated(true);
     contentLayout->addWidget(m_outline);
-    auto *end = new QWidget(content);
-    end->setObjectName(QStringLiteral("live-outline-end"));
-    end->setFixedHeight(1);
-    contentLayout->addWidget(end);
+    // A point's worth of room below the last one.
+    contentLayout->addSpacing(1);
 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
@@ -42,7 +62,6 @@ LiveOutlineFollowingView::LiveOutlineFollowingView(QWidget *parent)
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(content);
     m_scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
     m_newPoints->setLabels(QStringLiteral("New points"), QStringLiteral("Show the newest outline point"),

@@ -15,6 +15,7 @@
 #include "insights/SparklesTitle.h"
 #include "insights/WorkbenchInspector.h"
 #include "kit/ContentUnavailableView.h"
+#include "support/PaintCounter.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
@@ -319,6 +320,43 @@ TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp
     EXPECT_TRUE(following().following().isFollowingNewest());
     EXPECT_FALSE(following().newPointsButton().isPresent());
     EXPECT_EQ(bar().value(), bar().maximum());
+}
+
+TEST_F(LiveInspectorTest, TheScrollToANewPointMovesWhatIsDrawnAndPaintsOnlyWhatComesIntoView)
+{
+    record(true);
+    std::vector<LiveOutlinePoint> points = lecturePoints(60);
+    showOutline(points);
+    ASSERT_TRUE(outlineSettles());
+    ASSERT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
+    settle();
+
+    const int offsetBefore = bar().value();
+    points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
+    showOutline(points);
+    ASSERT_TRUE(following().isScrolling()) << "the new point is scrolled to";
+    // The grown column is drawn once, as the change; then come the scroll's frames.
+    QCoreApplication::processEvents();
+    const int offsetAtFirstFrame = bar().value();
+    PaintCounter paints;
+    ASSERT_TRUE(waitUntil([&] { return !following().isScrolling(); }));
+    settle();
+    const int scrolled = bar().value() - offsetBefore;
+    ASSERT_GT(bar().value() - offsetAtFirstFrame, 0) << "frames of the scroll were drawn";
+
+    // The top of the column only moved up: nothing there was drawn again, on any frame.
+    const QWidget &viewport = *following().scrollArea().viewport();
+    const QRect top(0, 0, viewport.width(), viewport.height() - scrolled - 40);
+    ASSERT_GT(top.height(), 100);
+    for (const QWidget *widget : paints.repaintedIn(*window)) {
+        if (widget != &viewport && !viewport.isAncestorOf(widget))
+            continue;
+        const QRegion painted = paints.regionOf(widget).translated(widget->mapTo(&viewport, QPoint(0, 0)));
+        EXPECT_FALSE(painted.intersects(top))
+            << widget->metaObject()->className() << " '" << widget->objectName().toStdString()
+            << "' was drawn again where the column only moved; painted " << painted.boundingRect().height()
+            << " of " << viewport.height() << " rows of pixels";
+    }
 }
 
 TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsStayBelow)
