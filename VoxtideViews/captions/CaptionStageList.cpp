@@ -33,8 +33,12 @@ void CaptionStageList::paintEvent(QPaintEvent *event)
     // drawn more than once would cost more than those between.
     constexpr int mostParts = 6;
     if (whole || region.rectCount() == 1 || region.rectCount() > mostParts) {
+        // The clip tells the rows which of their texts are drawn again at all.
+        if (!whole)
+            painter.setClipRect(event->rect());
         m_stage.backdrop.fill(painter, *viewport(), event->rect());
         m_stage.paintRows(painter, event->rect(), whole);
+        painter.setClipping(false);
     } else {
         for (const QRect &part : region) {
             // The parts never overlap: each row is drawn once over each pixel it covers.

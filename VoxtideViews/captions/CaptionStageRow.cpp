@@ -160,6 +160,22 @@ QRectF CaptionStageRow::timestampRect(const CaptionTimelinePair &pair, const QRe
             qreal(timestampHeight())};
 }
 
+QRectF CaptionStageRow::tickedRect(const CaptionTimelinePair &pair, const QRectF &row) const
+{
+    qreal top = row.top() + m_verticalPadding;
+    int lines = 0;
+    const auto skip = [&](qreal height) { top += (lines++ > 0 ? m_lineSpacing : 0) + height; };
+    const qreal textWidth = row.width() - 2 * m_horizontalPadding;
+    if (m_style.showsTimestamps)
+        skip(timestampHeight());
+    if (showsSource(pair))
+        skip(m_texts.text(pair.source->text, m_sourceFont, textWidth).height());
+    // From the middle of the spacing above, so that no glyph's overhang is cut.
+    if (lines > 0)
+        top += qreal(m_lineSpacing) / 2;
+    return QRectF(row.left(), top, row.width(), row.bottom() - top).intersected(row);
+}
+
 void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
                             const ViewEnvironment &environment, const QDateTime &tick) const
 {
@@ -196,6 +212,13 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
 
     const qreal left = row.left() + m_horizontalPadding;
     const qreal textWidth = row.width() - 2 * m_horizontalPadding;
+    // A tick redraws the newest row's last lines alone: the texts above them are not drawn
+    // only to be clipped away, glyph by glyph.
+    const std::optional<QRectF> clip = painter.hasClipping() ? std::optional(painter.clipBoundingRect())
+                                                             : std::nullopt;
+    const auto inClip = [&](qreal top, qreal height) {
+        return !clip || clip->intersects(QRectF(row.left(), top, row.width(), height).adjusted(0, -2, 0, 2));
+    };
     qreal y = row.top() + m_verticalPadding;
     int lines = 0;
     const auto next = [&](int height) {
@@ -210,13 +233,15 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
                                                       environment.appearance(), increasedContrast, timestampDark,
                                                       timestampLight));
         const qreal top = next(timestampHeight());
-        m_texts.text(captionTimestampText(pair.startMs), m_timestampFont, textWidth)
-            .drawCentredIn(painter, QRectF(left, top, textWidth, timestampHeight()), stampColor);
+        if (inClip(top, timestampHeight()))
+            m_texts.text(captionTimestampText(pair.startMs), m_timestampFont, textWidth)
+                .drawCentredIn(painter, QRectF(left, top, textWidth, timestampHeight()), stampColor);
     }
     if (showsSource(pair)) {
         const CaptionStageText &source = m_texts.text(pair.source->text, m_sourceFont, textWidth);
-        source.draw(painter, QPointF(left, next(source.height())),
-                    environment.labelColor(ViewEnvironment::LabelLevel::secondary));
+        const qreal top = next(source.height());
+        if (inClip(top, source.height()))
+            source.draw(painter, QPointF(left, top), environment.labelColor(ViewEnvironment::LabelLevel::secondary));
     }
     if (pair.translation) {
         if (state.isLiveNewest()) {

@@ -89,8 +89,13 @@ public:
     // Where its time stamp is drawn; empty when time stamps are hidden.
     [[nodiscard]] QRectF timestampRect(const CaptionTimelinePair &pair, const QRectF &row) const;
 
+    // The part of `row`, the live newest row, that changes with the ticks of its schedule:
+    // its translation with the caret, or "Translating…" with its sheen, down to the row's
+    // end; the time stamp and the source above them stay as drawn.
+    [[nodiscard]] QRectF tickedRect(const CaptionTimelinePair &pair, const QRectF &row) const;
+
     // `tick`: the last tick of the schedule the live newest row redraws on; `motion`, the
-    // row's transition, if any.
+    // row's transition, if any. Texts wholly outside the painter's clip are not drawn.
     void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
                const ViewEnvironment &environment, const QDateTime &tick) const;
     void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,

@@ -754,7 +754,9 @@ void CaptionStageView::showAnimationTick(const QDateTime &tick)
         d->tickWaitsForFrame = true;
         return;
     }
-    d->list->viewport()->update(d->drawnArea(d->rowContentRect(count - 1)));
+    const QRect newest = d->rowContentRect(count - 1);
+    const QRectF ticked = d->look.tickedRect(d->model.pair(count - 1), QRectF(newest));
+    d->list->viewport()->update(d->drawnArea(ticked.toAlignedRect()));
 }
 
 QSize CaptionStageView::sizeHint() const

@@ -1118,6 +1118,50 @@ TEST(CaptionStageView, EachFrameOfAGlideRepaintsTheEnteringRowAndWhatComesIntoVi
     EXPECT_FALSE(scene.stage->isAnimatingRows());
 }
 
+TEST(CaptionStageView, ATickRedrawsTheNewestRowsCaretOrSheenLineAloneAsAFreshPaintWouldDrawIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool translated;
+    };
+    for (const Case &c : {Case{"the caret after its translation", true}, Case{"\"Translating…\" with its sheen", false}}) {
+        SCOPED_TRACE(c.name);
+        RepaintScene scene;
+        std::vector<CaptionTimelinePair> pairs = makePairs(12);
+        if (!c.translated)
+            pairs.back().translation.reset();
+        scene.stage->setPairs(pairs);
+        FramePacedRepaint::releaseAll();
+        QApplication::processEvents();
+        scene.stage->advanceMotion();
+        QApplication::processEvents();
+        ASSERT_FALSE(scene.stage->isAnimatingRows());
+        const QRect newest = scene.rowInViewport(11);
+
+        PaintCounter paints;
+        for (int tick = 1; tick <= 3; ++tick) {
+            scene.stage->showAnimationTick(AnimationClock::epoch().addMSecs(tick * 600 + 33));
+            ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) >= tick; }));
+        }
+        const QRegion painted = paints.regionOf(scene.viewport());
+        EXPECT_TRUE(painted.contains(QPoint(newest.center().x(), newest.bottom() - 4))) << "the caret's line";
+        EXPECT_FALSE(painted.intersects(QRect(newest.left(), newest.top(), newest.width(), 20)))
+            << "the source above it was drawn again; painted " << painted.boundingRect().height() << " of "
+            << newest.height() << " rows of pixels";
+
+        // What the ticks left on screen is the row as drawn afresh.
+        const auto onScreen = [&] {
+            QWidget &window = scene.screen.window();
+            const QRect area(scene.viewport()->mapTo(&window, newest.topLeft()), newest.size());
+            return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        const QImage ticked = onScreen();
+        scene.viewport()->repaint();
+        EXPECT_EQ(ticked, onScreen()) << "a tick left the row unlike itself";
+    }
+}
+
 TEST(CaptionStageView, TwoChangesFarApartRepaintTheirTwoRowsAloneNotTheRowsBetween)
 {
     RepaintScene scene;
@@ -1139,7 +1183,8 @@ TEST(CaptionStageView, TwoChangesFarApartRepaintTheirTwoRowsAloneNotTheRowsBetwe
 
     const QRegion painted = paints.regionOf(scene.viewport());
     EXPECT_TRUE(painted.contains(scene.rowInViewport(marked).center()));
-    EXPECT_TRUE(painted.contains(scene.rowInViewport(newest).center()));
+    const QRect newestRow = scene.rowInViewport(newest);
+    EXPECT_TRUE(painted.contains(QPoint(newestRow.center().x(), newestRow.bottom() - 4))) << "the caret's line";
     for (qsizetype row = marked + 1; row < newest; ++row)
         EXPECT_FALSE(painted.intersects(scene.rowInViewport(row).adjusted(0, 2, 0, -2))) << "row " << row;
     EXPECT_EQ(scene.stage->paintedRowCount() - paintedBefore, 2) << "the two rows, and none between them";
