@@ -194,12 +194,17 @@ TEST_F(AccountEmailPreferences, AChangeAnsweredAfterAnAccountSwitchLeavesTheNewA
     ASSERT_TRUE(waitUntil([&] { return !backend.requests("PUT", settingsPath).isEmpty(); }));
 
     signIn(QStringLiteral("grace"));
+    // Grace's answer waits too, so that hers is still in flight when ada's comes.
+    const auto gracesHeld = std::make_shared<StandInHold>();
+    hold("PUT", gracesHeld);
     QCoro::Task<Outcome> gracesChange = workspace->changeEmailPreferences(EmailPreferencesChange::balanceReminders(false));
     ASSERT_TRUE(workspace->state().emailPreferencesSaving.get());
+    ASSERT_TRUE(waitUntil([&] { return backend.requests("PUT", settingsPath).size() == 2; }));
     release(held);
     EXPECT_EQ(runCoro(std::move(change)), Outcome::of(Outcome::Kind::superseded));
     EXPECT_EQ(workspace->state().emailPreferencesSaving.get(), EmailPreferencesChange::balanceReminders(false))
         << "ada's finish does not end grace's change";
+    release(gracesHeld);
     EXPECT_EQ(runCoro(std::move(gracesChange)), Outcome::of(Outcome::Kind::saved));
     ASSERT_TRUE(settings());
     EXPECT_EQ(settings()->address, QStringLiteral("grace@example.test"));
