@@ -45,27 +45,13 @@ bool showsCaptionPage(const WorkbenchNavigation &navigation)
 LivePage::LivePage(WorkbenchWindow &window, QWidget *parent)
     : QWidget(parent)
     , m_window(window)
-    , m_stage(new CaptionStageView(this))
     , m_indicator(new ListeningIndicator(this))
     , m_idle(new IdleStage(this))
-    , m_dock(new QuickNoteDock(window, m_stage, this))
 {
-    m_dock->addStageOverlay(m_indicator);
-    m_dock->hide();
     setWindowTitle(QStringLiteral("Live translation"));
     setAccessibleName(windowTitle());
-    // Timestamps of live captions are not links.
-    m_stage->setTimestampTapHandler(nullptr);
-    // The main window's stage is the one that speaks new captions; the floating window
-    // shows the same ones silently.
-    m_stage->setAnnouncesCaptions(true);
-    // Undimmed, the stage paints the page's fill itself (see setStageOpacity).
-    m_stage->setBackdrop(WorkbenchStyle::paperShade());
-    m_stage->hide();
     m_indicator->hide();
 
-    connect(m_stage, &CaptionStageView::followingLatestChanged, this,
-            [this](bool following) { m_window.setSourceCaptionFollowing(following); });
     connect(m_idle, &IdleStage::recordRequested, this, [this] { m_window.toggleRecording(); });
     connect(m_idle, &IdleStage::signInRequested, this,
             [this] { m_window.presentSignIn(SignInReason::startTranslation); });
@@ -75,6 +61,45 @@ LivePage::LivePage(WorkbenchWindow &window, QWidget *parent)
 }
 
 LivePage::~LivePage() = default;
+
+CaptionStageView *LivePage::stage() const
+{
+    // Made on a const path as the window's pages are: what is made is the page's own.
+    const_cast<LivePage *>(this)->makeStage();
+    return m_stage;
+}
+
+QuickNoteDock *LivePage::quickNoteDock() const
+{
+    const_cast<LivePage *>(this)->makeStage();
+    return m_dock;
+}
+
+void LivePage::makeStage()
+{
+    if (m_stage)
+        return;
+    m_stage = new CaptionStageView;
+    m_stage->hide();
+    // Timestamps of live captions are not links.
+    m_stage->setTimestampTapHandler(nullptr);
+    // The main window's stage is the one that speaks new captions; the floating window
+    // shows the same ones silently.
+    m_stage->setAnnouncesCaptions(true);
+    m_dock = new QuickNoteDock(m_window, m_stage, this);
+    m_dock->hide();
+    m_dock->addStageOverlay(m_indicator);
+    m_dock->setGeometry(rect());
+    placeTabOrderInParent(*this, *m_dock);
+    connect(m_stage, &CaptionStageView::followingLatestChanged, this,
+            [this](bool following) { m_window.setSourceCaptionFollowing(following); });
+    // What the page has shown so far reaches the new stage on its next update.
+    m_stage->setRowModel(m_rows);
+    m_stage->setHighlights(m_highlights.highlights(), m_highlights.meaning());
+    m_shownFind.reset();
+    applyStageOpacity();
+    refreshStage(m_window.liveSessionPhase());
+}
 
 QString LivePage::sourceLine(const QString &audioSourceName, LanguageCode source, LanguageCode target)
 {
@@ -126,7 +151,7 @@ void LivePage::refreshNow()
 
 QWidget *LivePage::focusHome() const
 {
-    if (!m_stage->isHidden())
+    if (m_stage && !m_stage->isHidden())
         return m_stage;
     if (!m_idle->recordButton()->isHidden())
         return m_idle->recordButton();
@@ -139,16 +164,20 @@ void LivePage::refresh()
     const bool isRecording = m.live().session().isRecording.get();
     const LiveSessionPhase phase = m_window.liveSessionPhase();
 
+    if (isRecording)
+        makeStage();
     // The rows are read once here; the stage, the find and the highlights share them.
     const bool pairsChanged = refreshPairs(isRecording);
     if (pairsChanged && m_hasDisplayed)
         m_window.refreshCaptionFind(pairs());
 
-    refreshStage(phase);
-    // The quick note of the running recording, once it has an id.
-    m_dock->setRecording(isRecording ? m.live().activeRecordingID() : std::nullopt, true);
-    m_dock->setVisible(isRecording);
-    m_stage->setVisible(isRecording);
+    if (m_stage) {
+        refreshStage(phase);
+        // The quick note of the running recording, once it has an id.
+        m_dock->setRecording(isRecording ? m.live().activeRecordingID() : std::nullopt, true);
+        m_dock->setVisible(isRecording);
+        m_stage->setVisible(isRecording);
+    }
     m_indicator->setPhase(phase);
     m_indicator->setVisible(isRecording && pairs().empty());
     m_indicator->raise();
@@ -168,10 +197,11 @@ bool LivePage::refreshPairs(bool isRecording)
     if (rows != m_rows) {
         changed = !pairs().empty() || (rows && !rows->isEmpty());
         m_rows = rows;
-        m_stage->setRowModel(rows);
+        if (m_stage)
+            m_stage->setRowModel(rows);
         m_highlights.setRows(rows);
     }
-    if (m_highlights.update(m.insights().state().liveOutline.get()) || !m_hasDisplayed)
+    if ((m_highlights.update(m.insights().state().liveOutline.get()) || !m_hasDisplayed) && m_stage)
         m_stage->setHighlights(m_highlights.highlights(), m_highlights.meaning());
     return changed;
 }
@@ -240,6 +270,14 @@ void LivePage::refreshOpacity(LiveSessionPhase phase)
 void LivePage::setStageOpacity(double opacity)
 {
     m_opacity = opacity;
+    applyStageOpacity();
+}
+
+void LivePage::applyStageOpacity()
+{
+    if (!m_stage)
+        return;
+    const double opacity = m_opacity;
     // Drawn through an effect only while dimmed: at full opacity the stage paints directly,
     // and then it paints the page's fill itself, so that its frames repaint the stage alone
     // and not the page and the window's page stack behind it. Through the effect it stays
@@ -288,7 +326,8 @@ void LivePage::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // The dock lays out the stage and the indicator over it.
-    m_dock->setGeometry(rect());
+    if (m_dock)
+        m_dock->setGeometry(rect());
     m_idle->setGeometry(rect());
 }
 

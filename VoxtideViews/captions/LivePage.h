@@ -57,11 +57,13 @@ public:
     // spoken and the shown language.
     [[nodiscard]] static QString sourceLine(const QString &audioSourceName, LanguageCode source, LanguageCode target);
 
-    [[nodiscard]] CaptionStageView *stage() const { return m_stage; }
+    // The caption stage, made here when first asked for: an idle page shows none, and a
+    // session makes it as it starts recording.
+    [[nodiscard]] CaptionStageView *stage() const;
     [[nodiscard]] IdleStage *idleStage() const { return m_idle; }
     [[nodiscard]] ListeningIndicator *listeningIndicator() const { return m_indicator; }
-    // The stage with the running recording's quick note docked under it.
-    [[nodiscard]] QuickNoteDock *quickNoteDock() const { return m_dock; }
+    // The stage with the running recording's quick note docked under it, made with the stage.
+    [[nodiscard]] QuickNoteDock *quickNoteDock() const;
     // The rows the page shows: the model's live rows while recording, else none.
     [[nodiscard]] std::span<const CaptionTimelinePair> pairs() const;
     // The stage's opacity now and where it is going.
@@ -84,6 +86,8 @@ protected:
 
 private:
     void connectSources();
+    // Makes the stage and its dock the first time either is wanted.
+    void makeStage();
     void refresh();
     // Brings the rows up to date and shows them while recording; returns whether they
     // changed since the previous update.
@@ -92,13 +96,16 @@ private:
     void refreshIdleStage();
     void refreshOpacity(LiveSessionPhase phase);
     void setStageOpacity(double opacity);
+    // Shows the stage at the page's opacity: directly when undimmed, through an effect when
+    // dimmed.
+    void applyStageOpacity();
     void findQueryEdited(const QString &query);
 
     WorkbenchWindow &m_window;
-    CaptionStageView *m_stage;
+    CaptionStageView *m_stage = nullptr; // made on first use, with the dock
     ListeningIndicator *m_indicator;
     IdleStage *m_idle;
-    QuickNoteDock *m_dock;
+    QuickNoteDock *m_dock = nullptr;
 
     QPointer<CaptionRowModel> m_rows; // the model's, while recording
     bool m_rowsChanged = false;

@@ -102,6 +102,32 @@ void giveOpeningFocus(QWidget &window)
         first->setFocus(Qt::OtherFocusReason);
 }
 
+void placeTabOrderInParent(QWidget &parent, QWidget &made)
+{
+    QWidget &window = *parent.window();
+    const auto takesTab = [&window](const QWidget *widget) {
+        return widget->window() == &window && (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus
+            && widget->focusProxy() == nullptr;
+    };
+    QWidget *anchor = nullptr;
+    QList<QWidget *> moved;
+    for (QWidget *widget = window.nextInFocusChain(); widget != nullptr && widget != &window;
+         widget = widget->nextInFocusChain()) {
+        if (!takesTab(widget))
+            continue;
+        if (widget == &made || made.isAncestorOf(widget))
+            moved.append(widget);
+        else if (parent.isAncestorOf(widget))
+            anchor = widget;
+    }
+    // One after another, so that each lands right after the one placed before it.
+    for (QWidget *widget : std::as_const(moved)) {
+        if (anchor != nullptr)
+            QWidget::setTabOrder(anchor, widget);
+        anchor = widget;
+    }
+}
+
 bool canHoldFocus(const QWidget &widget)
 {
     if (!widget.isVisible() || !widget.isEnabled())

@@ -50,6 +50,12 @@ private:
 // The same among the controls inside `area`, a part of a window, whether it shows yet or not.
 [[nodiscard]] QWidget *firstTabControlIn(QWidget &area);
 
+// Puts the controls of `made`, a part made after its window, where Tab reaches them had it
+// been made with its parent: right after the last control of `parent` (which must hold
+// `made`), rather than at the end of the window where a new widget goes. Nothing happens
+// when `parent` has no control before `made`'s.
+void placeTabOrderInParent(QWidget &parent, QWidget &made);
+
 // Shows `arriving` and hides `leaving`, two parts of one window that take turns. A focus
 // inside `leaving` goes to the first control of `arriving` as the window's own move: left
 // to Qt, it would go to whatever follows in the chain as if the user had tabbed there, ring

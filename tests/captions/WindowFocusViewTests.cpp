@@ -228,3 +228,30 @@ TEST_F(WindowFocusTest, AFocusPutOnTheToolbarStaysThroughAStop)
     settle();
     EXPECT_TRUE(focusRestsOn(button));
 }
+
+// The idle live page has no caption stage; the one a session makes is reached by Tab among
+// the page's own controls, after the idle stage's and before the rest of the window's, as
+// if it had been there from the start.
+TEST_F(WindowFocusTest, TheStageASessionMakesIsReachedByTabAmongThePagesControls)
+{
+    signIn();
+    settle();
+    EXPECT_EQ(page->findChild<CaptionStageView *>(), nullptr);
+    setPhase(LiveSessionPhase::capturing);
+    settle();
+    ASSERT_NE(page->findChild<CaptionStageView *>(), nullptr);
+
+    // Which of the window's Tab controls are the page's, in the order Tab reaches them.
+    QList<bool> onPage;
+    for (QWidget *widget = window->nextInFocusChain(); widget != nullptr && widget != window.get();
+         widget = widget->nextInFocusChain()) {
+        if ((widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->focusProxy() == nullptr)
+            onPage.append(page->isAncestorOf(widget));
+    }
+    const qsizetype first = onPage.indexOf(true);
+    const qsizetype last = onPage.lastIndexOf(true);
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(onPage.mid(first, last - first + 1).count(false), 0)
+        << "a control of another part of the window comes between two of the page's";
+    EXPECT_TRUE(page->isAncestorOf(captionList()));
+}
