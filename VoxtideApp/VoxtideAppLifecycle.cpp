@@ -176,8 +176,13 @@ void VoxtideAppLifecycle::applicationDidFinishLaunching()
     // No window exists before this point, so a login-item launch has none to close: it
     // simply opens none, and the tray is the way in.
     LoginLaunch::logLaunch(m_launchedAsLoginItem, 0);
-    if (!m_launchedAsLoginItem)
+    if (!m_launchedAsLoginItem) {
         bringUpMainWindow();
+    } else {
+        // No window paints at a launch at login: what waits for a first frame goes ahead now,
+        // the tray's icon first, the one way in.
+        AfterFirstPaint::open();
+    }
     m_shortcuts->start();
     // The toolbar names the microphone: the sound server is asked for its devices once the
     // first frame is on screen, through its module, off the way to that frame.

@@ -1,5 +1,6 @@
 #include "shell/MenuBarExtra.h"
 
+#include "foundation/AfterFirstPaint.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/MenuBarIcon.h"
 #include "shell/MenuBarStatus.h"
@@ -42,11 +43,10 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
     , m_renderer(new MenuCommandRenderer(Qt::WidgetShortcut, this))
 {
     m_menu->setObjectName(QStringLiteral("tray-menu"));
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_tray = new QSystemTrayIcon(this);
-        m_tray->setContextMenu(m_menu.get());
-        connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refreshIcon);
-    }
+    // Asking the desktop for its tray and placing the icon there are round trips to the
+    // session bus or the display server, and the tray is no part of the main window's first
+    // frame: both wait until that frame is on screen.
+    AfterFirstPaint::run(this, [this] { makeTrayIcon(); });
     connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refreshMenu);
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_appearanceSource)
@@ -56,6 +56,17 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
 }
 
 MenuBarExtra::~MenuBarExtra() = default;
+
+void MenuBarExtra::makeTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setContextMenu(m_menu.get());
+    connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refreshIcon);
+    refreshIcon();
+    m_tray->setVisible(m_iconShown);
+}
 
 QAction *MenuBarExtra::action(MenuBarMenuModel::Item::Kind kind) const
 {
@@ -69,6 +80,7 @@ void MenuBarExtra::setAppearanceSource(QWidget *window)
 
 void MenuBarExtra::setIconShown(bool shown)
 {
+    m_iconShown = shown;
     if (m_tray)
         m_tray->setVisible(shown);
 }

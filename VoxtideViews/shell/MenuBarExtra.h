@@ -34,7 +34,8 @@ public:
     ~MenuBarExtra() override;
 
     [[nodiscard]] QMenu &menu() { return *m_menu; }
-    // Null where the desktop has no tray.
+    // Null where the desktop has no tray, and until the main window's first frame is on
+    // screen (see AfterFirstPaint).
     [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray; }
     [[nodiscard]] QAction *action(MenuBarMenuModel::Item::Kind kind) const;
 
@@ -48,6 +49,7 @@ public:
     [[nodiscard]] static QList<MenuCommand> entries(const MenuBarMenuModel &menu, const Perform &perform);
 
 private:
+    void makeTrayIcon();
     void refresh();
     void refreshMenu();
     void refreshIcon();
@@ -57,5 +59,6 @@ private:
     std::unique_ptr<QMenu> m_menu;
     MenuCommandRenderer *m_renderer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
+    bool m_iconShown = false; // the setting, applied to the icon once it is made
     QPointer<QWidget> m_appearanceSource;
 };
