@@ -1,8 +1,11 @@
 #include "library/LibraryListContent.h"
 
 #include "foundation/IdleThreadsFor.h"
+#include "foundation/MomentText.h"
 #include "library/LibraryRowTexts.h"
 #include "recordings/RecordingTitles.h"
+
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -77,6 +80,12 @@ LibraryListContent::RowTexts LibraryListContent::textsOf(const Entry &entry) con
                 containerPath(recording->courseSpaceId, recording->notebookId, m_courseSpaces, m_notebooksByCourse);
         texts.accessibleName = recordingAccessibilityLabel(*recording);
         texts.accessibleDescription = recordingRowSecondLine(*recording, texts.summary, texts.placement);
+        if (recordingTitle(*recording)) {
+            texts.stamp = compactTimestamp(recording->createdAt, QTimeZone::systemTimeZone());
+            texts.keywords = recordingKeywordsAndPlacement(*recording, texts.placement);
+        }
+        texts.mode = recordingModeText(*recording);
+        texts.duration = momentText(recording->durationMs);
     } else if (const Note *note = entry.row->notePayload()) {
         texts.title = noteRowTitle(*note);
         texts.summary = noteRowDetail(*note, showsContainer, m_courseSpaces, m_notebooksByCourse);

@@ -29,6 +29,11 @@ public:
         std::optional<QString> placement; // a recording's course › notebook, when shown
         QString accessibleName;
         QString accessibleDescription; // the second line as shown
+        // A recording's texts as its row draws them, so that drawing a row makes none.
+        QString stamp;    // with a title: when it was made, compact, in the system's zone
+        QString mode;     // the mode capsule's word
+        QString keywords; // with a title: the keywords and place
+        QString duration;
 
         friend bool operator==(const RowTexts &, const RowTexts &) = default;
     };

@@ -1,6 +1,5 @@
 #include "library/LibraryRowLabels.h"
 
-#include "foundation/MomentText.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -11,7 +10,6 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
@@ -27,57 +25,50 @@ constexpr qreal durationSpacing = 3;
 constexpr qreal noteSymbolWidth = 20;
 constexpr qreal noteSymbolToTextSpacing = 12;
 
-QFont titleFont()
+// The fonts and line heights every row shares. Fonts do not change while the application
+// runs, so they are matched and measured once instead of for every row drawn; kept for good,
+// since a font must not outlive the application object.
+struct RowFonts
+{
+    QFont title;
+    QFont digits;
+    QFont caption;
+    QFontMetricsF titleMetrics{title};
+    QFontMetricsF digitsMetrics{digits};
+    QFontMetricsF captionMetrics{caption};
+    // The first line of a row: the title's and the time's baseline, shared.
+    qreal firstAscent = std::max(titleMetrics.ascent(), digitsMetrics.ascent());
+    qreal firstHeight = std::ceil(firstAscent + std::max(titleMetrics.descent(), digitsMetrics.descent()));
+    // The second line of a recording, tall enough for a capsule, the naming mark and the
+    // detail texts, so that titled and untitled rows are as tall.
+    qreal recordingSecondHeight =
+        std::ceil(std::max({RecordingCapsule(RecordingCapsule::Kind::mode(QStringLiteral("M")), false).size().height(),
+                            RecordingNamingMark(false).size().height(), digitsMetrics.height(),
+                            captionMetrics.height()}));
+    qreal noteSecondHeight = std::ceil(captionMetrics.height());
+};
+
+QFont titleFontOfRows()
 {
     QFont font = textStyleFont(TextStyle::subheadline);
     font.setWeight(QFont::Medium);
     return font;
 }
 
-QFont digitsFont()
+const RowFonts &rowFonts()
 {
-    return monospacedDigitsFont(TextStyle::caption);
-}
-
-QFont captionFont()
-{
-    return textStyleFont(TextStyle::caption);
-}
-
-// The first line of a row: the title's and the time's baseline, shared.
-struct FirstLine
-{
-    qreal ascent = 0;
-    qreal height = 0;
-};
-
-FirstLine firstLine()
-{
-    const QFontMetricsF title(titleFont());
-    const QFontMetricsF digits(digitsFont());
-    const qreal ascent = std::max(title.ascent(), digits.ascent());
-    const qreal descent = std::max(title.descent(), digits.descent());
-    return {ascent, std::ceil(ascent + descent)};
-}
-
-// The second line of a recording, tall enough for a capsule, the naming mark and the
-// detail texts, so that titled and untitled rows are as tall.
-qreal recordingSecondLineHeight()
-{
-    const qreal capsule = RecordingCapsule(RecordingCapsule::Kind::mode(QStringLiteral("M")), false).size().height();
-    const qreal mark = RecordingNamingMark(false).size().height();
-    const qreal text = std::max(QFontMetricsF(digitsFont()).height(), QFontMetricsF(captionFont()).height());
-    return std::ceil(std::max({capsule, mark, text}));
+    static const auto *const fonts =
+        new RowFonts{titleFontOfRows(), monospacedDigitsFont(TextStyle::caption), textStyleFont(TextStyle::caption)};
+    return *fonts;
 }
 
 // One line of text in `font`, vertically centred in `line` from `x`, shortened at its end
 // to `width`. Returns where it ends.
-qreal drawCentredText(QPainter &painter, const QFont &font, const QColor &color, qreal x, qreal width,
-                      const QRectF &line, const QString &text)
+qreal drawCentredText(QPainter &painter, const QFont &font, const QFontMetricsF &metrics, const QColor &color,
+                      qreal x, qreal width, const QRectF &line, const QString &text)
 {
     if (width <= 0 || text.isEmpty())
         return x;
-    const QFontMetricsF metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideRight, width);
     const qreal advance = std::min(metrics.horizontalAdvance(shown), width);
     painter.setFont(font);
@@ -91,35 +82,33 @@ qreal drawCentredText(QPainter &painter, const QFont &font, const QColor &color,
 
 qreal LibraryRecordingRowLabel::height()
 {
-    return firstLine().height + lineSpacing + recordingSecondLineHeight();
+    const RowFonts &fonts = rowFonts();
+    return fonts.firstHeight + lineSpacing + fonts.recordingSecondHeight;
 }
 
 void LibraryRecordingRowLabel::paint(QPainter &painter, const QRectF &content,
                                      const ViewEnvironment &environment) const
 {
-    const FirstLine first = firstLine();
-    const QRectF second(content.left(), content.top() + first.height + lineSpacing, content.width(),
-                        recordingSecondLineHeight());
-    const qreal baseline = content.top() + first.ascent;
+    const RowFonts &fonts = rowFonts();
+    const QRectF second(content.left(), content.top() + fonts.firstHeight + lineSpacing, content.width(),
+                        fonts.recordingSecondHeight);
+    const qreal baseline = content.top() + fonts.firstAscent;
     const QColor titleColor = rowTitleColor(isSelected, environment);
     const QColor secondary = environment.color(rowSecondaryColor(isSelected));
-    const QFontMetricsF titleMetrics(titleFont());
-    const QFontMetricsF digitsMetrics(digitsFont());
     const bool naming = recording.titleStatus == RecordingTitleStatus::pending;
 
     painter.save();
-    const std::optional<QString> title = recordingTitle(recording);
-    if (!title) {
-        painter.setFont(titleFont());
+    if (!recordingTitle(recording)) {
+        painter.setFont(fonts.title);
         painter.setPen(titleColor);
         painter.drawText(QPointF(content.left(), baseline),
-                         titleMetrics.elidedText(recordingTitleOrDate(recording), Qt::ElideRight, content.width()));
+                         fonts.titleMetrics.elidedText(texts.title, Qt::ElideRight, content.width()));
         const RecordingNamingMark mark(isSelected);
         const qreal markWidth = naming ? mark.size().width() + untitledDetailSpacing : 0;
-        const qreal end = drawCentredText(painter, digitsFont(), secondary, content.left(),
-                                          content.width() - markWidth, second, summary);
+        const qreal end = drawCentredText(painter, fonts.digits, fonts.digitsMetrics, secondary, content.left(),
+                                          content.width() - markWidth, second, texts.summary);
         if (naming) {
-            const qreal x = summary.isEmpty() ? end : end + untitledDetailSpacing;
+            const qreal x = texts.summary.isEmpty() ? end : end + untitledDetailSpacing;
             mark.paint(painter, QPointF(x, second.top() + (second.height() - mark.size().height()) / 2), environment);
         }
         painter.restore();
@@ -127,27 +116,26 @@ void LibraryRecordingRowLabel::paint(QPainter &painter, const QRectF &content,
     }
 
     // The time stamp keeps its width; the title takes what is left.
-    const QString stamp = compactTimestamp(recording.createdAt, QTimeZone::systemTimeZone());
-    const qreal stampWidth = digitsMetrics.horizontalAdvance(stamp);
-    painter.setFont(digitsFont());
+    const qreal stampWidth = fonts.digitsMetrics.horizontalAdvance(texts.stamp);
+    painter.setFont(fonts.digits);
     painter.setPen(secondary);
-    painter.drawText(QPointF(content.right() - stampWidth, baseline), stamp);
-    painter.setFont(titleFont());
+    painter.drawText(QPointF(content.right() - stampWidth, baseline), texts.stamp);
+    painter.setFont(fonts.title);
     painter.setPen(titleColor);
     const qreal titleWidth = std::max<qreal>(content.width() - stampWidth - titleToTimeSpacing, 0);
-    painter.drawText(QPointF(content.left(), baseline), titleMetrics.elidedText(*title, Qt::ElideRight, titleWidth));
+    painter.drawText(QPointF(content.left(), baseline),
+                     fonts.titleMetrics.elidedText(texts.title, Qt::ElideRight, titleWidth));
 
     // Second line: the fixed parts keep their ideal widths; the keywords and place take the
     // rest, shortened first.
     std::vector<RecordingCapsule> capsules;
     if (recording.category && !recording.category->isEmpty())
         capsules.emplace_back(RecordingCapsule::Kind::category(*recording.category), isSelected);
-    capsules.emplace_back(RecordingCapsule::Kind::mode(recordingModeText(recording)), isSelected);
-    const QString keywords = recordingKeywordsAndPlacement(recording, placement);
+    capsules.emplace_back(RecordingCapsule::Kind::mode(texts.mode), isSelected);
+    const QString &keywords = texts.keywords;
     const RecordingNamingMark mark(isSelected);
-    const QString duration = momentText(recording.durationMs);
-    const qreal clockSide = std::ceil(digitsMetrics.height() * 0.85);
-    const qreal durationWidth = clockSide + durationSpacing + digitsMetrics.horizontalAdvance(duration);
+    const qreal clockSide = std::ceil(fonts.digitsMetrics.height() * 0.85);
+    const qreal durationWidth = clockSide + durationSpacing + fonts.digitsMetrics.horizontalAdvance(texts.duration);
 
     qreal fixed = durationWidth;
     for (const RecordingCapsule &capsule : capsules)
@@ -163,40 +151,42 @@ void LibraryRecordingRowLabel::paint(QPainter &painter, const QRectF &content,
         x += size.width() + detailSpacing;
     }
     if (keywordsWidth > 0)
-        x = drawCentredText(painter, captionFont(), secondary, x, keywordsWidth, second, keywords) + detailSpacing;
+        x = drawCentredText(painter, fonts.caption, fonts.captionMetrics, secondary, x, keywordsWidth, second,
+                            keywords) +
+            detailSpacing;
     if (naming)
         mark.paint(painter, QPointF(x, second.top() + (second.height() - mark.size().height()) / 2), environment);
 
     const qreal durationLeft = content.right() - durationWidth;
     const QRectF clock(durationLeft, second.top() + (second.height() - clockSide) / 2, clockSide, clockSide);
     SymbolIcon::paint(painter, clock, u"clock", secondary);
-    drawCentredText(painter, digitsFont(), secondary, durationLeft + clockSide + durationSpacing,
-                    content.right() - (durationLeft + clockSide + durationSpacing) + 1, second, duration);
+    drawCentredText(painter, fonts.digits, fonts.digitsMetrics, secondary, durationLeft + clockSide + durationSpacing,
+                    content.right() - (durationLeft + clockSide + durationSpacing) + 1, second, texts.duration);
     painter.restore();
 }
 
 qreal LibraryNoteRowLabel::height()
 {
-    return firstLine().height + lineSpacing + std::ceil(QFontMetricsF(captionFont()).height());
+    const RowFonts &fonts = rowFonts();
+    return fonts.firstHeight + lineSpacing + fonts.noteSecondHeight;
 }
 
 void LibraryNoteRowLabel::paint(QPainter &painter, const QRectF &content, const ViewEnvironment &environment) const
 {
-    const FirstLine first = firstLine();
+    const RowFonts &fonts = rowFonts();
     const QColor secondary = environment.color(rowSecondaryColor(isSelected));
-    const qreal side = std::ceil(QFontMetricsF(titleFont()).height());
+    const qreal side = std::ceil(fonts.titleMetrics.height());
     painter.save();
     const QRectF symbol(content.left() + (noteSymbolWidth - side) / 2, content.center().y() - side / 2, side, side);
     SymbolIcon::paint(painter, symbol, noteRowSystemImage(note), secondary);
 
     const qreal left = content.left() + noteSymbolWidth + noteSymbolToTextSpacing;
     const qreal width = std::max<qreal>(content.right() - left, 0);
-    const QFontMetricsF titleMetrics(titleFont());
-    painter.setFont(titleFont());
+    painter.setFont(fonts.title);
     painter.setPen(rowTitleColor(isSelected, environment));
-    painter.drawText(QPointF(left, content.top() + first.ascent), titleMetrics.elidedText(title, Qt::ElideRight, width));
-    const QRectF second(left, content.top() + first.height + lineSpacing, width,
-                        std::ceil(QFontMetricsF(captionFont()).height()));
-    drawCentredText(painter, captionFont(), secondary, left, width, second, summary);
+    painter.drawText(QPointF(left, content.top() + fonts.firstAscent),
+                     fonts.titleMetrics.elidedText(texts.title, Qt::ElideRight, width));
+    const QRectF second(left, content.top() + fonts.firstHeight + lineSpacing, width, fonts.noteSecondHeight);
+    drawCentredText(painter, fonts.caption, fonts.captionMetrics, secondary, left, width, second, texts.summary);
     painter.restore();
 }

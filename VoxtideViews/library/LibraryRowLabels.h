@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryListContent.h"
 #include "model/Note.h"
 #include "model/Recording.h"
 
@@ -15,7 +16,7 @@ class ViewEnvironment;
 // into the row's content rectangle (inside the row's chip and padding). One line each is
 // never wrapped: what does not fit is shortened at its end, the keywords and place first.
 //
-// Main thread only. The records must outlive the label.
+// Main thread only. The records and texts must outlive the label.
 
 // A recording: with a title, the title and its compact time stamp, then its capsules,
 // keywords and place, the naming mark and its duration; without one, its date and time over
@@ -23,8 +24,9 @@ class ViewEnvironment;
 struct LibraryRecordingRowLabel
 {
     const Recording &recording;
-    QString summary;                  // shown only without a title
-    std::optional<QString> placement; // shown only with a title
+    // Its title, or without one its date and summary; with one its stamp, keywords and
+    // place; its mode and duration.
+    const LibraryListContent::RowTexts &texts;
     bool isSelected = false;
 
     // The content's height: the same for every recording, titled or not.
@@ -36,8 +38,7 @@ struct LibraryRecordingRowLabel
 struct LibraryNoteRowLabel
 {
     const Note &note;
-    QString title;
-    QString summary;
+    const LibraryListContent::RowTexts &texts; // its title and summary
     bool isSelected = false;
 
     [[nodiscard]] static qreal height();

@@ -70,11 +70,9 @@ public:
             const LibraryListModel::RowTexts &texts = model.texts(row);
             const LibraryRow &libraryRow = *model.libraryRow(row);
             if (const Recording *recording = libraryRow.recordingPayload())
-                LibraryRecordingRowLabel{*recording, texts.summary, texts.placement, isSelected}.paint(
-                    *painter, content, environment);
+                LibraryRecordingRowLabel{*recording, texts, isSelected}.paint(*painter, content, environment);
             else if (const Note *note = libraryRow.notePayload())
-                LibraryNoteRowLabel{*note, texts.title, texts.summary, isSelected}.paint(*painter, content,
-                                                                                        environment);
+                LibraryNoteRowLabel{*note, texts, isSelected}.paint(*painter, content, environment);
             if (m_view.hasKeyboardFocusRing() && m_view.currentIndex() == index)
                 paintKeyboardFocusRing(*painter, bounds.adjusted(libraryRowChipInset, 0, -libraryRowChipInset, 0),
                                        WorkbenchStyle::cornerRadius);

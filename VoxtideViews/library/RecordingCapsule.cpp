@@ -27,25 +27,33 @@ WorkbenchStyle::AdaptiveColor quietOutlineShade()
     return WorkbenchStyle::AdaptiveColor::shades({1, 0.24}, {0, 0.22});
 }
 
-QFont namingFont()
+// Fonts do not change while the application runs; kept for good, since a font must not
+// outlive the application object.
+const QFont &namingFont()
 {
-    return textStyleFont(TextStyle::caption);
+    static const auto *const font = new QFont(textStyleFont(TextStyle::caption));
+    return *font;
 }
 
 } // namespace
 
-QFont RecordingCapsule::font()
+const QFont &RecordingCapsule::font()
 {
-    QFont font = textStyleFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    static const auto *const font = [] {
+        auto *made = new QFont(textStyleFont(TextStyle::caption2));
+        made->setWeight(QFont::DemiBold);
+        return made;
+    }();
+    return *font;
 }
 
-QSizeF RecordingCapsule::size() const
+RecordingCapsule::RecordingCapsule(Kind kind, bool isSelected)
+    : m_kind(std::move(kind))
+    , m_isSelected(isSelected)
 {
     const QFontMetricsF metrics(font());
-    return {std::ceil(metrics.horizontalAdvance(m_kind.text)) + 2 * capsuleHorizontalPadding,
-            std::ceil(metrics.height()) + 2 * capsuleVerticalPadding};
+    m_size = {std::ceil(metrics.horizontalAdvance(m_kind.text)) + 2 * capsuleHorizontalPadding,
+              std::ceil(metrics.height()) + 2 * capsuleVerticalPadding};
 }
 
 void RecordingCapsule::paint(QPainter &painter, QPointF topLeft, const ViewEnvironment &environment) const
@@ -95,14 +103,18 @@ QString RecordingNamingMark::text()
 
 QSizeF RecordingNamingMark::size() const
 {
-    const QFontMetricsF metrics(namingFont());
-    const qreal symbol = std::ceil(metrics.height());
-    return {symbol + namingSpacing + std::ceil(metrics.horizontalAdvance(text())), std::ceil(metrics.height())};
+    // One text in one font: measured once.
+    static const QSizeF measured = [] {
+        const QFontMetricsF metrics(namingFont());
+        const qreal symbol = std::ceil(metrics.height());
+        return QSizeF(symbol + namingSpacing + std::ceil(metrics.horizontalAdvance(text())),
+                      std::ceil(metrics.height()));
+    }();
+    return measured;
 }
 
 void RecordingNamingMark::paint(QPainter &painter, QPointF topLeft, const ViewEnvironment &environment) const
 {
-    const QFontMetricsF metrics(namingFont());
     const QSizeF whole = size();
     const qreal symbolSide = whole.height();
     const QRectF symbol(topLeft, QSizeF(symbolSide, symbolSide));

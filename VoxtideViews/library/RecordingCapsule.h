@@ -32,22 +32,21 @@ public:
         friend bool operator==(const Kind &, const Kind &) = default;
     };
 
-    RecordingCapsule(Kind kind, bool isSelected)
-        : m_kind(std::move(kind))
-        , m_isSelected(isSelected)
-    {
-    }
+    // Measures the word once: a row asks for the size to lay out and again to paint.
+    RecordingCapsule(Kind kind, bool isSelected);
 
     [[nodiscard]] const Kind &kind() const { return m_kind; }
     // The word and its padding.
-    [[nodiscard]] QSizeF size() const;
+    [[nodiscard]] QSizeF size() const { return m_size; }
     void paint(QPainter &painter, QPointF topLeft, const ViewEnvironment &environment) const;
 
-    [[nodiscard]] static QFont font();
+    // The same font for every capsule, matched once.
+    [[nodiscard]] static const QFont &font();
 
 private:
     Kind m_kind;
     bool m_isSelected;
+    QSizeF m_size;
 };
 
 // "Naming…" after a sparkles symbol in the AI gradient: the service is still choosing the
