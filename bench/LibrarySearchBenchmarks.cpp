@@ -9,7 +9,9 @@
 //   LibrarySearchKeystroke/<recordings>/<query>: the time from the key to the list drawn;
 //     "main_thread_ms" is the main thread's own processor time in it (the hand-over, the
 //     rows applied and drawn), whose goal is at most 4 ms, and "drawing_ms" the part of it
-//     that draws the list; the whole keystroke's goal is 30 ms.
+//     that draws the list; the whole keystroke's goal is 30 ms. "later_layout_ms" is the
+//     main thread's time after the frame to lay out the rows beyond the list's first batch,
+//     over the next turns of the event loop (not in the keystroke's time).
 //     Between keystrokes the list is emptied (not timed), so every keystroke applies its
 //     rows to a list that held none of them. Queries: "ribosome" names ten titles in every
 //     thousand and no transcript, so every transcript is searched to its end; "ribosomx"
@@ -20,8 +22,10 @@
 #include "LectureTranscript.h"
 #include "LibraryListFrame.h"
 #include "library/LibrarySearchIndex.h"
+#include "library/LibraryListModel.h"
 #include "library/LibrarySearcher.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPixmap>
@@ -156,6 +160,15 @@ struct SearchScene : LibraryListFrame
         waiting = nullptr;
     }
 
+    // Turns the event loop until the list's last row has its place.
+    void waitForEveryRowLaidOut()
+    {
+        const LibraryListModel &model = list->model();
+        const int last = model.rowCount() - 1;
+        while (last >= 0 && !list->rows()->visualRect(model.index(last)).isValid())
+            QCoreApplication::processEvents();
+    }
+
     void apply(LibraryListContent content)
     {
         list->setContent(std::move(content));
@@ -190,6 +203,7 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
     const QString query = QString::fromLatin1(queries[state.range(1)]);
     state.SetLabel(queries[state.range(1)]);
     double mainSeconds = 0;
+    double laterSeconds = 0;
     search.drawSeconds = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -197,10 +211,14 @@ void BM_LibrarySearchKeystroke(benchmark::State &state)
         search.keystroke(query);
         mainSeconds += threadSeconds() - mainStart;
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double laterStart = threadSeconds();
+        search.waitForEveryRowLaidOut();
+        laterSeconds += threadSeconds() - laterStart;
         search.list->setContent(LibraryScreenContent{}, {}, {});
     }
     state.counters["main_thread_ms"] = benchmark::Counter(mainSeconds * 1e3 / double(state.iterations()));
     state.counters["drawing_ms"] = benchmark::Counter(search.drawSeconds * 1e3 / double(state.iterations()));
+    state.counters["later_layout_ms"] = benchmark::Counter(laterSeconds * 1e3 / double(state.iterations()));
     state.counters["recordings"] = double(state.range(0));
 }
 // Size by size, so that each library is folded once.

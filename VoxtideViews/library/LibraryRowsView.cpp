@@ -25,6 +25,8 @@ namespace {
 
 // Row metrics, in points.
 constexpr qreal rowVerticalPadding = 7;
+// Enough rows for a screen many times taller than any, quick to lay out.
+constexpr int rowsLaidOutFirst = 1000;
 
 using EntryKind = LibraryListModel::EntryKind;
 
@@ -125,6 +127,11 @@ LibraryRowsView::LibraryRowsView(LibraryListModel &model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setResizeMode(QListView::Adjust);
+    // Laying out a search's tens of thousands of rows asks each its height: the first batch,
+    // many screenfuls, is laid out before the frame that shows it and the rest over the next
+    // turns of the event loop, so that a keystroke's frame waits only for rows that can show.
+    setLayoutMode(QListView::Batched);
+    setBatchSize(rowsLaidOutFirst);
     setFocusPolicy(Qt::StrongFocus);
     // The canvas behind is the list view's owner's.
     viewport()->setAutoFillBackground(false);
@@ -162,10 +169,35 @@ void LibraryRowsView::restoreScrollAnchor(const std::optional<ScrollAnchor> &anc
     const std::optional<int> row = m_model.rowOfKey(anchor->key);
     if (!row)
         return;
-    executeDelayedItemsLayout();
+    layOutEveryRow();
     const int moved = visualRect(m_model.index(*row)).top() - anchor->top;
     if (moved != 0)
         verticalScrollBar()->setValue(verticalScrollBar()->value() + moved);
+}
+
+void LibraryRowsView::layOutEveryRow()
+{
+    executeDelayedItemsLayout();
+    const int rows = m_model.rowCount();
+    if (rows == 0 || visualRect(m_model.index(rows - 1)).isValid())
+        return;
+    setLayoutMode(QListView::SinglePass);
+    doItemsLayout();
+    setLayoutMode(QListView::Batched);
+}
+
+void LibraryRowsView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    // A row not laid out yet has no place to scroll to.
+    if (index.isValid() && !visualRect(index).isValid())
+        layOutEveryRow();
+    QListView::scrollTo(index, hint);
+}
+
+QModelIndex LibraryRowsView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    layOutEveryRow();
+    return QListView::moveCursor(action, modifiers);
 }
 
 void LibraryRowsView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)

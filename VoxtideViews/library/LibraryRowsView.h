@@ -38,6 +38,11 @@ public:
     [[nodiscard]] std::optional<ScrollAnchor> scrollAnchor() const;
     void restoreScrollAnchor(const std::optional<ScrollAnchor> &anchor);
 
+    // Lays out every row now, where the rows beyond the first batch would otherwise be laid
+    // out over the next turns of the event loop.
+    void layOutEveryRow();
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
+
 Q_SIGNALS:
     void activateRequested(int row);
     void contextMenuRequested(int row, const QPoint &globalPosition);
@@ -51,6 +56,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
+    // The keys move over every row, not only those laid out so far.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     [[nodiscard]] bool isItem(const QModelIndex &index) const;

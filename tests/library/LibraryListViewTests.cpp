@@ -584,6 +584,63 @@ TEST(LibraryListView, InsertedRowsKeepTheSelectionAndTheRowsInView)
     EXPECT_EQ(selections.size(), 0);
 }
 
+// Rows far beyond the first screenfuls are laid out over the next turns of the event loop:
+// they are still reached at once by the keyboard, by a scroll to them and by a new content
+// that keeps them in view, and the list scrolls to its very end once the loop has run.
+TEST(LibraryListView, ALongListReachesItsLastRowsBeforeTheyAreLaidOut)
+{
+    constexpr int count = 5000;
+    const auto inView = [](const ListScene &scene, int row) {
+        const QRect rect = scene.rows().visualRect(scene.list->model().index(row));
+        return rect.isValid() && scene.rows().viewport()->rect().contains(rect);
+    };
+    {
+        SCOPED_TRACE("the End key");
+        ListScene scene(QSize(480, 300));
+        scene.show();
+        scene.rows().setFocus();
+        scene.setContent(manyRecordings(count));
+        scene.rows().setCurrentIndex(scene.list->model().index(0));
+        QTest::keyClick(&scene.rows(), Qt::Key_End);
+        EXPECT_EQ(scene.rows().currentIndex().row(), count - 1);
+        EXPECT_TRUE(inView(scene, count - 1));
+    }
+    {
+        SCOPED_TRACE("a scroll to a row");
+        ListScene scene(QSize(480, 300));
+        scene.show();
+        scene.setContent(manyRecordings(count));
+        scene.rows().scrollTo(scene.list->model().index(count - 10), QAbstractItemView::PositionAtTop);
+        EXPECT_TRUE(inView(scene, count - 10));
+    }
+    {
+        SCOPED_TRACE("a new content with the rows in view far down");
+        ListScene scene(QSize(480, 300));
+        LibraryScreenContent content = manyRecordings(count);
+        scene.setContent(content);
+        scene.show();
+        scene.rows().scrollTo(scene.list->model().index(count - 100), QAbstractItemView::PositionAtTop);
+        const int topBefore = scene.rectOf(WorkbenchDetail::recording(s("r%1").arg(count - 100))).top();
+        Recording added = recording("added");
+        content.sections[0].rows.insert(content.sections[0].rows.begin(), LibraryRow::recording(added));
+        scene.setContent(content);
+        EXPECT_EQ(scene.rectOf(WorkbenchDetail::recording(s("r%1").arg(count - 100))).top(), topBefore);
+    }
+    {
+        SCOPED_TRACE("the scroll bar's reach");
+        ListScene scene(QSize(480, 300));
+        scene.setContent(manyRecordings(count));
+        scene.show();
+        QScrollBar &bar = *scene.rows().verticalScrollBar();
+        const int rowHeight = scene.rows().visualRect(scene.list->model().index(0)).height();
+        const int reach = count * rowHeight - scene.rows().viewport()->height();
+        ASSERT_TRUE(waitUntil([&] { return bar.maximum() == reach; })) << bar.maximum() << " of " << reach;
+        bar.setValue(bar.maximum());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(inView(scene, count - 1));
+    }
+}
+
 TEST(RecordingCapsule, ItsWordAndOutlineFollowTheRowSelection)
 {
     // Painted four times over on the row's chip (paper, or ink when selected): the outline's
