@@ -12,6 +12,8 @@ struct LibrarySearcher::Work
 {
     std::shared_ptr<const LibraryIndex> index = std::make_shared<const LibraryIndex>();
     LibrarySearchIndex searchIndex;
+    // Made with each library, for every search over it.
+    std::shared_ptr<const LibraryRowKeys> rowKeys = std::make_shared<const LibraryRowKeys>();
 };
 
 LibrarySearcher::LibrarySearcher(Found found, QObject *parent)
@@ -52,13 +54,14 @@ void LibrarySearcher::startWaiting()
             // last rows that share its records; never on the main thread.
             work->index = std::make_shared<const LibraryIndex>(std::move((*library)->index));
             work->searchIndex.update(*work->index, (*library)->locale, (*library)->timeZone);
+            work->rowKeys = std::make_shared<const LibraryRowKeys>(*work->index);
             library->reset();
         }
         // More than a window of rows shows, so that the first frame makes no text.
         constexpr qsizetype textsMade = 40;
         auto content = std::make_shared<LibraryListContent>(searchRows(query, work->index, work->searchIndex),
                                                             work->index->courseSpaces, work->index->notebooksByCourse,
-                                                            textsMade);
+                                                            textsMade, work->rowKeys);
         // `this` is only used once the relay has brought the call to its thread, which it
         // does only while the searcher lives.
         relay->post([this, query, content] { finished(query, std::move(*content)); });

@@ -25,19 +25,19 @@ void LibraryListModel::setContent(LibraryListContent content)
                                 || content.courseSpaces() != m_list.courseSpaces()
                                 || content.notebooksByCourse() != m_list.notebooksByCourse();
     std::vector<Entry> fresh = content.takeEntries();
-    QHash<QString, int> freshRows = content.takeRowByKey();
+    LibraryRowPositions freshRows = content.takeRowByKey();
     // The entries point into the content: the previous one keeps the rows they are compared
     // with alive until every entry points into the new one.
     LibraryListContent previous = std::exchange(m_list, std::move(content));
     removeStale(freshRows);
     placeFresh(std::move(fresh), contextChanged);
     // Every row is now where the new content has it.
-    QHash<QString, int> previousRows = std::exchange(m_rowByKey, std::move(freshRows));
+    LibraryRowPositions previousRows = std::exchange(m_rowByKey, std::move(freshRows));
     // Taking apart a search's tens of thousands of rows costs the main thread milliseconds.
     releaseOnPool(std::make_pair(std::move(previous), std::move(previousRows)));
 }
 
-void LibraryListModel::removeStale(const QHash<QString, int> &fresh)
+void LibraryListModel::removeStale(const LibraryRowPositions &fresh)
 {
     // Most new contents hold the same rows in the same order; a first one has none to drop.
     if (m_entries.empty())
@@ -50,8 +50,7 @@ void LibraryListModel::removeStale(const QHash<QString, int> &fresh)
     }
     if (fresh.size() == qsizetype(m_entries.size())
         && std::all_of(m_entries.begin(), m_entries.end(), [&fresh, row = 0](const Entry &entry) mutable {
-               const auto at = fresh.constFind(entry.key);
-               return at != fresh.cend() && *at == row++;
+               return fresh.rowOf(entry.key) == row++;
            }))
         return;
     // From the end, a run of stale rows at a time.
@@ -105,9 +104,9 @@ void LibraryListModel::placeFresh(std::vector<Entry> fresh, bool contextChanged)
                 continue;
             }
             old.row = fresh[at].row;
-            std::optional<RowTexts> texts = std::move(fresh[at].texts);
+            std::unique_ptr<const RowTexts> texts = std::move(fresh[at].texts);
             if (!texts && contextChanged && old.texts)
-                texts = m_list.textsOf(old);
+                texts = std::make_unique<const RowTexts>(m_list.textsOf(old));
             if (texts) {
                 const bool changed = old.texts && *old.texts != *texts;
                 old.texts = std::move(texts);
@@ -195,7 +194,7 @@ const LibraryListModel::RowTexts &LibraryListModel::texts(int row) const
 {
     const Entry &entry = m_entries[size_t(row)];
     if (!entry.texts)
-        entry.texts = m_list.textsOf(entry);
+        entry.texts = std::make_unique<const RowTexts>(m_list.textsOf(entry));
     return *entry.texts;
 }
 
@@ -222,7 +221,5 @@ std::optional<int> LibraryListModel::rowOf(const WorkbenchDetail &detail) const
 
 std::optional<int> LibraryListModel::rowOfKey(const QString &key) const
 {
-    if (const auto found = m_rowByKey.constFind(key); found != m_rowByKey.cend())
-        return *found;
-    return std::nullopt;
+    return m_rowByKey.rowOf(key);
 }

@@ -69,11 +69,11 @@ private:
     using Entry = LibraryListContent::Entry;
 
     [[nodiscard]] static bool sameShown(const Entry &old, const Entry &fresh);
-    void removeStale(const QHash<QString, int> &fresh);
+    void removeStale(const LibraryRowPositions &fresh);
     void placeFresh(std::vector<Entry> fresh, bool contextChanged);
 
     // The content shown, whose rows the entries point into.
     LibraryListContent m_list;
     std::vector<Entry> m_entries;
-    QHash<QString, int> m_rowByKey;
+    LibraryRowPositions m_rowByKey;
 };

@@ -5,6 +5,8 @@
 #include "library/LibrarySearcher.h"
 
 #include "library/LibraryFixtures.h"
+#include "library/LibraryScreenBuilders.h"
+#include "library/LibrarySearchIndex.h"
 #include "library/NoteSearch.h"
 #include "library/RecordingSearch.h"
 #include "support/EventLoopWaits.h"
@@ -150,4 +152,38 @@ TEST(LibrarySearcherTest, HandsOverOnlyTheNewestQuerysRows)
     EXPECT_EQ(handed[0].query, QStringLiteral("membrane"));
     EXPECT_EQ(rowIDs(handed[0].content), scanned(QStringLiteral("membrane"), index));
     ASSERT_FALSE(handed[0].content.sections.empty());
+}
+
+// A search's rows take their keys and positions from the library's numbered keys: the same
+// as a content that keys its rows itself, for every query, for records that share an id,
+// for a row that is not one of the library's records and for keys no row has.
+TEST(LibrarySearcherTest, ASearchsRowsAreKeyedAndFoundAsAListKeysThem)
+{
+    auto index = std::make_shared<LibraryIndex>(variedLibrary());
+    // Two records of one id, as a library given twice the same note would hold.
+    index->notes.push_back(index->notes[0]);
+    const auto keys = std::make_shared<const LibraryRowKeys>(*index);
+    const std::shared_ptr<const LibraryIndex> shared = index;
+    LibrarySearchIndex searchIndex;
+    searchIndex.update(*index, searchLocale, QTimeZone::utc());
+    QStringList probes{QStringLiteral("recording-nowhere"), QStringLiteral("note-n2"), QString()};
+    for (const Recording &recording : index->recordings)
+        probes << QStringLiteral("recording-") + recording.id;
+    for (const char *query : queries) {
+        SCOPED_TRACE(query);
+        const QString text = QString::fromUtf8(query);
+        LibraryScreenContent found = searchRows(text, shared, searchIndex);
+        // A row of a record the library does not hold.
+        found.sections[0].rows.push_back(LibraryRow::recording(recording("elsewhere", "2025-03-09T09:00:00Z")));
+        const LibraryListContent own(found, index->courseSpaces, index->notebooksByCourse);
+        const LibraryListContent numbered(std::move(found), index->courseSpaces, index->notebooksByCourse, 0, keys);
+        ASSERT_EQ(numbered.entries().size(), own.entries().size());
+        for (std::size_t row = 0; row < own.entries().size(); ++row) {
+            EXPECT_EQ(numbered.entries()[row].key, own.entries()[row].key);
+            EXPECT_EQ(numbered.rowByKey().rowOf(own.entries()[row].key), own.rowByKey().rowOf(own.entries()[row].key));
+        }
+        EXPECT_EQ(numbered.rowByKey().size(), own.rowByKey().size());
+        for (const QString &probe : probes)
+            EXPECT_EQ(numbered.rowByKey().rowOf(probe), own.rowByKey().rowOf(probe)) << qPrintable(probe);
+    }
 }
