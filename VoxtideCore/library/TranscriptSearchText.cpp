@@ -1,5 +1,9 @@
 #include "library/TranscriptSearchText.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -40,19 +44,27 @@ bool forEachRun(QStringView text, Visit visit)
     return true;
 }
 
-// The bit a run of three characters sets in its segment's word.
-quint64 segmentBit(QStringView run)
+// The bits runs of three characters are hashed to per segment: enough that a segment's
+// eighty-odd runs leave more than half of them clear, so that a query's runs missing from a
+// segment seldom all meet set bits.
+constexpr qsizetype runBits = 128;
+
+// The bit a run of three characters sets for its segment.
+qsizetype segmentBit(QStringView run)
 {
-    return quint64(1) << (runHash(run) % 64);
+    return qsizetype(runHash(run) % runBits);
 }
 
-// The bits every segment holding `foldedQuery` has set: none for a query shorter than a run.
-quint64 segmentMask(QStringView foldedQuery)
+// The bits every segment holding `foldedQuery` has set, each once: none for a query shorter
+// than a run.
+QVarLengthArray<qsizetype, 64> segmentBits(QStringView foldedQuery)
 {
-    quint64 mask = 0;
+    QVarLengthArray<qsizetype, 64> bits;
     for (qsizetype i = 0; i + 3 <= foldedQuery.size(); ++i)
-        mask |= segmentBit(foldedQuery.sliced(i, 3));
-    return mask;
+        bits.push_back(segmentBit(foldedQuery.sliced(i, 3)));
+    std::sort(bits.begin(), bits.end());
+    bits.erase(std::unique(bits.begin(), bits.end()), bits.end());
+    return bits;
 }
 
 } // namespace
@@ -66,20 +78,23 @@ TranscriptSearchText::TranscriptSearchText(const QStringList &foldedSegments)
         length += segment.size() + separatorBytes.size();
     m_joined.reserve(length);
     m_ends.reserve(foldedSegments.size());
-    m_segmentRuns.reserve(foldedSegments.size());
+    m_wordsPerRun = (foldedSegments.size() + 63) / 64;
+    m_segmentsByRun.fill(0, runBits * m_wordsPerRun);
     m_sketch.fill(0, sketchWords);
-    for (const QString &segment : foldedSegments) {
+    for (qsizetype i = 0; i < foldedSegments.size(); ++i) {
+        const QString &segment = foldedSegments[i];
         m_joined += segment.toUtf8();
         m_ends.push_back(m_joined.size());
         m_joined += separatorBytes;
-        sketchSegment(segment);
+        sketchSegment(segment, i);
     }
     m_joined.squeeze();
 }
 
-void TranscriptSearchText::sketchSegment(QStringView segment)
+void TranscriptSearchText::sketchSegment(QStringView segment, qsizetype index)
 {
-    quint64 runs = 0;
+    quint64 *const rows = m_segmentsByRun.data();
+    const quint64 segmentBitInWord = quint64(1) << (index % 64);
     const auto mark = [this](QStringView run) {
         const quint32 bit = runHash(run);
         m_sketch[qsizetype(bit / 64)] |= quint64(1) << (bit % 64);
@@ -92,10 +107,9 @@ void TranscriptSearchText::sketchSegment(QStringView segment)
             mark(segment.sliced(i, 2));
         if (i + 3 <= segment.size()) {
             mark(segment.sliced(i, 3));
-            runs |= segmentBit(segment.sliced(i, 3));
+            rows[segmentBit(segment.sliced(i, 3)) * m_wordsPerRun + index / 64] |= segmentBitInWord;
         }
     }
-    m_segmentRuns.push_back(runs);
 }
 
 bool TranscriptSearchText::mayContain(QStringView foldedQuery) const
@@ -111,22 +125,35 @@ bool TranscriptSearchText::contains(const QString &foldedQuery) const
     if (m_ends.isEmpty() || foldedQuery.isEmpty() || !mayContain(foldedQuery))
         return false;
     const QByteArray query = foldedQuery.toUtf8();
-    const quint64 mask = segmentMask(foldedQuery);
+    const QVarLengthArray<qsizetype, 64> bits = segmentBits(foldedQuery);
     // A short query is found in the first segments of most transcripts: one scan of the
     // whole text stops there.
-    if (mask == 0 && !foldedQuery.contains(segmentSeparator))
+    if (bits.isEmpty() && !foldedQuery.contains(segmentSeparator))
         return bytesContain(m_joined, query);
-    // Only the segments whose word holds every bit of the query's runs are read, so that a
-    // phrase whose runs each occur somewhere, but never together, reads a word a segment.
+    // Only the segments that hold a run of every bit of the query's runs are read, so that a
+    // phrase whose runs each occur somewhere, but never together, reads only its bits' rows,
+    // and stops reading them once no segment is left.
+    const quint64 *const rows = m_segmentsByRun.constData();
+    const qsizetype words = m_wordsPerRun;
+    QVarLengthArray<quint64, 128> candidates(words, ~quint64(0));
+    for (qsizetype b = 0; b < bits.size(); ++b) {
+        const quint64 *const row = rows + bits[b] * words;
+        quint64 left = 0;
+        for (qsizetype w = 0; w < words; ++w)
+            left |= candidates[w] &= row[w];
+        if (left == 0)
+            return false;
+    }
     const QByteArrayView joined(m_joined);
-    const quint64 *runs = m_segmentRuns.constData();
-    const qsizetype count = m_segmentRuns.size();
-    for (qsizetype i = 0; i < count; ++i) {
-        if ((runs[i] & mask) != mask)
-            continue;
-        const qsizetype start = i == 0 ? 0 : m_ends[i - 1] + separatorBytes.size();
-        if (m_ends[i] - start >= query.size() && bytesContain(joined.sliced(start, m_ends[i] - start), query))
-            return true;
+    for (qsizetype w = 0; w < words; ++w) {
+        for (quint64 word = candidates[w]; word != 0; word &= word - 1) {
+            const qsizetype i = w * 64 + std::countr_zero(word);
+            if (i >= m_ends.size())
+                break;
+            const qsizetype start = i == 0 ? 0 : m_ends[i - 1] + separatorBytes.size();
+            if (m_ends[i] - start >= query.size() && bytesContain(joined.sliced(start, m_ends[i] - start), query))
+                return true;
+        }
     }
     return false;
 }

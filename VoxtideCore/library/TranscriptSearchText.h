@@ -30,12 +30,15 @@ private:
     // Whether every run of up to three characters of the query may occur in one segment;
     // false only when one certainly does not.
     [[nodiscard]] bool mayContain(QStringView foldedQuery) const;
-    void sketchSegment(QStringView segment);
+    void sketchSegment(QStringView segment, qsizetype index);
 
     QByteArray m_joined; // the segments in UTF-8, each followed by a separator
     QList<qsizetype> m_ends; // where each segment ends in m_joined, in bytes
     // A bit per hashed run of one, two or three characters; shared by copies.
     QList<quint64> m_sketch;
-    // Per segment, a bit per hashed run of three characters.
-    QList<quint64> m_segmentRuns;
+    // A bit per hashed run of three characters, each bit's segments side by side: the words
+    // of segments 0–63 that hold a run of bit 0, of segments 64–127, …, then those of bit 1,
+    // so that a query reads only the rows of its own runs' bits.
+    QList<quint64> m_segmentsByRun;
+    qsizetype m_wordsPerRun = 0;
 };

@@ -70,4 +70,20 @@ TEST(TranscriptSearchTextTest, FindsWhatReadingEachSegmentFinds)
                 queries << segment.sliced(from, length);
     for (const QString &query : queries)
         EXPECT_EQ(transcript.contains(query), readEach(query)) << query.toStdString();
+
+    // A lecture's hundreds of segments: each numbered, a phrase of one far down only.
+    QStringList lecture;
+    for (int i = 0; i < 300; ++i)
+        lecture << segments[i % segments.size()] + QStringLiteral(" (%1)").arg(i);
+    lecture[250] += QStringLiteral(" 细胞膜 with the yield");
+    const TranscriptSearchText long_(lecture);
+    const auto readEachOfLecture = [&](const QString &query) {
+        return std::any_of(lecture.begin(), lecture.end(), [&](const QString &s) { return s.contains(query); });
+    };
+    QStringList lectureQueries = queries;
+    lectureQueries << QStringLiteral("(250) 细胞膜 with the yield") << QStringLiteral("(251) 细胞膜")
+                   << QStringLiteral("step (128)") << QStringLiteral("step (129)") << QStringLiteral("(63)")
+                   << QStringLiteral("(64)") << QStringLiteral("(299)") << QStringLiteral("(300)");
+    for (const QString &query : lectureQueries)
+        EXPECT_EQ(long_.contains(query), readEachOfLecture(query)) << query.toStdString();
 }
