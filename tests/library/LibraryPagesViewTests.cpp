@@ -171,6 +171,11 @@ TEST_F(LibraryPagesView, Screenshots)
             LibraryPage *page = qobject_cast<LibraryPage *>(window->currentPage());
             ASSERT_NE(page, nullptr);
             page->refreshNow();
+            // The search's rows come from another thread, later than a quiet turn on a busy
+            // machine.
+            if (const auto *search = qobject_cast<LibrarySearchPage *>(page)) {
+                ASSERT_TRUE(waitUntil([&] { return !search->isSearching(); }));
+            }
             // An empty library's course is not listed: its page is titled "Course".
             const bool unlisted = !full && shot.route.kind() == WorkbenchRoute::Kind::course;
             EXPECT_EQ(page->title(), unlisted ? s("Course") : QString::fromUtf8(shot.title));
