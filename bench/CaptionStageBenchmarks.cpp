@@ -16,6 +16,7 @@
 //     a one-off cost, not a frame.
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageView.h"
+#include "kit/FramePacedRepaint.h"
 #include "LectureTranscript.h"
 
 #include <QApplication>
@@ -119,6 +120,9 @@ void EventToPixels(benchmark::State &state)
         const auto start = Clock::now();
         page.transcript.append(lectureSegment(next++));
         page.read();
+        // A live caption's repaint waits for the frame clock's next tick; the one measured
+        // here is the paint that tick makes.
+        FramePacedRepaint::releaseAll();
         page.stage.repaint();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (++events % cutBackEvery == 0) {
