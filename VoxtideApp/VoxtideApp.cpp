@@ -8,6 +8,7 @@
 #include "auth/SignInAddresses.h"
 #include "DisplayPlatform.h"
 #include "FirstPaintReport.h"
+#include "FontConfigWarmUp.h"
 #include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
 #include "recordings/LocalRecordingStore.h"
@@ -90,6 +91,8 @@ int VoxtideApp::run(int argc, char **argv)
     // opens (a browser, a PDF viewer) choose their own platform.
     if (display.platform)
         qputenv("QT_QPA_PLATFORM", *display.platform);
+    // Started before the display connection it overlaps.
+    FontConfigWarmUp fontConfig;
     PlaybackOutputIdentity::prepareProcess();
     QApplication::setOrganizationName(QStringLiteral("Voxtide"));
     QApplication::setApplicationName(QStringLiteral("Voxtide"));
@@ -97,6 +100,7 @@ int VoxtideApp::run(int argc, char **argv)
     QApplication app(argc, argv);
     if (display.platform)
         qunsetenv("QT_QPA_PLATFORM");
+    fontConfig.join();
     // The app ends when its main window closes or the user quits; after a launch at login it
     // runs in the tray with no main window, and closing the settings or captions window
     // there must not end it.
