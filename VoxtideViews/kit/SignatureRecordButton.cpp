@@ -19,23 +19,29 @@ namespace {
 using Metrics = WorkbenchButtonMetrics;
 
 // One pass of a box blur of `radius` pixels along the rows (or, transposed, the
-// columns) of a premultiplied image; three passes come close to a Gaussian.
+// columns) of a premultiplied image; three passes come close to a Gaussian. The halo is
+// drawn in the window's first paint, so the pixels are read through one pointer to the
+// image's bits rather than a line asked of the image per pixel, and the averages come from
+// a table of the quotients rather than four divisions a pixel.
 void boxBlurPass(QImage &image, int radius, bool alongRows)
 {
-    const int width = image.width();
-    const int height = image.height();
-    const int lines = alongRows ? height : width;
-    const int length = alongRows ? width : height;
+    const int lines = alongRows ? image.height() : image.width();
+    const int length = alongRows ? image.width() : image.height();
     const int window = 2 * radius + 1;
+    QRgb *const bits = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // Along a line pixels lie `step` apart, and lines `lineStep` apart.
+    const qsizetype step = alongRows ? 1 : stride;
+    const qsizetype lineStep = alongRows ? stride : 1;
+    // A sum is of at most `window` channel values.
+    std::vector<int> average(static_cast<size_t>(255 * window + 1));
+    for (size_t sum = 0; sum < average.size(); ++sum)
+        average[sum] = static_cast<int>(sum) / window;
     std::vector<std::array<int, 4>> source(static_cast<size_t>(length));
     for (int line = 0; line < lines; ++line) {
-        auto pixel = [&](int i) -> QRgb & {
-            const int x = alongRows ? i : line;
-            const int y = alongRows ? line : i;
-            return reinterpret_cast<QRgb *>(image.scanLine(y))[x];
-        };
+        QRgb *const first = bits + line * lineStep;
         for (int i = 0; i < length; ++i) {
-            const QRgb p = pixel(i);
+            const QRgb p = first[i * step];
             source[static_cast<size_t>(i)] = {qAlpha(p), qRed(p), qGreen(p), qBlue(p)};
         }
         std::array<int, 4> sum{};
@@ -45,7 +51,8 @@ void boxBlurPass(QImage &image, int radius, bool alongRows)
                     sum[c] += source[static_cast<size_t>(i)][c];
         }
         for (int i = 0; i < length; ++i) {
-            pixel(i) = qRgba(sum[1] / window, sum[2] / window, sum[3] / window, sum[0] / window);
+            first[i * step] = qRgba(average[static_cast<size_t>(sum[1])], average[static_cast<size_t>(sum[2])],
+                                    average[static_cast<size_t>(sum[3])], average[static_cast<size_t>(sum[0])]);
             const int leaving = i - radius;
             const int entering = i + radius + 1;
             for (size_t c = 0; c < 4; ++c) {
