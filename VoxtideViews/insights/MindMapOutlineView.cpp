@@ -4,6 +4,7 @@
 #include "insights/MindMapCollapseTransition.h"
 #include "insights/MindMapOutlineModel.h"
 #include "kit/AccessibleItemViewList.h"
+#include "kit/AccessibleViewRow.h"
 #include "kit/AccessibleActionItem.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -217,67 +217,45 @@ private:
 // One node of the outline: named by its label and detail, its jump as description, its
 // hidden topics as value; expandable where it has children, with Expand or Collapse beside
 // Press, the jump.
-class MindMapRowAccessible final : public AccessibleActionItem
+class MindMapRowAccessible final : public AccessibleViewRow<AccessibleActionItem, MindMapOutlineView>
 {
 public:
-    MindMapRowAccessible(MindMapOutlineView *view, int row)
-        : AccessibleActionItem(view, row)
-        , m_view(view)
-    {
-    }
-
-    [[nodiscard]] bool isValid() const override { return m_view && row() < m_view->outlineModel().rowCount(); }
+    using AccessibleViewRow::AccessibleViewRow;
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
-        const QModelIndex index = this->index();
         switch (t) {
-        case QAccessible::Name:
-            return index.data(Qt::AccessibleTextRole).toString();
         case QAccessible::Description:
-            return index.data(MindMapOutlineModel::jumpTextRole).toString();
+            return index().data(MindMapOutlineModel::jumpTextRole).toString();
         case QAccessible::Value:
-            return index.data(MindMapOutlineModel::hiddenTopicsRole).toString();
+            return index().data(MindMapOutlineModel::hiddenTopicsRole).toString();
         default:
-            return {};
+            return AccessibleViewRow::text(t);
         }
-    }
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect area = m_view->visualRect(index());
-        return QRect(m_view->viewport()->mapToGlobal(area.topLeft()), area.size());
     }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::TreeItem; }
     [[nodiscard]] QAccessible::State state() const override
     {
-        QAccessible::State state;
-        state.invisible = !isValid() || !m_view->isVisible();
-        state.offscreen = state.invisible;
+        QAccessible::State state = AccessibleViewRow::state();
         if (!isValid())
             return state;
-        const QModelIndex index = this->index();
-        state.readOnly = true;
-        state.focusable = true;
-        state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
-        state.disabled = !m_view->outlineModel().reference(row());
+        state.disabled = !view()->outlineModel().reference(row());
         addDisclosureState(state);
         return state;
     }
 
 protected:
-    [[nodiscard]] bool canPress() const override { return m_view->outlineModel().reference(row()).has_value(); }
-    void press() override { m_view->jumpFrom(row()); }
+    [[nodiscard]] bool canPress() const override { return view()->outlineModel().reference(row()).has_value(); }
+    void press() override { view()->jumpFrom(row()); }
     [[nodiscard]] std::optional<bool> disclosure() const override
     {
         if (!canToggle())
             return std::nullopt;
         return !index().data(MindMapOutlineModel::isCollapsedRole).toBool();
     }
-    void toggle() override { m_view->toggleRow(row()); }
+    void toggle() override { view()->toggleRow(row()); }
     [[nodiscard]] QString describeAction(const QString &name) const override
     {
         if (name == expandAction() || name == collapseAction())
@@ -287,15 +265,12 @@ protected:
     }
 
 private:
-    [[nodiscard]] QModelIndex index() const { return m_view->outlineModel().index(row()); }
     [[nodiscard]] bool canToggle() const
     {
         const QModelIndex index = this->index();
         return index.data(MindMapOutlineModel::depthRole).toInt() > 0
                && index.data(MindMapOutlineModel::hasChildrenRole).toBool();
     }
-
-    QPointer<MindMapOutlineView> m_view;
 };
 
 class MindMapOutlineAccessible final : public AccessibleItemViewList
@@ -429,7 +404,6 @@ void MindMapOutlineView::jumpFrom(int row)
         m_jump(*reference);
 }
 
-
 void MindMapOutlineView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
@@ -489,5 +463,4 @@ void MindMapOutlineView::mouseReleaseEvent(QMouseEvent *event)
     else
         jumpFrom(index.row());
 }
-
 

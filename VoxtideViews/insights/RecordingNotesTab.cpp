@@ -4,6 +4,7 @@
 #include "insights/RecordingNoteRowsModel.h"
 #include "kit/AccessibleActionItem.h"
 #include "kit/AccessibleItemViewList.h"
+#include "kit/AccessibleViewRow.h"
 #include "kit/LineLimitedText.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -12,7 +13,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -149,59 +149,17 @@ private:
 
 // One note's card: named by its title and text, its jump as description, pressed to jump
 // where the note stands at a moment.
-class NoteCardAccessible final : public AccessibleActionItem
+class NoteCardAccessible final : public AccessibleViewRow<AccessibleActionItem, RecordingNoteRowsView>
 {
 public:
-    NoteCardAccessible(RecordingNoteRowsView *view, int row)
-        : AccessibleActionItem(view, row)
-        , m_view(view)
-    {
-    }
+    using AccessibleViewRow::AccessibleViewRow;
 
-    [[nodiscard]] bool isValid() const override { return m_view && row() < m_view->rowsModel().rowCount(); }
-    [[nodiscard]] QString text(QAccessible::Text t) const override
-    {
-        if (!isValid())
-            return {};
-        switch (t) {
-        case QAccessible::Name:
-            return index().data(Qt::AccessibleTextRole).toString();
-        case QAccessible::Description:
-            return index().data(Qt::AccessibleDescriptionRole).toString();
-        default:
-            return {};
-        }
-    }
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect area = m_view->visualRect(index());
-        return QRect(m_view->viewport()->mapToGlobal(area.topLeft()), area.size());
-    }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
-    [[nodiscard]] QAccessible::State state() const override
-    {
-        QAccessible::State state;
-        state.invisible = !isValid() || !m_view->isVisible();
-        state.offscreen = state.invisible;
-        if (!isValid())
-            return state;
-        state.readOnly = true;
-        state.focusable = true;
-        state.focused = m_view->hasFocus() && m_view->currentIndex() == index();
-        return state;
-    }
 
 protected:
-    [[nodiscard]] bool canPress() const override { return m_view->rowsModel().momentMs(row()).has_value(); }
-    void press() override { m_view->jumpFrom(row()); }
+    [[nodiscard]] bool canPress() const override { return view()->rowsModel().momentMs(row()).has_value(); }
+    void press() override { view()->jumpFrom(row()); }
     [[nodiscard]] QString describeAction(const QString &) const override { return text(QAccessible::Description); }
-
-private:
-    [[nodiscard]] QModelIndex index() const { return m_view->rowsModel().index(row()); }
-
-    QPointer<RecordingNoteRowsView> m_view;
 };
 
 QAccessibleInterface *noteRowsFactory(const QString &className, QObject *object)
@@ -243,7 +201,6 @@ void RecordingNoteRowsView::jumpFrom(int row)
         Q_EMIT jumpRequested(*moment);
 }
 
-
 void RecordingNoteRowsView::keyPressEvent(QKeyEvent *event)
 {
     const QModelIndex current = currentIndex();
@@ -264,8 +221,6 @@ void RecordingNoteRowsView::mouseReleaseEvent(QMouseEvent *event)
     if (index.isValid() && event->button() == Qt::LeftButton)
         jumpFrom(index.row());
 }
-
-
 
 RecordingNotesTab::RecordingNotesTab(QWidget *parent)
     : QWidget(parent)

@@ -1,50 +1,27 @@
 #include "library/LibraryListAccessible.h"
 
-#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleViewRow.h"
 #include "library/LibraryListModel.h"
 #include "library/LibraryRowsView.h"
 
 #include <QItemSelectionModel>
-#include <QPointer>
 
 namespace {
 
 using EntryKind = LibraryListModel::EntryKind;
 
 // One row: a single element whose texts and symbols are not offered separately.
-class LibraryRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+class LibraryRowAccessible final : public AccessibleViewRow<AccessibleListItem, LibraryRowsView>,
+                                   public QAccessibleActionInterface
 {
 public:
-    LibraryRowAccessible(LibraryRowsView *rows, int row)
-        : AccessibleListItem(rows, row)
-        , m_rows(rows)
-    {
-    }
-
-    [[nodiscard]] bool isValid() const override { return m_rows && row() < model().rowCount(); }
+    using AccessibleViewRow::AccessibleViewRow;
 
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
-        if (!isValid())
-            return {};
-        const QModelIndex index = model().index(row());
-        switch (t) {
-        case QAccessible::Name:
-            return index.data(Qt::AccessibleTextRole).toString();
-        case QAccessible::Description:
-            return index.data(Qt::AccessibleDescriptionRole).toString();
-        case QAccessible::Value:
-            return index.data(LibraryListModel::summaryRole).toString();
-        default:
-            return {};
-        }
-    }
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect area = m_rows->visualRect(model().index(row()));
-        return QRect(m_rows->viewport()->mapToGlobal(area.topLeft()), area.size());
+        if (isValid() && t == QAccessible::Value)
+            return index().data(LibraryListModel::summaryRole).toString();
+        return AccessibleViewRow::text(t);
     }
     [[nodiscard]] QAccessible::Role role() const override
     {
@@ -63,22 +40,14 @@ public:
     }
     [[nodiscard]] QAccessible::State state() const override
     {
-        QAccessible::State state;
-        // The rows of a page the window does not show are not on screen either.
-        state.invisible = !isValid() || !m_rows->isVisible();
-        state.offscreen = state.invisible;
-        if (!isValid())
-            return state;
-        state.readOnly = true;
+        QAccessible::State state = shownState();
         if (!isItem())
             return state;
-        const QModelIndex index = model().index(row());
-        state.focusable = true;
-        state.focused = m_rows->hasFocus() && m_rows->currentIndex() == index;
+        addFocus(state);
         state.selectable = true;
-        state.selected = m_rows->selectionModel()->isSelected(index);
-        const QRect visible = m_rows->viewport()->rect();
-        state.offscreen = state.invisible || !visible.intersects(m_rows->visualRect(index));
+        state.selected = view()->selectionModel()->isSelected(index());
+        const QRect visible = view()->viewport()->rect();
+        state.offscreen = state.invisible || !visible.intersects(view()->visualRect(index()));
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -96,12 +65,12 @@ public:
     void doAction(const QString &name) override
     {
         if (name == pressAction() && isValid())
-            m_rows->activateRow(row());
+            view()->activateRow(row());
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
 
 private:
-    [[nodiscard]] const LibraryListModel &model() const { return m_rows->libraryModel(); }
+    [[nodiscard]] const LibraryListModel &model() const { return view()->libraryModel(); }
     [[nodiscard]] bool isItem() const
     {
         if (!isValid())
@@ -109,8 +78,6 @@ private:
         const EntryKind kind = model().kind(row());
         return kind == EntryKind::recording || kind == EntryKind::note;
     }
-
-    QPointer<LibraryRowsView> m_rows;
 };
 
 QAccessibleInterface *rowsFactory(const QString &className, QObject *object)

@@ -2,6 +2,7 @@
 
 #include "kit/AccessibleItemViewList.h"
 #include "kit/AccessibleListItem.h"
+#include "kit/AccessibleViewRow.h"
 #include "kit/BorderlessButton.h"
 #include "kit/ListRowBackground.h"
 #include "kit/TextStyle.h"
@@ -244,14 +245,10 @@ private:
 
 // One row: a list item named by its title, described by its detail lines, holding its
 // controls; headers are headings and empty texts static text.
-class TrashedRowAccessible final : public AccessibleListItem
+class TrashedRowAccessible final : public AccessibleViewRow<AccessibleListItem, TrashedRowsView>
 {
 public:
-    TrashedRowAccessible(TrashedRowsView *view, int row)
-        : AccessibleListItem(view, row)
-        , m_view(view)
-    {
-    }
+    using AccessibleViewRow::AccessibleViewRow;
     ~TrashedRowAccessible() override
     {
         for (const QAccessible::Id id : m_children) {
@@ -262,30 +259,11 @@ public:
     TrashedRowAccessible(const TrashedRowAccessible &) = delete;
     TrashedRowAccessible &operator=(const TrashedRowAccessible &) = delete;
 
-    [[nodiscard]] bool isValid() const override { return m_view && row() < m_view->trashedModel().rowCount(); }
-    [[nodiscard]] QString text(QAccessible::Text t) const override
-    {
-        if (!isValid())
-            return {};
-        const QModelIndex index = m_view->trashedModel().index(row());
-        if (t == QAccessible::Name)
-            return index.data(Qt::AccessibleTextRole).toString();
-        if (t == QAccessible::Description)
-            return index.data(Qt::AccessibleDescriptionRole).toString();
-        return {};
-    }
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect area = m_view->visualRect(m_view->trashedModel().index(row()));
-        return QRect(m_view->viewport()->mapToGlobal(area.topLeft()), area.size());
-    }
     [[nodiscard]] QAccessible::Role role() const override
     {
         if (!isValid())
             return QAccessible::NoRole;
-        switch (m_view->trashedModel().entry(row()).kind) {
+        switch (view()->trashedModel().entry(row()).kind) {
         case EntryKind::header:
             return QAccessible::Heading;
         case EntryKind::emptyText:
@@ -297,27 +275,20 @@ public:
     }
     [[nodiscard]] QAccessible::State state() const override
     {
-        QAccessible::State state;
-        state.invisible = !isValid() || !m_view->isVisible();
-        state.offscreen = state.invisible;
-        if (!isValid())
+        QAccessible::State state = shownState();
+        if (!isValid() || view()->trashedModel().entry(row()).kind != EntryKind::item)
             return state;
-        state.readOnly = true;
-        if (m_view->trashedModel().entry(row()).kind != EntryKind::item)
-            return state;
-        const QModelIndex index = m_view->trashedModel().index(row());
-        state.focusable = true;
-        state.focused = m_view->hasFocus() && m_view->currentIndex() == index;
-        state.offscreen = !m_view->viewport()->rect().intersects(m_view->visualRect(index));
+        addFocus(state);
+        state.offscreen = !view()->viewport()->rect().intersects(view()->visualRect(index()));
         return state;
     }
-    [[nodiscard]] int childCount() const override { return isValid() ? int(m_view->controls(row()).size()) : 0; }
+    [[nodiscard]] int childCount() const override { return isValid() ? int(view()->controls(row()).size()) : 0; }
     [[nodiscard]] QAccessibleInterface *child(int index) const override
     {
         if (index < 0 || index >= childCount() || size_t(index) >= m_children.size())
             return nullptr;
         if (!m_children[size_t(index)]) {
-            auto *made = new TrashedControlAccessible(m_view, const_cast<TrashedRowAccessible *>(this), row(), index);
+            auto *made = new TrashedControlAccessible(view(), const_cast<TrashedRowAccessible *>(this), row(), index);
             m_children[size_t(index)] = QAccessible::registerAccessibleInterface(made);
         }
         return QAccessible::accessibleInterface(m_children[size_t(index)]);
@@ -332,7 +303,6 @@ public:
     }
 
 private:
-    QPointer<TrashedRowsView> m_view;
     // An item has two controls at most.
     mutable std::array<QAccessible::Id, 2> m_children{};
 };

@@ -1,7 +1,7 @@
 #include "notes/NoteHistoryPanel.h"
 
 #include "kit/AccessibleItemViewList.h"
-#include "kit/AccessibleListItem.h"
+#include "kit/AccessibleViewRow.h"
 #include "kit/FinishingIndicator.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/LineLimitedText.h"
@@ -153,33 +153,22 @@ private:
 
 // One revision to a screen reader: its number and time as name, its text and origin as
 // description, and its one action, "Restore".
-class NoteHistoryRowAccessible final : public AccessibleListItem, public QAccessibleActionInterface
+class NoteHistoryRowAccessible final : public AccessibleViewRow<AccessibleListItem, NoteHistoryRowsView>,
+                                       public QAccessibleActionInterface
 {
 public:
-    NoteHistoryRowAccessible(NoteHistoryRowsView *rows, int row)
-        : AccessibleListItem(rows, row)
-        , m_rows(rows)
-    {
-    }
+    using AccessibleViewRow::AccessibleViewRow;
 
-    [[nodiscard]] bool isValid() const override { return m_rows && row() < m_rows->historyModel().rowCount(); }
     [[nodiscard]] QString text(QAccessible::Text t) const override
     {
         if (!isValid())
             return {};
-        const NoteRevisionSnapshot &entry = m_rows->historyModel().entry(row());
+        const NoteRevisionSnapshot &entry = view()->historyModel().entry(row());
         if (t == QAccessible::Name)
             return NoteHistoryListModel::revisionText(entry) + QStringLiteral(", ") + noteVersionTimeText(entry.recordedAt);
         if (t == QAccessible::Description)
             return NoteHistoryListModel::bodyText(entry) + QStringLiteral(". ") + NoteHistoryListModel::originText(entry);
         return {};
-    }
-    [[nodiscard]] QRect rect() const override
-    {
-        if (!isValid())
-            return {};
-        const QRect area = m_rows->visualRect(m_rows->historyModel().index(row()));
-        return QRect(m_rows->viewport()->mapToGlobal(area.topLeft()), area.size());
     }
     [[nodiscard]] QAccessible::Role role() const override { return QAccessible::ListItem; }
     [[nodiscard]] QAccessible::State state() const override
@@ -187,7 +176,7 @@ public:
         QAccessible::State state;
         state.invisible = !isValid();
         state.focusable = true;
-        state.focused = isValid() && m_rows->hasFocus() && m_rows->currentIndex().row() == row();
+        state.focused = isValid() && view()->hasFocus() && view()->currentIndex().row() == row();
         return state;
     }
     void *interface_cast(QAccessible::InterfaceType type) override
@@ -200,12 +189,9 @@ public:
     void doAction(const QString &name) override
     {
         if (isValid() && name == restoreTitle)
-            Q_EMIT m_rows->restoreRequested(row());
+            Q_EMIT view()->restoreRequested(row());
     }
     [[nodiscard]] QStringList keyBindingsForAction(const QString &) const override { return {}; }
-
-private:
-    QPointer<NoteHistoryRowsView> m_rows;
 };
 
 QAccessibleInterface *historyRowsFactory(const QString &className, QObject *object)
