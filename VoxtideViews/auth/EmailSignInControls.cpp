@@ -1,8 +1,6 @@
 #include "auth/EmailSignInControls.h"
 
 #include "kit/AccessibleText.h"
-#include "kit/KeyboardFocus.h"
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -142,7 +140,7 @@ bool EmailFieldChrome::event(QEvent *event)
 // MARK: - Password field
 
 PasswordRevealButton::PasswordRevealButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::ArrowCursor);
@@ -166,19 +164,7 @@ void PasswordRevealButton::paintEvent(QPaintEvent *)
     if (isDown())
         color.setAlphaF(color.alphaF() * 0.6f);
     SymbolIcon::paint(painter, symbolRect, isChecked() ? u"eye.slash" : u"eye", color);
-    m_focusRing.paint(painter, QRectF(rect()), 4);
-}
-
-void PasswordRevealButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void PasswordRevealButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    focusRing().paint(painter, QRectF(rect()), 4);
 }
 
 const QString EmailPasswordField::accessibilityIdentifier = QStringLiteral("email-sign-in-password");
@@ -511,7 +497,7 @@ bool EmailCodeBoxes::eventFilter(QObject *watched, QEvent *event)
 // MARK: - Link button
 
 EmailLinkButton::EmailLinkButton(const QString &title, QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setText(title);
     setAccessibleName(title);
@@ -602,29 +588,5 @@ void EmailLinkButton::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
     painter.setOpacity(1);
-    m_focusRing.paint(painter, QRectF(rect()), 4);
-}
-
-void EmailLinkButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void EmailLinkButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void PasswordRevealButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void EmailLinkButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
+    focusRing().paint(painter, QRectF(rect()), 4);
 }

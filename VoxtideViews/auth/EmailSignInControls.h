@@ -1,10 +1,9 @@
 #pragma once
 
 #include "auth/EmailSignInFieldRules.h"
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 #include "style/WorkbenchStyle.h"
 
-#include <QAbstractButton>
 #include <QLineEdit>
 #include <QObject>
 #include <QString>
@@ -95,7 +94,7 @@ void paintEmailFieldBox(QPainter &painter, const QRectF &rect, const QColor &fil
                         qreal lineWidth);
 
 // The small square button of the password field that shows or hides the password.
-class PasswordRevealButton final : public QAbstractButton
+class PasswordRevealButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PasswordRevealButton)
@@ -107,13 +106,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-
-private:
-    KeyboardFocusRing m_focusRing;
 };
 
 // A password entry in the field frame, masked until its eye button shows it in clear.
@@ -247,7 +239,7 @@ private:
 // The plain look serves the steps' Back and Edit buttons: the title (after a symbol, for
 // Back) stays in the label colour when disabled, and the steps dim the whole button
 // through its opacity instead, so that it is dimmed once.
-class EmailLinkButton final : public QAbstractButton
+class EmailLinkButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(EmailLinkButton)
@@ -281,10 +273,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     [[nodiscard]] int symbolSide() const;
@@ -293,5 +281,4 @@ private:
     QString m_symbol;
     Qt::Alignment m_alignment = Qt::AlignCenter;
     qreal m_opacity = 1;
-    KeyboardFocusRing m_focusRing;
 };

@@ -1,8 +1,6 @@
 #include "auth/SignInProviderButtons.h"
 
 #include "auth/EmailSignInControls.h"
-#include "kit/KeyboardFocus.h"
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -297,7 +295,7 @@ void LoginProviderLabel::paintEvent(QPaintEvent *)
 
 LoginProviderButton::LoginProviderButton(HostedAuthProvider provider, bool enabled, bool compact, bool prominent,
                                          QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , m_prominent(prominent)
 {
     m_label = new LoginProviderLabel(provider, enabled, compact, this);
@@ -350,7 +348,7 @@ void LoginProviderButton::paintEvent(QPaintEvent *)
     const QColor fill = environment.color(m_prominent ? WorkbenchStyle::ink() : EmailSignInColors::fieldFill());
     const QColor border = m_prominent ? QColor(Qt::transparent) : environment.color(EmailSignInColors::idleBorder());
     paintEmailFieldBox(painter, QRectF(rect()), fill, border, 1.0);
-    m_focusRing.paint(painter, QRectF(rect()), cornerRadius);
+    focusRing().paint(painter, QRectF(rect()), cornerRadius);
 }
 
 void LoginProviderButton::resizeEvent(QResizeEvent *event)
@@ -366,22 +364,4 @@ bool LoginProviderButton::event(QEvent *event)
         update();
     }
     return QAbstractButton::event(event);
-}
-
-void LoginProviderButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void LoginProviderButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void LoginProviderButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
 }

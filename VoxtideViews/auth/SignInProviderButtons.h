@@ -1,9 +1,8 @@
 #pragma once
 
 #include "auth/HostedAuthProvider.h"
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QPainterPath>
 #include <QWidget>
 
@@ -111,7 +110,7 @@ private:
 // both sides, at least 44 pt tall, filled with the field fill and a faint border (the
 // prominent variant: an ink fill and the paper colour for its content), drawn at 78 %
 // opacity while pressed.
-class LoginProviderButton final : public QAbstractButton
+class LoginProviderButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(LoginProviderButton)
@@ -139,18 +138,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void refreshColors();
 
     bool m_prominent;
     qreal m_opacity = 1;
-    KeyboardFocusRing m_focusRing;
     LoginProviderLabel *m_label = nullptr;
 };

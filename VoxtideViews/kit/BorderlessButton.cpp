@@ -1,8 +1,6 @@
 #include "kit/BorderlessButton.h"
 
-#include "kit/KeyboardFocus.h"
 #include "kit/LineSymbol.h"
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -12,7 +10,7 @@
 #include <QPainter>
 
 BorderlessButton::BorderlessButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
     // An arrow, whatever cursor the page under the glass shows.
@@ -66,23 +64,5 @@ void BorderlessButton::paintEvent(QPaintEvent *)
         painter.setFont(font());
         painter.drawText(rect(), Qt::AlignCenter, text());
     }
-    m_focusRing.paint(painter, QRectF(rect()), 4);
-}
-
-void BorderlessButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void BorderlessButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void BorderlessButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
+    focusRing().paint(painter, QRectF(rect()), 4);
 }

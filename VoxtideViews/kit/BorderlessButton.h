@@ -1,20 +1,17 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QColor>
 
 #include <optional>
-
-class QFocusEvent;
 
 // A borderless button on glass (the banners' buttons, the find bar's arrows and close
 // button): its title, or a symbol in a square as tall as a line of body text, in the
 // window's tint; dimmed while pressed and more while disabled. The focus ring shows only
 // when the keyboard brought the focus, not after a click or the window's first focus.
 // Takes the keyboard focus by Tab alone. Main thread only.
-class BorderlessButton final : public QAbstractButton
+class BorderlessButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(BorderlessButton)
@@ -35,14 +32,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QString m_symbol;
     qreal m_symbolScale = 1;
-    KeyboardFocusRing m_focusRing;
     std::optional<QColor> m_foreground;
 };

@@ -1,8 +1,6 @@
 #include "kit/WorkbenchButton.h"
 
 #include "kit/FinishingIndicator.h"
-#include "kit/KeyboardFocus.h"
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 
@@ -24,7 +22,7 @@ constexpr int menuIndicatorSpacing = 4;
 } // namespace
 
 WorkbenchButton::WorkbenchButton(Style style, const QString &text, QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
     , m_style(style)
 {
     setText(text);
@@ -308,7 +306,7 @@ void WorkbenchButton::paintEvent(QPaintEvent *)
 
     // Undimmed, and round where the button is.
     painter.setOpacity(1);
-    m_focusRing.paint(painter, path);
+    focusRing().paint(painter, path);
 }
 
 bool WorkbenchButton::hitButton(const QPoint &pos) const
@@ -326,22 +324,4 @@ bool WorkbenchButton::event(QEvent *event)
     if (event->type() == ViewEnvironment::changeEventType())
         update();
     return QAbstractButton::event(event);
-}
-
-void WorkbenchButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void WorkbenchButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
-}
-
-void WorkbenchButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
 }

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 #include "style/WorkbenchButtonMetrics.h"
-
-#include <QAbstractButton>
 
 class FinishingIndicator;
 
@@ -16,7 +14,7 @@ class FinishingIndicator;
 //   that takes clicks in its whole square frame.
 // All are dimmed to half when disabled and to 0.85 while pressed. The label is the
 // button's text, its symbol (a SymbolIcon name, drawn at the font's size), or both.
-class WorkbenchButton final : public QAbstractButton
+class WorkbenchButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WorkbenchButton)
@@ -78,12 +76,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
     [[nodiscard]] bool hitButton(const QPoint &pos) const override;
     bool event(QEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     [[nodiscard]] int symbolSide() const;
@@ -109,6 +103,5 @@ private:
     bool m_circular = false;
     bool m_showsMenuIndicator = false;
     QString m_symbol;
-    KeyboardFocusRing m_focusRing;
     FinishingIndicator *m_progress = nullptr; // made on first use
 };

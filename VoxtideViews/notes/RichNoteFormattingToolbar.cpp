@@ -1,7 +1,6 @@
 #include "notes/RichNoteFormattingToolbar.h"
 
-#include "kit/KeyboardFocus.h"
-#include "kit/ReturnKeyClick.h"
+#include "kit/PaintedButton.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/RichTextAttributeMapping.h"
@@ -26,11 +25,11 @@ namespace {
 // One formatting button: a symbol in a 28 × 26 frame in the secondary grey, borderless; a
 // checked one (a mark that the selected lines carry) stands on a faint rounded plate with
 // its symbol in the primary colour. A Tab stop that a click does not focus.
-class FormattingSymbolButton final : public QAbstractButton
+class FormattingSymbolButton final : public PaintedButton
 {
 public:
     FormattingSymbolButton(QString symbol, const QString &label, QWidget *parent)
-        : QAbstractButton(parent)
+        : PaintedButton(parent)
         , m_symbol(std::move(symbol))
     {
         setFixedSize(28, 26);
@@ -63,12 +62,7 @@ protected:
         // The symbol as large as a line of body text, centred in the frame.
         const QRectF symbolRect(QPointF(7, 6), QSizeF(14, 14));
         SymbolIcon::paint(painter, symbolRect, m_symbol, color);
-        m_focusRing.paint(painter, QRectF(rect()), 4);
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (!ReturnKeyClick::clickOnPress(*this, *event))
-            QAbstractButton::keyPressEvent(event);
+        focusRing().paint(painter, QRectF(rect()), 4);
     }
     void mouseReleaseEvent(QMouseEvent *event) override
     {
@@ -76,20 +70,9 @@ protected:
         QAbstractButton::mouseReleaseEvent(event);
         m_clickedByPointer = false;
     }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        m_focusRing.focusIn(*event);
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        m_focusRing.focusOut();
-        QAbstractButton::focusOutEvent(event);
-    }
 
 private:
     QString m_symbol;
-    KeyboardFocusRing m_focusRing;
     bool m_clickedByPointer = false;
 };
 

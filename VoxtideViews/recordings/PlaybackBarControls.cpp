@@ -2,7 +2,6 @@
 
 #include "kit/AccessibleMenu.h"
 #include "kit/KeyboardFocus.h"
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -128,7 +127,7 @@ void installPlaybackBarAccessible()
 // --- play button ----------------------------------------------------------------------
 
 PlaybackPlayButton::PlaybackPlayButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
@@ -218,25 +217,7 @@ void PlaybackPlayButton::paintEvent(QPaintEvent *)
                                 QSizeF(playSymbolSide, playSymbolSide));
         SymbolIcon::paint(painter, symbolRect, m_symbol, color);
     }
-    m_focusRing.paint(painter, frame, 4);
-}
-
-void PlaybackPlayButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void PlaybackPlayButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void PlaybackPlayButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    focusRing().paint(painter, frame, 4);
 }
 
 // --- slider -----------------------------------------------------------------------------

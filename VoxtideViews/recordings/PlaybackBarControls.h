@@ -1,8 +1,8 @@
 #pragma once
 
 #include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QSlider>
 #include <QString>
 #include <QToolButton>
@@ -14,7 +14,7 @@
 
 // The play/pause button: the symbol in a frame 20 wide, or while the recording's audio
 // downloads a ring that fills with the download (spinning while its size is unknown).
-class PlaybackPlayButton final : public QAbstractButton
+class PlaybackPlayButton final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PlaybackPlayButton)
@@ -42,9 +42,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
@@ -52,7 +49,6 @@ private:
     std::optional<Download> m_download;
     int m_spinTimer = 0;
     int m_spinStep = 0;
-    KeyboardFocusRing m_focusRing;
 };
 
 // The position slider: a screen reader hears its value as "01:05 of 03:00", told of each

@@ -1,6 +1,5 @@
 #include "settings/SettingsFormSwitch.h"
 
-#include "kit/ReturnKeyClick.h"
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
 
@@ -51,7 +50,7 @@ QAccessibleInterface *settingsSwitchAccessible(const QString &className, QObject
 } // namespace
 
 SettingsSwitch::SettingsSwitch(QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     static const bool readable = [] {
         QAccessible::installFactory(&settingsSwitchAccessible);
@@ -104,19 +103,7 @@ void SettingsSwitch::paintEvent(QPaintEvent *)
 
     // Inside the track: the switch sits flush with the row's edge, which would cut a ring
     // drawn around it. Its corners follow the track's.
-    m_focusRing.paint(painter, track, std::max<qreal>(0, radius - 1));
-}
-
-void SettingsSwitch::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SettingsSwitch::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    focusRing().paint(painter, track, std::max<qreal>(0, radius - 1));
 }
 
 bool SettingsSwitch::event(QEvent *event)
@@ -124,10 +111,4 @@ bool SettingsSwitch::event(QEvent *event)
     if (event->type() == ViewEnvironment::changeEventType())
         update();
     return QAbstractButton::event(event);
-}
-
-void SettingsSwitch::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
 }

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
-
-#include <QAbstractButton>
+#include "kit/PaintedButton.h"
 
 // The small on/off switch of a settings toggle row (Qt has no switch control): a capsule
 // in the accent colour when on and in a faint grey when off, with a white knob at the
@@ -10,7 +8,7 @@
 // its accessible name is the row's label.
 //
 // Main thread only.
-class SettingsSwitch final : public QAbstractButton
+class SettingsSwitch final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsSwitch)
@@ -28,12 +26,5 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // Return and Enter click as Space does (kit/ReturnKeyClick.h).
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
-
-private:
-    KeyboardFocusRing m_focusRing;
 };

@@ -1,6 +1,5 @@
 #include "settings/SettingsSegmentedPicker.h"
 
-#include "kit/ReturnKeyClick.h"
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
 
@@ -21,7 +20,7 @@ constexpr qreal cornerRadius = 6;
 } // namespace
 
 SettingsSegment::SettingsSegment(const QString &text, const QString &accessibleName, QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setText(text);
     setAccessibleName(accessibleName);
@@ -70,25 +69,7 @@ void SettingsSegment::paintEvent(QPaintEvent *)
     painter.setPen(isChecked() ? ViewEnvironment::color(WorkbenchStyle::glyphWhite())
                                : environment.labelColor(ViewEnvironment::LabelLevel::primary));
     painter.drawText(rect(), Qt::AlignCenter, text());
-    m_focusRing.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1);
-}
-
-void SettingsSegment::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void SettingsSegment::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SettingsSegment::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
+    focusRing().paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius - 1);
 }
 
 bool SettingsSegment::event(QEvent *event)

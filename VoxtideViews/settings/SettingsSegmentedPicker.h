@@ -1,15 +1,14 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
+#include "kit/PaintedButton.h"
 
-#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QList>
 #include <QWidget>
 
 // One segment of a SettingsSegmentedPicker: its short text on screen, its own name for a
 // screen reader ("XL" reads "Extra large").
-class SettingsSegment final : public QAbstractButton
+class SettingsSegment final : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SettingsSegment)
@@ -23,13 +22,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
-
-private:
-    KeyboardFocusRing m_focusRing;
 };
 
 // A segmented picker of a settings row: its segments side by side in one outlined capsule,

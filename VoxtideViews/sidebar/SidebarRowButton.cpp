@@ -1,6 +1,5 @@
 #include "sidebar/SidebarRowButton.h"
 
-#include "kit/ReturnKeyClick.h"
 #include "kit/SymbolIcon.h"
 #include "kit/ViewEnvironment.h"
 #include "sidebar/SidebarLook.h"
@@ -11,35 +10,17 @@
 #include <QPainter>
 
 SidebarButton::SidebarButton(QWidget *parent)
-    : QAbstractButton(parent)
+    : PaintedButton(parent)
 {
     setFocusPolicy(Qt::TabFocus);
 }
 
 SidebarButton::~SidebarButton() = default;
 
-void SidebarButton::keyPressEvent(QKeyEvent *event)
-{
-    if (!ReturnKeyClick::clickOnPress(*this, *event))
-        QAbstractButton::keyPressEvent(event);
-}
-
-void SidebarButton::focusInEvent(QFocusEvent *event)
-{
-    m_focusRing.focusIn(*event);
-    QAbstractButton::focusInEvent(event);
-}
-
-void SidebarButton::focusOutEvent(QFocusEvent *event)
-{
-    m_focusRing.focusOut();
-    QAbstractButton::focusOutEvent(event);
-}
-
 void SidebarButton::paintFocusRing(QPainter &painter, qreal radius) const
 {
     if (hasFocus())
-        m_focusRing.paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), radius);
+        focusRing().paint(painter, QRectF(rect()).adjusted(1, 1, -1, -1), radius);
 }
 
 SidebarRowButton::SidebarRowButton(const QString &title, const QString &systemImage, QWidget *parent)

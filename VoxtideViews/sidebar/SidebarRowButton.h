@@ -1,14 +1,12 @@
 #pragma once
 
-#include "kit/KeyboardFocus.h"
-
-#include <QAbstractButton>
+#include "kit/PaintedButton.h"
 
 class QPainter;
 
 // What the sidebar's painted buttons share: Tab reaches them, Space and Return press them,
 // and their focus ring shows from a focus the keyboard brought. Main thread only.
-class SidebarButton : public QAbstractButton
+class SidebarButton : public PaintedButton
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SidebarButton)
@@ -19,15 +17,9 @@ public:
 protected:
     explicit SidebarButton(QWidget *parent);
 
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     // The ring just inside the button, with corners of `radius`, while the keyboard's focus
     // is on it; painted last.
     void paintFocusRing(QPainter &painter, qreal radius) const;
-
-private:
-    KeyboardFocusRing m_focusRing;
 };
 
 // A sidebar row that is a control of its own rather than an entry of the list (the footer's
