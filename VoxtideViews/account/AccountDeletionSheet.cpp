@@ -22,13 +22,6 @@ namespace {
 
 const QString sheetTitle = QStringLiteral("Delete account permanently");
 
-QFont weighted(TextStyle style, QFont::Weight weight)
-{
-    QFont font = textStyleFont(style);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 AccountDeletionSheet::AccountDeletionSheet(QWidget *window, AccountDeletionFlow &flow, CloseAction onClose)
@@ -63,14 +56,14 @@ AccountDeletionSheet::AccountDeletionSheet(QWidget *window, AccountDeletionFlow 
     auto *titles = new QVBoxLayout;
     titles->setSpacing(titleSpacing);
     auto *title = new PlainTextLabel(sheetTitle);
-    title->setFont(weighted(TextStyle::title3, QFont::Bold));
+    title->setFont(textStyleFont(TextStyle::title3, QFont::Bold));
     titles->addWidget(title);
-    m_undone->setFont(weighted(TextStyle::subheadline, QFont::DemiBold));
+    m_undone->setFont(textStyleFont(TextStyle::subheadline, QFont::DemiBold));
     titles->addWidget(m_undone);
     headerRow->addLayout(titles, 1);
     m_close->setSymbol(QStringLiteral("xmark"));
     m_close->setCircular(true);
-    m_close->setFont(weighted(TextStyle::caption, QFont::Bold));
+    m_close->setFont(textStyleFont(TextStyle::caption, QFont::Bold));
     m_close->setAccessibleName(QStringLiteral("Close account deletion"));
     headerRow->addWidget(m_close, 0, Qt::AlignTop);
     addContent(header);
@@ -80,7 +73,7 @@ AccountDeletionSheet::AccountDeletionSheet(QWidget *window, AccountDeletionFlow 
     addContent(m_warning);
 
     auto *prompt = new PlainTextLabel(QStringLiteral("Type DELETE to confirm"));
-    prompt->setFont(weighted(TextStyle::subheadline, QFont::DemiBold));
+    prompt->setFont(textStyleFont(TextStyle::subheadline, QFont::DemiBold));
     addContent(prompt);
 
     m_field->setPlaceholderText(QStringLiteral("DELETE"));

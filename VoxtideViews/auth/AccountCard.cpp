@@ -34,13 +34,6 @@ WorkbenchStyle::AdaptiveColor avatarFill()
     return WorkbenchStyle::AdaptiveColor::shades(WorkbenchStyle::Shade{1, 0.06}, WorkbenchStyle::Shade{0, 0.05});
 }
 
-QFont semiboldCardFont(TextStyle style)
-{
-    QFont font = textStyleFont(style);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 const QString invitationText = QStringLiteral("Sign in to sync recordings and use translation time");
 
 // The status line broken into at most `maxLines` lines of `width`, the last cut with an
@@ -148,7 +141,7 @@ protected:
 private:
     static constexpr qreal nameEmailSpacing = 1;
 
-    [[nodiscard]] static QFont nameFont() { return semiboldCardFont(TextStyle::callout); }
+    [[nodiscard]] static QFont nameFont() { return textStyleFont(TextStyle::callout, QFont::DemiBold); }
     [[nodiscard]] static QFont emailFont() { return textStyleFont(TextStyle::caption); }
 
     [[nodiscard]] int height() const
@@ -267,7 +260,7 @@ private:
     static constexpr qreal columnSpacing = 4;
     static constexpr int maxStatusLines = 3;
 
-    [[nodiscard]] static QFont pillFont() { return semiboldCardFont(TextStyle::caption2); }
+    [[nodiscard]] static QFont pillFont() { return textStyleFont(TextStyle::caption2, QFont::DemiBold); }
     [[nodiscard]] static QFont statusFont() { return textStyleFont(TextStyle::caption); }
 
     [[nodiscard]] QSizeF pillSize() const
@@ -350,7 +343,7 @@ AccountCard::AccountCard(QWidget *parent)
 
     // Signed out: the person symbol beside the two lines, then Sign in across the card.
     auto *symbol = new AccountSignedOutSymbol(m_signedOut);
-    m_notSignedIn->setFont(semiboldCardFont(TextStyle::callout));
+    m_notSignedIn->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
     m_notSignedIn->setTextInteractionFlags(Qt::NoTextInteraction);
     m_invitation->setFont(textStyleFont(TextStyle::caption));
     m_invitation->setWordWrap(true);

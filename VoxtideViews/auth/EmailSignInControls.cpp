@@ -355,9 +355,7 @@ EmailCodeBoxes::EmailCodeBoxes(EmailSignInFocus *focus, QWidget *parent)
     : QWidget(parent)
     , m_focus(focus)
 {
-    QFont boxFont = textStyleFont(TextStyle::title2);
-    boxFont.setWeight(QFont::DemiBold);
-    setFont(boxFont);
+    setFont(textStyleFont(TextStyle::title2, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::IBeamCursor);
 
@@ -501,9 +499,7 @@ EmailLinkButton::EmailLinkButton(const QString &title, QWidget *parent)
 {
     setText(title);
     setAccessibleName(title);
-    QFont titleFont = textStyleFont(TextStyle::subheadline);
-    titleFont.setWeight(QFont::DemiBold);
-    setFont(titleFont);
+    setFont(textStyleFont(TextStyle::subheadline, QFont::DemiBold));
     setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

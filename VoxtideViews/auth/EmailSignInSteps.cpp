@@ -27,13 +27,6 @@ using Kind = EmailSignInFlow::Step::Kind;
 const QString errorIdentifier = QStringLiteral("email-sign-in-error");
 const QString subtitleRole = QStringLiteral("secondary");
 
-QFont semibold(TextStyle style)
-{
-    QFont font = textStyleFont(style);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 // A hairline of the divider: 1 pt high, as wide as it is given.
 class Hairline final : public QWidget
 {
@@ -57,12 +50,7 @@ protected:
 QLabel *wrappingLabel(const QString &text, TextStyle style, Qt::Alignment alignment, QWidget *parent)
 {
     auto *label = new PlainTextLabel(text, parent);
-    label->setFont(style == TextStyle::title2 ? [] {
-        QFont font = textStyleFont(TextStyle::title2);
-        font.setWeight(QFont::Bold);
-        return font;
-    }()
-                                              : textStyleFont(style));
+    label->setFont(style == TextStyle::title2 ? textStyleFont(TextStyle::title2, QFont::Bold) : textStyleFont(style));
     label->setWordWrap(true);
     label->setAlignment(alignment | Qt::AlignVCenter);
     // A wrapping label is as tall as its lines at the width it gets; a policy set without
@@ -445,7 +433,7 @@ void EmailSignInSteps::buildPrimary(QVBoxLayout *layout, const QString &title,
                                     QCoro::Task<void> (EmailSignInFlow::*operation)())
 {
     m_parts.primary = new WorkbenchButton(WorkbenchButton::Style::primary, title, m_content);
-    m_parts.primary->setFont(semibold(TextStyle::subheadline));
+    m_parts.primary->setFont(textStyleFont(TextStyle::subheadline, QFont::DemiBold));
     // The label is at least 28 pt tall; the button's padding comes around it.
     m_parts.primary->setMinimumHeight(
         minimumButtonHeight + 2 * int(WorkbenchButtonMetrics::padding(m_parts.primary->controlSize()).vertical));

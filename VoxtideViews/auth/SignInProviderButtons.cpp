@@ -184,9 +184,7 @@ constexpr qreal compactMinimumScale = 0.6;
 
 QFont titleFontOf(bool compact)
 {
-    QFont font = textStyleFont(compact ? TextStyle::caption : TextStyle::subheadline);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(compact ? TextStyle::caption : TextStyle::subheadline, QFont::DemiBold);
 }
 
 QFont setupRequiredFont()

@@ -19,13 +19,6 @@ const WorkbenchCommandEntry &idleRecordCommand()
     return WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording);
 }
 
-QFont semibold(TextStyle style)
-{
-    QFont font = textStyleFont(style);
-    font.setWeight(QFont::DemiBold);
-    return font;
-}
-
 } // namespace
 
 // A text for the eye only: the record button already says "Start recording" to a screen
@@ -74,12 +67,12 @@ IdleStage::IdleStage(QWidget *parent)
     m_record->setToolTip(startRecordingHelp());
     connect(m_record, &QAbstractButton::clicked, this, &IdleStage::recordRequested);
 
-    m_recordTitle->setFont(semibold(TextStyle::title3));
+    m_recordTitle->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
 
     m_signedOutMessage->setTextFormat(Qt::PlainText);
     m_signedOutMessage->setText(
         QStringLiteral("Live translation needs an account. Notes and Settings work without one."));
-    m_signedOutMessage->setFont(semibold(TextStyle::title3));
+    m_signedOutMessage->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     m_signedOutMessage->setWordWrap(true);
     m_signedOutMessage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
@@ -134,7 +127,7 @@ void IdleStage::apply()
     if (showsNotice) {
         if (!m_notice) {
             m_notice = new AccountRestrictionNotice(*state.restriction, this);
-            m_notice->setFont(semibold(TextStyle::callout));
+            m_notice->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
             m_notice->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         } else {
             m_notice->setRestriction(*state.restriction);

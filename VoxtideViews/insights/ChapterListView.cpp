@@ -52,9 +52,7 @@ QFont chapterTimeFont()
 
 QFont chapterTitleFont(bool isCurrent)
 {
-    QFont font = textStyleFont(TextStyle::callout);
-    font.setWeight(isCurrent ? QFont::DemiBold : QFont::Normal);
-    return font;
+    return textStyleFont(TextStyle::callout, isCurrent ? QFont::DemiBold : QFont::Normal);
 }
 
 // A QLabel is static text to assistive technology; the list's header must be found as a
@@ -428,9 +426,7 @@ ChapterListView::ChapterListView(PlaybackController &playback, QWidget *parent)
     m_header = new ChapterListHeading(QStringLiteral("Chapters"), this);
     m_header->setObjectName(QStringLiteral("chapterListHeader"));
     m_header->setTextFormat(Qt::PlainText);
-    QFont headerFont = textStyleFont(TextStyle::caption);
-    headerFont.setWeight(QFont::DemiBold);
-    m_header->setFont(headerFont);
+    m_header->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
     layout->addWidget(m_header);
 
     m_rows = new ChapterRowsView(*m_model, this);

@@ -27,9 +27,7 @@ InsightMindMapTab::InsightMindMapTab(std::function<QString()> markdown, QWidget 
     m_openCanvas->setObjectName(QStringLiteral("insightOpenCanvas"));
     m_openCanvas->setSymbol(QStringLiteral("arrow.up.left.and.arrow.down.right"));
     m_openCanvas->setControlSize(ControlSize::small);
-    QFont font = textStyleFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    m_openCanvas->setFont(font);
+    m_openCanvas->setFont(textStyleFont(TextStyle::caption2, QFont::DemiBold));
     m_openCanvas->setAccessibleName(QStringLiteral("Open canvas"));
     m_openCanvas->setToolTip(QStringLiteral("Open the mind map on a canvas you can pan and zoom"));
     connect(m_openCanvas, &QAbstractButton::clicked, this, &InsightMindMapTab::openCanvasRequested);

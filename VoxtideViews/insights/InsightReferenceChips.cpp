@@ -25,8 +25,7 @@ void InsightReferenceChips::setReferences(const QList<RecordingInsightReference>
         delete m_chips.back();
         m_chips.pop_back();
     }
-    QFont font = textStyleFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
+    const QFont font = textStyleFont(TextStyle::caption2, QFont::DemiBold);
     while (m_chips.size() < static_cast<std::size_t>(references.size())) {
         auto *chip = new WorkbenchButton(WorkbenchButton::Style::secondary, QString(), this);
         chip->setControlSize(ControlSize::small);

@@ -41,9 +41,7 @@ InsightSummaryView::InsightSummaryView(QWidget *parent)
     m_save->setObjectName(QStringLiteral("insightSaveAsNote"));
     m_save->setSymbol(QStringLiteral("note.text.badge.plus"));
     m_save->setControlSize(ControlSize::small);
-    QFont saveFont = textStyleFont(TextStyle::caption2);
-    saveFont.setWeight(QFont::DemiBold);
-    m_save->setFont(saveFont);
+    m_save->setFont(textStyleFont(TextStyle::caption2, QFont::DemiBold));
     m_save->setAccessibleName(QStringLiteral("Save as note"));
     m_save->setToolTip(saveHelp);
     connect(m_save, &QAbstractButton::clicked, this, &InsightSummaryView::saveAsNoteRequested);

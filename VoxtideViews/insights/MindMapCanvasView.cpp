@@ -71,9 +71,7 @@ QFont cardLabelFont(int depth)
 {
     if (depth == 0)
         return textStyleFont(TextStyle::headline);
-    QFont font = textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption, QFont::DemiBold);
 }
 
 QFont cardDetailFont(int depth)
@@ -83,17 +81,13 @@ QFont cardDetailFont(int depth)
 
 QFont cardTimeFont()
 {
-    QFont font = monospacedDigitsFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return monospacedDigitsFont(TextStyle::caption2, QFont::DemiBold);
 }
 
 QFont capsuleFont(bool collapsed)
 {
     if (collapsed) {
-        QFont font = monospacedDigitsFont(TextStyle::caption2);
-        font.setWeight(QFont::Bold);
-        return font;
+        return monospacedDigitsFont(TextStyle::caption2, QFont::Bold);
     }
     return systemFont(9, QFont::Bold);
 }
@@ -927,9 +921,7 @@ WorkbenchButton *stripButton(const QString &text, const QString &name)
 {
     auto *button = new WorkbenchButton(WorkbenchButton::Style::secondary, text);
     button->setControlSize(ControlSize::small);
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
+    button->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
     button->setObjectName(name);
     return button;
 }

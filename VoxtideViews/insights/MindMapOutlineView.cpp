@@ -40,9 +40,7 @@ QFont labelFont(int depth)
 {
     if (depth == 0)
         return textStyleFont(TextStyle::headline);
-    QFont font = textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(depth == 1 ? TextStyle::subheadline : TextStyle::caption, QFont::DemiBold);
 }
 
 QFont detailFont(int depth)
@@ -52,16 +50,12 @@ QFont detailFont(int depth)
 
 QFont semiboldCaption2()
 {
-    QFont font = textStyleFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(TextStyle::caption2, QFont::DemiBold);
 }
 
 QFont timeFont()
 {
-    QFont font = monospacedDigitsFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return monospacedDigitsFont(TextStyle::caption2, QFont::DemiBold);
 }
 
 // Where the parts of one row lie, from its top-left corner.

@@ -27,9 +27,7 @@ constexpr qreal noteClockSpacing = 4;
 
 QFont noteTitleFont()
 {
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(TextStyle::caption, QFont::DemiBold);
 }
 
 QFont noteBodyFont()
@@ -39,9 +37,7 @@ QFont noteBodyFont()
 
 QFont noteTimeFont()
 {
-    QFont font = monospacedDigitsFont(TextStyle::caption2);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return monospacedDigitsFont(TextStyle::caption2, QFont::DemiBold);
 }
 
 // A text laid out in lines of `width`, at most `maxLines` of them (0: no limit), the last

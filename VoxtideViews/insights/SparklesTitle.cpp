@@ -15,9 +15,7 @@ constexpr int iconSpacing = 5;
 
 QFont titleFont()
 {
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(TextStyle::caption, QFont::DemiBold);
 }
 
 } // namespace

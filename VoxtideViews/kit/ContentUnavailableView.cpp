@@ -48,9 +48,7 @@ ContentUnavailableView::ContentUnavailableView(QWidget *parent)
     layout->addStretch(1);
     layout->addWidget(m_symbol, 0, Qt::AlignHCenter);
     layout->addSpacing(4);
-    QFont titleFont = textStyleFont(TextStyle::title3);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    m_title->setFont(textStyleFont(TextStyle::title3, QFont::DemiBold));
     m_title->setObjectName(QStringLiteral("contentUnavailableTitle"));
     m_description->setObjectName(QStringLiteral("contentUnavailableDescription"));
     m_description->setFont(textStyleFont(TextStyle::callout));

@@ -59,9 +59,7 @@ public:
         , m_button(button)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        QFont font = textStyleFont(TextStyle::caption2);
-        font.setWeight(QFont::DemiBold);
-        setFont(font);
+        setFont(textStyleFont(TextStyle::caption2, QFont::DemiBold));
     }
 
     [[nodiscard]] static QString copyText() { return QStringLiteral("Copy"); }

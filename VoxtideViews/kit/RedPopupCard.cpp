@@ -57,10 +57,8 @@ protected:
 // A wrapping text of the card, shown as the characters it holds.
 PlainTextLabel *cardText(const QString &text, TextStyle style, QFont::Weight weight, QWidget *parent)
 {
-    QFont font = textStyleFont(style);
-    font.setWeight(weight);
     auto *label = new PlainTextLabel(text, parent);
-    label->setFont(font);
+    label->setFont(textStyleFont(style, weight));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;

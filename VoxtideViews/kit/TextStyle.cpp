@@ -41,6 +41,13 @@ QFont textStyleFont(TextStyle style)
     return systemFont(13);
 }
 
+QFont textStyleFont(TextStyle style, QFont::Weight weight)
+{
+    QFont font = textStyleFont(style);
+    font.setWeight(weight);
+    return font;
+}
+
 void setTextColor(QWidget *widget, const QColor &color)
 {
     QPalette palette = widget->palette();
@@ -78,5 +85,12 @@ QFont monospacedDigitsFont(TextStyle style)
         return font;
     font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family()});
     font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+QFont monospacedDigitsFont(TextStyle style, QFont::Weight weight)
+{
+    QFont font = monospacedDigitsFont(style);
+    font.setWeight(weight);
     return font;
 }

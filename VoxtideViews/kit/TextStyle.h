@@ -24,10 +24,13 @@ enum class TextStyle {
 
 // The system font (the application's) in `style`.
 [[nodiscard]] QFont textStyleFont(TextStyle style);
+// The same in `weight` rather than the style's own.
+[[nodiscard]] QFont textStyleFont(TextStyle style, QFont::Weight weight);
 // Times that line up from row to row. This Qt cannot ask a font for monospaced digits:
 // the system font serves when its digits are of one width already (as in the usual
 // desktop fonts), else the fixed font at the style's size.
 [[nodiscard]] QFont monospacedDigitsFont(TextStyle style);
+[[nodiscard]] QFont monospacedDigitsFont(TextStyle style, QFont::Weight weight);
 // The system font at `pixelSize` in `weight`.
 [[nodiscard]] QFont systemFont(int pixelSize, QFont::Weight weight = QFont::Normal);
 

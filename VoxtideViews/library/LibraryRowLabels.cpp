@@ -50,9 +50,7 @@ struct RowFonts
 
 QFont titleFontOfRows()
 {
-    QFont font = textStyleFont(TextStyle::subheadline);
-    font.setWeight(QFont::Medium);
-    return font;
+    return textStyleFont(TextStyle::subheadline, QFont::Medium);
 }
 
 const RowFonts &rowFonts()

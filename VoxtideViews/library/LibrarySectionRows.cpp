@@ -19,9 +19,7 @@ constexpr qreal emptyTextVerticalPadding = 6;
 
 QFont headerFont()
 {
-    QFont font = textStyleFont(TextStyle::subheadline);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    return textStyleFont(TextStyle::subheadline, QFont::DemiBold);
 }
 
 QFont emptyTextFont()

@@ -69,9 +69,7 @@ RecentlyDeletedPage::RecentlyDeletedPage(WorkbenchWindow &window, PerformAction 
     auto *header = new QHBoxLayout;
     header->setContentsMargins(trashHeaderInset, trashHeaderTopInset, trashHeaderInset, trashHeaderBottomInset);
     m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = textStyleFont(TextStyle::title2);
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    m_title->setFont(textStyleFont(TextStyle::title2, QFont::Bold));
     m_title->setObjectName(QStringLiteral("library-page-title"));
     m_title->setMinimumHeight(trashTitleLineHeight);
     m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

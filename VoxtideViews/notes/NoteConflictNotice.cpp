@@ -27,8 +27,7 @@ NoteConflictNotice::NoteConflictNotice(ReviewAction review, QWidget *parent)
     m_symbol->setSymbol(QStringLiteral("exclamationmark.arrow.triangle.2.circlepath"), 0.9);
     m_symbol->setFont(textStyleFont(TextStyle::caption));
     m_symbol->setColor(WorkbenchStyle::warning());
-    QFont semibold = textStyleFont(TextStyle::caption);
-    semibold.setWeight(QFont::DemiBold);
+    const QFont semibold = textStyleFont(TextStyle::caption, QFont::DemiBold);
     m_text->setFont(semibold);
     m_text->setWordWrap(true);
     m_review->setText(QStringLiteral("Review"));

@@ -222,9 +222,7 @@ QWidget *NoteConflictReviewSheet::buildBody()
         button->setObjectName(choice.objectName);
         button->setControlSize(ControlSize::small);
         button->setSymbol(choice.symbol);
-        QFont font = textStyleFont(TextStyle::caption);
-        font.setWeight(QFont::DemiBold);
-        button->setFont(font);
+        button->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
         button->setAccessibleName(choice.title);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const NoteConflictResolution resolution = choice.resolution;

@@ -64,9 +64,7 @@ BorderlessButton *captionButton(const QString &title, const QString &objectName,
 {
     auto *button = new BorderlessButton(parent);
     button->setText(title);
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    button->setFont(font);
+    button->setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
     button->setObjectName(objectName);
     button->setAccessibleName(title);
     return button;

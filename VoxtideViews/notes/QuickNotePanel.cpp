@@ -110,8 +110,7 @@ QuickNotePanel::QuickNotePanel(QWidget *parent)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
-    QFont headingFont = textStyleFont(TextStyle::callout);
-    headingFont.setWeight(QFont::DemiBold);
+    const QFont headingFont = textStyleFont(TextStyle::callout, QFont::DemiBold);
     m_symbol->setFont(headingFont);
     m_symbol->setSymbol(QStringLiteral("note.text"), 0.9);
     m_symbol->setColor(std::nullopt);

@@ -46,9 +46,7 @@ NoCaptionsView::NoCaptionsView(int bottomPadding, QWidget *parent)
     column->addWidget(m_description);
     column->addStretch(1);
 
-    QFont titleFont = textStyleFont(TextStyle::title2);
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    m_title->setFont(textStyleFont(TextStyle::title2, QFont::Bold));
     m_title->setTextFormat(Qt::PlainText);
     m_description->setFont(textStyleFont(TextStyle::body));
     m_description->setTextFormat(Qt::PlainText);

@@ -189,8 +189,7 @@ void SidebarColumn::buildFooter(QVBoxLayout *layout)
     notice->setSpacing(8);
     notice->addWidget(new WarningSymbol(m_conflictNotice), 0, Qt::AlignVCenter);
     m_conflictText = new QLabel(m_conflictNotice);
-    QFont caption = textStyleFont(TextStyle::caption);
-    caption.setWeight(QFont::DemiBold);
+    const QFont caption = textStyleFont(TextStyle::caption, QFont::DemiBold);
     m_conflictText->setFont(caption);
     m_conflictText->setWordWrap(true);
     m_conflictText->setMaximumHeight(QFontMetrics(caption).lineSpacing() * 2 + 2);

@@ -109,9 +109,7 @@ void paintSectionHeader(QPainter &painter, const QRectF &rect, const QString &ti
 {
     const ViewEnvironment &environment = ViewEnvironment::of(widget);
     painter.save();
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    painter.setFont(textStyleFont(TextStyle::caption, QFont::DemiBold));
     painter.setPen(environment.color(headerShade()));
     const QRectF area(rect.left() + sectionHeaderPadding, rect.bottom() - sectionHeaderMinimumHeight,
                       rect.width() - 2 * sectionHeaderPadding, sectionHeaderMinimumHeight);

@@ -28,9 +28,7 @@ const QString openingAppleSignIn = QStringLiteral("Opening Apple sign-in…");
 
 QFont boldCaption()
 {
-    QFont font = textStyleFont(TextStyle::caption);
-    font.setWeight(QFont::Bold);
-    return font;
+    return textStyleFont(TextStyle::caption, QFont::Bold);
 }
 
 // The row in a centred line, 12 apart from anything beside it.

@@ -66,9 +66,7 @@ UpdateRequiredOverlay::UpdateRequiredOverlay(URLOpener openURL, UpdateCheck chec
     column->setSpacing(spacing);
     auto *symbol = new Symbol(m_column);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    QFont titleFont = textStyleFont(TextStyle::title2);
-    titleFont.setWeight(QFont::Bold);
-    m_title->setFont(titleFont);
+    m_title->setFont(textStyleFont(TextStyle::title2, QFont::Bold));
     m_message->setFont(textStyleFont(TextStyle::body));
     m_refusal->setFont(textStyleFont(TextStyle::callout));
     m_refusal->setObjectName(QStringLiteral("update-required-refusal"));
