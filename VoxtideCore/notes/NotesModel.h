@@ -272,6 +272,9 @@ private:
     [[nodiscard]] QCoro::Task<EditedNoteOutcome> writeEditedNote(Note copy);
     // Notes the content an edit of the note starts from, unless an earlier unsaved edit did.
     void rememberNoteEditBase(const Note &note);
+    // Changes note `index` of the notes by `change`, an edit of the user's: what the note held
+    // first is kept as its edits' base, and the note is written after the pause.
+    void editNoteAt(qsizetype index, const std::function<void(Note &)> &change);
     // After a write of `written`: its content is the base of edits still unsaved, if any.
     void settleNoteEditBase(const QString &noteID, const Note &written, bool stillUnsaved);
     // Takes the saved revision and time into the in-memory copy, nothing else.

@@ -25,6 +25,13 @@ qsizetype indexOfNoteForEditing(const std::vector<Note> &notes, const QString &i
     return found == notes.end() ? -1 : qsizetype(found - notes.begin());
 }
 
+// Index of the note being edited; -1 when there is none.
+qsizetype indexOfSelectedNote(const WorkbenchNotesState &state)
+{
+    const std::optional<QString> &id = state.selectedNoteID.get();
+    return id ? indexOfNoteForEditing(state.notes.get(), *id) : -1;
+}
+
 // The content the note's unsaved edits were made from; none when it has none.
 std::optional<NoteEditBase> editBaseOf(const QHash<QString, NoteEditBase> &bases, const QString &id)
 {
@@ -36,20 +43,13 @@ std::optional<NoteEditBase> editBaseOf(const QHash<QString, NoteEditBase> &bases
 
 std::optional<Note> NotesModel::selectedNote() const
 {
-    const std::optional<QString> &id = m_state.selectedNoteID.get();
-    if (!id)
-        return std::nullopt;
-    const std::vector<Note> &notes = m_state.notes.get();
-    const qsizetype index = indexOfNoteForEditing(notes, *id);
-    return index < 0 ? std::nullopt : std::optional(notes[std::size_t(index)]);
+    const qsizetype index = indexOfSelectedNote(m_state);
+    return index < 0 ? std::nullopt : std::optional(m_state.notes.get()[std::size_t(index)]);
 }
 
 void NotesModel::updateSelectedNoteDocument(const RichTextDocument &document)
 {
-    const std::optional<QString> id = m_state.selectedNoteID.get();
-    if (!id)
-        return;
-    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
+    const qsizetype index = indexOfSelectedNote(m_state);
     if (index < 0)
         return;
     const Note &current = m_state.notes.get()[std::size_t(index)];
@@ -57,62 +57,56 @@ void NotesModel::updateSelectedNoteDocument(const RichTextDocument &document)
     // The editor reports unchanged documents too: they cost this comparison only.
     if (current.document == document && current.plainText == text)
         return;
-    rememberNoteEditBase(current);
     ++m_noteDraftGeneration;
-    m_state.noteDraftDirtyIDs.insert(*id);
+    m_state.noteDraftDirtyIDs.insert(current.id);
     const QDateTime now = m_clock.now();
-    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
-        Note &note = notes[std::size_t(index)];
+    editNoteAt(index, [&](Note &note) {
         note.document = document;
         note.plainText = std::move(text);
         note.updatedAt = now;
-        return true;
     });
-    scheduleNoteSave(*id);
 }
 
 void NotesModel::renameSelectedNote(const QString &title)
 {
-    const std::optional<QString> id = m_state.selectedNoteID.get();
-    if (!id)
-        return;
-    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
+    const qsizetype index = indexOfSelectedNote(m_state);
     if (index < 0)
         return;
-    rememberNoteEditBase(m_state.notes.get()[std::size_t(index)]);
     const QDateTime now = m_clock.now();
-    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
-        Note &note = notes[std::size_t(index)];
+    editNoteAt(index, [&](Note &note) {
         note.title = title;
         note.updatedAt = now;
-        return true;
     });
-    scheduleNoteSave(*id);
 }
 
 void NotesModel::setSelectedNoteRecordingLink(bool linked)
 {
-    const std::optional<QString> id = m_state.selectedNoteID.get();
-    if (!id)
-        return;
-    const qsizetype index = indexOfNoteForEditing(m_state.notes.get(), *id);
+    const qsizetype index = indexOfSelectedNote(m_state);
     if (index < 0)
         return;
     if (linked && !m_host.isRecording()) {
         m_workspace.bannerSink().report(QStringLiteral("Start a translation before linking this note to a recording"));
         return;
     }
-    rememberNoteEditBase(m_state.notes.get()[std::size_t(index)]);
     std::optional<NoteAnchor> anchor;
     if (linked)
         anchor = m_host.activeRecordingAnchor();
-    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
-        Note &note = notes[std::size_t(index)];
+    editNoteAt(index, [&](Note &note) {
         note.recordingId = anchor ? std::optional(anchor->recordingId) : std::nullopt;
         note.anchor = std::move(anchor);
+    });
+}
+
+void NotesModel::editNoteAt(qsizetype index, const std::function<void(Note &)> &change)
+{
+    const Note &before = m_state.notes.get()[std::size_t(index)];
+    const QString id = before.id;
+    rememberNoteEditBase(before);
+    m_state.notes.modifyInPlace([&](std::vector<Note> &notes) {
+        change(notes[std::size_t(index)]);
         return true;
     });
-    scheduleNoteSave(*id);
+    scheduleNoteSave(id);
 }
 
 void NotesModel::scheduleNoteSave(const QString &noteID)
