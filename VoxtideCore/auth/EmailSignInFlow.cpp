@@ -162,6 +162,26 @@ void EmailSignInFlow::clearSecrets()
     setCode(QString());
 }
 
+void EmailSignInFlow::forgetPendingSteps()
+{
+    m_pendingSignUp.reset();
+    m_resetEmail.reset();
+    stopCountdown();
+    clearSecrets();
+}
+
+std::optional<QString> EmailSignInFlow::codeToConfirm(bool underWay)
+{
+    if (!underWay) {
+        useDifferentEmail();
+        return std::nullopt;
+    }
+    std::optional<QString> code = EmailSignInFieldRules::normalizedCode(m_code);
+    if (!code)
+        setErrorMessage(invalidCodeMessage());
+    return code;
+}
+
 // --- asynchronous steps -----------------------------------------------------
 //
 // Each step runs the same frame: nothing while another runs, the old message cleared, the
@@ -189,10 +209,7 @@ QCoro::Task<void> EmailSignInFlow::continueWithEmail()
         const EmailStartOutcome outcome = co_await service->start(address);
         if (!self)
             co_return;
-        m_pendingSignUp.reset();
-        m_resetEmail.reset();
-        stopCountdown();
-        clearSecrets();
+        forgetPendingSteps();
         switch (outcome.kind) {
         case EmailStartOutcome::Kind::password:
             setStep(Step{Kind::password});
@@ -272,15 +289,9 @@ QCoro::Task<void> EmailSignInFlow::verifyCode()
     if (m_isWorking)
         co_return;
     setErrorMessage(std::nullopt);
-    if (!m_pendingSignUp) {
-        useDifferentEmail();
+    const std::optional<QString> cleanCode = codeToConfirm(m_pendingSignUp.has_value());
+    if (!cleanCode)
         co_return;
-    }
-    const auto cleanCode = EmailSignInFieldRules::normalizedCode(m_code);
-    if (!cleanCode) {
-        setErrorMessage(invalidCodeMessage());
-        co_return;
-    }
     setWorking(true);
 
     const QPointer self(this);
@@ -302,10 +313,7 @@ QCoro::Task<void> EmailSignInFlow::verifyCode()
         co_return;
     }
 
-    m_pendingSignUp.reset();
-    m_resetEmail.reset();
-    stopCountdown();
-    clearSecrets();
+    forgetPendingSteps();
     const auto read = Answer::fromBytes(answer);
     m_nameTokens = read ? read->tokens() : std::nullopt;
     setStep(Step{Kind::name});
@@ -425,15 +433,9 @@ QCoro::Task<void> EmailSignInFlow::resetPassword()
     if (m_isWorking)
         co_return;
     setErrorMessage(std::nullopt);
-    if (!m_resetEmail) {
-        useDifferentEmail();
+    const std::optional<QString> cleanCode = codeToConfirm(m_resetEmail.has_value());
+    if (!cleanCode)
         co_return;
-    }
-    const auto cleanCode = EmailSignInFieldRules::normalizedCode(m_code);
-    if (!cleanCode) {
-        setErrorMessage(invalidCodeMessage());
-        co_return;
-    }
     if (!EmailSignInFieldRules::isAcceptablePassword(m_password)) {
         setErrorMessage(EmailSignInFieldRules::passwordProblem(m_password));
         co_return;
@@ -454,10 +456,7 @@ void EmailSignInFlow::showForgotPassword()
 
 void EmailSignInFlow::useDifferentEmail()
 {
-    m_pendingSignUp.reset();
-    m_resetEmail.reset();
-    stopCountdown();
-    clearSecrets();
+    forgetPendingSteps();
     setErrorMessage(std::nullopt);
     setStep(Step{Kind::email});
 }
@@ -521,11 +520,8 @@ QCoro::Task<void> EmailSignInFlow::completeWithSession(std::shared_ptr<const Ema
 
 bool EmailSignInFlow::finishSignIn()
 {
-    m_pendingSignUp.reset();
-    m_resetEmail.reset();
-    stopCountdown();
     m_nameTokens.reset();
-    clearSecrets();
+    forgetPendingSteps();
     setEmail(QString());
     setName(QString());
     setErrorMessage(std::nullopt);
@@ -551,10 +547,7 @@ void EmailSignInFlow::present(const std::exception_ptr &failure)
             setErrorMessage(genericMessage());
     } catch (const EmailAuthFailure &emailFailure) {
         if (emailFailure.code() == u"uses_provider" && emailFailure.provider()) {
-            m_pendingSignUp.reset();
-            m_resetEmail.reset();
-            stopCountdown();
-            clearSecrets();
+            forgetPendingSteps();
             setStep(Step::withProvider(*emailFailure.provider()));
         } else {
             setErrorMessage(emailFailure.message());

@@ -164,6 +164,12 @@ private:
     void setErrorMessage(std::optional<QString> message);
     void setResendAvailableIn(int seconds);
     void clearSecrets(); // password and code fields
+    // Forgets a sign-up or password reset under way (its countdown too) and the secrets typed.
+    void forgetPendingSteps();
+    // The code typed, trimmed, for a step that confirms what `underWay` says is under way;
+    // none when nothing is (the flow goes back to the first step) or the code is not six
+    // digits (the message says so).
+    [[nodiscard]] std::optional<QString> codeToConfirm(bool underWay);
 
     void present(const std::exception_ptr &failure);
     // Runs the user's hand-over and clears everything; false when the flow went away.
