@@ -2,8 +2,7 @@
 
 #include "audio/AudioError.h"
 #include "audio/CaptureCancelled.h"
-#include "audio/MicrophoneEngineError.h"
-#include "audio/SystemAudioStreamError.h"
+#include "audio/RecordStreamError.h"
 
 QString captureErrorDescription(std::exception_ptr error)
 {
@@ -13,9 +12,7 @@ QString captureErrorDescription(std::exception_ptr error)
         std::rethrow_exception(error);
     } catch (const AudioError &e) {
         return e.errorDescription();
-    } catch (const MicrophoneEngineError &e) {
-        return e.errorDescription();
-    } catch (const SystemAudioStreamError &e) {
+    } catch (const RecordStreamError &e) {
         return e.errorDescription();
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QByteArray>
-#include <QString>
-
-#include <exception>
+#include "audio/RecordStreamError.h"
 
 // A failure of the microphone's record stream: the sound server refused it, it died
 // while opening, or it could not be resumed. `code` is the sound server's error code,
 // or formatChangedWhileOpening.
-class MicrophoneEngineError final : public std::exception
+class MicrophoneEngineError final : public RecordStreamError
 {
 public:
     // The device went away and came back in another shape while its stream was
@@ -16,14 +13,5 @@ public:
     // profile. Worth retrying on a fresh stream.
     static constexpr int formatChangedWhileOpening = -10868;
 
-    MicrophoneEngineError(int code, QString message);
-
-    [[nodiscard]] int code() const { return m_code; }
-    [[nodiscard]] QString errorDescription() const { return m_message; }
-    [[nodiscard]] const char *what() const noexcept override { return m_what.constData(); }
-
-private:
-    int m_code;
-    QString m_message;
-    QByteArray m_what;
+    using RecordStreamError::RecordStreamError;
 };

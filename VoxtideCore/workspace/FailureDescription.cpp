@@ -3,9 +3,8 @@
 #include "api/HTTPSession.h"
 #include "audio/AudioError.h"
 #include "audio/CaptureErrorText.h"
-#include "audio/MicrophoneEngineError.h"
 #include "audio/RecordingWriter.h"
-#include "audio/SystemAudioStreamError.h"
+#include "audio/RecordStreamError.h"
 #include "model/AccountRestriction.h"
 #include "model/APIClientError.h"
 #include "model/SessionConflict.h"
@@ -50,9 +49,7 @@ QString failureDescription(const std::exception_ptr &error)
         text = e.errorDescription();
     } catch (const AudioError &) {
         text = captureErrorDescription(error);
-    } catch (const MicrophoneEngineError &) {
-        text = captureErrorDescription(error);
-    } catch (const SystemAudioStreamError &) {
+    } catch (const RecordStreamError &) {
         text = captureErrorDescription(error);
     } catch (const std::exception &e) {
         text = QString::fromUtf8(e.what());

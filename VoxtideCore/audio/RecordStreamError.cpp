@@ -1,8 +1,8 @@
-#include "audio/MicrophoneEngineError.h"
+#include "audio/RecordStreamError.h"
 
 #include <utility>
 
-MicrophoneEngineError::MicrophoneEngineError(int code, QString message)
+RecordStreamError::RecordStreamError(int code, QString message)
     : m_code(code)
     , m_message(std::move(message))
     , m_what(m_message.toUtf8())
