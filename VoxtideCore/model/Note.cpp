@@ -1,25 +1,9 @@
 #include "model/Note.h"
 
 #include "foundation/JsonCoding.h"
+#include "model/NoteJsonKeys.h"
 
 namespace {
-
-constexpr QLatin1StringView kId{"id"};
-constexpr QLatin1StringView kOwnerId{"ownerId"};
-constexpr QLatin1StringView kCourseSpaceId{"courseSpaceId"};
-constexpr QLatin1StringView kNotebookId{"notebookId"};
-constexpr QLatin1StringView kRecordingId{"recordingId"};
-constexpr QLatin1StringView kAnchor{"anchor"};
-constexpr QLatin1StringView kTitle{"title"};
-constexpr QLatin1StringView kDocument{"document"};
-constexpr QLatin1StringView kPlainText{"plainText"};
-constexpr QLatin1StringView kRevision{"revision"};
-constexpr QLatin1StringView kCreatedAt{"createdAt"};
-constexpr QLatin1StringView kUpdatedAt{"updatedAt"};
-constexpr QLatin1StringView kTrashedAt{"trashedAt"};
-constexpr QLatin1StringView kDeletedAt{"deletedAt"};
-constexpr QLatin1StringView kTrashGroupId{"trashGroupId"};
-constexpr QLatin1StringView kTrashGroupState{"trashGroupState"};
 
 void insertDate(QJsonObject &object, QLatin1StringView key, const std::optional<QDateTime> &date, DateCoding coding)
 {
@@ -48,47 +32,47 @@ Note Note::fromJson(const QJsonValue &value, DateCoding coding)
 {
     const QJsonObject object = Json::requireObject(value, "note");
     Note note;
-    note.id = Json::string(object, kId);
-    note.ownerId = Json::string(object, kOwnerId);
-    note.courseSpaceId = Json::string(object, kCourseSpaceId);
-    note.notebookId = Json::string(object, kNotebookId);
-    note.recordingId = Json::optionalString(object, kRecordingId);
-    if (!Json::isAbsent(object, kAnchor))
-        note.anchor = NoteAnchor::fromJson(object.value(kAnchor));
-    note.title = Json::string(object, kTitle);
-    note.document = RichTextDocument::fromJson(object.value(kDocument));
-    note.plainText = Json::string(object, kPlainText);
-    note.revision = Json::integer(object, kRevision);
-    note.createdAt = Json::date(object, kCreatedAt, coding);
-    note.updatedAt = Json::date(object, kUpdatedAt, coding);
-    note.trashedAt = Json::optionalDate(object, kTrashedAt, coding);
-    note.deletedAt = Json::optionalDate(object, kDeletedAt, coding);
-    note.trashGroupId = Json::optionalString(object, kTrashGroupId);
-    note.trashGroupState = Json::optionalString(object, kTrashGroupState);
+    note.id = Json::string(object, NoteJsonKeys::id);
+    note.ownerId = Json::string(object, NoteJsonKeys::ownerId);
+    note.courseSpaceId = Json::string(object, NoteJsonKeys::courseSpaceId);
+    note.notebookId = Json::string(object, NoteJsonKeys::notebookId);
+    note.recordingId = Json::optionalString(object, NoteJsonKeys::recordingId);
+    if (!Json::isAbsent(object, NoteJsonKeys::anchor))
+        note.anchor = NoteAnchor::fromJson(object.value(NoteJsonKeys::anchor));
+    note.title = Json::string(object, NoteJsonKeys::title);
+    note.document = RichTextDocument::fromJson(object.value(NoteJsonKeys::document));
+    note.plainText = Json::string(object, NoteJsonKeys::plainText);
+    note.revision = Json::integer(object, NoteJsonKeys::revision);
+    note.createdAt = Json::date(object, NoteJsonKeys::createdAt, coding);
+    note.updatedAt = Json::date(object, NoteJsonKeys::updatedAt, coding);
+    note.trashedAt = Json::optionalDate(object, NoteJsonKeys::trashedAt, coding);
+    note.deletedAt = Json::optionalDate(object, NoteJsonKeys::deletedAt, coding);
+    note.trashGroupId = Json::optionalString(object, NoteJsonKeys::trashGroupId);
+    note.trashGroupState = Json::optionalString(object, NoteJsonKeys::trashGroupState);
     return note;
 }
 
 QJsonObject Note::toJson(DateCoding coding) const
 {
     QJsonObject object{
-        {kId, id},
-        {kOwnerId, ownerId},
-        {kCourseSpaceId, courseSpaceId},
-        {kNotebookId, notebookId},
+        {NoteJsonKeys::id, id},
+        {NoteJsonKeys::ownerId, ownerId},
+        {NoteJsonKeys::courseSpaceId, courseSpaceId},
+        {NoteJsonKeys::notebookId, notebookId},
     };
-    Json::insertIfPresent(object, kRecordingId, recordingId);
+    Json::insertIfPresent(object, NoteJsonKeys::recordingId, recordingId);
     if (anchor)
-        object.insert(kAnchor, anchor->toJson());
-    object.insert(kTitle, title);
-    object.insert(kDocument, document.toJson());
-    object.insert(kPlainText, plainText);
-    object.insert(kRevision, revision);
-    object.insert(kCreatedAt, Json::fromDate(createdAt, coding));
-    object.insert(kUpdatedAt, Json::fromDate(updatedAt, coding));
-    insertDate(object, kTrashedAt, trashedAt, coding);
-    insertDate(object, kDeletedAt, deletedAt, coding);
-    Json::insertIfPresent(object, kTrashGroupId, trashGroupId);
-    Json::insertIfPresent(object, kTrashGroupState, trashGroupState);
+        object.insert(NoteJsonKeys::anchor, anchor->toJson());
+    object.insert(NoteJsonKeys::title, title);
+    object.insert(NoteJsonKeys::document, document.toJson());
+    object.insert(NoteJsonKeys::plainText, plainText);
+    object.insert(NoteJsonKeys::revision, revision);
+    object.insert(NoteJsonKeys::createdAt, Json::fromDate(createdAt, coding));
+    object.insert(NoteJsonKeys::updatedAt, Json::fromDate(updatedAt, coding));
+    insertDate(object, NoteJsonKeys::trashedAt, trashedAt, coding);
+    insertDate(object, NoteJsonKeys::deletedAt, deletedAt, coding);
+    Json::insertIfPresent(object, NoteJsonKeys::trashGroupId, trashGroupId);
+    Json::insertIfPresent(object, NoteJsonKeys::trashGroupState, trashGroupState);
     return object;
 }
 

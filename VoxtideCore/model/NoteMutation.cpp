@@ -1,23 +1,9 @@
 #include "model/NoteMutation.h"
 
 #include "foundation/JsonCoding.h"
+#include "model/NoteJsonKeys.h"
 
 namespace {
-
-constexpr QLatin1StringView kCourseSpaceId{"courseSpaceId"};
-constexpr QLatin1StringView kNotebookId{"notebookId"};
-constexpr QLatin1StringView kRecordingId{"recordingId"};
-constexpr QLatin1StringView kAnchor{"anchor"};
-constexpr QLatin1StringView kTitle{"title"};
-constexpr QLatin1StringView kDocument{"document"};
-constexpr QLatin1StringView kPlainText{"plainText"};
-constexpr QLatin1StringView kTrashedAt{"trashedAt"};
-constexpr QLatin1StringView kDeletedAt{"deletedAt"};
-
-constexpr QLatin1StringView kOperationId{"operationId"};
-constexpr QLatin1StringView kNoteId{"noteId"};
-constexpr QLatin1StringView kBaseRevision{"baseRevision"};
-constexpr QLatin1StringView kPatch{"patch"};
 
 // How an unset field is written: left out of a partial patch, null in a snapshot.
 enum class WhenUnset {
@@ -46,15 +32,16 @@ QJsonObject encodePatch(const NotePatch &patch, DateCoding coding, bool snapshot
     const WhenUnset nullable = snapshot ? WhenUnset::writeNull : WhenUnset::omit;
     const auto date = [coding](const QDateTime &d) { return Json::fromDate(d, coding); };
     QJsonObject object;
-    put(object, kCourseSpaceId, patch.courseSpaceId, WhenUnset::omit);
-    put(object, kNotebookId, patch.notebookId, WhenUnset::omit);
-    put(object, kRecordingId, patch.recordingId, nullable);
-    put(object, kAnchor, patch.anchor, nullable, [](const NoteAnchor &a) { return a.toJson(); });
-    put(object, kTitle, patch.title, WhenUnset::omit);
-    put(object, kDocument, patch.document, WhenUnset::omit, [](const RichTextDocument &d) { return d.toJson(); });
-    put(object, kPlainText, patch.plainText, WhenUnset::omit);
-    put(object, kTrashedAt, patch.trashedAt, nullable, date);
-    put(object, kDeletedAt, patch.deletedAt, nullable, date);
+    put(object, NoteJsonKeys::courseSpaceId, patch.courseSpaceId, WhenUnset::omit);
+    put(object, NoteJsonKeys::notebookId, patch.notebookId, WhenUnset::omit);
+    put(object, NoteJsonKeys::recordingId, patch.recordingId, nullable);
+    put(object, NoteJsonKeys::anchor, patch.anchor, nullable, [](const NoteAnchor &a) { return a.toJson(); });
+    put(object, NoteJsonKeys::title, patch.title, WhenUnset::omit);
+    put(object, NoteJsonKeys::document, patch.document, WhenUnset::omit,
+        [](const RichTextDocument &d) { return d.toJson(); });
+    put(object, NoteJsonKeys::plainText, patch.plainText, WhenUnset::omit);
+    put(object, NoteJsonKeys::trashedAt, patch.trashedAt, nullable, date);
+    put(object, NoteJsonKeys::deletedAt, patch.deletedAt, nullable, date);
     return object;
 }
 
@@ -70,17 +57,17 @@ NotePatch NotePatch::fromJson(const QJsonValue &value, DateCoding coding)
 {
     const QJsonObject object = Json::requireObject(value, "note patch");
     NotePatch patch;
-    patch.courseSpaceId = Json::optionalString(object, kCourseSpaceId);
-    patch.notebookId = Json::optionalString(object, kNotebookId);
-    patch.recordingId = Json::optionalString(object, kRecordingId);
-    if (!Json::isAbsent(object, kAnchor))
-        patch.anchor = NoteAnchor::fromJson(object.value(kAnchor));
-    patch.title = Json::optionalString(object, kTitle);
-    if (!Json::isAbsent(object, kDocument))
-        patch.document = RichTextDocument::fromJson(object.value(kDocument));
-    patch.plainText = Json::optionalString(object, kPlainText);
-    patch.trashedAt = Json::optionalDate(object, kTrashedAt, coding);
-    patch.deletedAt = Json::optionalDate(object, kDeletedAt, coding);
+    patch.courseSpaceId = Json::optionalString(object, NoteJsonKeys::courseSpaceId);
+    patch.notebookId = Json::optionalString(object, NoteJsonKeys::notebookId);
+    patch.recordingId = Json::optionalString(object, NoteJsonKeys::recordingId);
+    if (!Json::isAbsent(object, NoteJsonKeys::anchor))
+        patch.anchor = NoteAnchor::fromJson(object.value(NoteJsonKeys::anchor));
+    patch.title = Json::optionalString(object, NoteJsonKeys::title);
+    if (!Json::isAbsent(object, NoteJsonKeys::document))
+        patch.document = RichTextDocument::fromJson(object.value(NoteJsonKeys::document));
+    patch.plainText = Json::optionalString(object, NoteJsonKeys::plainText);
+    patch.trashedAt = Json::optionalDate(object, NoteJsonKeys::trashedAt, coding);
+    patch.deletedAt = Json::optionalDate(object, NoteJsonKeys::deletedAt, coding);
     return patch;
 }
 
@@ -110,24 +97,25 @@ NoteMutation NoteMutation::fromJson(const QJsonValue &value, DateCoding coding)
 {
     const QJsonObject object = Json::requireObject(value, "note mutation");
     NoteMutation mutation;
-    mutation.operationId = Json::string(object, kOperationId);
-    mutation.noteId = Json::string(object, kNoteId);
-    mutation.baseRevision = Json::integer(object, kBaseRevision);
-    const QJsonObject patch = Json::object(object, kPatch);
+    mutation.operationId = Json::string(object, NoteJsonKeys::operationId);
+    mutation.noteId = Json::string(object, NoteJsonKeys::noteId);
+    mutation.baseRevision = Json::integer(object, NoteJsonKeys::baseRevision);
+    const QJsonObject patch = Json::object(object, NoteJsonKeys::patch);
     mutation.patch = NotePatch::fromJson(patch, coding);
     // A snapshot always writes these three keys, null or not, so their presence
     // marks one; the trash time is deliberately not consulted.
-    mutation.encodesCompleteSnapshot =
-        patch.contains(kRecordingId) && patch.contains(kAnchor) && patch.contains(kDeletedAt);
+    mutation.encodesCompleteSnapshot = patch.contains(NoteJsonKeys::recordingId)
+                                       && patch.contains(NoteJsonKeys::anchor)
+                                       && patch.contains(NoteJsonKeys::deletedAt);
     return mutation;
 }
 
 QJsonObject NoteMutation::toJson(DateCoding coding) const
 {
     return QJsonObject{
-        {kOperationId, operationId},
-        {kNoteId, noteId},
-        {kBaseRevision, baseRevision},
-        {kPatch, encodePatch(patch, coding, encodesCompleteSnapshot)},
+        {NoteJsonKeys::operationId, operationId},
+        {NoteJsonKeys::noteId, noteId},
+        {NoteJsonKeys::baseRevision, baseRevision},
+        {NoteJsonKeys::patch, encodePatch(patch, coding, encodesCompleteSnapshot)},
     };
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/JsonWriter.h"
 #include "foundation/WireDate.h"
+#include "model/NoteJsonKeys.h"
 
 namespace {
 
@@ -179,35 +180,35 @@ template <typename Shared>
 void writeNote(JsonWriter &out, const Note &note, const Shared &shared)
 {
     out.beginObject();
-    out.key(QLatin1StringView("id"));
+    out.key(NoteJsonKeys::id);
     out.string(note.id);
-    out.key(QLatin1StringView("ownerId"));
+    out.key(NoteJsonKeys::ownerId);
     out.string(note.ownerId);
-    out.key(QLatin1StringView("courseSpaceId"));
+    out.key(NoteJsonKeys::courseSpaceId);
     out.string(note.courseSpaceId);
-    out.key(QLatin1StringView("notebookId"));
+    out.key(NoteJsonKeys::notebookId);
     out.string(note.notebookId);
-    optionalString(out, QLatin1StringView("recordingId"), note.recordingId);
+    optionalString(out, NoteJsonKeys::recordingId, note.recordingId);
     if (note.anchor) {
-        out.key(QLatin1StringView("anchor"));
+        out.key(NoteJsonKeys::anchor);
         shared.anchor(out);
     }
-    out.key(QLatin1StringView("title"));
+    out.key(NoteJsonKeys::title);
     shared.title(out);
-    out.key(QLatin1StringView("document"));
+    out.key(NoteJsonKeys::document);
     shared.document(out);
-    out.key(QLatin1StringView("plainText"));
+    out.key(NoteJsonKeys::plainText);
     shared.plainText(out);
-    out.key(QLatin1StringView("revision"));
+    out.key(NoteJsonKeys::revision);
     out.integer(note.revision);
-    date(out, QLatin1StringView("createdAt"), note.createdAt);
-    date(out, QLatin1StringView("updatedAt"), note.updatedAt);
+    date(out, NoteJsonKeys::createdAt, note.createdAt);
+    date(out, NoteJsonKeys::updatedAt, note.updatedAt);
     if (note.trashedAt)
-        date(out, QLatin1StringView("trashedAt"), *note.trashedAt);
+        date(out, NoteJsonKeys::trashedAt, *note.trashedAt);
     if (note.deletedAt)
-        date(out, QLatin1StringView("deletedAt"), *note.deletedAt);
-    optionalString(out, QLatin1StringView("trashGroupId"), note.trashGroupId);
-    optionalString(out, QLatin1StringView("trashGroupState"), note.trashGroupState);
+        date(out, NoteJsonKeys::deletedAt, *note.deletedAt);
+    optionalString(out, NoteJsonKeys::trashGroupId, note.trashGroupId);
+    optionalString(out, NoteJsonKeys::trashGroupState, note.trashGroupState);
     out.endObject();
 }
 
@@ -227,21 +228,21 @@ void writePatch(JsonWriter &out, const NotePatch &patch, bool snapshot)
         return false;
     };
     out.beginObject();
-    optionalString(out, QLatin1StringView("courseSpaceId"), patch.courseSpaceId);
-    optionalString(out, QLatin1StringView("notebookId"), patch.notebookId);
-    if (nullable(QLatin1StringView("recordingId"), patch.recordingId.has_value()))
+    optionalString(out, NoteJsonKeys::courseSpaceId, patch.courseSpaceId);
+    optionalString(out, NoteJsonKeys::notebookId, patch.notebookId);
+    if (nullable(NoteJsonKeys::recordingId, patch.recordingId.has_value()))
         out.string(*patch.recordingId);
-    if (nullable(QLatin1StringView("anchor"), patch.anchor.has_value()))
+    if (nullable(NoteJsonKeys::anchor, patch.anchor.has_value()))
         writeAnchor(out, *patch.anchor);
-    optionalString(out, QLatin1StringView("title"), patch.title);
+    optionalString(out, NoteJsonKeys::title, patch.title);
     if (patch.document) {
-        out.key(QLatin1StringView("document"));
+        out.key(NoteJsonKeys::document);
         writeDocument(out, *patch.document);
     }
-    optionalString(out, QLatin1StringView("plainText"), patch.plainText);
-    if (nullable(QLatin1StringView("trashedAt"), patch.trashedAt.has_value()))
+    optionalString(out, NoteJsonKeys::plainText, patch.plainText);
+    if (nullable(NoteJsonKeys::trashedAt, patch.trashedAt.has_value()))
         out.number(WireDate::toReferenceSeconds(*patch.trashedAt));
-    if (nullable(QLatin1StringView("deletedAt"), patch.deletedAt.has_value()))
+    if (nullable(NoteJsonKeys::deletedAt, patch.deletedAt.has_value()))
         out.number(WireDate::toReferenceSeconds(*patch.deletedAt));
     out.endObject();
 }
@@ -251,32 +252,32 @@ void writePatch(JsonWriter &out, const NotePatch &patch, bool snapshot)
 void writeSnapshotPatch(JsonWriter &out, const Note &note, const RenderedOnce &shared)
 {
     out.beginObject();
-    out.key(QLatin1StringView("courseSpaceId"));
+    out.key(NoteJsonKeys::courseSpaceId);
     out.string(note.courseSpaceId);
-    out.key(QLatin1StringView("notebookId"));
+    out.key(NoteJsonKeys::notebookId);
     out.string(note.notebookId);
-    out.key(QLatin1StringView("recordingId"));
+    out.key(NoteJsonKeys::recordingId);
     if (note.recordingId)
         out.string(*note.recordingId);
     else
         out.null();
-    out.key(QLatin1StringView("anchor"));
+    out.key(NoteJsonKeys::anchor);
     if (note.anchor)
         shared.anchor(out);
     else
         out.null();
-    out.key(QLatin1StringView("title"));
+    out.key(NoteJsonKeys::title);
     shared.title(out);
-    out.key(QLatin1StringView("document"));
+    out.key(NoteJsonKeys::document);
     shared.document(out);
-    out.key(QLatin1StringView("plainText"));
+    out.key(NoteJsonKeys::plainText);
     shared.plainText(out);
-    out.key(QLatin1StringView("trashedAt"));
+    out.key(NoteJsonKeys::trashedAt);
     if (note.trashedAt)
         out.number(WireDate::toReferenceSeconds(*note.trashedAt));
     else
         out.null();
-    out.key(QLatin1StringView("deletedAt"));
+    out.key(NoteJsonKeys::deletedAt);
     if (note.deletedAt)
         out.number(WireDate::toReferenceSeconds(*note.deletedAt));
     else
@@ -287,13 +288,13 @@ void writeSnapshotPatch(JsonWriter &out, const Note &note, const RenderedOnce &s
 void beginMutation(JsonWriter &out, const QString &operationId, const QString &noteId, qint64 baseRevision)
 {
     out.beginObject();
-    out.key(QLatin1StringView("operationId"));
+    out.key(NoteJsonKeys::operationId);
     out.string(operationId);
-    out.key(QLatin1StringView("noteId"));
+    out.key(NoteJsonKeys::noteId);
     out.string(noteId);
-    out.key(QLatin1StringView("baseRevision"));
+    out.key(NoteJsonKeys::baseRevision);
     out.integer(baseRevision);
-    out.key(QLatin1StringView("patch"));
+    out.key(NoteJsonKeys::patch);
 }
 
 qsizetype expectedSize(const Note &note)
