@@ -17,10 +17,15 @@
 namespace {
 
 constexpr int symbolSide = 16;
+constexpr int tabPadding = 14;
+constexpr int tightestTabPadding = 4;
+// What Qt puts between a tab's symbol and its title.
+constexpr int symbolGap = 4;
 
 // The six tabs side by side within the window's fixed width, centred as a settings window's
-// toolbar is: a little less room around each title than the desktop style gives, and no
-// scroll buttons, which would hide a pane behind an arrow.
+// toolbar is: a little less room around each title than the desktop style gives, less again
+// where the desktop's font would push the last tab past the window's edge, and no scroll
+// buttons, which would hide a pane behind an arrow.
 class SettingsTabsStyle final : public QProxyStyle
 {
 public:
@@ -29,7 +34,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
     {
         if (metric == PM_TabBarTabHSpace)
-            return 14;
+            return paddingToFit(qobject_cast<const QTabBar *>(widget));
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
@@ -38,6 +43,21 @@ public:
         if (hint == SH_TabBar_Alignment)
             return Qt::AlignCenter;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    // What is left of the window's width once every tab has its symbol and title, shared
+    // out, up to the usual padding.
+    [[nodiscard]] int paddingToFit(const QTabBar *bar) const
+    {
+        if (bar == nullptr || bar->count() == 0)
+            return tabPadding;
+        int content = 0;
+        for (int index = 0; index < bar->count(); ++index)
+            content += bar->fontMetrics().horizontalAdvance(bar->tabText(index)) + bar->iconSize().width() + symbolGap +
+                       QProxyStyle::pixelMetric(PM_TabBarTabOverlap, nullptr, bar);
+        const int spare = (SettingsWindow::windowWidth - content) / bar->count();
+        return std::clamp(spare, tightestTabPadding, tabPadding);
     }
 };
 
@@ -65,6 +85,8 @@ SettingsWindow::SettingsWindow(SettingsPaneContext context, std::vector<Settings
     auto *tabsStyle = new SettingsTabsStyle(QString());
     tabsStyle->setParent(m_tabs);
     m_tabs->setStyle(tabsStyle);
+    // A style set on a widget stays off its children, and the bar measures its own tabs.
+    m_tabs->tabBar()->setStyle(tabsStyle);
     for (const SettingsPaneFactory &factory : panes) {
         QWidget *view = factory.make(m_context);
         view->setObjectName(QStringLiteral("settings-pane-") + rawValue(factory.pane));

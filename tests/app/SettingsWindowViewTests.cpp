@@ -126,6 +126,15 @@ TEST_F(SettingsWindowTest, ItShowsOneTabPerPaneInTheirOrderAtItsFixedWidth)
     EXPECT_EQ(window->width(), SettingsWindow::windowWidth);
     EXPECT_EQ(fromRawValue<SettingsPane>(u"shortcuts"), SettingsPane::shortcuts);
     EXPECT_EQ(fromRawValue<SettingsPane>(u"Shortcuts"), std::nullopt) << "raw values are lower case";
+    // Every tab whole within the window, none cut off at its edge.
+    const QTabBar &bar = *window->tabs().tabBar();
+    for (int index = 0; index < bar.count(); ++index) {
+        const QRect tab(bar.mapTo(window.get(), bar.tabRect(index).topLeft()), bar.tabRect(index).size());
+        EXPECT_TRUE(window->rect().contains(tab))
+            << bar.tabText(index).toStdString() << " at " << tab.x() << ", " << tab.width() << " wide";
+        EXPECT_GE(tab.width(), bar.fontMetrics().horizontalAdvance(bar.tabText(index)) + bar.iconSize().width())
+            << bar.tabText(index).toStdString();
+    }
 
     for (const SettingsPane which : window->panes()) {
         window->showPane(which);
