@@ -31,7 +31,8 @@ struct UpdateScreenScene
     UpdateRequiredOverlay *screen = new UpdateRequiredOverlay([this](const QUrl &url) { opened.append(url); },
                                                               [this] { ++checks; });
 
-    UpdateScreenScene() { stage.setContent(screen); }
+    // Laid over the whole window, as the main window lays it.
+    UpdateScreenScene() { stage.setContent(screen, Qt::Alignment()); }
 
     QStringList buttonTitles() const
     {
@@ -63,6 +64,13 @@ TEST(UpdateRequiredScreen, ShowsTheTitleTheServicesMessageAndTheWaysToUpdate)
             << "nothing of the window shows through";
     }
     EXPECT_EQ(scene.screen->title(), s("Update required / 需要更新"));
+    // The column takes its full width in a wide window, so the title stays on one line and
+    // the message wraps only where it has to.
+    const QList<PlainTextLabel *> texts = scene.screen->findChildren<PlainTextLabel *>();
+    ASSERT_GE(texts.size(), 2);
+    EXPECT_EQ(texts[1]->text(), demand("").message);
+    EXPECT_EQ(texts[1]->width(), UpdateRequiredOverlay::maximumWidth);
+    EXPECT_LT(texts[0]->height(), 2 * texts[0]->fontMetrics().lineSpacing()) << "the title on one line";
     EXPECT_EQ(scene.screen->accessibleName(), s("Update required / 需要更新"));
     EXPECT_EQ(scene.screen->message(), demand("").message);
     EXPECT_EQ(scene.buttonTitles(), (QStringList{s("Update / 更新"), s("Check for Updates")}));
