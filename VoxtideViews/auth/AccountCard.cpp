@@ -7,6 +7,7 @@
 #include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
 #include "kit/BorderlessButton.h"
+#include "kit/MenuPalette.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -314,8 +315,7 @@ AccountCard::AccountCard(QWidget *parent)
     // Read beside the "…" button, under the card, from wherever in the card it opened.
     readMenuUnder(*m_menu, *this);
     setObjectName(QStringLiteral("account-card"));
-    // The menu is a window of its own; it takes the card's appearance all the same.
-    m_menu->setAttribute(Qt::WA_WindowPropagation);
+    followMenuAppearance(*m_menu, *this);
     m_menu->setAccessibleName(QStringLiteral("Account"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_layout->setContentsMargins(padding, padding, padding, padding);

@@ -1,10 +1,10 @@
 #include "library/LibraryRowActions.h"
 
 #include "kit/AccessibleMenu.h"
+#include "kit/MenuPalette.h"
 #include "kit/ViewEnvironment.h"
 #include "library/LibraryConfirmationDialog.h"
 #include "library/LibraryRowMenus.h"
-#include "shell/MenuCommandRenderer.h"
 #include "recordings/RecordingRenameSheet.h"
 #include "shell/LibraryItemConfirmations.h"
 #include "shell/WorkbenchWindow.h"

@@ -126,14 +126,6 @@ std::unique_ptr<QMenu> noteRowMenu(const Note &note, const std::vector<RemoteNot
     return menu;
 }
 
-void setMenuPalette(QMenu &menu, const QPalette &palette)
-{
-    menu.setPalette(palette);
-    for (const QAction *action : menu.actions())
-        if (QMenu *submenu = action->menu())
-            setMenuPalette(*submenu, palette);
-}
-
 std::unique_ptr<QMenu> libraryRowMenu(WorkbenchWindow &window, LibraryItemConfirmations &confirmations,
                                       const WorkbenchDetail &row, const QColor &iconColor)
 {

@@ -15,7 +15,6 @@
 
 class LibraryItemConfirmations;
 class QMenu;
-class QPalette;
 class WorkbenchWindow;
 struct WorkbenchDetail;
 
@@ -55,10 +54,6 @@ struct RecordingRowMenuActions final
 [[nodiscard]] std::unique_ptr<QMenu> noteRowMenu(const Note &note, const std::vector<RemoteNotebook> &candidates,
                                                  std::function<void(const RemoteNotebook &)> move,
                                                  std::function<void()> remove, const QColor &iconColor);
-
-// The menu and its submenus, each a window of its own, take `palette` (menuPalette() of the
-// window's appearance).
-void setMenuPalette(QMenu &menu, const QPalette &palette);
 
 // The menu of a library row as the window offers it: from the window's model's lists now, its
 // entries starting the model's moves and the recording's exports or setting what

@@ -5,6 +5,7 @@
 #include "kit/AccessibleViewRow.h"
 #include "kit/BorderlessButton.h"
 #include "kit/ListRowBackground.h"
+#include "kit/MenuPalette.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -426,6 +427,7 @@ void TrashedRowsView::openMenu(int row, const QPoint &globalPosition)
     const TrashedListModel::Entry &entry = m_model.entry(row);
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    followMenuAppearance(*menu, *this);
     menu->setAccessibleName(entry.content.title);
     const QString key = entry.key;
     for (const TrashedRowAction &action : entry.content.actions.actions) {

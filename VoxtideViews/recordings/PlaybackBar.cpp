@@ -4,13 +4,13 @@
 #include "kit/AccessibleText.h"
 #include "kit/DeferredIcon.h"
 #include "kit/GlassMaterial.h"
+#include "kit/MenuPalette.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "recordings/PlaybackBarControls.h"
 #include "recordings/PlaybackController.h"
 #include "recordings/PlaybackRateText.h"
-#include "shell/MenuCommandRenderer.h"
 
 #include <QActionGroup>
 #include <QFontDatabase>

@@ -8,6 +8,7 @@
 #include "captions/CaptionStyle.h"
 #include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
+#include "kit/MenuPalette.h"
 #include "kit/ViewEnvironment.h"
 #include "notes/QuickNoteDock.h"
 #include "recordings/PlaybackController.h"
@@ -63,6 +64,7 @@ RecordingDetailPage::RecordingDetailPage(WorkbenchWindow &window, QWidget *paren
 {
     // Read beside the title button, under the page.
     readMenuUnder(*m_titleMenu, *this);
+    followMenuAppearance(*m_titleMenu, *this);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setWindowTitle(QStringLiteral("Recording"));
     setAccessibleName(windowTitle());

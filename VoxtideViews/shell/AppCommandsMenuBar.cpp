@@ -1,5 +1,6 @@
 #include "shell/AppCommandsMenuBar.h"
 
+#include "kit/MenuPalette.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/MenuCommandRenderer.h"
 #include "shell/TextEditingCommands.h"

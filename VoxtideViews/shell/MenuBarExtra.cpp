@@ -1,6 +1,7 @@
 #include "shell/MenuBarExtra.h"
 
 #include "foundation/AfterFirstPaint.h"
+#include "kit/MenuPalette.h"
 #include "kit/ViewEnvironment.h"
 #include "shell/MenuBarIcon.h"
 #include "shell/MenuBarStatus.h"

@@ -1,11 +1,8 @@
 #include "shell/MenuCommandRenderer.h"
 
-#include "kit/ViewEnvironment.h"
-
 #include <QAction>
 #include <QEvent>
 #include <QMenu>
-#include <QPalette>
 #include <QMenuBar>
 
 #include <utility>
@@ -26,21 +23,6 @@ bool sameLayout(const QMenu &menu, const QList<MenuCommand> &items)
 }
 
 } // namespace
-
-QPalette menuPalette(const ViewEnvironment &environment)
-{
-    QPalette palette = environment.palette();
-    if (environment.isDark()) {
-        // The platform's dark menus sit on a raised grey, not on the page's black.
-        const QColor surface(0x2a, 0x2a, 0x2a);
-        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            palette.setColor(group, QPalette::Window, surface);
-            palette.setColor(group, QPalette::Base, surface);
-            palette.setColor(group, QPalette::Button, surface);
-        }
-    }
-    return palette;
-}
 
 MenuCommandRenderer::MenuCommandRenderer(Qt::ShortcutContext shortcutContext, QObject *parent)
     : QObject(parent)

@@ -9,13 +9,6 @@
 class QAction;
 class QMenu;
 class QMenuBar;
-class QPalette;
-class ViewEnvironment;
-
-// The colours of an open menu in a window's appearance: the window's own, on a surface a
-// step above the page in the dark appearance, so that the menu, its edge and its
-// separators stand out from the black window behind it.
-[[nodiscard]] QPalette menuPalette(const ViewEnvironment &environment);
 
 // Draws lists of MenuCommand into Qt menus and keeps them current: one renderer for the
 // main window's menu bar and the tray icon's menu. A render with the same entries (by

@@ -5,6 +5,7 @@
 #include "kit/AccessibilityAnnouncement.h"
 #include "kit/AccessibleMenu.h"
 #include "kit/BorderlessButton.h"
+#include "kit/MenuPalette.h"
 #include "kit/RoundedBorderField.h"
 #include "kit/SymbolIcon.h"
 #include "kit/TextStyle.h"
@@ -375,6 +376,7 @@ std::unique_ptr<QMenu> SidebarColumn::containerMenu(int row)
                                 model.live().session().isRecording.get());
     auto menu = std::make_unique<QMenu>();
     readMenuUnder(*menu, *this);
+    followMenuAppearance(*menu, *this);
     menu->setAccessibleName(name);
     for (const LibraryContainerAction &action : actions) {
         QAction *entry = nullptr;

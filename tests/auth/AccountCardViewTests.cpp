@@ -256,6 +256,10 @@ TEST(AccountCardView, TheOpenMenuInLightAndDark)
                        .filePath(s("account-card-menu-") + QString::fromLatin1(nameOf(appearance)) + s(".png")));
         EXPECT_EQ(menu.palette().color(QPalette::Window).lightness() < 128, appearance == Appearance::dark)
             << "the menu takes the window's appearance";
+        if (appearance == Appearance::dark) {
+            EXPECT_NE(menu.palette().color(QPalette::Window), scene.stage->window().palette().color(QPalette::Window))
+                << "on a raised surface, so that its edge and dividers show on the black page";
+        }
         menu.hide();
     }
 }

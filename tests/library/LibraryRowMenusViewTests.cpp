@@ -5,6 +5,7 @@
 // Screenshots of each menu open and each dialog, light and dark.
 #include "kit/BorderlessButton.h"
 #include "kit/ConfirmationDialog.h"
+#include "kit/MenuPalette.h"
 #include "kit/PlainTextLabel.h"
 #include "kit/WorkbenchButton.h"
 #include "library/ExportReadySheet.h"
@@ -22,7 +23,6 @@
 #include "recordings/RecordingRenameSheet.h"
 #include "recordingsmodel/WorkbenchRecordingsState.h"
 #include "shell/LibraryItemConfirmations.h"
-#include "shell/MenuCommandRenderer.h"
 #include "support/AccessibleMenus.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"

@@ -481,6 +481,8 @@ TEST_F(SignedInSidebarView, TheAccountCardNamesTheStudentAndItsMenuSignsOutFromT
         << entries.join(s(" | ")).toStdString();
     for (Appearance appearance : appearances)
         shootColumn(s("sidebar-account-menu"), appearance, account.menu());
+    EXPECT_NE(account.menu()->palette().color(QPalette::Window), QColor(Qt::black))
+        << "the open menu follows the switch to dark onto its raised surface";
 
     // Up from the top goes round to "Delete account…", then to "Sign out"; Return signs out
     // through the session.
