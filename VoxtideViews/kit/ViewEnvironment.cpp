@@ -119,6 +119,10 @@ QPalette ViewEnvironment::palette() const
     const QColor border = color(WorkbenchStyle::borderShade());
     const QColor faint = color(WorkbenchStyle::faintShade());
     const QColor accent = color(WorkbenchStyle::accent());
+    // The desktop style draws a scroll bar's handle, a slider's knob and a popup button in
+    // this colour: on the black page of the dark appearance they stand on a raised grey,
+    // as the platform's dark controls do, or they would not show at all.
+    const QColor raised = isDark() ? QColor(0x3a, 0x3a, 0x3a) : paper;
 
     QPalette palette;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
@@ -126,7 +130,7 @@ QPalette ViewEnvironment::palette() const
         palette.setColor(group, QPalette::Window, paper);
         palette.setColor(group, QPalette::Base, paper);
         palette.setColor(group, QPalette::AlternateBase, faint);
-        palette.setColor(group, QPalette::Button, paper);
+        palette.setColor(group, QPalette::Button, raised);
         palette.setColor(group, QPalette::WindowText, disabled ? tertiary : label);
         palette.setColor(group, QPalette::Text, disabled ? tertiary : label);
         palette.setColor(group, QPalette::ButtonText, disabled ? tertiary : label);

@@ -3,7 +3,11 @@
 
 #include "kit/ViewEnvironment.h"
 #include "style/FixedDesktopAppearance.h"
+#include "support/ScreenshotStage.h"
 
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -100,6 +104,41 @@ TEST(ViewEnvironment, ColoursResolveWithTheAppearanceAndIncreaseContrast)
     // A desktop that states no preference draws light.
     desktop.setAppearance(Appearance::unspecified);
     EXPECT_EQ(environment.color(WorkbenchStyle::danger()), QColor(196, 31, 41));
+}
+
+// What the desktop style draws from the palette stands out from the page in both
+// appearances: a scroll bar's handle is not black on the black page.
+TEST(ViewEnvironment, AScrollBarsHandleShowsOnThePage)
+{
+    for (const Appearance appearance : appearances) {
+        ScreenshotStage stage(QSize(40, 300));
+        auto *bar = new QScrollBar(Qt::Vertical);
+        bar->setRange(0, 100);
+        bar->setPageStep(50);
+        bar->setFixedSize(16, 280);
+        stage.setContent(bar);
+        const QImage image = stage.shoot(QStringLiteral("scroll-bar"), appearance);
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        ASSERT_FALSE(handle.isEmpty());
+        const QRect inWindow(bar->mapTo(&stage.window(), handle.topLeft()), handle.size());
+        const int page = ScreenshotStage::colorAt(image, QPointF(4, 150)).lightness();
+        if (appearance == Appearance::dark) {
+            // Filled, as its outline alone would be lost on black.
+            const int knob = ScreenshotStage::colorAt(image, inWindow.center()).lightness();
+            EXPECT_GE(knob - page, 30) << "handle " << knob << " on " << page;
+        } else {
+            const int outline = ScreenshotStage::strongestInk(image, inWindow, false);
+            EXPECT_GE(page - outline, 30) << "outline " << outline << " on " << page;
+        }
+    }
 }
 
 } // namespace
