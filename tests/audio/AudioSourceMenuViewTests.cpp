@@ -46,7 +46,8 @@ protected:
         model->live().refreshMicrophones();
         stage = std::make_unique<ScreenshotStage>(QSize(420, 300));
         menu = new AudioSourceMenu(*model);
-        stage->setContent(menu, Qt::AlignTop | Qt::AlignRight);
+        // Where its open menu, which opens at the button's left edge, falls whole within the picture.
+        stage->setContent(menu, Qt::AlignTop | Qt::AlignLeft);
         stage->window().show();
         refresh();
     }
