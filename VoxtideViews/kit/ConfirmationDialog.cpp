@@ -83,6 +83,9 @@ ConfirmationDialog::ConfirmationDialog(QWidget *window, const QString &title, co
     addContent(row);
     if (cancel)
         cancel->setFocus(Qt::OtherFocusReason);
+    // Measured at its fixed width: the dialog's first guess at the wrapped texts' heights
+    // is for a narrower column, and the slack would open gaps around the title.
+    fitHeightToContent();
 }
 
 ConfirmationDialog::~ConfirmationDialog() = default;

@@ -30,6 +30,7 @@
 
 #include <QAbstractItemView>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -601,6 +602,8 @@ TEST_F(LibraryRowMenusView, Screenshots)
         // Every button is read whole.
         for (const WorkbenchButton *button : dialog->buttons())
             EXPECT_GE(button->width(), button->sizeHint().width()) << d.name << " " << button->text().toStdString();
+        // As tall as its texts and buttons need, so no gap opens above the title or under it.
+        EXPECT_EQ(dialog->height(), dialog->layout()->totalHeightForWidth(dialog->width())) << d.name;
         for (const Appearance appearance : {Appearance::light, Appearance::dark})
             shoot(s(d.name), appearance, dialog.get());
         dialog->reject();
