@@ -135,10 +135,28 @@ void SettingsWindow::fitSelectedPane()
         view->updateGeometry();
     }
     m_tabs->updateGeometry();
+    fitHeight();
+}
+
+void SettingsWindow::fitHeight()
+{
     if (QWidget *view = m_tabs->currentWidget()) {
         const int paneHeight = view->hasHeightForWidth() ? view->heightForWidth(windowWidth) : view->sizeHint().height();
-        setFixedHeight(m_tabs->tabBar()->sizeHint().height() + std::max(paneHeight, view->minimumSizeHint().height()));
+        const int height =
+            m_tabs->tabBar()->sizeHint().height() + std::max(paneHeight, view->minimumSizeHint().height());
+        if (height != this->height())
+            setFixedHeight(height);
     }
+}
+
+bool SettingsWindow::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // A pane whose rows come or go while it is shown (the account's actions once signed
+    // in, a switch's explanation) asks its window for another height.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
 }
 
 void SettingsWindow::paintTabSymbols()

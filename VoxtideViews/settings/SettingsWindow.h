@@ -41,9 +41,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void fitSelectedPane();
+    void fitHeight();
     void paintTabSymbols();
 
     SettingsPaneContext m_context;

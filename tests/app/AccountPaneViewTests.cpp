@@ -34,7 +34,8 @@ protected:
         ASSERT_TRUE(home.isValid());
         build({HostedAuthProvider::email});
         runCoro(session->bootstrap());
-        stage = std::make_unique<ScreenshotStage>(QSize(520, 360));
+        // Tall enough for the signed-in pane, its five actions under the card.
+        stage = std::make_unique<ScreenshotStage>(QSize(520, 440));
         pane = new AccountPane(
             *session,
             [this] {

@@ -7,6 +7,7 @@
 #include "AppSessionHarness.h"
 
 #include "app/FakeLoginItemService.h"
+#include "auth/TestJwt.h"
 #include "audio/AudioSnapshotBuilder.h"
 #include "captions/CaptionsPanel.h"
 #include "kit/ConfirmationDialog.h"
@@ -29,6 +30,7 @@
 
 #include <QAccessible>
 #include <QDir>
+#include <QJsonObject>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -143,6 +145,32 @@ TEST_F(SettingsWindowTest, ItShowsOneTabPerPaneInTheirOrderAtItsFixedWidth)
         EXPECT_GE(window->height(), view->minimumSizeHint().height()) << rawValue(which).toStdString();
         shoot(s("settings-") + rawValue(which));
     }
+}
+
+// The window grows and shrinks with the pane it shows, also when the pane's content changes
+// while it is open: signing in adds the account's actions under the card.
+TEST_F(SettingsWindowTest, ThePaneShownKeepsItsFullHeightWhenItsContentChanges)
+{
+    window->showPane(SettingsPane::account);
+    processPendingEvents();
+    QWidget *account = window->paneView(SettingsPane::account);
+    ASSERT_NE(account, nullptr);
+    const auto needed = [&] {
+        return std::max(account->hasHeightForWidth() ? account->heightForWidth(account->width())
+                                                      : account->sizeHint().height(),
+                        account->minimumSizeHint().height());
+    };
+    const int signedOut = needed();
+    const QString token = backend.acceptToken(
+        s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}, {s("name"), s("Ada Lovelace")}}));
+    session->auth().adoptTokenResponse(
+        TokenResponse{token, s("eml1.r"), 3600,
+                      AuthTest::jwt(QJsonObject{{s("name"), s("Ada Lovelace")}, {s("email"), s("ada@uni.test")}})},
+        std::nullopt, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return needed() > signedOut; })) << "signed in, the pane holds the account's actions";
+    processPendingEvents();
+    EXPECT_GE(account->height(), needed()) << "the actions under the card show whole";
+    shoot(s("settings-account-signed-in"));
 }
 
 TEST_F(SettingsWindowTest, EveryPreferenceTakesEffectWhereItsTextSays)
