@@ -9,6 +9,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPainterPath>
 
 #include <array>
 #include <cmath>
@@ -143,6 +144,24 @@ void SignatureRecordButton::paintEvent(QPaintEvent *)
     const qreal glyph = Metrics::recordGlyphPointSize;
     SymbolIcon::paint(painter, QRectF(centre.x() - glyph / 2, centre.y() - glyph / 2, glyph, glyph),
                       u"mic", ViewEnvironment::color(WorkbenchStyle::glyphWhite()));
+
+    // Just outside the disc, where the halo is faintest, and not dimmed with the press.
+    painter.setOpacity(1);
+    QPainterPath ring;
+    ring.addEllipse(discRect.adjusted(-3, -3, 3, 3));
+    m_focusRing.paint(painter, ring);
+}
+
+void SignatureRecordButton::focusInEvent(QFocusEvent *event)
+{
+    m_focusRing.focusIn(*event);
+    QAbstractButton::focusInEvent(event);
+}
+
+void SignatureRecordButton::focusOutEvent(QFocusEvent *event)
+{
+    m_focusRing.focusOut();
+    QAbstractButton::focusOutEvent(event);
 }
 
 bool SignatureRecordButton::hitButton(const QPoint &pos) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/KeyboardFocus.h"
+
 #include <QAbstractButton>
 #include <QImage>
 
@@ -9,7 +11,7 @@
 //
 // The widget is larger than the 120 pt frame by the halo's blur on every side, so that
 // the halo fades out instead of being cut off at the frame; the frame sits centred in
-// it. Its accessible name is "Start recording".
+// it. Its accessible name is "Start recording". A focus the keyboard brought rings the disc.
 class SignatureRecordButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -28,10 +30,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     // Return and Enter click as Space does (kit/ReturnKeyClick.h).
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     [[nodiscard]] bool hitButton(const QPoint &pos) const override;
 
 private:
     [[nodiscard]] const QImage &halo(qreal devicePixelRatio);
 
     QImage m_halo;
+    KeyboardFocusRing m_focusRing;
 };

@@ -6,6 +6,7 @@
 #include "kit/BorderlessButton.h"
 #include "kit/KeyboardFocus.h"
 #include "kit/FillingSegmentedControl.h"
+#include "kit/SignatureRecordButton.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "settings/SettingsFormMenuPicker.h"
@@ -89,6 +90,7 @@ TEST(KeyboardFocusRingView, EveryPaintedControlShowsItOnlyWhenTheKeyboardBrought
          [] { return std::make_unique<LoginProviderButton>(HostedAuthProvider::google, true, false); }},
         {"e-mail link button", [] { return std::make_unique<EmailLinkButton>(s("Forgot password?")); }},
         {"password reveal button", [] { return std::make_unique<PasswordRevealButton>(); }},
+        {"record button", [] { return std::make_unique<SignatureRecordButton>(); }},
     };
     const std::pair<Qt::FocusReason, bool> reasons[] = {
         {Qt::TabFocusReason, true},          {Qt::BacktabFocusReason, true},     {Qt::MouseFocusReason, false},
