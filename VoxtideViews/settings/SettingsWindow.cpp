@@ -141,9 +141,10 @@ void SettingsWindow::fitSelectedPane()
 void SettingsWindow::fitHeight()
 {
     if (QWidget *view = m_tabs->currentWidget()) {
+        // At the window's one width: a pane's smallest size is for a narrower column, where
+        // its notes wrap onto more lines, and would leave a blank band under its last card.
         const int paneHeight = view->hasHeightForWidth() ? view->heightForWidth(windowWidth) : view->sizeHint().height();
-        const int height =
-            m_tabs->tabBar()->sizeHint().height() + std::max(paneHeight, view->minimumSizeHint().height());
+        const int height = m_tabs->tabBar()->sizeHint().height() + paneHeight;
         if (height != this->height())
             setFixedHeight(height);
     }

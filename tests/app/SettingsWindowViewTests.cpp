@@ -142,7 +142,11 @@ TEST_F(SettingsWindowTest, ItShowsOneTabPerPaneInTheirOrderAtItsFixedWidth)
         window->showPane(which);
         processPendingEvents();
         QWidget *view = window->paneView(which);
-        EXPECT_GE(window->height(), view->minimumSizeHint().height()) << rawValue(which).toStdString();
+        // As tall as the pane's content at the window's width: all of it, and no blank band
+        // under its last card.
+        EXPECT_EQ(view->height(), view->hasHeightForWidth() ? view->heightForWidth(view->width())
+                                                            : view->sizeHint().height())
+            << rawValue(which).toStdString();
         shoot(s("settings-") + rawValue(which));
     }
 }
@@ -156,9 +160,7 @@ TEST_F(SettingsWindowTest, ThePaneShownKeepsItsFullHeightWhenItsContentChanges)
     QWidget *account = window->paneView(SettingsPane::account);
     ASSERT_NE(account, nullptr);
     const auto needed = [&] {
-        return std::max(account->hasHeightForWidth() ? account->heightForWidth(account->width())
-                                                      : account->sizeHint().height(),
-                        account->minimumSizeHint().height());
+        return account->hasHeightForWidth() ? account->heightForWidth(account->width()) : account->sizeHint().height();
     };
     const int signedOut = needed();
     const QString token = backend.acceptToken(
