@@ -1,5 +1,6 @@
 #include "settings/SettingsFormMenuPicker.h"
 
+#include "kit/MenuPalette.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "style/WorkbenchStyle.h"
@@ -132,6 +133,16 @@ void SettingsMenuPicker::focusOutEvent(QFocusEvent *event)
 {
     m_focusRing.focusOut();
     QComboBox::focusOutEvent(event);
+}
+
+void SettingsMenuPicker::showPopup()
+{
+    QComboBox::showPopup();
+    // The list is a window of its own that Qt gives a plain menu's colours: it takes the
+    // menu surface of this window's appearance instead.
+    const QPalette palette = menuPalette(ViewEnvironment::of(this));
+    view()->window()->setPalette(palette);
+    view()->setPalette(palette);
 }
 
 bool SettingsMenuPicker::event(QEvent *event)

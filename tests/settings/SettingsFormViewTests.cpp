@@ -15,6 +15,7 @@
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
@@ -258,6 +259,15 @@ TEST(SettingsFormStyle, AFormOfHeadingRowsSwitchesAndNotes)
         EXPECT_EQ(size->width(), size->sizeHint().width());
         EXPECT_EQ(captions->card().separatorRects().size(), 2);
         EXPECT_TRUE(general->card().separatorRects().isEmpty());
+
+        // The open list of options is a menu, on the window's menu surface: in the dark
+        // appearance not black on the black page, where its edge would not show.
+        size->showPopup();
+        QWidget &list = *size->view()->window();
+        ASSERT_TRUE(list.isVisible());
+        EXPECT_EQ(list.palette().color(QPalette::Window) == stage.window().palette().color(QPalette::Window),
+                  appearance == Appearance::light);
+        size->hidePopup();
     }
 }
 
