@@ -2,7 +2,9 @@
 
 #include "kit/ViewEnvironment.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QMenu>
 #include <QPalette>
 #include <QPointer>
@@ -50,4 +52,11 @@ void followMenuAppearance(QMenu &menu, const QWidget &source)
         repaint();
     });
     QObject::connect(&menu, &QMenu::aboutToHide, &menu, [following] { QObject::disconnect(*following); });
+}
+
+void setPopupMenuPalette(QComboBox &picker)
+{
+    const QPalette palette = menuPalette(ViewEnvironment::of(&picker));
+    picker.view()->window()->setPalette(palette);
+    picker.view()->setPalette(palette);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+class QComboBox;
 class QMenu;
 class QPalette;
 class QWidget;
@@ -18,3 +19,7 @@ void setMenuPalette(QMenu &menu, const QPalette &palette);
 // that it follows a change of appearance made while it was closed. Main thread only;
 // `source` outlives the menu's openings.
 void followMenuAppearance(QMenu &menu, const QWidget &source);
+
+// The list `picker` has just opened, a window of its own that Qt gives a plain menu's
+// colours, takes the menu palette of the picker's window. Main thread only.
+void setPopupMenuPalette(QComboBox &picker);

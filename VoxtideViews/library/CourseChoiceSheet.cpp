@@ -1,5 +1,6 @@
 #include "library/CourseChoiceSheet.h"
 
+#include "kit/PopupPicker.h"
 #include "kit/RoundedBorderField.h"
 #include "kit/WorkbenchButton.h"
 
@@ -39,7 +40,7 @@ CourseChoiceSheet::CourseChoiceSheet(QWidget *window, std::vector<RemoteCourseSp
     , m_onLater(std::move(onLater))
     , m_onDismissed(std::move(onDismissed))
     , m_pickerRow(new QWidget)
-    , m_coursePicker(new QComboBox)
+    , m_coursePicker(new PopupPicker)
     , m_useCourse(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Use Course")))
     , m_nameField(new RoundedBorderField)
     , m_createCourse(new WorkbenchButton(WorkbenchButton::Style::secondary, QStringLiteral("Create Course")))

@@ -1,6 +1,7 @@
 #include "library/RestoreDestinationSheet.h"
 
 #include "kit/PlainTextLabel.h"
+#include "kit/PopupPicker.h"
 #include "kit/RoundedBorderField.h"
 #include "kit/WorkbenchButton.h"
 
@@ -39,8 +40,8 @@ RestoreDestinationSheet::RestoreDestinationSheet(QWidget *window, Texts texts, s
     , m_onCreateCourse(std::move(onCreateCourse))
     , m_onRestore(std::move(onRestore))
     , m_pickers(new QWidget)
-    , m_coursePicker(new QComboBox)
-    , m_notebookPicker(new QComboBox)
+    , m_coursePicker(new PopupPicker)
+    , m_notebookPicker(new PopupPicker)
     , m_emptyCourseNote(makeSecondaryText(m_texts.emptyCourseNote.value_or(QString())))
     , m_createArea(new QWidget)
     , m_courseName(new RoundedBorderField)

@@ -138,11 +138,7 @@ void SettingsMenuPicker::focusOutEvent(QFocusEvent *event)
 void SettingsMenuPicker::showPopup()
 {
     QComboBox::showPopup();
-    // The list is a window of its own that Qt gives a plain menu's colours: it takes the
-    // menu surface of this window's appearance instead.
-    const QPalette palette = menuPalette(ViewEnvironment::of(this));
-    view()->window()->setPalette(palette);
-    view()->setPalette(palette);
+    setPopupMenuPalette(*this);
 }
 
 bool SettingsMenuPicker::event(QEvent *event)

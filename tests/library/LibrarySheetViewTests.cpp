@@ -13,6 +13,7 @@
 #include "support/ScreenshotStage.h"
 #include "support/TestStrings.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QCoroSignal>
 #include <QComboBox>
@@ -201,6 +202,15 @@ TEST(LibrarySheetView, RestoreDestinationSheetScreenshots)
     EXPECT_FALSE(sheet->emptyCourseNoteLabel()->isVisible());
     EXPECT_TRUE(sheet->confirmButton()->isEnabled());
     scene.shootBoth(*sheet, "restore-destination-sheet-notebooks");
+    // After the dark picture: each picker's open list stands on the raised menu surface, not
+    // black on the black sheet.
+    for (QComboBox *picker : {sheet->coursePicker(), sheet->notebookPicker()}) {
+        picker->showPopup();
+        EXPECT_NE(picker->view()->window()->palette().color(QPalette::Window),
+                  sheet->palette().color(QPalette::Window))
+            << picker->accessibleName().toStdString();
+        picker->hidePopup();
+    }
 
     sheet->coursePicker()->setCurrentIndex(1);
     EXPECT_EQ(sheet->courseID(), s("hist"));
