@@ -13,7 +13,6 @@
 #include "support/ScreenshotStage.h"
 
 #include <QAbstractButton>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -82,12 +81,7 @@ TEST_F(AccountPaneTest, SignedOutItOffersTheLegalPagesAndSignInGoesToAMainWindow
 
 TEST_F(AccountPaneTest, SignedInItOffersTheAccountsActionsAndSignsOutThroughTheSession)
 {
-    const QString token = backend.acceptToken(
-        s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}, {s("name"), s("Ada Lovelace")}}));
-    session->auth().adoptTokenResponse(
-        TokenResponse{token, s("eml1.r"), 3600,
-                      AuthTest::jwt(QJsonObject{{s("name"), s("Ada Lovelace")}, {s("email"), s("ada@uni.test")}})},
-        std::nullopt, std::nullopt);
+    signInAsAda();
     // "Email preferences…" comes once the account's e-mail settings have been read.
     ASSERT_TRUE(waitUntil([&] { return session->model().account().state().emailPreferences.get().has_value(); }, 30s));
     pane->refresh();

@@ -6,6 +6,7 @@
 #include "auth/FakeAuthClock.h"
 #include "auth/InMemorySecretStore.h"
 #include "auth/KeychainTokenStore.h"
+#include "auth/TestJwt.h"
 #include "notestore/LocalNoteStore.h"
 #include "recordings/FakeAudioPlayer.h"
 #include "recordings/PlaybackController.h"
@@ -18,6 +19,7 @@
 #include "workbench/WorkbenchModel.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -76,6 +78,18 @@ public:
         session = std::make_unique<AppSession>(std::move(model), std::move(auth),
                                                std::make_unique<AppPreferences>(*defaults));
         return *session;
+    }
+
+    // Signs the built session in as Ada Lovelace (ada@uni.test), the e-mail sign-in's token
+    // accepted by the stand-in, as a finished sign-in would.
+    void signInAsAda()
+    {
+        const QString token = backend.acceptToken(
+            s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}, {s("name"), s("Ada Lovelace")}}));
+        session->auth().adoptTokenResponse(
+            TokenResponse{token, s("eml1.r"), 3600,
+                          AuthTest::jwt(QJsonObject{{s("name"), s("Ada Lovelace")}, {s("email"), s("ada@uni.test")}})},
+            std::nullopt, std::nullopt);
     }
 
     const QString anonymousOwnerID;

@@ -7,7 +7,6 @@
 #include "AppSessionHarness.h"
 
 #include "app/FakeLoginItemService.h"
-#include "auth/TestJwt.h"
 #include "audio/AudioSnapshotBuilder.h"
 #include "captions/CaptionsPanel.h"
 #include "kit/ConfirmationDialog.h"
@@ -30,7 +29,6 @@
 
 #include <QAccessible>
 #include <QDir>
-#include <QJsonObject>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -163,12 +161,7 @@ TEST_F(SettingsWindowTest, ThePaneShownKeepsItsFullHeightWhenItsContentChanges)
         return account->hasHeightForWidth() ? account->heightForWidth(account->width()) : account->sizeHint().height();
     };
     const int signedOut = needed();
-    const QString token = backend.acceptToken(
-        s("user-1"), AuthTest::jwt(QJsonObject{{s("sub"), s("user-1")}, {s("name"), s("Ada Lovelace")}}));
-    session->auth().adoptTokenResponse(
-        TokenResponse{token, s("eml1.r"), 3600,
-                      AuthTest::jwt(QJsonObject{{s("name"), s("Ada Lovelace")}, {s("email"), s("ada@uni.test")}})},
-        std::nullopt, std::nullopt);
+    signInAsAda();
     ASSERT_TRUE(waitUntil([&] { return needed() > signedOut; })) << "signed in, the pane holds the account's actions";
     processPendingEvents();
     EXPECT_GE(account->height(), needed()) << "the actions under the card show whole";
