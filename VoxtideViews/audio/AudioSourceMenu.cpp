@@ -4,6 +4,7 @@
 #include "foundation/PollUntil.h"
 #include "kit/AccessibleMenu.h"
 #include "kit/AccessibleText.h"
+#include "kit/MenuPalette.h"
 #include "kit/MenuSymbolIcon.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
@@ -332,20 +333,6 @@ void AudioSourceMenu::applyColors()
     palette.setColor(QPalette::ButtonText, label);
     m_button->setPalette(palette);
     // A menu is a window of its own and does not take the palette of the window it
-    // opens from.
-    const ViewEnvironment &environment = ViewEnvironment::of(this);
-    QPalette menuPalette = environment.palette();
-    if (environment.isDark()) {
-        // On the black page a black menu has no edge and its dividers vanish: it stands on
-        // the faint shade laid over the paper instead.
-        const QColor paper = environment.color(WorkbenchStyle::paperShade());
-        const QColor faint = environment.color(WorkbenchStyle::faintShade());
-        const double a = faint.alphaF();
-        const QColor surface = QColor::fromRgbF(paper.redF() * (1 - a) + faint.redF() * a,
-                                                paper.greenF() * (1 - a) + faint.greenF() * a,
-                                                paper.blueF() * (1 - a) + faint.blueF() * a);
-        menuPalette.setColor(QPalette::Window, surface);
-        menuPalette.setColor(QPalette::Base, surface);
-    }
-    m_menu->setPalette(menuPalette);
+    // opens from: it stands on the menu surface of every menu of the window.
+    m_menu->setPalette(menuPalette(ViewEnvironment::of(this)));
 }

@@ -3,6 +3,8 @@
 
 #include "audio/AudioCaptureCoordinator.h"
 #include "audio/AudioSourceMenu.h"
+#include "kit/MenuPalette.h"
+#include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "support/AccessibleMenus.h"
 #include "support/EventLoopWaits.h"
@@ -104,6 +106,9 @@ protected:
         painter.end();
         image.save(QDir(ScreenshotStage::directory())
                        .filePath(name + (appearance == Appearance::dark ? s("-dark.png") : s("-light.png"))));
+        // On the one menu surface of the window's menus.
+        EXPECT_EQ(menu->menu()->palette().color(QPalette::Window),
+                  menuPalette(ViewEnvironment::of(menu)).color(QPalette::Window));
         menu->menu()->hide();
     }
 
