@@ -1,6 +1,7 @@
 #include "insights/LiveOutlineFollowingView.h"
 
 #include "captions/CaptionStageJumpButton.h"
+#include "kit/SliderMoveScrollBar.h"
 #include "kit/ViewEnvironment.h"
 
 #include <QCoreApplication>
@@ -56,6 +57,8 @@ LiveOutlineFollowingView::LiveOutlineFollowingView(QWidget *parent)
     // A point's worth of room below the last one.
     contentLayout->addSpacing(1);
 
+    // Each frame of a scroll to a new point moves the slider alone.
+    m_scroll->setVerticalScrollBar(new SliderMoveScrollBar(Qt::Vertical));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

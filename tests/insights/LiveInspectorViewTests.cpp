@@ -23,7 +23,9 @@
 #include <QAbstractItemView>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -357,6 +359,71 @@ TEST_F(LiveInspectorTest, TheScrollToANewPointMovesWhatIsDrawnAndPaintsOnlyWhatC
             << "' was drawn again where the column only moved; painted " << painted.boundingRect().height()
             << " of " << viewport.height() << " rows of pixels";
     }
+}
+
+namespace {
+
+// The area of each paint event `widget` receives while it lives.
+class PaintAreas final : public QObject
+{
+public:
+    explicit PaintAreas(QWidget &widget) { widget.installEventFilter(this); }
+    Q_DISABLE_COPY_MOVE(PaintAreas)
+    ~PaintAreas() override = default;
+
+    QList<QRegion> areas;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas.append(static_cast<QPaintEvent *>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+TEST_F(LiveInspectorTest, AScrollToANewPointRedrawsTheScrollBarOnlyWhereItsSliderMovesAndLeavesItAsDrawnAfresh)
+{
+    record(true);
+    std::vector<LiveOutlinePoint> points = lecturePoints(60);
+    showOutline(points);
+    ASSERT_TRUE(outlineSettles());
+    ASSERT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
+    settle();
+    ASSERT_TRUE(bar().isVisible());
+
+    const auto onScreen = [&] {
+        QWidget &top = *bar().window();
+        const QRect area(bar().mapTo(&top, QPoint(0, 0)), bar().size());
+        return top.screen()->grabWindow(top.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
+    showOutline(points);
+    ASSERT_TRUE(following().isScrolling()) << "the new point is scrolled to";
+    QCoreApplication::processEvents();
+
+    // Each frame between the ends moves the slider a little: only its strips are drawn, and
+    // what the frames leave on screen is the bar as drawn whole.
+    int partialFrames = 0;
+    while (following().isScrolling()) {
+        PaintAreas paints(bar());
+        const int before = bar().value();
+        if (!waitUntil([&] { return bar().value() != before || !following().isScrolling(); }))
+            break;
+        settle();
+        if (paints.areas.isEmpty() || bar().value() == bar().maximum())
+            continue;
+        for (const QRegion &area : std::as_const(paints.areas))
+            EXPECT_LT(area.boundingRect().height(), bar().height() / 2) << "a frame of the scroll drew the whole bar";
+        ++partialFrames;
+        const QImage framed = onScreen();
+        bar().repaint();
+        EXPECT_EQ(framed, onScreen()) << "a frame left the slider unlike itself at " << bar().value();
+    }
+    EXPECT_GT(partialFrames, 0) << "no frame of the scroll moved the slider short of the end";
+    EXPECT_EQ(bar().value(), bar().maximum());
 }
 
 TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsStayBelow)
