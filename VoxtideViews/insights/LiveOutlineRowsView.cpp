@@ -122,6 +122,12 @@ struct LiveOutlineRowGeometry
     std::unique_ptr<QTextLayout> main;
     std::unique_ptr<QTextLayout> second; // term: the definition
     QPointF secondAt;
+    // Header and point: the time, and the point's chip label, each laid out once and drawn
+    // at its place: every frame of a row coming in draws them again.
+    std::unique_ptr<QTextLayout> timeText;
+    QPointF timeAt;
+    std::unique_ptr<QTextLayout> tagText;
+    QPointF tagAt;
 };
 
 namespace {
@@ -141,6 +147,24 @@ QList<QTextLayout::FormatRange> semiboldSentence(const LiveOutlineRow &row, qsiz
     return {range};
 }
 
+// One line of `text` drawn as QPainter::drawText draws it in `box`, left-aligned and centred
+// from top to bottom.
+void placeLine(std::unique_ptr<QTextLayout> &layout, QPointF &at, const QString &text, const QFont &font,
+               const QRectF &box)
+{
+    layout = std::make_unique<QTextLayout>(text, font);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    layout->endLayout();
+    // Centred on the line's exact height, as drawText centres it (a line's height() is
+    // rounded up).
+    const qreal height = line.isValid() ? line.ascent() + line.descent() : QFontMetricsF(font).height();
+    at = QPointF(box.left(), box.top() + (box.height() - height) / 2);
+}
+
 LiveOutlineRowGeometry geometryOf(const LiveOutlineRow &row, qreal width, CurrentPart current)
 {
     const bool isCurrent = current.has_value();
@@ -157,6 +181,7 @@ LiveOutlineRowGeometry geometryOf(const LiveOutlineRow &row, qreal width, Curren
         // On the first line's baseline, after the number.
         const qreal baseline = g.main->lineCount() > 0 ? g.main->lineAt(0).ascent() : QFontMetricsF(numberFont).ascent();
         g.time = QRectF(leadingPadding + natural + headerSpacing, baseline - time.ascent(), timeWidth, time.height());
+        placeLine(g.timeText, g.timeAt, row.detail, monospacedDigitsFont(TextStyle::caption), g.time);
         g.height = std::max(g.text.bottom(), g.time.bottom());
         break;
     }
@@ -177,6 +202,10 @@ LiveOutlineRowGeometry geometryOf(const LiveOutlineRow &row, qreal width, Curren
         g.chip = QRectF(leadingPadding, pointVerticalPadding + (lineHeight - chipHeight) / 2, chipWidth, chipHeight);
         g.time = QRectF(g.chip.right() + headerSpacing, pointVerticalPadding + (lineHeight - time.height()) / 2,
                         time.horizontalAdvance(row.detail), time.height());
+        placeLine(g.timeText, g.timeAt, row.detail, monospacedDigitsFont(TextStyle::caption), g.time);
+        const qreal tagLeft = g.chip.left() + chipHorizontalPadding + chipDot + chipSpacing;
+        placeLine(g.tagText, g.tagAt, row.tag, font(TextStyle::caption2, true),
+                  QRectF(tagLeft, g.chip.top(), g.chip.width(), g.chip.height()));
         const qreal textWidth = width - leadingPadding - pointTrailingPadding;
         // Measured semibold either way, so that a row keeps its height when it becomes current.
         g.main = wrapped(row.text, font(TextStyle::callout, isCurrent), textWidth);
@@ -253,9 +282,8 @@ public:
         case Kind::paragraphHeader:
             painter->setPen(primary);
             g.main->draw(painter, g.text.topLeft());
-            painter->setFont(monospacedDigitsFont(TextStyle::caption));
             painter->setPen(timeColor);
-            painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, row.detail);
+            g.timeText->draw(painter, g.timeAt);
             break;
         case Kind::prose:
             painter->setPen(primary);
@@ -290,13 +318,10 @@ public:
             painter->setBrush(level);
             const qreal dotLeft = g.chip.left() + chipHorizontalPadding;
             painter->drawEllipse(QRectF(dotLeft, g.chip.center().y() - chipDot / 2, chipDot, chipDot));
-            painter->setFont(font(TextStyle::caption2, true));
             painter->setPen(primary);
-            painter->drawText(QRectF(dotLeft + chipDot + chipSpacing, g.chip.top(), g.chip.width(), g.chip.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, row.tag);
-            painter->setFont(monospacedDigitsFont(TextStyle::caption));
+            g.tagText->draw(painter, g.tagAt);
             painter->setPen(timeColor);
-            painter->drawText(g.time, Qt::AlignLeft | Qt::AlignVCenter, row.detail);
+            g.timeText->draw(painter, g.timeAt);
             painter->setPen(primary);
             g.main->draw(painter, g.text.topLeft());
             break;
