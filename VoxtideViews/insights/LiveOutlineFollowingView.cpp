@@ -253,13 +253,19 @@ void LiveOutlineFollowingView::reportGeometry()
 
 void LiveOutlineFollowingView::refreshNewPoints()
 {
-    m_newPoints->setPresent(m_following.showsNewPoints());
+    // Asked on every frame of a scroll: the button is placed again only when it comes or
+    // goes (a resize places it too), as measuring it is most of what a frame would cost here.
+    const bool present = m_following.showsNewPoints();
+    if (present == m_newPoints->isPresent() && m_newPointsPlaced)
+        return;
+    m_newPoints->setPresent(present);
     placeNewPoints();
 }
 
 void LiveOutlineFollowingView::placeNewPoints()
 {
     const QSize size = m_newPoints->sizeHint();
+    m_newPointsPlaced = true;
     m_newPoints->setGeometry((width() - size.width()) / 2,
                              height() - newPointsBottomMargin - size.height() + CaptionStageJumpButton::shadowMargin,
                              size.width(), size.height());

@@ -72,4 +72,5 @@ private:
     int m_springStart = 0;
     std::optional<CaptionScrollPosition> m_lastPosition;
     bool m_finishing = false;
+    bool m_newPointsPlaced = false;
 };

@@ -315,6 +315,10 @@ TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp
     EXPECT_TRUE(following().newPointsButton().isPresent());
     EXPECT_EQ(following().newPointsButton().text(), s("New points"));
     EXPECT_EQ(following().newPointsButton().accessibleName(), s("Show new outline points"));
+    const QRect placed = following().newPointsButton().geometry();
+    EXPECT_EQ(placed.left(), (following().width() - placed.width()) / 2) << "centred under the outline";
+    EXPECT_EQ(placed.bottom() + 1 - CaptionStageJumpButton::shadowMargin,
+              following().height() - LiveOutlineFollowingView::newPointsBottomMargin);
 
     // "New points" scrolls down and follows again.
     following().newPointsButton().click();
