@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <utility>
 
@@ -87,10 +88,29 @@ QSize RollingClockText::sizeHint() const
     return {width, qCeil(metrics.height())};
 }
 
+void RollingClockText::drawCharacter(QPainter &painter, const QRectF &cell, QChar character)
+{
+    std::shared_ptr<const QTextLayout> &layout = m_characters[character];
+    if (!layout) {
+        auto made = std::make_shared<QTextLayout>(QString(character), font());
+        made->setCacheEnabled(true);
+        made->beginLayout();
+        made->createLine();
+        made->endLayout();
+        layout = std::move(made);
+    }
+    const QTextLine line = layout->lineAt(0);
+    const QPointF at(cell.left() + (cell.width() - line.horizontalAdvance()) / 2,
+                     cell.top() + (cell.height() - (line.ascent() + line.descent())) / 2);
+    layout->draw(&painter, at);
+}
+
 void RollingClockText::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        m_characters.clear();
         updateGeometry();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -115,11 +135,11 @@ void RollingClockText::paintEvent(QPaintEvent *event)
         if (frame.character.isNumber())
             painter.setClipRect(cell);
         painter.setOpacity(frame.opacity);
-        painter.drawText(cell.translated(0, frame.offset), Qt::AlignCenter, QString(frame.character));
+        drawCharacter(painter, cell.translated(0, frame.offset), frame.character);
         if (frame.outgoing) {
             painter.setOpacity(1 - frame.opacity);
-            painter.drawText(cell.translated(0, frame.offset - RollingClockFrames::rollDistance), Qt::AlignCenter,
-                             QString(*frame.outgoing));
+            drawCharacter(painter, cell.translated(0, frame.offset - RollingClockFrames::rollDistance),
+                          *frame.outgoing);
         }
         painter.restore();
         x += w;

@@ -4,11 +4,15 @@
 #include "style/AnimationTicker.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class OnScreenActivity;
+class QPainter;
+class QTextLayout;
 
 // A clock text (minutes and seconds) whose changed digits roll into place: the new digit
 // rises from 12 pt below while the old one rises out of the top and fades, for four
@@ -43,12 +47,16 @@ protected:
 
 private:
     [[nodiscard]] double progress() const;
+    // Draws `character` centred in `cell`, as drawText would, from a layout made once per
+    // character and font: each frame of a roll draws every character again.
+    void drawCharacter(QPainter &painter, const QRectF &cell, QChar character);
 
     QString m_text;
     QString m_previous;
     std::optional<QDateTime> m_changedAt; // none: the distant past, nothing rolls
     QDateTime m_tick;
     bool m_active = false;
+    QHash<QChar, std::shared_ptr<const QTextLayout>> m_characters;
     PaintedBackdrop m_backdrop;
     AnimationTicker::Subscription m_ticks;
     OnScreenActivity *m_activity;

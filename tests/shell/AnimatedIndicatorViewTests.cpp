@@ -106,4 +106,24 @@ TEST(AnimatedIndicatorViews, AnActiveClockRollsOnlyAfterAChangeAndStopsTicking)
     EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before) << "a finished roll needs no more ticks";
 }
 
+TEST(AnimatedIndicatorViews, AClockGivenAnotherFontDrawsItsDigitsInThatFont)
+{
+    // Each clock is drawn once before and once after the change: what it drew in the first
+    // font must not be what it draws in the second.
+    const auto drawn = [](RollingClockText &clock) {
+        clock.resize(clock.sizeHint());
+        return clock.grab().toImage();
+    };
+    RollingClockText changed;
+    changed.setText(QStringLiteral("12:34"));
+    changed.setFont(textStyleFont(TextStyle::caption));
+    (void)drawn(changed);
+    changed.setFont(textStyleFont(TextStyle::title2));
+
+    RollingClockText fresh;
+    fresh.setText(QStringLiteral("12:34"));
+    fresh.setFont(textStyleFont(TextStyle::title2));
+    EXPECT_EQ(drawn(changed), drawn(fresh));
+}
+
 } // namespace
