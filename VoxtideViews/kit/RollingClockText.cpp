@@ -38,13 +38,17 @@ void RollingClockText::setText(const QString &text)
     // The first text is how the clock is first shown, not a change: from no text
     // nothing could roll anyway.
     const bool isFirstText = m_text.isEmpty();
+    const QSize before = sizeHint();
     m_previous = std::exchange(m_text, text);
     if (!isFirstText) {
         m_changedAt = QDateTime::currentDateTimeUtc();
         m_tick = *m_changedAt;
     }
     m_activity->setWanted(m_active && isRolling());
-    updateGeometry();
+    // Every second changes the text and seldom its size (digits are all as wide as a zero):
+    // the toolbar is laid out again only when it does.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

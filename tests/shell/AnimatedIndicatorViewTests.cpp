@@ -126,4 +126,36 @@ TEST(AnimatedIndicatorViews, AClockGivenAnotherFontDrawsItsDigitsInThatFont)
     EXPECT_EQ(drawn(changed), drawn(fresh));
 }
 
+TEST(AnimatedIndicatorViews, AClockAsksForALayoutOnlyWhenItsTextChangesSize)
+{
+    QWidget host;
+    auto *layout = new QHBoxLayout(&host);
+    auto *clock = new RollingClockText;
+    clock->setFont(textStyleFont(TextStyle::body));
+    clock->setText(QStringLiteral("00:59"));
+    layout->addWidget(clock);
+    layout->addStretch();
+    host.show();
+    QCoreApplication::processEvents();
+
+    struct LayoutRequests final : QObject
+    {
+        int count = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            count += event->type() == QEvent::LayoutRequest;
+            return false;
+        }
+    } requests;
+    host.installEventFilter(&requests);
+    clock->setText(QStringLiteral("01:00"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, 0) << "a second of the same width laid the host out again";
+
+    clock->setText(QStringLiteral("1:00:00"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(requests.count, 0);
+    EXPECT_EQ(clock->width(), clock->sizeHint().width()) << "the longer text is given its width";
+}
+
 } // namespace
