@@ -85,6 +85,18 @@ protected:
         settle();
     }
 
+    // A recording's outline of `count` points, laid out and followed to its newest point.
+    std::vector<LiveOutlinePoint> followedOutline(int count)
+    {
+        record(true);
+        std::vector<LiveOutlinePoint> points = lecturePoints(count);
+        showOutline(points);
+        EXPECT_TRUE(outlineSettles());
+        EXPECT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
+        settle();
+        return points;
+    }
+
     // The outline laid out and any scroll to its newest point finished.
     bool outlineSettles()
     {
@@ -330,12 +342,8 @@ TEST_F(LiveInspectorTest, TheOutlineFollowsItsNewestPointUntilTheReaderScrollsUp
 
 TEST_F(LiveInspectorTest, TheScrollToANewPointMovesWhatIsDrawnAndPaintsOnlyWhatComesIntoView)
 {
-    record(true);
-    std::vector<LiveOutlinePoint> points = lecturePoints(60);
-    showOutline(points);
-    ASSERT_TRUE(outlineSettles());
-    ASSERT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
-    settle();
+    std::vector<LiveOutlinePoint> points = followedOutline(60);
+    ASSERT_FALSE(HasFailure());
 
     const int offsetBefore = bar().value();
     points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
@@ -390,12 +398,8 @@ protected:
 
 TEST_F(LiveInspectorTest, AScrollToANewPointRedrawsTheScrollBarOnlyWhereItsSliderMovesAndLeavesItAsDrawnAfresh)
 {
-    record(true);
-    std::vector<LiveOutlinePoint> points = lecturePoints(60);
-    showOutline(points);
-    ASSERT_TRUE(outlineSettles());
-    ASSERT_TRUE(waitUntil([&] { return bar().value() == bar().maximum(); }));
-    settle();
+    std::vector<LiveOutlinePoint> points = followedOutline(60);
+    ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(bar().isVisible());
 
     const auto onScreen = [&] {
