@@ -4,6 +4,8 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
+
 namespace {
 
 // Styles draw the slider's edge a pixel or two outside its rectangle (Fusion's outline and
@@ -43,8 +45,21 @@ void SliderMoveScrollBar::sliderChange(SliderChange change)
     }
     if (m_slider == before)
         return;
-    update(stripOf(before));
-    update(stripOf(m_slider));
+    if (!m_slider.intersects(before)) {
+        update(stripOf(before));
+        update(stripOf(m_slider));
+        return;
+    }
+    // The slider looks the same all along its length: where the old and the new overlap
+    // nothing changes, and only the two ends it moved between are drawn again.
+    const bool vertical = orientation() == Qt::Vertical;
+    const int oldStart = vertical ? before.top() : before.left();
+    const int newStart = vertical ? m_slider.top() : m_slider.left();
+    const int length = vertical ? m_slider.height() : m_slider.width();
+    const int low = std::min(oldStart, newStart);
+    const int high = std::max(oldStart, newStart);
+    update(stripOf(vertical ? QRect(0, low, width(), high - low) : QRect(low, 0, high - low, height())));
+    update(stripOf(vertical ? QRect(0, low + length, width(), high - low) : QRect(low + length, 0, high - low, height())));
 }
 
 void SliderMoveScrollBar::resizeEvent(QResizeEvent *event)

@@ -3,10 +3,11 @@
 #include <QRect>
 #include <QScrollBar>
 
-// A scroll bar that, when only its value moves, repaints the strips where its slider was and
-// is, instead of the whole bar. A scroll that runs frame by frame (a list following what
-// arrives) moves the slider a few pixels a frame, and the whole bar of a tall column is a
-// fill tall enough for the raster engine to split over its thread pool on every frame.
+// A scroll bar that, when only its value moves, repaints the ends its slider moved between
+// (or, when the slider jumped clear of where it was, the two places), instead of the whole
+// bar. A scroll that runs frame by frame (a list following what arrives) moves the slider a
+// few pixels a frame, and the whole bar of a tall column, or a long slider, is a fill tall
+// enough for the raster engine to split over its thread pool on every frame.
 // Anything else (the range, the page step, the orientation, an end reached or left, where
 // the style may draw the end arrows otherwise) repaints the whole bar, as a scroll bar does.
 // Main thread only.

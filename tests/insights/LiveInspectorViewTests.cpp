@@ -398,40 +398,48 @@ protected:
 
 TEST_F(LiveInspectorTest, AScrollToANewPointRedrawsTheScrollBarOnlyWhereItsSliderMovesAndLeavesItAsDrawnAfresh)
 {
-    std::vector<LiveOutlinePoint> points = followedOutline(60);
-    ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(bar().isVisible());
+    // A long outline's short slider, and a short outline's slider of most of the bar.
+    for (const int count : {60, 25}) {
+        SCOPED_TRACE(count);
+        std::vector<LiveOutlinePoint> points = followedOutline(count);
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(bar().isVisible());
 
-    const auto onScreen = [&] {
-        QWidget &top = *bar().window();
-        const QRect area(bar().mapTo(&top, QPoint(0, 0)), bar().size());
-        return top.screen()->grabWindow(top.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
-    };
-    points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
-    showOutline(points);
-    ASSERT_TRUE(following().isScrolling()) << "the new point is scrolled to";
-    QCoreApplication::processEvents();
+        const auto onScreen = [&] {
+            QWidget &top = *bar().window();
+            const QRect area(bar().mapTo(&top, QPoint(0, 0)), bar().size());
+            return top.screen()->grabWindow(top.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        points.push_back(fixture::point(s("new-1"), 61 * 15'000, LiveOutlineLevel::high));
+        showOutline(points);
+        ASSERT_TRUE(following().isScrolling()) << "the new point is scrolled to";
+        QCoreApplication::processEvents();
 
-    // Each frame between the ends moves the slider a little: only its strips are drawn, and
-    // what the frames leave on screen is the bar as drawn whole.
-    int partialFrames = 0;
-    while (following().isScrolling()) {
-        PaintAreas paints(bar());
-        const int before = bar().value();
-        if (!waitUntil([&] { return bar().value() != before || !following().isScrolling(); }))
-            break;
-        settle();
-        if (paints.areas.isEmpty() || bar().value() == bar().maximum())
-            continue;
-        for (const QRegion &area : std::as_const(paints.areas))
-            EXPECT_LT(area.boundingRect().height(), bar().height() / 2) << "a frame of the scroll drew the whole bar";
-        ++partialFrames;
-        const QImage framed = onScreen();
-        bar().repaint();
-        EXPECT_EQ(framed, onScreen()) << "a frame left the slider unlike itself at " << bar().value();
+        // Each frame between the ends moves the slider a little: only the ends it moved between
+        // are drawn, and what the frames leave on screen is the bar as drawn whole.
+        int partialFrames = 0;
+        while (following().isScrolling()) {
+            PaintAreas paints(bar());
+            const int before = bar().value();
+            if (!waitUntil([&] { return bar().value() != before || !following().isScrolling(); }))
+                break;
+            settle();
+            if (paints.areas.isEmpty() || bar().value() == bar().maximum())
+                continue;
+            for (const QRegion &area : std::as_const(paints.areas)) {
+                int rows = 0;
+                for (const QRect &part : area)
+                    rows += part.height();
+                EXPECT_LT(rows, 48) << "a frame of the scroll drew " << rows << " rows of the bar";
+            }
+            ++partialFrames;
+            const QImage framed = onScreen();
+            bar().repaint();
+            EXPECT_EQ(framed, onScreen()) << "a frame left the slider unlike itself at " << bar().value();
+        }
+        EXPECT_GT(partialFrames, 0) << "no frame of the scroll moved the slider short of the end";
+        EXPECT_EQ(bar().value(), bar().maximum());
     }
-    EXPECT_GT(partialFrames, 0) << "no frame of the scroll moved the slider short of the end";
-    EXPECT_EQ(bar().value(), bar().maximum());
 }
 
 TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsStayBelow)
