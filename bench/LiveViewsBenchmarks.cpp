@@ -45,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <time.h>
@@ -113,6 +114,19 @@ LiveSeconds runLiveSeconds(int messagesPerSecond, const std::function<void(size_
     run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     run.mainCPU = mainThreadCPUSeconds() - main0;
     return run;
+}
+
+void describePaints(const PaintCounter &paints, std::initializer_list<const QWidget *> windows, double wall)
+{
+    for (const QWidget *window : windows) {
+        std::fprintf(stderr, "%s: %.1f paints/s, %.1f flushes/s\n", window->metaObject()->className(),
+                     double(paints.inWindow(*window)) / wall, double(paints.flushesOf(*window)) / wall);
+        for (const QWidget *widget : paints.repaintedIn(*window)) {
+            std::fprintf(stderr, "  %-34s %-30s %6.1f paints/s %9.0f px/s  (%dx%d)\n", widget->metaObject()->className(),
+                         qPrintable(widget->objectName()), double(paints.of(widget)) / wall,
+                         double(paints.pixelsOf(widget)) / wall, widget->width(), widget->height());
+        }
+    }
 }
 
 // The lecture's messages after the 9,000 captions a session already holds.
@@ -195,8 +209,13 @@ void LiveViewsSecond(benchmark::State &state)
     qint64 elapsedMs = qint64(threeHourLecture / 2) * lectureCaptionSpacingMs;
     ModelTestAccess::clock(model.live()).elapsedMs.set(elapsedMs);
 
+    CaptionStageView &pageStage = *windows.page->stage();
+    CaptionStageView &panelStage = *windows.panel->content().stage();
     for (auto _ : state) {
         PaintCounter paints;
+        const qint64 pageRowsBefore = pageStage.paintedRowCount();
+        const qint64 panelRowsBefore = panelStage.paintedRowCount();
+        const qint64 layoutsBefore = pageStage.textLayoutCount() + panelStage.textLayoutCount();
         const qsizetype segmentsBefore = model.live().captions().transcriptSegments.get().size();
         // The model's clock shows whole seconds, each set once.
         const LiveSeconds run = runLiveSeconds(
@@ -219,6 +238,15 @@ void LiveViewsSecond(benchmark::State &state)
         state.counters["panel_flushes_per_s"] = double(paints.flushesOf(*windows.panel)) / wall;
         state.counters["messages"] = double(run.messages);
         state.counters["segments_added"] = double(model.live().captions().transcriptSegments.get().size() - segmentsBefore);
+        // What the caption stages drew: their rows, and the texts they laid out again.
+        state.counters["page_stage_rows_per_s"] = double(pageStage.paintedRowCount() - pageRowsBefore) / wall;
+        state.counters["panel_stage_rows_per_s"] = double(panelStage.paintedRowCount() - panelRowsBefore) / wall;
+        state.counters["stage_layouts_per_s"]
+            = double(pageStage.textLayoutCount() + panelStage.textLayoutCount() - layoutsBefore) / wall;
+        // VOXTIDE_BENCH_PAINTS=1: each widget's paints and pixels a second, for finding
+        // what repaints that need not.
+        if (qEnvironmentVariableIntValue("VOXTIDE_BENCH_PAINTS") != 0)
+            describePaints(paints, {windows.window.get(), windows.panel.get()}, wall);
     }
     state.counters["x_server"] = onXServer ? 1 : 0;
     state.counters["segments"] = double(model.live().captions().transcriptSegments.get().size());

@@ -30,6 +30,8 @@ public:
     // The paint events of `widget`, and the union of the areas they repainted.
     [[nodiscard]] int of(const QWidget *widget) const { return m_widgets.value(widget).count; }
     [[nodiscard]] QRegion regionOf(const QWidget *widget) const { return m_widgets.value(widget).region; }
+    // The pixels `widget` repainted, each paint's counted again: what its paints cost.
+    [[nodiscard]] qint64 pixelsOf(const QWidget *widget) const { return m_widgets.value(widget).pixels; }
     // The paint events of every widget, and of the widgets of `window` (the window included).
     [[nodiscard]] qint64 total() const { return m_total; }
     [[nodiscard]] qint64 inWindow(const QWidget &window) const { return m_windows.value(&window); }
@@ -81,9 +83,12 @@ protected:
             Paints &paints = m_widgets[widget];
             // A widget made where a deleted one was starts a count of its own.
             if (paints.widget != widget)
-                paints = Paints{widget, 0, {}};
+                paints = Paints{widget, 0, {}, 0};
             ++paints.count;
-            paints.region += static_cast<const QPaintEvent *>(event)->region();
+            const QRegion &region = static_cast<const QPaintEvent *>(event)->region();
+            paints.region += region;
+            for (const QRect &part : region)
+                paints.pixels += qint64(part.width()) * part.height();
             ++m_windows[widget->window()];
             ++m_total;
         }
@@ -96,6 +101,7 @@ private:
         QPointer<const QWidget> widget;
         int count = 0;
         QRegion region;
+        qint64 pixels = 0;
     };
     QHash<const QWidget *, Paints> m_widgets;
     QHash<const QWidget *, qint64> m_windows;
