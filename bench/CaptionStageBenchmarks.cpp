@@ -12,6 +12,10 @@
 //     of the figure at 1,000.
 //   ScrollFrame/position: the paint of one frame while scrolling through 18,000 segments
 //     near the top, the middle and the bottom, 40 points a frame. Against 8 ms.
+//   EntranceFrames: the frames of a new translated caption's entrance at the end of 18,000
+//     segments (the rows gliding up 0.25 s, the new row fading in), after the change's own
+//     repaint; "frames" a caption, and "rows_from_layers" the rows laid from a kept layer
+//     instead of drawn again.
 //   FirstLayout/N: measuring every row of a fresh stage (a new window, or a new width):
 //     a one-off cost, not a frame.
 #include "captions/CaptionRowModel.h"
@@ -24,6 +28,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -140,6 +146,46 @@ void EventToPixels(benchmark::State &state)
     state.counters["moving"] = page.stage.isAnimatingRows() ? 1 : 0;
 }
 BENCHMARK(EventToPixels)->Arg(1000)->Arg(18000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void EntranceFrames(benchmark::State &state)
+{
+    constexpr qsizetype size = 18000;
+    constexpr std::chrono::milliseconds frame{33};
+    Page page(size);
+    Clock::time_point lectureTime = Clock::now();
+    page.stage.setClock([&lectureTime] { return lectureTime; });
+    qsizetype next = size;
+    qint64 frames = 0;
+    const qint64 layeredBefore = page.stage.layeredRowCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (next >= size + 60) {
+            page.transcript.truncate(size);
+            next = size;
+            page.read();
+            lectureTime += 1s;
+            page.stage.advanceMotion();
+            QApplication::processEvents();
+        }
+        lectureTime += 2 * segmentPace;
+        page.transcript.append(lectureSegment(next++));
+        page.transcript.append(lectureSegment(next++));
+        page.read();
+        FramePacedRepaint::releaseAll();
+        page.stage.repaint();
+        state.ResumeTiming();
+        while (page.stage.isAnimatingRows()) {
+            lectureTime += frame;
+            page.stage.advanceMotion();
+            QApplication::processEvents();
+            ++frames;
+        }
+    }
+    state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
+    state.counters["rows_from_layers"]
+        = benchmark::Counter(double(page.stage.layeredRowCount() - layeredBefore), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(EntranceFrames)->Unit(benchmark::kMillisecond);
 
 void ScrollFrame(benchmark::State &state)
 {

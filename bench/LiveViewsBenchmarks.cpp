@@ -215,6 +215,7 @@ void LiveViewsSecond(benchmark::State &state)
         PaintCounter paints;
         const qint64 pageRowsBefore = pageStage.paintedRowCount();
         const qint64 panelRowsBefore = panelStage.paintedRowCount();
+        const qint64 layeredBefore = pageStage.layeredRowCount() + panelStage.layeredRowCount();
         const qint64 layoutsBefore = pageStage.textLayoutCount() + panelStage.textLayoutCount();
         const qsizetype segmentsBefore = model.live().captions().transcriptSegments.get().size();
         // The model's clock shows whole seconds, each set once.
@@ -241,6 +242,8 @@ void LiveViewsSecond(benchmark::State &state)
         // What the caption stages drew: their rows, and the texts they laid out again.
         state.counters["page_stage_rows_per_s"] = double(pageStage.paintedRowCount() - pageRowsBefore) / wall;
         state.counters["panel_stage_rows_per_s"] = double(panelStage.paintedRowCount() - panelRowsBefore) / wall;
+        state.counters["stage_rows_from_layers_per_s"]
+            = double(pageStage.layeredRowCount() + panelStage.layeredRowCount() - layeredBefore) / wall;
         state.counters["stage_layouts_per_s"]
             = double(pageStage.textLayoutCount() + panelStage.textLayoutCount() - layoutsBefore) / wall;
         // VOXTIDE_BENCH_PAINTS=1: each widget's paints and pixels a second, for finding

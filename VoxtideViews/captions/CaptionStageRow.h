@@ -53,6 +53,7 @@ public:
         std::optional<LiveOutlineLevel> level;
 
         [[nodiscard]] bool isLiveNewest() const { return isLive && distanceFromLatest == 0; }
+        friend bool operator==(const State &, const State &) = default;
     };
 
     // A row's transition as it is drawn just now: moved down from its place by `offset`,

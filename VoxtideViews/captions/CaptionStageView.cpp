@@ -3,6 +3,7 @@
 #include "captions/CaptionStageAccessible.h"
 #include "captions/CaptionStageScrollBar.h"
 #include "captions/CaptionStageViewPrivate.h"
+#include "captions/LiveCaretText.h"
 #include "kit/AccessibleText.h"
 #include "kit/FramePacedRepaint.h"
 #include "kit/OnScreenActivity.h"
@@ -13,6 +14,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 CaptionStageView::Private::Private(CaptionStageView &view, const CaptionStageMetrics &stageMetrics)
@@ -102,6 +104,7 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     const int offset = list->verticalScrollBar()->value();
     const qsizetype count = layout.rowCount();
     if (motion.isEmpty()) {
+        fadingLayers.clear();
         const int bottom = offset + exposed.bottom();
         for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
             QRect rect = rowContentRect(*row);
@@ -133,7 +136,7 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
         const CaptionTimelinePair &pair = model.pair(*row);
         CaptionStageRow::Motion rowMotion = motion.row(pair.id, at);
         rowMotion.offset += glide;
-        look.paint(painter, QRectF(rect), pair, rowState(*row), environment, tick, rowMotion);
+        paintFadingRow(painter, QRectF(rect), pair, rowState(*row), environment, rowMotion);
         ++paintedRows;
     }
     for (auto [leaving, rowMotion] : motion.leaving(at)) {
@@ -141,8 +144,94 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
         const QRectF rect = leaving->rect.translated(0, -offset);
         if (!rect.translated(0, rowMotion.offset).intersects(exposed))
             continue;
-        look.paint(painter, rect, leaving->pair, leaving->state, environment, tick, rowMotion);
+        paintFadingRow(painter, rect, leaving->pair, leaving->state, environment, rowMotion);
         ++paintedRows;
+    }
+}
+
+void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &rect, const CaptionTimelinePair &pair,
+                                               const CaptionStageRow::State &state,
+                                               const ViewEnvironment &environment,
+                                               const CaptionStageRow::Motion &rowMotion) const
+{
+    // A row at full strength, or one whose translation cross-fades (two texts at two
+    // opacities), is drawn as it stands.
+    // So is a row on a device that scales by a fraction of a pixel, where a layer's pixels
+    // would not fall on the device's.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    if (rowMotion.opacity >= 1 || rowMotion.opacity <= 0 || rowMotion.previousTranslation
+        || device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale != std::floor(scale)
+        || device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy())) {
+        look.paint(painter, rect, pair, state, environment, tick, rowMotion);
+        return;
+    }
+    const QPointF whole(std::floor(rect.left()), std::floor(rect.top()));
+    const QPointF fraction = rect.topLeft() - whole;
+    // The live newest row draws its caret or "Translating…" on ticks. A caret's layer holds
+    // between two blinks; "Translating…", whose sheen moves on every tick, is left out of the
+    // layer and drawn as it stands over it, the rest of the row staying in the layer.
+    std::optional<qint64> rowTick;
+    std::optional<QRect> tickedApart;
+    if (state.isLiveNewest() && pair.translation)
+        rowTick = qint64(LiveCaretText::caretShowsAt(tick));
+    else if (state.isLiveNewest())
+        tickedApart = look.tickedRect(pair, rect).toAlignedRect();
+    const auto matches = [&](const FadingLayer &layer) {
+        return layer.pair == pair && layer.state == state && layer.size == rect.size() && layer.fraction == fraction
+               && layer.scale == scale && layer.tick == rowTick && layer.appearance == environment.appearance()
+               && layer.increasedContrast == environment.increasedContrast()
+               && layer.reduceMotion == environment.reduceMotion() && layer.onScreen == environment.isWindowOnScreen();
+    };
+    auto found = std::ranges::find_if(fadingLayers, matches);
+    if (found != fadingLayers.end()) {
+        ++layeredRows;
+    } else {
+        // Glyphs overhang the row's box a little, and the outline level's bar lies on its edge.
+        constexpr int margin = 6;
+        FadingLayer layer{pair,
+                          state,
+                          rect.size(),
+                          fraction,
+                          scale,
+                          rowTick,
+                          environment.appearance(),
+                          environment.increasedContrast(),
+                          environment.reduceMotion(),
+                          environment.isWindowOnScreen(),
+                          QPoint(-margin, -margin),
+                          {}};
+        const QSize size(int(std::ceil(rect.width() + fraction.x())) + 2 * margin,
+                         int(std::ceil(rect.height() + fraction.y())) + 2 * margin);
+        layer.image = QImage(size * scale, QImage::Format_ARGB32_Premultiplied);
+        layer.image.setDevicePixelRatio(scale);
+        layer.image.fill(Qt::transparent);
+        {
+            QPainter layerPainter(&layer.image);
+            layerPainter.translate(QPointF(margin, margin) - whole);
+            if (tickedApart) {
+                const QRect all = QRectF(whole - QPointF(margin, margin), QSizeF(size)).toAlignedRect();
+                layerPainter.setClipRegion(QRegion(all).subtracted(*tickedApart));
+            }
+            look.paint(layerPainter, rect, pair, state, environment, tick);
+        }
+        // One layer a row: what the row was drawn for before is gone.
+        std::erase_if(fadingLayers, [&pair](const FadingLayer &kept) { return kept.pair.id == pair.id; });
+        fadingLayers.push_back(std::move(layer));
+        found = std::prev(fadingLayers.end());
+    }
+    // The whole row at the fade's opacity, its tint and bars included, moved by whole pixels
+    // as a row drawn directly is.
+    painter.save();
+    painter.setOpacity(painter.opacity() * rowMotion.opacity);
+    const qreal moved = std::round(rowMotion.offset);
+    painter.drawImage(whole + QPointF(found->origin) + QPointF(0, moved), found->image);
+    painter.restore();
+    if (tickedApart) {
+        painter.save();
+        painter.setClipRect(tickedApart->translated(0, int(moved)), Qt::IntersectClip);
+        look.paint(painter, rect, pair, state, environment, tick, rowMotion);
+        painter.restore();
     }
 }
 
@@ -558,6 +647,7 @@ void CaptionStageView::setCaptionStyle(const CaptionStyle &style)
     d->look.setStyle(style);
     d->model.setLabelFlags(style.showsSource, style.showsTimestamps);
     d->layout.invalidateAll();
+    d->fadingLayers.clear();
     d->relayout();
 }
 
@@ -700,6 +790,14 @@ void CaptionStageView::advanceMotion()
     const int shiftBefore = int(std::lround(d->motion.glideOffset(was)));
     if (!d->motion.settle(at))
         d->moving->setWanted(false);
+    // The layers of rows that no longer fade go.
+    std::erase_if(d->fadingLayers, [this, at](const Private::FadingLayer &layer) {
+        if (d->motion.row(layer.pair.id, at).opacity < 1)
+            return false;
+        return std::ranges::none_of(d->motion.leaving(at), [&layer](const auto &leaving) {
+            return leaving.first->pair.id == layer.pair.id;
+        });
+    });
     d->motionAt = at;
     const std::optional<QRegion> after = d->transitionArea(ids, at);
     const bool tickWaited = std::exchange(d->tickWaitsForFrame, false);
@@ -725,6 +823,11 @@ qint64 CaptionStageView::measuredRowCount() const
 qint64 CaptionStageView::paintedRowCount() const
 {
     return d->paintedRows;
+}
+
+qint64 CaptionStageView::layeredRowCount() const
+{
+    return d->layeredRows;
 }
 
 qint64 CaptionStageView::textLayoutCount() const

@@ -160,6 +160,8 @@ public:
     [[nodiscard]] qint64 textLayoutCount() const;
     // How many rows the stage has drawn (a row drawn in two parts of a paint counts twice).
     [[nodiscard]] qint64 paintedRowCount() const;
+    // Of those, the rows laid from a layer kept while they fade instead of drawn again.
+    [[nodiscard]] qint64 layeredRowCount() const;
     // When following comes back on by itself if the reader leaves the list alone; none
     // while no such wait runs.
     [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;

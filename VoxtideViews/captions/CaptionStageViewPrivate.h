@@ -19,6 +19,7 @@
 #include "style/AnimationTicker.h"
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QRegion>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -68,6 +69,12 @@ public:
 
     // `whole`: the exposed area is the whole viewport.
     void paintRows(QPainter &painter, const QRect &exposed, bool whole) const;
+    // A row that fades in or out: drawn once at full strength into a layer kept while it
+    // fades, and the layer laid at the fade's opacity on each frame, so that a frame of an
+    // entrance blends one image instead of drawing every glyph of the row again.
+    void paintFadingRow(QPainter &painter, const QRectF &rect, const CaptionTimelinePair &pair,
+                        const CaptionStageRow::State &state, const ViewEnvironment &environment,
+                        const CaptionStageRow::Motion &rowMotion) const;
     void viewportResized();
     void relayout();
     // Rows first to last changed in place: lays them out again and repaints them, and the
@@ -210,6 +217,7 @@ public:
     std::optional<qsizetype> pressedTimestampRow;
     bool measuring = false;
     mutable qint64 paintedRows = 0;
+    mutable qint64 layeredRows = 0;
 
     // The rows' transitions, and the frames that draw them while any runs on screen.
     CaptionStageMotion motion;
@@ -223,6 +231,23 @@ public:
     OnScreenActivity *moving = nullptr;
     // A tick of the newest row came while the frames run: the next frame draws it.
     bool tickWaitsForFrame = false;
+    // The layers of the rows fading just now, each with what it was drawn for.
+    struct FadingLayer
+    {
+        CaptionTimelinePair pair;
+        CaptionStageRow::State state;
+        QSizeF size;
+        QPointF fraction; // of the row's place off the pixel grid
+        qreal scale = 1;
+        std::optional<qint64> tick; // for the live newest row alone, which draws on ticks
+        Appearance appearance = Appearance::light;
+        bool increasedContrast = false;
+        bool reduceMotion = false;
+        bool onScreen = false;
+        QPoint origin; // of the image, relative to the row's place rounded down
+        QImage image;
+    };
+    mutable std::vector<FadingLayer> fadingLayers;
 
     OnScreenActivity *ticking = nullptr;
     AnimationTicker::Subscription ticks;

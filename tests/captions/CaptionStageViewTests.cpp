@@ -1395,3 +1395,109 @@ TEST(CaptionStageText, ABandThroughTheKeptCoverageLooksAsDrawnThroughEachGlyph)
         EXPECT_GT(bandPixels, 20) << "the band shows through the glyphs";
     }
 }
+
+TEST(CaptionStageView, AnEnteringRowFadesInAsAWholeAndShowsEachChangeOfItsTextsAtOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool translated;
+        bool wordsChange; // between two frames of the entrance
+    };
+    const Case cases[] = {
+        {"with its caret", true, false},
+        {"with its caret, its words changing", true, true},
+        {"with \"Translating…\" and its sheen", false, false},
+        {"with \"Translating…\", its words changing", false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The caret's blink and the sheen stand still, so that the settled list draws them
+        // as the frames did.
+        AnimationTicker::ManualTime ticks(AnimationClock::epoch().addSecs(60));
+        RepaintScene scene;
+        constexpr qsizetype entering = 12;
+        std::vector<CaptionTimelinePair> pairs = makePairs(13);
+        if (!c.translated)
+            pairs[entering].translation.reset();
+        scene.stage->setPairs(pairs);
+        FramePacedRepaint::releaseAll();
+        QApplication::processEvents();
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        const Clock::time_point start = scene.now;
+        const auto frameAt = [&](Clock::duration at) {
+            scene.now = start + at;
+            scene.stage->advanceMotion();
+            QApplication::processEvents();
+        };
+        const qint64 layeredBefore = scene.stage->layeredRowCount();
+        frameAt(33ms);
+        frameAt(67ms);
+        if (c.wordsChange) {
+            if (c.translated)
+                pairs[entering].translation->text = QStringLiteral("Allí, el ciclo de Krebs libera dióxido de carbono.");
+            else
+                pairs[entering].source->text = QStringLiteral("There, the Krebs cycle releases carbon dioxide.");
+            scene.stage->setPairs(pairs);
+            FramePacedRepaint::releaseAll();
+            QApplication::processEvents();
+        }
+        frameAt(100ms);
+        const qint64 layered = scene.stage->layeredRowCount() - layeredBefore;
+        const CaptionStageRow::Motion motion = scene.stage->rowMotion(entering);
+        ASSERT_GT(motion.opacity, 0.2);
+        ASSERT_LT(motion.opacity, 0.9);
+        const int moved = int(std::lround(motion.offset));
+
+        // What the frame left on screen (the window's backing store), and the list drawn at
+        // twice the pixels, as the screenshots are.
+        const auto onScreen = [&] {
+            QWidget &window = scene.screen.window();
+            const QRect area(scene.viewport()->mapTo(&window, QPoint(0, 0)), scene.viewport()->size());
+            return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        const auto doubled = [&] {
+            QImage image(scene.viewport()->size() * 2, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(2);
+            scene.viewport()->render(&image);
+            return image;
+        };
+        const QImage framed = onScreen();
+        const QImage framedDoubled = doubled();
+        frameAt(1s);
+        ASSERT_FALSE(scene.stage->isAnimatingRows());
+        scene.viewport()->repaint();
+
+        // Each pixel of the entering row is the backdrop's colour moved the fade's share of
+        // the way to the settled row's, the whole row alike.
+        const QRect rest = scene.rowInViewport(entering);
+        const auto compare = [&](const QImage &shown, const QImage &fresh, int scale) {
+            const QColor backdrop = fresh.pixelColor(1, rest.top() * scale);
+            int inked = 0;
+            int worst = 0;
+            for (int y = rest.top() * scale; y < rest.bottom() * scale; ++y) {
+                const int shownY = y + moved * scale;
+                if (shownY < 0 || shownY >= shown.height())
+                    continue;
+                for (int x = 0; x < rest.width() * scale; ++x) {
+                    const QColor row = fresh.pixelColor(x, y);
+                    const QColor got = shown.pixelColor(x, shownY);
+                    const auto off = [&](int from, int to, int value) {
+                        return int(std::ceil(std::abs(value - (from + motion.opacity * (to - from)))));
+                    };
+                    worst = std::max({worst, off(backdrop.red(), row.red(), got.red()),
+                                      off(backdrop.green(), row.green(), got.green()),
+                                      off(backdrop.blue(), row.blue(), got.blue())});
+                    inked += row != backdrop ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inked, 200) << "the row has texts to fade in";
+            // A few levels of rounding: the sheen's band is blended through the glyphs on its own.
+            EXPECT_LE(worst, 10) << "the entering row at " << scale << "× is not the settled row at the fade's opacity";
+        };
+        compare(framed, onScreen(), 1);
+        compare(framedDoubled, doubled(), 2);
+        // Drawn once, and laid from its layer on the frames after while nothing changed.
+        EXPECT_GE(layered, c.wordsChange ? 1 : 2) << "the frames drew the entering row's texts again";
+    }
+}
