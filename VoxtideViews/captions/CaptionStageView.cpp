@@ -200,6 +200,7 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
                           environment.reduceMotion(),
                           environment.isWindowOnScreen(),
                           QPoint(-margin, -margin),
+                          {},
                           {}};
         const QSize size(int(std::ceil(rect.width() + fraction.x())) + 2 * margin,
                          int(std::ceil(rect.height() + fraction.y())) + 2 * margin);
@@ -215,6 +216,31 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
             }
             look.paint(layerPainter, rect, pair, state, environment, tick);
         }
+        // Bands of a few pixel rows, each cut to what it inks.
+        constexpr int band = 12;
+        const QImage &image = layer.image;
+        for (int top = 0; top < image.height(); top += band) {
+            const int bottom = std::min(image.height(), top + band);
+            int left = image.width();
+            int right = -1;
+            for (int y = top; y < bottom; ++y) {
+                const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+                for (int x = 0; x < left; ++x) {
+                    if (qAlpha(line[x]) != 0) {
+                        left = x;
+                        break;
+                    }
+                }
+                for (int x = image.width() - 1; x > right; --x) {
+                    if (qAlpha(line[x]) != 0) {
+                        right = x;
+                        break;
+                    }
+                }
+            }
+            if (right >= left)
+                layer.inked.emplace_back(left, top, right - left + 1, bottom - top);
+        }
         // One layer a row: what the row was drawn for before is gone.
         std::erase_if(fadingLayers, [&pair](const FadingLayer &kept) { return kept.pair.id == pair.id; });
         fadingLayers.push_back(std::move(layer));
@@ -225,7 +251,9 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
     painter.save();
     painter.setOpacity(painter.opacity() * rowMotion.opacity);
     const qreal moved = std::round(rowMotion.offset);
-    painter.drawImage(whole + QPointF(found->origin) + QPointF(0, moved), found->image);
+    const QPointF at = whole + QPointF(found->origin) + QPointF(0, moved);
+    for (const QRect &part : found->inked)
+        painter.drawImage(at + QPointF(part.topLeft()) / scale, found->image, part);
     painter.restore();
     if (tickedApart) {
         painter.save();

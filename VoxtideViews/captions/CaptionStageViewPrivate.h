@@ -246,6 +246,9 @@ public:
         bool onScreen = false;
         QPoint origin; // of the image, relative to the row's place rounded down
         QImage image;
+        // The parts of the image that hold any ink, in its pixels: a row's texts cover
+        // little of its box, and only they are laid.
+        std::vector<QRect> inked;
     };
     mutable std::vector<FadingLayer> fadingLayers;
 
