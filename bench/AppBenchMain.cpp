@@ -4,6 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -44,6 +47,25 @@ void AppBench::spin(std::chrono::milliseconds duration)
     QEventLoop loop;
     QTimer::singleShot(duration, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+namespace {
+
+QString runtimeTemplate()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString parent = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    return parent + QStringLiteral("/voxtide-bench-runtime-XXXXXX");
+}
+
+} // namespace
+
+AppBench::RuntimeFolder::RuntimeFolder()
+    : m_folder(runtimeTemplate())
+{
+    m_valid = m_folder.isValid()
+              && QFile::setPermissions(m_folder.path(),
+                                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 double AppBench::median(std::vector<double> values)

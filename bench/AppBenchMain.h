@@ -6,6 +6,7 @@
 // are the program's and never the user's. Main thread only.
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -23,6 +24,24 @@ namespace AppBench {
 [[nodiscard]] bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout);
 // Runs the event loop for `duration`: the children's output is read meanwhile.
 void spin(std::chrono::milliseconds duration);
+
+// A runtime folder (XDG_RUNTIME_DIR) of the app's own, private to the user and in memory
+// where the machine has a memory-backed folder, as a desktop's login makes it: in one
+// shared with another copy of the app running on this machine, the app would find that
+// copy's instance socket, hand over to it and quit; and one on disk would have its instance
+// lock and socket wait for flushes that no student's start waits for.
+class RuntimeFolder final
+{
+public:
+    RuntimeFolder();
+    // Whether the folder was made, with no access for others.
+    [[nodiscard]] bool isValid() const { return m_valid; }
+    [[nodiscard]] QString path() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    bool m_valid = false;
+};
 
 // The median of `values`; 0 when there are none.
 [[nodiscard]] double median(std::vector<double> values);

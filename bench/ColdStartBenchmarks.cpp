@@ -46,9 +46,7 @@
 #include "support/StandInBackend.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -104,22 +102,11 @@ public:
     }
 
     [[nodiscard]] QString path(const QString &name) const { return m_root.filePath(name); }
-    // The runtime folder (XDG_RUNTIME_DIR), private to the user.
-    [[nodiscard]] QString runtimePath() const { return m_runtime.path(); }
+    [[nodiscard]] const AppBench::RuntimeFolder &runtime() const { return m_runtime; }
 
 private:
-    // A desktop's runtime folder is the memory-backed folder the login manager makes for the
-    // user; one on disk would have the app's instance lock and socket wait for flushes that
-    // no student's start waits for.
-    static QString runtimeTemplate()
-    {
-        const QFileInfo memory(s("/dev/shm"));
-        const QString parent = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
-        return parent + s("/voxtide-bench-runtime-XXXXXX");
-    }
-
     QTemporaryDir m_root;
-    QTemporaryDir m_runtime{runtimeTemplate()};
+    AppBench::RuntimeFolder m_runtime;
 };
 
 // VmRSS of a process, in megabytes; 0 when it cannot be read.
@@ -295,8 +282,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     environment.insert(s("XDG_DATA_HOME"), folder.path(s("data")));
     environment.insert(s("XDG_CONFIG_HOME"), folder.path(s("config")));
     environment.insert(s("XDG_CACHE_HOME"), folder.path(s("cache")));
-    environment.insert(s("XDG_RUNTIME_DIR"), folder.runtimePath());
-    QFile::setPermissions(folder.runtimePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    environment.insert(s("XDG_RUNTIME_DIR"), folder.runtime().path());
     environment.insert(s("VOXTIDE_API_URL"), backend.apiBaseURL().toString());
     environment.insert(s("VOXTIDE_SKIP_SCHEME_REGISTRATION"), s("1"));
     environment.insert(s("VOXTIDE_TEST_SCREEN_REPORT"), s("1"));

@@ -53,7 +53,6 @@
 #include "support/TestStrings.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -284,16 +283,12 @@ void LiveAppSecond(benchmark::State &state)
     environment.insert(s("XDG_DATA_HOME"), home.filePath(s("data")));
     environment.insert(s("XDG_CONFIG_HOME"), config);
     environment.insert(s("XDG_CACHE_HOME"), home.filePath(s("cache")));
-    // A runtime folder of its own: in one shared with another copy of the app running on
-    // this machine, it would find that copy's instance socket there, hand over to it and
-    // quit, and the benchmark would measure nothing.
-    const QString runtime = home.filePath(s("runtime"));
-    if (!QDir().mkpath(runtime)
-        || !QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner)) {
+    const AppBench::RuntimeFolder runtime;
+    if (!runtime.isValid()) {
         state.SkipWithError("no runtime folder for the app");
         return;
     }
-    environment.insert(s("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(s("XDG_RUNTIME_DIR"), runtime.path());
     environment.insert(s("VOXTIDE_API_URL"), backend.apiBaseURL().toString());
     environment.insert(s("VOXTIDE_SKIP_SCHEME_REGISTRATION"), s("1"));
     environment.insert(s("PULSE_SERVER"), pulse.serverAddress());
