@@ -1,6 +1,7 @@
 #include "insights/LiveOutlineFollowingView.h"
 
 #include "captions/CaptionStageJumpButton.h"
+#include "kit/ScrollBarClearance.h"
 #include "kit/SliderMoveScrollBar.h"
 #include "kit/ViewEnvironment.h"
 
@@ -64,6 +65,7 @@ LiveOutlineFollowingView::LiveOutlineFollowingView(QWidget *parent)
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setWidget(content);
+    new ScrollBarClearance(*m_scroll, *contentLayout);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 

@@ -15,6 +15,8 @@
 #include "insights/SparklesTitle.h"
 #include "insights/WorkbenchInspector.h"
 #include "kit/ContentUnavailableView.h"
+#include "kit/ScrollBarClearance.h"
+#include "kit/ViewEnvironment.h"
 #include "support/PaintCounter.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
@@ -454,6 +456,55 @@ TEST_F(LiveInspectorTest, WithTermsTheNewestParagraphSitsAtTheBottomAndTheTermsS
     EXPECT_TRUE(waitUntil([&] { return bar().value() == pointsBottom - viewport; }));
     EXPECT_LT(bar().value(), bar().maximum());
     EXPECT_TRUE(following().following().isFollowingNewest());
+}
+
+// The scroll bar takes a column of its own beside the outline: while it shows, nothing the
+// outline draws comes within the kit's gap of it; while it is hidden, the rows run to the
+// inspector's padded edge. The outline grows past the column and shrinks back, so the gap
+// comes and goes with the bar.
+TEST_F(LiveInspectorTest, TheOutlineKeepsAGapBesideItsScrollBarAndNoneWithoutIt)
+{
+    desktop.setReduceMotion(true);
+    record(true);
+    const LiveInspectorView &live = inspector().live();
+    const QWidget &rows = *following().outlineView().rows()->viewport();
+    const auto rowsRight = [&] { return rows.mapTo(&live, QPoint(rows.width(), 0)).x(); };
+    const auto reachesThePaddedEdge = [&](const char *when) {
+        SCOPED_TRACE(when);
+        ASSERT_TRUE(outlineSettles());
+        ASSERT_TRUE(waitUntil([&] { return !bar().isVisible() && rowsRight() == live.width() - LiveInspectorView::padding; }))
+            << "the rows end at " << rowsRight() << " of " << live.width();
+    };
+
+    showOutline(lecturePoints(4));
+    reachesThePaddedEdge("a few points, no bar");
+
+    showOutline(lecturePoints(60));
+    ASSERT_TRUE(outlineSettles());
+    ASSERT_TRUE(waitUntil([&] { return bar().isVisible(); })) << "the outline is taller than the column";
+    settle();
+    const int gap = ScrollBarClearance::gap(following());
+    ASSERT_GE(gap, 4);
+    const int barLeft = bar().mapTo(&following(), QPoint(0, 0)).x();
+    const QRect viewport(following().scrollArea().viewport()->mapTo(&following(), QPoint(0, 0)),
+                         following().scrollArea().viewport()->size());
+    QImage image(following().size(), QImage::Format_ARGB32_Premultiplied);
+    following().render(&image);
+    const QRgb paper = ViewEnvironment::of(&following()).color(WorkbenchStyle::paperShade()).rgb();
+    const auto inked = [&](int x) {
+        for (int y = viewport.top(); y <= viewport.bottom(); ++y) {
+            if (image.pixel(x, y) != paper)
+                return true;
+        }
+        return false;
+    };
+    for (int x = barLeft - gap; x < barLeft; ++x)
+        EXPECT_FALSE(inked(x)) << "the outline inks " << barLeft - x << " px left of the bar";
+    EXPECT_TRUE(inked(barLeft - gap - 1)) << "the highlighted rows run to the gap";
+
+    // Back to a few points: the bar goes, and the gap with it.
+    showOutline(lecturePoints(4));
+    reachesThePaddedEdge("the outline shrank back");
 }
 
 TEST_F(LiveInspectorTest, AWindowJumpToAPointScrollsTheLiveCaptionsToItsSegmentElseItsStart)
