@@ -1,6 +1,6 @@
 // The main window's inspector column: which content it shows as the window navigates, the
 // live outline that follows its newest point (and stops when the reader scrolls up), its
-// finishing state, points that cannot be tapped once recording has ended, outline texts shown
+// gap beside its scroll bar, its finishing state, points that cannot be tapped once recording has ended, outline texts shown
 // as the characters they are, and screenshots of the live inspector.
 
 #include "captions/CaptionRowModel.h"
