@@ -1,7 +1,7 @@
 // The main window's inspector column: which content it shows as the window navigates, the
-// live outline that follows its newest point (and stops when the reader scrolls up), its
-// gap beside its scroll bar, its finishing state, points that cannot be tapped once recording has ended, outline texts shown
-// as the characters they are, and screenshots of the live inspector.
+// live outline that follows its newest point (and stops when the reader scrolls up), its gap
+// beside its scroll bar, its finishing state, points that cannot be tapped once recording has
+// ended, outline texts shown as the characters they are, and screenshots of the live inspector.
 
 #include "captions/CaptionRowModel.h"
 #include "captions/CaptionStageJumpButton.h"
@@ -472,8 +472,9 @@ TEST_F(LiveInspectorTest, TheOutlineKeepsAGapBesideItsScrollBarAndNoneWithoutIt)
     const auto reachesThePaddedEdge = [&](const char *when) {
         SCOPED_TRACE(when);
         ASSERT_TRUE(outlineSettles());
-        ASSERT_TRUE(waitUntil([&] { return !bar().isVisible() && rowsRight() == live.width() - LiveInspectorView::padding; }))
-            << "the rows end at " << rowsRight() << " of " << live.width();
+        const int paddedEdge = live.width() - LiveInspectorView::padding;
+        ASSERT_TRUE(waitUntil([&] { return !bar().isVisible() && rowsRight() == paddedEdge; }))
+            << "the rows end at " << rowsRight() << ", the padded edge is at " << paddedEdge;
     };
 
     showOutline(lecturePoints(4));
