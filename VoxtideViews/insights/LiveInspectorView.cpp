@@ -4,6 +4,7 @@
 #include "insights/LiveOutlineFollowingView.h"
 #include "insights/LiveSummaryCard.h"
 #include "kit/PagesOnFirstUse.h"
+#include "kit/ScrollBarClearance.h"
 #include "shell/InspectorChoice.h"
 #include "shell/LiveSessionPhase.h"
 #include "workbench/WorkbenchModel.h"
@@ -33,9 +34,16 @@ LiveInspectorView::LiveInspectorView(WorkbenchModel &model, QWidget *parent)
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setFocusPolicy(Qt::NoFocus);
+        // The card lays out its own stack; a column around it keeps the gap beside the bar.
+        auto *column = new QWidget;
+        auto *columnLayout = new QVBoxLayout(column);
+        columnLayout->setContentsMargins(0, 0, 0, 0);
         m_summaryCard = new LiveSummaryCard;
-        scroll->setWidget(m_summaryCard);
+        columnLayout->addWidget(m_summaryCard);
+        scroll->setWidget(column);
+        new ScrollBarClearance(*scroll, *columnLayout);
         scroll->viewport()->setAutoFillBackground(false);
+        column->setAutoFillBackground(false);
         m_summaryCard->setAutoFillBackground(false);
         return scroll;
     });

@@ -508,6 +508,27 @@ TEST_F(LiveInspectorTest, TheOutlineKeepsAGapBesideItsScrollBarAndNoneWithoutIt)
     reachesThePaddedEdge("the outline shrank back");
 }
 
+// The summary scrolls in a column of the same kind: a summary taller than the column stands
+// the gap clear of the bar.
+TEST_F(LiveInspectorTest, ALongSummaryKeepsAGapBesideItsScrollBar)
+{
+    record(true);
+    QStringList sentences;
+    for (int i = 0; i < 80; ++i)
+        sentences.append(s("Sentence %1 of the summary says what the lecture went on to explain.").arg(i));
+    ModelTestAccess::state(model().insights()).liveSummary.set(LiveTranslationSummary{
+        LanguageCode::english, sentences.join(u' '), false, QDateTime::currentDateTimeUtc()});
+    settle();
+    const LiveSummaryCard &card = inspector().live().summaryCard();
+    auto *scroll = qobject_cast<QScrollArea *>(inspector().live().currentView());
+    ASSERT_NE(scroll, nullptr);
+    const QScrollBar &summaryBar = *scroll->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return summaryBar.isVisible(); })) << "the summary is taller than the column";
+    const int barLeft = summaryBar.mapTo(scroll, QPoint(0, 0)).x();
+    const int cardRight = card.mapTo(scroll, QPoint(card.width(), 0)).x();
+    EXPECT_LE(cardRight, barLeft - ScrollBarClearance::gap(*scroll));
+}
+
 TEST_F(LiveInspectorTest, AWindowJumpToAPointScrollsTheLiveCaptionsToItsSegmentElseItsStart)
 {
     record(true);
