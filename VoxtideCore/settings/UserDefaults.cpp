@@ -1,8 +1,10 @@
 #include "settings/UserDefaults.h"
 
+#include "foundation/AfterFirstPaint.h"
 #include "foundation/PrivateFiles.h"
 #include "settings/JsonSettingsFormat.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -92,11 +94,47 @@ bool recoverDamagedFile(const QString &filePath)
 
 } // namespace
 
+// QSettings writes its changes on the next turn of the event loop: the whole file rewritten
+// and synced to disk, some 4 ms that a very first launch (which stores its anonymous owner)
+// would spend before its window's first paint. While the start holds that paint's gate the
+// write waits for it; the values are in memory at once, for every reader in the process, and
+// a QSettings that goes away first writes what it holds.
+class UserDefaults::WriteAfterFirstPaint final : public QObject
+{
+public:
+    explicit WriteAfterFirstPaint(QSettings &settings)
+        : m_settings(settings)
+    {
+        settings.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::UpdateRequest || !AfterFirstPaint::isHeld())
+            return QObject::eventFilter(watched, event);
+        // QSettings asks for no other turn while a change waits, so this one must write.
+        if (!m_waiting) {
+            m_waiting = true;
+            AfterFirstPaint::run(this, [this] {
+                m_waiting = false;
+                m_settings.sync();
+            });
+        }
+        return true;
+    }
+
+private:
+    QSettings &m_settings;
+    bool m_waiting = false;
+};
+
 UserDefaults::UserDefaults(const QString &filePath)
 {
     preparePrivateFile(filePath);
     m_wasReset = recoverDamagedFile(filePath);
     m_settings = std::make_unique<QSettings>(filePath, JsonSettingsFormat::format());
+    m_writeAfterFirstPaint = std::make_unique<WriteAfterFirstPaint>(*m_settings);
 }
 
 UserDefaults::~UserDefaults() = default;

@@ -11,8 +11,9 @@ class QSettings;
 // The user's defaults: typed values under text keys, kept in one JSON file (see
 // JsonSettingsFormat). Every UserDefaults on the same file in this process reads and
 // writes one shared in-memory copy, so a write through one is seen at once through
-// all the others; the file follows on the next event-loop turn, at sync() or when
-// the last of them goes away.
+// all the others; the file follows on the next event-loop turn (after the main window's
+// first paint while the start holds that gate), at sync() or when the last of them goes
+// away.
 //
 // The file is created 0600 in a folder 0700 before anything is written to it. A file
 // that is not JSON is first copied beside itself as "<name>.unreadable" (then
@@ -51,6 +52,9 @@ public:
     [[nodiscard]] QSettings &settings();
 
 private:
+    class WriteAfterFirstPaint;
+
     std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<WriteAfterFirstPaint> m_writeAfterFirstPaint;
     bool m_wasReset = false;
 };

@@ -1,6 +1,9 @@
 #include "SettingsTestSupport.h"
 
+#include "foundation/AfterFirstPaint.h"
+#include "model/LocalIdentity.h"
 #include "settings/JsonSettingsFormat.h"
+#include "support/EventLoopWaits.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -171,6 +174,35 @@ TEST_F(UserDefaultsTest, TwoObjectsOnOneFileAgreeAtOnce)
     EXPECT_FALSE(second->contains(u"selectedMicrophoneID"));
     EXPECT_FALSE(second->object(u"selectedMicrophoneID").isValid());
     EXPECT_EQ(readFile(defaultsPath()), QByteArray()); // nothing synced yet
+}
+
+// A very first launch makes its anonymous owner before its window's first paint; the file
+// gets it after that paint (or as the start ends without one), and the next launch, which
+// reads the file, finds the same owner.
+TEST_F(UserDefaultsTest, AStartsWriteReachesTheFileAfterTheFirstPaintAndIsNeverLost)
+{
+    const auto storedOwner = [&] {
+        const auto decoded = JsonSettingsFormat::decode(readFile(defaultsPath()));
+        return decoded ? decoded->value(QString(LocalIdentity::anonymousOwnerIDKey)).toString() : QString();
+    };
+    for (const bool paints : {true, false}) {
+        SCOPED_TRACE(paints ? "the window paints" : "the start ends before its first paint");
+        QFile::remove(defaultsPath());
+        AfterFirstPaint::hold(std::chrono::hours(1));
+        QString owner;
+        {
+            const auto defaults = openDefaults();
+            owner = LocalIdentity::anonymousOwnerID(defaults->settings());
+            processPendingEvents();
+            EXPECT_EQ(storedOwner(), QString());
+            if (paints) {
+                AfterFirstPaint::open();
+                EXPECT_TRUE(waitUntil([&] { return storedOwner() == owner; }));
+            }
+        }
+        EXPECT_EQ(storedOwner(), owner);
+        AfterFirstPaint::reset();
+    }
 }
 
 TEST_F(UserDefaultsTest, TheFileHoldsTypedValues)
