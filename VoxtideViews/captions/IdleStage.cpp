@@ -12,11 +12,22 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <initializer_list>
+
 namespace {
 
 const WorkbenchCommandEntry &idleRecordCommand()
 {
     return WorkbenchCommandTable::of(WorkbenchCommand::startStopRecording);
+}
+
+// The column places its items itself, at its width once it shows. A child of a widget
+// without a layout that was never given a size sizes itself to its hint as it is shown,
+// which measures the wrapping texts at a width they are never shown at; marked as placed, it
+// waits for the column.
+void placedByTheColumn(QWidget *item)
+{
+    item->setAttribute(Qt::WA_Resized);
 }
 
 } // namespace
@@ -95,6 +106,9 @@ IdleStage::IdleStage(QWidget *parent)
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setForegroundRole(QPalette::PlaceholderText);
 
+    for (QWidget *item : std::initializer_list<QWidget *>{m_record, m_recordTitle, m_signedOutMessage, m_signIn,
+                                                          m_sourceLine, m_hint})
+        placedByTheColumn(item);
     apply();
 }
 
@@ -127,6 +141,7 @@ void IdleStage::apply()
     if (showsNotice) {
         if (!m_notice) {
             m_notice = new AccountRestrictionNotice(*state.restriction, this);
+            placedByTheColumn(m_notice);
             m_notice->setFont(textStyleFont(TextStyle::callout, QFont::DemiBold));
             m_notice->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
         } else {

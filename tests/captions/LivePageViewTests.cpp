@@ -296,6 +296,22 @@ TEST_F(LivePageTest, SignedInTheRecordButtonInvitesAStartAndARestrictionDisables
     EXPECT_DOUBLE_EQ(page->stageOpacity(), 1.0);
 }
 
+// The column measures its texts at the width it shows them; a stage that has not shown yet
+// (the window's first frame is still being built) sizes none of its items.
+TEST(IdleStageView, AStageThatHasNotShownSizesNoneOfItsItems)
+{
+    IdleStage idle;
+    const QSize unsized = QWidget(&idle).size();
+    for (const bool signedIn : {true, false, true}) {
+        IdleStage::State state;
+        state.isSignedIn = signedIn;
+        state.sourceLine = s("Microphone · English → 普通话");
+        idle.setState(state);
+        for (const QWidget *item : idle.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            EXPECT_EQ(item->size(), unsized) << item->metaObject()->className() << " signed in " << signedIn;
+    }
+}
+
 TEST(IdleStageView, TheSignInButtonWaitsWhileASignInRuns)
 {
     ScreenshotStage stage(QSize(640, 520));
