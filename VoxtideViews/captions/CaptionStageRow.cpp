@@ -118,29 +118,33 @@ int CaptionStageRow::contentHeight(const CaptionTimelinePair &pair, const State 
     if (m_style.showsTimestamps)
         add(timestampHeight());
     if (showsSource(pair))
-        add(lineHeight(pair.source->text, m_sourceFont));
-    if (pair.translation && state.isLiveNewest())
-        add(lineHeight(LiveCaretText{pair.translation->text, !state.isPaused, m_translationFont}.shownText(),
-                       m_translationFont));
+        add(lineHeight(pair.source->text, m_sourceFont, {}));
+    if (pair.translation && state.isLiveNewest()) {
+        const LiveCaretText caretText{pair.translation->text, !state.isPaused, m_translationFont};
+        add(lineHeight(caretText.shownText(), m_translationFont, caretText.formats(true)));
+    }
     else if (pair.translation)
-        add(lineHeight(pair.translation->text, m_translationFont));
+        add(lineHeight(pair.translation->text, m_translationFont, {}));
     else if (state.isLiveNewest())
-        add(lineHeight(PendingTranslationText::text(), m_translationFont));
+        add(lineHeight(PendingTranslationText::text(), m_translationFont, {}));
     return content + 2 * m_verticalPadding;
 }
 
 int CaptionStageRow::height(const CaptionTimelinePair &pair, const State &state, qreal width) const
 {
     const qreal textWidth = width - 2 * m_horizontalPadding;
-    return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
-        return m_texts.text(text, font, textWidth).height();
-    });
+    return contentHeight(pair, state,
+                         [this, textWidth](const QString &text, const QFont &font,
+                                           const QList<QTextLayout::FormatRange> &formats) {
+                             return m_texts.text(text, font, textWidth, formats).height();
+                         });
 }
 
 int CaptionStageRow::estimatedHeight(const CaptionTimelinePair &pair, const State &state, qreal width) const
 {
     const qreal textWidth = std::max<qreal>(1, width - 2 * m_horizontalPadding);
-    return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font) {
+    return contentHeight(pair, state, [this, textWidth](const QString &text, const QFont &font,
+                                                        const QList<QTextLayout::FormatRange> &) {
         // Wide (CJK) characters take about an em, the others an average character.
         FontMeasures &measures = measuresFor(font);
         qreal advance = 0;

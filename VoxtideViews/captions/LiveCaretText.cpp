@@ -16,9 +16,21 @@ bool LiveCaretText::caretShowsAt(const QDateTime &tick)
     return phase % 2 == 0;
 }
 
+QList<QTextLayout::FormatRange> LiveCaretText::formats(bool caretShows) const
+{
+    if (!isActive)
+        return {};
+    QTextLayout::FormatRange caretRange;
+    caretRange.start = int(text.size());
+    caretRange.length = int(caret.size());
+    caretRange.format.setForeground(caretShows ? ViewEnvironment::color(WorkbenchStyle::accent())
+                                               : QColor(Qt::transparent));
+    return {caretRange};
+}
+
 int LiveCaretText::height(qreal width, CaptionTextCache &texts) const
 {
-    return texts.text(shownText(), font, width).height();
+    return texts.text(shownText(), font, width, formats(true)).height();
 }
 
 void LiveCaretText::paint(QPainter &painter, QPointF topLeft, qreal width, const ViewEnvironment &environment,
@@ -30,10 +42,6 @@ void LiveCaretText::paint(QPainter &painter, QPointF topLeft, qreal width, const
         return;
     }
     const bool shows = !blinks(environment.reduceMotion(), environment.isWindowOnScreen()) || caretShowsAt(tick);
-    QTextLayout::FormatRange caretRange;
-    caretRange.start = int(text.size());
-    caretRange.length = int(caret.size());
-    caretRange.format.setForeground(shows ? ViewEnvironment::color(WorkbenchStyle::accent()) : QColor(Qt::transparent));
     // The caret's two colours make two layouts, each kept for the next blink.
-    texts.text(shownText(), font, width, {caretRange}).draw(painter, topLeft, ink);
+    texts.text(shownText(), font, width, formats(shows)).draw(painter, topLeft, ink);
 }

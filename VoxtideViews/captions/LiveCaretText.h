@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QTextLayout>
 
 class CaptionTextCache;
 class QPainter;
@@ -34,7 +35,11 @@ struct LiveCaretText
 
     // The text with its caret while active: what is laid out, blinking or not.
     [[nodiscard]] QString shownText() const { return isActive ? text + caret.toString() : text; }
-    // Laid out through `texts`, which keeps the layouts for the next paint.
+    // The caret's colour over shownText() while active, shown or clear; none otherwise.
+    [[nodiscard]] QList<QTextLayout::FormatRange> formats(bool caretShows) const;
+    // Laid out through `texts`, which keeps the layouts for the next paint: measured by the
+    // layout that draws it with its caret shown, so that a new text costs one layout until
+    // the caret is first drawn clear.
     [[nodiscard]] int height(qreal width, CaptionTextCache &texts) const;
     // `tick`: the schedule's last tick, used only while it blinks.
     void paint(QPainter &painter, QPointF topLeft, qreal width, const ViewEnvironment &environment,

@@ -11,6 +11,7 @@
 #include "captions/CaptionStageText.h"
 #include "captions/CaptionStageView.h"
 #include "captions/CaptionStyle.h"
+#include "captions/CaptionTextCache.h"
 #include "captions/LiveCaretText.h"
 #include "captions/PendingTranslationText.h"
 #include "captions/ResumesFollowingWhenIdle.h"
@@ -743,6 +744,41 @@ TEST(LiveCaretText, BlinksOnTheSharedScheduleAndSweepsTheSheenEvery1point6Second
     EXPECT_NEAR(PendingTranslationText::sweepProgress(reference.addMSecs(1600 * 1000 + 800)), 0.5, 1e-9);
 }
 
+TEST(LiveCaretText, IsMeasuredByTheLayoutThatDrawsItsShownCaretAndANewTextIsLaidOutAndDrawnAnew)
+{
+    ScreenshotStage screen{QSize(200, 100)};
+    const ViewEnvironment &environment = screen.environment();
+    const QDateTime shown = AnimationClock::epoch();
+    const QDateTime clear = shown.addMSecs(600);
+    const qreal width = 300;
+    CaptionTextCache texts;
+    const auto draw = [&](const LiveCaretText &text, const QDateTime &tick, CaptionTextCache &cache) {
+        QImage image(QSize(int(width), 80), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        text.paint(painter, QPointF(0, 0), width, environment, tick, cache);
+        return image;
+    };
+
+    const LiveCaretText before{QStringLiteral("La glucólisis"), true, QFont()};
+    const int height = before.height(width, texts);
+    const QImage first = draw(before, shown, texts);
+    EXPECT_EQ(texts.layoutCount(), 1) << "measured and drawn with its caret shown by one layout";
+    EXPECT_EQ(texts.text(before.shownText(), before.font, width, before.formats(true)).height(), height);
+    draw(before, clear, texts);
+    draw(before, shown, texts);
+    EXPECT_EQ(texts.layoutCount(), 2) << "each of the caret's two colours keeps its layout for the next blink";
+
+    // The text grown by a message: laid out again, and drawn as a fresh cache draws it.
+    const LiveCaretText after{QStringLiteral("La glucólisis ocurre"), true, QFont()};
+    (void)after.height(width, texts);
+    const QImage grown = draw(after, shown, texts);
+    EXPECT_EQ(texts.layoutCount(), 3);
+    CaptionTextCache fresh;
+    EXPECT_EQ(grown, draw(after, shown, fresh));
+    EXPECT_NE(grown, first);
+}
+
 TEST(CaptionStageView, ATimeStampTapHandsOverTheRawStartAndHelpSaysPlayFromHere)
 {
     Scene scene(0, CaptionStageView::Mode::playback(std::nullopt));
@@ -1066,6 +1102,7 @@ TEST(CaptionStageView, AChangeOfTheNewestRowRepaintsThatRowAndLaysOutItsTextsAlo
         const int heightBefore = scene.stage->rowContentRect(newest).height();
         const QRect steadyRow = scene.rowInViewport(newest - 2);
         ASSERT_TRUE(scene.viewport()->rect().contains(steadyRow)) << "a row above the newest is in view";
+        const QImage rowBefore = scene.viewport()->grab(scene.rowInViewport(newest)).toImage();
         const qint64 layoutsBefore = scene.stage->textLayoutCount();
 
         PaintCounter paints;
@@ -1083,9 +1120,13 @@ TEST(CaptionStageView, AChangeOfTheNewestRowRepaintsThatRowAndLaysOutItsTextsAlo
         EXPECT_FALSE(painted.intersects(scene.rowInViewport(newest - 2)))
             << "an unchanged row repainted; painted " << painted.boundingRect().height() << " of "
             << scene.viewport()->height() << " rows of pixels";
-        // Its new translation, measured, and drawn with its caret: no text of another row is
-        // shaped again.
-        EXPECT_LE(scene.stage->textLayoutCount() - layoutsBefore, 3);
+        // Its new translation, measured by the layout that draws it with its caret, and at
+        // most one more for the caret drawn clear: no text of another row is shaped again.
+        const qint64 layouts = scene.stage->textLayoutCount() - layoutsBefore;
+        EXPECT_GE(layouts, 1);
+        EXPECT_LE(layouts, 2);
+        EXPECT_NE(scene.viewport()->grab(scene.rowInViewport(newest)).toImage(), rowBefore)
+            << "the newest row is drawn with its new text";
     }
 }
 
