@@ -43,21 +43,24 @@ CaptionStageJumpButton::CaptionStageJumpButton(QWidget *parent)
 
 void CaptionStageJumpButton::setPlayback(bool playback)
 {
-    setText(playback ? QStringLiteral("Current") : QStringLiteral("Latest"));
     // The key of the application's jump command.
     const QKeySequence jumpKey = commandShortcut(WorkbenchCommand::jumpToLatestCaption);
-    setToolTip(playback ? helpWithShortcut(QStringLiteral("Jump to the current caption"), jumpKey)
-                        : helpWithShortcut(QStringLiteral("Jump to the latest caption"), jumpKey));
-    setAccessibleNameIfChanged(*this, playback ? QStringLiteral("Jump to the current caption")
-                                               : QStringLiteral("Jump to latest listening content"));
-    updateGeometry();
+    setLabels(playback ? QStringLiteral("Current") : QStringLiteral("Latest"),
+              playback ? helpWithShortcut(QStringLiteral("Jump to the current caption"), jumpKey)
+                       : helpWithShortcut(QStringLiteral("Jump to the latest caption"), jumpKey),
+              playback ? QStringLiteral("Jump to the current caption")
+                       : QStringLiteral("Jump to latest listening content"));
 }
 
 void CaptionStageJumpButton::setLabels(const QString &text, const QString &help, const QString &accessibleName)
 {
-    setText(text);
-    setToolTip(help);
+    if (toolTip() != help)
+        setToolTip(help);
     setAccessibleNameIfChanged(*this, accessibleName);
+    if (text == this->text())
+        return;
+    setText(text);
+    m_sizeHint.reset();
     updateGeometry();
 }
 
@@ -81,11 +84,14 @@ void CaptionStageJumpButton::setPresent(bool present)
 
 QSize CaptionStageJumpButton::sizeHint() const
 {
+    if (m_sizeHint)
+        return *m_sizeHint;
     const QFontMetrics metrics(font());
     const int icon = QFontInfo(font()).pixelSize();
     // The shadow under the capsule takes a few points around it (shadowMargin).
-    return {2 * horizontalPadding + icon + iconSpacing + metrics.horizontalAdvance(text()) + shadowMargin,
-            2 * verticalPadding + std::max(icon, metrics.height()) + shadowMargin};
+    m_sizeHint = QSize(2 * horizontalPadding + icon + iconSpacing + metrics.horizontalAdvance(text()) + shadowMargin,
+                       2 * verticalPadding + std::max(icon, metrics.height()) + shadowMargin);
+    return *m_sizeHint;
 }
 
 void CaptionStageJumpButton::paintEvent(QPaintEvent *)
@@ -117,5 +123,7 @@ bool CaptionStageJumpButton::event(QEvent *event)
 {
     if (event->type() == ViewEnvironment::changeEventType())
         update();
+    if (event->type() == QEvent::FontChange)
+        m_sizeHint.reset();
     return QAbstractButton::event(event);
 }

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QVariantAnimation>
 
+#include <optional>
+
 // The button over the caption stage's bottom edge that brings the reader back: an arrow
 // and "Latest" (live) or "Current" (playback), on a capsule of glass. The live outline
 // brings its reader back to the newest point with the same button in its own words. It comes and goes
@@ -25,7 +27,8 @@ public:
 
     // Playback with a playing pair says "Current", with help and labels to match.
     void setPlayback(bool playback);
-    // Another list's words for the same button (the live outline's "New points").
+    // Another list's words for the same button (the live outline's "New points"). The same
+    // words again change nothing: the stage sets them on every caption.
     void setLabels(const QString &text, const QString &help, const QString &accessibleName);
     // Fades in or out; a button on its way out takes no clicks.
     void setPresent(bool present);
@@ -43,4 +46,6 @@ private:
     QVariantAnimation m_fade;
     qreal m_presence = 0;
     bool m_present = false;
+    // Measured once per text and font: the stage places the button on every caption.
+    mutable std::optional<QSize> m_sizeHint;
 };

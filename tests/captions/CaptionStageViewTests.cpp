@@ -21,6 +21,7 @@
 #include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
 #include "support/EventLoopWaits.h"
+#include "support/LayoutRequests.h"
 #include "support/PaintCounter.h"
 #include "support/ScreenshotStage.h"
 
@@ -317,6 +318,30 @@ TEST(CaptionStageView, TheJumpButtonSpringsBackToTheEndUnlessMotionIsReduced)
         EXPECT_EQ(scene.bar()->value(), scene.bottom());
         EXPECT_TRUE(scene.stage->isFollowingLatest()) << "the spring's own moves do not end following";
     }
+}
+
+TEST(CaptionStageJumpButton, TheSameWordsAgainLayNothingOutAndNewWordsAreGivenTheirSize)
+{
+    QWidget host;
+    auto *button = new CaptionStageJumpButton(&host);
+    button->setPresent(true);
+    host.show();
+    QCoreApplication::processEvents();
+    const QSize latest = button->sizeHint();
+
+    LayoutRequests requests(host);
+    button->setPlayback(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requests.count, 0) << "the same words asked for a new layout";
+
+    button->setPlayback(true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(requests.count, 0);
+    EXPECT_EQ(button->text(), QStringLiteral("Current"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Jump to the current caption"));
+    EXPECT_NE(button->sizeHint(), latest);
+    button->setPlayback(false);
+    EXPECT_EQ(button->sizeHint(), latest);
 }
 
 TEST(CaptionStageView, PlaybackKeepsFollowingThroughItsOwnScrollsOnly)

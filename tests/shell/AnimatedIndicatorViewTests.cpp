@@ -7,6 +7,7 @@
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
 #include "style/AnimationClock.h"
+#include "support/LayoutRequests.h"
 #include "support/ScreenshotStage.h"
 
 #include <QHBoxLayout>
@@ -138,16 +139,7 @@ TEST(AnimatedIndicatorViews, AClockAsksForALayoutOnlyWhenItsTextChangesSize)
     host.show();
     QCoreApplication::processEvents();
 
-    struct LayoutRequests final : QObject
-    {
-        int count = 0;
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            count += event->type() == QEvent::LayoutRequest;
-            return false;
-        }
-    } requests;
-    host.installEventFilter(&requests);
+    LayoutRequests requests(host);
     clock->setText(QStringLiteral("01:00"));
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.count, 0) << "a second of the same width laid the host out again";
