@@ -7,6 +7,7 @@
 #include "kit/WorkbenchButton.h"
 #include "style/WorkbenchStyle.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -102,7 +103,27 @@ void CaptionsPanelBar::setControls(const CaptionsPanelControls &controls)
 
 void CaptionsPanelBar::setElapsed(const QString &text, const QString &accessibleName)
 {
-    m_elapsed->setText(text);
+    if (text != m_elapsed->text()) {
+        // Held at the width of its text in the font's widest digit and the bar's height, so
+        // that a new second, which changes digits alone, does not lay the window out again.
+        const QFontMetrics metrics(m_elapsed->font());
+        QChar widestDigit = u'0';
+        for (char16_t digit = u'1'; digit <= u'9'; ++digit) {
+            if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
+                widestDigit = QChar(digit);
+        }
+        QString widest = text;
+        for (QChar &c : widest) {
+            if (c.isDigit())
+                c = widestDigit;
+        }
+        // Measured as the label measures its own text, so that no glyph is clipped.
+        const int width = metrics.boundingRect(QRect(0, 0, 2000, height), int(m_elapsed->alignment()), widest).width();
+        const QSize size(width + m_elapsed->contentsMargins().left() + m_elapsed->contentsMargins().right(), height);
+        if (m_elapsed->minimumSize() != size || m_elapsed->maximumSize() != size)
+            m_elapsed->setFixedSize(size);
+        m_elapsed->setText(text);
+    }
     setAccessibleNameIfChanged(*m_elapsed, accessibleName);
 }
 

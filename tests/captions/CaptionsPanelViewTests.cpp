@@ -18,6 +18,7 @@
 #include "standin/StandInAnswer.h"
 #include "support/AccessibilityEventLog.h"
 #include "support/EventLoopWaits.h"
+#include "support/LayoutRequests.h"
 #include "support/ScreenshotStage.h"
 #include "workspace/ModelTestAccess.h"
 
@@ -27,6 +28,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QVBoxLayout>
 
 #include <array>
 #include <cmath>
@@ -669,6 +671,37 @@ TEST_F(CaptionsPanelTest, OnlyTheMainWindowSpeaksANewCaption)
 
 // The alert is read out as it appears, title and message, the focus on OK saying nothing
 // of what went wrong; shown again it is not read again.
+TEST(CaptionsPanelBar, ANewSecondLaysNothingOutAgainAndALongerTimeIsGivenItsWidth)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *bar = new CaptionsPanelBar;
+    layout->addWidget(bar);
+    bar->setElapsed(QStringLiteral("09:58"), QStringLiteral("9 minutes 58 seconds"));
+    window.resize(520, CaptionsPanelBar::height);
+    window.show();
+    QCoreApplication::processEvents();
+    const QLabel *elapsed = bar->elapsedLabel();
+    const QRect before = elapsed->geometry();
+
+    LayoutRequests windowRequests(window);
+    LayoutRequests barRequests(*bar);
+    bar->setElapsed(QStringLiteral("09:59"), QStringLiteral("9 minutes 59 seconds"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(barRequests.count + windowRequests.count, 0) << "a new second laid the window out again";
+    EXPECT_EQ(elapsed->geometry(), before);
+    EXPECT_EQ(elapsed->text(), QStringLiteral("09:59"));
+    EXPECT_EQ(elapsed->accessibleName(), QStringLiteral("9 minutes 59 seconds"));
+
+    bar->setElapsed(QStringLiteral("1:00:00"), QStringLiteral("1 hour"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(barRequests.count, 0);
+    EXPECT_GE(elapsed->width(), QFontMetrics(elapsed->font()).horizontalAdvance(QStringLiteral("1:00:00")))
+        << "the longer time is shown whole";
+    EXPECT_EQ(elapsed->geometry().topLeft(), before.topLeft());
+    EXPECT_EQ(elapsed->height(), CaptionsPanelBar::height);
+}
+
 TEST(CaptionsPanelErrorAlertView, IsReadOutOnceAsItAppearsWithItsTitleAndMessage)
 {
     QWidget panel;
