@@ -31,10 +31,11 @@ void CaptionStageView::Private::viewportResized()
     placeJumpButton();
 }
 
-void CaptionStageView::Private::relayout()
+void CaptionStageView::Private::relayout(bool repaint)
 {
     measureVisibleRows();
-    list->viewport()->update();
+    if (repaint)
+        list->viewport()->update();
     rangeChanged();
 }
 

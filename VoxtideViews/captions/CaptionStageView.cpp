@@ -374,8 +374,50 @@ void CaptionStageView::Private::animateChange(const RowsBefore &before)
         motion.clear();
 }
 
+void CaptionStageView::Private::repaintMovedRows(const std::optional<RowsBefore> &before, bool wasMoving)
+{
+    QWidget *viewport = list->viewport();
+    const int scrolled = before ? list->verticalScrollBar()->value() - before->offset : 0;
+    const bool appendedOnly = before && !rowsWentInUpdate && !resetInUpdate && before->count == countBeforeUpdate
+                              && insertedFirst == before->count;
+    // A glide already under way was drawn at an offset of its own, and a glide cut short at
+    // the list's height does not start where the rows were drawn.
+    if (!appendedOnly || wasMoving || scrolled == 0 || std::lround(motion.glideOffset(motionAt)) != scrolled) {
+        viewport->update();
+        return;
+    }
+    // The scroll to the new end moved what is drawn up with the list, while the rows glide
+    // from where they were drawn: what is drawn goes back there, and only the rows whose
+    // look changed (their fade by distance from the newest row, the caret of the one that
+    // was newest) and the new ones are drawn again.
+    viewport->scroll(0, scrolled);
+    const bool increasedContrast = ViewEnvironment::of(&q).increasedContrast();
+    const auto looksAlike = [increasedContrast](CaptionStageRow::State was, CaptionStageRow::State now) {
+        if (was.isLiveNewest() != now.isLiveNewest()
+            || CaptionStageRow::opacity(was.distanceFromLatest, was.isLive, increasedContrast)
+                   != CaptionStageRow::opacity(now.distanceFromLatest, now.isLive, increasedContrast))
+            return false;
+        was.distanceFromLatest = now.distanceFromLatest = 0;
+        return was == now;
+    };
+    const auto rowArea = [&](qsizetype row) {
+        const QRect rect = rowContentRect(row);
+        return drawnArea(QRect(0, rect.top(), viewport->width(), rect.height()));
+    };
+    QRegion area;
+    for (const RowBefore &was : before->rows) {
+        if (!looksAlike(was.state, rowState(was.row)))
+            area += rowArea(was.row);
+    }
+    for (qsizetype row = before->count; row < layout.rowCount(); ++row)
+        area += rowArea(row);
+    viewport->update(area);
+}
+
 void CaptionStageView::Private::rowsAboutToUpdate()
 {
+    inUpdate = true;
+    rowsMovedInUpdate = false;
     countBeforeUpdate = layout.rowCount();
     insertedFirst = insertedLast = -1;
     rowsWentInUpdate = resetInUpdate = false;
@@ -394,10 +436,14 @@ void CaptionStageView::Private::rowsUpdated()
     // change itself needs no scroll animation of its own.
     const std::vector<CaptionTimelinePair> &pairs = model.pairs();
     const bool lastChanged = pairs.empty() ? lastBefore.has_value() : !(lastBefore == pairs.back());
+    const bool wasMoving = !motion.isEmpty();
     if (lastChanged && shown && following && isLive())
         scrollToBottom();
     if (before)
         animateChange(*before);
+    inUpdate = false;
+    if (std::exchange(rowsMovedInUpdate, false))
+        repaintMovedRows(before, wasMoving);
 
     reportRowChanges();
     if (currentPairID && !model.rowOf(*currentPairID))
@@ -492,8 +538,9 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
 
     const auto rowsMoved = [this] {
         // The newest row draws its caret or "Translating…"; a row that stops being the
-        // newest loses them.
-        d->relayout();
+        // newest loses them. Within an update, what is drawn again waits for its end.
+        d->relayout(!d->inUpdate);
+        d->rowsMovedInUpdate = d->rowsMovedInUpdate || d->inUpdate;
         d->refreshJumpButton();
         d->refreshTicking();
     };

@@ -76,7 +76,8 @@ public:
                         const CaptionStageRow::State &state, const ViewEnvironment &environment,
                         const CaptionStageRow::Motion &rowMotion) const;
     void viewportResized();
-    void relayout();
+    // Measures the rows in view and the list's range; repaints the whole list unless told.
+    void relayout(bool repaint = true);
     // Rows first to last changed in place: lays them out again and repaints them, and the
     // rows below them only when their height changed; the rows above stay as drawn.
     void rowsChanged(qsizetype first, qsizetype last);
@@ -160,6 +161,10 @@ public:
     [[nodiscard]] bool animatesChanges() const;
     [[nodiscard]] RowsBefore rowsBefore() const;
     void animateChange(const RowsBefore &before);
+    // After rows came or went in an update: the whole list is drawn again, except where rows
+    // were appended to a still list that scrolled to its new end and glides there from
+    // where it was drawn, which draws again only the rows whose look changed.
+    void repaintMovedRows(const std::optional<RowsBefore> &before, bool wasMoving);
     // Where the rows with transitions of their own (`ids`) and the leaving rows are drawn at
     // `at`, in the viewport, with room for their own moves; none when a row is missing.
     [[nodiscard]] std::optional<QRegion> transitionArea(const std::vector<QString> &ids, Clock::time_point at) const;
@@ -275,6 +280,8 @@ public:
     qsizetype insertedLast = -1;
     bool rowsWentInUpdate = false;
     bool resetInUpdate = false;
+    bool inUpdate = false;
+    bool rowsMovedInUpdate = false;
 
     // The keyboard's row, by its pair, and whether it shows its ring: from a focus the
     // keyboard brought, or a key that moved it, until the focus leaves.

@@ -1228,6 +1228,48 @@ TEST(CaptionStageView, ATickRedrawsTheNewestRowsCaretOrSheenLineAloneAsAFreshPai
     }
 }
 
+TEST(CaptionStageView, ARowAppendedToAFollowingListDrawsAgainTheRowsWhoseFadeChangedAloneAndLooksAsDrawnAfresh)
+{
+    RepaintScene scene;
+    // Tall enough to show rows past the deepest fade.
+    scene.screen.window().setFixedSize(640, 900);
+    QApplication::processEvents();
+    scene.stage->advanceMotion();
+    QApplication::processEvents();
+    const auto onScreen = [&] {
+        QWidget &window = scene.screen.window();
+        const QRect area(scene.viewport()->mapTo(&window, QPoint(0, 0)), scene.viewport()->size());
+        return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+    };
+    // Past six rows from the newest, a row's fade no longer deepens: the seventh from the
+    // new row, wholly in view and below the strip the glide uncovers at the top.
+    const qsizetype far = 12 - 7;
+    ASSERT_LT(scene.stage->visibleRows().first, far - 1);
+    const QRect farRow = scene.rowInViewport(far);
+
+    PaintCounter paints;
+    scene.stage->setPairs(makePairs(13));
+    FramePacedRepaint::releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+    QApplication::processEvents();
+    ASSERT_TRUE(scene.stage->isAnimatingRows());
+    EXPECT_FALSE(paints.regionOf(scene.viewport()).intersects(farRow.adjusted(0, 2, 0, -2)))
+        << "a row whose look did not change was drawn again";
+    EXPECT_TRUE(paints.regionOf(scene.viewport()).intersects(scene.rowInViewport(11)))
+        << "the row that was newest loses its caret";
+
+    // The first frame and each one after look as the stage drawn afresh then.
+    for (int frame = 0; frame < 3; ++frame) {
+        SCOPED_TRACE(frame);
+        const QImage shown = onScreen();
+        scene.viewport()->repaint();
+        EXPECT_EQ(shown, onScreen()) << "what the append left on screen is unlike the stage drawn afresh";
+        scene.now += 40ms;
+        scene.stage->advanceMotion();
+        QApplication::processEvents();
+    }
+}
+
 TEST(CaptionStageView, TwoChangesFarApartRepaintTheirTwoRowsAloneNotTheRowsBetween)
 {
     RepaintScene scene;
