@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -40,6 +41,16 @@ bool AppBench::spinUntil(const std::function<bool()> &done, std::chrono::millise
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
+}
+
+PrivateKeyring *AppBench::keyringOrSkip(benchmark::State &state)
+{
+    PrivateKeyring *found = keyring();
+    if (!found) {
+        const std::string why = "no Secret Service of our own: " + keyringProblem().toStdString();
+        state.SkipWithError(why.c_str());
+    }
+    return found;
 }
 
 void AppBench::spin(std::chrono::milliseconds duration)

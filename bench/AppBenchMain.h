@@ -14,11 +14,17 @@
 
 class PrivateKeyring;
 
+namespace benchmark {
+class State;
+}
+
 namespace AppBench {
 
 // The program's keyring; null when there is none, and keyringProblem() says why.
 [[nodiscard]] PrivateKeyring *keyring();
 [[nodiscard]] QString keyringProblem();
+// The program's keyring; null when there is none, and `state` is then skipped saying why.
+[[nodiscard]] PrivateKeyring *keyringOrSkip(benchmark::State &state);
 
 // Runs the event loop until `done`; false when `timeout` passed first.
 [[nodiscard]] bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout);

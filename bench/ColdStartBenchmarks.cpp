@@ -255,11 +255,8 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
         state.SkipWithError("Xvfb is not installed (scripts/setup installs it)");
         return;
     }
-    if (!AppBench::keyring()) {
-        const std::string why = "no Secret Service of our own: " + AppBench::keyringProblem().toStdString();
-        state.SkipWithError(why.c_str());
+    if (!AppBench::keyringOrSkip(state))
         return;
-    }
     PrivateXServer xserver;
     if (!xserver.start()) {
         state.SkipWithError("the private X server did not start");

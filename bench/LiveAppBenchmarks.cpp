@@ -229,11 +229,8 @@ void LiveAppSecond(benchmark::State &state)
         state.SkipWithError("Xvfb, pulseaudio, espeak-ng, at-spi2-core or pyatspi is missing (scripts/setup installs them)");
         return;
     }
-    if (!AppBench::keyring()) {
-        const std::string why = "no Secret Service of our own: " + AppBench::keyringProblem().toStdString();
-        state.SkipWithError(why.c_str());
+    if (!AppBench::keyringOrSkip(state))
         return;
-    }
     PrivateXServer appDisplay;
     PrivateXServer bareDisplay;
     PrivatePulseAudio pulse;
