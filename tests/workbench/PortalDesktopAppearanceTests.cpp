@@ -3,12 +3,9 @@
 #include "kit/PortalDesktopAppearance.h"
 #include "support/EventLoopWaits.h"
 #include "support/PrivateDBus.h"
+#include "support/StandInSettingsPortal.h"
 
-#include <QDBusArgument>
 #include <QDBusPendingCallWatcher>
-#include <QDBusMessage>
-#include <QDBusVariant>
-#include <QDBusVirtualObject>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -17,56 +14,12 @@ namespace {
 
 const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 
-// Answers ReadAll with the settings it holds and announces changes as the portal does.
-class StandInPortal final : public QDBusVirtualObject
-{
-public:
-    QMap<QString, QVariantMap> settings;
-
-    explicit StandInPortal(QDBusConnection bus)
-        : m_bus(std::move(bus))
-    {
-        m_bus.registerVirtualObject(QString::fromLatin1(PortalDesktopAppearance::path), this);
-        m_bus.registerService(QString::fromLatin1(PortalDesktopAppearance::service));
-    }
-
-    QString introspect(const QString &) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
-    {
-        if (message.member() != QLatin1String("ReadAll"))
-            return false;
-        QDBusArgument all;
-        all.beginMap(QMetaType::fromType<QString>(), QMetaType::fromType<QVariantMap>());
-        for (auto it = settings.cbegin(); it != settings.cend(); ++it) {
-            all.beginMapEntry();
-            all << it.key() << it.value();
-            all.endMapEntry();
-        }
-        all.endMap();
-        connection.send(message.createReply(QVariant::fromValue(all)));
-        return true;
-    }
-
-    void change(const QString &nameSpace, const QString &key, const QVariant &value)
-    {
-        QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(PortalDesktopAppearance::path),
-                                                         QString::fromLatin1(PortalDesktopAppearance::interface),
-                                                         QStringLiteral("SettingChanged"));
-        signal << nameSpace << key << QVariant::fromValue(QDBusVariant(value));
-        m_bus.send(signal);
-    }
-
-private:
-    QDBusConnection m_bus;
-};
-
 TEST(PortalDesktopAppearance, ReadsTheSettingsAndFollowsTheirChanges)
 {
     PrivateDBus bus;
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon is not installed";
-    StandInPortal portal(bus.connection(QStringLiteral("portal-stand-in")));
+    StandInSettingsPortal portal(bus.connection(QStringLiteral("portal-stand-in")));
     portal.settings[appearanceNamespace] = QVariantMap{
         {QStringLiteral("color-scheme"), 1u},
         {QStringLiteral("contrast"), 1u},
