@@ -7,6 +7,7 @@
 #include "insights/LiveOutlineRowModel.h"
 #include "insights/LiveOutlineView.h"
 #include "insights/LiveSummaryCard.h"
+#include "kit/ViewEnvironment.h"
 #include "recordings/PlaybackController.h"
 #include "workbench/WorkbenchModel.h"
 
@@ -183,7 +184,11 @@ bool ScreenReport::eventFilter(QObject *watched, QEvent *event)
         return QObject::eventFilter(watched, event);
     auto *widget = static_cast<QWidget *>(watched);
     if (event->type() == QEvent::Paint) {
-        if (widget != m_window && !m_captionPainted) {
+        if (widget == m_window && !m_firstFrameWritten) {
+            m_firstFrameWritten = true;
+            write(QStringLiteral("first-frame ")
+                  + (ViewEnvironment::of(widget).isDark() ? QStringLiteral("dark") : QStringLiteral("light")));
+        } else if (widget != m_window && !m_captionPainted) {
             noteStagePaint(widget);
         }
     } else if (event->type() == QEvent::MouseButtonRelease) {

@@ -38,7 +38,9 @@ class QWidget;
 // Everything above is reported again, all of it, whenever what is on screen changes. The
 // first two lines come from the app's FirstPaintReport, the watcher that also lets the
 // work after the first paint run, which writes them while this report is requested.
-// Two more lines are written as things happen, with the clock of "main":
+// Three more lines are written as things happen, the last two with the clock of "main":
+//   "first-frame <light|dark>": the appearance the main window's first paint draws in,
+//     written as it paints (before "first-paint");
 //   "pressed <id> <ns>": a mouse button was released over the control <id> (or over a part
 //     of it), before the control acts on it;
 //   "first-caption <ns>": the caption stage has painted a row for the first time, once
@@ -79,6 +81,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<AppSession> m_session;
     bool m_captionPainted = false;
+    bool m_firstFrameWritten = false;
     // A release an ignoring child hands on to its parent is the same press.
     quint64 m_lastReleaseTimestamp = 0;
     QTimer *m_poll = nullptr;
