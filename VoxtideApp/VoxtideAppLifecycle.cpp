@@ -42,6 +42,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -84,6 +85,14 @@ protected:
 private:
     QuitWhileRecording &m_quit;
 };
+
+// How long the first window waits to show for the settings portal's first answer, when it
+// has not come while the window was built. A running portal answers in a few milliseconds,
+// tens on a loaded login; one the bus has yet to start takes longer. A window that shows a
+// fifth of a second later is hardly seen to wait, where one that turns from light to dark
+// is seen at every start; a portal slower than that loses to the start, and its answer
+// turns the window when it comes.
+constexpr std::chrono::milliseconds firstAnswerBound{200};
 
 // Shows the window and brings it forward; a minimised one comes back as it was before (a
 // maximised one stays maximised).
@@ -242,6 +251,9 @@ void VoxtideAppLifecycle::followAppearanceSetting(QWidget &window, ViewEnvironme
 void VoxtideAppLifecycle::bringUpMainWindow()
 {
     if (!m_mainWindow) {
+        // Built in the portal's appearance when its answer came while the session was built,
+        // rather than built in the palette's and turned before it shows.
+        m_appearance.awaitFirstAnswer(std::chrono::milliseconds(0));
         auto *window = new WorkbenchView(*m_session, m_appearance);
         window->setAttribute(Qt::WA_DeleteOnClose);
         tracksWindowOnScreen(*window, window->environment());
@@ -260,6 +272,8 @@ void VoxtideAppLifecycle::bringUpMainWindow()
         connect(window, &QObject::destroyed, this, [] { QCoreApplication::exit(0); });
         m_mainWindow = window;
         Q_EMIT mainWindowCreated(window);
+        // Its first frame is drawn in the desktop's appearance, not the palette's.
+        m_appearance.awaitFirstAnswer(firstAnswerBound);
     }
     bringForward(*m_mainWindow);
 }

@@ -102,10 +102,12 @@ private:
 
     std::optional<QUrl> m_launchRecordingLink;
     bool m_launchedAsLoginItem = false;
+    // Made first, so that the settings portal is asked before the session and the window are
+    // built and has usually answered by the time the window shows.
+    PortalDesktopAppearance m_appearance;
     std::unique_ptr<LoginItemService> m_loginItem;
     SystemWorkbenchPlatform m_platform;
     SystemAuthClock m_clock;
-    PortalDesktopAppearance m_appearance;
     std::unique_ptr<AppSession> m_session;
     std::unique_ptr<QuitWhileRecording> m_quit;
     // The software updater, kept for the life of the process; goes after the menus.

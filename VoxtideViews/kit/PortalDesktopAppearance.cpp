@@ -8,10 +8,14 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QUuid>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -138,12 +142,37 @@ void PortalDesktopAppearance::readAll()
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(service), QString::fromLatin1(path),
                                                        QString::fromLatin1(interface), QStringLiteral("ReadAll"));
     call << QStringList{appearanceNamespace, gnomeInterfaceNamespace};
-    auto *watcher = new QDBusPendingCallWatcher(busFor(m_connectionName).asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, &PortalDesktopAppearance::readAllFinished);
+    m_firstRead = new QDBusPendingCallWatcher(busFor(m_connectionName).asyncCall(call), this);
+    connect(m_firstRead, &QDBusPendingCallWatcher::finished, this, &PortalDesktopAppearance::readAllFinished);
+}
+
+void PortalDesktopAppearance::awaitFirstAnswer(std::chrono::milliseconds bound)
+{
+    if (m_firstRead == nullptr)
+        return;
+    // QtDBus's own thread takes the reply and marks the call finished at once; the watcher
+    // would only tell through the event loop, which must not run here. A missing portal's
+    // error comes from the bus at once, so only a slow or hung portal is waited for.
+    const QDeadlineTimer deadline(bound);
+    while (!m_firstRead->isFinished()) {
+        if (deadline.hasExpired()) {
+            qCInfo(workbenchLog, "appearance: the settings portal has not answered in %lld ms; the palette decides "
+                                 "dark or light until it does",
+                   static_cast<long long>(bound.count()));
+            return;
+        }
+        std::this_thread::sleep_for(
+            std::min(std::chrono::milliseconds(1), std::chrono::milliseconds(deadline.remainingTime())));
+    }
+    readAllFinished(m_firstRead);
 }
 
 void PortalDesktopAppearance::readAllFinished(QDBusPendingCallWatcher *call)
 {
+    // Taken once: the watcher's own signal, when the answer was taken early, comes to nothing.
+    if (call != m_firstRead)
+        return;
+    m_firstRead = nullptr;
     call->deleteLater();
     const QDBusMessage reply = call->reply();
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {

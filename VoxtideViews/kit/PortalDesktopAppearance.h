@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <optional>
 
 class QDBusPendingCallWatcher;
@@ -16,8 +17,9 @@ class QDBusPendingCallWatcher;
 // palette decides dark or light (a dark window colour under light text), and motion
 // and contrast stay at their defaults.
 //
-// The portal is asked asynchronously, so that a slow or hung portal never holds up the
-// first window; its answer arrives as a change. Main thread only.
+// The portal is asked asynchronously as this is made, so that its answer can come while the
+// first window is built, and arrives as a change; awaitFirstAnswer() lets the start wait a
+// short while for it before that window shows. Main thread only.
 class PortalDesktopAppearance final : public DesktopAppearance
 {
     Q_OBJECT
@@ -31,6 +33,15 @@ public:
     [[nodiscard]] Appearance appearance() const override;
     [[nodiscard]] bool reduceMotion() const override;
     [[nodiscard]] bool increasedContrast() const override;
+
+    // A window shown before the portal's first answer is drawn in the palette's word and, on
+    // a desktop that says "dark" only through the portal, turns dark a moment later: a flash.
+    // Takes that answer now if it has come, else waits for it at most `bound`, and announces
+    // its change before returning. Returns at once once the answer or the portal's failure
+    // (no portal on the bus) has been taken, and when there is no bus. A later answer still
+    // arrives as a change. Blocks without running the event loop, so that nothing else of
+    // the start (a second launch's link, a stop request) acts meanwhile.
+    void awaitFirstAnswer(std::chrono::milliseconds bound);
 
     static constexpr const char *service = "org.freedesktop.portal.Desktop";
     static constexpr const char *path = "/org/freedesktop/portal/desktop";
@@ -61,5 +72,6 @@ private:
     QString m_connectionName; // of a private bus connection; empty for the session bus
     Listener *m_listener = nullptr; // a child
     QString m_portalOwner; // the unique bus name of the portal that answered, once it has
+    QDBusPendingCallWatcher *m_firstRead = nullptr; // a child, until its answer is taken
     State m_state;
 };

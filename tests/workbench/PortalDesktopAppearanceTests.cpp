@@ -1,7 +1,9 @@
-// The desktop's appearance read from a stand-in settings portal on a private bus.
+// The desktop's appearance read from a stand-in settings portal on a private bus, and the
+// start's short wait for the portal's first answer before its first window shows.
 
 #include "kit/PortalDesktopAppearance.h"
 #include "support/EventLoopWaits.h"
+#include "support/LogCapture.h"
 #include "support/PrivateDBus.h"
 #include "support/StandInSettingsPortal.h"
 
@@ -61,6 +63,74 @@ TEST(PortalDesktopAppearance, WithoutAPortalThePaletteDecidesAndNothingChanges)
     EXPECT_EQ(appearance.appearance(), Appearance::light) << "the offscreen palette is light";
     EXPECT_FALSE(appearance.reduceMotion());
     EXPECT_FALSE(appearance.increasedContrast());
+}
+
+// What the start finds when its first window is about to show: the portal's answer taken
+// without the event loop running, since the start does not run it there.
+TEST(PortalDesktopAppearance, AwaitingTheFirstAnswerTakesItWithoutTheEventLoopAndAnnouncesItOnce)
+{
+    PrivateDBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    StandInSettingsPortal portal(bus.connection(QStringLiteral("portal-stand-in")));
+    portal.setColorScheme(1);
+    // As a portal under load answers: later than the window takes to build here.
+    portal.answerDelay = std::chrono::milliseconds(40);
+
+    PortalDesktopAppearance appearance(bus.address());
+    QSignalSpy changes(&appearance, &DesktopAppearance::changed);
+    EXPECT_EQ(appearance.appearance(), Appearance::light) << "asked, not yet answered";
+    // A bound only a portal that never answers reaches.
+    appearance.awaitFirstAnswer(std::chrono::seconds(20));
+    EXPECT_EQ(appearance.appearance(), Appearance::dark);
+    EXPECT_EQ(changes.count(), 1);
+
+    // The watcher's own word, when it comes through the event loop, changes nothing again;
+    // and the answer is taken once.
+    ASSERT_TRUE(waitUntil([&] { return appearance.findChildren<QDBusPendingCallWatcher *>().isEmpty(); }));
+    appearance.awaitFirstAnswer(std::chrono::seconds(20));
+    EXPECT_EQ(changes.count(), 1);
+
+    // Changes still come from the portal that answered.
+    portal.change(appearanceNamespace, QStringLiteral("color-scheme"), 2u);
+    ASSERT_TRUE(waitUntil([&] { return changes.count() == 2; }));
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
+}
+
+TEST(PortalDesktopAppearance, AHungPortalIsWaitedForOnlyTheBoundAndItsLateAnswerStillComes)
+{
+    PrivateDBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    StandInSettingsPortal portal(bus.connection(QStringLiteral("portal-stand-in")));
+    portal.setColorScheme(1);
+    portal.answerDelay.reset();
+
+    PortalDesktopAppearance appearance(bus.address());
+    QSignalSpy changes(&appearance, &DesktopAppearance::changed);
+    appearance.awaitFirstAnswer(std::chrono::milliseconds(30));
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
+    EXPECT_EQ(changes.count(), 0);
+
+    portal.release();
+    ASSERT_TRUE(waitUntil([&] { return changes.count() == 1; }));
+    EXPECT_EQ(appearance.appearance(), Appearance::dark);
+}
+
+TEST(PortalDesktopAppearance, WithoutAPortalTheAwaitTakesTheBussRefusalInsteadOfWaitingOutTheBound)
+{
+    PrivateDBus bus;
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    LogCapture log;
+    PortalDesktopAppearance appearance(bus.address());
+    // Were the refusal not taken, this would wait the whole bound and then say the portal
+    // has not answered.
+    appearance.awaitFirstAnswer(std::chrono::seconds(20));
+    const QStringList messages = log.messages();
+    EXPECT_TRUE(messages.filter(QStringLiteral("no settings portal")).size() == 1) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.filter(QStringLiteral("has not answered")).isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(appearance.appearance(), Appearance::light);
 }
 
 } // namespace
