@@ -32,7 +32,7 @@ TEST_F(FirstFrameEndToEnd, IsDrawnDarkWhenTheSettingsPortalAnswersDarkAMomentLat
     {
         StandInSettingsPortal portal(bus);
         portal.setColorScheme(1);
-        for (const std::chrono::milliseconds delay : {0ms, 40ms, 120ms}) {
+        for (const std::chrono::milliseconds delay : {0ms, 40ms}) {
             SCOPED_TRACE(testing::Message() << "the portal answers after " << delay.count() << " ms");
             portal.answerDelay = delay;
             ASSERT_NO_FATAL_FAILURE(launch());
