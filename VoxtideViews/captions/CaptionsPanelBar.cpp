@@ -2,6 +2,7 @@
 
 #include "kit/AccessibleText.h"
 #include "kit/FinishingIndicator.h"
+#include "kit/FramePacedRepaint.h"
 #include "kit/TextStyle.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
@@ -122,6 +123,9 @@ void CaptionsPanelBar::setElapsed(const QString &text, const QString &accessible
         const QSize size(width + m_elapsed->contentsMargins().left() + m_elapsed->contentsMargins().right(), height);
         if (m_elapsed->minimumSize() != size || m_elapsed->maximumSize() != size)
             m_elapsed->setFixedSize(size);
+        // A new second is drawn with the window's next frame, so that it joins what moves
+        // on that tick instead of flushing the window on a turn of its own.
+        FramePacedRepaint::holdUntilTick(*m_elapsed);
         m_elapsed->setText(text);
     }
     setAccessibleNameIfChanged(*m_elapsed, accessibleName);

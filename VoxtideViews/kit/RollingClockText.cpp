@@ -41,7 +41,7 @@ void RollingClockText::setText(const QString &text)
     const QSize before = sizeHint();
     m_previous = std::exchange(m_text, text);
     if (!isFirstText) {
-        m_changedAt = QDateTime::currentDateTimeUtc();
+        m_changedAt = AnimationTicker::now();
         m_tick = *m_changedAt;
     }
     m_activity->setWanted(m_active && isRolling());
@@ -49,7 +49,11 @@ void RollingClockText::setText(const QString &text)
     // the toolbar is laid out again only when it does.
     if (sizeHint() != before)
         updateGeometry();
-    update();
+    // A roll's first frame looks as the old text did: the next tick draws it, in the turn
+    // that draws the window's other animations, where a repaint now would add a flush of
+    // its own to each second of a recording.
+    if (!m_activity->isRunning())
+        update();
 }
 
 void RollingClockText::setActive(bool active)

@@ -7,6 +7,8 @@
 #include "captions/CaptionsPanelContent.h"
 #include "captions/ListeningIndicator.h"
 #include "foundation/RefreshScheduler.h"
+#include "kit/RecordingDot.h"
+#include "kit/RollingClockText.h"
 #include "kit/ViewEnvironment.h"
 #include "kit/WorkbenchButton.h"
 #include "LiveCaptionsTestSupport.h"
@@ -14,6 +16,9 @@
 #include "shell/MenuBarStatus.h"
 #include "shell/RecordingClock.h"
 #include "shell/WorkbenchRecordingControls.h"
+#include "style/AnimationClock.h"
+#include "style/AnimationTicker.h"
+#include "support/PaintCounter.h"
 #include "support/AccessibilityEventLog.h"
 #include "workspace/ModelTestAccess.h"
 
@@ -123,6 +128,40 @@ TEST_F(ClockTickTest, OneSecondOfARecordingMovesOnlyTheClocksOnAndRefreshesNoVie
     EXPECT_EQ(panel->shownState().elapsedMs, 62'000);
     EXPECT_EQ(tray->menu(), MenuBarMenuModel(true, false, false, MenuBarMenuModel::statusText(62'000, false), false,
                                              false));
+}
+
+// The clocks of both windows change with the frame that draws what moves there (in the
+// main window the recording dot): a new second alone flushes neither window.
+TEST_F(ClockTickTest, ANewSecondIsDrawnWithTheNextFrameInBothWindows)
+{
+    setPhase(LiveSessionPhase::capturing);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(61'000);
+    auto *controls = window->findChild<WorkbenchRecordingControls *>();
+    ASSERT_NE(controls, nullptr);
+    RollingClockText &clockText = *controls->clock()->clockText();
+    // The start button's change of label and the first roll are over.
+    ASSERT_TRUE(waitUntil([&] {
+        return controls->findChildren<QLabel *>(Qt::FindDirectChildrenOnly).isEmpty() && !clockText.isRolling();
+    }));
+    settle();
+    AnimationTicker::ManualTime time(AnimationTicker::now());
+    settle();
+    const QLabel *elapsed = panel->content().bar()->elapsedLabel();
+
+    PaintCounter paints;
+    ModelTestAccess::clock(model().live()).elapsedMs.set(62'000);
+    settle();
+    EXPECT_EQ(paints.flushesOf(*window), 0) << paints.describeIn(*window);
+    EXPECT_EQ(paints.flushesOf(*panel), 0) << paints.describeIn(*panel);
+    EXPECT_EQ(elapsed->text(), s("01:02")) << "the label holds the new second at once";
+
+    time.advanceBy(qint64(AnimationClock::frameInterval * 1000));
+    settle();
+    EXPECT_EQ(paints.flushesOf(*window), 1) << paints.describeIn(*window);
+    EXPECT_GE(paints.of(&clockText), 1) << "the roll begins on the tick";
+    EXPECT_GE(paints.of(controls->clock()->dot()), 1);
+    EXPECT_EQ(paints.flushesOf(*panel), 1) << paints.describeIn(*panel);
+    EXPECT_GE(paints.of(elapsed), 1);
 }
 
 // A screen reader hears a name again each time it is announced as changed: the floating
