@@ -1,10 +1,13 @@
 #include "kit/RecordingDot.h"
 
 #include "kit/OnScreenActivity.h"
+#include "kit/ViewEnvironment.h"
 #include "style/AnimationClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>
+
+#include <cmath>
 
 RecordingDot::RecordingDot(QColor color, QWidget *parent)
     : QWidget(parent)
@@ -62,15 +65,57 @@ QSize RecordingDot::sizeHint() const
     return {diameter, diameter};
 }
 
-void RecordingDot::paintEvent(QPaintEvent *event)
+void RecordingDot::drawDot(QPainter &painter, double opacity) const
 {
-    QPainter painter(this);
-    m_backdrop.fill(painter, *this, event->rect());
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(opacityAt(m_tick.value_or(QDateTime::currentDateTimeUtc())));
+    painter.setOpacity(opacity);
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color);
     QRectF dot(0, 0, diameter, diameter);
     dot.moveCenter(QRectF(rect()).center());
     painter.drawEllipse(dot);
+}
+
+const QImage &RecordingDot::frameImage(const Look &look, double opacity)
+{
+    // The same frame of two periods can differ in its last bits, from the date's rounding.
+    const qint64 opacityKey = qRound64(opacity * 1e9);
+    for (const Frame &frame : m_frames) {
+        if (frame.opacityKey == opacityKey && frame.look == look)
+            return frame.image;
+    }
+    // Room for a pulse in two looks (recording and paused, or two scales). A paint between
+    // ticks reads the wall clock, at an opacity of no frame, and such strays go first.
+    constexpr size_t mostFrames = 64;
+    if (m_frames.size() >= mostFrames)
+        m_frames.erase(m_frames.begin());
+    QImage image((QSizeF(look.size) * look.scale).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(look.scale);
+    {
+        QPainter painter(&image);
+        m_backdrop.fill(painter, *this, rect());
+        drawDot(painter, opacity);
+    }
+    m_frames.push_back({look, opacityKey, std::move(image)});
+    return m_frames.back().image;
+}
+
+void RecordingDot::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    const double opacity = opacityAt(m_tick.value_or(QDateTime::currentDateTimeUtc()));
+    // An image of the frame gives the same pixels as drawing it only where it lands on
+    // whole pixels at a whole scale, and covers them only over a backdrop.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = device.m11();
+    const bool onWholePixels = device.type() <= QTransform::TxScale && scale == device.m22() && scale >= 1
+        && scale == std::round(scale) && device.dx() == std::round(device.dx())
+        && device.dy() == std::round(device.dy());
+    if (m_backdrop.color() && onWholePixels) {
+        const Look look{m_color.rgba(), ViewEnvironment::of(this).color(*m_backdrop.color()).rgba(), size(), scale};
+        painter.drawImage(QPointF(0, 0), frameImage(look, opacity));
+        return;
+    }
+    m_backdrop.fill(painter, *this, event->rect());
+    drawDot(painter, opacity);
 }

@@ -6,12 +6,14 @@
 #include "kit/RollingClockText.h"
 #include "kit/TextStyle.h"
 #include "kit/UpdatedAgoText.h"
+#include "kit/ViewEnvironment.h"
 #include "style/AnimationClock.h"
 #include "support/LayoutRequests.h"
 #include "support/ScreenshotStage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +68,63 @@ TEST(AnimatedIndicatorViews, ScreenshotsOfTheRowMidRoll)
         EXPECT_EQ(row.clock->text(), QStringLiteral("01:00"));
         EXPECT_EQ(row.updated->text(), QStringLiteral("Updated 1 min ago"));
         EXPECT_NEAR(row.dot->opacityAt(referenceTime(1)), 0.30, 1e-9);
+    }
+}
+
+// A host that fills itself with the colour it lays under a dot of its own.
+class PaperHost final : public QWidget
+{
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), ViewEnvironment::of(this).color(WorkbenchStyle::paperShade()));
+    }
+};
+
+// A dot on a backdrop draws each frame of its pulse from an image of it: every frame, in
+// either look, colour and scale, is what the dot drawn straight over that colour shows.
+TEST(AnimatedIndicatorViews, ADotOnABackdropShowsEachFrameAsTheDotDrawnOverThatColour)
+{
+    ScreenshotStage stage(QSize(60, 20));
+    auto *host = new PaperHost;
+    auto *layout = new QHBoxLayout(host);
+    auto *imaged = new RecordingDot(QColor(229, 72, 77));
+    auto *drawn = new RecordingDot(QColor(229, 72, 77));
+    imaged->setBackdrop(WorkbenchStyle::paperShade());
+    layout->addWidget(imaged);
+    layout->addWidget(drawn);
+    stage.setContent(host, {});
+    imaged->setActive(true);
+    drawn->setActive(true);
+
+    const auto dotPixels = [](const QImage &image, const QWidget &dot) {
+        const QPoint at = dot.mapTo(dot.window(), QPoint(0, 0));
+        const qreal scale = image.devicePixelRatio();
+        return image.copy(QRectF(QPointF(at) * scale, QSizeF(dot.size()) * scale).toRect());
+    };
+    const double frame = AnimationClock::frameInterval;
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const QColor color : {QColor(229, 72, 77), QColor(120, 120, 128)}) {
+            imaged->setColor(color);
+            drawn->setColor(color);
+            // Across a period, and a frame of it again in the next.
+            for (const double t : {0.0, frame, 0.5, 1.0, 1.4, 2 + frame}) {
+                SCOPED_TRACE(testing::Message() << (appearance == Appearance::dark ? "dark" : "light") << ", "
+                                                << color.name().toStdString() << ", t " << t);
+                imaged->showTick(referenceTime(t));
+                drawn->showTick(referenceTime(t));
+                const QImage twice = stage.shoot(QStringLiteral("recording-dot-frame"), appearance);
+                QImage once(stage.window().size(), QImage::Format_ARGB32_Premultiplied);
+                once.fill(Qt::transparent);
+                stage.window().render(&once);
+                for (const QImage &image : {twice, once}) {
+                    const QImage expected = dotPixels(image, *drawn);
+                    ASSERT_EQ(dotPixels(image, *imaged), expected) << "at " << image.devicePixelRatio() << "×";
+                    ASSERT_NE(expected.pixel(expected.width() / 2, expected.height() / 2), expected.pixel(0, 0))
+                        << "a dot is drawn on the backdrop";
+                }
+            }
+        }
     }
 }
 
