@@ -52,7 +52,9 @@ void RollingClockText::setText(const QString &text)
     // A roll's first frame looks as the old text did: the next tick draws it, in the turn
     // that draws the window's other animations, where a repaint now would add a flush of
     // its own to each second of a recording.
-    if (!m_activity->isRunning())
+    if (m_activity->isRunning())
+        m_unrequested |= changedArea(m_previous, m_text);
+    else
         update();
 }
 
@@ -84,7 +86,27 @@ void RollingClockText::showTick(const QDateTime &tick)
     // Once the roll is over the text stands still: no further ticks are needed.
     if (!isRolling())
         m_activity->setWanted(false);
-    update();
+    // Only the places whose characters change move, usually the last digit alone.
+    update(changedArea(m_previous, m_text) | std::exchange(m_unrequested, {}));
+}
+
+QRect RollingClockText::changedArea(const QString &from, const QString &to) const
+{
+    if (from.size() != to.size())
+        return rect();
+    const QFontMetricsF metrics(font());
+    qreal x = (width() - sizeHint().width()) / 2.0;
+    QRectF area;
+    for (qsizetype i = 0; i < to.size(); ++i) {
+        const int w = cellWidth(metrics, to[i]);
+        // A cell of another width moves every cell after it.
+        if (w != cellWidth(metrics, from[i]))
+            return rect();
+        if (from[i] != to[i])
+            area |= QRectF(x, 0, w, height());
+        x += w;
+    }
+    return area.toAlignedRect();
 }
 
 QSize RollingClockText::sizeHint() const
@@ -139,6 +161,11 @@ void RollingClockText::paintEvent(QPaintEvent *event)
     for (const RollingClockFrames::Frame &frame : frames) {
         const int w = cellWidth(metrics, frame.character);
         const QRectF cell(x, top, w, height);
+        // A digit draws within its cell alone; a frame that repaints other cells leaves it.
+        if (frame.character.isNumber() && !QRectF(event->rect()).intersects(QRectF(x, 0, w, this->height()))) {
+            x += w;
+            continue;
+        }
         painter.save();
         if (frame.character.isNumber())
             painter.setClipRect(cell);

@@ -50,11 +50,16 @@ private:
     // Draws `character` centred in `cell`, as drawText would, from a layout made once per
     // character and font: each frame of a roll draws every character again.
     void drawCharacter(QPainter &painter, const QRectF &cell, QChar character);
+    // The cells whose characters differ between the two texts; all of it when their
+    // lengths differ.
+    [[nodiscard]] QRect changedArea(const QString &from, const QString &to) const;
 
     QString m_text;
     QString m_previous;
     std::optional<QDateTime> m_changedAt; // none: the distant past, nothing rolls
     QDateTime m_tick;
+    // What changed since the last tick, for the next one to repaint.
+    QRect m_unrequested;
     bool m_active = false;
     QHash<QChar, std::shared_ptr<const QTextLayout>> m_characters;
     PaintedBackdrop m_backdrop;

@@ -8,12 +8,15 @@
 #include "kit/UpdatedAgoText.h"
 #include "kit/ViewEnvironment.h"
 #include "style/AnimationClock.h"
+#include "style/AnimationTicker.h"
+#include "support/PaintCounter.h"
 #include "support/LayoutRequests.h"
 #include "support/ScreenshotStage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 namespace {
@@ -164,6 +167,58 @@ TEST(AnimatedIndicatorViews, AnActiveClockRollsOnlyAfterAChangeAndStopsTicking)
     row.clock->showTick(QDateTime::currentDateTimeUtc().addSecs(1));
     EXPECT_FALSE(row.clock->isRolling());
     EXPECT_EQ(AnimationTicker::frames().subscriberCount(), before) << "a finished roll needs no more ticks";
+}
+
+// Each frame of a roll repaints the places whose digits change, and the window then shows
+// what drawing the whole clock at that frame shows.
+TEST(AnimatedIndicatorViews, ARollRepaintsOnlyTheChangingDigitsAndShowsTheWholeClocksFrame)
+{
+    ScreenshotStage stage(QSize(120, 30));
+    auto *clock = new RollingClockText;
+    clock->setFont(textStyleFont(TextStyle::body));
+    clock->setBackdrop(WorkbenchStyle::paperShade());
+    clock->setText(QStringLiteral("00:58"));
+    stage.setContent(clock);
+    clock->setActive(true);
+    AnimationTicker::ManualTime time(AnimationTicker::now());
+    (void)stage.shoot(QStringLiteral("animated-indicators-roll"), Appearance::light);
+
+    const auto shown = [&] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        const QPoint at = clock->mapTo(&stage.window(), QPoint(0, 0));
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(stage.window().winId(), at.x(), at.y(), clock->width(), clock->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    };
+    const int cell = clock->width() / 5;
+    const struct
+    {
+        const char *text;
+        int changedCells; // at the right end
+    } changes[] = {{"00:59", 1}, {"01:00", 4}, {"01:01", 1}, {"01:10", 2}};
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.text);
+        clock->setText(QString::fromLatin1(change.text));
+        // Two changes before a tick repaint what either changed: here the tens digit
+        // changes only in the first.
+        if (std::string_view(change.text) == "01:10")
+            clock->setText(QStringLiteral("01:11"));
+        QRegion repainted;
+        int paints = 0;
+        for (int frame = 1; frame <= 5; ++frame) {
+            const PaintCounter counter;
+            time.advanceBy(qint64(AnimationClock::frameInterval * 1000));
+            const QImage onScreen = shown();
+            repainted |= counter.regionOf(clock);
+            paints += counter.of(clock);
+            ASSERT_EQ(onScreen, clock->grab().toImage().convertToFormat(QImage::Format_RGB32)) << "frame " << frame;
+        }
+        EXPECT_FALSE(clock->isRolling());
+        EXPECT_LE(repainted.boundingRect().width(), cell * change.changedCells + 2) << "all it repainted";
+        EXPECT_GE(paints, 4) << "each frame of the roll";
+    }
 }
 
 TEST(AnimatedIndicatorViews, AClockGivenAnotherFontDrawsItsDigitsInThatFont)
