@@ -12,10 +12,10 @@
 
 namespace {
 
-int cellWidth(const QFontMetricsF &metrics, QChar character)
+int measuredCellWidth(const QFont &font, QChar character)
 {
     // An invisible zero sizes every digit cell.
-    return qCeil(metrics.horizontalAdvance(character.isNumber() ? QChar(u'0') : character));
+    return qCeil(QFontMetricsF(font).horizontalAdvance(character.isNumber() ? QChar(u'0') : character));
 }
 
 } // namespace
@@ -94,13 +94,12 @@ QRect RollingClockText::changedArea(const QString &from, const QString &to) cons
 {
     if (from.size() != to.size())
         return rect();
-    const QFontMetricsF metrics(font());
     qreal x = (width() - sizeHint().width()) / 2.0;
     QRectF area;
     for (qsizetype i = 0; i < to.size(); ++i) {
-        const int w = cellWidth(metrics, to[i]);
+        const int w = cellWidth(to[i]);
         // A cell of another width moves every cell after it.
-        if (w != cellWidth(metrics, from[i]))
+        if (w != cellWidth(from[i]))
             return rect();
         if (from[i] != to[i])
             area |= QRectF(x, 0, w, height());
@@ -109,13 +108,23 @@ QRect RollingClockText::changedArea(const QString &from, const QString &to) cons
     return area.toAlignedRect();
 }
 
+int RollingClockText::cellWidth(QChar character) const
+{
+    // Every frame of a roll places each cell, and a clock shows a dozen characters at most.
+    const auto found = m_cellWidths.constFind(character);
+    if (found != m_cellWidths.cend())
+        return *found;
+    const int width = measuredCellWidth(font(), character);
+    m_cellWidths.insert(character, width);
+    return width;
+}
+
 QSize RollingClockText::sizeHint() const
 {
-    const QFontMetricsF metrics(font());
     int width = 0;
     for (const QChar character : m_text)
-        width += cellWidth(metrics, character);
-    return {width, qCeil(metrics.height())};
+        width += cellWidth(character);
+    return {width, qCeil(QFontMetricsF(font()).height())};
 }
 
 void RollingClockText::drawCharacter(QPainter &painter, const QRectF &cell, QChar character)
@@ -139,6 +148,7 @@ void RollingClockText::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::FontChange) {
         m_characters.clear();
+        m_cellWidths.clear();
         updateGeometry();
     }
     QWidget::changeEvent(event);
@@ -159,7 +169,7 @@ void RollingClockText::paintEvent(QPaintEvent *event)
     const auto frames = p < 1 ? RollingClockFrames::frames(m_previous, m_text, p)
                               : RollingClockFrames::frames(m_text, m_text, 1);
     for (const RollingClockFrames::Frame &frame : frames) {
-        const int w = cellWidth(metrics, frame.character);
+        const int w = cellWidth(frame.character);
         const QRectF cell(x, top, w, height);
         // A digit draws within its cell alone; a frame that repaints other cells leaves it.
         if (frame.character.isNumber() && !QRectF(event->rect()).intersects(QRectF(x, 0, w, this->height()))) {

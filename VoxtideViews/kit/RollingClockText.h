@@ -50,6 +50,8 @@ private:
     // Draws `character` centred in `cell`, as drawText would, from a layout made once per
     // character and font: each frame of a roll draws every character again.
     void drawCharacter(QPainter &painter, const QRectF &cell, QChar character);
+    // The width of a character's cell in the widget's font.
+    [[nodiscard]] int cellWidth(QChar character) const;
     // The cells whose characters differ between the two texts; all of it when their
     // lengths differ.
     [[nodiscard]] QRect changedArea(const QString &from, const QString &to) const;
@@ -62,6 +64,7 @@ private:
     QRect m_unrequested;
     bool m_active = false;
     QHash<QChar, std::shared_ptr<const QTextLayout>> m_characters;
+    mutable QHash<QChar, int> m_cellWidths;
     PaintedBackdrop m_backdrop;
     AnimationTicker::Subscription m_ticks;
     OnScreenActivity *m_activity;

@@ -235,9 +235,10 @@ TEST(AnimatedIndicatorViews, AClockGivenAnotherFontDrawsItsDigitsInThatFont)
     (void)drawn(changed);
     changed.setFont(textStyleFont(TextStyle::title2));
 
+    // Given its font before its text, the fresh clock never measured anything in another.
     RollingClockText fresh;
-    fresh.setText(QStringLiteral("12:34"));
     fresh.setFont(textStyleFont(TextStyle::title2));
+    fresh.setText(QStringLiteral("12:34"));
     EXPECT_EQ(drawn(changed), drawn(fresh));
 }
 
