@@ -11,6 +11,7 @@
 #include "FontConfigWarmUp.h"
 #include "foundation/AfterFirstPaint.h"
 #include "kit/StandardIconStyle.h"
+#include "kit/SymbolIconReadAhead.h"
 #include "recordings/LocalRecordingStore.h"
 #include "recordings/PlaybackOutputIdentity.h"
 #include "ScreenReport.h"
@@ -151,6 +152,12 @@ int VoxtideApp::run(int argc, char **argv)
                             << instance.errorString() << '\n';
         break;
     }
+
+    // The main window's symbols are read on a thread of their own while the window is built,
+    // off the main thread's way to its first frame.
+    SymbolIconReadAhead symbols(LoginLaunch::isLaunchedAsLoginItem(QCoreApplication::arguments())
+                                    ? QStringList()
+                                    : WorkbenchView::firstFrameSymbols());
 
     // Earlier versions kept the recordings three folders deep in the application's own
     // data folder; they move to the user's data folder once, before anything lists them.

@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -110,12 +112,8 @@ std::optional<QString> fileOf(QStringView symbolName)
 
 // The files stroke in "currentColor", which Qt Svg does not resolve; they are drawn in
 // black and tinted afterwards.
-QSvgRenderer *rendererOf(QStringView symbolName)
+std::shared_ptr<QSvgRenderer> readDrawing(QStringView symbolName)
 {
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
-    const QString key = symbolName.toString();
-    if (const auto found = renderers.constFind(key); found != renderers.constEnd())
-        return found->get();
     const std::optional<QString> file = fileOf(symbolName);
     if (!file)
         return nullptr;
@@ -127,8 +125,63 @@ QSvgRenderer *rendererOf(QStringView symbolName)
     auto renderer = std::make_shared<QSvgRenderer>(data);
     if (!renderer->isValid())
         return nullptr;
-    renderers.insert(key, renderer);
-    return renderer.get();
+    return renderer;
+}
+
+// The drawings read so far, by symbol. A window's first symbols are read on a thread of
+// their own while the main thread paints, hence the lock.
+struct ReadDrawings
+{
+    QMutex mutex;
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+};
+
+ReadDrawings &readDrawings()
+{
+    static ReadDrawings drawings;
+    return drawings;
+}
+
+QSvgRenderer *knownRenderer(const QString &key)
+{
+    ReadDrawings &drawings = readDrawings();
+    const QMutexLocker lock(&drawings.mutex);
+    const auto found = drawings.renderers.constFind(key);
+    return found != drawings.renderers.constEnd() ? found->get() : nullptr;
+}
+
+// The drawing kept for `key`: `renderer`, unless another thread kept one first, which then
+// stays, so that every caller is handed the same one.
+QSvgRenderer *keep(const QString &key, std::shared_ptr<QSvgRenderer> renderer)
+{
+    ReadDrawings &drawings = readDrawings();
+    const QMutexLocker lock(&drawings.mutex);
+    auto found = drawings.renderers.constFind(key);
+    if (found == drawings.renderers.constEnd())
+        found = drawings.renderers.insert(key, std::move(renderer));
+    return found->get();
+}
+
+// The symbol's drawing, read now unless it has been; `owner` is the thread it paints on.
+QSvgRenderer *rendererOf(QStringView symbolName, QThread *owner)
+{
+    const QString key = symbolName.toString();
+    if (QSvgRenderer *known = knownRenderer(key))
+        return known;
+    std::shared_ptr<QSvgRenderer> renderer = readDrawing(symbolName);
+    if (!renderer)
+        return nullptr;
+    // Its events, were there any, belong where it paints.
+    if (owner != QThread::currentThread())
+        renderer->moveToThread(owner);
+    return keep(key, std::move(renderer));
+}
+
+// What paint() has tinted: a symbol in one colour at one size. Main thread only.
+QHash<QString, QImage> &tintedImages()
+{
+    static QHash<QString, QImage> tinted;
+    return tinted;
 }
 
 } // namespace
@@ -138,6 +191,26 @@ bool SymbolIcon::exists(QStringView symbolName)
     return fileOf(symbolName).has_value();
 }
 
+void SymbolIcon::read(QStringView symbolName, QThread *owner)
+{
+    (void)rendererOf(symbolName, owner);
+}
+
+QStringList SymbolIcon::readSymbols()
+{
+    ReadDrawings &drawings = readDrawings();
+    const QMutexLocker lock(&drawings.mutex);
+    return drawings.renderers.keys();
+}
+
+void SymbolIcon::forgetReadSymbols()
+{
+    tintedImages().clear();
+    ReadDrawings &drawings = readDrawings();
+    const QMutexLocker lock(&drawings.mutex);
+    drawings.renderers.clear();
+}
+
 void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QColor &color)
 {
     paint(painter, rect, symbolName, QBrush(color));
@@ -145,7 +218,7 @@ void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbol
 
 void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbolName, const QBrush &brush)
 {
-    QSvgRenderer *renderer = rendererOf(symbolName);
+    QSvgRenderer *renderer = rendererOf(symbolName, QThread::currentThread());
     if (renderer == nullptr || rect.isEmpty())
         return;
     const QSizeF size = QSizeF(renderer->defaultSize()).scaled(rect.size(), Qt::KeepAspectRatio);
@@ -158,7 +231,7 @@ void SymbolIcon::paint(QPainter &painter, const QRectF &rect, QStringView symbol
     const QSize pixels = (target.size() * scale).toSize();
     // A symbol in one colour is drawn the same every time at one size: a view that paints
     // many of them (the mind map's cards) renders each once instead of on every paint.
-    static QHash<QString, QImage> tinted;
+    QHash<QString, QImage> &tinted = tintedImages();
     QString key;
     if (brush.style() == Qt::SolidPattern) {
         key = symbolName.toString() + QChar(u'|') + QString::number(brush.color().rgba64()) + QChar(u'|')

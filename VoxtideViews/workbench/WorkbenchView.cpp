@@ -136,6 +136,28 @@ WorkbenchView::WorkbenchView(AppSession &session, DesktopAppearance &desktop, Cl
     m_flow->start();
 }
 
+QStringList WorkbenchView::firstFrameSymbols()
+{
+    return {
+        QStringLiteral("waveform"),
+        QStringLiteral("waveform.circle"),
+        QStringLiteral("book.closed"),
+        QStringLiteral("trash"),
+        QStringLiteral("questionmark.bubble"),
+        QStringLiteral("person.crop.circle"),
+        QStringLiteral("checkmark.circle"),
+        QStringLiteral("plus"),
+        QStringLiteral("sparkles"),
+        QStringLiteral("record.circle"),
+        QStringLiteral("pip"),
+        QStringLiteral("sidebar.trailing"),
+        // The audio source's button shows the kind the student chose last.
+        QStringLiteral("mic"),
+        QStringLiteral("speaker.wave.2"),
+        QStringLiteral("rectangle.on.rectangle"),
+    };
+}
+
 WorkbenchView::~WorkbenchView()
 {
     // The widgets going below may still forward to the flow, but it announces nothing more

@@ -89,6 +89,11 @@ public:
     static constexpr QSize defaultSize{1180, 760};
     static constexpr QSize minimumContentSize{980, 680};
 
+    // The symbols the window's first frame draws (the sidebar's rows and groups, the
+    // toolbar with the audio source of any kind, the idle live page and its inspector, the
+    // account card), which the start reads ahead while the window is built.
+    [[nodiscard]] static QStringList firstFrameSymbols();
+
     // The window's appearance follows `desktop` (tests pass a FixedDesktopAppearance). The
     // update-required screen follows `updateGate`, by default the process's shared gate.
     WorkbenchView(AppSession &session, DesktopAppearance &desktop, QWidget *parent = nullptr);

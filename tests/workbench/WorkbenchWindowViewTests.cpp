@@ -13,6 +13,7 @@
 #include "auth/SessionConflictCard.h"
 #include "auth/SessionConflictSheet.h"
 #include "kit/FinishingIndicator.h"
+#include "kit/SymbolIcon.h"
 #include "kit/WorkbenchBanner.h"
 #include "kit/WorkbenchButton.h"
 #include "model/AccountRestriction.h"
@@ -104,6 +105,22 @@ TEST_F(WorkbenchWindowView, TheWindowOpensWithOnlyWhatItsFirstFrameShowsAndMakes
     settle();
     ASSERT_EQ(count((CaptionFindBar *)nullptr), 1);
     EXPECT_TRUE(window->findChild<CaptionFindBar *>()->isVisible());
+}
+
+TEST_F(WorkbenchWindowView, TheFirstFrameDrawsOnlySymbolsTheStartReadsAhead)
+{
+    // The start reads these on a thread while the window is built; a symbol the first frame
+    // draws beyond them would be read on the main thread's way to that frame.
+    const QStringList ahead = WorkbenchView::firstFrameSymbols();
+    for (const QString &symbol : ahead)
+        EXPECT_TRUE(SymbolIcon::exists(symbol)) << symbol.toStdString();
+
+    SymbolIcon::forgetReadSymbols();
+    (void)window->grab();
+    const QStringList drawn = SymbolIcon::readSymbols();
+    EXPECT_FALSE(drawn.isEmpty());
+    for (const QString &symbol : drawn)
+        EXPECT_TRUE(ahead.contains(symbol)) << symbol.toStdString() << " is drawn in the first frame, not read ahead";
 }
 
 TEST_F(WorkbenchWindowView, TheEmptyWindowOpensAtItsDefaultSizeOnTheLivePage)
