@@ -61,7 +61,10 @@ void CaptionStageList::scrollContentsBy(int dx, int dy)
 {
     // Every row moves alike: what is drawn moves with them (when the viewport is opaque),
     // and only the strip that comes into view is painted.
-    viewport()->scroll(dx, dy);
+    if (dx != 0)
+        viewport()->scroll(dx, dy);
+    else
+        m_stage.moveDrawn(dy);
 }
 
 void CaptionStageList::wheelEvent(QWheelEvent *event)

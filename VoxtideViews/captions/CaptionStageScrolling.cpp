@@ -31,6 +31,41 @@ void CaptionStageView::Private::viewportResized()
     placeJumpButton();
 }
 
+void CaptionStageView::Private::moveDrawn(int dy)
+{
+    QWidget *viewport = list->viewport();
+    const QRect all = viewport->rect();
+    QWidget *window = viewport->window();
+    const QPoint origin = viewport->mapTo(window, QPoint(0, 0));
+    QRegion clear(all);
+    for (QWidget *level = viewport; level != window && level->parentWidget(); level = level->parentWidget()) {
+        // The widgets above `level` come after it among its parent's children.
+        const QObjectList &siblings = level->parentWidget()->children();
+        for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
+            const auto *sibling = qobject_cast<QWidget *>(siblings.at(i));
+            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+                continue;
+            clear -= QRect(sibling->mapTo(window, QPoint(0, 0)) - origin, sibling->size());
+        }
+    }
+    // A part moved alone leaves the viewport's own children where they stand.
+    if (clear == QRegion(all) || viewport->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        viewport->scroll(0, dy);
+        return;
+    }
+    QRect moved;
+    for (const QRect &part : clear) {
+        if (qint64(part.width()) * part.height() > qint64(moved.width()) * moved.height())
+            moved = part;
+    }
+    if (moved.height() <= std::abs(dy)) {
+        viewport->update();
+        return;
+    }
+    viewport->scroll(0, dy, moved);
+    viewport->update(QRegion(all).subtracted(moved));
+}
+
 void CaptionStageView::Private::relayout(bool repaint)
 {
     measureVisibleRows();

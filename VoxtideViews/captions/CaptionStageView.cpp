@@ -390,7 +390,7 @@ void CaptionStageView::Private::repaintMovedRows(const std::optional<RowsBefore>
     // from where they were drawn: what is drawn goes back there, and only the rows whose
     // look changed (their fade by distance from the newest row, the caret of the one that
     // was newest) and the new ones are drawn again.
-    viewport->scroll(0, scrolled);
+    moveDrawn(scrolled);
     const bool increasedContrast = ViewEnvironment::of(&q).increasedContrast();
     const auto looksAlike = [increasedContrast](CaptionStageRow::State was, CaptionStageRow::State now) {
         if (was.isLiveNewest() != now.isLiveNewest()
@@ -884,7 +884,7 @@ void CaptionStageView::advanceMotion()
     viewport->update(*before);
     const int shift = int(std::lround(d->motion.glideOffset(at))) - shiftBefore;
     if (shift != 0)
-        viewport->scroll(0, shift);
+        d->moveDrawn(shift);
     viewport->update(*after);
     if (tickWaited && d->layout.rowCount() > 0)
         viewport->update(d->drawnArea(d->rowContentRect(d->layout.rowCount() - 1)));

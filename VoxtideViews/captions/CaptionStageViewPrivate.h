@@ -93,6 +93,13 @@ public:
     // already laid out where it was on screen; true when the content height changed.
     bool measureVisibleRows();
     void scrolled();
+    // Moves what is drawn in the viewport by `dy` pixels, drawing again only what comes into
+    // view. Qt moves the pixels only where no widget stacked above the viewport overlaps the
+    // part moved, and otherwise draws all of it again: a splitter's handle or a resize grip
+    // that reaches a few pixels over the list's edge would make each frame of a glide draw
+    // the whole list. So the largest part clear of them is moved, and the strips under them
+    // are drawn again.
+    void moveDrawn(int dy);
     void reportGeometry();
     void liveGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);
     void playbackGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);

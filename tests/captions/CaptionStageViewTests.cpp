@@ -1435,6 +1435,63 @@ TEST(CaptionStageView, DuringAGlideAChangedRowRepaintsAloneWhereItIsDrawn)
     }
 }
 
+TEST(CaptionStageView, AGlideUnderAWidgetOverTheListsEdgeMovesWhatIsDrawnThereAndShowsWhatIsDrawnAfresh)
+{
+    // A splitter's handle or a resize grip that reaches over the list's edge: Qt moves no
+    // pixels of a part that any widget above overlaps, so each frame of the glide would
+    // draw the whole list again.
+    struct Case
+    {
+        const char *name;
+        QRect over; // in the stage, from its edges
+    };
+    const Case cases[] = {
+        {"a grip over the bottom edge", QRect(0, -4, 0, 8)},
+        {"a handle over the left edge", QRect(-3, 0, 5, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GlidingScene scene(13);
+        ASSERT_TRUE(scene.stage->isAnimatingRows());
+        auto *grip = new QWidget(scene.stage);
+        const QRect stage = scene.stage->rect();
+        grip->setGeometry(c.over.width() == 0 ? QRect(0, stage.bottom() + 1 + c.over.y(), stage.width(), c.over.height())
+                                              : QRect(c.over.x(), 0, c.over.width(), stage.height()));
+        grip->show();
+        grip->raise();
+        QApplication::processEvents();
+        const qsizetype steady = 9;
+        ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
+
+        PaintCounter paints;
+        scene.now += 33ms;
+        scene.stage->advanceMotion();
+        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+        QApplication::processEvents();
+        const QRegion painted = paints.regionOf(scene.viewport());
+        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(8, 10, -8, -10)))
+            << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
+            << scene.viewport()->height() << " rows of pixels";
+
+        // What the frames left on screen is what a fresh paint of the settled list shows.
+        const auto onScreen = [&] {
+            QWidget &window = scene.screen.window();
+            const QRect area(scene.viewport()->mapTo(&window, QPoint(0, 0)), scene.viewport()->size());
+            return window.screen()->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height()).toImage();
+        };
+        for (int frame = 0; frame < 12 && scene.stage->isAnimatingRows(); ++frame) {
+            scene.now += 33ms;
+            scene.stage->advanceMotion();
+            QApplication::processEvents();
+        }
+        ASSERT_FALSE(scene.stage->isAnimatingRows());
+        const QImage framed = onScreen();
+        scene.viewport()->repaint();
+        EXPECT_EQ(framed, onScreen()) << "the frames left pixels that a fresh paint does not draw";
+        delete grip;
+    }
+}
+
 TEST(CaptionStageText, ABandThroughTheKeptCoverageLooksAsDrawnThroughEachGlyph)
 {
     // The sheen's band at several places, over a backdrop, drawn through the glyphs' kept
