@@ -188,10 +188,12 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &row, const CaptionT
 
 void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const CaptionTimelinePair &pair,
                             const State &state, const ViewEnvironment &environment, const QDateTime &tick,
-                            const Motion &motion) const
+                            const Motion &motion, Parts parts) const
 {
     if (motion.opacity <= 0)
         return;
+    const bool fills = parts != Parts::texts;
+    const bool texts = parts != Parts::fillsAndBars;
     const bool increasedContrast = environment.increasedContrast();
     // On whole pixels while it moves, as rows stand at rest.
     const QRectF row = place.translated(0, std::round(motion.offset));
@@ -201,14 +203,17 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
     painter.setOpacity(motion.opacity);
 
     // Behind everything, unfaded: the outline level's tint.
-    if (state.level) {
+    if (fills && state.level) {
         if (const std::optional<StyleColor> fill = WorkbenchStyle::highlightFill(*state.level, increasedContrast))
             fillRounded(painter, row, ViewEnvironment::color(*fill));
     }
 
-    const qreal contentOpacity = motion.opacity * opacity(state.distanceFromLatest, state.isLive, increasedContrast);
+    const qreal contentOpacity = motion.opacity
+                                 * (parts == Parts::texts
+                                        ? 1
+                                        : opacity(state.distanceFromLatest, state.isLive, increasedContrast));
     painter.setOpacity(contentOpacity);
-    if (state.find != FindMark::none) {
+    if (fills && state.find != FindMark::none) {
         QColor fill = ViewEnvironment::color(WorkbenchStyle::accent());
         fill.setAlphaF(float(state.find == FindMark::current ? currentMatchFill : otherMatchFill));
         fillRounded(painter, row, fill);
@@ -221,7 +226,7 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
     const std::optional<QRectF> clip = painter.hasClipping() ? std::optional(painter.clipBoundingRect())
                                                              : std::nullopt;
     const auto inClip = [&](qreal top, qreal height) {
-        return !clip || clip->intersects(QRectF(row.left(), top, row.width(), height).adjusted(0, -2, 0, 2));
+        return texts && (!clip || clip->intersects(QRectF(row.left(), top, row.width(), height).adjusted(0, -2, 0, 2)));
     };
     qreal y = row.top() + m_verticalPadding;
     int lines = 0;
@@ -247,7 +252,7 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
         if (inClip(top, source.height()))
             source.draw(painter, QPointF(left, top), environment.labelColor(ViewEnvironment::LabelLevel::secondary));
     }
-    if (pair.translation) {
+    if (texts && pair.translation) {
         if (state.isLiveNewest()) {
             const LiveCaretText caretText{pair.translation->text, !state.isPaused, m_translationFont};
             caretText.paint(painter, QPointF(left, next(caretText.height(textWidth, m_texts))), textWidth, environment,
@@ -265,18 +270,18 @@ void CaptionStageRow::paint(QPainter &painter, const QRectF &place, const Captio
             translation.draw(painter, at, ink);
             painter.setOpacity(contentOpacity);
         }
-    } else if (state.isLiveNewest()) {
+    } else if (texts && state.isLiveNewest()) {
         const PendingTranslationText pending{!state.isPaused, m_translationFont};
         pending.paint(painter, QPointF(left, next(pending.height(textWidth, m_texts))), textWidth, environment, tick,
                       m_texts);
     }
 
-    if (state.isPlaying)
+    if (fills && state.isPlaying)
         fillCapsule(painter, QRectF(row.left(), row.top(), playingBarWidth, row.height()),
                     ViewEnvironment::color(WorkbenchStyle::accent()));
     painter.setOpacity(motion.opacity);
 
-    if (state.level && !state.isPlaying) {
+    if (fills && state.level && !state.isPlaying) {
         const double barWidth = increasedContrast ? increasedContrastLevelBarWidth : levelBarWidth;
         fillCapsule(painter, QRectF(row.left(), row.top(), barWidth, row.height()),
                     outlineLevelColor(*state.level, environment));

@@ -95,12 +95,19 @@ public:
     // end; the time stamp and the source above them stay as drawn.
     [[nodiscard]] QRectF tickedRect(const CaptionTimelinePair &pair, const QRectF &row) const;
 
+    // What of a row a paint draws: all of it, or its texts apart from its fills and bars, so
+    // that the texts can be kept in an image at full strength and laid at the row's fade
+    // over fills drawn as they stand (the texts never overlap the bars, which lie in the
+    // padding). `texts` draws them at full strength, leaving the fade by distance out.
+    enum class Parts { all, fillsAndBars, texts };
+
     // `tick`: the last tick of the schedule the live newest row redraws on; `motion`, the
     // row's transition, if any. Texts wholly outside the painter's clip are not drawn.
     void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
                const ViewEnvironment &environment, const QDateTime &tick) const;
     void paint(QPainter &painter, const QRectF &row, const CaptionTimelinePair &pair, const State &state,
-               const ViewEnvironment &environment, const QDateTime &tick, const Motion &motion) const;
+               const ViewEnvironment &environment, const QDateTime &tick, const Motion &motion,
+               Parts parts = Parts::all) const;
 
 private:
     [[nodiscard]] bool showsSource(const CaptionTimelinePair &pair) const;

@@ -103,15 +103,15 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     const ViewEnvironment &environment = ViewEnvironment::of(&q);
     const int offset = list->verticalScrollBar()->value();
     const qsizetype count = layout.rowCount();
+    dropUnusedLayers();
     if (motion.isEmpty()) {
-        fadingLayers.clear();
         const int bottom = offset + exposed.bottom();
         for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
             QRect rect = rowContentRect(*row);
             if (rect.top() > bottom)
                 break;
             rect.translate(0, -offset);
-            look.paint(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, tick);
+            paintFadingRow(painter, QRectF(rect), model.pair(*row), rowState(*row), environment, {});
             ++paintedRows;
         }
         return;
@@ -149,18 +149,53 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     }
 }
 
+namespace {
+
+// The distance from the newest row at which the live fade reaches its floor.
+qsizetype fadeFloorDistance()
+{
+    qsizetype distance = 0;
+    while (CaptionStageRow::opacity(distance, true, false) > CaptionStageRow::lowestOpacity)
+        ++distance;
+    return distance;
+}
+
+} // namespace
+
+void CaptionStageView::Private::dropUnusedLayers() const
+{
+    if (rowLayers.empty())
+        return;
+    const auto [first, end] = q.visibleRows();
+    const qsizetype newest = layout.rowCount() - 1;
+    static const qsizetype floor = fadeFloorDistance();
+    std::erase_if(rowLayers, [&](const RowLayer &layer) {
+        if (!layer.key.textsAlone)
+            return motion.isEmpty();
+        const std::optional<qsizetype> row = model.rowOf(layer.pairID);
+        // A row a step past the floor looks the same from here on: it is drawn as it stands.
+        return !row || *row < first || *row >= end || newest - *row > floor;
+    });
+}
+
 void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &rect, const CaptionTimelinePair &pair,
                                                const CaptionStageRow::State &state,
                                                const ViewEnvironment &environment,
                                                const CaptionStageRow::Motion &rowMotion) const
 {
-    // A row at full strength, or one whose translation cross-fades (two texts at two
-    // opacities), is drawn as it stands.
+    // A row fading in or out is laid whole at the fade's opacity. A row at rest that the live
+    // fade dims has its texts laid at the fade over its fills, drawn as they stand: each new
+    // caption steps the fade of every row near the newest, and a step then blends an image
+    // instead of drawing every glyph again. A row at full strength, or one whose translation
+    // cross-fades (two texts at two opacities), is drawn as it stands.
     // So is a row on a device that scales by a fraction of a pixel, where a layer's pixels
     // would not fall on the device's.
     const QTransform device = painter.deviceTransform();
     const qreal scale = device.m11();
-    if (rowMotion.opacity >= 1 || rowMotion.opacity <= 0 || rowMotion.previousTranslation
+    const double fade = CaptionStageRow::opacity(state.distanceFromLatest, state.isLive,
+                                                 environment.increasedContrast());
+    const bool asAWhole = rowMotion.opacity < 1;
+    if (rowMotion.opacity <= 0 || rowMotion.previousTranslation || (!asAWhole && (fade >= 1 || state.isLiveNewest()))
         || device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale != std::floor(scale)
         || device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy())) {
         look.paint(painter, rect, pair, state, environment, tick, rowMotion);
@@ -171,37 +206,46 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
     // The live newest row draws its caret or "Translating…" on ticks. A caret's layer holds
     // between two blinks; "Translating…", whose sheen moves on every tick, is left out of the
     // layer and drawn as it stands over it, the rest of the row staying in the layer.
-    std::optional<qint64> rowTick;
+    RowLayer::Key key{pair.startMs,
+                      pair.source ? std::optional(pair.source->text) : std::nullopt,
+                      pair.translation ? std::optional(pair.translation->text) : std::nullopt,
+                      state,
+                      !asAWhole,
+                      rect.size(),
+                      fraction,
+                      scale,
+                      std::nullopt,
+                      environment.appearance(),
+                      environment.increasedContrast(),
+                      environment.reduceMotion(),
+                      environment.isWindowOnScreen()};
+    if (key.textsAlone) {
+        // The fills and marks are drawn as they stand over the texts' layer.
+        key.state.distanceFromLatest = 0;
+        key.state.find = CaptionStageRow::FindMark::none;
+        key.state.level.reset();
+    }
     std::optional<QRect> tickedApart;
-    if (state.isLiveNewest() && pair.translation)
-        rowTick = qint64(LiveCaretText::caretShowsAt(tick));
-    else if (state.isLiveNewest())
+    if (state.isLiveNewest() && pair.translation) {
+        const LiveCaretText caret{pair.translation->text, !state.isPaused, look.translationFont()};
+        // A caret that does not blink looks the same on every tick.
+        if (caret.blinks(environment.reduceMotion(), environment.isWindowOnScreen()))
+            key.caretShows = LiveCaretText::caretShowsAt(tick);
+    } else if (state.isLiveNewest()) {
         tickedApart = look.tickedRect(pair, rect).toAlignedRect();
-    const auto matches = [&](const FadingLayer &layer) {
-        return layer.pair == pair && layer.state == state && layer.size == rect.size() && layer.fraction == fraction
-               && layer.scale == scale && layer.tick == rowTick && layer.appearance == environment.appearance()
-               && layer.increasedContrast == environment.increasedContrast()
-               && layer.reduceMotion == environment.reduceMotion() && layer.onScreen == environment.isWindowOnScreen();
-    };
-    auto found = std::ranges::find_if(fadingLayers, matches);
-    if (found != fadingLayers.end()) {
+    }
+    auto found = std::ranges::find_if(rowLayers, [&](const RowLayer &layer) { return layer.key == key; });
+    if (found != rowLayers.end()) {
         ++layeredRows;
+    } else if (key.textsAlone && fade <= CaptionStageRow::lowestOpacity) {
+        // At the fade's floor the row's look holds from here on: a layer would not be laid
+        // again.
+        look.paint(painter, rect, pair, state, environment, tick, rowMotion);
+        return;
     } else {
         // Glyphs overhang the row's box a little, and the outline level's bar lies on its edge.
         constexpr int margin = 6;
-        FadingLayer layer{pair,
-                          state,
-                          rect.size(),
-                          fraction,
-                          scale,
-                          rowTick,
-                          environment.appearance(),
-                          environment.increasedContrast(),
-                          environment.reduceMotion(),
-                          environment.isWindowOnScreen(),
-                          QPoint(-margin, -margin),
-                          {},
-                          {}};
+        RowLayer layer{pair.id, key, QPoint(-margin, -margin), {}, {}};
         const QSize size(int(std::ceil(rect.width() + fraction.x())) + 2 * margin,
                          int(std::ceil(rect.height() + fraction.y())) + 2 * margin);
         layer.image = QImage(size * scale, QImage::Format_ARGB32_Premultiplied);
@@ -214,7 +258,8 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
                 const QRect all = QRectF(whole - QPointF(margin, margin), QSizeF(size)).toAlignedRect();
                 layerPainter.setClipRegion(QRegion(all).subtracted(*tickedApart));
             }
-            look.paint(layerPainter, rect, pair, state, environment, tick);
+            look.paint(layerPainter, rect, pair, state, environment, tick, {},
+                       key.textsAlone ? CaptionStageRow::Parts::texts : CaptionStageRow::Parts::all);
         }
         // Bands of a few pixel rows, each cut to what it inks.
         constexpr int band = 12;
@@ -241,15 +286,19 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
             if (right >= left)
                 layer.inked.emplace_back(left, top, right - left + 1, bottom - top);
         }
-        // One layer a row: what the row was drawn for before is gone.
-        std::erase_if(fadingLayers, [&pair](const FadingLayer &kept) { return kept.pair.id == pair.id; });
-        fadingLayers.push_back(std::move(layer));
-        found = std::prev(fadingLayers.end());
+        // One layer a row at each scale it is drawn at: what the row was drawn for before
+        // is gone.
+        std::erase_if(rowLayers,
+                      [&](const RowLayer &kept) { return kept.pairID == pair.id && kept.key.scale == scale; });
+        rowLayers.push_back(std::move(layer));
+        found = std::prev(rowLayers.end());
     }
-    // The whole row at the fade's opacity, its tint and bars included, moved by whole pixels
-    // as a row drawn directly is.
+    // The fills and bars of a row laid by its texts alone, as they stand, under them.
+    if (key.textsAlone)
+        look.paint(painter, rect, pair, state, environment, tick, rowMotion, CaptionStageRow::Parts::fillsAndBars);
+    // The layer at the fade's opacity, moved by whole pixels as a row drawn directly is.
     painter.save();
-    painter.setOpacity(painter.opacity() * rowMotion.opacity);
+    painter.setOpacity(painter.opacity() * rowMotion.opacity * (key.textsAlone ? fade : 1));
     const qreal moved = std::round(rowMotion.offset);
     const QPointF at = whole + QPointF(found->origin) + QPointF(0, moved);
     for (const QRect &part : found->inked)
@@ -722,7 +771,7 @@ void CaptionStageView::setCaptionStyle(const CaptionStyle &style)
     d->look.setStyle(style);
     d->model.setLabelFlags(style.showsSource, style.showsTimestamps);
     d->layout.invalidateAll();
-    d->fadingLayers.clear();
+    d->rowLayers.clear();
     d->relayout();
 }
 
@@ -865,12 +914,12 @@ void CaptionStageView::advanceMotion()
     const int shiftBefore = int(std::lround(d->motion.glideOffset(was)));
     if (!d->motion.settle(at))
         d->moving->setWanted(false);
-    // The layers of rows that no longer fade go.
-    std::erase_if(d->fadingLayers, [this, at](const Private::FadingLayer &layer) {
-        if (d->motion.row(layer.pair.id, at).opacity < 1)
+    // The layers of rows that no longer fade in or out go.
+    std::erase_if(d->rowLayers, [this, at](const Private::RowLayer &layer) {
+        if (layer.key.textsAlone || d->motion.row(layer.pairID, at).opacity < 1)
             return false;
         return std::ranges::none_of(d->motion.leaving(at), [&layer](const auto &leaving) {
-            return leaving.first->pair.id == layer.pair.id;
+            return leaving.first->pair.id == layer.pairID;
         });
     });
     d->motionAt = at;

@@ -243,26 +243,41 @@ public:
     OnScreenActivity *moving = nullptr;
     // A tick of the newest row came while the frames run: the next frame draws it.
     bool tickWaitsForFrame = false;
-    // The layers of the rows fading just now, each with what it was drawn for.
-    struct FadingLayer
+    // The rows' layers, each with what it was drawn for: the rows fading in or out just
+    // now, drawn whole; and the rows the live fade still steps or has just stepped to its
+    // floor, their texts alone at full strength.
+    struct RowLayer
     {
-        CaptionTimelinePair pair;
-        CaptionStageRow::State state;
-        QSizeF size;
-        QPointF fraction; // of the row's place off the pixel grid
-        qreal scale = 1;
-        std::optional<qint64> tick; // for the live newest row alone, which draws on ticks
-        Appearance appearance = Appearance::light;
-        bool increasedContrast = false;
-        bool reduceMotion = false;
-        bool onScreen = false;
+        struct Key
+        {
+            // What of the pair is drawn.
+            qint64 startMs = 0;
+            std::optional<QString> source;
+            std::optional<QString> translation;
+            CaptionStageRow::State state; // without the distance, for the texts alone
+            bool textsAlone = false;
+            QSizeF size;
+            QPointF fraction; // of the row's place off the pixel grid
+            qreal scale = 1;
+            std::optional<bool> caretShows; // for the live newest row's blinking caret
+            Appearance appearance = Appearance::light;
+            bool increasedContrast = false;
+            bool reduceMotion = false;
+            bool onScreen = false;
+            friend bool operator==(const Key &, const Key &) = default;
+        };
+        QString pairID;
+        Key key;
         QPoint origin; // of the image, relative to the row's place rounded down
         QImage image;
         // The parts of the image that hold any ink, in its pixels: a row's texts cover
         // little of its box, and only they are laid.
         std::vector<QRect> inked;
     };
-    mutable std::vector<FadingLayer> fadingLayers;
+    mutable std::vector<RowLayer> rowLayers;
+    // Drops the layers of rows out of view, gone, settled at the fade's floor, or (whole
+    // rows) no longer fading.
+    void dropUnusedLayers() const;
 
     OnScreenActivity *ticking = nullptr;
     AnimationTicker::Subscription ticks;

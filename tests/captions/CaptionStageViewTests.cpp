@@ -1492,6 +1492,141 @@ TEST(CaptionStageView, AGlideUnderAWidgetOverTheListsEdgeMovesWhatIsDrawnThereAn
     }
 }
 
+namespace {
+
+// The list's viewport drawn afresh at `scale` pixels a point, as the screenshots are.
+QImage renderedList(const RepaintScene &scene, int scale)
+{
+    QImage image(scene.viewport()->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    scene.viewport()->render(&image);
+    return image;
+}
+
+void settleRows(RepaintScene &scene)
+{
+    FramePacedRepaint::releaseAll();
+    QApplication::processEvents();
+    for (int frame = 0; frame < 30 && scene.stage->isAnimatingRows(); ++frame) {
+        scene.now += 33ms;
+        scene.stage->advanceMotion();
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(scene.stage->isAnimatingRows());
+}
+
+} // namespace
+
+TEST(CaptionStageView, ARowTheLiveFadeDimsIsLaidFromItsTextsAtTheFadeAsDrawnDirectly)
+{
+    // Each row the fade dims, one a find match, drawn directly by the row's own paint at its
+    // fade over the backdrop: the same pixels but for a level of rounding.
+    for (const Appearance appearance : {Appearance::light, Appearance::dark}) {
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(appearance == Appearance::dark ? "dark" : "light") + " at " + std::to_string(scale)
+                         + "×");
+            RepaintScene scene;
+            scene.screen.desktop().setAppearance(appearance);
+            QApplication::processEvents();
+            const std::vector<CaptionTimelinePair> pairs = makePairs(12);
+            constexpr qsizetype match = 9;
+            scene.stage->setFindMatches({pairs[match].id}, std::nullopt);
+            (void)renderedList(scene, scale);
+            const qint64 layeredBefore = scene.stage->layeredRowCount();
+            const QImage shown = renderedList(scene, scale);
+            EXPECT_GE(scene.stage->layeredRowCount() - layeredBefore, 3) << "the dimmed rows are laid from layers";
+
+            const qsizetype newest = 11;
+            const QRect first = scene.rowInViewport(newest - 6);
+            const QRect last = scene.rowInViewport(newest - 1);
+            const QColor backdrop = shown.pixelColor(1, 1);
+            QImage direct(shown.size(), QImage::Format_ARGB32_Premultiplied);
+            direct.setDevicePixelRatio(scale);
+            direct.fill(backdrop);
+            {
+                CaptionStageRow look;
+                look.setMetrics(CaptionStageMetrics::stage());
+                look.setStyle(CaptionStyle{});
+                QPainter painter(&direct);
+                for (qsizetype row = newest - 6; row < newest; ++row) {
+                    CaptionStageRow::State state;
+                    state.distanceFromLatest = newest - row;
+                    state.find = row == match ? CaptionStageRow::FindMark::match : CaptionStageRow::FindMark::none;
+                    const QRect rect = scene.stage->rowContentRect(row).translated(0, -scene.stage->scrollOffset());
+                    look.paint(painter, QRectF(rect), pairs[size_t(row)], state, ViewEnvironment::of(scene.stage),
+                               QDateTime());
+                }
+            }
+            int inked = 0;
+            int worst = 0;
+            for (int y = std::max(0, first.top()) * scale; y < last.bottom() * scale; ++y) {
+                for (int x = 0; x < shown.width(); ++x) {
+                    const QColor got = shown.pixelColor(x, y);
+                    const QColor want = direct.pixelColor(x, y);
+                    worst = std::max({worst, std::abs(got.red() - want.red()), std::abs(got.green() - want.green()),
+                                      std::abs(got.blue() - want.blue())});
+                    inked += want != backdrop ? 1 : 0;
+                }
+            }
+            EXPECT_GT(inked, 2000) << "the rows have texts and a find mark";
+            EXPECT_LE(worst, 2) << "a dimmed row laid from its texts is not the row drawn at its fade";
+        }
+    }
+}
+
+TEST(CaptionStageView, RowsLaidFromTheirTextsShowEachChangeOfTheirLookAsAFreshPaintDoes)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(RepaintScene &)> change;
+        bool keepsTexts = true; // of the rows that did not change
+    };
+    const Case cases[] = {
+        {"a caption arrives and steps the fade", [](RepaintScene &scene) { scene.stage->setPairs(makePairs(13)); }},
+        {"a dimmed row's translation changes",
+         [](RepaintScene &scene) {
+             std::vector<CaptionTimelinePair> pairs = makePairs(12);
+             pairs[9].translation->text = QStringLiteral("Luego el piruvato pasa a las mitocondrias.");
+             scene.stage->setPairs(pairs);
+         }},
+        {"a dimmed row's source grows",
+         [](RepaintScene &scene) {
+             std::vector<CaptionTimelinePair> pairs = makePairs(12);
+             pairs[8].source->text += QStringLiteral(" Then.");
+             scene.stage->setPairs(pairs);
+         }},
+        {"a dimmed row becomes a find match",
+         [](RepaintScene &scene) { scene.stage->setFindMatches({makePairs(12)[9].id}, std::nullopt); }},
+        {"the appearance turns dark",
+         [](RepaintScene &scene) { scene.screen.desktop().setAppearance(Appearance::dark); }, false},
+    };
+    const QDateTime tick = AnimationClock::epoch().addSecs(60);
+    for (const Case &c : cases) {
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale) + "×");
+            RepaintScene kept;
+            kept.stage->showAnimationTick(tick);
+            (void)renderedList(kept, scale);
+            c.change(kept);
+            settleRows(kept);
+            kept.stage->showAnimationTick(tick);
+            const qint64 layeredBefore = kept.stage->layeredRowCount();
+            const QImage shown = renderedList(kept, scale);
+            if (c.keepsTexts) {
+                EXPECT_GT(kept.stage->layeredRowCount(), layeredBefore) << "rows are laid from the layers kept";
+            }
+
+            RepaintScene fresh;
+            c.change(fresh);
+            settleRows(fresh);
+            fresh.stage->showAnimationTick(tick);
+            ASSERT_EQ(fresh.stage->scrollOffset(), kept.stage->scrollOffset());
+            EXPECT_EQ(shown, renderedList(fresh, scale)) << "a layer kept shows the row as it was";
+        }
+    }
+}
+
 TEST(CaptionStageText, ABandThroughTheKeptCoverageLooksAsDrawnThroughEachGlyph)
 {
     // The sheen's band at several places, over a backdrop, drawn through the glyphs' kept
