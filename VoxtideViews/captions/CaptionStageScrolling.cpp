@@ -42,10 +42,14 @@ void CaptionStageView::Private::moveDrawn(int dy)
         // The widgets above `level` come after it among its parent's children.
         const QObjectList &siblings = level->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
-            const auto *sibling = qobject_cast<QWidget *>(siblings.at(i));
-            if (!sibling || sibling->isWindow() || !sibling->isVisible())
+            if (!siblings.at(i)->isWidgetType())
                 continue;
-            clear -= QRect(sibling->mapTo(window, QPoint(0, 0)) - origin, sibling->size());
+            const auto *sibling = static_cast<const QWidget *>(siblings.at(i));
+            if (sibling->isWindow() || !sibling->isVisible())
+                continue;
+            const QRect over(sibling->mapTo(window, QPoint(0, 0)) - origin, sibling->size());
+            if (over.intersects(all))
+                clear -= over;
         }
     }
     // A part moved alone leaves the viewport's own children where they stand.

@@ -103,6 +103,12 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     const ViewEnvironment &environment = ViewEnvironment::of(&q);
     const int offset = list->verticalScrollBar()->value();
     const qsizetype count = layout.rowCount();
+    // Every row lies in the column, its glyphs overhanging it a little: a part of the margins
+    // beside it (a strip drawn again under a widget over the list's edge) shows the backdrop
+    // alone.
+    constexpr int overhang = 6;
+    if (exposed.right() < columnLeft() - overhang || exposed.left() > columnLeft() + columnWidth() + overhang)
+        return;
     dropUnusedLayers();
     if (motion.isEmpty()) {
         const int bottom = offset + exposed.bottom();
