@@ -960,6 +960,14 @@ qint64 CaptionStageView::layeredRowCount() const
     return d->layeredRows;
 }
 
+qint64 CaptionStageView::rowLayerBytes() const
+{
+    qint64 bytes = 0;
+    for (const Private::RowLayer &layer : d->rowLayers)
+        bytes += layer.image.sizeInBytes();
+    return bytes;
+}
+
 qint64 CaptionStageView::textLayoutCount() const
 {
     return d->look.texts().layoutCount();

@@ -162,6 +162,8 @@ public:
     [[nodiscard]] qint64 paintedRowCount() const;
     // Of those, the rows laid from a layer kept while they fade instead of drawn again.
     [[nodiscard]] qint64 layeredRowCount() const;
+    // The memory of the rows' layers kept just now, in bytes.
+    [[nodiscard]] qint64 rowLayerBytes() const;
     // When following comes back on by itself if the reader leaves the list alone; none
     // while no such wait runs.
     [[nodiscard]] std::optional<Clock::time_point> idleResumeAt() const;

@@ -1627,6 +1627,29 @@ TEST(CaptionStageView, RowsLaidFromTheirTextsShowEachChangeOfTheirLookAsAFreshPa
     }
 }
 
+TEST(CaptionStageView, TheRowsLayersAsCaptionsKeepComingHoldOnlyTheRowsTheFadeStillSteps)
+{
+    // A long lecture: the layers of the rows that left the view or settled at the fade's
+    // floor go, so that their memory stays that of the few rows near the newest.
+    RepaintScene scene;
+    qint64 mostEarly = 0;
+    qint64 mostLate = 0;
+    for (int rows = 13; rows <= 52; ++rows) {
+        scene.stage->setPairs(makePairs(rows));
+        settleRows(scene);
+        (void)renderedList(scene, 2);
+        const qint64 bytes = scene.stage->rowLayerBytes();
+        (rows < 30 ? mostEarly : mostLate) = std::max(rows < 30 ? mostEarly : mostLate, bytes);
+    }
+    const qsizetype newest = scene.stage->rowCount() - 1;
+    // The rows the fade steps, at the screen's scale and the screenshots' twice that.
+    const QRect row = scene.rowInViewport(newest - 1);
+    const qint64 oneRow = qint64(row.width() + 12) * (row.height() + 12) * 4;
+    EXPECT_GT(mostEarly, 0) << "dimmed rows are kept in layers";
+    EXPECT_LE(mostLate, mostEarly) << "the layers grew with the lecture";
+    EXPECT_LT(mostLate, 8 * 5 * oneRow) << "more layers are kept than the rows the fade steps";
+}
+
 TEST(CaptionStageText, ABandThroughTheKeptCoverageLooksAsDrawnThroughEachGlyph)
 {
     // The sheen's band at several places, over a backdrop, drawn through the glyphs' kept
