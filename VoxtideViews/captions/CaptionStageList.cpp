@@ -61,10 +61,13 @@ void CaptionStageList::scrollContentsBy(int dx, int dy)
 {
     // Every row moves alike: what is drawn moves with them (when the viewport is opaque),
     // and only the strip that comes into view is painted.
-    if (dx != 0)
+    if (dx != 0) {
         viewport()->scroll(dx, dy);
-    else
+    } else if (m_stage.inUpdate && m_stage.rowsMovedInUpdate) {
+        m_stage.heldDrawnMove += dy;
+    } else {
         m_stage.moveDrawn(dy);
+    }
 }
 
 void CaptionStageList::wheelEvent(QWheelEvent *event)

@@ -432,6 +432,7 @@ void CaptionStageView::Private::animateChange(const RowsBefore &before)
 void CaptionStageView::Private::repaintMovedRows(const std::optional<RowsBefore> &before, bool wasMoving)
 {
     QWidget *viewport = list->viewport();
+    const int held = std::exchange(heldDrawnMove, 0);
     const int scrolled = before ? list->verticalScrollBar()->value() - before->offset : 0;
     const bool appendedOnly = before && !rowsWentInUpdate && !resetInUpdate && before->count == countBeforeUpdate
                               && insertedFirst == before->count;
@@ -441,11 +442,12 @@ void CaptionStageView::Private::repaintMovedRows(const std::optional<RowsBefore>
         viewport->update();
         return;
     }
-    // The scroll to the new end moved what is drawn up with the list, while the rows glide
-    // from where they were drawn: what is drawn goes back there, and only the rows whose
-    // look changed (their fade by distance from the newest row, the caret of the one that
-    // was newest) and the new ones are drawn again.
-    moveDrawn(scrolled);
+    // The rows glide from where they were drawn, which is where what is drawn stays: the
+    // scroll to the new end moved none of it (a scroll earlier in the update, before the rows
+    // came, did), and only the rows whose look changed (their fade by distance from the
+    // newest row, the caret of the one that was newest) and the new ones are drawn again.
+    if (scrolled + held != 0)
+        moveDrawn(scrolled + held);
     const bool increasedContrast = ViewEnvironment::of(&q).increasedContrast();
     const auto looksAlike = [increasedContrast](CaptionStageRow::State was, CaptionStageRow::State now) {
         if (was.isLiveNewest() != now.isLiveNewest()
@@ -473,6 +475,7 @@ void CaptionStageView::Private::rowsAboutToUpdate()
 {
     inUpdate = true;
     rowsMovedInUpdate = false;
+    heldDrawnMove = 0;
     countBeforeUpdate = layout.rowCount();
     insertedFirst = insertedLast = -1;
     rowsWentInUpdate = resetInUpdate = false;
@@ -593,9 +596,10 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
 
     const auto rowsMoved = [this] {
         // The newest row draws its caret or "Translating…"; a row that stops being the
-        // newest loses them. Within an update, what is drawn again waits for its end.
-        d->relayout(!d->inUpdate);
+        // newest loses them. Within an update, what is drawn again waits for its end, and
+        // so does moving what is drawn for the scroll to the new end (see heldDrawnMove).
         d->rowsMovedInUpdate = d->rowsMovedInUpdate || d->inUpdate;
+        d->relayout(!d->inUpdate);
         d->refreshJumpButton();
         d->refreshTicking();
     };

@@ -304,6 +304,11 @@ public:
     bool resetInUpdate = false;
     bool inUpdate = false;
     bool rowsMovedInUpdate = false;
+    // What is drawn is not moved for a scroll after rows came or went in an update: the end
+    // of the update either draws the whole list again or glides the rows from where they
+    // were drawn, which a move there and straight back would only cost a scroll and a strip
+    // drawn again. The pixels such scrolls would have moved what is drawn by.
+    int heldDrawnMove = 0;
 
     // The keyboard's row, by its pair, and whether it shows its ring: from a focus the
     // keyboard brought, or a key that moved it, until the focus leaves.

@@ -1228,7 +1228,7 @@ TEST(CaptionStageView, ATickRedrawsTheNewestRowsCaretOrSheenLineAloneAsAFreshPai
     }
 }
 
-TEST(CaptionStageView, ARowAppendedToAFollowingListDrawsAgainTheRowsWhoseFadeChangedAloneAndLooksAsDrawnAfresh)
+TEST(CaptionStageView, ARowAppendedToAFollowingListScrollsOnceAndDrawsAgainTheRowsWhoseFadeChangedAloneAsAFreshPaint)
 {
     RepaintScene scene;
     // Tall enough to show rows past the deepest fade.
@@ -1244,17 +1244,25 @@ TEST(CaptionStageView, ARowAppendedToAFollowingListDrawsAgainTheRowsWhoseFadeCha
     // Past six rows from the newest, a row's fade no longer deepens: the seventh from the
     // new row, wholly in view and below the strip the glide uncovers at the top.
     const qsizetype far = 12 - 7;
-    ASSERT_LT(scene.stage->visibleRows().first, far - 1);
-    const QRect farRow = scene.rowInViewport(far);
+    const qsizetype first = scene.stage->visibleRows().first;
+    ASSERT_LT(first, far - 1);
+    // The rows from the top of the view to the seventh from the new row: the glide starts
+    // where they were drawn, so none of them is drawn again.
+    const QRect unchanged =
+        scene.rowInViewport(first).united(scene.rowInViewport(far)).intersected(scene.viewport()->rect());
 
+    std::vector<int> offsets;
+    QObject::connect(scene.bar(), &QScrollBar::valueChanged, scene.stage, [&](int value) { offsets.push_back(value); });
     PaintCounter paints;
     scene.stage->setPairs(makePairs(13));
+    EXPECT_EQ(offsets, std::vector<int>{scene.bottom()}) << "the list went to its new end by way of other offsets";
     FramePacedRepaint::releaseAll();
     ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
     QApplication::processEvents();
     ASSERT_TRUE(scene.stage->isAnimatingRows());
-    EXPECT_FALSE(paints.regionOf(scene.viewport()).intersects(farRow.adjusted(0, 2, 0, -2)))
-        << "a row whose look did not change was drawn again";
+    const QRegion painted = paints.regionOf(scene.viewport());
+    EXPECT_FALSE(painted.intersects(unchanged.adjusted(0, 0, 0, -2)))
+        << "rows whose look did not change were drawn again, down to row " << far;
     EXPECT_TRUE(paints.regionOf(scene.viewport()).intersects(scene.rowInViewport(11)))
         << "the row that was newest loses its caret";
 
