@@ -32,6 +32,8 @@ void CaptionStageList::paintEvent(QPaintEvent *event)
     // changed far above it do not draw every row between them. Past a few parts, the rows
     // drawn more than once would cost more than those between.
     constexpr int mostParts = 6;
+    // Once for the paint, not for each part: which rows are in view does not change within it.
+    m_stage.dropUnusedLayers();
     if (whole || region.rectCount() == 1 || region.rectCount() > mostParts) {
         // The clip tells the rows which of their texts are drawn again at all.
         if (!whole)

@@ -109,7 +109,6 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     constexpr int overhang = 6;
     if (exposed.right() < columnLeft() - overhang || exposed.left() > columnLeft() + columnWidth() + overhang)
         return;
-    dropUnusedLayers();
     if (motion.isEmpty()) {
         const int bottom = offset + exposed.bottom();
         for (std::optional<qsizetype> row = layout.rowAt(offset + exposed.top()); row && *row < count; ++*row) {
@@ -924,14 +923,16 @@ void CaptionStageView::advanceMotion()
     const int shiftBefore = int(std::lround(d->motion.glideOffset(was)));
     if (!d->motion.settle(at))
         d->moving->setWanted(false);
-    // The layers of rows that no longer fade in or out go.
-    std::erase_if(d->rowLayers, [this, at](const Private::RowLayer &layer) {
-        if (layer.key.textsAlone || d->motion.row(layer.pairID, at).opacity < 1)
-            return false;
-        return std::ranges::none_of(d->motion.leaving(at), [&layer](const auto &leaving) {
-            return leaving.first->pair.id == layer.pairID;
+    // The layers of rows that no longer fade in or out go. Most frames hold none but the
+    // texts of rows the live fade dims, which stay.
+    if (std::ranges::any_of(d->rowLayers, [](const Private::RowLayer &layer) { return !layer.key.textsAlone; })) {
+        const auto leaving = d->motion.leaving(at);
+        std::erase_if(d->rowLayers, [this, at, &leaving](const Private::RowLayer &layer) {
+            if (layer.key.textsAlone || d->motion.row(layer.pairID, at).opacity < 1)
+                return false;
+            return std::ranges::none_of(leaving, [&layer](const auto &row) { return row.first->pair.id == layer.pairID; });
         });
-    });
+    }
     d->motionAt = at;
     const std::optional<QRegion> after = d->transitionArea(ids, at);
     const bool tickWaited = std::exchange(d->tickWaitsForFrame, false);
