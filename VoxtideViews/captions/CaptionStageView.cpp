@@ -524,6 +524,20 @@ void CaptionStageView::Private::holdRepaintForNews()
         FramePacedRepaint::holdUntilTick(q);
 }
 
+void CaptionStageView::Private::measureAppendedCaption(qsizetype first, qsizetype last)
+{
+    // A caption or two appended to a following live list come into view with the scroll to
+    // the new end: their texts are laid out now, where an estimate of their heights, made to
+    // place the scroll bar, would be replaced by the measure a moment later. A transcript
+    // brought in whole is estimated as ever.
+    constexpr qsizetype fewRows = 2;
+    if (!shown || !following || !isLive() || measuring || !q.isVisible() || first == 0
+        || last != layout.rowCount() - 1 || last - first + 1 > fewRows)
+        return;
+    for (qsizetype row = first; row <= last; ++row)
+        layout.measure(row);
+}
+
 void CaptionStageView::Private::newestRowChanged()
 {
     const qsizetype count = layout.rowCount();
@@ -606,6 +620,7 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
             [this, rowsMoved](const QModelIndex &, int first, int last) {
                 d->layout.invalidate(first - 1, first - 1);
                 d->layout.rowsInserted(first, last - first + 1);
+                d->measureAppendedCaption(first, last);
                 rowsMoved();
             });
     connect(&d->model, &QAbstractItemModel::rowsRemoved, this,

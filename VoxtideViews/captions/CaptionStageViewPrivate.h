@@ -123,6 +123,7 @@ public:
     void refreshIdleResume();
     void refreshTicking();
     void newestRowChanged();
+    void measureAppendedCaption(qsizetype first, qsizetype last);
     // Around each change of the rows: what was on screen before, and after the change the
     // follow and the rows' transitions from there.
     void rowsAboutToUpdate();
