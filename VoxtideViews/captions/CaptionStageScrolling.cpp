@@ -36,9 +36,20 @@ void CaptionStageView::Private::moveDrawn(int dy)
     QWidget *viewport = list->viewport();
     const QRect all = viewport->rect();
     QWidget *window = viewport->window();
-    const QPoint origin = viewport->mapTo(window, QPoint(0, 0));
-    QRegion clear(all);
-    for (QWidget *level = viewport; level != window && level->parentWidget(); level = level->parentWidget()) {
+    // The widgets over the viewport, in its coordinates. Each level's place in the window is
+    // its parent's plus its own, so that the walk up maps no widget on its own way up.
+    std::vector<QPoint> levelOrigins;
+    for (QWidget *level = viewport; level != window && level->parentWidget(); level = level->parentWidget())
+        levelOrigins.push_back(level->pos());
+    QPoint origin; // of the viewport, from the level reached
+    for (const QPoint &pos : levelOrigins)
+        origin += pos;
+    std::vector<QRect> over;
+    QPoint parentOrigin = origin - levelOrigins.front(); // of the viewport's parent, from the top
+    QWidget *level = viewport;
+    for (size_t depth = 0; depth < levelOrigins.size(); ++depth, level = level->parentWidget()) {
+        if (depth > 0)
+            parentOrigin -= levelOrigins[depth];
         // The widgets above `level` come after it among its parent's children.
         const QObjectList &siblings = level->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
@@ -47,27 +58,38 @@ void CaptionStageView::Private::moveDrawn(int dy)
             const auto *sibling = static_cast<const QWidget *>(siblings.at(i));
             if (sibling->isWindow() || !sibling->isVisible())
                 continue;
-            const QRect over(sibling->mapTo(window, QPoint(0, 0)) - origin, sibling->size());
-            if (over.intersects(all))
-                clear -= over;
+            const QRect rect = sibling->geometry().translated(parentOrigin - origin);
+            if (rect.intersects(all))
+                over.push_back(rect);
         }
     }
     // A part moved alone leaves the viewport's own children where they stand.
-    if (clear == QRegion(all) || viewport->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (over.empty() || viewport->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         viewport->scroll(0, dy);
         return;
     }
-    QRect moved;
-    for (const QRect &part : clear) {
-        if (qint64(part.width()) * part.height() > qint64(moved.width()) * moved.height())
-            moved = part;
+    // Every frame of a glide finds the same widgets in the same places: the part clear of
+    // them is worked out again only when they or the viewport changed.
+    if (drawnMoveParts.size != all.size() || drawnMoveParts.over != over) {
+        const QRegion clear = QRegion(all).subtracted([&over] {
+            QRegion region;
+            for (const QRect &rect : over)
+                region += rect;
+            return region;
+        }());
+        QRect moved;
+        for (const QRect &part : clear) {
+            if (qint64(part.width()) * part.height() > qint64(moved.width()) * moved.height())
+                moved = part;
+        }
+        drawnMoveParts = {all.size(), std::move(over), moved, QRegion(all).subtracted(moved)};
     }
-    if (moved.height() <= std::abs(dy)) {
+    if (drawnMoveParts.moved.height() <= std::abs(dy)) {
         viewport->update();
         return;
     }
-    viewport->scroll(0, dy, moved);
-    viewport->update(QRegion(all).subtracted(moved));
+    viewport->scroll(0, dy, drawnMoveParts.moved);
+    viewport->update(drawnMoveParts.rest);
 }
 
 void CaptionStageView::Private::relayout(bool repaint)

@@ -100,6 +100,15 @@ public:
     // the whole list. So the largest part clear of them is moved, and the strips under them
     // are drawn again.
     void moveDrawn(int dy);
+    // The widgets over the viewport at the last move, and its largest part clear of them.
+    struct DrawnMoveParts
+    {
+        QSize size;
+        std::vector<QRect> over;
+        QRect moved;
+        QRegion rest; // drawn again
+    };
+    DrawnMoveParts drawnMoveParts;
     void reportGeometry();
     void liveGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);
     void playbackGeometryChanged(const CaptionScrollPosition &previous, const CaptionScrollPosition &position);

@@ -1471,15 +1471,25 @@ TEST(CaptionStageView, AGlideUnderAWidgetOverTheListsEdgeMovesWhatIsDrawnThereAn
         const qsizetype steady = 9;
         ASSERT_NE(std::lround(scene.stage->rowMotion(steady).offset), 0) << "the rows are off their places";
 
-        PaintCounter paints;
-        scene.now += 33ms;
-        scene.stage->advanceMotion();
-        ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
-        QApplication::processEvents();
-        const QRegion painted = paints.regionOf(scene.viewport());
-        EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(8, 10, -8, -10)))
-            << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
-            << scene.viewport()->height() << " rows of pixels";
+        const auto frameMovesTheSteadyRow = [&] {
+            PaintCounter paints;
+            scene.now += 33ms;
+            scene.stage->advanceMotion();
+            ASSERT_TRUE(waitUntil([&] { return paints.of(scene.viewport()) > 0; }));
+            QApplication::processEvents();
+            const QRegion painted = paints.regionOf(scene.viewport());
+            EXPECT_FALSE(painted.intersects(scene.drawnRowAcross(steady).adjusted(8, 10, -8, -10)))
+                << "a gliding row was drawn again; painted " << painted.boundingRect().height() << " of "
+                << scene.viewport()->height() << " rows of pixels";
+        };
+        frameMovesTheSteadyRow();
+        // The widget moves further over the list between two frames: the part moved clear
+        // of it follows, or Qt would draw all of that part again.
+        {
+            SCOPED_TRACE("after the widget moved");
+            grip->move(grip->pos() + (c.over.width() == 0 ? QPoint(0, -20) : QPoint(4, 0)));
+            frameMovesTheSteadyRow();
+        }
 
         // What the frames left on screen is what a fresh paint of the settled list shows.
         const auto onScreen = [&] {
