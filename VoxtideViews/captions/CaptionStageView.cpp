@@ -607,13 +607,16 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
             d->scrollTo(std::exchange(d->springTarget, {}), false);
     });
 
-    const auto rowsMoved = [this] {
+    // `emptiedOrFilled`: the list may have gone from no rows to some or back, which brings
+    // or takes away the jump button's somewhere to jump; a caption more leaves it be.
+    const auto rowsMoved = [this](bool emptiedOrFilled) {
         // The newest row draws its caret or "Translating…"; a row that stops being the
         // newest loses them. Within an update, what is drawn again waits for its end, and
         // so does moving what is drawn for the scroll to the new end (see heldDrawnMove).
         d->rowsMovedInUpdate = d->rowsMovedInUpdate || d->inUpdate;
         d->relayout(!d->inUpdate);
-        d->refreshJumpButton();
+        if (emptiedOrFilled)
+            d->refreshJumpButton();
         d->refreshTicking();
     };
     connect(&d->model, &QAbstractItemModel::rowsInserted, this,
@@ -621,13 +624,13 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
                 d->layout.invalidate(first - 1, first - 1);
                 d->layout.rowsInserted(first, last - first + 1);
                 d->measureAppendedCaption(first, last);
-                rowsMoved();
+                rowsMoved(first == 0);
             });
     connect(&d->model, &QAbstractItemModel::rowsRemoved, this,
             [this, rowsMoved](const QModelIndex &, int first, int last) {
                 d->layout.rowsRemoved(first, last - first + 1);
                 d->newestRowChanged();
-                rowsMoved();
+                rowsMoved(d->model.rowCount() == 0);
             });
     connect(&d->model, &CaptionStageModel::rowsAboutToUpdate, this, [this] {
         d->holdRepaintForNews();
@@ -637,7 +640,7 @@ CaptionStageView::CaptionStageView(const CaptionStageMetrics &metrics, QWidget *
     connect(&d->model, &QAbstractItemModel::modelReset, this, [this, rowsMoved] {
         d->layout.rowsRemoved(0, d->layout.rowCount());
         d->layout.rowsInserted(0, d->model.rowCount());
-        rowsMoved();
+        rowsMoved(true);
     });
     connect(&d->model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles) {
