@@ -8,6 +8,7 @@
 #include "kit/FramePacedRepaint.h"
 #include "kit/OnScreenActivity.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/WholePixelScale.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -195,17 +196,16 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
     // cross-fades (two texts at two opacities), is drawn as it stands.
     // So is a row on a device that scales by a fraction of a pixel, where a layer's pixels
     // would not fall on the device's.
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
+    const std::optional<int> wholeScale = wholePixelScale(painter);
     const double fade = CaptionStageRow::opacity(state.distanceFromLatest, state.isLive,
                                                  environment.increasedContrast());
     const bool asAWhole = rowMotion.opacity < 1;
     if (rowMotion.opacity <= 0 || rowMotion.previousTranslation || (!asAWhole && (fade >= 1 || state.isLiveNewest()))
-        || device.type() > QTransform::TxScale || scale != device.m22() || scale < 1 || scale != std::floor(scale)
-        || device.dx() != std::floor(device.dx()) || device.dy() != std::floor(device.dy())) {
+        || !wholeScale) {
         look.paint(painter, rect, pair, state, environment, tick, rowMotion);
         return;
     }
+    const qreal scale = *wholeScale;
     const QPointF whole(std::floor(rect.left()), std::floor(rect.top()));
     const QPointF fraction = rect.topLeft() - whole;
     // The live newest row draws its caret or "Translating…" on ticks. A caret's layer holds

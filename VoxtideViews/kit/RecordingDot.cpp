@@ -2,12 +2,11 @@
 
 #include "kit/OnScreenActivity.h"
 #include "kit/ViewEnvironment.h"
+#include "kit/WholePixelScale.h"
 #include "style/AnimationClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>
-
-#include <cmath>
 
 RecordingDot::RecordingDot(QColor color, QWidget *parent)
     : QWidget(parent)
@@ -106,13 +105,10 @@ void RecordingDot::paintEvent(QPaintEvent *event)
     const double opacity = opacityAt(m_tick.value_or(QDateTime::currentDateTimeUtc()));
     // An image of the frame gives the same pixels as drawing it only where it lands on
     // whole pixels at a whole scale, and covers them only over a backdrop.
-    const QTransform device = painter.deviceTransform();
-    const qreal scale = device.m11();
-    const bool onWholePixels = device.type() <= QTransform::TxScale && scale == device.m22() && scale >= 1
-        && scale == std::round(scale) && device.dx() == std::round(device.dx())
-        && device.dy() == std::round(device.dy());
-    if (m_backdrop.color() && onWholePixels) {
-        const Look look{m_color.rgba(), ViewEnvironment::of(this).color(*m_backdrop.color()).rgba(), size(), scale};
+    const std::optional<int> scale = wholePixelScale(painter);
+    if (m_backdrop.color() && scale) {
+        const Look look{m_color.rgba(), ViewEnvironment::of(this).color(*m_backdrop.color()).rgba(), size(),
+                        qreal(*scale)};
         painter.drawImage(QPointF(0, 0), frameImage(look, opacity));
         return;
     }
