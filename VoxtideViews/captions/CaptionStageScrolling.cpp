@@ -35,22 +35,19 @@ void CaptionStageView::Private::moveDrawn(int dy)
 {
     QWidget *viewport = list->viewport();
     const QRect all = viewport->rect();
+    // A part moved alone leaves the viewport's own children where they stand.
+    if (viewport->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        viewport->scroll(0, dy);
+        return;
+    }
+    // The widgets over the viewport, in its coordinates: those above each level of its way
+    // up to the window come after that level among its parent's children. `toViewport` maps
+    // the level's parent's coordinates to the viewport's.
     QWidget *window = viewport->window();
-    // The widgets over the viewport, in its coordinates. Each level's place in the window is
-    // its parent's plus its own, so that the walk up maps no widget on its own way up.
-    std::vector<QPoint> levelOrigins;
-    for (QWidget *level = viewport; level != window && level->parentWidget(); level = level->parentWidget())
-        levelOrigins.push_back(level->pos());
-    QPoint origin; // of the viewport, from the level reached
-    for (const QPoint &pos : levelOrigins)
-        origin += pos;
     std::vector<QRect> over;
-    QPoint parentOrigin = origin - levelOrigins.front(); // of the viewport's parent, from the top
-    QWidget *level = viewport;
-    for (size_t depth = 0; depth < levelOrigins.size(); ++depth, level = level->parentWidget()) {
-        if (depth > 0)
-            parentOrigin -= levelOrigins[depth];
-        // The widgets above `level` come after it among its parent's children.
+    QPoint toViewport;
+    for (QWidget *level = viewport; level != window && level->parentWidget(); level = level->parentWidget()) {
+        toViewport -= level->pos();
         const QObjectList &siblings = level->parentWidget()->children();
         for (qsizetype i = siblings.indexOf(level) + 1; i < siblings.size(); ++i) {
             if (!siblings.at(i)->isWidgetType())
@@ -58,13 +55,12 @@ void CaptionStageView::Private::moveDrawn(int dy)
             const auto *sibling = static_cast<const QWidget *>(siblings.at(i));
             if (sibling->isWindow() || !sibling->isVisible())
                 continue;
-            const QRect rect = sibling->geometry().translated(parentOrigin - origin);
+            const QRect rect = sibling->geometry().translated(toViewport);
             if (rect.intersects(all))
                 over.push_back(rect);
         }
     }
-    // A part moved alone leaves the viewport's own children where they stand.
-    if (over.empty() || viewport->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    if (over.empty()) {
         viewport->scroll(0, dy);
         return;
     }

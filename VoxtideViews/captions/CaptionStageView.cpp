@@ -104,11 +104,9 @@ void CaptionStageView::Private::paintRows(QPainter &painter, const QRect &expose
     const ViewEnvironment &environment = ViewEnvironment::of(&q);
     const int offset = list->verticalScrollBar()->value();
     const qsizetype count = layout.rowCount();
-    // Every row lies in the column, its glyphs overhanging it a little: a part of the margins
-    // beside it (a strip drawn again under a widget over the list's edge) shows the backdrop
-    // alone.
-    constexpr int overhang = 6;
-    if (exposed.right() < columnLeft() - overhang || exposed.left() > columnLeft() + columnWidth() + overhang)
+    // Every row lies in the column, overhanging it a little: a part of the margins beside it
+    // (a strip drawn again under a widget over the list's edge) shows the backdrop alone.
+    if (exposed.right() < columnLeft() - rowOverhang || exposed.left() > columnLeft() + columnWidth() + rowOverhang)
         return;
     if (motion.isEmpty()) {
         const int bottom = offset + exposed.bottom();
@@ -248,8 +246,7 @@ void CaptionStageView::Private::paintFadingRow(QPainter &painter, const QRectF &
         look.paint(painter, rect, pair, state, environment, tick, rowMotion);
         return;
     } else {
-        // Glyphs overhang the row's box a little, and the outline level's bar lies on its edge.
-        constexpr int margin = 6;
+        constexpr int margin = rowOverhang;
         RowLayer layer{pair.id, key, QPoint(-margin, -margin), {}, {}};
         const QSize size(int(std::ceil(rect.width() + fraction.x())) + 2 * margin,
                          int(std::ceil(rect.height() + fraction.y())) + 2 * margin);

@@ -285,6 +285,10 @@ public:
         std::vector<QRect> inked;
     };
     mutable std::vector<RowLayer> rowLayers;
+    // How far a row's glyphs may reach past its box, and its outline level's bar past its
+    // edge: a row's layer holds this much more on every side, and a part of the margins
+    // beside the column further than this from it shows the backdrop alone.
+    static constexpr int rowOverhang = 6;
     // Drops the layers of rows out of view, gone, settled at the fade's floor, or (whole
     // rows) no longer fading.
     void dropUnusedLayers() const;
