@@ -16,8 +16,8 @@
 #include "shell/MenuBarStatus.h"
 #include "shell/RecordingClock.h"
 #include "shell/WorkbenchRecordingControls.h"
-#include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
+#include "support/ManualFrames.h"
 #include "support/PaintCounter.h"
 #include "support/AccessibilityEventLog.h"
 #include "workspace/ModelTestAccess.h"
@@ -155,7 +155,7 @@ TEST_F(ClockTickTest, ANewSecondIsDrawnWithTheNextFrameInBothWindows)
     EXPECT_EQ(paints.flushesOf(*panel), 0) << paints.describeIn(*panel);
     EXPECT_EQ(elapsed->text(), s("01:02")) << "the label holds the new second at once";
 
-    time.advanceBy(qint64(AnimationClock::frameInterval * 1000));
+    time.advanceBy(oneFrameMs);
     settle();
     EXPECT_EQ(paints.flushesOf(*window), 1) << paints.describeIn(*window);
     EXPECT_GE(paints.of(&clockText), 1) << "the roll begins on the tick";

@@ -9,9 +9,9 @@
 #include "LiveCaptionsTestSupport.h"
 #include "shell/RecordingClock.h"
 #include "shell/WorkbenchRecordingControls.h"
-#include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
 #include "support/EventLoopWaits.h"
+#include "support/ManualFrames.h"
 #include "support/PaintCounter.h"
 #include "workbench/WorkbenchNavigator.h"
 #include "workspace/ModelTestAccess.h"
@@ -176,7 +176,6 @@ TEST_F(LiveRepaintTest, CaptionsThatArriveBetweenTicksAreDrawnWithTheNextTickOrA
 {
     AnimationTicker::ManualTime time(AnimationTicker::now());
     settle();
-    const qint64 frameMs = qint64(AnimationClock::frameInterval * 1000);
     std::vector<TranscriptSegment> segments = lectureWithAGrowingLine();
     const auto growTheNewestLine = [&](const QString &word) {
         segments.back().text += word;
@@ -199,12 +198,12 @@ TEST_F(LiveRepaintTest, CaptionsThatArriveBetweenTicksAreDrawnWithTheNextTickOrA
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Shift, Qt::NoModifier);
             QCoreApplication::sendEvent(window->windowHandle(), &press);
         } else {
-            time.advanceBy(frameMs);
+            time.advanceBy(oneFrameMs);
         }
         settle();
         EXPECT_EQ(paints.flushesOf(*window), 1) << "one repaint for the three";
         EXPECT_GE(paints.of(viewport), 1) << "the captions were drawn";
-        time.advanceBy(frameMs); // the next messages start between two ticks
+        time.advanceBy(oneFrameMs); // the next messages start between two ticks
         settle();
     }
 }

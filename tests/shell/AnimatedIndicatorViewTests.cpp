@@ -9,6 +9,7 @@
 #include "kit/ViewEnvironment.h"
 #include "style/AnimationClock.h"
 #include "style/AnimationTicker.h"
+#include "support/ManualFrames.h"
 #include "support/PaintCounter.h"
 #include "support/LayoutRequests.h"
 #include "support/ScreenshotStage.h"
@@ -209,7 +210,7 @@ TEST(AnimatedIndicatorViews, ARollRepaintsOnlyTheChangingDigitsAndShowsTheWholeC
         int paints = 0;
         for (int frame = 1; frame <= 5; ++frame) {
             const PaintCounter counter;
-            time.advanceBy(qint64(AnimationClock::frameInterval * 1000));
+            time.advanceBy(oneFrameMs);
             const QImage onScreen = shown();
             repainted |= counter.regionOf(clock);
             paints += counter.of(clock);
