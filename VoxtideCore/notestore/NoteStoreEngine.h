@@ -88,7 +88,13 @@ public:
                                bool allowingContainerChange);
     bool purgeNoteInTransaction(const QString &id, const std::optional<QString> &ownerID);
 
-    [[nodiscard]] std::vector<Note> loadNotes(bool includingDeleted);
+    // Which rows of the notes table a listing reads: a row's deletion time is set once its
+    // note is in the trash or deleted.
+    enum class NoteRows { live, trashedOrDeleted, all };
+    // The notes of `rows`, newest first; with `worthDecoding`, only those whose payload it
+    // accepts.
+    [[nodiscard]] std::vector<Note> loadNotes(NoteRows rows,
+                                              const std::function<bool(const QByteArray &)> &worthDecoding = {});
     [[nodiscard]] std::optional<Note> loadNote(const QString &id);
     // The owner of the stored note, read as loadNote reads the note and failing where it
     // fails; nullopt when there is no such note.

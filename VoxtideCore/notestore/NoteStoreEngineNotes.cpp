@@ -25,17 +25,27 @@ std::optional<QDateTime> deletedColumn(const Note &note)
 
 // --- rows ---------------------------------------------------------------------
 
-std::vector<Note> NoteStoreEngine::loadNotes(bool includingDeleted)
+std::vector<Note> NoteStoreEngine::loadNotes(NoteRows rows, const std::function<bool(const QByteArray &)> &worthDecoding)
 {
-    NoteDatabase::Query select =
-        includingDeleted ? m_database.query("SELECT payload FROM notes ORDER BY updated_at DESC")
-                         : m_database.query("SELECT payload FROM notes WHERE deleted_at IS NULL ORDER BY updated_at DESC");
+    NoteDatabase::Query select = [&] {
+        switch (rows) {
+        case NoteRows::live:
+            return m_database.query("SELECT payload FROM notes WHERE deleted_at IS NULL ORDER BY updated_at DESC");
+        case NoteRows::trashedOrDeleted:
+            return m_database.query(
+                "SELECT payload FROM notes WHERE deleted_at IS NOT NULL ORDER BY updated_at DESC");
+        case NoteRows::all:
+            break;
+        }
+        return m_database.query("SELECT payload FROM notes ORDER BY updated_at DESC");
+    }();
     std::vector<Note> notes;
     while (select.step()) {
         const std::optional<QByteArray> payload = select.blob(0);
         if (!payload)
             throw NoteStoreError::invalidDatabase(QStringLiteral("A note payload is missing"));
-        notes.push_back(decodeNote(*payload));
+        if (!worthDecoding || worthDecoding(*payload))
+            notes.push_back(decodeNote(*payload));
     }
     return notes;
 }
@@ -87,14 +97,16 @@ void NoteStoreEngine::upsertNotePayload(const Note &note, const QByteArray &payl
 std::vector<Note> NoteStoreEngine::notes()
 {
     openIfNeeded();
-    return loadNotes(false);
+    return loadNotes(NoteRows::live);
 }
 
 std::vector<Note> NoteStoreEngine::trashedNotes(const std::optional<QString> &ownerID)
 {
     openIfNeeded();
     std::vector<Note> trashed;
-    for (Note &note : loadNotes(true)) {
+    // A live note's row has no deletion time: only the others can be in the trash, and
+    // the live ones, most of a library, are not decoded to be dropped.
+    for (Note &note : loadNotes(NoteRows::trashedOrDeleted)) {
         if (note.trashedAt && !note.deletedAt && (!ownerID || note.ownerId == *ownerID))
             trashed.push_back(std::move(note));
     }
@@ -272,7 +284,15 @@ void NoteStoreEngine::relocateNotes(const QString &fromCourseSpaceID, const QStr
         return;
     inTransaction([&] {
         bool moved = false;
-        for (Note note : loadNotes(true)) {
+        // Only the few notes in the device-only container are decoded; a payload whose head
+        // cannot be read is decoded, which reads it or names its fault.
+        const auto mayBeInContainer = [&](const QByteArray &payload) {
+            const std::optional<NotePayload::NoteHead> head = NotePayload::noteHead(payload);
+            return !head
+                   || (head->ownerId == ownerID && head->courseSpaceId == fromCourseSpaceID
+                       && head->notebookId == fromNotebookID);
+        };
+        for (Note note : loadNotes(NoteRows::all, mayBeInContainer)) {
             if (note.ownerId != ownerID || note.courseSpaceId != fromCourseSpaceID
                 || note.notebookId != fromNotebookID)
                 continue;

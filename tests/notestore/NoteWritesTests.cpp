@@ -336,6 +336,14 @@ TEST_F(NoteWritesTest, RelocatingMovesAnOwnersNotesAsNewNotes)
     engine->preserveConflict(engine->pendingMutations(moving[1].id).front().id(), moving[1].id, std::nullopt,
                              NoteConflictReason::containerTrashed);
     const Note otherOwner = create(QStringLiteral("u2"));
+    const Note otherNotebook = engine->createNote(QStringLiteral("u1"), QStringLiteral("cs"), QStringLiteral("nb9"),
+                                                  std::nullopt, std::nullopt);
+    // A row written in another valid form is read in full, and moves as the others do.
+    moving.push_back(create());
+    db().query("UPDATE notes SET payload = ? WHERE id = ?")
+        .bindBlob(1, QJsonDocument(moving.back().toJson(DateCoding::referenceSeconds)).toJson())
+        .bind(2, moving.back().id)
+        .run();
     const qint64 revisionRows = count("SELECT COUNT(*) FROM note_revisions");
 
     // Nothing to do: the same pair, or an empty id.
@@ -359,6 +367,7 @@ TEST_F(NoteWritesTest, RelocatingMovesAnOwnersNotesAsNewNotes)
     }
     EXPECT_TRUE(engine->conflicts(std::nullopt).empty());
     EXPECT_EQ(engine->note(otherOwner.id)->courseSpaceId, QStringLiteral("cs"));
+    EXPECT_EQ(engine->note(otherNotebook.id), otherNotebook);
     EXPECT_EQ(count("SELECT COUNT(*) FROM note_revisions"), revisionRows);
 }
 
