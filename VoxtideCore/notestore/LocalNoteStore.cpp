@@ -1,5 +1,7 @@
 #include "notestore/LocalNoteStore.h"
 
+#include "foundation/FreeHeap.h"
+
 LocalNoteStore::LocalNoteStore(QString location, NoteStoreEngine::Clock clock, QObject *parent)
     : QObject(parent)
     , m_engine(std::make_unique<NoteStoreEngine>(location, std::move(clock)))
@@ -19,6 +21,18 @@ LocalNoteStore::~LocalNoteStore()
     m_thread.quit();
     m_thread.wait();
     m_engine.reset();
+}
+
+void LocalNoteStore::settleAfterLastOperation(NoteStoreEngine &engine) noexcept
+{
+    // A page cache this full means a listing read much of the file, and decoding it freed
+    // as much again in this thread's arena.
+    constexpr qint64 largeReadBytes = 512 * 1024;
+    NoteDatabase &database = engine.database();
+    const qint64 cached = database.cachedPageBytes();
+    database.releaseCachedPages();
+    if (cached >= largeReadBytes)
+        returnFreeHeapToSystem();
 }
 
 QCoro::Task<std::vector<Note>> LocalNoteStore::notes()

@@ -5,10 +5,12 @@
 #include "notestore/NoteStoreEngine.h"
 
 #include <QObject>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <QCoroTask>
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 
@@ -44,9 +46,18 @@ public:
     {
         using Result = std::invoke_result_t<Work &, NoteStoreEngine &>;
         NoteStoreEngine *engine = m_engine.get();
+        std::atomic<int> *queued = &m_queuedOperations;
+        queued->fetch_add(1);
         // The awaitable is built apart from the co_await: g++ 12 destroys some
         // temporaries inside a co_await expression twice.
-        ThreadHop::Call<Result> call(m_context, [engine, work = std::move(work)]() mutable { return work(*engine); });
+        ThreadHop::Call<Result> call(m_context, [engine, queued, work = std::move(work)]() mutable {
+            // Before the caller resumes, so that it finds the store as it stays.
+            const auto settle = qScopeGuard([engine, queued] {
+                if (queued->fetch_sub(1) == 1)
+                    settleAfterLastOperation(*engine);
+            });
+            return work(*engine);
+        });
         co_return co_await call;
     }
 
@@ -113,7 +124,14 @@ public:
     [[nodiscard]] QCoro::Task<std::optional<QString>> legacyOutboxProblem();
 
 private:
+    // Runs on the writer thread when no operation is left to run: a store at rest keeps
+    // neither the pages a listing read nor, after a large one, the allocator's free memory
+    // its decoding left behind.
+    static void settleAfterLastOperation(NoteStoreEngine &engine) noexcept;
+
     QString m_databasePath;
+    // Operations handed to the writer thread and not yet finished there.
+    std::atomic<int> m_queuedOperations{0};
     std::unique_ptr<NoteStoreEngine> m_engine; // used only on m_thread
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread; deleted there when it finishes

@@ -171,6 +171,23 @@ QString NoteDatabase::defaultLocation()
     return QDir(applicationData).filePath(QStringLiteral("Voxtide"));
 }
 
+qint64 NoteDatabase::cachedPageBytes() const
+{
+    if (!m_database)
+        return 0;
+    int current = 0;
+    int highest = 0;
+    if (sqlite3_db_status(m_database->getHandle(), SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0) != SQLITE_OK)
+        return 0;
+    return current;
+}
+
+void NoteDatabase::releaseCachedPages()
+{
+    if (m_database)
+        (void)sqlite3_db_release_memory(m_database->getHandle());
+}
+
 QString NoteDatabase::folderPath() const
 {
     return QFileInfo(m_path).absolutePath();

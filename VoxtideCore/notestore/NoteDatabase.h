@@ -131,6 +131,12 @@ public:
     // write.
     void applyFilePermissions();
 
+    // The bytes the connection's page cache holds; 0 while closed.
+    [[nodiscard]] qint64 cachedPageBytes() const;
+    // Frees the cached pages no statement holds; the next read takes them from the file
+    // again (from the system's file cache, as a rule). Between operations, none is held.
+    void releaseCachedPages();
+
     // The connection's current message, or "SQLite is not open".
     [[nodiscard]] QString lastErrorMessage() const;
     [[noreturn]] void fail() const;

@@ -104,6 +104,36 @@ TEST(LocalNoteStore, DestroyingTheStoreFinishesQueuedWork)
     EXPECT_EQ(reopened.note(created.id), created);
 }
 
+// A listing fills the connection's page cache with the pages it read; the store hands them
+// back once no operation is left to run, and not while others wait behind the listing.
+TEST(LocalNoteStore, AStoreAtRestKeepsNoPagesItRead)
+{
+    QTemporaryDir folder;
+    constexpr int noteCount = 300;
+    constexpr qint64 fullCache = 1024 * 1024;
+    {
+        NoteStoreEngine engine(folder.path());
+        engine.openIfNeeded();
+        const QString text = QStringLiteral("lecture notes ").repeated(600);
+        engine.database().transaction([&] {
+            for (int i = 0; i < noteCount; ++i)
+                engine.upsertNote(withText(serverNote(QStringLiteral("n%1").arg(i), 1), text));
+        });
+        ASSERT_EQ(engine.notes().size(), std::size_t(noteCount));
+        ASSERT_GT(engine.database().cachedPageBytes(), fullCache) << "the listing no longer fills the cache";
+    }
+    const auto cachedBytes = [](NoteStoreEngine &engine) { return engine.database().cachedPageBytes(); };
+    LocalNoteStore store(folder.path());
+
+    QCoro::Task<std::vector<Note>> listing = store.notes();
+    QCoro::Task<qint64> queuedBehind = store.perform(cachedBytes);
+    EXPECT_EQ(runCoro(std::move(listing)).size(), std::size_t(noteCount));
+    EXPECT_GT(runCoro(std::move(queuedBehind)), fullCache);
+
+    EXPECT_EQ(runCoro(store.notes()).size(), std::size_t(noteCount));
+    EXPECT_LT(runCoro(store.perform(cachedBytes)), fullCache / 16);
+}
+
 TEST(LocalNoteStore, ReportsAnUnreadableLegacyOutbox)
 {
     QTemporaryDir folder;
