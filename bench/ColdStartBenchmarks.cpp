@@ -31,6 +31,14 @@
 //   paint_median_ratio: the app's median from main to the first paint over the bare
 //     window's, which tells the program's own work from the loading of its libraries.
 //
+// For a closer look at the idle app (its memory map, heap or code), four environment
+// variables: VOXTIDE_BENCH_LAUNCHES, the launches of each program instead of 20;
+// VOXTIDE_BENCH_APP_WRAPPER, a command the app is started under (a profiler; the bare
+// window never is); VOXTIDE_BENCH_SETTLE_SECONDS, the time it is given to settle instead of
+// 3 s; VOXTIDE_BENCH_AT_IDLE, a command run with the started process's id as its last
+// argument whenever the resident set is read, before it is stopped. scripts/startup-order
+// uses them.
+//
 // build/bench/voxtide_cold_start_bench
 #include "audio/ChildProcess.h"
 #include "audio/PrivatePulseAudio.h"
@@ -168,8 +176,12 @@ Launch launchOnce(const QString &program, const QProcessEnvironment &environment
     QByteArray errors;
     QObject::connect(&app, &QProcess::readyReadStandardError, [&] { errors += app.readAllStandardError(); });
 
+    // A wrapper applies to the app alone: the bare window is the same floor in every run.
+    QStringList command{program};
+    if (program == s(VOXTIDE_EXECUTABLE))
+        command = QProcess::splitCommand(qEnvironmentVariable("VOXTIDE_BENCH_APP_WRAPPER")) + command;
     const Clock::time_point started = Clock::now();
-    app.start(program, {});
+    app.start(command.takeFirst(), command);
     const bool painted = spinUntil([&] { return printed(output, "first-paint "); }, std::chrono::seconds(30));
     if (!painted) {
         result.problem = s("%1 did not paint its window").arg(program);
@@ -179,9 +191,16 @@ Launch launchOnce(const QString &program, const QProcessEnvironment &environment
         result.startMs = double(reportedTime(output, "first-paint ") - startedNs) / 1e6;
         result.loadMs = double(reportedTime(output, "main ") - startedNs) / 1e6;
         if (settle) {
-            spin(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime));
+            // A profiler slows the app down many times over: it is given longer to settle.
+            const auto settle = qEnvironmentVariableIsSet("VOXTIDE_BENCH_SETTLE_SECONDS")
+                                    ? std::chrono::seconds(qEnvironmentVariableIntValue("VOXTIDE_BENCH_SETTLE_SECONDS"))
+                                    : settleTime;
+            spin(std::chrono::duration_cast<std::chrono::milliseconds>(settle));
             result.residentMB = residentMB(app.processId());
             result.libraries = mappedLibraryCount(app.processId());
+            QStringList atIdle = QProcess::splitCommand(qEnvironmentVariable("VOXTIDE_BENCH_AT_IDLE"));
+            if (!atIdle.isEmpty())
+                QProcess::execute(atIdle.takeFirst(), atIdle << QString::number(app.processId()));
         }
         for (const QByteArray &line : doneLines) {
             if (!spinUntil([&] { return printed(output, line); }, std::chrono::seconds(30))) {
@@ -291,10 +310,13 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     // none when it offers to sign in.
     const QList<QByteArray> appDone{"bootstrapped",
                                     signedIn ? "control: start-recording " : "control: idle-stage-sign-in "};
+    const int launchCount = qEnvironmentVariableIsSet("VOXTIDE_BENCH_LAUNCHES")
+                                ? std::max(1, qEnvironmentVariableIntValue("VOXTIDE_BENCH_LAUNCHES"))
+                                : launches;
     Figures app;
     Figures bare;
     for (auto _ : state) {
-        for (int i = 0; i < launches; ++i) {
+        for (int i = 0; i < launchCount; ++i) {
             const bool settle = i % residentEvery == 0;
             // Taking turns, and which goes first in turn, so that neither program has the
             // warmer caches or the quieter moments of the machine to itself.
@@ -345,7 +367,7 @@ void App_ColdStartToFirstPaint(benchmark::State &state)
     state.counters["bare_paint_ms_median"] = median(bare.ownParts);
     state.counters["bare_rss_mb_idle"] = bareResident;
     state.counters["bare_libraries"] = bare.libraries;
-    state.counters["launches"] = launches;
+    state.counters["launches"] = launchCount;
     state.counters["recordings"] = withLibrary ? recordingCount : 0;
     state.counters["notes"] = withLibrary ? noteCount : 0;
     state.counters["signed_in"] = signedIn ? 1 : 0;
