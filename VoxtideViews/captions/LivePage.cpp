@@ -51,6 +51,11 @@ LivePage::LivePage(WorkbenchWindow &window, QWidget *parent)
     setWindowTitle(QStringLiteral("Live translation"));
     setAccessibleName(windowTitle());
     m_indicator->hide();
+    // The page gives the idle stage its whole rectangle once it is laid out. A child of a
+    // widget without a layout that was never given a size sizes itself to its hint as it
+    // is shown, which would measure every text of the stage while the window is built, at
+    // a width the stage is never shown at; marked as placed, it waits for the page.
+    m_idle->setAttribute(Qt::WA_Resized);
 
     connect(m_idle, &IdleStage::recordRequested, this, [this] { m_window.toggleRecording(); });
     connect(m_idle, &IdleStage::signInRequested, this,

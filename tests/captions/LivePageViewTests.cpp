@@ -312,6 +312,26 @@ TEST(IdleStageView, AStageThatHasNotShownSizesNoneOfItsItems)
     }
 }
 
+// A page built while the window's first frame is still being built leaves its idle stage
+// unmeasured until it is laid out, and then gives the stage its whole rectangle.
+TEST_F(LivePageTest, APageThatHasNotShownLeavesItsIdleStageUnsizedUntilItIsLaidOut)
+{
+    QWidget host;
+    auto *hidden = new LivePage(*window, &host);
+    const QSize unsized = QWidget(&host).size();
+    EXPECT_EQ(hidden->idleStage()->size(), unsized) << "sized to its hint before the page placed it";
+
+    host.resize(800, 600);
+    hidden->setGeometry(host.rect());
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_EQ(hidden->idleStage()->geometry(), hidden->rect());
+    EXPECT_EQ(hidden->idleStage()->visibleTexts(), idle().visibleTexts());
+    const QRect signIn = hidden->idleStage()->signInButton()->geometry();
+    EXPECT_TRUE(hidden->rect().contains(signIn)) << "the column is placed in the page";
+    EXPECT_EQ(signIn.size(), hidden->idleStage()->signInButton()->sizeHint());
+}
+
 TEST(IdleStageView, TheSignInButtonWaitsWhileASignInRuns)
 {
     ScreenshotStage stage(QSize(640, 520));
