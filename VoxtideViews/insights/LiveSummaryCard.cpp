@@ -37,8 +37,11 @@ LiveSummaryCard::LiveSummaryCard(QWidget *parent)
     m_placeholder->setSymbolPainter([](QPainter &painter, const QRectF &rect) {
         SymbolIcon::paint(painter, rect, u"sparkles", QBrush(aiGradient(rect)));
     });
-    m_stack->addWidget(m_summary);
+    // The placeholder first: a stack shows the first page it is given, laying it out at
+    // once, and a window opens without a summary, so that the summary's texts are measured
+    // only once there is one to show.
     m_stack->addWidget(m_placeholder);
+    m_stack->addWidget(m_summary);
     setState(std::nullopt, false, false);
 }
 

@@ -510,6 +510,36 @@ TEST_F(LiveInspectorTest, TheOutlineKeepsAGapBesideItsScrollBarAndNoneWithoutIt)
 
 // The summary scrolls in a column of the same kind: a summary taller than the column stands
 // the gap clear of the bar.
+// The window opens without a live summary: the card lays out its placeholder alone, and
+// the summary's title, text and time are measured once there is a summary to show.
+TEST(LiveSummaryCardView, ACardWithoutASummaryLeavesTheSummaryUnmeasuredUntilItHasOne)
+{
+    QWidget host;
+    auto *card = new LiveSummaryCard(&host);
+    const QSize unsized = QWidget(&host).size();
+    const auto summaryItems = [card] {
+        return QList<QWidget *>{card->findChild<SparklesTitle *>(), card->findChild<QLabel *>(s("liveSummaryText"))};
+    };
+    for (QWidget *item : summaryItems()) {
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->size(), unsized) << item->metaObject()->className();
+    }
+    EXPECT_FALSE(card->showsSummary());
+
+    host.resize(300, 400);
+    card->setGeometry(host.rect());
+    card->setState(LiveTranslationSummary{LanguageCode::english, s("Proteins fold where their energy is lowest."),
+                                          false, QDateTime::currentDateTimeUtc()},
+                   true, false);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    EXPECT_TRUE(card->showsSummary());
+    for (QWidget *item : summaryItems()) {
+        EXPECT_TRUE(item->isVisible()) << item->metaObject()->className();
+        EXPECT_EQ(item->width(), card->width()) << item->metaObject()->className();
+    }
+}
+
 TEST_F(LiveInspectorTest, ALongSummaryKeepsAGapBesideItsScrollBar)
 {
     record(true);
