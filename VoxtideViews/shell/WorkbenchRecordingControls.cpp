@@ -191,6 +191,10 @@ WorkbenchRecordingControls::WorkbenchRecordingControls(WorkbenchWindow &window, 
     returnRow->addWidget(m_returnFinishing);
     hostInButton(*m_return, *returnLabel);
     connect(m_return, &WorkbenchButton::clicked, this, [this] { m_window.showLive(); });
+    // The finishing marks show only while a stop finishes: hidden from the start, so that
+    // showing their buttons as the window is built lays out the labels the toolbar shows.
+    m_startStopFinishing->hide();
+    m_returnFinishing->hide();
 
     WorkbenchModel &model = window.model();
     for (const WorkbenchStateArea *area : std::initializer_list<const WorkbenchStateArea *>{
@@ -252,8 +256,10 @@ void WorkbenchRecordingControls::applyElapsed(LiveSessionPhase phase, qint64 ela
 {
     m_clock->setState(phase, elapsedMs);
     m_returnClock->setState(phase, elapsedMs);
-    // The return button reads the time, and its clock label may grow with it.
-    fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
+    // The return button reads the time, and its clock label may grow with it; a hidden one
+    // is fitted when it shows, since the refresh that shows it ends here.
+    if (!m_return->isHidden())
+        fitButton(*m_return, *m_return->layout()->itemAt(0)->widget(), true);
     setAccessibleNameIfChanged(*m_return, ReturnButtonLook::of(phase, elapsedMs).accessibleName);
 }
 

@@ -278,6 +278,20 @@ TEST_F(ToolbarView, ARestrictionKeepsTheStartButtonDisabledAndExplainsWhy)
     EXPECT_EQ(button->text(), s("Start"));
 }
 
+// Built as a new window builds them, before anything shows: the finishing marks and the
+// button back to a recording, which the first frame does not show, are left unmeasured
+// (the test below has the button fit its label once it shows).
+TEST_F(ToolbarView, ControlsBuiltForANewWindowLayOutOnlyWhatTheToolbarShows)
+{
+    WorkbenchRecordingControls fresh(*window);
+    // Made without a parent, as the controls make them before placing them.
+    const QSize unsized = QWidget().size();
+    for (const QWidget *hidden : std::initializer_list<const QWidget *>{
+             fresh.startStopFinishing(), fresh.returnFinishing(), fresh.returnClock()})
+        EXPECT_EQ(hidden->size(), unsized) << hidden->metaObject()->className();
+    EXPECT_EQ(fresh.returnButton()->minimumSize(), QSize(0, 0));
+}
+
 TEST_F(ToolbarView, AwayFromTheLivePageOnlyAButtonBackToTheRecordingShows)
 {
     // Not recording: the leading group is empty away from the live page.
