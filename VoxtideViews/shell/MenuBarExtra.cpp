@@ -39,31 +39,43 @@ MenuBarExtra::MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *pare
     : QObject(parent)
     , m_status(status)
     , m_perform(std::move(perform))
-    , m_menu(std::make_unique<QMenu>())
     // The keys are shown beside the entries; the menu bar's commands own them.
     , m_renderer(new MenuCommandRenderer(Qt::WidgetShortcut, this))
 {
-    m_menu->setObjectName(QStringLiteral("tray-menu"));
     // Asking the desktop for its tray and placing the icon there are round trips to the
     // session bus or the display server, and the tray is no part of the main window's first
-    // frame: both wait until that frame is on screen.
+    // frame: both wait until that frame is on screen, and so does making the icon's menu.
     AfterFirstPaint::run(this, [this] { makeTrayIcon(); });
     connect(&m_status, &MenuBarStatus::menuChanged, this, &MenuBarExtra::refreshMenu);
+}
+
+MenuBarExtra::~MenuBarExtra() = default;
+
+QMenu &MenuBarExtra::menu()
+{
+    makeMenu();
+    return *m_menu;
+}
+
+void MenuBarExtra::makeMenu()
+{
+    if (m_menu)
+        return;
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(QStringLiteral("tray-menu"));
     connect(m_menu.get(), &QMenu::aboutToShow, this, [this] {
         if (m_appearanceSource)
             m_menu->setPalette(menuPalette(ViewEnvironment::of(m_appearanceSource)));
     });
-    refresh();
+    refreshMenu();
 }
-
-MenuBarExtra::~MenuBarExtra() = default;
 
 void MenuBarExtra::makeTrayIcon()
 {
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = new QSystemTrayIcon(this);
-    m_tray->setContextMenu(m_menu.get());
+    m_tray->setContextMenu(&menu());
     connect(&m_status, &MenuBarStatus::isRecordingChanged, this, &MenuBarExtra::refreshIcon);
     refreshIcon();
     m_tray->setVisible(m_iconShown);
@@ -71,6 +83,8 @@ void MenuBarExtra::makeTrayIcon()
 
 QAction *MenuBarExtra::action(MenuBarMenuModel::Item::Kind kind) const
 {
+    // Made on a const path: the menu that is made is the tray's own.
+    const_cast<MenuBarExtra *>(this)->makeMenu();
     return m_renderer->action(idOf(kind));
 }
 
@@ -106,15 +120,10 @@ QList<MenuCommand> MenuBarExtra::entries(const MenuBarMenuModel &menu, const Per
     return entries;
 }
 
-void MenuBarExtra::refresh()
-{
-    refreshMenu();
-    refreshIcon();
-}
-
 void MenuBarExtra::refreshMenu()
 {
-    m_renderer->render(*m_menu, entries(m_status.menu(), m_perform));
+    if (m_menu)
+        m_renderer->render(*m_menu, entries(m_status.menu(), m_perform));
 }
 
 void MenuBarExtra::refreshIcon()

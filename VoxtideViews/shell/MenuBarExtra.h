@@ -18,7 +18,8 @@ class QSystemTrayIcon;
 
 // The tray icon and its menu, drawn from the status: the recording controls with the
 // elapsed time, the captions window, "Open Voxtide", "Settings…" and "Quit Voxtide". The
-// menu is built whether or not the desktop has a tray; the icon exists only where it does.
+// icon exists only where the desktop has a tray; the menu is made with it, or when it is
+// first asked for, and kept up to date from then on.
 // Choosing an entry hands its kind to `perform` (a MenuBarCommands made for the action).
 //
 // Main thread only; the status must outlive it.
@@ -33,7 +34,7 @@ public:
     MenuBarExtra(MenuBarStatus &status, Perform perform, QObject *parent = nullptr);
     ~MenuBarExtra() override;
 
-    [[nodiscard]] QMenu &menu() { return *m_menu; }
+    [[nodiscard]] QMenu &menu();
     // Null where the desktop has no tray, and until the main window's first frame is on
     // screen (see AfterFirstPaint).
     [[nodiscard]] QSystemTrayIcon *trayIcon() const { return m_tray; }
@@ -50,13 +51,13 @@ public:
 
 private:
     void makeTrayIcon();
-    void refresh();
+    void makeMenu();
     void refreshMenu();
     void refreshIcon();
 
     MenuBarStatus &m_status;
     Perform m_perform;
-    std::unique_ptr<QMenu> m_menu;
+    std::unique_ptr<QMenu> m_menu; // made on first use
     MenuCommandRenderer *m_renderer = nullptr;
     QSystemTrayIcon *m_tray = nullptr;
     bool m_iconShown = false; // the setting, applied to the icon once it is made

@@ -2,6 +2,7 @@
 // its commands take through the application's windows.
 
 #include "app/AppSession.h"
+#include "foundation/AfterFirstPaint.h"
 #include "captions/CaptionsPanel.h"
 #include "kit/MenuPalette.h"
 #include "kit/ViewEnvironment.h"
@@ -11,12 +12,17 @@
 #include "shell/MenuBarIcon.h"
 #include "shell/MenuBarStatus.h"
 #include "shell/StopRecordingConfirmation.h"
+#include "support/PendingEvents.h"
 #include "workbench/WorkbenchWindowTestSupport.h"
 #include "workspace/ModelTestAccess.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
+
+#include <algorithm>
 
 using namespace WorkbenchWindowTest;
 using Kind = MenuBarMenuModel::Item::Kind;
@@ -134,6 +140,39 @@ TEST_F(MenuBarExtraTest, TheTrayMenuShowsTheEntriesOfTheState)
     if (tray.trayIcon()) {
         EXPECT_EQ(tray.trayIcon()->toolTip(), s("Voxtide, recording"));
     }
+}
+
+// The tray is no part of the main window's first frame: its menu is made with its icon once
+// that frame is on screen (or when asked for, where the desktop has no tray), in the state
+// of that moment.
+TEST_F(MenuBarExtraTest, TheTrayMenuIsMadeOnceTheFirstFrameIsOnScreen)
+{
+    const auto trayMenus = [] {
+        return std::ranges::count_if(QApplication::topLevelWidgets(), [](const QWidget *widget) {
+            return qobject_cast<const QMenu *>(widget) && widget->objectName() == s("tray-menu");
+        });
+    };
+    const auto before = trayMenus();
+    AfterFirstPaint::hold(std::chrono::hours(1));
+    const auto openGate = qScopeGuard([] { AfterFirstPaint::reset(); });
+    MenuBarStatus status(model());
+    MenuBarExtra tray(status, [](Kind) {});
+    recording(true);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(65'000);
+    processPendingEvents();
+    EXPECT_EQ(trayMenus(), before) << "made before the first frame";
+
+    AfterFirstPaint::open();
+    processPendingEvents();
+    EXPECT_EQ(trayMenus(), before + (tray.trayIcon() ? 1 : 0));
+    if (tray.trayIcon()) {
+        EXPECT_EQ(tray.trayIcon()->contextMenu(), &tray.menu());
+    }
+    EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 01:05"));
+    EXPECT_EQ(trayMenus(), before + 1);
+    ModelTestAccess::clock(model().live()).elapsedMs.set(66'000);
+    processPendingEvents();
+    EXPECT_EQ(tray.action(Kind::recording)->text(), s("Stop Recording · 01:06"));
 }
 
 TEST_F(MenuBarExtraTest, ScreenshotsOfTheOpenTrayMenu)
