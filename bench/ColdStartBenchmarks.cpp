@@ -192,10 +192,10 @@ Launch launchOnce(const QString &program, const QProcessEnvironment &environment
         result.loadMs = double(reportedTime(output, "main ") - startedNs) / 1e6;
         if (settle) {
             // A profiler slows the app down many times over: it is given longer to settle.
-            const auto settle = qEnvironmentVariableIsSet("VOXTIDE_BENCH_SETTLE_SECONDS")
-                                    ? std::chrono::seconds(qEnvironmentVariableIntValue("VOXTIDE_BENCH_SETTLE_SECONDS"))
-                                    : settleTime;
-            spin(std::chrono::duration_cast<std::chrono::milliseconds>(settle));
+            const auto settleFor = qEnvironmentVariableIsSet("VOXTIDE_BENCH_SETTLE_SECONDS")
+                                       ? std::chrono::seconds(qEnvironmentVariableIntValue("VOXTIDE_BENCH_SETTLE_SECONDS"))
+                                       : settleTime;
+            spin(std::chrono::duration_cast<std::chrono::milliseconds>(settleFor));
             result.residentMB = residentMB(app.processId());
             result.libraries = mappedLibraryCount(app.processId());
             QStringList atIdle = QProcess::splitCommand(qEnvironmentVariable("VOXTIDE_BENCH_AT_IDLE"));
