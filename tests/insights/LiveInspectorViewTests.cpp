@@ -508,8 +508,6 @@ TEST_F(LiveInspectorTest, TheOutlineKeepsAGapBesideItsScrollBarAndNoneWithoutIt)
     reachesThePaddedEdge("the outline shrank back");
 }
 
-// The summary scrolls in a column of the same kind: a summary taller than the column stands
-// the gap clear of the bar.
 // The window opens without a live summary: the card lays out its placeholder alone, and
 // the summary's title, text and time are measured once there is a summary to show.
 TEST(LiveSummaryCardView, ACardWithoutASummaryLeavesTheSummaryUnmeasuredUntilItHasOne)
@@ -540,6 +538,8 @@ TEST(LiveSummaryCardView, ACardWithoutASummaryLeavesTheSummaryUnmeasuredUntilItH
     }
 }
 
+// The summary scrolls in a column of the same kind: a summary taller than the column stands
+// the gap clear of the bar.
 TEST_F(LiveInspectorTest, ALongSummaryKeepsAGapBesideItsScrollBar)
 {
     record(true);
